@@ -1,0 +1,78 @@
+#include "app/dm.h"
+
+#include "app/clock.h"
+#include "app/globals.h"
+#include "app/ui.h"
+
+Tdm* dm = nullptr;
+
+Tdm::Tdm(QObject* parent) : QObject(parent)
+{
+    m_ttping.setInterval(1000);
+    connect(&m_ttping, &QTimer::timeout, this, &Tdm::ttpingTimer);
+}
+
+Tdm::~Tdm()
+{
+    if (dm == this)
+        dm = nullptr;
+}
+
+void Tdm::openMain(const QString& udlPath) { cn = Db::openDataLink(udlPath, MainConnection); }
+
+void Tdm::openInvoicing(const QString& udlPath) { cnfact = Db::openDataLink(udlPath, InvoicingConnection); }
+
+bool Tdm::UpgradeProductSchema()
+{
+    if (cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")))
+        return true;
+    try {
+        cn.exec(QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER NULL, "
+                               "ADD COLUMN inicioprom TIMESTAMP NULL, ADD COLUMN fimprom TIMESTAMP NULL, "
+                               "ADD COLUMN percentprom NUMERIC(19,4) NULL"));
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+int Tdm::NextIdxServer()
+{
+    // The identity of idxserver is the server-wide sequence; the row lives only for this call.
+    const QVariant idx =
+        cn.scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (?) RETURNING idx"), {run().SessionId});
+    cn.exec(QStringLiteral("DELETE FROM idxserver WHERE sessao = ?"), {run().SessionId});
+    return idx.toInt();
+}
+
+int Tdm::RegisterSession(int userId, const QString& userName)
+{
+    const QVariant id =
+        cn.scalar(QStringLiteral("INSERT INTO sessoes (entrada, userid, username) VALUES (?, ?, ?) RETURNING sessao"),
+                  {Clock::now(), userId, userName});
+    run().SessionId = id.toInt();
+    return run().SessionId;
+}
+
+void Tdm::DeleteSession()
+{
+    if (run().SessionId == 0)
+        return;
+    cn.exec(QStringLiteral("DELETE FROM sessoes WHERE sessao = ?"), {run().SessionId});
+}
+
+void Tdm::StartKeepAlive()
+{
+    m_ttping.setInterval(1000);
+    m_ttping.start();
+}
+
+void Tdm::ttpingTimer()
+{
+    m_ttping.setInterval(60000);
+    try {
+        cn.exec(QStringLiteral("UPDATE sessoes SET saida = ? WHERE sessao = ?"), {Clock::now(), run().SessionId});
+    } catch (const DbError& e) {
+        Ui::error(e.message()); // the next tick tries again
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/db.h"
+
+#include <QObject>
+#include <QTimer>
+
+// The program's data module: its database connections, the session registration with its keep-alive,
+// the server-wide number allocator and the one schema upgrade.
+class Tdm : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString MainConnection = QStringLiteral("cn");
+    static inline const QString InvoicingConnection = QStringLiteral("cnfact");
+
+    explicit Tdm(QObject* parent = nullptr);
+    ~Tdm() override;
+
+    Db cn;     // the shop's database ("Tavix.UDL")
+    Db cnfact; // the invoicing database ("Fanvo.UDL"), opened on demand
+
+    // Opens cn from the data-link file; throws DbError.
+    void openMain(const QString& udlPath = QStringLiteral("Tavix.UDL"));
+    // Opens cnfact from "Fanvo.UDL"; throws DbError.
+    void openInvoicing(const QString& udlPath = QStringLiteral("Fanvo.UDL"));
+
+    // Adds the promotion columns to produtos when missing; false when that fails.
+    bool UpgradeProductSchema();
+    // A number unique across every run on the database.
+    int NextIdxServer();
+
+    // Adds the run's row to sessoes; its number becomes SessionId.
+    int RegisterSession(int userId, const QString& userName);
+    void DeleteSession();
+    // Keep-alive: first tick after one second, then every minute.
+    void StartKeepAlive();
+    QTimer* ttping() { return &m_ttping; }
+
+public Q_SLOTS:
+    void ttpingTimer();
+
+private:
+    QTimer m_ttping;
+};
+
+extern Tdm* dm;

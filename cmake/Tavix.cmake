@@ -1,0 +1,28 @@
+# One static library per folder, made of the sources lying in it.
+# A logic library links no Qt Widgets; a forms library may.
+function(tavix_library name)
+    cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT _src)
+        set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    endif()
+    add_library(${name} STATIC ${_src})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Sql ${ARG_DEPS})
+    if(ARG_WIDGETS)
+        target_link_libraries(${name} PUBLIC Qt6::Widgets)
+        tavix_pch(${name} <QtWidgets>)
+    else()
+        tavix_pch(${name})
+    endif()
+endfunction()
+
+# Precompiled Qt headers, only for libraries big enough to gain from them.
+function(tavix_pch name)
+    get_target_property(_src ${name} SOURCES)
+    list(FILTER _src INCLUDE REGEX "\\.cpp$")
+    list(LENGTH _src _n)
+    if(_n GREATER 3)
+        target_precompile_headers(${name} PRIVATE <QtCore> <QtGui> <QtSql> <vector> <optional> ${ARGN})
+    endif()
+endfunction()

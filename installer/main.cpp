@@ -1,0 +1,3 @@
+#include "installer/forms/nerbixmain.h"
+
+int main(int argc, char** argv) { return nerbixMain(argc, argv); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/db.h"
+
+#include <gtest/gtest.h>
+
+// A fresh database made from the template (the schema script) on the throwaway server.
+// Each test suite deriving from DbTest gets its own database, dropped when the suite ends.
+namespace TestDb {
+// Parameters of the throwaway server, or nothing when it is not running.
+std::optional<ConnectionParams> server();
+// Creates a database from the template; returns its name.
+QString create();
+void drop(const QString& name);
+// Opens the named database on the connection `connectionName`.
+Db open(const QString& database, const QString& connectionName);
+} // namespace TestDb
+
+class DbTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    // The suite's database, opened as the connection "cn" (the program's main connection).
+    static Db db();
+    static QString databaseName();
+};
+
+// Skips the test when there is no server, or fails it under CI.
+#define TAVIX_REQUIRE_DB()                                                                                  \
+    do {                                                                                                    \
+        if (!TestDb::server()) {                                                                            \
+            if (qEnvironmentVariableIsSet("CI"))                                                            \
+                FAIL() << "the throwaway PostgreSQL server is not running (TAVIX_TEST_PGHOST unset)";       \
+            GTEST_SKIP() << "no test database server (run through ./test)";                                \
+        }                                                                                                   \
+    } while (0)
