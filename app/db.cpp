@@ -219,7 +219,7 @@ int nextDocumentNumber(const Db& db, const QString& doc)
 {
     static const QStringList known = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("FA"),
                                       QStringLiteral("NC"), QStringLiteral("RC"), QStringLiteral("CF"),
-                                      QStringLiteral("GF"), QStringLiteral("DF"), QStringLiteral("CFExt")};
+                                      QStringLiteral("GF"), QStringLiteral("DF")};
     const QString col = doc.toLower();
     bool ok = false;
     for (const QString& k : known)
