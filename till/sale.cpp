@@ -1,0 +1,7 @@
+#include "till/sale.h"
+
+TillSale& sale()
+{
+    static TillSale s;
+    return s;
+}

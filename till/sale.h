@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/money.h"
+
+#include <QString>
+
+// The sale in progress at this till and the values the till's dialogs hand over to the sales screen.
+// One object shared by the sales screen and every dialog it opens; the accept flag of the modal dialogs
+// stays in run().DialogOk. Values are read back only when the dialog's flag is set.
+struct TillSale
+{
+    // --- the sale ---
+    Money TillTotal;                   // sum of consumo.valor of the session; written only by RecalcTotals
+    qint64 TillArticleCount = 0;       // whole quantities add themselves, fractional ones add 1
+    QString CurrentDocType = QStringLiteral("TK"); // "TK", "VD", "FA" or "NC"
+    int DocumentMode = 0;              // 0 ticket, 1 cash sale (key Insert)
+    int DocCustomerCode = -1;          // 0 none, 1 typed by hand, > 1 a row of clientes
+    QString DocCustomerName;
+    QString DocCustomerAddress;
+    QString DocCustomerTaxNo;
+    Money CommercialDiscount;          // percent over the whole sale
+    QString SaleVehicle;
+    bool AddingLine = false;           // a line is being written: further product entry does nothing
+    int CashSessionId = 0;             // caixa.idcx, set by CheckCashSession
+    bool PrintEnabled = true;
+
+    // --- the line being added ---
+    bool ColourSizeChosen = false;
+    int ColourSizeProduct = 0;         // product handed to the colour/size picker
+    bool EditionLine = false;
+    int VariablePriceMode = 0;         // produtos.precovariavel of the product being added
+    int LineEmployeeId = 0;            // employee credited with the line
+
+    // --- touch dialogs ---
+    QString DialogPrompt;              // product description or question shown by the dialog
+    Money SaleTotal;                   // amount due in payment dialogs; price into/out of price dialogs
+    Money DialogQuantity;
+    Money DialogPercent;
+    int DialogNumber = 0;              // number typed in the ticket-number dialog
+    int SecondUnit = 0;                // unidades.codigo of the second quantity
+    Money LinePrice1;
+    Money LinePrice2;
+    Money LinePrice3;
+    int ChosenColour = 0;              // cores.codigo
+    int ChosenSize = 0;                // tamanhos.codigo
+    int ChosenEdition = 0;
+    int PriceTableProduct = 0;
+    bool PriceTableColourSize = false;
+    Money PriceTablePrice;
+    bool TotalPercentMode = false;     // the total dialog answered a percentage
+    Money TotalPercent;
+    Money NewTotal;
+
+    // --- touch keyboards and search dialogs ---
+    bool PadOk = false;
+    QString PadText;
+    bool AlphapadUpperCase = false;
+    bool SearchOk = false;
+    int SearchCode = 0;
+
+    // --- payment ---
+    int PaymentCode = 0;               // documentos.pagamento 1..9
+    int DocPending = 0;                // 0 settled, 1 pending
+    Money AmountTendered;
+    Money ChangeDue;
+    Money SplitCash;                   // net of the change
+    Money SplitCheque;
+    Money SplitDebitCard;
+    Money SplitCreditCard;
+    Money SplitCreditNotes;
+    Money SplitInvoice;
+    Money CreditNotesLimit;
+    Money CreditNotesUsed;
+    bool CreditNotesOk = false;
+    bool IssueExcessCreditNote = false;
+    Money NewCreditNoteValue;
+    int NewCreditNoteVat = 0;          // VAT rate in percent
+    Money NewCreditNotePercent;
+
+    // --- cash drawer dialogs ---
+    Money CashAmount;
+    bool CashMovementIn = false;
+    int CashManagementChoice = 0;      // 0 cancel, 1 cash query, 2 close the session
+
+    // Per-sale amounts and texts that ClearSale and ClearSaleLines reset.
+    void resetPerSale()
+    {
+        NewCreditNoteValue = Money();
+        NewTotal = Money();
+        TotalPercent = Money();
+        CommercialDiscount = Money();
+        SaleVehicle.clear();
+    }
+};
+
+TillSale& sale();
