@@ -1,0 +1,203 @@
+#include "app/startup.h"
+
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/inifile.h"
+#include "app/settings.h"
+#include "app/ui.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+bool fileExists(const QString& name)
+{
+    return !name.trimmed().isEmpty() && QFileInfo(LocalFileName(name)).isFile();
+}
+
+} // namespace
+
+QString LocalFileName(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return n;
+}
+
+bool MainCloseQuery()
+{
+    return run().CloseRetry || !run().SpotCreated;
+}
+
+QString Startup::caption()
+{
+    return QStringLiteral("%1 (V%2.%3.%4.%5) (PostgreSQL)")
+        .arg(QStringLiteral("Orvane Tavix"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("0"),
+             QStringLiteral("c"));
+}
+
+Startup::Result Startup::run()
+{
+    m_windows.setCaption(caption());
+    ::run().AppDir = QDir::currentPath() + QLatin1Char('/');
+
+    const IniFile ini(SettingsFilePath());
+    if (LoadWaitTime(ini) > 0) {
+        m_windows.showWait();
+        m_waitShown = true;
+    }
+    if (!connect())
+        return Result::Ended;
+
+    try {
+        continueStartup();
+    } catch (const DbError& e) {
+        // An unexpected database error ends the program rather than leaving it half started.
+        closeWait();
+        Ui::error(e.message());
+        m_dm.ttping()->stop();
+        if (::run().SessionId != 0) {
+            try {
+                m_dm.DeleteSession();
+            } catch (const DbError&) {
+                // The connection is gone; the row shows by its last keep-alive when the run ended.
+            }
+        }
+        end(1);
+    }
+    if (m_ended)
+        return Result::Ended;
+    return ::run().StartMode == 1 ? Result::TillDone : Result::BackOffice;
+}
+
+bool Startup::connect()
+{
+    try {
+        m_dm.openMain();
+        if (const int wait = settings().WaitTime; wait > 0) {
+            // The waiting time is also the time any one statement may take.
+            m_dm.cn.exec(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
+                         {QString::number(qint64(wait) * 1000)});
+        }
+    } catch (const DbError&) {
+        closeWait();
+        Ui::error(QStringLiteral("Erro na ligação ao servidor de base de dados!"));
+        end(1);
+        return false;
+    }
+    return true;
+}
+
+void Startup::continueStartup()
+{
+    if (!m_dm.UpgradeProductSchema()) {
+        Ui::error(QStringLiteral("Base de dados de versão incorrecta! Não foi possivel actualizar!"));
+        closeWait();
+        end(1);
+        return;
+    }
+    closeWait();
+
+    LoadSharedTexts(m_dm.cn);
+    LoadWorkstationSettings(IniFile(SettingsFilePath()));
+    ::run().SpotShowing = false;
+    ::run().SpotCreated = false;
+    settings().PrintEnabled = true;
+
+    placeholderRows();
+
+    m_windows.chooseAccess();
+    if (::run().StartMode != 1 && ::run().StartMode != 2) {
+        end(0);
+        return;
+    }
+    m_windows.startEntryTimer();
+
+    if (::run().StartMode == 2) {
+        backOfficeLogin();
+        if (m_ended)
+            return;
+    }
+
+    m_dm.RegisterSession(::run().CurrentUserId, ::run().CurrentUserName);
+    m_dm.StartKeepAlive();
+
+    if (settings().InvoicingLink)
+        m_windows.importInvoicing();
+
+    if (::run().StartMode == 1) {
+        m_windows.showBackdrop();
+        m_windows.operatorSignIn();
+        if (op().CurrentOperatorId > 0)
+            m_windows.salesScreen();
+        m_windows.closeBackdrop();
+        m_windows.closeMain();
+    }
+
+    repairCashSessions();
+}
+
+void Startup::placeholderRows()
+{
+    // Every table keeps a row 0 "# NAO DEFINIDO #" that loose codes fall back on. Two workstations starting
+    // at once may both find it missing: the second insert then simply adds nothing.
+    const Db& db = m_dm.cn;
+    db.exec(QStringLiteral(
+        "INSERT INTO produtos (codigo, descricao, familia, subfamilia, unidade, iva, fornecedor, precocompra, "
+        "precovenda, retalho, composto, top, ivacompra, devolucao, balanca, tamcor) "
+        "VALUES (0, '# NAO DEFINIDO #', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) ON CONFLICT (codigo) DO NOTHING"));
+    db.exec(QStringLiteral(
+        "INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #') ON CONFLICT (codigo) DO NOTHING"));
+    db.exec(QStringLiteral("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (0, '# NAO DEFINIDO #', 0) "
+                           "ON CONFLICT (codigo) DO NOTHING"));
+}
+
+void Startup::backOfficeLogin()
+{
+    const Db& db = m_dm.cn;
+    const bool hasUsers = db.scalar(QStringLiteral("SELECT 1 FROM utilizadores LIMIT 1")).isValid();
+    if (hasUsers) {
+        ::run().LoginOk = false;
+        m_windows.login();
+        if (!::run().LoginOk) {
+            end(0);
+            return;
+        }
+        const QString fundo =
+            db.scalar(QStringLiteral("SELECT fundo FROM utilizadores WHERE codigo = ?"), {::run().CurrentUserId})
+                .toString();
+        if (fileExists(fundo))
+            m_windows.setBackground(LocalFileName(fundo));
+    } else {
+        ::run().LoginOk = true;
+        ::run().CurrentUserId = 0;
+        ::run().CurrentUserName.clear();
+        if (fileExists(settings().BackgroundPicture))
+            m_windows.setBackground(LocalFileName(settings().BackgroundPicture));
+    }
+}
+
+void Startup::repairCashSessions()
+{
+    // Cash rows written before cash sessions were numbered belong to session 0.
+    const Db& db = m_dm.cn;
+    db.exec(QStringLiteral("UPDATE caixa SET idcx = 0 WHERE idcx IS NULL"));
+    db.exec(QStringLiteral("UPDATE documentos SET idcx = 0 WHERE idcx IS NULL"));
+    db.exec(QStringLiteral("UPDATE saidascaixa SET idcx = 0 WHERE idcx IS NULL"));
+    db.exec(QStringLiteral("UPDATE entradascaixa SET idcx = 0 WHERE idcx IS NULL"));
+}
+
+void Startup::end(int code)
+{
+    m_ended = true;
+    m_exitCode = code;
+}
+
+void Startup::closeWait()
+{
+    if (!m_waitShown)
+        return;
+    m_waitShown = false;
+    m_windows.closeWait();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+class Tdm;
+
+// The windows the start-up opens, supplied by the program's forms (or by tests, which answer for them).
+class StartupWindows
+{
+public:
+    virtual ~StartupWindows() = default;
+
+    virtual void setCaption(const QString& caption) = 0;
+    // Taguarde, shown modeless and painted before the connection is opened.
+    virtual void showWait() = 0;
+    virtual void closeWait() = 0;
+    // Tacesso, modal: sets WorkDate and StartMode.
+    virtual void chooseAccess() = 0;
+    // Tlogin, modal: sets LoginOk, CurrentUserId and CurrentUserName on a successful login.
+    virtual void login() = 0;
+    // The main window's background picture, from an existing file (one that cannot be read leaves it white).
+    virtual void setBackground(const QString& file) = 0;
+    // ttlancamento of the main window.
+    virtual void startEntryTimer() = 0;
+    // Tsync, modal: the import from the invoicing database.
+    virtual void importInvoicing() = 0;
+    // Till mode: the full-screen backdrop, the operator sign-in and the sales screen.
+    virtual void showBackdrop() = 0;
+    virtual void operatorSignIn() = 0;
+    virtual void salesScreen() = 0;
+    virtual void closeBackdrop() = 0;
+    // Closes the main window, which ends the program (the close may be retried a second later).
+    virtual void closeMain() = 0;
+};
+
+// The program's start-up, from the caption to the main window in use or the till closed again.
+class Startup
+{
+public:
+    enum class Result
+    {
+        Ended,      // the program ends now; no session row is left
+        BackOffice, // the main window stays open for the user
+        TillDone,   // the till has run and the main window has been told to close
+    };
+
+    Startup(Tdm& dm, StartupWindows& windows) : m_dm(dm), m_windows(windows) {}
+
+    Result run();
+    // Non-zero when the start-up ended on an error.
+    int exitCode() const { return m_exitCode; }
+
+    // "Orvane Tavix (V6.6.0.c) (PostgreSQL)".
+    static QString caption();
+
+private:
+    bool connect();
+    void continueStartup();
+    void placeholderRows();
+    void backOfficeLogin();
+    void repairCashSessions();
+    void end(int code);
+    void closeWait();
+
+    Tdm& m_dm;
+    StartupWindows& m_windows;
+    bool m_waitShown = false;
+    bool m_ended = false;
+    int m_exitCode = 0;
+};
+
+// A file name as the documents write it (".\imagens\w7.bmp"): backslashes become slashes.
+QString LocalFileName(const QString& name);
+
+// Closing the main window: whether the close may go on now. When the customer waiting window was opened in
+// this run the first close is refused (the caller closes that window when it shows and retries a second later).
+bool MainCloseQuery();

@@ -1,0 +1,371 @@
+#include "app/startup.h"
+
+#include "app/clock.h"
+#include "app/dm.h"
+#include "tests/app/shopfolder.h"
+#include "tests/support/scriptedui.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Stands in for the start-up's windows: records what was opened and answers as a user would.
+class FakeWindows : public StartupWindows
+{
+public:
+    explicit FakeWindows(const ScriptedUi& ui) : m_ui(ui) {}
+
+    QStringList events;
+    int mode = 0;                      // what the access dialog answers
+    std::function<void()> onLogin;     // the login dialog's user
+    std::function<void()> onSignIn;    // the operator at the till
+    std::function<void()> onSalesScreen;
+
+    void setCaption(const QString& c) override { events << QStringLiteral("caption ") + c; }
+    void showWait() override { events << QStringLiteral("wait"); }
+    void closeWait() override
+    {
+        events << QStringLiteral("close wait after %1 messages").arg(m_ui.shown().size());
+    }
+    void chooseAccess() override
+    {
+        events << QStringLiteral("access");
+        ::run().StartMode = mode;
+    }
+    void login() override
+    {
+        events << QStringLiteral("login");
+        if (onLogin)
+            onLogin();
+    }
+    void setBackground(const QString& file) override { events << QStringLiteral("background ") + file; }
+    void startEntryTimer() override { events << QStringLiteral("entry timer"); }
+    void importInvoicing() override { events << QStringLiteral("import"); }
+    void showBackdrop() override { events << QStringLiteral("backdrop"); }
+    void operatorSignIn() override
+    {
+        events << QStringLiteral("sign in");
+        if (onSignIn)
+            onSignIn();
+    }
+    void salesScreen() override
+    {
+        events << QStringLiteral("sales screen");
+        if (onSalesScreen)
+            onSalesScreen();
+    }
+    void closeBackdrop() override { events << QStringLiteral("close backdrop"); }
+    void closeMain() override
+    {
+        // As the main window does when it closes.
+        events << QStringLiteral("close main");
+        if (MainCloseQuery())
+            dm->DeleteSession();
+    }
+
+private:
+    const ScriptedUi& m_ui;
+};
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TAVIX_REQUIRE_DB();
+        shop.emplace();
+        dm = &m_dm;
+    }
+    void TearDown() override
+    {
+        m_dm.ttping()->stop();
+        dm = nullptr;
+        shop.reset();
+    }
+
+    Startup::Result start(FakeWindows& w)
+    {
+        Startup s(m_dm, w);
+        const auto r = s.run();
+        exitCode = s.exitCode();
+        return r;
+    }
+    int count(const QString& sql, const QVariantList& params = {}) const
+    {
+        return shop->check.scalar(sql, params).toInt();
+    }
+    int sessions() const { return count(QStringLiteral("SELECT count(*) FROM sessoes")); }
+
+    std::optional<ShopFolder> shop;
+    ScriptedUi ui;
+    int exitCode = -1;
+
+private:
+    Tdm m_dm;
+};
+
+const QString kCaption = QStringLiteral("caption Orvane Tavix (V6.6.0.c) (PostgreSQL)");
+
+TEST_F(StartupTest, ConnectionFailureEndsWithItsMessageAfterTheWaitWindowCloses)
+{
+    struct Case { const char* name; bool removeDataLink; bool wait; };
+    for (const Case c : {Case{"no such database", false, true}, Case{"no data-link file", true, false}}) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        ::run() = RunState{};
+        if (c.removeDataLink)
+            QFile::remove(shop->path(QStringLiteral("Tavix.UDL")));
+        else
+            shop->writeDataLink(QStringLiteral("no_such_database"));
+        shop->writeIni(c.wait ? QStringLiteral("[OPCOES]\nTempo de espera=3\n") : QString());
+
+        FakeWindows w(ui);
+        EXPECT_EQ(start(w), Startup::Result::Ended);
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Erro na ligação ao servidor de base de dados!")});
+        QStringList expected{kCaption};
+        if (c.wait)
+            expected << QStringLiteral("wait") << QStringLiteral("close wait after 0 messages");
+        EXPECT_EQ(w.events, expected);
+    }
+    EXPECT_EQ(sessions(), 0);
+}
+
+TEST_F(StartupTest, FirstStartUpgradesTheSchemaAndAddsThePlaceholdersOnce)
+{
+    ASSERT_FALSE(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        FakeWindows w(ui);
+        w.mode = 0; // "Sair da Aplicação"
+        EXPECT_EQ(start(w), Startup::Result::Ended);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(w.events, (QStringList{kCaption, QStringLiteral("access")}));
+        EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'|').toStdString();
+    }
+    const auto columns = shop->check.rows(QStringLiteral(
+        "SELECT column_name, data_type, is_nullable FROM information_schema.columns WHERE table_name = 'produtos' "
+        "AND column_name IN ('promocao', 'inicioprom', 'fimprom', 'percentprom') ORDER BY column_name"));
+    QStringList got;
+    for (const auto& r : columns)
+        got << r.value(0).toString() + u' ' + r.value(1).toString() + u' ' + r.value(2).toString();
+    EXPECT_EQ(got, (QStringList{"fimprom timestamp without time zone YES", "inicioprom timestamp without time zone YES",
+                                "percentprom numeric YES", "promocao integer YES"}));
+
+    EXPECT_EQ(count("SELECT count(*) FROM produtos"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM produtos WHERE codigo = 0 AND descricao = '# NAO DEFINIDO #' "
+                    "AND familia = 0 AND subfamilia = 0 AND unidade = 0 AND iva = 0 AND fornecedor = 0 "
+                    "AND precocompra = 0 AND precovenda = 0 AND retalho = 0 AND composto = 0 AND top = 0 "
+                    "AND ivacompra = 0 AND devolucao = 0 AND balanca = 0 AND tamcor = 0"),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM familias"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM familias WHERE codigo = 0 AND descricao = '# NAO DEFINIDO #'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM subfamilias"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM subfamilias WHERE codigo = 0 AND descricao = '# NAO DEFINIDO #' "
+                    "AND familia = 0"),
+              1);
+    EXPECT_EQ(sessions(), 0);
+}
+
+TEST_F(StartupTest, PlaceholderRowsLeaveExistingRowsZeroAlone)
+{
+    shop->check.exec("INSERT INTO familias (codigo, descricao) VALUES (0, 'Diversos'), (5, 'Bebidas')");
+    FakeWindows w(ui);
+    start(w);
+    EXPECT_EQ(shop->check.scalar("SELECT descricao FROM familias WHERE codigo = 0").toString(), "Diversos");
+    EXPECT_EQ(count("SELECT count(*) FROM familias"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM produtos WHERE codigo = 0"), 1);
+}
+
+TEST_F(StartupTest, SchemaThatCannotBeUpgradedEndsTheProgram)
+{
+    // produtos as a view: its promotion columns cannot be added.
+    shop->check.exec("ALTER TABLE produtos RENAME TO produtos_antigos");
+    shop->check.exec("CREATE VIEW produtos AS SELECT * FROM produtos_antigos");
+    shop->writeIni(QStringLiteral("[OPCOES]\nTempo de espera=3\n"));
+    FakeWindows w(ui);
+    EXPECT_EQ(start(w), Startup::Result::Ended);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(ui.texts(), QStringList{"Base de dados de versão incorrecta! Não foi possivel actualizar!"});
+    // The message comes first, then the wait window closes.
+    EXPECT_EQ(w.events, (QStringList{kCaption, "wait", "close wait after 1 messages"}));
+    EXPECT_EQ(sessions(), 0);
+}
+
+TEST_F(StartupTest, WaitTimeLimitsEveryStatement)
+{
+    struct Case { const char* value; bool wait; const char* timeout; };
+    for (const Case c : {Case{"3", true, "3s"}, Case{"0", false, "0"}, Case{"tres", false, "0"},
+                         Case{nullptr, false, "0"}}) {
+        SCOPED_TRACE(c.value ? c.value : "missing");
+        shop->writeIni(c.value ? QStringLiteral("[OPCOES]\nTempo de espera=%1\n").arg(QLatin1String(c.value))
+                               : QStringLiteral("[OPCOES]\n"));
+        FakeWindows w(ui);
+        start(w);
+        EXPECT_EQ(w.events.contains("wait"), c.wait);
+        EXPECT_EQ(Db(Tdm::MainConnection).scalar("SHOW statement_timeout").toString(), c.timeout);
+        Db::remove(Tdm::MainConnection);
+    }
+}
+
+TEST_F(StartupTest, EmptyConfiguracaoIsReportedAndTheStartGoesOn)
+{
+    shop->check.exec("DELETE FROM configuracao");
+    FakeWindows w(ui);
+    w.mode = 2;
+    EXPECT_EQ(start(w), Startup::Result::BackOffice);
+    EXPECT_EQ(ui.texts(), QStringList{"Aplicação não inicializada!"});
+    EXPECT_TRUE(settings().DocHeader.isEmpty());
+    EXPECT_EQ(sessions(), 1);
+}
+
+TEST_F(StartupTest, BackOfficeWithoutUsersNeedsNoLogin)
+{
+    struct Case { const char* name; bool pictureExists; };
+    for (const Case c : {Case{"default picture missing", false}, Case{"default picture present", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.pictureExists)
+            shop->writePicture("imagens/w7.bmp");
+        ::run() = RunState{};
+        Clock::set(QDateTime(QDate(2024, 3, 9), QTime(10, 15)));
+        FakeWindows w(ui);
+        w.mode = 2;
+        EXPECT_EQ(start(w), Startup::Result::BackOffice);
+        QStringList expected{kCaption, "access", "entry timer"};
+        if (c.pictureExists)
+            expected << "background ./imagens/w7.bmp";
+        EXPECT_EQ(w.events, expected);
+        EXPECT_TRUE(::run().LoginOk);
+        EXPECT_EQ(::run().CurrentUserId, 0);
+        const auto row = shop->check.rows("SELECT userid, username, entrada, saida FROM sessoes WHERE sessao = ?",
+                                          {::run().SessionId});
+        ASSERT_EQ(row.size(), 1);
+        EXPECT_EQ(row[0].value(0).toInt(), 0);
+        EXPECT_EQ(row[0].value(1).toString(), QString());
+        EXPECT_EQ(row[0].value(2).toDateTime(), QDateTime(QDate(2024, 3, 9), QTime(10, 15)));
+        EXPECT_TRUE(row[0].value(3).isNull());
+        EXPECT_TRUE(dm->ttping()->isActive());
+        Clock::set(std::nullopt);
+    }
+    EXPECT_TRUE(ui.shown().isEmpty());
+}
+
+TEST_F(StartupTest, BackOfficeWithUsersSignsOneIn)
+{
+    shop->writePicture("imagens/w3.bmp");
+    shop->check.exec("INSERT INTO utilizadores (codigo, nome, login, password, fundo) VALUES "
+                     "(1, 'Administrador', 'ADMIN', '', ?), (2, 'Rita Sousa', 'RITA', '', ?)",
+                     {shop->path("imagens/w3.bmp"), shop->path("imagens/w9.bmp")});
+    struct Case { const char* name; int user; const char* background; };
+    for (const Case c : {Case{"login left", 0, nullptr}, Case{"user with a picture", 1, "imagens/w3.bmp"},
+                         Case{"user whose picture is missing", 2, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        ::run() = RunState{};
+        shop->check.exec("DELETE FROM sessoes");
+        FakeWindows w(ui);
+        w.mode = 2;
+        w.onLogin = [&] {
+            if (c.user == 0)
+                return;
+            ::run().LoginOk = true;
+            ::run().CurrentUserId = c.user;
+            ::run().CurrentUserName = c.user == 1 ? "Administrador" : "Rita Sousa";
+        };
+        const auto r = start(w);
+        QStringList expected{kCaption, "access", "entry timer", "login"};
+        if (c.background)
+            expected << QStringLiteral("background ") + shop->path(c.background);
+        EXPECT_EQ(w.events, expected);
+        if (c.user == 0) {
+            EXPECT_EQ(r, Startup::Result::Ended);
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(sessions(), 0);
+            continue;
+        }
+        EXPECT_EQ(r, Startup::Result::BackOffice);
+        const auto row = shop->check.rows("SELECT userid, username FROM sessoes WHERE sessao = ?", {::run().SessionId});
+        ASSERT_EQ(row.size(), 1);
+        EXPECT_EQ(row[0].value(0).toInt(), c.user);
+        EXPECT_EQ(row[0].value(1).toString(), ::run().CurrentUserName);
+    }
+    EXPECT_TRUE(ui.shown().isEmpty());
+}
+
+TEST_F(StartupTest, TillRunsBetweenSessionRegistrationAndClose)
+{
+    struct Case { const char* name; int operatorId; };
+    for (const Case c : {Case{"operator signs in", 3}, Case{"nobody signs in", 0}}) {
+        SCOPED_TRACE(c.name);
+        ::run() = RunState{};
+        op() = OperatorState{};
+        FakeWindows w(ui);
+        w.mode = 1;
+        int rowsDuringSale = -1;
+        w.onSignIn = [&] { op().CurrentOperatorId = c.operatorId; };
+        w.onSalesScreen = [&] {
+            rowsDuringSale = count("SELECT count(*) FROM sessoes WHERE sessao = ?", {::run().SessionId});
+        };
+        EXPECT_EQ(start(w), Startup::Result::TillDone);
+        QStringList expected{kCaption, "access", "entry timer", "backdrop", "sign in"};
+        if (c.operatorId)
+            expected << "sales screen";
+        expected << "close backdrop" << "close main";
+        EXPECT_EQ(w.events, expected);
+        if (c.operatorId)
+            EXPECT_EQ(rowsDuringSale, 1);
+        EXPECT_EQ(::run().CurrentUserId, 0);
+        EXPECT_GT(::run().SessionId, 0);
+        EXPECT_EQ(sessions(), 0);
+    }
+    EXPECT_TRUE(ui.shown().isEmpty());
+}
+
+TEST_F(StartupTest, CashRowsWithoutSessionNumberGetZero)
+{
+    const Db& db = shop->check;
+    db.exec("INSERT INTO caixa (caixa, idcx) VALUES (1, NULL), (1, 7)");
+    db.exec("INSERT INTO documentos (doc, numero, idcx) VALUES ('TK', 1, NULL), ('TK', 2, 7)");
+    db.exec("INSERT INTO saidascaixa (valor, idcx) VALUES (5, NULL), (5, 7)");
+    db.exec("INSERT INTO entradascaixa (valor, idcx) VALUES (5, NULL), (5, 7)");
+    db.exec("INSERT INTO docpag (doc, numero, idcx) VALUES ('TK', 1, NULL)");
+    FakeWindows w(ui);
+    w.mode = 2;
+    EXPECT_EQ(start(w), Startup::Result::BackOffice);
+    for (const char* table : {"caixa", "documentos", "saidascaixa", "entradascaixa"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE idcx = 0").arg(QLatin1String(table))), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE idcx = 7").arg(QLatin1String(table))), 1);
+    }
+    // Split-payment parts are not cash-session rows.
+    EXPECT_EQ(count("SELECT count(*) FROM docpag WHERE idcx IS NULL"), 1);
+}
+
+TEST_F(StartupTest, UnexpectedDatabaseErrorEndsTheProgramWithoutASessionRow)
+{
+    shop->check.exec("DROP TABLE caixa");
+    FakeWindows w(ui);
+    w.mode = 2;
+    EXPECT_EQ(start(w), Startup::Result::Ended);
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_TRUE(ui.shown()[0].text.contains("caixa")) << ui.shown()[0].text.toStdString();
+    EXPECT_EQ(ui.shown()[0].icon, Ui::Icon::Error);
+    EXPECT_GT(::run().SessionId, 0);
+    EXPECT_EQ(sessions(), 0);
+    EXPECT_FALSE(dm->ttping()->isActive());
+}
+
+TEST_F(StartupTest, InvoicingLinkRunsTheImportAfterTheSessionIsRegistered)
+{
+    shop->writeIni(QStringLiteral("[OPCOES]\nLigacao Facturacao=1\n"));
+    FakeWindows w(ui);
+    w.mode = 2;
+    start(w);
+    EXPECT_EQ(w.events, (QStringList{kCaption, "access", "entry timer", "import"}));
+}
+
+} // namespace
