@@ -3,6 +3,7 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/inifile.h"
+#include "app/passwordhash.h"
 #include "app/settings.h"
 #include "app/ui.h"
 
@@ -200,4 +201,34 @@ void Startup::closeWait()
         return;
     m_waitShown = false;
     m_windows.closeWait();
+}
+
+QStringList UserLogins(const Db& db)
+{
+    QStringList logins;
+    for (const auto& r : db.rows(QStringLiteral("SELECT login FROM utilizadores ORDER BY login ASC")))
+        logins << r.value(0).toString();
+    return logins;
+}
+
+std::optional<UserAccount> CheckUserLogin(const Db& db, const QString& login, const QString& typed)
+{
+    const auto rows = db.rows(
+        QStringLiteral("SELECT codigo, nome, login, password FROM utilizadores WHERE login = ? ORDER BY codigo LIMIT 1"),
+        {login});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QSqlRecord& r = rows.first();
+    const QString secret = typed.trimmed();
+    const QString stored = r.value(3).toString();
+    if (PasswordHash::isHash(stored)) {
+        if (!PasswordHash::check(secret, stored))
+            return std::nullopt;
+    } else {
+        if (secret != stored)
+            return std::nullopt;
+        db.exec(QStringLiteral("UPDATE utilizadores SET password = ? WHERE codigo = ?"),
+                {PasswordHash::make(secret), r.value(0)});
+    }
+    return UserAccount{r.value(0).toInt(), r.value(1).toString(), r.value(2).toString()};
 }

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <optional>
+
+class Db;
 class Tdm;
 
 // The windows the start-up opens, supplied by the program's forms (or by tests, which answer for them).
@@ -75,3 +79,17 @@ QString LocalFileName(const QString& name);
 // Closing the main window: whether the close may go on now. When the customer waiting window was opened in
 // this run the first close is refused (the caller closes that window when it shows and retries a second later).
 bool MainCloseQuery();
+
+// The back-office login: a user of utilizadores picked by login, with the password typed for it.
+struct UserAccount
+{
+    int codigo = 0;
+    QString nome;
+    QString login;
+};
+
+// Every login of utilizadores, in ascending order.
+QStringList UserLogins(const Db& db);
+// The user with that login, when `typed` (blanks around it dropped) is its password. A password still stored in
+// the clear (from before passwords were hashed) is compared exactly and replaced by its hash on success.
+std::optional<UserAccount> CheckUserLogin(const Db& db, const QString& login, const QString& typed);
