@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/devices/document.h"
+#include "app/settings.h"
+#include "tests/support/scriptedui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Runs each test in a fresh current folder (the documents' files are relative to it) and gives back the
+// settings and document state afterwards.
+class DeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_settings = settings();
+        m_doc = doc();
+        settings().PrintEnabled = true;
+        settings().DrawerEnabled = true;
+        settings().PaperCutEnabled = true;
+        settings().CutLineFeeds = 5;
+        settings().PosPrinterType = 1;
+        doc() = DocumentState();
+    }
+    void TearDown() override
+    {
+        settings() = m_settings;
+        doc() = m_doc;
+        QDir::setCurrent(m_oldDir);
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    static QByteArray readAll(const QString& name)
+    {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // An existing file that receives what is sent to the printer.
+    QString captureFile(const QString& name = QStringLiteral("printer.out"))
+    {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        return f.fileName();
+    }
+
+    ScriptedUi m_ui;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+    Settings m_settings;
+    DocumentState m_doc;
+};
