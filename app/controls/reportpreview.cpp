@@ -1,0 +1,199 @@
+#include "app/controls/reportpreview.h"
+
+#include "app/controls/reportprint.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* button(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+constexpr int PageGap = 16; // grey border round the page
+
+} // namespace
+
+ReportPreview::ReportPreview(const ReportDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(doc.title.isEmpty() ? QStringLiteral("Pré-visualização") : doc.title);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+
+    auto* bar = new QWidget(this);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(6, 4, 6, 4);
+    auto* zoomGroup = new QButtonGroup(this);
+    auto* width = button(QStringLiteral("Largura da página"), QStringLiteral("zoomLargura"), bar);
+    auto* whole = button(QStringLiteral("Página inteira"), QStringLiteral("zoomPagina"), bar);
+    auto* actual = button(QStringLiteral("100%"), QStringLiteral("zoom100"), bar);
+    for (QToolButton* b : {width, whole, actual}) {
+        b->setCheckable(true);
+        zoomGroup->addButton(b);
+        barLayout->addWidget(b);
+    }
+    width->setChecked(true);
+    connect(width, &QToolButton::clicked, this, [this] { setZoom(Zoom::PageWidth); });
+    connect(whole, &QToolButton::clicked, this, [this] { setZoom(Zoom::WholePage); });
+    connect(actual, &QToolButton::clicked, this, [this] { setZoom(Zoom::Actual); });
+    barLayout->addSpacing(24);
+    m_first = button(QStringLiteral("|◀"), QStringLiteral("primeira"), bar);
+    m_prev = button(QStringLiteral("◀"), QStringLiteral("anterior"), bar);
+    m_pageLabel = new QLabel(bar);
+    m_pageLabel->setObjectName(QStringLiteral("pagina"));
+    m_pageLabel->setMinimumWidth(120);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_next = button(QStringLiteral("▶"), QStringLiteral("seguinte"), bar);
+    m_last = button(QStringLiteral("▶|"), QStringLiteral("ultima"), bar);
+    m_first->setToolTip(QStringLiteral("Primeira página"));
+    m_prev->setToolTip(QStringLiteral("Página anterior"));
+    m_next->setToolTip(QStringLiteral("Página seguinte"));
+    m_last->setToolTip(QStringLiteral("Última página"));
+    barLayout->addWidget(m_first);
+    barLayout->addWidget(m_prev);
+    barLayout->addWidget(m_pageLabel);
+    barLayout->addWidget(m_next);
+    barLayout->addWidget(m_last);
+    connect(m_first, &QToolButton::clicked, this, [this] { showPage(0); });
+    connect(m_prev, &QToolButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { showPage(m_page + 1); });
+    connect(m_last, &QToolButton::clicked, this, [this] { showPage(m_doc.pageCount() - 1); });
+    barLayout->addSpacing(24);
+    auto* print = button(QStringLiteral("Imprimir..."), QStringLiteral("imprimir"), bar);
+    print->setEnabled(!m_doc.isEmpty());
+    connect(print, &QToolButton::clicked, this, &ReportPreview::printFromPreview);
+    barLayout->addWidget(print);
+    barLayout->addStretch();
+    auto* close = button(QStringLiteral("Fechar"), QStringLiteral("fechar"), bar);
+    connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    barLayout->addWidget(close);
+
+    m_pageView = new QLabel;
+    m_pageView->setObjectName(QStringLiteral("folha"));
+    m_pageView->setAlignment(Qt::AlignCenter);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("area"));
+    m_scroll->setWidget(m_pageView);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #808080; } QLabel#folha { background: #808080; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_scroll, 1);
+
+    resize(900, 700);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    showPage(0);
+}
+
+void ReportPreview::showPage(int page)
+{
+    m_page = std::clamp(page, 0, std::max(0, m_doc.pageCount() - 1));
+    const int count = m_doc.pageCount();
+    m_pageLabel->setText(count == 0 ? QStringLiteral("Sem páginas")
+                                    : QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(count));
+    m_first->setEnabled(m_page > 0);
+    m_prev->setEnabled(m_page > 0);
+    m_next->setEnabled(m_page + 1 < count);
+    m_last->setEnabled(m_page + 1 < count);
+    renderPage();
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void ReportPreview::setZoom(Zoom z)
+{
+    m_zoom = z;
+    renderPage();
+}
+
+void ReportPreview::renderPage()
+{
+    if (m_doc.isEmpty()) {
+        m_pageView->setPixmap(QPixmap());
+        return;
+    }
+    const QSizeF mm = m_doc.pageSizeMm;
+    const QSize room = m_scroll->viewport()->size() - QSize(2 * PageGap, 2 * PageGap);
+    double pxPerMm = logicalDpiX() / 25.4;
+    if (m_zoom == Zoom::PageWidth)
+        pxPerMm = std::max(1.0, (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) / mm.width());
+    else if (m_zoom == Zoom::WholePage)
+        pxPerMm = std::max(1.0, std::min(room.width() / mm.width(), room.height() / mm.height()));
+    const double ratio = devicePixelRatioF();
+    QImage img = m_doc.pageImage(m_page, pxPerMm * 25.4 * ratio);
+    img.setDevicePixelRatio(ratio);
+    m_pageView->setPixmap(QPixmap::fromImage(img));
+    m_pageView->setMinimumSize(QSize(qRound(img.width() / ratio), qRound(img.height() / ratio)) + QSize(2 * PageGap, 2 * PageGap));
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    if (m_zoom != Zoom::Actual)
+        renderPage();
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_PageDown:
+        showPage(m_page + 1);
+        return;
+    case Qt::Key_PageUp:
+        showPage(m_page - 1);
+        return;
+    case Qt::Key_Home:
+        showPage(0);
+        return;
+    case Qt::Key_End:
+        showPage(m_doc.pageCount() - 1);
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void ReportPreview::printFromPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Imprimir"));
+    dialog.setMinMax(1, std::max(1, m_doc.pageCount()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ReportDocument doc = m_doc;
+    if (printer.printRange() == QPrinter::PageRange) {
+        const int from = std::max(1, printer.fromPage()), to = std::min(doc.pageCount(), printer.toPage());
+        std::vector<ReportPage> pages(doc.pages.begin() + (from - 1), doc.pages.begin() + to);
+        doc.pages = std::move(pages);
+    }
+    printReportDocument(doc, printer);
+}
+
+void showReportPreview(const ReportDocument& doc, QWidget* parent)
+{
+    ReportPreview preview(doc, parent ? parent : QApplication::activeWindow());
+    preview.exec();
+}

@@ -1,0 +1,760 @@
+// The layout engine: runs the bands over the rows and places them on pages.
+#include "app/report/report.h"
+#include "app/report/reportformat.h"
+#include "app/report/zintbarcode.h"
+
+#include "app/clock.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+constexpr double D = ReportDocument::DotsPerMm;
+constexpr double Eps = 0.01;
+
+QRectF toDots(const QRectF& mm) { return {mm.x() * D, mm.y() * D, mm.width() * D, mm.height() * D}; }
+
+struct FontInfo
+{
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+// Fonts at the layout resolution: pixel sizes in dots, unhinted, so widths measured here are the
+// widths painted on any device.
+const FontInfo& fontInfo(const QString& family, double points, bool bold, bool italic, bool underline)
+{
+    static std::map<QString, FontInfo> cache;
+    const QString key = family + u'|' + QString::number(points) + u'|' + QChar(bold ? u'b' : u'-')
+                        + QChar(italic ? u'i' : u'-') + QChar(underline ? u'u' : u'-');
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QFont f(family);
+        f.setPixelSize(std::max(1, qRound(points * 10)));
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setUnderline(underline);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        it = cache.emplace(key, FontInfo{f, QFontMetricsF(f)}).first;
+    }
+    return it->second;
+}
+
+struct Line
+{
+    QString text;
+    double width;
+};
+
+// Splits a text into printed lines: at its line breaks always, at words when wrapping.
+std::vector<Line> breakLines(const QString& text, const FontInfo& fi, double width, bool wrap)
+{
+    std::vector<Line> lines;
+    QString normalised = text;
+    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    const QStringList paragraphs = normalised.split(u'\n');
+    for (const QString& para : paragraphs) {
+        if (!wrap || para.isEmpty()) {
+            lines.push_back({para, fi.metrics.horizontalAdvance(para)});
+            continue;
+        }
+        QTextLayout layout(para, fi.font);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (QTextLine tl = layout.createLine(); tl.isValid(); tl = layout.createLine()) {
+            tl.setLineWidth(width);
+            QString piece = para.mid(tl.textStart(), tl.textLength());
+            while (piece.endsWith(u' '))
+                piece.chop(1);
+            lines.push_back({piece, fi.metrics.horizontalAdvance(piece)});
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+// A band laid out at its own origin.
+struct Laid
+{
+    double height = 0;
+    std::vector<ReportItem> items;
+    std::vector<bool> splittable; // lines of stretching texts may go on to the next page
+    std::vector<std::pair<QRectF, ReportCell>> cells;
+
+    void add(ReportItem item, bool split = false)
+    {
+        items.push_back(std::move(item));
+        splittable.push_back(split);
+    }
+    bool canSplit() const
+    {
+        for (bool s : splittable)
+            if (s)
+                return true;
+        return false;
+    }
+    void append(Laid&& other, double dy)
+    {
+        for (size_t i = 0; i < other.items.size(); ++i) {
+            ReportItem it = std::move(other.items[i]);
+            it.rect.translate(0, dy);
+            it.baseline += dy;
+            add(std::move(it), other.splittable[i]);
+        }
+        height += other.height;
+    }
+};
+
+void translate(ReportItem& it, double dx, double dy)
+{
+    it.rect.translate(dx, dy);
+    it.baseline += dy;
+    it.clipLeft += dx;
+    it.clipRight += dx;
+}
+
+} // namespace
+
+class ReportEngine
+{
+public:
+    ReportEngine(Report& report, ReportDocument& doc, bool recordTable)
+        : m_r(report), m_doc(doc), m_recordTable(recordTable), m_now(Clock::now())
+    {
+        const QSizeF page = report.pageSizeMm();
+        m_pageW = page.width() * D;
+        m_pageH = page.height() * D;
+        const QMarginsF m = report.margins();
+        m_left = m.left() * D;
+        m_top = m.top() * D;
+        m_bodyW = m_pageW - (m.left() + m.right()) * D;
+        m_bottomMargin = m.bottom() * D;
+        m_colW = (m_bodyW - (report.columns() - 1) * report.columnGap() * D) / report.columns();
+        report.forEachBand([this](ReportBand& b) {
+            for (const auto& e : b.elements())
+                if (e->kind() == ReportElement::Kind::Text
+                    && static_cast<ReportText&>(*e).aggregate() != ReportText::Aggregate::None)
+                    m_aggregates.push_back(static_cast<ReportText*>(e.get()));
+        });
+    }
+
+    void run()
+    {
+        m_r.m_pageNumber = 0;
+        m_r.m_activeRow = nullptr;
+        bool hasRow = fetch();
+        if (!hasRow && !m_r.printIfEmpty())
+            return;
+        newPage();
+        const auto& groups = m_r.groups();
+        const size_t n = groups.size();
+        m_open.assign(n, false);
+        if (hasRow) {
+            std::vector<QVariant> prevKeys;
+            const QVariantList* prevRow = nullptr;
+            for (bool first = true;; first = false) {
+                std::vector<QVariant> keys = groupKeys();
+                size_t level = 0;
+                if (!first) {
+                    while (level < n && keys[level] == prevKeys[level])
+                        ++level;
+                    // Footers print while the group's last row is still the current one.
+                    const QVariantList* cur = m_r.m_activeRow;
+                    m_r.m_activeRow = prevRow;
+                    for (size_t i = n; i-- > level;)
+                        printFooter(i);
+                    m_r.m_activeRow = cur;
+                }
+                for (size_t i = level; i < n; ++i) {
+                    printBand(*groups[i], true);
+                    m_open[i] = true;
+                }
+                printDetail();
+                prevKeys = std::move(keys);
+                prevRow = m_r.m_activeRow;
+                if (!fetch())
+                    break;
+            }
+            m_r.m_activeRow = prevRow;
+            for (size_t i = n; i-- > 0;)
+                printFooter(i);
+        }
+        if (m_r.summaryBand())
+            printBand(*m_r.summaryBand(), true);
+        closePage(true);
+        m_r.m_activeRow = nullptr;
+    }
+
+private:
+    struct Acc
+    {
+        Money sum;
+        qint64 count = 0;
+    };
+
+    bool fetch()
+    {
+        if (m_r.needData())
+            return m_r.needData()();
+        if (m_rowIndex + 1 >= m_r.rows().rowCount())
+            return false;
+        ++m_rowIndex;
+        m_r.m_activeRow = &m_r.rows().row(m_rowIndex);
+        return true;
+    }
+
+    std::vector<QVariant> groupKeys() const
+    {
+        std::vector<QVariant> keys;
+        for (const auto& g : m_r.groups())
+            keys.push_back(g->groupKey() ? g->groupKey()() : m_r.field(g->groupField()));
+        return keys;
+    }
+
+    void printFooter(size_t level)
+    {
+        ReportBand* header = m_r.groups()[level].get();
+        if (header->footer())
+            printBand(*header->footer(), true);
+        m_open[level] = false;
+    }
+
+    // ---- values
+
+    QVariant rawValue(const ReportText& t) const
+    {
+        switch (t.aggregate()) {
+        case ReportText::Aggregate::Sum: {
+            auto it = m_acc.find(&t);
+            return QVariant::fromValue(it == m_acc.end() ? Money() : it->second.sum);
+        }
+        case ReportText::Aggregate::Count: {
+            auto it = m_acc.find(&t);
+            return QVariant(it == m_acc.end() ? qint64(0) : it->second.count);
+        }
+        case ReportText::Aggregate::None:
+            break;
+        }
+        switch (t.system()) {
+        case ReportSystem::PageNumber:
+            return m_r.pageNumber();
+        case ReportSystem::Date:
+            return m_now.date().toString(QStringLiteral("dd/MM/yyyy"));
+        case ReportSystem::Time:
+            return m_now.time().toString(QStringLiteral("hh:mm:ss"));
+        case ReportSystem::DateTime:
+            return m_now.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        case ReportSystem::None:
+            break;
+        }
+        if (t.source().expression)
+            return t.source().expression();
+        if (!t.source().field.isEmpty())
+            return m_r.field(t.source().field);
+        return t.source().caption;
+    }
+
+    bool isComputed(const ReportText& t) const
+    {
+        return t.aggregate() != ReportText::Aggregate::None || t.source().expression || !t.source().field.isEmpty();
+    }
+
+    QVariant barcodeValue(const ReportBarcode& b) const
+    {
+        if (b.source().expression)
+            return b.source().expression();
+        if (!b.source().field.isEmpty())
+            return m_r.field(b.source().field);
+        return b.source().caption;
+    }
+
+    void accumulate()
+    {
+        for (const ReportText* t : m_aggregates) {
+            Acc& a = m_acc[t];
+            ++a.count;
+            if (t->aggregate() == ReportText::Aggregate::Sum)
+                a.sum += t->sumValue() ? t->sumValue()()
+                                       : ReportFormat::toMoney(m_r.field(t->source().field)).value_or(Money());
+        }
+    }
+
+    void resetAfter(const ReportBand& band)
+    {
+        for (const auto& e : band.elements()) {
+            if (!e->isEnabled() || e->kind() != ReportElement::Kind::Text)
+                continue;
+            const auto& t = static_cast<const ReportText&>(*e);
+            if (t.aggregate() != ReportText::Aggregate::None
+                && t.resetAfterPrint().value_or(band.kind() == ReportBandKind::GroupFooter))
+                m_acc.erase(&t);
+        }
+    }
+
+    // ---- laying a band out
+
+    void layoutText(const ReportText& t, Laid& out)
+    {
+        const QRectF r = toDots(t.geometry());
+        const QVariant value = rawValue(t);
+        const QString text = isComputed(t) || t.system() != ReportSystem::None ? ReportFormat::masked(value, t.mask())
+                                                                               : t.source().caption;
+        const ReportFont& rf = m_r.font();
+        const QString family = t.fontFamily().value_or(rf.family);
+        const double size = t.fontSize().value_or(rf.size);
+        const bool bold = t.bold().value_or(rf.bold), italic = t.italic().value_or(rf.italic),
+                   underline = t.underline().value_or(rf.underline);
+        const FontInfo& fi = fontInfo(family, size, bold, italic, underline);
+        const std::vector<Line> lines = breakLines(text, fi, r.width(), t.wordWrap());
+        const double lineH = fi.metrics.height();
+        const double textH = lineH * double(lines.size());
+        const double h = t.stretch() ? std::max(r.height(), textH) : r.height();
+
+        if (t.background().isValid()) {
+            ReportItem bg;
+            bg.kind = ReportItem::Kind::Box;
+            bg.rect = QRectF(r.left(), r.top(), r.width(), h);
+            bg.fill = t.background();
+            out.add(bg);
+        }
+        double y = r.top();
+        if (textH < h) {
+            if (t.alignment() & Qt::AlignVCenter)
+                y += (h - textH) / 2;
+            else if (t.alignment() & Qt::AlignBottom)
+                y += h - textH;
+        }
+        for (size_t i = 0; i < lines.size(); ++i, y += lineH) {
+            // A box too small for its font still shows its first line; further lines must fit.
+            if (!t.stretch() && i > 0 && y + lineH > r.top() + h + 0.5)
+                break;
+            if (lines[i].text.isEmpty())
+                continue;
+            ReportItem it;
+            it.kind = ReportItem::Kind::Text;
+            double x = r.left();
+            if (t.alignment() & Qt::AlignRight)
+                x = r.right() - lines[i].width;
+            else if (t.alignment() & Qt::AlignHCenter)
+                x = r.left() + (r.width() - lines[i].width) / 2;
+            it.rect = QRectF(x, y, lines[i].width, lineH);
+            it.baseline = y + fi.metrics.ascent();
+            it.clipLeft = r.left();
+            it.clipRight = r.right();
+            it.text = lines[i].text;
+            it.family = family;
+            it.pointSize = size;
+            it.bold = bold;
+            it.italic = italic;
+            it.underline = underline;
+            it.color = t.color().value_or(rf.color);
+            out.add(it, t.stretch());
+        }
+        if (t.frame()) {
+            ReportItem f;
+            f.kind = ReportItem::Kind::Box;
+            f.rect = QRectF(r.left(), r.top(), r.width(), h);
+            f.penWidth = t.frameWidth() * D;
+            out.add(f);
+        }
+        out.height = std::max(out.height, t.stretch() ? r.top() + h : 0.0);
+
+        if (m_recordCells) {
+            ReportCell cell;
+            cell.text = text;
+            if (isComputed(t)) {
+                if (std::optional<Money> m = ReportFormat::toMoney(value);
+                    m && value.metaType().id() != QMetaType::QString) {
+                    cell.number = m->toDouble();
+                    const int point = int(t.mask().indexOf(u'.'));
+                    int decimals = 0;
+                    for (int i = point + 1; point >= 0 && i < t.mask().size() && (t.mask()[i] == u'0' || t.mask()[i] == u'#'); ++i)
+                        ++decimals;
+                    cell.decimals = t.mask().isEmpty() ? -1 : decimals;
+                }
+            }
+            out.cells.emplace_back(r, cell);
+        }
+    }
+
+    void layoutImage(const ReportImage& img, Laid& out)
+    {
+        if (img.image().isNull())
+            return;
+        const QRectF r = toDots(img.geometry());
+        const QImage& pic = img.image();
+        ReportItem it;
+        it.kind = ReportItem::Kind::Image;
+        it.image = pic;
+        it.source = QRectF(0, 0, pic.width(), pic.height());
+        switch (img.mode()) {
+        case ReportImage::Mode::Stretch:
+            it.rect = r;
+            break;
+        case ReportImage::Mode::Fit: {
+            const double s = std::min(r.width() / pic.width(), r.height() / pic.height());
+            const QSizeF size(pic.width() * s, pic.height() * s);
+            it.rect = QRectF(r.left() + (r.width() - size.width()) / 2, r.top() + (r.height() - size.height()) / 2,
+                             size.width(), size.height());
+            break;
+        }
+        case ReportImage::Mode::Clip: {
+            const QSizeF natural = ReportImage::naturalSizeMm(pic) * D;
+            const double w = std::min(natural.width(), r.width()), h = std::min(natural.height(), r.height());
+            it.rect = QRectF(r.left(), r.top(), w, h);
+            it.source = QRectF(0, 0, pic.width() * w / natural.width(), pic.height() * h / natural.height());
+            break;
+        }
+        }
+        out.add(it);
+    }
+
+    void layoutBarcode(const ReportBarcode& b, Laid& out)
+    {
+        const BarcodeShape shape = encodeBarcode(b.symbology(), ReportFormat::plain(barcodeValue(b)), b.checkDigit());
+        if (!shape.error.isEmpty() || shape.size.isEmpty())
+            return;
+        const QRectF r = toDots(b.geometry());
+        const FontInfo& fi = fontInfo(m_r.font().family, b.fontSize(), false, false, false);
+        const double textH = b.textPosition() == ReportBarcode::TextPosition::None ? 0 : fi.metrics.height();
+        const QRectF bars = b.textPosition() == ReportBarcode::TextPosition::Above
+                                ? r.adjusted(0, textH, 0, 0)
+                                : r.adjusted(0, 0, 0, -textH);
+        const double sx = bars.width() / shape.size.width(), sy = bars.height() / shape.size.height();
+        for (const QRectF& bar : shape.bars) {
+            ReportItem it;
+            it.kind = ReportItem::Kind::Box;
+            it.rect = QRectF(bars.left() + bar.x() * sx, bars.top() + bar.y() * sy, bar.width() * sx, bar.height() * sy);
+            it.fill = Qt::black;
+            out.add(it);
+        }
+        if (textH > 0) {
+            ReportItem it;
+            it.kind = ReportItem::Kind::Text;
+            const double w = fi.metrics.horizontalAdvance(shape.text);
+            const double y = b.textPosition() == ReportBarcode::TextPosition::Above ? r.top() : bars.bottom();
+            it.rect = QRectF(r.left() + (r.width() - w) / 2, y, w, textH);
+            it.baseline = y + fi.metrics.ascent();
+            it.clipLeft = r.left();
+            it.clipRight = r.right();
+            it.text = shape.text;
+            it.family = m_r.font().family;
+            it.pointSize = b.fontSize();
+            out.add(it);
+        }
+    }
+
+    void layoutShape(const ReportShape& s, Laid& out)
+    {
+        ReportItem it;
+        it.rect = toDots(s.geometry());
+        it.penWidth = s.penWidth() * D;
+        it.color = s.penColor();
+        if (s.shape() == ReportShape::Shape::Rectangle) {
+            it.kind = ReportItem::Kind::Box;
+            it.fill = s.fill();
+        } else {
+            it.kind = ReportItem::Kind::Line;
+        }
+        out.add(it);
+    }
+
+    Laid layoutBand(const ReportBand& band, bool recordCells = false)
+    {
+        Laid out;
+        out.height = band.height() * D;
+        m_recordCells = recordCells;
+        for (const auto& e : band.elements()) {
+            if (!e->isEnabled())
+                continue;
+            switch (e->kind()) {
+            case ReportElement::Kind::Text:
+                layoutText(static_cast<const ReportText&>(*e), out);
+                break;
+            case ReportElement::Kind::Image:
+                layoutImage(static_cast<const ReportImage&>(*e), out);
+                break;
+            case ReportElement::Kind::Barcode:
+                layoutBarcode(static_cast<const ReportBarcode&>(*e), out);
+                break;
+            case ReportElement::Kind::Shape:
+                layoutShape(static_cast<const ReportShape&>(*e), out);
+                break;
+            }
+        }
+        m_recordCells = false;
+        return out;
+    }
+
+    // ---- placing
+
+    // Background and frame of a band (or of the piece of it on this page).
+    void decorate(const ReportBand& band, const QColor& colour, double x, double width, double height)
+    {
+        if (colour.isValid()) {
+            ReportItem bg;
+            bg.kind = ReportItem::Kind::Box;
+            bg.rect = QRectF(x, m_y, width, height);
+            bg.fill = colour;
+            m_doc.pages.back().items.push_back(bg);
+        }
+        if (band.frame()) {
+            ReportItem f;
+            f.kind = ReportItem::Kind::Box;
+            f.rect = QRectF(x, m_y, width, height);
+            f.penWidth = band.frameWidth() * D;
+            m_doc.pages.back().items.push_back(f);
+        }
+    }
+
+    void put(Laid& laid, double x)
+    {
+        auto& items = m_doc.pages.back().items;
+        for (ReportItem& it : laid.items) {
+            translate(it, x, m_y);
+            items.push_back(std::move(it));
+        }
+    }
+
+    // Cuts a band at `cut`: what lies above stays on this page, the rest moves up for the next one.
+    static bool split(Laid& laid, double cut, Laid& rest)
+    {
+        std::vector<size_t> moved;
+        double offset = laid.height;
+        for (size_t i = 0; i < laid.items.size(); ++i) {
+            const QRectF& r = laid.items[i].rect;
+            const bool moves = laid.splittable[i] ? r.bottom() > cut + Eps : r.top() >= cut;
+            if (moves) {
+                moved.push_back(i);
+                offset = std::min(offset, r.top());
+            }
+        }
+        if (moved.empty() || moved.size() == laid.items.size())
+            return false;
+        Laid first;
+        rest = Laid();
+        for (size_t i = 0, m = 0; i < laid.items.size(); ++i) {
+            if (m < moved.size() && moved[m] == i) {
+                ReportItem it = std::move(laid.items[i]);
+                translate(it, 0, -offset);
+                rest.add(std::move(it), laid.splittable[i]);
+                ++m;
+            } else {
+                first.add(std::move(laid.items[i]), laid.splittable[i]);
+            }
+        }
+        rest.height = laid.height - offset;
+        first.height = cut;
+        laid = std::move(first);
+        return true;
+    }
+
+    QColor bandColour(const ReportBand& band)
+    {
+        if (band.alternateColors())
+            return (m_detailCount % 2 == 0) ? band.alternateColors()->first : band.alternateColors()->second;
+        return band.color();
+    }
+
+    bool printBand(ReportBand& band, bool mayBreak)
+    {
+        if (!band.isEnabled())
+            return false;
+        if (band.beforePrint() && !band.beforePrint()())
+            return false;
+        const bool isDetail = &band == m_r.detailBand();
+        Laid laid = layoutBand(band, isDetail && m_recordTable);
+        if (isDetail && m_recordTable)
+            recordRow(laid);
+        const QColor colour = bandColour(band);
+        flushColumns();
+        if (mayBreak && m_y + laid.height > m_bottom + Eps) {
+            const bool fitsOnNewPage = laid.height <= m_bottom - m_bodyStart + Eps;
+            if (fitsOnNewPage || !laid.canSplit()) {
+                if (m_y > m_bodyStart + Eps)
+                    newPage();
+            } else {
+                // Taller than a whole page: print what fits here and carry on over the next pages.
+                while (m_y + laid.height > m_bottom + Eps) {
+                    Laid rest;
+                    if (!split(laid, m_bottom - m_y, rest)) {
+                        if (m_y > m_bodyStart + Eps) {
+                            newPage();
+                            continue;
+                        }
+                        break;
+                    }
+                    decorate(band, colour, m_left, m_bodyW, laid.height);
+                    put(laid, m_left);
+                    newPage();
+                    laid = std::move(rest);
+                }
+            }
+        }
+        decorate(band, colour, m_left, m_bodyW, laid.height);
+        put(laid, m_left);
+        m_y += laid.height;
+        resetAfter(band);
+        for (const auto& child : band.children())
+            printBand(*child, mayBreak);
+        return true;
+    }
+
+    void printDetail()
+    {
+        ReportBand* detail = m_r.detailBand();
+        if (!detail) {
+            accumulate();
+            return;
+        }
+        if (m_r.columns() <= 1) {
+            if (printBand(*detail, true)) {
+                ++m_detailCount;
+                accumulate();
+            }
+            return;
+        }
+        // Label sheets: the detail band and its children make one cell of the grid.
+        if (!detail->isEnabled() || (detail->beforePrint() && !detail->beforePrint()()))
+            return;
+        Laid cell = layoutBand(*detail, m_recordTable);
+        if (m_recordTable)
+            recordRow(cell);
+        const QColor colour = bandColour(*detail);
+        for (const auto& child : detail->children()) {
+            if (!child->isEnabled() || (child->beforePrint() && !child->beforePrint()()))
+                continue;
+            Laid c = layoutBand(*child);
+            cell.append(std::move(c), cell.height);
+        }
+        if (m_col == 0 && m_y + cell.height > m_bottom + Eps && m_y > m_bodyStart + Eps)
+            newPage();
+        const double x = m_left + m_col * (m_colW + m_r.columnGap() * D);
+        decorate(*detail, colour, x, m_colW, cell.height);
+        put(cell, x);
+        m_rowH = std::max(m_rowH, cell.height);
+        if (++m_col == m_r.columns())
+            flushColumns();
+        ++m_detailCount;
+        accumulate();
+        resetAfter(*detail);
+    }
+
+    void flushColumns()
+    {
+        if (m_col > 0) {
+            m_y += m_rowH;
+            m_col = 0;
+            m_rowH = 0;
+        }
+    }
+
+    void recordRow(Laid& laid)
+    {
+        std::sort(laid.cells.begin(), laid.cells.end(),
+                  [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        std::vector<ReportCell> row;
+        for (auto& [rect, cell] : laid.cells)
+            row.push_back(cell);
+        if (m_doc.table.rows.empty() && m_r.columnHeaderBand()) {
+            // Each column takes the column header caption that overlaps it most.
+            QStringList header;
+            for (auto& [rect, cell] : laid.cells) {
+                QString best;
+                double bestOverlap = 0;
+                for (const auto& e : m_r.columnHeaderBand()->elements()) {
+                    if (e->kind() != ReportElement::Kind::Text || !e->isEnabled())
+                        continue;
+                    const QRectF h = toDots(e->geometry());
+                    const double overlap = std::min(h.right(), rect.right()) - std::max(h.left(), rect.left());
+                    if (overlap > bestOverlap) {
+                        bestOverlap = overlap;
+                        best = static_cast<const ReportText&>(*e).text();
+                    }
+                }
+                header << best.trimmed();
+            }
+            m_doc.table.header = header;
+        }
+        laid.cells.clear();
+        m_doc.table.rows.push_back(std::move(row));
+    }
+
+    // ---- pages
+
+    void newPage()
+    {
+        if (!m_doc.pages.empty() && m_pageOpen)
+            closePage(false);
+        m_doc.pages.emplace_back();
+        m_pageOpen = true;
+        ++m_r.m_pageNumber;
+        m_y = m_top;
+        m_col = 0;
+        m_rowH = 0;
+        ReportBand* footer = m_r.pageFooterBand();
+        m_bottom = m_pageH - m_bottomMargin - (footer && footer->isEnabled() ? footer->height() * D : 0);
+        const bool first = m_r.pageNumber() == 1;
+        if (m_r.pageHeaderBand() && (!first || m_r.pageHeaderOnFirstPage()))
+            printBand(*m_r.pageHeaderBand(), false);
+        if (first && m_r.titleBand())
+            printBand(*m_r.titleBand(), false);
+        if (m_r.columnHeaderBand())
+            printBand(*m_r.columnHeaderBand(), false);
+        if (!first)
+            for (size_t i = 0; i < m_open.size(); ++i)
+                if (m_open[i] && m_r.groups()[i]->repeatOnNewPage())
+                    printBand(*m_r.groups()[i], false);
+        m_bodyStart = m_y;
+    }
+
+    void closePage(bool last)
+    {
+        flushColumns();
+        m_pageOpen = false;
+        ReportBand* footer = m_r.pageFooterBand();
+        if (footer && footer->isEnabled() && (!last || m_r.pageFooterOnLastPage())) {
+            m_y = m_pageH - m_bottomMargin - footer->height() * D;
+            printBand(*footer, false);
+        }
+    }
+
+    Report& m_r;
+    ReportDocument& m_doc;
+    bool m_recordTable;
+    bool m_recordCells = false;
+    QDateTime m_now;
+    double m_pageW = 0, m_pageH = 0, m_left = 0, m_top = 0, m_bodyW = 0, m_bottomMargin = 0, m_colW = 0;
+    double m_y = 0, m_bottom = 0, m_bodyStart = 0, m_rowH = 0;
+    int m_col = 0;
+    bool m_pageOpen = false;
+    int m_rowIndex = -1;
+    qint64 m_detailCount = 0;
+    std::vector<bool> m_open;
+    std::vector<const ReportText*> m_aggregates;
+    std::unordered_map<const ReportText*, Acc> m_acc;
+};
+
+ReportDocument Report::prepare()
+{
+    ReportDocument doc;
+    doc.title = m_title;
+    doc.pageSizeMm = pageSizeMm();
+    doc.landscape = m_landscape;
+    if (m_beforePrint)
+        m_beforePrint();
+    for (int copy = 0; copy < m_copies; ++copy) {
+        if (m_beforeCopy)
+            m_beforeCopy(copy);
+        ReportEngine engine(*this, doc, copy == 0);
+        engine.run();
+    }
+    return doc;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/report/reportdocument.h"
+
+#include <functional>
+
+// Where previews and print jobs go. The window system's handlers live in app/controls
+// (installReportOutput); without them a preview or a print is only reported on the console.
+// Tests install their own handlers to look at what would have been shown or printed.
+namespace ReportOutput {
+
+using PreviewHandler = std::function<void(const ReportDocument&)>;
+// Prints on the named printer (empty: the default one) without a dialog; false when it failed.
+using PrintHandler = std::function<bool(const ReportDocument&, const QString& printerName)>;
+
+// Each returns the previous handler; an empty handler puts the console one back.
+PreviewHandler setPreviewHandler(PreviewHandler h);
+PrintHandler setPrintHandler(PrintHandler h);
+
+void preview(const ReportDocument& doc);
+bool print(const ReportDocument& doc, const QString& printerName);
+
+} // namespace ReportOutput

@@ -1,0 +1,88 @@
+#include "app/report/zintbarcode.h"
+
+#include <zint.h>
+
+#include <memory>
+
+namespace {
+
+int zintSymbology(ReportBarcode::Symbology s)
+{
+    switch (s) {
+    case ReportBarcode::Symbology::Ean13:
+    case ReportBarcode::Symbology::Ean8:
+        return BARCODE_EANX;
+    case ReportBarcode::Symbology::Code39:
+        return BARCODE_CODE39;
+    case ReportBarcode::Symbology::Codabar:
+        return BARCODE_CODABAR;
+    case ReportBarcode::Symbology::Code128:
+        return BARCODE_CODE128;
+    case ReportBarcode::Symbology::Code128B:
+        return BARCODE_CODE128B;
+    case ReportBarcode::Symbology::Gs1_128:
+        return BARCODE_GS1_128;
+    }
+    return BARCODE_CODE128;
+}
+
+bool isDigits(const QString& s)
+{
+    for (QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return !s.isEmpty();
+}
+
+} // namespace
+
+BarcodeShape encodeBarcode(ReportBarcode::Symbology symbology, const QString& data, bool checkDigit)
+{
+    BarcodeShape shape;
+    QString text = data.trimmed();
+    if (text.isEmpty()) {
+        shape.error = QStringLiteral("sem dados");
+        return shape;
+    }
+    // EAN-13 and EAN-8 share zint's EAN symbology: its length decides, so hold each to its own.
+    if (symbology == ReportBarcode::Symbology::Ean13 && !(isDigits(text) && (text.size() == 12 || text.size() == 13))) {
+        shape.error = QStringLiteral("EAN-13 inválido: ") + text;
+        return shape;
+    }
+    if (symbology == ReportBarcode::Symbology::Ean8 && !(isDigits(text) && (text.size() == 7 || text.size() == 8))) {
+        shape.error = QStringLiteral("EAN-8 inválido: ") + text;
+        return shape;
+    }
+    // Codabar needs its start and stop characters; the labels give only the digits.
+    if (symbology == ReportBarcode::Symbology::Codabar && !QStringLiteral("ABCD").contains(text.front().toUpper()))
+        text = u'A' + text + u'A';
+
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
+    sym->symbology = zintSymbology(symbology);
+    sym->show_hrt = 0; // the report writes the text itself, above or below
+    if (symbology == ReportBarcode::Symbology::Code39 && checkDigit)
+        sym->option_2 = 1;
+    const QByteArray bytes = text.toLatin1();
+    const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+    if (rc >= ZINT_ERROR) {
+        shape.error = QString::fromLatin1(sym->errtxt);
+        return shape;
+    }
+    if (ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector) {
+        shape.error = QString::fromLatin1(sym->errtxt);
+        return shape;
+    }
+    // Only the bars count: the report's box is the symbol, quiet zones are the label's business.
+    QRectF bounds;
+    for (const zint_vector_rect* r = sym->vector->rectangles; r; r = r->next) {
+        shape.bars.emplace_back(r->x, r->y, r->width, r->height);
+        bounds = bounds.united(shape.bars.back());
+    }
+    for (QRectF& b : shape.bars)
+        b.translate(-bounds.topLeft());
+    shape.size = bounds.size();
+    shape.text = QString::fromUtf8(reinterpret_cast<const char*>(sym->text));
+    if (shape.text.isEmpty())
+        shape.text = text;
+    return shape;
+}
