@@ -1,0 +1,326 @@
+#include "till/cashclosing.h"
+
+#include "app/text.h"
+#include "till/cashdocument.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+Money sumOf(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? Money::fromSql(v) : Money();
+}
+
+// Amount behind its label, right-aligned in ten characters.
+QString amountLine(const QString& label, Money amount)
+{
+    return label + PadLeft(CashAmountText(amount), 10);
+}
+
+const QString DateFormat = QStringLiteral("dd/MM/yyyy");
+const QString TimeFormat = QStringLiteral("HH:mm:ss");
+
+} // namespace
+
+QString CashAmountText(Money amount)
+{
+    return amount.toPlain(2);
+}
+
+QString CashQuantityText(Money qtd)
+{
+    QString s = qtd.toPlain(4);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u','))
+        s.chop(1);
+    return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
+}
+
+CashClosing::CashClosing(const Db& db, int idcx, const QDate& day, CashDesk desk)
+    : m_db(db), m_idcx(idcx), m_day(day), m_desk(desk)
+{
+}
+
+CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
+{
+    const auto tick = [&] {
+        if (step)
+            step();
+    };
+    CashClosingTotals t;
+    const QVariantList session = {m_idcx, m_day};
+
+    // Document totals per type. The back office counts only paid documents; the till every one not cancelled.
+    QString docs = QStringLiteral("SELECT doc, SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
+                                  "AND anulado = 0 AND doc IN ('VD', 'TK', 'FA', 'NC')");
+    if (m_desk == CashDesk::BackOffice)
+        docs += QStringLiteral(" AND pago = 1");
+    docs += QStringLiteral(" GROUP BY doc");
+    for (int i = 0; i < 4; ++i)
+        tick(); // one step per document type, as the totals are read
+    QSqlQuery q = m_db.query(docs, session);
+    while (q.next()) {
+        const QString doc = q.value(0).toString();
+        const Money sum = sumOf(q.value(1));
+        if (doc == u"VD")
+            t.VD = sum;
+        else if (doc == u"TK")
+            t.TK = sum;
+        else if (doc == u"FA")
+            t.FA = sum;
+        else if (doc == u"NC")
+            t.NC = sum;
+    }
+
+    tick();
+    t.CI = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
+                                            "AND tipo = 1 AND anulado = 0 AND pago = 0 AND pagamento = 6"),
+                             session));
+
+    tick();
+    t.SC = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE idcx = ? AND data = ?"),
+                             session));
+    tick();
+    t.EC = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(valor) FROM entradascaixa WHERE idcx = ? AND data = ?"),
+                             session));
+    tick();
+    t.SI = sumOf(m_db.scalar(QStringLiteral("SELECT saldoinicial FROM caixa WHERE idcx = ? AND data = ?"), session));
+
+    // Means of payment of cash sales, tickets and receipts: whole documents paid by one means, plus the parts
+    // of split payments (code 9). Invoices and credit notes take no part.
+    const auto addPayment = [&t](int code, Money sum) {
+        switch (code) {
+        case 1: t.Cash += sum; break;
+        case 2: t.Cheques += sum; break;
+        case 3: t.Debit += sum; break;
+        case 4: t.Credit += sum; break;
+        case 8: t.CreditNotes += sum; break;
+        default: break;
+        }
+    };
+    q = m_db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
+                                  "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
+                                  "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
+                   session);
+    while (q.next())
+        addPayment(q.value(0).toInt(), sumOf(q.value(1)));
+    q = m_db.query(QStringLiteral("SELECT docpag.tipo, SUM(docpag.valor) FROM docpag INNER JOIN documentos "
+                                  "ON docpag.doc = documentos.doc AND docpag.numero = documentos.numero "
+                                  "WHERE documentos.idcx = ? AND documentos.data = ? "
+                                  "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
+                                  "AND documentos.anulado = 0 AND documentos.pago = 1 AND documentos.pagamento = 9 "
+                                  "AND docpag.tipo IN (1, 2, 3, 4, 8) GROUP BY docpag.tipo"),
+                   session);
+    while (q.next())
+        addPayment(q.value(0).toInt(), sumOf(q.value(1)));
+    return t;
+}
+
+CashClosing::Result CashClosing::close(const QString& operatorName, const QDateTime& now, WhenClosed whenClosed,
+                                       const std::function<void()>& step, CashClosingTotals* totals) const
+{
+    Transaction tx(m_db);
+    // The lock keeps a second closing (another till, the back office) out until this one is written.
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT status FROM caixa WHERE idcx = ? AND data = ? FOR UPDATE"),
+                             {m_idcx, m_day});
+    if (!q.next())
+        return Result::NotFound;
+    if (q.value(0).toInt() == 0 && whenClosed == WhenClosed::Refuse)
+        return Result::AlreadyClosed;
+
+    const CashClosingTotals t = compute(step);
+    if (step)
+        step();
+    m_db.exec(QStringLiteral("UPDATE caixa SET dataclose = ?, closecx = ?, saldofinal = ?, saidascx = ?, VD = ?, "
+                             "TK = ?, CC = ?, CI = ?, NC = ?, movimento = ?, num = ?, chq = ?, deb = ?, crd = ?, "
+                             "ncr = ?, entradascx = ?, status = 0 WHERE idcx = ? AND data = ?"),
+              {now, operatorName, t.saldofinal().toVariant(), t.SC.toVariant(), t.VD.toVariant(), t.TK.toVariant(),
+               t.FA.toVariant(), t.CI.toVariant(), t.NC.toVariant(), t.movimento().toVariant(), t.num().toVariant(),
+               t.Cheques.toVariant(), t.Debit.toVariant(), t.Credit.toVariant(), t.CreditNotes.toVariant(),
+               t.EC.toVariant(), m_idcx, m_day});
+    tx.commit();
+    if (totals)
+        *totals = t;
+    return Result::Closed;
+}
+
+std::optional<CashSessionRow> CashClosing::row() const
+{
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT idcx, caixa, status, data, dataopen, dataclose, opencx, closecx, saldoinicial, "
+                       "saldofinal, saidascx, entradascx, VD, TK, CC, CI, NC, movimento, num, chq, deb, crd, ncr "
+                       "FROM caixa WHERE idcx = ? AND data = ?"),
+        {m_idcx, m_day});
+    if (!q.next())
+        return std::nullopt;
+    CashSessionRow r;
+    r.idcx = q.value(0).toInt();
+    r.caixa = q.value(1).toInt();
+    r.status = q.value(2).toInt();
+    r.data = q.value(3).toDate();
+    r.dataopen = q.value(4).toDateTime();
+    r.dataclose = q.value(5).toDateTime();
+    r.opencx = q.value(6).toString();
+    r.closecx = q.value(7).toString();
+    Money* money[] = {&r.saldoinicial, &r.saldofinal, &r.saidascx, &r.entradascx, &r.VD, &r.TK, &r.CC,
+                      &r.CI,           &r.NC,         &r.movimento, &r.num,       &r.chq, &r.deb, &r.crd, &r.ncr};
+    for (int i = 0; i < 15; ++i)
+        *money[i] = sumOf(q.value(8 + i));
+    return r;
+}
+
+FamilySales CashClosing::familySales(int family) const
+{
+    FamilySales out;
+    out.descricao = m_db.scalar(QStringLiteral("SELECT descricao FROM familias WHERE codigo = ?"), {family}).toString();
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT vendas.descricao, vendas.codigo, SUM(vendas.qtd) AS qtd, SUM(vendas.total) AS total "
+                       "FROM vendas INNER JOIN documentos ON vendas.numero = documentos.numero "
+                       "AND vendas.doc = documentos.doc INNER JOIN produtos ON vendas.codigo = produtos.codigo "
+                       "WHERE documentos.idcx = ? AND documentos.data = ? AND documentos.anulado = 0 "
+                       "AND produtos.familia = ? GROUP BY vendas.codigo, vendas.descricao "
+                       "ORDER BY total DESC, vendas.codigo"),
+        {m_idcx, m_day, family});
+    while (q.next())
+        out.lines.append({q.value(1).toInt(), q.value(0).toString(), sumOf(q.value(2)), sumOf(q.value(3))});
+    return out;
+}
+
+QStringList CashClosing::ticket(int family, const QString& companyName, const QString& companyTaxNo) const
+{
+    const std::optional<CashSessionRow> r = row();
+    if (!r)
+        return {};
+    std::optional<FamilySales> fam;
+    if (family != 0)
+        fam = familySales(family);
+    return CashClosingTicketLines(*r, m_desk, fam, companyName, companyTaxNo);
+}
+
+QStringList CashClosingTicketLines(const CashSessionRow& r, CashDesk desk, const std::optional<FamilySales>& family,
+                                   const QString& companyName, const QString& companyTaxNo)
+{
+    QStringList l;
+    if (desk == CashDesk::Till)
+        l << CashDoc::OpenDrawer;
+    l << CashDoc::BoldOn << QStringLiteral("FECHO DE CAIXA DO DIA: ") + r.data.toString(DateFormat) << CashDoc::BoldOff
+      << CashDoc::Separator;
+    l << QStringLiteral("ABERTO POR: ") + r.opencx << QStringLiteral("FECHO POR:  ") + r.closecx << CashDoc::Separator;
+    l << QStringLiteral("MOVIMENTOS:") << amountLine(QStringLiteral("Saldo de Abertura: "), r.saldoinicial)
+      << amountLine(QStringLiteral("Saidas de Caixa  : "), r.saidascx)
+      << amountLine(QStringLiteral("Entradas de Caixa: "), r.entradascx)
+      << amountLine(QStringLiteral("Vendas a Dinheiro: "), r.VD) << amountLine(QStringLiteral("Tickets          : "), r.TK)
+      << amountLine(QStringLiteral("Facturas         : "), r.CC) << amountLine(QStringLiteral("Consumo Interno  : "), r.CI)
+      << amountLine(QStringLiteral("Notas de Credito : "), r.NC) << QString();
+    l << CashDoc::BoldOn << amountLine(QStringLiteral("TOTAL MOVIMENTO  : "), r.movimento) << CashDoc::BoldOff
+      << CashDoc::Separator;
+    l << QStringLiteral("VALORES EM CAIXA:") << amountLine(QStringLiteral("Numerário        : "), r.num)
+      << amountLine(QStringLiteral("Cheques          : "), r.chq) << amountLine(QStringLiteral("Cartao de Debito : "), r.deb)
+      << amountLine(QStringLiteral("Cartao de Credito: "), r.crd)
+      << amountLine(QStringLiteral("   TOTAL DA CAIXA: "), r.num + r.chq + r.deb + r.crd)
+      << amountLine(QStringLiteral("Notas de Credito : "), r.ncr) << QString();
+
+    if (family) {
+        l << CashDoc::Separator << family->descricao;
+        if (family->lines.isEmpty()) {
+            l << QStringLiteral("NAO EXISTEM VENDAS NESTA FAMILIA");
+        } else {
+            l << QStringLiteral("DESCRICAO                QUANT     VALOR");
+            Money receipts, payments;
+            for (const FamilySalesLine& s : family->lines) {
+                l << PadRight(s.descricao, 25) + PadLeft(CashQuantityText(s.qtd), 5) +
+                         PadLeft(CashAmountText(s.total), 10);
+                // Returns on credit notes carry negative totals.
+                if (s.total >= Money())
+                    receipts += s.total;
+                else
+                    payments += s.total;
+            }
+            l << amountLine(QStringLiteral("TOTAL RECEBIMENTOS:           "), receipts)
+              << amountLine(QStringLiteral("TOTAL PAGAMENTOS:             "), payments)
+              << amountLine(QStringLiteral("SALDO APURADO:                "), receipts + payments);
+        }
+        l << QString();
+    }
+
+    if (desk == CashDesk::BackOffice)
+        l << companyName << QStringLiteral("Contribuinte : ") + companyTaxNo;
+    l << QStringLiteral("Tavix - Orvane") << QString() << QString() << QString() << QString() << CashDoc::Cut;
+    return l;
+}
+
+CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
+{
+    CashQueryTotals t;
+    // Internal consumption (code 6) is left out of the document totals.
+    QSqlQuery q = db.query(QStringLiteral("SELECT doc, SUM(total) FROM documentos WHERE data = ? AND anulado = 0 "
+                                          "AND pagamento <> 6 GROUP BY doc"),
+                           {day});
+    while (q.next()) {
+        const QString doc = q.value(0).toString();
+        const Money sum = sumOf(q.value(1));
+        if (doc == u"VD")
+            t.VD = sum;
+        else if (doc == u"TK")
+            t.TK = sum;
+        else if (doc == u"FA")
+            t.FA = sum;
+        else if (doc == u"RC")
+            t.RC = sum;
+    }
+    const auto addPayment = [&t](int code, Money sum, bool withConsumption) {
+        switch (code) {
+        case 1: t.Cash += sum; break;
+        case 2: t.Cheques += sum; break;
+        case 3: t.Debit += sum; break;
+        case 4: t.Credit += sum; break;
+        case 6:
+            if (withConsumption)
+                t.CI += sum;
+            break;
+        default: break;
+        }
+    };
+    q = db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE data = ? AND anulado = 0 "
+                                "GROUP BY pagamento"),
+                 {day});
+    while (q.next())
+        addPayment(q.value(0).toInt(), sumOf(q.value(1)), true);
+    q = db.query(QStringLiteral("SELECT docpag.tipo, SUM(docpag.valor) FROM docpag INNER JOIN documentos "
+                                "ON docpag.doc = documentos.doc AND docpag.numero = documentos.numero "
+                                "WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY docpag.tipo"),
+                 {day});
+    while (q.next())
+        addPayment(q.value(0).toInt(), sumOf(q.value(1)), false);
+    t.SI = sumOf(db.scalar(QStringLiteral("SELECT SUM(saldoinicial) FROM caixa WHERE data = ?"), {day}));
+    const Money sc = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE data = ?"), {day}));
+    const Money ec = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM entradascaixa WHERE data = ?"), {day}));
+    t.SC = sc < Money() ? -sc : sc;
+    t.EC = ec < Money() ? -ec : ec;
+    return t;
+}
+
+QStringList CashQueryLines(const CashQueryTotals& t, const QDate& day, const QDateTime& now)
+{
+    QStringList l;
+    l << CashDoc::OpenDrawer;
+    l << QStringLiteral("  ** CONSULTA DE CAIXA ** ") << QStringLiteral("Data: ") + day.toString(DateFormat)
+      << QStringLiteral("Hora: ") + now.time().toString(TimeFormat) << CashDoc::Separator;
+    l << amountLine(QStringLiteral("Vendas a Dinheiro   : "), t.VD) << amountLine(QStringLiteral("Tickets             : "), t.TK)
+      << amountLine(QStringLiteral("Facturas            : "), t.FA) << amountLine(QStringLiteral("Recibos             : "), t.RC)
+      << amountLine(QStringLiteral("Consumo Interno     : "), t.CI) << QString()
+      << amountLine(QStringLiteral("TOTAL MOVIMENTO     : "), t.movimento()) << CashDoc::Separator;
+    l << QStringLiteral("VALORES EM CAIXA:") << amountLine(QStringLiteral("Numerário        (+): "), t.Cash)
+      << amountLine(QStringLiteral("Saldo de Abertura(+): "), t.SI)
+      << amountLine(QStringLiteral("Entradas de Caixa(+): "), t.EC)
+      << amountLine(QStringLiteral("Saidas de Caixa  (-): "), t.SC)
+      << amountLine(QStringLiteral("Total Numerário  (=): "), t.totalCash())
+      << amountLine(QStringLiteral("Cheques          (+): "), t.Cheques)
+      << amountLine(QStringLiteral("Cartao de Debito (+): "), t.Debit)
+      << amountLine(QStringLiteral("Cartao de Credito(+): "), t.Credit)
+      << amountLine(QStringLiteral("TOTAL DA CAIXA   (=): "), t.total()) << CashDoc::Separator;
+    l << QStringLiteral("Tavix - Orvane") << QString() << CashDoc::Cut;
+    return l;
+}

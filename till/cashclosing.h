@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The closing of a cash session: its totals computed from the documents, split payments and cash movements
+// filed under it, written into its caixa row, and the closing ticket printed from that row. The till and the
+// back office both close sessions through this class, so stored sessions always hold the same formulas.
+
+// Who closes. The till counts every document of the session that is not cancelled; the back office counts
+// only the paid ones. The till's ticket opens the drawer, the back office's prints the company instead.
+enum class CashDesk { Till, BackOffice };
+
+struct CashClosingTotals
+{
+    // Document totals. NC is zero or negative: credit notes are stored with negative totals.
+    Money VD, TK, FA, NC;
+    Money CI; // internal consumption still owed
+    // Cash taken out, put in, and the opening float.
+    Money SC, EC, SI;
+    // Means of payment 1, 2, 3, 4 and 8 of cash sales, tickets and receipts, split parts included.
+    Money Cash, Cheques, Debit, Credit, CreditNotes;
+
+    // The stored formulas: subtracting a negative NC adds the credit notes back, as sessions always held it.
+    Money saldofinal() const { return VD + TK + FA - NC; }
+    Money movimento() const { return VD + TK + FA + CI - NC; }
+    Money num() const { return Cash + SI - SC + EC; }
+};
+
+// The caixa row as the ticket reads it back.
+struct CashSessionRow
+{
+    int idcx = 0;
+    int caixa = 0;
+    int status = 0;
+    QDate data;
+    QDateTime dataopen;
+    QDateTime dataclose;
+    QString opencx;
+    QString closecx;
+    Money saldoinicial, saldofinal, saidascx, entradascx;
+    Money VD, TK, CC, CI, NC, movimento;
+    Money num, chq, deb, crd, ncr;
+};
+
+// One product line of the closing ticket's family block.
+struct FamilySalesLine
+{
+    int codigo = 0;
+    QString descricao;
+    Money qtd;
+    Money total;
+};
+
+struct FamilySales
+{
+    QString descricao; // the family's name
+    QList<FamilySalesLine> lines;
+};
+
+class CashClosing
+{
+public:
+    enum class Result { Closed, AlreadyClosed, NotFound };
+    // The till never closes a closed session again; the back office recomputes it and the last closing wins.
+    enum class WhenClosed { Refuse, Recompute };
+
+    // The session is (idcx, day): documents of the session dated another day are not counted.
+    CashClosing(const Db& db, int idcx, const QDate& day, CashDesk desk);
+
+    // Every total of the session as the documents stand now. `step` runs before each of the nine steps
+    // of the closing (the wait window's progress bar).
+    CashClosingTotals compute(const std::function<void()>& step = {}) const;
+
+    // Computes the totals and writes them with the closing moment and operator, status 0, all in one
+    // transaction that holds the row locked. Throws DbError.
+    Result close(const QString& operatorName, const QDateTime& now, WhenClosed whenClosed,
+                 const std::function<void()>& step = {}, CashClosingTotals* totals = nullptr) const;
+
+    std::optional<CashSessionRow> row() const;
+    // The family's sales of the session, per product, largest total first.
+    FamilySales familySales(int family) const;
+
+    // The closing ticket of the stored row, as document lines ("#SETBOLD", "#CUT" ... stand for the marks).
+    // `family` 0 prints no family block.
+    QStringList ticket(int family, const QString& companyName = QString(),
+                       const QString& companyTaxNo = QString()) const;
+
+private:
+    Db m_db;
+    int m_idcx;
+    QDate m_day;
+    CashDesk m_desk;
+};
+
+// The closing ticket's text, for a row and an optional family block.
+QStringList CashClosingTicketLines(const CashSessionRow& row, CashDesk desk, const std::optional<FamilySales>& family,
+                                   const QString& companyName = QString(), const QString& companyTaxNo = QString());
+
+// The cash query of a working date: every till and session of that day, nothing written.
+struct CashQueryTotals
+{
+    Money VD, TK, FA, RC;
+    Money CI; // internal consumption
+    Money Cash, Cheques, Debit, Credit;
+    Money SI, SC, EC;
+
+    Money movimento() const { return TK + FA + VD; }
+    Money totalCash() const { return Cash + SI + EC - SC; }
+    Money total() const { return SI - SC + EC + Cash + Cheques + Debit + Credit; }
+};
+
+CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day);
+QStringList CashQueryLines(const CashQueryTotals& t, const QDate& day, const QDateTime& now);
+
+// Amount as the cash printouts write it: two decimals, decimal comma, no grouping.
+QString CashAmountText(Money amount);
+// A quantity in its shortest form: "2", "1,5".
+QString CashQuantityText(Money qtd);

@@ -1,0 +1,22 @@
+#include "till/cashdocument.h"
+
+#include "app/devices/document.h"
+
+void PrintCashDocument(const QStringList& lines)
+{
+    doc().KeepTicketCopy = true;
+    DocBegin();
+    for (const QString& line : lines) {
+        if (line == CashDoc::OpenDrawer)
+            DocOpenDrawer(); // only when drawers are enabled
+        else if (line == CashDoc::Cut)
+            DocCut();
+        else if (line == CashDoc::BoldOn)
+            DocBoldOn();
+        else if (line == CashDoc::BoldOff)
+            DocBoldOff();
+        else
+            DocLine(line);
+    }
+    DocPrint();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The cash slips and tickets are built as lines first, so they can be checked without a printer, and then
+// written through the document text file. A line that is one of the marks below stands for that action.
+namespace CashDoc {
+inline const QString BoldOn = QStringLiteral("#SETBOLD");
+inline const QString BoldOff = QStringLiteral("#UNSETBOLD");
+inline const QString OpenDrawer = QStringLiteral("#OPENDRAWER");
+inline const QString Cut = QStringLiteral("#CUT");
+inline const QString Separator = QString(40, u'-');
+} // namespace CashDoc
+
+// Writes the lines as one document (a copy kept for reprinting) and prints it.
+void PrintCashDocument(const QStringList& lines);

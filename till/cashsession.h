@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+// The rows of a till's cash session: its opening in caixa and the cash put into or taken out of the drawer.
+// Who opens, the till and the working date come from the run's state (operator, settings, WorkDate).
+
+// A new session of this till for the working date with its opening float; returns its number, taken from
+// the server-wide allocator. Throws DbError.
+int OpenNewCashSession(const Db& db, Money openingFloat, const QDateTime& now);
+// Opening again while the till has its session: the row takes the new moment, operator and float.
+void ReopenCashSession(const Db& db, int idcx, Money openingFloat, const QDateTime& now);
+
+struct CashMovement
+{
+    bool in = false; // cash put in; otherwise taken out
+    Money amount;    // positive both ways
+    QString description;
+};
+
+// Writes the movement under the session `idcx`, by the current operator on the working date.
+void RecordCashMovement(const Db& db, const CashMovement& m, int idcx, const QDateTime& now);
+// The movement's slip: drawer kick, direction, moment, description, amount and operator.
+QStringList CashMovementSlip(const CashMovement& m, const QString& operatorName, const QDateTime& now);
