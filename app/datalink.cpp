@@ -139,3 +139,9 @@ QString DataLink::postgresInitString(const QString& user, const QString& databas
     return QStringLiteral("Provider=PostgreSQL;Persist Security Info=True;User ID=") + quoted(user) +
            QStringLiteral(";Initial Catalog=") + quoted(database) + QStringLiteral(";Data Source=") + quoted(server);
 }
+
+QString DataLink::postgresIntegratedInitString(const QString& database, const QString& server)
+{
+    return QStringLiteral("Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=") +
+           quoted(database) + QStringLiteral(";Data Source=") + quoted(server);
+}

@@ -26,5 +26,7 @@ QString value(const QMap<QString, QString>& fields, const QString& key);
 
 // The initialisation string written for a PostgreSQL database.
 QString postgresInitString(const QString& user, const QString& database, const QString& server);
+// The same without a user: the server's own authentication names the login (a DOMAIN\user installation).
+QString postgresIntegratedInitString(const QString& database, const QString& server);
 
 } // namespace DataLink

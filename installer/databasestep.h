@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/db.h"
+#include "installer/schemascript.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the wizard's pages collect for the database step.
+struct DatabaseInputs
+{
+    QString server;        // host, host:port or the folder of the server's unix socket
+    QString admin;         // administrator login
+    QString adminPassword;
+    QString database;
+    QString user;          // the program's login; DOMAIN\user means the server's own authentication
+    QString password;      // the program's password
+};
+
+// The database step: tests the administrator login on the maintenance database, creates the database when
+// it is missing, adds the program's login with read and write rights, and runs the schema script batch by
+// batch. A failed batch is listed and the run goes on. Messages go through Ui.
+class DatabaseStep
+{
+public:
+    explicit DatabaseStep(DatabaseInputs inputs);
+    ~DatabaseStep();
+
+    QString scriptPath = QStringLiteral("DBScript.inf");
+    // Position and maximum of the progress bar, called whenever they change.
+    std::function<void(int position, int maximum)> progress;
+
+    // True when the script was run to its end; false when the step stopped early (nothing to undo).
+    bool CreateDatabase();
+    // One line per failed batch or rights command.
+    const QStringList& errors() const { return m_errors; }
+
+    // Writes the data-link file naming the database and the program's login, and the password into libpq's
+    // password file. False with the reason when either cannot be written.
+    bool WriteDataLink(const QString& udlPath, QString* error) const;
+
+    // The initialisation string of the data-link file for these inputs.
+    QString initString() const;
+    // Connection parameters of the server named in `server`, for the given database and login.
+    static ConnectionParams serverParams(const QString& server, const QString& database, const QString& user,
+                                         const QString& password);
+    static bool isDomainUser(const QString& user) { return user.contains(u'\\'); }
+
+private:
+    void step();
+    void runListed(const Db& db, const QString& sql);
+    void addLogin(const Db& db);
+    void close();
+
+    DatabaseInputs m_in;
+    SchemaScript m_script;
+    QStringList m_errors;
+    int m_position = 0;
+    int m_maximum = 0;
+    QString m_csy;
+    QString m_csa;
+};

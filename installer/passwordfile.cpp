@@ -1,0 +1,103 @@
+#include "installer/passwordfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+QString PasswordFile::path()
+{
+    const QString env = qEnvironmentVariable("PGPASSFILE");
+    if (!env.isEmpty())
+        return env;
+    return QDir::home().filePath(QStringLiteral(".pgpass"));
+}
+
+QString PasswordFile::escape(const QString& field)
+{
+    QString out;
+    for (QChar c : field) {
+        if (c == u':' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+// The first four fields of a line, unescaped, or fewer when the line is not a password line.
+QStringList keyFields(const QString& line)
+{
+    QStringList fields;
+    QString cur;
+    for (qsizetype i = 0; i < line.size() && fields.size() < 4; ++i) {
+        const QChar c = line[i];
+        if (c == u'\\' && i + 1 < line.size()) {
+            cur += line[++i];
+        } else if (c == u':') {
+            fields << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return fields;
+}
+} // namespace
+
+bool PasswordFile::store(const QString& file, const QString& host, const QString& port, const QString& database,
+                         const QString& user, const QString& password, QString* error)
+{
+    const QStringList key = {host, port.isEmpty() ? QStringLiteral("*") : port, database, user};
+    QStringList escaped;
+    for (const QString& f : key)
+        escaped << escape(f);
+    const QString entry = escaped.join(u':') + u':' + escape(password);
+
+    QStringList lines;
+    QFile in(file);
+    if (in.exists()) {
+        if (!in.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = in.errorString();
+            return false;
+        }
+        lines = QString::fromUtf8(in.readAll()).split(u'\n');
+        if (!lines.isEmpty() && lines.back().isEmpty())
+            lines.removeLast();
+    }
+    bool replaced = false;
+    for (QString& line : lines) {
+        if (!line.startsWith(u'#') && keyFields(line) == key) {
+            line = entry;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        lines << entry;
+
+    // Written to a private temporary file beside it and renamed over it: the password is never readable
+    // by others, not even for a moment (libpq also ignores a password file that others may read).
+    const QFileInfo info(file);
+    QDir().mkpath(info.absolutePath());
+    QTemporaryFile out(info.absoluteDir().filePath(QStringLiteral(".pgpass.XXXXXX")));
+    const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
+    if (!out.open() || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(bytes) != bytes.size() || !out.flush()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    out.setAutoRemove(false);
+    return true;
+}

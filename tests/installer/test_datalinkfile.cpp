@@ -1,0 +1,88 @@
+#include "installer/databasestep.h"
+#include "installer/passwordfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray utf16(const char* text)
+{
+    QByteArray out;
+    for (const char* p = text; *p; ++p)
+        out.append(*p).append('\0');
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class DataLinkFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { qputenv("PGPASSFILE", pgpass().toUtf8()); }
+    void TearDown() override { qunsetenv("PGPASSFILE"); }
+    QString pgpass() const { return dir.filePath(QStringLiteral("pgpass")); }
+    QTemporaryDir dir;
+};
+
+TEST_F(DataLinkFile, IsWrittenByteForByteWithoutThePassword)
+{
+    const QString udl = dir.filePath(QStringLiteral("Tavix.UDL"));
+    {
+        QFile old(udl);
+        old.open(QIODevice::WriteOnly);
+        old.write(QByteArray(4000, 'x'));
+    }
+    const DatabaseStep s({QStringLiteral("LOCALHOST"), QStringLiteral("sa"), QStringLiteral("ADMINPW"),
+                          QStringLiteral("Tavix"), QStringLiteral("caixa"), QStringLiteral("Kimbraed")});
+    QString why;
+    ASSERT_TRUE(s.WriteDataLink(udl, &why)) << why.toStdString();
+    const QByteArray expected = QByteArray("\xFF\xFE", 2) + utf16("[oledb]\r\n") +
+                                utf16("; Everything after this line is an OLE DB initstring\r\n") +
+                                utf16("Provider=PostgreSQL;Persist Security Info=True;User ID=caixa;"
+                                      "Initial Catalog=Tavix;Data Source=LOCALHOST\r\n");
+    EXPECT_EQ(readAll(udl), expected);
+    EXPECT_EQ(readAll(pgpass()), QByteArray("LOCALHOST:*:Tavix:caixa:Kimbraed\n"));
+}
+
+TEST_F(DataLinkFile, DomainUserUsesTheServersOwnAuthenticationAndNoPasswordFile)
+{
+    const DatabaseStep s({QStringLiteral("SRV:5433"), QStringLiteral("sa"), QString(), QStringLiteral("Tavix"),
+                          QStringLiteral("LOJA\\caixa"), QStringLiteral("pw")});
+    EXPECT_EQ(s.initString(), QStringLiteral("Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;"
+                                             "Initial Catalog=Tavix;Data Source=SRV:5433"));
+    QString why;
+    ASSERT_TRUE(s.WriteDataLink(dir.filePath(QStringLiteral("a.udl")), &why));
+    EXPECT_FALSE(QFile::exists(pgpass()));
+}
+
+TEST_F(DataLinkFile, PasswordFileLineIsReplacedOrAddedAndTheRestKept)
+{
+    {
+        QFile f(pgpass());
+        f.open(QIODevice::WriteOnly);
+        f.write("# mine\nother:*:*:bob:x\nSRV:5433:Tavix:caixa:old\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+    const DatabaseStep s({QStringLiteral("SRV:5433"), QStringLiteral("sa"), QString(), QStringLiteral("Tavix"),
+                          QStringLiteral("caixa"), QStringLiteral("new")});
+    QString why;
+    ASSERT_TRUE(s.WriteDataLink(dir.filePath(QStringLiteral("a.udl")), &why));
+    EXPECT_EQ(readAll(pgpass()), QByteArray("# mine\nother:*:*:bob:x\nSRV:5433:Tavix:caixa:new\n"));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther;
+    EXPECT_EQ((QFile(pgpass()).permissions() & others).toInt(), 0); // libpq refuses a file others may read
+
+    ASSERT_TRUE(PasswordFile::store(pgpass(), QStringLiteral("/run/pg"), QString(), QStringLiteral("a:b"),
+                                    QStringLiteral("c\\d"), QStringLiteral("e"), &why));
+    EXPECT_TRUE(readAll(pgpass()).endsWith("SRV:5433:Tavix:caixa:new\n/run/pg:*:a\\:b:c\\\\d:e\n"));
+}
+
+} // namespace
