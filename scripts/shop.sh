@@ -1,8 +1,47 @@
 #!/usr/bin/env bash
-# Starts Tavix in the shop folder var/shop.
+# Starts Tavix in the shop folder var/shop. The first run makes the folder as an installation would: its own
+# PostgreSQL cluster (unix socket inside the folder, no TCP), the schema script and Config.ini beside the
+# program, the database through nerbix's database step and the data-link file Tavix.UDL. Later runs reuse
+# it and start the cluster when it is down.
+#   TAVIX_SHOP  the shop folder (default var/shop)     TAVIX_BIN  where tavix and nerbix are (default build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-shop="$root/var/shop"
+shop=${TAVIX_SHOP:-$root/var/shop}
+bin=${TAVIX_BIN:-$root/build}
+pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -n "$pgbin" ] || { echo "O servidor PostgreSQL não está instalado (scripts/bootstrap instala-o)." >&2; exit 1; }
+
+# The cluster belongs to postgres when we are root (the server refuses to run as root), else to us.
+as_owner() {
+    if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
 mkdir -p "$shop"
+shop=$(cd "$shop" && pwd)
+pg=$shop/pg
+if [ ! -f "$pg/data/PG_VERSION" ]; then
+    rm -rf "$pg"
+    mkdir -m 700 "$pg"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres: "$pg"; fi
+    as_owner "$pgbin/initdb" -D "$pg/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+    # Reached only through the socket in a folder no one else may enter.
+    printf "listen_addresses = ''\nunix_socket_directories = '%s'\n" "${pg//\'/\'\'}" |
+        as_owner tee -a "$pg/data/postgresql.conf" >/dev/null
+fi
+if ! as_owner "$pgbin/pg_ctl" -D "$pg/data" status >/dev/null 2>&1; then
+    as_owner "$pgbin/pg_ctl" -D "$pg/data" -l "$pg/log" -w -t 60 start >/dev/null
+fi
+
+if [ ! -f "$shop/Tavix.UDL" ]; then
+    cp "$root/installer/DBScript.inf" "$shop/DBScript.inf"
+    [ -f "$shop/Config.ini" ] || cp "$root/installer/Config.ini" "$shop/Config.ini"
+    # The socket folder admits only its owner: no passwords.
+    if ! (cd "$shop" && NERBIX_ADMIN_PASSWORD='' NERBIX_PASSWORD='' "$bin/nerbix" --database --server "$pg" --admin postgres); then
+        rm -f "$shop/Tavix.UDL"
+        echo "A base de dados da loja não ficou criada." >&2
+        exit 1
+    fi
+fi
+
 cd "$shop"
-exec "$root/build/tavix" "$@"
+exec "$bin/tavix" "$@"
