@@ -43,14 +43,20 @@ QStringList ReportDocument::pageTexts(int page) const
     for (const ReportItem& it : pages.at(size_t(page)).items)
         if (it.kind == ReportItem::Kind::Text)
             texts.push_back(&it);
-    std::stable_sort(texts.begin(), texts.end(), [](const ReportItem* a, const ReportItem* b) {
-        if (std::abs(a->baseline - b->baseline) > 1)
-            return a->baseline < b->baseline;
-        return a->rect.left() < b->rect.left();
-    });
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const ReportItem* a, const ReportItem* b) { return a->rect.top() < b->rect.top(); });
+    // Texts whose tops lie within half a line of a line's first text read as one line, left to right.
     QStringList out;
-    for (const ReportItem* it : texts)
-        out << it->text;
+    for (size_t i = 0; i < texts.size();) {
+        size_t j = i + 1;
+        while (j < texts.size() && texts[j]->rect.top() < texts[i]->rect.top() + texts[i]->rect.height() / 2)
+            ++j;
+        std::stable_sort(texts.begin() + long(i), texts.begin() + long(j),
+                         [](const ReportItem* a, const ReportItem* b) { return a->rect.left() < b->rect.left(); });
+        for (size_t k = i; k < j; ++k)
+            out << texts[k]->text;
+        i = j;
+    }
     return out;
 }
 

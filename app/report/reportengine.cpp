@@ -664,22 +664,26 @@ private:
         for (auto& [rect, cell] : laid.cells)
             row.push_back(cell);
         if (m_doc.table.rows.empty() && m_r.columnHeaderBand()) {
-            // Each column takes the column header caption that overlaps it most.
+            // Each column header caption names the column it overlaps most.
             QStringList header;
-            for (auto& [rect, cell] : laid.cells) {
-                QString best;
+            for (size_t i = 0; i < laid.cells.size(); ++i)
+                header << QString();
+            for (const auto& e : m_r.columnHeaderBand()->elements()) {
+                if (e->kind() != ReportElement::Kind::Text || !e->isEnabled())
+                    continue;
+                const QRectF h = toDots(e->geometry());
                 double bestOverlap = 0;
-                for (const auto& e : m_r.columnHeaderBand()->elements()) {
-                    if (e->kind() != ReportElement::Kind::Text || !e->isEnabled())
-                        continue;
-                    const QRectF h = toDots(e->geometry());
-                    const double overlap = std::min(h.right(), rect.right()) - std::max(h.left(), rect.left());
+                int best = -1;
+                for (size_t i = 0; i < laid.cells.size(); ++i) {
+                    const QRectF& c = laid.cells[i].first;
+                    const double overlap = std::min(h.right(), c.right()) - std::max(h.left(), c.left());
                     if (overlap > bestOverlap) {
                         bestOverlap = overlap;
-                        best = static_cast<const ReportText&>(*e).text();
+                        best = int(i);
                     }
                 }
-                header << best.trimmed();
+                if (best >= 0 && header[best].isEmpty())
+                    header[best] = static_cast<const ReportText&>(*e).text().trimmed();
             }
             m_doc.table.header = header;
         }

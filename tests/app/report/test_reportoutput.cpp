@@ -1,0 +1,234 @@
+#include "tests/app/report/reporttest.h"
+
+#include "app/controls/reportpreview.h"
+#include "app/controls/reportprint.h"
+#include "app/report/reportoutput.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QXmlStreamReader>
+
+#include <map>
+
+namespace {
+
+TEST(ReportOutput, BarcodesInThePdfDecode)
+{
+    Report r(QStringLiteral("Códigos"));
+    r.setPrintIfEmpty(true);
+    ReportBand& t = r.title().setHeight(120);
+    t.addBarcode(20, 0, 60, 25).setSymbology(ReportBarcode::Symbology::Ean13).setData(QStringLiteral("560123456789"));
+    t.addBarcode(20, 40, 90, 20).setSymbology(ReportBarcode::Symbology::Code39).setData(QStringLiteral("TAVIX-123"))
+        .setTextPosition(ReportBarcode::TextPosition::Above);
+    t.addBarcode(20, 75, 70, 20).setSymbology(ReportBarcode::Symbology::Code128).setData(QStringLiteral("Etiqueta 42"))
+        .setTextPosition(ReportBarcode::TextPosition::None);
+    // Data the symbology cannot carry prints no bars and stops nothing.
+    t.addBarcode(20, 100, 60, 15).setSymbology(ReportBarcode::Symbology::Ean13).setData(QStringLiteral("12AB"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("codigos.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf,
+                                         dir.filePath(QStringLiteral("pagina"))});
+    const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("pagina*.png")});
+    ASSERT_EQ(pngs.size(), 1);
+    QStringList decoded = runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), dir.filePath(pngs[0])})
+                              .split(u'\n', Qt::SkipEmptyParts);
+    decoded.sort();
+    EXPECT_EQ(decoded, (QStringList{QStringLiteral("CODE-128:Etiqueta 42"), QStringLiteral("CODE-39:TAVIX-123"),
+                                    QStringLiteral("EAN-13:5601234567892")}));
+    // The readable text: the EAN with its check digit below the bars, Code 39 above, Code 128 none.
+    const QStringList lines = foldedLines(pdfPages(pdf).value(0));
+    EXPECT_TRUE(lines.contains(QStringLiteral("5601234567892")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("*TAVIX-123*")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Etiqueta 42")));
+}
+
+// A small listing for the spreadsheet exports.
+std::unique_ptr<Report> productList()
+{
+    auto r = std::make_unique<Report>(QStringLiteral("Produtos"));
+    r->columnHeader().setHeight(6).addText(0, 0, 20, 5, QStringLiteral("CÓDIGO"));
+    r->columnHeader().addText(25, 0, 80, 5, QStringLiteral("DESCRIÇÃO"));
+    r->columnHeader().addText(120, 0, 40, 5, QStringLiteral("VALOR"));
+    r->detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("codigo"));
+    r->detail().addField(25, 0, 80, 5, QStringLiteral("descricao"));
+    r->detail().addField(120, 0, 40, 5, QStringLiteral("valor")).setMask(QStringLiteral(",#0.00 €"));
+    ReportRows rows({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("valor")});
+    rows.addRow({1, QStringLiteral("Café"), QVariant::fromValue(*Money::parse(u"1234.5"))});
+    rows.addRow({2, QStringLiteral("Pão; de \"forma\""), QVariant::fromValue(*Money::parse(u"0.3"))});
+    r->setRows(rows);
+    return r;
+}
+
+// Cells of the first sheet of an XLSX file: reference -> shared string or number text.
+std::map<QString, QString> xlsxCells(const QString& path, std::map<QString, bool>* numeric)
+{
+    const QString strings = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
+    QStringList shared;
+    QXmlStreamReader s(strings);
+    while (!s.atEnd())
+        if (s.readNext() == QXmlStreamReader::StartElement && s.name() == QLatin1String("t"))
+            shared << s.readElementText();
+    std::map<QString, QString> cells;
+    QXmlStreamReader x(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")}));
+    QString ref, type;
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == QLatin1String("c")) {
+            ref = x.attributes().value(QLatin1String("r")).toString();
+            type = x.attributes().value(QLatin1String("t")).toString();
+        } else if (x.name() == QLatin1String("v")) {
+            const QString v = x.readElementText();
+            cells[ref] = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+            (*numeric)[ref] = type.isEmpty();
+        }
+    }
+    return cells;
+}
+
+TEST(ReportOutput, SpreadsheetExportsReadBack)
+{
+    QTemporaryDir dir;
+    auto r = productList();
+    const QString xlsx = dir.filePath(QStringLiteral("produtos.xlsx"));
+    ASSERT_TRUE(r->exportXlsx(xlsx));
+    std::map<QString, bool> numeric;
+    const auto cells = xlsxCells(xlsx, &numeric);
+    const std::map<QString, QString> expected{
+        {QStringLiteral("A1"), QStringLiteral("CÓDIGO")}, {QStringLiteral("B1"), QStringLiteral("DESCRIÇÃO")},
+        {QStringLiteral("C1"), QStringLiteral("VALOR")},  {QStringLiteral("A2"), QStringLiteral("1")},
+        {QStringLiteral("B2"), QStringLiteral("Café")},   {QStringLiteral("C2"), QStringLiteral("1234.5")},
+        {QStringLiteral("A3"), QStringLiteral("2")},      {QStringLiteral("B3"), QStringLiteral("Pão; de \"forma\"")},
+        {QStringLiteral("C3"), QStringLiteral("0.3")}};
+    EXPECT_EQ(cells, expected);
+    EXPECT_TRUE(numeric[QStringLiteral("C2")]);
+    EXPECT_TRUE(numeric[QStringLiteral("A3")]);
+    EXPECT_FALSE(numeric[QStringLiteral("B2")]);
+
+    const QString csv = dir.filePath(QStringLiteral("produtos.csv"));
+    ASSERT_TRUE(r->exportCsv(csv));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("CÓDIGO;DESCRIÇÃO;VALOR\r\n"
+                                                                       "1;Café;1.234,50 €\r\n"
+                                                                       "2;\"Pão; de \"\"forma\"\"\";0,30 €\r\n")
+                                                           .toUtf8());
+    EXPECT_FALSE(r->exportXlsx(dir.filePath(QStringLiteral("nao/existe/produtos.xlsx"))));
+}
+
+struct PageCase
+{
+    double width, height;
+    bool landscape;
+    const char* pdfinfoSize;
+};
+
+class ReportPageSize : public ::testing::TestWithParam<PageCase>
+{
+};
+
+TEST_P(ReportPageSize, PdfPagesHaveTheReportsSize)
+{
+    const PageCase c = GetParam();
+    Report r;
+    if (c.width > 0)
+        r.setPageSizeMm(c.width, c.height);
+    r.setLandscape(c.landscape);
+    r.setMargins(1, 1, 6, 0);
+    r.setPrintIfEmpty(true);
+    r.title().addText(0, 0, 50, 5, QStringLiteral("Tavix"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QString::fromLatin1(c.pdfinfoSize))) << info.toStdString();
+    EXPECT_EQ(foldedLines(pdfPages(pdf).value(0)), QStringList{QStringLiteral("Tavix")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReportPageSize,
+                         ::testing::Values(PageCase{0, 0, false, "595 x 842 pts (A4)"},
+                                           PageCase{0, 0, true, "842 x 595 pts (A4)"},
+                                           PageCase{85, 150, false, "241 x 425 pts"}));
+
+TEST(ReportOutput, PrintsThroughAPrinterAndRoutesPreviews)
+{
+    auto r = productList();
+    const ReportDocument doc = r->prepare();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("impressora.pdf")));
+    ASSERT_TRUE(printReportDocument(doc, printer));
+    const QStringList lines = foldedLines(pdfPages(dir.filePath(QStringLiteral("impressora.pdf"))).value(0));
+    EXPECT_EQ(lines.value(1), QStringLiteral("1 Café 1.234,50 €"));
+
+    // Logic code only asks for a preview or a print; the handlers decide where it goes.
+    int previews = 0;
+    QString printedOn;
+    auto oldPreview = ReportOutput::setPreviewHandler([&](const ReportDocument& d) { previews += d.pageCount(); });
+    auto oldPrint = ReportOutput::setPrintHandler([&](const ReportDocument&, const QString& name) {
+        printedOn = name;
+        return true;
+    });
+    r->preview();
+    EXPECT_TRUE(r->print(QStringLiteral("EPSON TM-T88")));
+    ReportOutput::setPreviewHandler(oldPreview);
+    ReportOutput::setPrintHandler(oldPrint);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(printedOn, QStringLiteral("EPSON TM-T88"));
+}
+
+TEST(ReportPreviewWindow, NavigatesPagesAtPageWidth)
+{
+    Report r(QStringLiteral("Listagem de Teste"));
+    r.pageHeader().setHeight(8).addText(0, 0, 60, 5, QStringLiteral("Orvane Tavix")).setBold();
+    r.pageHeader().addText(150, 0, 20, 5, QStringLiteral("Página"));
+    r.pageHeader().addText(170, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+    r.detail().setHeight(5).addField(0, 0, 100, 5, QStringLiteral("n"));
+    ReportRows rows({QStringLiteral("n")});
+    for (int i = 1; i <= 150; ++i)
+        rows.addRow({QStringLiteral("Linha de teste %1").arg(i)});
+    r.setRows(rows);
+    ReportPreview preview(r.prepare());
+    preview.resize(1000, 800);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    EXPECT_TRUE(preview.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(preview.windowTitle(), QStringLiteral("Listagem de Teste"));
+    auto* label = preview.findChild<QLabel*>(QStringLiteral("pagina"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Página 1 de 3"));
+    auto click = [&](const char* name) {
+        auto* b = preview.findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(b);
+        b->click();
+    };
+    click("seguinte");
+    EXPECT_EQ(label->text(), QStringLiteral("Página 2 de 3"));
+    click("ultima");
+    EXPECT_EQ(label->text(), QStringLiteral("Página 3 de 3"));
+    EXPECT_FALSE(preview.findChild<QToolButton*>(QStringLiteral("seguinte"))->isEnabled());
+    QTest::keyClick(&preview, Qt::Key_PageUp);
+    EXPECT_EQ(preview.currentPage(), 1);
+    // At page width the page fills the visible width of the view.
+    auto* area = preview.findChild<QScrollArea*>(QStringLiteral("area"));
+    auto* sheet = preview.findChild<QLabel*>(QStringLiteral("folha"));
+    const double shown = sheet->pixmap().width() / sheet->pixmap().devicePixelRatio();
+    EXPECT_GT(shown, area->viewport()->width() * 0.8);
+    EXPECT_LE(shown, area->viewport()->width());
+    if (const QString shot = qEnvironmentVariable("TAVIX_REPORT_SCREENSHOT"); !shot.isEmpty()) {
+        click("primeira");
+        preview.grab().save(shot);
+    }
+    click("fechar");
+    EXPECT_FALSE(preview.isVisible());
+}
+
+} // namespace
