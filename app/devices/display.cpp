@@ -53,7 +53,7 @@ int Tcomm::open(int p)
     if (p < 1)
         return 0;
     cp.setPortName(SerialPortPath(p));
-    if (!cp.open(QIODevice::ReadWrite))
+    if (!cp.open(QIODevice::WriteOnly)) // the display never answers
         return 0;
     // Not every port has modem lines (a pseudo-terminal has none): a refusal here is harmless.
     cp.setDataTerminalReady(false);
