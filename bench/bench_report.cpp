@@ -16,7 +16,10 @@ std::unique_ptr<Report> listing(int lines)
     r->pageHeader().setHeight(8).addText(0, 0, 60, 5, QStringLiteral("Orvane Tavix")).setBold();
     r->pageHeader().addText(150, 0, 20, 5, QStringLiteral("Página"));
     r->pageHeader().addText(170, 0, 20, 5).setSystem(ReportSystem::PageNumber);
-    r->title().setHeight(14).addText(0, 0, 190, 6, QStringLiteral("Título da Listagem: Listagem Geral de Produtos")).setBold();
+    r->title()
+        .setHeight(14)
+        .addText(0, 0, 190, 6, QStringLiteral("Título da Listagem: Listagem Geral de Produtos"))
+        .setBold();
     r->title().addText(0, 7, 100, 5).setSystem(ReportSystem::Date);
     r->columnHeader().setHeight(6);
     int x = 0;
@@ -26,7 +29,12 @@ std::unique_ptr<Report> listing(int lines)
     }
     ReportBand& family = r->addGroup(QStringLiteral("familia"));
     family.setHeight(6).addField(0, 0, 100, 5, QStringLiteral("familia")).setBold();
-    family.groupFooter().setHeight(6).addText(135, 0, 25, 5).setSum(QStringLiteral("precovenda")).setMask(euro).setAlignment(Qt::AlignRight);
+    family.groupFooter()
+        .setHeight(6)
+        .addText(135, 0, 25, 5)
+        .setSum(QStringLiteral("precovenda"))
+        .setMask(euro)
+        .setAlignment(Qt::AlignRight);
     ReportBand& d = r->detail().setHeight(4.5).setAlternateColors(Qt::white, QColor(0xC0, 0xC0, 0xC0));
     d.addField(0, 0, 18, 4.5, QStringLiteral("codigo"));
     d.addField(20, 0, 88, 4.5, QStringLiteral("descricao"));
@@ -37,10 +45,11 @@ std::unique_ptr<Report> listing(int lines)
     r->summary().addText(135, 1, 25, 5).setSum(QStringLiteral("precovenda")).setMask(euro).setAlignment(Qt::AlignRight);
     r->pageFooter().setHeight(8).addText(0, 1, 100, 5, QStringLiteral("Empresa de Teste, Lda"));
     r->pageFooter().addText(110, 1, 80, 5, QStringLiteral("Contribuinte Nº : 500000000"));
-    ReportRows rows({QStringLiteral("familia"), QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("iva"),
-                     QStringLiteral("precovenda"), QStringLiteral("precocompra")});
+    ReportRows rows({QStringLiteral("familia"), QStringLiteral("codigo"), QStringLiteral("descricao"),
+                     QStringLiteral("iva"), QStringLiteral("precovenda"), QStringLiteral("precocompra")});
     for (int i = 1; i <= lines; ++i)
-        rows.addRow({QStringLiteral("Família %1").arg(i / 100), i, QStringLiteral("Produto de teste número %1 com descrição").arg(i), 23,
+        rows.addRow({QStringLiteral("Família %1").arg(i / 100), i,
+                     QStringLiteral("Produto de teste número %1 com descrição").arg(i), 23,
                      QVariant::fromValue(Money::fromCents(100 + i)), QVariant::fromValue(Money::fromCents(50 + i))});
     r->setRows(rows);
     return r;
@@ -70,7 +79,8 @@ BENCHMARK(BM_Pdf2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     benchmark::Initialize(&argc, argv);

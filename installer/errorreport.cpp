@@ -27,7 +27,10 @@ Terrorreport::Terrorreport() : Report(QStringLiteral("Relatorio de Erros"))
     setBeforePrint([this] { m_detailDone = false; });
 }
 
-void Terrorreport::setErrors(const QStringList& lines) { m_erros->setText(lines.join(QStringLiteral("\r\n"))); }
+void Terrorreport::setErrors(const QStringList& lines)
+{
+    m_erros->setText(lines.join(QStringLiteral("\r\n")));
+}
 
 std::unique_ptr<Terrorreport> Terrorreport::build(const QStringList& errors)
 {
@@ -36,4 +39,7 @@ std::unique_ptr<Terrorreport> Terrorreport::build(const QStringList& errors)
     return r;
 }
 
-void Terrorreport::showPreview(const QStringList& errors) { build(errors)->preview(); }
+void Terrorreport::showPreview(const QStringList& errors)
+{
+    build(errors)->preview();
+}

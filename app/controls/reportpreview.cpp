@@ -3,7 +3,6 @@
 #include "app/controls/reportprint.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -95,7 +95,8 @@ ReportPreview::ReportPreview(const ReportDocument& doc, QWidget* parent) : QDial
     m_scroll->setWidgetResizable(true);
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setBackgroundRole(QPalette::Dark);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #808080; } QLabel#folha { background: #808080; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: #808080; } QLabel#folha { background: #808080; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +146,8 @@ void ReportPreview::renderPage()
     QImage img = m_doc.pageImage(m_page, pxPerMm * 25.4 * ratio);
     img.setDevicePixelRatio(ratio);
     m_pageView->setPixmap(QPixmap::fromImage(img));
-    m_pageView->setMinimumSize(QSize(qRound(img.width() / ratio), qRound(img.height() / ratio)) + QSize(2 * PageGap, 2 * PageGap));
+    m_pageView->setMinimumSize(QSize(qRound(img.width() / ratio), qRound(img.height() / ratio)) +
+                               QSize(2 * PageGap, 2 * PageGap));
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* e)

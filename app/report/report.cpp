@@ -376,14 +376,20 @@ Report::Report(const QString& title) : m_title(title) {}
 
 Report::~Report() = default;
 
-void Report::setPageSize(QPageSize::PageSizeId id) { m_pageSize = QPageSize(id); }
+void Report::setPageSize(QPageSize::PageSizeId id)
+{
+    m_pageSize = QPageSize(id);
+}
 
 void Report::setPageSizeMm(double width, double height)
 {
     m_pageSize = QPageSize(QSizeF(width, height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
-void Report::setLandscape(bool on) { m_landscape = on; }
+void Report::setLandscape(bool on)
+{
+    m_landscape = on;
+}
 
 void Report::setMargins(double top, double bottom, double left, double right)
 {
@@ -411,12 +417,30 @@ ReportBand& make(std::unique_ptr<ReportBand>& slot, Report* r, ReportBandKind ki
 }
 } // namespace
 
-ReportBand& Report::title() { return make(m_title_, this, ReportBandKind::Title); }
-ReportBand& Report::pageHeader() { return make(m_pageHeader, this, ReportBandKind::PageHeader); }
-ReportBand& Report::columnHeader() { return make(m_columnHeader, this, ReportBandKind::ColumnHeader); }
-ReportBand& Report::detail() { return make(m_detail, this, ReportBandKind::Detail); }
-ReportBand& Report::summary() { return make(m_summary, this, ReportBandKind::Summary); }
-ReportBand& Report::pageFooter() { return make(m_pageFooter, this, ReportBandKind::PageFooter); }
+ReportBand& Report::title()
+{
+    return make(m_title_, this, ReportBandKind::Title);
+}
+ReportBand& Report::pageHeader()
+{
+    return make(m_pageHeader, this, ReportBandKind::PageHeader);
+}
+ReportBand& Report::columnHeader()
+{
+    return make(m_columnHeader, this, ReportBandKind::ColumnHeader);
+}
+ReportBand& Report::detail()
+{
+    return make(m_detail, this, ReportBandKind::Detail);
+}
+ReportBand& Report::summary()
+{
+    return make(m_summary, this, ReportBandKind::Summary);
+}
+ReportBand& Report::pageFooter()
+{
+    return make(m_pageFooter, this, ReportBandKind::PageFooter);
+}
 
 ReportBand& Report::addGroup(const QString& field)
 {
@@ -501,8 +525,23 @@ ReportText& Report::text(const QString& name) const
     return static_cast<ReportText&>(*e);
 }
 
-bool Report::exportPdf(const QString& path) { return prepare().writePdf(path); }
-bool Report::exportCsv(const QString& path) { return prepare().writeCsv(path); }
-bool Report::exportXlsx(const QString& path) { return prepare().writeXlsx(path); }
-void Report::preview() { ReportOutput::preview(prepare()); }
-bool Report::print(const QString& printerName) { return ReportOutput::print(prepare(), printerName); }
+bool Report::exportPdf(const QString& path)
+{
+    return prepare().writePdf(path);
+}
+bool Report::exportCsv(const QString& path)
+{
+    return prepare().writeCsv(path);
+}
+bool Report::exportXlsx(const QString& path)
+{
+    return prepare().writeXlsx(path);
+}
+void Report::preview()
+{
+    ReportOutput::preview(prepare());
+}
+bool Report::print(const QString& printerName)
+{
+    return ReportOutput::print(prepare(), printerName);
+}

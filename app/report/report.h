@@ -36,6 +36,9 @@
 // in a group footer it resets after the footer prints; elsewhere it runs over the whole report, so
 // in a page footer it is the running total carried to the next page ("Transporte").
 //
+// Label sheets set `setColumns`: detail bands then fill the page across, then down. `setCopies`
+// prints the report several times in one output, `setPrintIfEmpty` prints its frame without rows.
+//
 // Data comes from `ReportRows` (a query through the Db layer, or rows added in code), or from a
 // `setNeedData` callback that the report calls before each detail band until it returns false.
 // Outputs go through `prepare()`, which lays the pages out on any paged device: the preview and
@@ -60,7 +63,17 @@
 class Report;
 class ReportBand;
 
-enum class ReportBandKind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter, Child };
+enum class ReportBandKind {
+    Title,
+    PageHeader,
+    ColumnHeader,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    Summary,
+    PageFooter,
+    Child
+};
 
 // Values that the report itself supplies.
 enum class ReportSystem { None, PageNumber, Date, Time, DateTime };
@@ -109,7 +122,9 @@ class ReportText : public ReportElement
 public:
     enum class Aggregate { None, Sum, Count };
 
-    ReportText(ReportBand* band, const QString& name, const QRectF& rect) : ReportElement(Kind::Text, band, name, rect) {}
+    ReportText(ReportBand* band, const QString& name, const QRectF& rect) : ReportElement(Kind::Text, band, name, rect)
+    {
+    }
 
     // The caption; setting it makes the text a fixed caption again.
     QString text() const { return m_source.caption; }
@@ -192,7 +207,10 @@ public:
     // its own size (from its resolution, 96 dpi when it has none) from the box's corner, cut to the box.
     enum class Mode { Stretch, Fit, Clip };
 
-    ReportImage(ReportBand* band, const QString& name, const QRectF& rect) : ReportElement(Kind::Image, band, name, rect) {}
+    ReportImage(ReportBand* band, const QString& name, const QRectF& rect)
+        : ReportElement(Kind::Image, band, name, rect)
+    {
+    }
 
     ReportImage& setImage(const QImage& image);
     // Loads a BMP or JPEG file; false (and no picture) when it cannot be read.
@@ -215,7 +233,10 @@ public:
     // Where the human-readable text goes.
     enum class TextPosition { None, Below, Above };
 
-    ReportBarcode(ReportBand* band, const QString& name, const QRectF& rect) : ReportElement(Kind::Barcode, band, name, rect) {}
+    ReportBarcode(ReportBand* band, const QString& name, const QRectF& rect)
+        : ReportElement(Kind::Barcode, band, name, rect)
+    {
+    }
 
     ReportBarcode& setSymbology(Symbology s);
     ReportBarcode& setData(const QString& data);

@@ -190,7 +190,8 @@ bool ReportDocument::writeXlsx(const QString& path) const
     QString sheetName = title.left(31);
     for (QChar bad : QStringLiteral("[]:*?/\\"))
         sheetName.replace(bad, u' ');
-    lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.trimmed().isEmpty() ? nullptr : sheetName.toUtf8().constData());
+    lxw_worksheet* ws =
+        workbook_add_worksheet(wb, sheetName.trimmed().isEmpty() ? nullptr : sheetName.toUtf8().constData());
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
     std::map<int, lxw_format*> numberFormats;

@@ -17,7 +17,10 @@ namespace {
 constexpr double D = ReportDocument::DotsPerMm;
 constexpr double Eps = 0.01;
 
-QRectF toDots(const QRectF& mm) { return {mm.x() * D, mm.y() * D, mm.width() * D, mm.height() * D}; }
+QRectF toDots(const QRectF& mm)
+{
+    return {mm.x() * D, mm.y() * D, mm.width() * D, mm.height() * D};
+}
 
 struct FontInfo
 {
@@ -30,8 +33,8 @@ struct FontInfo
 const FontInfo& fontInfo(const QString& family, double points, bool bold, bool italic, bool underline)
 {
     static std::map<QString, FontInfo> cache;
-    const QString key = family + u'|' + QString::number(points) + u'|' + QChar(bold ? u'b' : u'-')
-                        + QChar(italic ? u'i' : u'-') + QChar(underline ? u'u' : u'-');
+    const QString key = family + u'|' + QString::number(points) + u'|' + QChar(bold ? u'b' : u'-') +
+                        QChar(italic ? u'i' : u'-') + QChar(underline ? u'u' : u'-');
     auto it = cache.find(key);
     if (it == cache.end()) {
         QFont f(family);
@@ -139,8 +142,8 @@ public:
         m_colW = (m_bodyW - (report.columns() - 1) * report.columnGap() * D) / report.columns();
         report.forEachBand([this](ReportBand& b) {
             for (const auto& e : b.elements())
-                if (e->kind() == ReportElement::Kind::Text
-                    && static_cast<ReportText&>(*e).aggregate() != ReportText::Aggregate::None)
+                if (e->kind() == ReportElement::Kind::Text &&
+                    static_cast<ReportText&>(*e).aggregate() != ReportText::Aggregate::None)
                     m_aggregates.push_back(static_cast<ReportText*>(e.get()));
         });
     }
@@ -292,8 +295,8 @@ private:
             if (!e->isEnabled() || e->kind() != ReportElement::Kind::Text)
                 continue;
             const auto& t = static_cast<const ReportText&>(*e);
-            if (t.aggregate() != ReportText::Aggregate::None
-                && t.resetAfterPrint().value_or(band.kind() == ReportBandKind::GroupFooter))
+            if (t.aggregate() != ReportText::Aggregate::None &&
+                t.resetAfterPrint().value_or(band.kind() == ReportBandKind::GroupFooter))
                 m_acc.erase(&t);
         }
     }
@@ -375,7 +378,8 @@ private:
                     cell.number = m->toDouble();
                     const int point = int(t.mask().indexOf(u'.'));
                     int decimals = 0;
-                    for (int i = point + 1; point >= 0 && i < t.mask().size() && (t.mask()[i] == u'0' || t.mask()[i] == u'#'); ++i)
+                    for (int i = point + 1;
+                         point >= 0 && i < t.mask().size() && (t.mask()[i] == u'0' || t.mask()[i] == u'#'); ++i)
                         ++decimals;
                     cell.decimals = t.mask().isEmpty() ? -1 : decimals;
                 }
@@ -424,14 +428,14 @@ private:
         const QRectF r = toDots(b.geometry());
         const FontInfo& fi = fontInfo(m_r.font().family, b.fontSize(), false, false, false);
         const double textH = b.textPosition() == ReportBarcode::TextPosition::None ? 0 : fi.metrics.height();
-        const QRectF bars = b.textPosition() == ReportBarcode::TextPosition::Above
-                                ? r.adjusted(0, textH, 0, 0)
-                                : r.adjusted(0, 0, 0, -textH);
+        const QRectF bars = b.textPosition() == ReportBarcode::TextPosition::Above ? r.adjusted(0, textH, 0, 0)
+                                                                                   : r.adjusted(0, 0, 0, -textH);
         const double sx = bars.width() / shape.size.width(), sy = bars.height() / shape.size.height();
         for (const QRectF& bar : shape.bars) {
             ReportItem it;
             it.kind = ReportItem::Kind::Box;
-            it.rect = QRectF(bars.left() + bar.x() * sx, bars.top() + bar.y() * sy, bar.width() * sx, bar.height() * sy);
+            it.rect =
+                QRectF(bars.left() + bar.x() * sx, bars.top() + bar.y() * sy, bar.width() * sx, bar.height() * sy);
             it.fill = Qt::black;
             out.add(it);
         }

@@ -5,7 +5,10 @@
 
 namespace {
 
-bool isNumberChar(QChar c) { return c == u'0' || c == u'#' || c == u',' || c == u'.'; }
+bool isNumberChar(QChar c)
+{
+    return c == u'0' || c == u'#' || c == u',' || c == u'.';
+}
 
 // Integer part and the given number of decimal digits of |m|, m already rounded to them.
 void digits(Money m, int decimals, QString& whole, QString& fraction)
@@ -68,8 +71,8 @@ QString ReportFormat::plain(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (value.userType() == qMetaTypeId<Money>() || value.metaType().id() == QMetaType::Double
-        || value.metaType().id() == QMetaType::Float) {
+    if (value.userType() == qMetaTypeId<Money>() || value.metaType().id() == QMetaType::Double ||
+        value.metaType().id() == QMetaType::Float) {
         QString t = toMoney(value)->toPlain(4);
         while (t.endsWith(u'0'))
             t.chop(1);

@@ -43,7 +43,10 @@ ReportOutput::PrintHandler ReportOutput::setPrintHandler(PrintHandler h)
     return old;
 }
 
-void ReportOutput::preview(const ReportDocument& doc) { previewHandler()(doc); }
+void ReportOutput::preview(const ReportDocument& doc)
+{
+    previewHandler()(doc);
+}
 
 bool ReportOutput::print(const ReportDocument& doc, const QString& printerName)
 {

@@ -41,7 +41,10 @@ ReportRows ReportRows::fromQuery(const Db& db, const QString& sql, const QVarian
     return fromQuery(q);
 }
 
-void ReportRows::addRow(const QVariantList& values) { m_rows.push_back(values); }
+void ReportRows::addRow(const QVariantList& values)
+{
+    m_rows.push_back(values);
+}
 
 int ReportRows::columnIndex(const QString& name) const
 {

@@ -63,7 +63,8 @@ BarcodeShape encodeBarcode(ReportBarcode::Symbology symbology, const QString& da
     if (symbology == ReportBarcode::Symbology::Code39 && checkDigit)
         sym->option_2 = 1;
     const QByteArray bytes = text.toLatin1();
-    const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+    const int rc =
+        ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
     if (rc >= ZINT_ERROR) {
         shape.error = QString::fromLatin1(sym->errtxt);
         return shape;

@@ -16,8 +16,9 @@ TEST(Terrorreport, TitleAndEmptyList)
     const ReportDocument doc = Terrorreport::build({})->prepare();
     Clock::set(std::nullopt);
     ASSERT_EQ(doc.pageCount(), 1);
-    EXPECT_EQ(doc.pageTexts(0), (QStringList{QStringLiteral("Quendel"), QStringLiteral("06/05/2024 09:30:15"),
-                                             QStringLiteral("Instalação de Base de dados"), QStringLiteral("Relatório de Erros")}));
+    EXPECT_EQ(doc.pageTexts(0),
+              (QStringList{QStringLiteral("Quendel"), QStringLiteral("06/05/2024 09:30:15"),
+                           QStringLiteral("Instalação de Base de dados"), QStringLiteral("Relatório de Erros")}));
     EXPECT_EQ(doc.title, QStringLiteral("Relatorio de Erros"));
 }
 
@@ -25,8 +26,9 @@ TEST(Terrorreport, LongErrorListWrapsAndRunsOverPages)
 {
     QStringList errors;
     for (int i = 1; i <= 120; ++i)
-        errors << QStringLiteral("Erro %1: relation \"tabela_%1\" already exists; a instrução CREATE TABLE do lote falhou "
-                                 "e o lote seguinte foi executado sem ela")
+        errors << QStringLiteral(
+                      "Erro %1: relation \"tabela_%1\" already exists; a instrução CREATE TABLE do lote falhou "
+                      "e o lote seguinte foi executado sem ela")
                       .arg(i);
     auto report = Terrorreport::build(errors);
     const ReportDocument doc = report->prepare();
@@ -35,7 +37,8 @@ TEST(Terrorreport, LongErrorListWrapsAndRunsOverPages)
     QStringList lines;
     for (int p = 0; p < doc.pageCount(); ++p)
         lines << doc.pageTexts(p);
-    EXPECT_EQ(lines.mid(0, 4).join(u'|'), QStringLiteral("Quendel|") + lines[1] + QStringLiteral("|Instalação de Base de dados|Relatório de Erros"));
+    EXPECT_EQ(lines.mid(0, 4).join(u'|'), QStringLiteral("Quendel|") + lines[1] +
+                                              QStringLiteral("|Instalação de Base de dados|Relatório de Erros"));
     const QStringList body = lines.mid(4);
     EXPECT_GE(body.size(), 2 * errors.size());
     EXPECT_EQ(body.join(u' ').split(u' '), errors.join(u' ').split(u' '));

@@ -21,8 +21,8 @@ inline QString runTool(const QString& program, const QStringList& args)
 // The text of a PDF as pdftotext lays it out, one string per page.
 inline QStringList pdfPages(const QString& pdf)
 {
-    QStringList pages = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                            .split(u'\f');
+    QStringList pages =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;

@@ -6,7 +6,10 @@
 
 namespace {
 
-Money m(const char* text) { return *Money::parse(QString::fromLatin1(text)); }
+Money m(const char* text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
 
 struct MaskCase
 {
@@ -26,20 +29,16 @@ TEST_P(ReportMask, FormatsInThePortugueseLocale)
               std::string(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, ReportMask,
-                         ::testing::Values(MaskCase{"1234567.5", ",#0.00 €", "1.234.567,50 €"},
-                                           MaskCase{"1234.5", "#0.00 €", "1234,50 €"},
-                                           MaskCase{"0.5", ",#0.00", "0,50"},
-                                           MaskCase{"-1234.567", ",#0.00 €", "-1.234,57 €"},
-                                           MaskCase{"-0.004", "#0.00", "0,00"},       // no "-0,00"
-                                           MaskCase{"2.125", "#0.00", "2,12"},        // ties to even
-                                           MaskCase{"2.135", "#0.00", "2,14"},
-                                           MaskCase{"7", "#0 Produto(s)", "7 Produto(s)"},
-                                           MaskCase{"12.5", "#0", "12"},              // ties to even
-                                           MaskCase{"1.5", "#0.##", "1,5"},
-                                           MaskCase{"3", "#0.##", "3"},
-                                           MaskCase{"12.3456", "#0.000", "12,346"},
-                                           MaskCase{"5", "'Total: '#0.00", "Total: 5,00"}));
+INSTANTIATE_TEST_SUITE_P(
+    Masks, ReportMask,
+    ::testing::Values(MaskCase{"1234567.5", ",#0.00 €", "1.234.567,50 €"}, MaskCase{"1234.5", "#0.00 €", "1234,50 €"},
+                      MaskCase{"0.5", ",#0.00", "0,50"}, MaskCase{"-1234.567", ",#0.00 €", "-1.234,57 €"},
+                      MaskCase{"-0.004", "#0.00", "0,00"}, // no "-0,00"
+                      MaskCase{"2.125", "#0.00", "2,12"},  // ties to even
+                      MaskCase{"2.135", "#0.00", "2,14"}, MaskCase{"7", "#0 Produto(s)", "7 Produto(s)"},
+                      MaskCase{"12.5", "#0", "12"}, // ties to even
+                      MaskCase{"1.5", "#0.##", "1,5"}, MaskCase{"3", "#0.##", "3"},
+                      MaskCase{"12.3456", "#0.000", "12,346"}, MaskCase{"5", "'Total: '#0.00", "Total: 5,00"}));
 
 TEST(ReportFormat, NumbersOfEveryKindGoThroughTheMask)
 {
@@ -61,7 +60,8 @@ TEST(ReportFormat, PlainValues)
     EXPECT_EQ(ReportFormat::plain(QVariant::fromValue(m("-0.25"))), QStringLiteral("-0,25"));
     EXPECT_EQ(ReportFormat::plain(QDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
     EXPECT_EQ(ReportFormat::plain(QDateTime(QDate(2024, 3, 5), QTime(0, 0))), QStringLiteral("05/03/2024"));
-    EXPECT_EQ(ReportFormat::plain(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), QStringLiteral("05/03/2024 14:07:09"));
+    EXPECT_EQ(ReportFormat::plain(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
+              QStringLiteral("05/03/2024 14:07:09"));
     EXPECT_EQ(ReportFormat::plain(17), QStringLiteral("17"));
 }
 

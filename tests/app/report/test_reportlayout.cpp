@@ -36,7 +36,8 @@ std::unique_ptr<Report> listing()
     r->pageFooter().addText(100, 1, 40, 5).setSum(QStringLiteral("valor")).setMask(Euro).setAlignment(Qt::AlignRight);
     ReportRows rows({QStringLiteral("grupo"), QStringLiteral("numero"), QStringLiteral("valor")});
     for (int i = 1; i <= 120; ++i)
-        rows.addRow({i <= 70 ? QStringLiteral("A") : QStringLiteral("B"), i, QVariant::fromValue(Money::fromCents(125))});
+        rows.addRow(
+            {i <= 70 ? QStringLiteral("A") : QStringLiteral("B"), i, QVariant::fromValue(Money::fromCents(125))});
     r->setRows(rows);
     return r;
 }
@@ -72,8 +73,10 @@ TEST(ReportLayout, ListingWithGroupsTotalsAndTransportAcrossPages)
             }
         }
         // The footer carries the total of every line printed so far, on every page but the last.
-        const QString transport = QStringLiteral("Transporte ") + ReportFormat::masked(QVariant::fromValue(Money::fromCents(125 * printed)), Euro);
-        EXPECT_EQ(lines.contains(transport), p + 1 < pages.size()) << "page " << p + 1 << ": " << transport.toStdString();
+        const QString transport = QStringLiteral("Transporte ") +
+                                  ReportFormat::masked(QVariant::fromValue(Money::fromCents(125 * printed)), Euro);
+        EXPECT_EQ(lines.contains(transport), p + 1 < pages.size())
+            << "page " << p + 1 << ": " << transport.toStdString();
     }
     EXPECT_EQ(printed, 120);
     // Group A runs onto page 2, where its header prints again; B follows A's total; the grand total ends it.
@@ -111,7 +114,8 @@ TEST_P(ReportPageRules, FirstPageHeaderAndLastPageFooter)
     EXPECT_TRUE(doc.pageTexts(0).contains(QStringLiteral("Transporte")));
     EXPECT_EQ(doc.pageTexts(last).contains(QStringLiteral("Transporte")), rule.footerOnLast);
     // The title follows the page header on the first page, or opens the page without it.
-    EXPECT_EQ(doc.pageTexts(0).first(), rule.headerOnFirst ? QStringLiteral("Orvane Tavix") : QStringLiteral("Título da Listagem: Teste"));
+    EXPECT_EQ(doc.pageTexts(0).first(),
+              rule.headerOnFirst ? QStringLiteral("Orvane Tavix") : QStringLiteral("Título da Listagem: Teste"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ReportPageRules,
@@ -131,7 +135,8 @@ TEST(ReportLayout, CopiesRestartPagesAndChangeTheirCaption)
     EXPECT_TRUE(doc.pageTexts(single).contains(QStringLiteral("Duplicado")));
     EXPECT_FALSE(doc.pageTexts(single).contains(QStringLiteral("Original")));
     // Page numbers start again with each copy; totals too.
-    EXPECT_EQ(doc.pageTexts(single).mid(0, 3), (QStringList{QStringLiteral("Orvane Tavix"), QStringLiteral("Página"), QStringLiteral("1")}));
+    EXPECT_EQ(doc.pageTexts(single).mid(0, 3),
+              (QStringList{QStringLiteral("Orvane Tavix"), QStringLiteral("Página"), QStringLiteral("1")}));
     EXPECT_TRUE(doc.pageTexts(2 * single - 1).contains(QStringLiteral("150,00 €")));
     EXPECT_FALSE(doc.allText().contains(QStringLiteral("300,00 €")));
     // The spreadsheet rows are those of one copy.
@@ -200,8 +205,8 @@ TEST(ReportLayout, CodeDrivenBandsAccumulatorsAndChildBands)
         return true;
     });
 
-    ReportRows rows({QStringLiteral("data"), QStringLiteral("numero"), QStringLiteral("total"), QStringLiteral("mostra"),
-                     QStringLiteral("comentario")});
+    ReportRows rows({QStringLiteral("data"), QStringLiteral("numero"), QStringLiteral("total"),
+                     QStringLiteral("mostra"), QStringLiteral("comentario")});
     const QDate d1(2024, 3, 15), d2(2024, 4, 2);
     rows.addRow({d1, 1, QVariant::fromValue(Money::fromCents(1000)), 1, QStringLiteral("entregar amanhã")});
     rows.addRow({d1, 2, QVariant::fromValue(Money::fromCents(250)), 0, QStringLiteral("   ")});
@@ -209,11 +214,12 @@ TEST(ReportLayout, CodeDrivenBandsAccumulatorsAndChildBands)
     r.setRows(rows);
 
     const QStringList texts = r.prepare().pageTexts(0);
-    const QStringList expected{QStringLiteral("15/03/2024"), QStringLiteral("1"), QStringLiteral("10,00 €"),
-                               QStringLiteral("entregar amanhã"), QStringLiteral("2"), QStringLiteral("Total dia:"),
-                               QStringLiteral("12,50 €"), QStringLiteral("02/04/2024"), QStringLiteral("3"),
-                               QStringLiteral("40,00 €"), QStringLiteral("Total dia:"), QStringLiteral("40,00 €"),
-                               QStringLiteral("52,50 €")};
+    const QStringList expected{
+        QStringLiteral("15/03/2024"),      QStringLiteral("1"),          QStringLiteral("10,00 €"),
+        QStringLiteral("entregar amanhã"), QStringLiteral("2"),          QStringLiteral("Total dia:"),
+        QStringLiteral("12,50 €"),         QStringLiteral("02/04/2024"), QStringLiteral("3"),
+        QStringLiteral("40,00 €"),         QStringLiteral("Total dia:"), QStringLiteral("40,00 €"),
+        QStringLiteral("52,50 €")};
     EXPECT_EQ(texts, expected);
 }
 
@@ -225,7 +231,9 @@ TEST(ReportLayout, LabelSheetFillsColumnsAcrossThenDown)
     ReportBand& label = r.detail().setHeight(30).setFrame();
     label.addField(1, 1, 38, 20, QStringLiteral("descricao")).setBold().setFontSize(9).setWordWrap();
     label.addText(1, 24, 12, 5, QStringLiteral("P.V.P"));
-    label.addField(14, 24, 25, 5, QStringLiteral("preco")).setMask(QStringLiteral("#0.00 €")).setAlignment(Qt::AlignRight);
+    label.addField(14, 24, 25, 5, QStringLiteral("preco"))
+        .setMask(QStringLiteral("#0.00 €"))
+        .setAlignment(Qt::AlignRight);
     ReportRows rows({QStringLiteral("descricao"), QStringLiteral("preco")});
     for (int i = 1; i <= 40; ++i)
         rows.addRow({QStringLiteral("Produto %1").arg(i), QVariant::fromValue(Money::fromCents(100 * i))});
@@ -251,7 +259,8 @@ TEST(ReportLayout, LabelSheetFillsColumnsAcrossThenDown)
         EXPECT_NEAR(frames[size_t(i)]->rect.top(), (10 + 30 * row) * mm, 0.5);
         EXPECT_NEAR(frames[size_t(i)]->rect.width(), 40 * mm, 0.5);
     }
-    EXPECT_EQ(doc.pageTexts(1).mid(0, 3), (QStringList{QStringLiteral("Produto 37"), QStringLiteral("Produto 38"), QStringLiteral("Produto 39")}));
+    EXPECT_EQ(doc.pageTexts(1).mid(0, 3),
+              (QStringList{QStringLiteral("Produto 37"), QStringLiteral("Produto 38"), QStringLiteral("Produto 39")}));
 
     // Seven labels: four in the first row, three in the second.
     ReportRows seven({QStringLiteral("descricao"), QStringLiteral("preco")});
@@ -354,8 +363,16 @@ TEST(ReportLayout, ImagesFittedStretchedOrClipped)
     EXPECT_NEAR(images[2].rect.height() / mm, 26.46, 0.05); // its own height
     EXPECT_NEAR(images[2].source.width(), 200 * 40 / 52.92, 0.2);
 
-    ReportImage& missing = r.title().addImage(0, 45, 10, 10);
-    EXPECT_FALSE(missing.load(QStringLiteral("/nonexistent/logotipo.bmp")));
+    // Logos come as BMP or JPEG files.
+    QTemporaryDir dir;
+    ReportImage& logo = r.title().addImage(0, 45, 10, 10);
+    for (const QString name : {QStringLiteral("logotipo.bmp"), QStringLiteral("logotipo.jpg")}) {
+        ASSERT_TRUE(pic.save(dir.filePath(name)));
+        EXPECT_TRUE(logo.load(dir.filePath(name)));
+        EXPECT_EQ(logo.image().size(), pic.size());
+    }
+    EXPECT_FALSE(logo.load(dir.filePath(QStringLiteral("nenhum.bmp"))));
+    EXPECT_TRUE(logo.image().isNull());
 }
 
 } // namespace

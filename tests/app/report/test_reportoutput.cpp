@@ -23,9 +23,13 @@ TEST(ReportOutput, BarcodesInThePdfDecode)
     r.setPrintIfEmpty(true);
     ReportBand& t = r.title().setHeight(120);
     t.addBarcode(20, 0, 60, 25).setSymbology(ReportBarcode::Symbology::Ean13).setData(QStringLiteral("560123456789"));
-    t.addBarcode(20, 40, 90, 20).setSymbology(ReportBarcode::Symbology::Code39).setData(QStringLiteral("TAVIX-123"))
+    t.addBarcode(20, 40, 90, 20)
+        .setSymbology(ReportBarcode::Symbology::Code39)
+        .setData(QStringLiteral("TAVIX-123"))
         .setTextPosition(ReportBarcode::TextPosition::Above);
-    t.addBarcode(20, 75, 70, 20).setSymbology(ReportBarcode::Symbology::Code128).setData(QStringLiteral("Etiqueta 42"))
+    t.addBarcode(20, 75, 70, 20)
+        .setSymbology(ReportBarcode::Symbology::Code128)
+        .setData(QStringLiteral("Etiqueta 42"))
         .setTextPosition(ReportBarcode::TextPosition::None);
     // Data the symbology cannot carry prints no bars and stops nothing.
     t.addBarcode(20, 100, 60, 15).setSymbology(ReportBarcode::Symbology::Ean13).setData(QStringLiteral("12AB"));
@@ -69,14 +73,16 @@ std::unique_ptr<Report> productList()
 // Cells of the first sheet of an XLSX file: reference -> shared string or number text.
 std::map<QString, QString> xlsxCells(const QString& path, std::map<QString, bool>* numeric)
 {
-    const QString strings = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
+    const QString strings =
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
     QStringList shared;
     QXmlStreamReader s(strings);
     while (!s.atEnd())
         if (s.readNext() == QXmlStreamReader::StartElement && s.name() == QLatin1String("t"))
             shared << s.readElementText();
     std::map<QString, QString> cells;
-    QXmlStreamReader x(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")}));
+    QXmlStreamReader x(
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")}));
     QString ref, type;
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
@@ -119,7 +125,7 @@ TEST(ReportOutput, SpreadsheetExportsReadBack)
     EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("CÓDIGO;DESCRIÇÃO;VALOR\r\n"
                                                                        "1;Café;1.234,50 €\r\n"
                                                                        "2;\"Pão; de \"\"forma\"\"\";0,30 €\r\n")
-                                                           .toUtf8());
+                                                            .toUtf8());
     EXPECT_FALSE(r->exportXlsx(dir.filePath(QStringLiteral("nao/existe/produtos.xlsx"))));
 }
 
