@@ -1,0 +1,211 @@
+#include "app/controls/ezform.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+
+void TcsEZFormOptions::SetDefaults()
+{
+    Enabled = true;
+    DefaultKeys = AllNavigationKeys;
+}
+
+TcsEZFormOptions& csEZFormOptions()
+{
+    static TcsEZFormOptions options;
+    return options;
+}
+
+TcsEZKeys::TcsEZKeys(QObject* parent) : QObject(parent), m_keys(csEZFormOptions().DefaultKeys)
+{
+}
+
+TcsEZForm::TcsEZForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+{
+}
+
+TcsEZForm::~TcsEZForm()
+{
+    if (m_preview)
+        qApp->removeEventFilter(this);
+}
+
+void TcsEZForm::EZSetup()
+{
+    if (m_setUp)
+        return;
+    m_setUp = true;
+
+    const auto buttons = findChildren<QPushButton*>();
+    for (QPushButton* b : buttons) {
+        if (b->window() == this && b->isDefault()) {
+            m_defaultButton = b;
+            break;
+        }
+    }
+
+    if (auto* keys = findChild<TcsEZKeys*>(QString(), Qt::FindDirectChildrenOnly))
+        SetNavigationKeys(keys->NavigationKeys());
+    else if (m_keys == TNavigationKeys())
+        m_keys = csEZFormOptions().DefaultKeys;
+
+    if (csEZFormOptions().Enabled) {
+        // The form sees every key before its focused control does.
+        qApp->installEventFilter(this);
+        m_preview = true;
+        if (m_keys.testFlag(nkEnter))
+            setEnterPressesButtons(false);
+    }
+}
+
+// Qt makes a focused push button of a dialog its default for a while ("auto default") and gives the
+// default back to the form's default button when it loses the focus; while Enter navigates, neither may
+// happen.
+void TcsEZForm::setEnterPressesButtons(bool on)
+{
+    if (!on) {
+        const auto buttons = findChildren<QPushButton*>();
+        for (QPushButton* b : buttons) {
+            if (b->window() == this && b->autoDefault()) {
+                b->setAutoDefault(false);
+                m_autoDefault << b;
+            }
+        }
+    } else {
+        for (const auto& b : std::as_const(m_autoDefault))
+            if (b)
+                b->setAutoDefault(true);
+        m_autoDefault.clear();
+    }
+    if (m_defaultButton)
+        m_defaultButton->setDefault(on);
+}
+
+void TcsEZForm::SetNavigationKeys(TNavigationKeys Value)
+{
+    const TNavigationKeys old = m_keys;
+    m_keys = Value;
+    // Enter that navigates and a default button exclude each other.
+    if (csEZFormOptions().Enabled && m_setUp && old.testFlag(nkEnter) != Value.testFlag(nkEnter))
+        setEnterPressesButtons(!Value.testFlag(nkEnter));
+}
+
+// The control a focused inner editor belongs to: the line edit of a combo or spin box is part of it.
+static QWidget* owningControl(QWidget* w)
+{
+    if (w && w->parentWidget()
+        && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+        return w->parentWidget();
+    return w;
+}
+
+bool TcsEZForm::CanNavigate(TNavigationKey Kind, QWidget* Control) const
+{
+    if (!csEZFormOptions().Enabled || !m_keys.testFlag(Kind))
+        return false;
+    Control = owningControl(Control);
+    switch (Kind) {
+    case nkEnter:
+        if (qobject_cast<QTextEdit*>(Control) || qobject_cast<QPlainTextEdit*>(Control)) {
+            const QVariant want = Control->property("WantReturns");
+            return want.isValid() && !want.toBool();
+        }
+        return !qobject_cast<QTableView*>(Control);
+    case nkUpDnArrows:
+        return qobject_cast<QLineEdit*>(Control) != nullptr;
+    case nkCtrlTab:
+        return true;
+    }
+    return false;
+}
+
+void TcsEZForm::ClickDefaultButton()
+{
+    if (m_defaultButton)
+        m_defaultButton->click();
+}
+
+bool TcsEZForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::Polish)
+        EZSetup();
+    return QDialog::event(e);
+}
+
+bool TcsEZForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        // Only the first delivery, to the focused control (or to the form when nothing has the focus);
+        // the same event reaches the parents again when the control ignores it.
+        QWidget* focused = focusWidget();
+        if (target->window() == this && (target == focused || (!focused && target == this)))
+            return handleKey(focused, static_cast<QKeyEvent*>(e));
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+bool TcsEZForm::handleKey(QWidget* active, QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+
+    int key = e->key();
+    if (OnKeyDown) {
+        OnKeyDown(key, e->modifiers());
+        if (key == 0)
+            return true;
+    }
+    if (!csEZFormOptions().Enabled)
+        return false;
+
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+        if (CanNavigate(nkUpDnArrows, active)) {
+            moveFocus(key == Qt::Key_Down);
+            return true;
+        }
+        return false;
+    }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && e->modifiers().testFlag(Qt::ControlModifier)) {
+        if (CanNavigate(nkCtrlTab, active)) {
+            moveFocus(key == Qt::Key_Tab && !e->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        }
+        return false;
+    }
+
+    QChar ch = enter ? QChar(13) : (e->text().isEmpty() ? QChar() : e->text().front());
+    if (ch.isNull())
+        return false;
+    if (OnKeyPress) {
+        OnKeyPress(ch);
+        if (ch.isNull())
+            return true;
+    }
+    if (ch == QChar(13) && csEZFormOptions().Enabled && CanNavigate(nkEnter, active)) {
+        moveFocus(true);
+        return true;
+    }
+    return false;
+}
+
+void TcsEZForm::moveFocus(bool forward)
+{
+    focusNextPrevChild(forward);
+}
+
+void TcsEZForm::keyPressEvent(QKeyEvent* e)
+{
+    // An Enter that a control left alone (a grid) must not press a button while Enter navigates.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && csEZFormOptions().Enabled && m_keys.testFlag(nkEnter)) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
