@@ -13,10 +13,10 @@ namespace {
 
 // Windows-1252 bytes 0x80 to 0x9F; the five undefined ones map to the C1 control of the same value so
 // that any byte survives a read and a write.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> Cp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
@@ -163,12 +163,9 @@ qsizetype findKey(const Content& c, qsizetype header, const QString& key, QStrin
 
 } // namespace
 
-IniFile::IniFile(const QString& path) : m_path(path)
-{
-}
+IniFile::IniFile(const QString& path) : m_path(path) {}
 
-QString IniFile::readString(const QString& Section, const QString& Key, const QString& Default,
-                            int BufferSize) const
+QString IniFile::readString(const QString& Section, const QString& Key, const QString& Default, int BufferSize) const
 {
     QString result = Default;
     const Content c = load(m_path);

@@ -126,8 +126,8 @@ void LoadWorkstationSettings(const IniFile& ini)
     s.CheckChange = o.integer(QStringLiteral("Verificar Troco"), zero, 1, 0);
     s.AskLogin = o.integer(QStringLiteral("Pedir Login"), zero, 1, 0);
     // 1 to 9 index LoginTimerTable; anything else leaves the re-login timer off.
-    s.LoginTimer = within(o.integer(QStringLiteral("Temporizador"), zero, 1, 0), 0,
-                          int(Constants::LoginTimerTable.size()), 0);
+    s.LoginTimer =
+        within(o.integer(QStringLiteral("Temporizador"), zero, 1, 0), 0, int(Constants::LoginTimerTable.size()), 0);
     s.PrintSeller = o.integer(QStringLiteral("Vendedor"), zero, 1, 0);
     // Room for a sign, so a negative value is kept as it is rather than cut to "-".
     s.DefaultDocument = o.integer(QStringLiteral("Documento por defeito"), zero, 2, 0);

@@ -22,13 +22,9 @@ TcsEZFormOptions& csEZFormOptions()
     return options;
 }
 
-TcsEZKeys::TcsEZKeys(QObject* parent) : QObject(parent), m_keys(csEZFormOptions().DefaultKeys)
-{
-}
+TcsEZKeys::TcsEZKeys(QObject* parent) : QObject(parent), m_keys(csEZFormOptions().DefaultKeys) {}
 
-TcsEZForm::TcsEZForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
-{
-}
+TcsEZForm::TcsEZForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
 
 TcsEZForm::~TcsEZForm()
 {
@@ -99,8 +95,8 @@ void TcsEZForm::SetNavigationKeys(TNavigationKeys Value)
 // The control a focused inner editor belongs to: the line edit of a combo or spin box is part of it.
 static QWidget* owningControl(QWidget* w)
 {
-    if (w && w->parentWidget()
-        && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+    if (w && w->parentWidget() &&
+        (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
         return w->parentWidget();
     return w;
 }
@@ -202,8 +198,9 @@ void TcsEZForm::moveFocus(bool forward)
 void TcsEZForm::keyPressEvent(QKeyEvent* e)
 {
     // An Enter that a control left alone (a grid) must not press a button while Enter navigates.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
-        && csEZFormOptions().Enabled && m_keys.testFlag(nkEnter)) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && csEZFormOptions().Enabled &&
+        m_keys.testFlag(nkEnter)) {
         e->accept();
         return;
     }

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-
 // Keys that move the focus between controls the way Tab does.
 enum TNavigationKey {
     nkEnter = 0x1,      // Enter
