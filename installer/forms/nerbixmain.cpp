@@ -1,6 +1,9 @@
 #include "installer/forms/nerbixmain.h"
 
+#include "app/controls/msgbox.h"
+#include "app/controls/reportprint.h"
 #include "installer/databasecommand.h"
+#include "installer/forms/mainform.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -17,5 +20,9 @@ int nerbixMain(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
-    return 0;
+    installMessageBoxes();
+    installReportOutput();
+    Tmainform form;
+    form.show();
+    return app.exec();
 }
