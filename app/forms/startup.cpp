@@ -1,23 +1,29 @@
 #include "app/forms/startup.h"
 
-#include "app/dm.h"
 #include "app/controls/msgbox.h"
+#include "app/dm.h"
+#include "app/forms/main.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 
 int tavixMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane Tavix"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     installMessageBoxes();
+    // The program ends when its main window closes, whatever other windows are left.
+    app.setQuitOnLastWindowClosed(false);
+
+    Tmain main;
     Tdm data;
     dm = &data;
-    try {
-        data.openMain();
-    } catch (const DbError& e) {
-        Ui::error(QStringLiteral("Erro na ligação ao servidor de base de dados!"));
-        return 1;
-    }
-    return 0;
+    QObject::connect(&main, &Tmain::closed, &app, [](int code) { QCoreApplication::exit(code); });
+    QTimer::singleShot(0, &main, &Tmain::FormShow);
+    const int code = app.exec();
+    dm = nullptr;
+    mainForm = nullptr;
+    return code;
 }

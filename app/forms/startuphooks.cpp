@@ -1,0 +1,7 @@
+#include "app/forms/startuphooks.h"
+
+StartupHooks& startupHooks()
+{
+    static StartupHooks hooks;
+    return hooks;
+}
