@@ -31,6 +31,10 @@ struct TillSale
     int VariablePriceMode = 0;         // produtos.precovariavel of the product being added
     int LineEmployeeId = 0;            // employee credited with the line
 
+    // --- the scale's last reading ---
+    double ScaleWeight = 0;            // kilograms, 0 when there is none
+    QString ScaleWeightText;           // with ".", right-aligned in 9 characters
+
     // --- touch dialogs ---
     QString DialogPrompt;              // product description or question shown by the dialog
     Money SaleTotal;                   // amount due in payment dialogs; price into/out of price dialogs

@@ -1,0 +1,279 @@
+// Product entry at the till: the code label, the four add routines and their prices.
+#include "tests/till/tillfixture.h"
+
+#include "till/sale.h"
+
+namespace {
+
+using namespace tillfx;
+using D = TillHost::Dialog;
+
+class ProductEntry : public TillDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TillDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        settings().WeightPrefix = QStringLiteral("28");
+        settings().PricePrefix = QStringLiteral("29");
+        addProduct({42, "Pão", "2.40"});
+        addProduct({7, "Leite", "0.89", 6, "42"});                 // its barcode is the code of another
+        addProduct({9, "Queijo", "3.10", 6, "5601234567890", "AB12"});
+        addProduct({15, "Café", "0.70", 23, "777"});
+    }
+};
+
+TEST_F(ProductEntry, CodeLabelFollowsEveryRuleInOrder)
+{
+    struct Case
+    {
+        const char* text;
+        int added;          // product of the new line, 0 none
+        const char* qtd;
+        const char* valor;
+        int unknown;        // "PRODUTO DESCONHECIDO" shown
+        const char* left;   // the code label afterwards
+    } cases[] = {
+        {"*15", 15, "1", "0.70", 0, ""},            // the star takes the code whatever the barcode
+        {"*", 0, "", "", 1, ""},
+        {"*1a", 0, "", "", 1, ""},
+        {"42", 7, "1", "0.89", 0, ""},              // a barcode wins over a code
+        {"0000042", 42, "1", "2.40", 0, ""},        // no barcode or reference: the code
+        {"AB12", 9, "1", "3.10", 0, ""},            // reference
+        {"5601234567890", 9, "1", "3.10", 0, ""},   // barcode
+        {"1234567890", 0, "", "", 1, ""},           // ten digits are never a code
+        {"404", 0, "", "", 1, ""},
+        {"2800042017509", 42, "1.75", "4.20", 0, ""}, // 1.750 kg x 2.40
+        {"280004201750", 0, "", "", 1, ""},          // without its check digit
+        {"2899999017509", 0, "", "", 1, ""},         // weight barcode of no product
+        {"2900042015009", 42, "1", "15.00", 0, ""},  // price barcode
+        {"2800a42017509", 0, "", "", 0, "2800a42017509"}, // not a number: reported, the text stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        host.unknown = 0;
+        ui.clear();
+        type(QString::fromUtf8(c.text));
+        const auto rows = lines();
+        EXPECT_EQ(host.unknown, c.unknown);
+        EXPECT_EQ(engine->codeText(), QString::fromLatin1(c.left));
+        if (!c.added) {
+            EXPECT_TRUE(rows.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].value("codigo").toInt(), c.added);
+        EXPECT_EQ(col(rows[0], "qtd"), money(c.qtd));
+        EXPECT_EQ(col(rows[0], "valor"), money(c.valor));
+        EXPECT_EQ(rows[0].value("empid").toInt(), 3);
+        EXPECT_TRUE(rows[0].value("dcomercial").isNull());
+    }
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("'00a42' não é um número válido.")});
+}
+
+TEST_F(ProductEntry, PromotionPricesTheLineOnlyWhileItRuns)
+{
+    struct
+    {
+        QDate from, to;
+        const char* valor;
+    } cases[] = {
+        {Day.addDays(-1), Day, "2.16"},           // 10 % from yesterday to today
+        {Day.addDays(-3), Day.addDays(-1), "2.40"}, // ended yesterday
+        {Day.addDays(1), Day.addDays(5), "2.40"},   // starts tomorrow
+    };
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        setPromotion(42, "10", c.from, c.to);
+        engine->AddProductByCode(42);
+        const auto rows = lines();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(col(rows[0], "valor"), money(c.valor));
+        EXPECT_EQ(col(rows[0], "preco"), money(c.valor));
+    }
+    // A price barcode carries its own price: no promotion.
+    db().exec(QStringLiteral("DELETE FROM consumo"));
+    setPromotion(42, "10", Day, Day);
+    engine->AddPricedProduct(42, money("15"));
+    EXPECT_EQ(col(lines()[0], "valor"), money("15"));
+    // A weight barcode is weight x price x promotion.
+    engine->AddWeighedProduct(42, money("1.5"));
+    EXPECT_EQ(col(lines()[1], "valor"), money("3.24"));
+    EXPECT_EQ(col(lines()[1], "preco"), money("2.16"));
+}
+
+TEST_F(ProductEntry, VariablePriceIsTypedAndModeTwoStoresItNegative)
+{
+    addProduct({50, "Diversos", "0", 23, "", "", 0, 0, 0, 1});
+    addProduct({51, "Vale", "0", 23, "", "", 0, 0, 0, 2});
+    host.expect(D::Price, [] { sale().SaleTotal = money("5"); return true; });
+    engine->AddProductByCode(50);
+    host.expect(D::Price, [] { sale().SaleTotal = money("5"); return true; });
+    engine->AddProductByCode(51);
+    host.cancel(D::Price);
+    engine->AddProductByCode(50);
+    const auto rows = lines();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(col(rows[0], "valor"), money("5"));
+    EXPECT_EQ(col(rows[1], "valor"), money("-5"));
+    EXPECT_EQ(col(rows[1], "preco"), money("-5"));
+    EXPECT_TRUE(rows[1].value("pr1").isNull()); // only chosen colour/size and edition lines carry prices
+    EXPECT_EQ(sale().TillTotal, Money());
+    EXPECT_FALSE(sale().AddingLine);
+}
+
+TEST_F(ProductEntry, NewEditionIsCreatedWithItsStockRows)
+{
+    addProduct({60, "Revista", "3.00", 6, "", "", 0, 0, 1});
+    db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco) VALUES (60, 12, 2.50)"));
+    // The highest edition is offered; an existing edition keeps its price (x promotion).
+    setPromotion(60, "10", Day, Day);
+    host.expect(D::Edition, [] {
+        EXPECT_EQ(sale().DialogQuantity, money("12"));
+        sale().ChosenEdition = 12;
+        return true;
+    });
+    engine->AddProductByCode(60);
+    // A new edition asks its price and writes the edition and its stock rows.
+    host.expect(D::Edition, [] { sale().ChosenEdition = 13; return true; });
+    host.expect(D::Price, [] {
+        EXPECT_EQ(sale().SaleTotal, money("3"));
+        sale().SaleTotal = money("4");
+        return true;
+    });
+    engine->AddProductByCode(60);
+    const auto rows = lines();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(col(rows[0], "valor"), money("2.25"));
+    EXPECT_EQ(rows[1].value("edicoes").toInt(), 1);
+    EXPECT_EQ(rows[1].value("edicao").toInt(), 13);
+    EXPECT_EQ(rows[1].value("tamcor").toInt(), 0);
+    EXPECT_EQ(col(rows[1], "valor"), money("3.6"));
+    EXPECT_EQ(col(rows[1], "pr3"), money("3.6"));
+    const auto ed = db().rows(QStringLiteral("SELECT preco, precocompra, iniciodevolucao, fimdevolucao, criacao "
+                                             "FROM produtos_edicoes WHERE codigo=60 AND edicao=13"));
+    ASSERT_EQ(ed.size(), 1);
+    EXPECT_EQ(Money::fromSql(ed[0].value(0)), money("3.6"));
+    EXPECT_TRUE(ed[0].value(1).isNull());
+    for (int i = 2; i <= 4; ++i)
+        EXPECT_EQ(ed[0].value(i).toDate(), Day);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existenciasjr WHERE codigo=60 AND edicao=13")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo=60")).toInt(), 1);
+    EXPECT_TRUE(host.allAnswered());
+}
+
+TEST_F(ProductEntry, ColourAndSizeLineCarriesTheChosenPrices)
+{
+    addProduct({70, "Camisola", "20", 23, "", "", 0, 1});
+    host.expect(D::ColourSize, [] {
+        EXPECT_EQ(sale().ColourSizeProduct, 70);
+        sale().ChosenColour = 4;
+        sale().ChosenSize = 2;
+        sale().LinePrice1 = money("25");
+        sale().LinePrice2 = money("24");
+        sale().LinePrice3 = money("23");
+        return true;
+    });
+    engine->AddProductByCode(70);
+    host.cancel(D::ColourSize);
+    engine->AddProductByCode(70);
+    const auto rows = lines();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("tamcor").toInt(), 1);
+    EXPECT_EQ(rows[0].value("cor").toInt(), 4);
+    EXPECT_EQ(rows[0].value("tamanho").toInt(), 2);
+    EXPECT_EQ(col(rows[0], "valor"), money("25"));
+    EXPECT_EQ(col(rows[0], "pr2"), money("24"));
+    EXPECT_EQ(col(rows[0], "pr3"), money("23"));
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Preço:     25,00 Eur")));
+}
+
+TEST_F(ProductEntry, ButtonLinesTakeTheCommercialDiscountAndCodeLinesDoNot)
+{
+    setPromotion(42, "10", Day, Day);
+    db().exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao, precovenda, iva, unidade) "
+                             "VALUES (5, 42, 'Pão', 2.40, 23, 1)"));
+    sale().CommercialDiscount = money("10");
+    engine->AddButtonProduct(42);
+    engine->AddProductByCode(42);
+    const auto rows = lines();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(col(rows[0], "valor"), money("1.944")); // 2.40 x 0.9 x 0.9
+    EXPECT_EQ(col(rows[0], "preco2"), money("2.16"));
+    EXPECT_EQ(col(rows[0], "dcomercial"), money("10"));
+    EXPECT_EQ(col(rows[1], "valor"), money("2.16"));
+    EXPECT_TRUE(rows[1].value("dcomercial").isNull());
+    EXPECT_EQ(sale().TillTotal, money("4.104"));
+}
+
+TEST_F(ProductEntry, ScaleProductsNeedAWeightAndTakeIt)
+{
+    addProduct({80, "Maçãs", "1.99", 6, "", "", 1});
+    engine->AddProductByCode(80);
+    EXPECT_TRUE(ui.saw(QStringLiteral("Coloque o produto na balança!")));
+    EXPECT_TRUE(lines().isEmpty());
+    sale().ScaleWeight = 0.5;
+    engine->AddProductByCode(80);
+    ASSERT_EQ(lines().size(), 1);
+    EXPECT_EQ(col(lines()[0], "qtd"), money("0.5"));
+    EXPECT_EQ(col(lines()[0], "valor"), money("0.995"));
+}
+
+TEST_F(ProductEntry, CashSessionAndAttributionGateTheLine)
+{
+    db().exec(QStringLiteral("DELETE FROM caixa"));
+    engine->AddProductByCode(42);
+    EXPECT_TRUE(ui.saw(QStringLiteral("Falta abrir a sessão!")));
+    settings().UseCashSessions = true;
+    settings().ValidateCashSession = true;
+    openCashSession(200, 8);
+    engine->AddProductByCode(42);
+    EXPECT_TRUE(ui.saw(QStringLiteral("Sessão aberta noutro utilizador!")));
+    EXPECT_TRUE(lines().isEmpty());
+
+    settings().ValidateCashSession = false;
+    settings().CommissionPerProduct = true;
+    host.cancel(D::Attribution);
+    engine->AddWeighedProduct(42, money("1"));
+    host.expect(D::Attribution, [] { sale().LineEmployeeId = 8; return true; });
+    engine->AddProductByCode(42);
+    ASSERT_EQ(lines().size(), 1);
+    EXPECT_EQ(lines()[0].value("empid").toInt(), 8);
+    EXPECT_EQ(sale().CashSessionId, 200);
+}
+
+TEST_F(ProductEntry, AFailedWriteShowsTheErrorAndEntryGoesOn)
+{
+    addProduct({66, "Avariado", "1"});
+    db().exec(QStringLiteral("ALTER TABLE consumo ADD CONSTRAINT no66 CHECK (codigo <> 66)"));
+    engine->AddProductByCode(66);
+    db().exec(QStringLiteral("ALTER TABLE consumo DROP CONSTRAINT no66"));
+    EXPECT_EQ(ui.texts().size(), 1);
+    EXPECT_FALSE(sale().AddingLine);
+    engine->AddProductByCode(42);
+    EXPECT_EQ(lines().size(), 1);
+}
+
+TEST_F(ProductEntry, CodeLabelKeys)
+{
+    for (QChar c : QStringLiteral("12a"))
+        EXPECT_TRUE(engine->keyPress(c));
+    engine->keyPress(QChar(8));
+    EXPECT_EQ(engine->codeText(), QStringLiteral("12"));
+    engine->keyPress(QChar(27));
+    EXPECT_EQ(host.panelsHidden, 1);
+    EXPECT_EQ(engine->codeText(), QStringLiteral("12"));
+    engine->keyPress(u'*');
+    EXPECT_EQ(engine->codeText(), QStringLiteral("*"));
+    EXPECT_FALSE(engine->keyPress(u'-'));
+    EXPECT_FALSE(engine->keyPress(u'ç'));
+    engine->setCodeText(QString());
+    engine->keyPress(QChar(13)); // nothing typed: nothing looked up
+    EXPECT_EQ(host.unknown, 0);
+}
+
+} // namespace

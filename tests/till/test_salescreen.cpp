@@ -1,0 +1,328 @@
+// The sale on the sales screen without its window: totals, document kind, cash session, timers and
+// line editing.
+#include "tests/till/tillfixture.h"
+
+#include "app/constants.h"
+#include "till/lineformulas.h"
+
+#include <QTest>
+
+namespace {
+
+using namespace tillfx;
+using D = TillHost::Dialog;
+
+class SaleScreen : public TillDbTest
+{
+protected:
+    // A line written as the till writes it.
+    int addLine(const char* qtd, const char* preco, const char* desconto = "0", const char* dcomercial = nullptr,
+                const char* descricao = "Artigo")
+    {
+        const Money q = money(qtd), p = money(preco), d = money(desconto);
+        const Money dc = dcomercial ? money(dcomercial) : Money();
+        QSqlQuery r = db().query(
+            QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, preco, preco2, desconto, "
+                           "dcomercial, unid2, qtd2, tamcor) VALUES (5, 1, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0) RETURNING id"),
+            {QString::fromLatin1(descricao), q.toVariant(), lineValue(q, p, d, dc).toVariant(), p.toVariant(),
+             Money::mul(q, p).toVariant(), d.toVariant(), dcomercial ? dc.toVariant() : QVariant()});
+        r.next();
+        return r.value(0).toInt();
+    }
+    void reopen(int focusId = -1)
+    {
+        engine->reopenLines(focusId);
+        engine->RecalcTotals();
+    }
+    QList<int> ids() const
+    {
+        QList<int> list;
+        for (const auto& r : lines())
+            list << r.value("id").toInt();
+        return list;
+    }
+};
+
+TEST_F(SaleScreen, TotalsCountArticlesAndSwitchTheDocumentKind)
+{
+    addLine("1", "2.50");
+    addLine("2", "3");
+    addLine("0.375", "12");
+    engine->RecalcTotals();
+    EXPECT_EQ(sale().TillArticleCount, 4);
+    EXPECT_EQ(sale().TillTotal, money("13"));
+    EXPECT_EQ(host.total, QStringLiteral("    13.00"));
+
+    // With a ticket limit of 50 the kind follows the total; without one, the operator's choice stays.
+    settings().MaxTicketValue = money("50");
+    db().exec(QStringLiteral("DELETE FROM consumo"));
+    addLine("1", "49.99");
+    engine->RecalcTotals();
+    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    addLine("1", "0.01");
+    engine->RecalcTotals();
+    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("VD"));
+    settings().MaxTicketValue = Money();
+    engine->bttkClick();
+    addLine("1", "100");
+    engine->RecalcTotals();
+    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+}
+
+TEST_F(SaleScreen, IdleDisplayShowsArticlesAndTotal)
+{
+    addLine("1", "2.50");
+    addLine("2", "5");
+    engine->RecalcTotals();
+    EXPECT_TRUE(engine->ttlcd().isActive());
+    EXPECT_EQ(engine->ttlcd().interval(), 3000);
+    engine->ttlcd().start(1);
+    QTest::qWait(30);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[shown.size() - 2], qMakePair(1, QStringLiteral("Artigos:           3")));
+    EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Total:     12,50 Eur")));
+    EXPECT_FALSE(engine->ttlcd().isActive());
+}
+
+TEST_F(SaleScreen, CashSessionRules)
+{
+    struct
+    {
+        bool useSessions, validate;
+        int status, empid;
+        int result, idcx;
+    } cases[] = {
+        {false, false, 0, 8, 0, 300}, // without sessions any row of the day serves, open or closed
+        {true, false, 0, 3, 2, 0},    // sessions on: a closed one is none
+        {true, true, 1, 8, 1, 0},     // open for another operator while validating
+        {true, false, 1, 8, 0, 300},
+        {true, true, 1, 3, 0, 300},
+    };
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("DELETE FROM caixa"));
+        sale().CashSessionId = 0;
+        settings().UseCashSessions = c.useSessions;
+        settings().ValidateCashSession = c.validate;
+        openCashSession(300, c.empid, c.status);
+        EXPECT_EQ(engine->CheckCashSession(), c.result);
+        EXPECT_EQ(sale().CashSessionId, c.idcx);
+    }
+    db().exec(QStringLiteral("DELETE FROM caixa"));
+    EXPECT_EQ(engine->CheckCashSession(), 2);
+    openCashSession(301, 3);
+    run().WorkDate = Day.addDays(1); // another day's session does not count
+    EXPECT_EQ(engine->CheckCashSession(), 2);
+}
+
+TEST_F(SaleScreen, ClearSaleResetsTheSaleAndClearSaleLinesOnlyTheLines)
+{
+    addLine("1", "2");
+    db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor) VALUES (5, 1, 3), (6, 2, 4)"));
+    TillSale& s = sale();
+    s.DocCustomerCode = 12;
+    s.CommercialDiscount = money("5");
+    s.SaleVehicle = QStringLiteral("12-AB-34");
+    s.PrintEnabled = false;
+    settings().AskLogin = 1;
+    engine->ClearSaleLines();
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(s.DocCustomerCode, 12);
+    EXPECT_EQ(s.CommercialDiscount, Money());
+    EXPECT_FALSE(s.PrintEnabled);
+    EXPECT_FALSE(engine->ttlogin().isActive());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ncpag")).toInt(), 1); // other tills keep theirs
+
+    addLine("1", "2");
+    s.SaleVehicle = QStringLiteral("12-AB-34");
+    engine->ClearSale();
+    EXPECT_EQ(s.DocCustomerCode, -1);
+    EXPECT_TRUE(s.SaleVehicle.isEmpty());
+    EXPECT_TRUE(s.PrintEnabled);
+    EXPECT_EQ(s.TillTotal, Money());
+    EXPECT_EQ(host.totalButton, QStringLiteral("TOTAL"));
+    EXPECT_TRUE(engine->ttlogin().isActive());
+    EXPECT_EQ(engine->ttlcd().interval(), 10000);
+
+    // The excess credit note that follows keeps the operator signed in.
+    engine->ttlogin().stop();
+    s.IssueExcessCreditNote = true;
+    engine->ClearSale();
+    EXPECT_FALSE(engine->ttlogin().isActive());
+}
+
+TEST_F(SaleScreen, LoginTimeoutCountsFromTheLastAction)
+{
+    settings().LoginTimer = 4;
+    engine->RestartLoginTimeout();
+    EXPECT_TRUE(engine->ttTimeout().isActive());
+    EXPECT_EQ(engine->ttTimeout().interval(), 60000);
+    settings().LoginTimer = 0;
+    engine->RestartLoginTimeout();
+    EXPECT_FALSE(engine->ttTimeout().isActive());
+
+    int asked = 0;
+    QObject::connect(engine.get(), &TillEngine::reloginRequested, [&] { ++asked; });
+    settings().LoginTimer = 1;
+    engine->RestartLoginTimeout();
+    engine->ttTimeout().start(1);
+    QTest::qWait(30);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(SaleScreen, EditedLinesKeepBothDiscounts)
+{
+    const int id = addLine("2", "5", "10", "5");
+    reopen();
+    EXPECT_EQ(sale().TillTotal, money("8.55"));
+    host.expect(D::Quantity, [] {
+        EXPECT_EQ(sale().DialogQuantity, money("2"));
+        sale().DialogQuantity = money("3");
+        return true;
+    });
+    engine->btqtdClick();
+    auto r = lines()[0];
+    EXPECT_EQ(col(r, "valor"), money("12.825"));
+    EXPECT_EQ(col(r, "preco2"), money("15"));
+    EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Quantidade:        3")));
+
+    host.expect(D::Price, [] { sale().SaleTotal = money("4"); return true; });
+    engine->btprecoClick();
+    r = lines()[0];
+    EXPECT_EQ(col(r, "preco"), money("4"));
+    EXPECT_EQ(col(r, "preco2"), money("12"));
+    EXPECT_EQ(col(r, "valor"), money("10.26"));
+
+    host.expect(D::LineDiscount, [] {
+        EXPECT_EQ(sale().DialogPercent, money("10"));
+        sale().DialogPercent = money("20");
+        sale().SaleTotal = money("3.2");
+        return true;
+    });
+    engine->btpercentClick();
+    EXPECT_EQ(col(lines()[0], "valor"), money("9.12")); // 3 x 4 x 0.8 x 0.95
+    EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Preco: -20% 3,20 Eur")));
+
+    host.expect(D::SecondQuantity, [] {
+        sale().DialogQuantity = money("1.5");
+        sale().SecondUnit = 4;
+        return true;
+    });
+    engine->btqtd2Click();
+    r = lines()[0];
+    EXPECT_EQ(col(r, "qtd2"), money("1.5"));
+    EXPECT_EQ(r.value("unid2").toInt(), 4);
+    EXPECT_EQ(col(r, "valor"), money("9.12"));
+
+    host.expect(D::Keyboard, [] { sale().PadText = QStringLiteral("sem sal"); sale().PadOk = true; return true; });
+    engine->btobsClick();
+    EXPECT_EQ(lines()[0].value("comentario").toString(), QStringLiteral("sem sal"));
+    EXPECT_EQ(host.titles.last(), QStringLiteral("Introduza a observação"));
+    EXPECT_EQ(engine->currentLineId(), id);
+
+    // A cancelled dialog changes nothing.
+    host.cancel(D::Quantity);
+    engine->btqtdClick();
+    EXPECT_EQ(col(lines()[0], "qtd"), money("3"));
+    EXPECT_TRUE(host.allAnswered());
+}
+
+TEST_F(SaleScreen, PriceRightAndNegativePricesGuardThePriceButton)
+{
+    addLine("1", "-5");
+    reopen();
+    engine->btprecoClick(); // a negative price keeps its price
+    op().RightChangePrice = false;
+    db().exec(QStringLiteral("UPDATE consumo SET preco=5"));
+    reopen();
+    engine->btprecoClick(); // no right: nothing
+    EXPECT_TRUE(host.opened.isEmpty());
+
+    // The price table needs no right and replaces even a negative price.
+    db().exec(QStringLiteral("UPDATE consumo SET preco=-5, tamcor=1, pr1=7, pr2=8, pr3=9"));
+    reopen();
+    host.expect(D::PriceTable, [] {
+        EXPECT_TRUE(sale().PriceTableColourSize);
+        EXPECT_EQ(sale().LinePrice2, money("8"));
+        sale().PriceTablePrice = money("8");
+        return true;
+    });
+    engine->mudaprecoClick();
+    EXPECT_EQ(col(lines()[0], "preco"), money("8"));
+    EXPECT_EQ(col(lines()[0], "valor"), money("8"));
+}
+
+TEST_F(SaleScreen, DeletingALineKeepsTheCursorInPlace)
+{
+    for (int i = 0; i < 5; ++i)
+        addLine("1", "1");
+    reopen();
+    const QList<int> before = ids();
+    engine->setCurrentRow(4);
+    host.accept(D::DeleteLine);
+    engine->btdelClick();
+    EXPECT_EQ(engine->currentRow(), 3); // the new last line
+    engine->setCurrentRow(1);
+    host.expect(D::DeleteLine, [] {
+        EXPECT_EQ(sale().DialogPrompt, QStringLiteral("Artigo"));
+        return true;
+    });
+    engine->btdelClick();
+    EXPECT_EQ(ids(), (QList<int>{before[0], before[2], before[3]}));
+    EXPECT_EQ(engine->currentLineId(), before[2]); // the line that moved into second place
+    EXPECT_EQ(sale().TillTotal, money("3"));
+}
+
+TEST_F(SaleScreen, CleaningAskAndQuantityButton)
+{
+    addLine("1", "1");
+    addLine("1", "2");
+    reopen();
+    sale().CommercialDiscount = money("5");
+    host.cancel(D::Confirm);
+    engine->btcleanClick();
+    EXPECT_EQ(lines().size(), 2);
+    EXPECT_EQ(sale().TillTotal, money("3"));
+    host.expect(D::Confirm, [] {
+        EXPECT_EQ(sale().DialogPrompt, QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"));
+        return true;
+    });
+    engine->btcleanClick();
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(sale().CommercialDiscount, Money());
+
+    // Without lines the editing buttons do nothing (F7, F10, F11 included).
+    engine->btqtdClick();
+    engine->btqtd2Click();
+    engine->mudaprecoClick();
+    engine->btselqtdClick();
+    EXPECT_EQ(host.opened.size(), 2);
+
+    addLine("1", "1");
+    reopen();
+    settings().QtyPricePanel = true;
+    engine->btselqtdClick();
+    EXPECT_EQ(host.quantityPanelToggled, 1);
+    settings().QtyPricePanel = false;
+    host.cancel(D::Quantity);
+    engine->btselqtdClick();
+    EXPECT_EQ(host.opened.last(), D::Quantity);
+}
+
+TEST_F(SaleScreen, ClosingAsksTheRightQuestion)
+{
+    host.expect(D::Confirm, [] {
+        EXPECT_EQ(sale().DialogPrompt, QStringLiteral("Tem a certeza que deseja sair?"));
+        return true;
+    });
+    EXPECT_TRUE(engine->FormCloseQuery());
+    addLine("1", "1");
+    reopen();
+    host.expect(D::Confirm, [] {
+        EXPECT_TRUE(sale().DialogPrompt.startsWith(QStringLiteral("ATENÇÃO!! Existe consumo")));
+        return false;
+    });
+    EXPECT_FALSE(engine->FormCloseQuery());
+    EXPECT_EQ(lines().size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "till/buttonpages.h"
+
+#include "app/globals.h"
+#include "app/text.h"
+
+namespace {
+
+const QString ProductColumns = QStringLiteral(
+    "SELECT produtos.codigo, produtos.descricao, produtos.foto, produtos.precovenda, iva.factor AS iva, "
+    "produtos.unidade, produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel "
+    "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva ");
+
+} // namespace
+
+ButtonPages::ButtonPages(const Db& db) : m_db(db) {}
+
+void ButtonPages::loadFamilies()
+{
+    FamilyCount = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM familias WHERE codigo > 0")).toInt();
+    FamilyPageStart = FamilyCount > 0 ? 1 : 0;
+}
+
+ButtonPages::FamilyPage ButtonPages::familyPage() const
+{
+    FamilyPage page;
+    if (FamilyCount > 0) {
+        QSqlQuery q = m_db.query(QStringLiteral("SELECT codigo, descricao FROM familias WHERE codigo > 0 "
+                                                "ORDER BY descricao, codigo LIMIT ? OFFSET ?"),
+                                 {FamiliesPerPage, qMax(0, FamilyPageStart - 1)});
+        while (q.next())
+            page.families.append({q.value(0).toInt(), q.value(1).toString()});
+    }
+    page.left = FamilyPageStart > 1;
+    page.right = FamilyPageStart < FamilyCount;
+    return page;
+}
+
+QList<ButtonPages::Family> ButtonPages::subfamilies(int family) const
+{
+    QList<Family> list;
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia=? ORDER BY descricao, codigo"), {family});
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toString()});
+    return list;
+}
+
+void ButtonPages::clear()
+{
+    m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {run().SessionId});
+}
+
+// Copies the products the statement selects (in ProductColumns order) into the session's prodtemp.
+int ButtonPages::loadFrom(const QString& where, const QVariantList& params)
+{
+    clear();
+    QVariantList p;
+    p << run().SessionId << params;
+    ProductCount = m_db.exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao, foto, precovenda, iva, "
+                                            "unidade, balanca, tamcor, edicoes, precovariavel) "
+                                            "SELECT ?::integer, q.* FROM (")
+                                 + ProductColumns + where + QStringLiteral(") q"),
+                             p);
+    startProductPage();
+    return ProductCount;
+}
+
+void ButtonPages::startProductPage()
+{
+    if (ProductCount > 0)
+        ProductPageStart = 1;
+}
+
+int ButtonPages::LoadFamilyProducts(int family)
+{
+    return loadFrom(QStringLiteral("WHERE produtos.familia=? AND produtos.retalho=1"), {family});
+}
+
+int ButtonPages::LoadSubfamilyProducts(int subfamily)
+{
+    // No retail filter here: a sub-family shows all its products.
+    return loadFrom(QStringLiteral("WHERE produtos.subfamilia=?"), {subfamily});
+}
+
+int ButtonPages::LoadTopProducts()
+{
+    return loadFrom(QStringLiteral("WHERE produtos.top=1 AND produtos.retalho=1"), {});
+}
+
+int ButtonPages::SearchProducts(const QString& text, const std::function<void(int, int)>& progress)
+{
+    clear();
+    const QString wanted = FoldAccents(text.toUpper());
+    const QList<QSqlRecord> all = m_db.rows(
+        QStringLiteral("SELECT codigo, descricao, referencia FROM produtos WHERE retalho=1 ORDER BY codigo"));
+    if (progress)
+        progress(0, int(all.size()));
+    QVariantList matches;
+    int examined = 0;
+    for (const QSqlRecord& r : all) {
+        const auto holds = [&](const QString& field) {
+            return FoldAccents(field.toUpper()).contains(wanted);
+        };
+        if (!wanted.isEmpty() && (holds(r.value(1).toString()) || holds(r.value(2).toString())))
+            matches << r.value(0);
+        if (progress)
+            progress(++examined, int(all.size()));
+    }
+    ProductCount = 0;
+    for (const QVariant& code : matches)
+        ProductCount += m_db.exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao, foto, precovenda, "
+                                                 "iva, unidade, balanca, tamcor, edicoes, precovariavel) "
+                                                 "SELECT ?::integer, q.* FROM (")
+                                      + ProductColumns + QStringLiteral("WHERE produtos.codigo=?) q"),
+                                  {run().SessionId, code});
+    startProductPage();
+    return ProductCount;
+}
+
+ButtonPages::ProductPage ButtonPages::productPage() const
+{
+    ProductPage page;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT codigo, descricao, precovenda, foto FROM prodtemp WHERE sessao=? "
+                                            "ORDER BY descricao, codigo LIMIT ? OFFSET ?"),
+                             {run().SessionId, ProductsPerPage, qMax(0, ProductPageStart - 1)});
+    while (q.next())
+        page.products.append({q.value(0).toInt(), q.value(1).toString(), Money::fromSql(q.value(2)),
+                              q.value(3).toByteArray()});
+    page.up = ProductPageStart > 1;
+    page.down = ProductPageStart < ProductCount;
+    return page;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The till's button pages: eight families per page along the bottom, a sub-family list, and sixteen
+// products per page loaded into the work table prodtemp of the run's session from a family, a
+// sub-family, the best sellers or a text search.
+class ButtonPages
+{
+public:
+    static constexpr int FamiliesPerPage = 8;
+    static constexpr int ProductsPerPage = 16;
+
+    struct Family
+    {
+        int codigo = 0;
+        QString descricao;
+    };
+    struct ProductButton
+    {
+        int codigo = 0;
+        QString descricao;
+        Money precovenda;
+        QByteArray foto;
+    };
+    struct FamilyPage
+    {
+        QList<Family> families; // at most eight
+        bool left = false;      // famL enabled
+        bool right = false;     // famR enabled
+    };
+    struct ProductPage
+    {
+        QList<ProductButton> products; // at most sixteen
+        bool up = false;                // produp enabled
+        bool down = false;              // proddw enabled
+    };
+
+    explicit ButtonPages(const Db& db = Db(QStringLiteral("cn")));
+
+    // Counts the families and goes to the first page (FormCreate).
+    void loadFamilies();
+    FamilyPage familyPage() const;
+    void familiesLeft() { FamilyPageStart -= FamiliesPerPage; }
+    void familiesRight() { FamilyPageStart += FamiliesPerPage; }
+
+    // Sub-families of a family in list order; fewer than two means the family's products load directly.
+    QList<Family> subfamilies(int family) const;
+
+    // Each load empties the session's prodtemp first and returns the number of products loaded; the
+    // product page then starts at the first product.
+    int LoadFamilyProducts(int family);
+    int LoadSubfamilyProducts(int subfamily);
+    int LoadTopProducts();
+    // Products sold at retail whose description or, failing that, reference holds the text, ignoring case
+    // and accents. An empty text finds nothing. `progress` is told the count, then each product examined.
+    int SearchProducts(const QString& text, const std::function<void(int examined, int total)>& progress = {});
+
+    ProductPage productPage() const;
+    void productsUp() { ProductPageStart -= ProductsPerPage; }
+    void productsDown() { ProductPageStart += ProductsPerPage; }
+
+    // Deletes the session's rows (creation and closing of the sales screen).
+    void clear();
+
+    int FamilyPageStart = 0;
+    int FamilyCount = 0;
+    int ProductPageStart = 0;
+    int ProductCount = 0;
+
+private:
+    int loadFrom(const QString& sql, const QVariantList& params);
+    void startProductPage();
+
+    Db m_db;
+};

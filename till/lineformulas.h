@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/money.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <initializer_list>
+
+// The money formulas of a sale line. Each multiplies in full precision and rounds once, at the end.
+
+// Product of the factors, rounded once to four decimals, ties to even.
+Money productOf(std::initializer_list<Money> factors);
+
+// (100 - percent) / 100, the factor a discount leaves.
+Money remainderFactor(Money percent);
+
+// qtd x preco x (100 - desconto)/100 x (100 - dcomercial)/100, rounded once.
+Money lineValue(Money qtd, Money preco, Money desconto, Money dcomercial);
+
+// Promotion factor of a product on the working day: (100 - percent)/100 kept to four decimals while the
+// promotion is on (promocao = 1) and start <= working day <= end; 1 otherwise. The working day counts
+// from midnight, so a promotion ending on that date at 00:00 still applies.
+Money promotionFactor(int promocao, const QDateTime& start, const QDateTime& end, Money percent, QDate workDate);
+
+// What a line adds to the article count: its quantity when whole (also when negative), 1 otherwise.
+qint64 articleIncrement(Money qtd);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+// The weighing scale on its own serial port (9600 baud, 8N1, no flow control, DTR and RTS off): every
+// 500 ms the till sends "$" and reads the reply 200 ms later, a decimal number with "." (carriage
+// returns dropped). The last reading stays in ScaleWeight / ScaleWeightText.
+class ScaleProtocol : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ScaleProtocol(QObject* parent = nullptr);
+    ~ScaleProtocol() override;
+
+    // Opens the port (a device path) and starts the polls; false when it cannot be opened.
+    bool open(const QString& portPath);
+    // Stops the polls, lets a last reply arrive and closes the port.
+    void close();
+    bool isOpen() const { return m_port.isOpen(); }
+
+    // One poll: "$", a 200 ms wait that keeps the program responsive, then the reply.
+    void ttbalTimer();
+
+    QTimer& ttbal() { return m_ttbal; }
+    int replyWaitMs = 200;
+
+    double ScaleWeight = 0;    // kilograms; 0 when there is no reading
+    QString ScaleWeightText;   // the reading with ".", right-aligned in 9 characters
+
+    struct Reading
+    {
+        double weight = 0;
+        QString text;
+    };
+    // A reply as the till reads it: carriage returns dropped, a number with "." or nothing.
+    static Reading parse(const QByteArray& reply);
+
+Q_SIGNALS:
+    // After every poll: the weight panel shows the text when the weight is above 0.
+    void weighed(double weight, const QString& text);
+
+private:
+    QSerialPort m_port;
+    QTimer m_ttbal;
+};

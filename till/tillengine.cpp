@@ -1,0 +1,976 @@
+#include "till/tillengine.h"
+
+#include "app/constants.h"
+#include "app/devices/display.h"
+#include "app/devices/document.h"
+#include "app/globals.h"
+#include "app/inifile.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "till/lineformulas.h"
+#include "till/sale.h"
+#include "till/scaleprotocol.h"
+
+#include <QFile>
+
+namespace {
+
+// Clears AddingLine however the write ends, so a failed write never stops product entry.
+struct AddingLineScope
+{
+    AddingLineScope() { sale().AddingLine = true; }
+    ~AddingLineScope() { sale().AddingLine = false; }
+};
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+QVariant bit(bool b) { return b ? 1 : 0; }
+Money moneyOf(const QVariant& v) { return Money::fromSql(v); }
+
+} // namespace
+
+QString GeneralNumber(Money m)
+{
+    QString t = m.toPlain(4);
+    if (t.contains(DecimalSeparator())) {
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(DecimalSeparator()))
+            t.chop(1);
+    }
+    return t;
+}
+
+QString DisplayAmount(Money m, int width)
+{
+    return PadLeft(m.toPlain(2) + QStringLiteral(" Eur"), width);
+}
+
+TillEngine::TillEngine(TillHost* host, const Db& db, QObject* parent)
+    : QObject(parent), m_host(host), m_db(db), m_scale(new ScaleProtocol(this))
+{
+    m_display = [](int line, const QString& text) {
+        if (line == 1)
+            DisplayLine1(text);
+        else
+            DisplayLine2(text);
+    };
+    m_ttlcd.setSingleShot(true);
+    m_ttlcd.setInterval(3000);
+    m_ttlogin.setSingleShot(true);
+    m_ttlogin.setInterval(1000);
+    m_ttTimeout.setSingleShot(true);
+    connect(&m_ttlcd, &QTimer::timeout, this, &TillEngine::ttlcdTimer);
+    connect(&m_ttlogin, &QTimer::timeout, this, &TillEngine::reloginRequested);
+    connect(&m_ttTimeout, &QTimer::timeout, this, &TillEngine::reloginRequested);
+    connect(m_scale, &ScaleProtocol::weighed, this, [this](double weight, const QString& text) {
+        sale().ScaleWeight = weight;
+        sale().ScaleWeightText = text;
+        m_host->showWeight(text, weight > 0);
+    });
+}
+
+TillEngine::~TillEngine() = default;
+
+void TillEngine::display(int line, const QString& text)
+{
+    if (m_display)
+        m_display(line, text);
+}
+
+void TillEngine::guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const DbError& e) {
+        Ui::error(e.message());
+    }
+}
+
+CodeRules TillEngine::codeRules()
+{
+    const Settings& s = settings();
+    CodeRules r;
+    r.WeightPrefix = s.WeightPrefix;
+    r.WeightPrefix2 = s.WeightPrefix2;
+    r.WeightDigits = s.WeightDigits;
+    r.WeightDecimals = s.WeightDecimals;
+    r.PricePrefix = s.PricePrefix;
+    r.PricePrefix2 = s.PricePrefix2;
+    r.PriceDigits = s.PriceDigits;
+    r.PriceCodeDecimals = s.PriceCodeDecimals;
+    return r;
+}
+
+// ---------------------------------------------------------------- life of the sales screen
+
+void TillEngine::FormCreate()
+{
+    TillSale& s = sale();
+    s.DocumentMode = 0;
+    const int session = run().SessionId;
+    m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {session});
+    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {session});
+    reopenLines();
+    s.DocumentMode = settings().DefaultDocument;
+    if (s.DocumentMode == 0)
+        bttkClick();
+    else if (s.DocumentMode == 1)
+        btvdClick();
+    if (settings().DisplayPort > 0 && DisplayOpen(settings().DisplayPort) == 0)
+        Ui::error(QStringLiteral("Não foi possível abrir a porta do Visor. Esta opção será desactivada!"));
+    display(1, QStringLiteral("Gestao de Vendas"));
+    display(2, QStringLiteral("POS a funcionar"));
+    RecalcTotals();
+    if (settings().ScalePort > 0 && !m_scale->open(SerialPortPath(settings().ScalePort))) {
+        Ui::error(QStringLiteral("Não é possível comunicar com a porta da balança!"));
+        settings().ScalePort = 0;
+    }
+}
+
+void TillEngine::FormShow()
+{
+    sale().AddingLine = false;
+    sale().PrintEnabled = true;
+    RestartLoginTimeout();
+}
+
+bool TillEngine::FormCloseQuery()
+{
+    sale().DialogPrompt = hasLines()
+        ? QStringLiteral("ATENÇÃO!! Existe consumo ainda não processado!! Tem a certeza que deseja sair?")
+        : QStringLiteral("Tem a certeza que deseja sair?");
+    return m_host->runDialog(TillHost::Dialog::Confirm);
+}
+
+void TillEngine::FormClose()
+{
+    m_ttlcd.stop();
+    m_ttlogin.stop();
+    m_ttTimeout.stop();
+    m_scale->close();
+    display(1, QStringLiteral(" Sistema encerrado  "));
+    display(2, QStringLiteral("** Pode desligar  **"));
+    if (settings().DisplayPort > 0) {
+        WaitMs(1000);
+        DisplayClose();
+    }
+    QFile::remove(FindFileIgnoringCase(TicketCopyFile));
+    const int session = run().SessionId;
+    guarded([&] {
+        m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {session});
+        m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {session});
+    });
+    m_lines.clear();
+    m_currentRow = -1;
+}
+
+// ---------------------------------------------------------------- lines
+
+void TillEngine::setCurrentRow(int row)
+{
+    m_currentRow = m_lines.isEmpty() ? -1 : qBound(0, row, int(m_lines.size()) - 1);
+}
+
+int TillEngine::currentLineId() const
+{
+    if (m_currentRow < 0 || m_currentRow >= m_lines.size())
+        return -1;
+    return m_lines[m_currentRow].value(QStringLiteral("id")).toInt();
+}
+
+QVariant TillEngine::current(const char* column) const
+{
+    if (m_currentRow < 0 || m_currentRow >= m_lines.size())
+        return QVariant();
+    return m_lines[m_currentRow].value(QLatin1String(column));
+}
+
+void TillEngine::reopenLines(int focusId)
+{
+    m_lines = m_db.rows(QStringLiteral("SELECT * FROM consumo WHERE sessao=? ORDER BY id"), {run().SessionId});
+    m_currentRow = m_lines.isEmpty() ? -1 : 0;
+    if (focusId >= 0) {
+        for (int i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].value(QStringLiteral("id")).toInt() == focusId) {
+                m_currentRow = i;
+                break;
+            }
+        }
+    }
+    m_host->showLines();
+}
+
+// ---------------------------------------------------------------- totals and the sale
+
+void TillEngine::RecalcTotals()
+{
+    TillSale& s = sale();
+    m_ttlcd.stop();
+    s.TillTotal = Money();
+    s.TillArticleCount = 0;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT id, qtd, valor, preco, preco2 FROM consumo WHERE sessao=?"),
+                             {run().SessionId});
+    while (q.next()) {
+        s.TillTotal += moneyOf(q.value(2));
+        s.TillArticleCount += articleIncrement(moneyOf(q.value(1)));
+    }
+    const Money maxTicket = settings().MaxTicketValue;
+    if (maxTicket > Money()) {
+        if (s.TillTotal >= maxTicket)
+            btvdClick();
+        else if (settings().DefaultDocument == 0)
+            bttkClick();
+        else
+            btvdClick();
+    }
+    m_host->showTotal(PadLeft(DecimalToDot(s.TillTotal.toPlain(2)), 9));
+    m_ttlcd.start();
+    RestartLoginTimeout();
+}
+
+void TillEngine::ttlcdTimer()
+{
+    m_ttlcd.stop();
+    m_ttlcd.setInterval(3000);
+    const TillSale& s = sale();
+    display(1, QStringLiteral("Artigos: ") + PadLeft(QString::number(s.TillArticleCount), 11));
+    display(2, QStringLiteral("Total: ") + DisplayAmount(s.TillTotal));
+}
+
+void TillEngine::ClearSale()
+{
+    TillSale& s = sale();
+    m_ttlcd.setInterval(10000);
+    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {run().SessionId});
+    s.DocCustomerCode = -1;
+    s.resetPerSale();
+    s.PrintEnabled = true;
+    m_host->showTotalButton(QStringLiteral("TOTAL"));
+    RecalcTotals();
+    reopenLines();
+    if (settings().DefaultDocument == 0)
+        bttkClick();
+    else if (settings().DefaultDocument == 1)
+        btvdClick();
+    if (!s.IssueExcessCreditNote && settings().AskLogin == 1)
+        m_ttlogin.start();
+    m_host->hidePaymentPanel();
+    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao=?"), {run().SessionId});
+    RestartLoginTimeout();
+}
+
+void TillEngine::ClearSaleLines()
+{
+    m_ttlcd.setInterval(10000);
+    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {run().SessionId});
+    sale().resetPerSale();
+    m_host->showTotalButton(QStringLiteral("TOTAL"));
+    reopenLines();
+    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao=?"), {run().SessionId});
+    RestartLoginTimeout();
+}
+
+int TillEngine::CheckCashSession()
+{
+    const Settings& st = settings();
+    const QList<QSqlRecord> rows = m_db.rows(
+        QStringLiteral("SELECT idcx, empid, status FROM caixa WHERE caixa=? AND data=? ORDER BY idcx"),
+        {st.StationNumber, run().WorkDate});
+    if (rows.isEmpty())
+        return 2;
+    if (st.UseCashSessions) {
+        for (const QSqlRecord& r : rows) {
+            if (r.value(2).toInt() != 1)
+                continue;
+            if (r.value(1).toInt() != op().CurrentOperatorId && st.ValidateCashSession)
+                return 1;
+            sale().CashSessionId = r.value(0).toInt();
+            return 0;
+        }
+        return 2;
+    }
+    sale().CashSessionId = rows.first().value(0).toInt();
+    return 0;
+}
+
+void TillEngine::RestartLoginTimeout()
+{
+    m_ttTimeout.stop();
+    const int t = settings().LoginTimer;
+    if (t < 1 || t > int(Constants::LoginTimerTable.size()))
+        return;
+    m_ttTimeout.setInterval(Constants::LoginTimerTable[t - 1]);
+    m_ttTimeout.start();
+}
+
+void TillEngine::bttkClick()
+{
+    sale().CurrentDocType = QStringLiteral("TK");
+    m_host->showDocumentKind();
+}
+
+void TillEngine::btvdClick()
+{
+    sale().CurrentDocType = QStringLiteral("VD");
+    m_host->showDocumentKind();
+}
+
+// ---------------------------------------------------------------- code label
+
+void TillEngine::setCodeText(const QString& text)
+{
+    m_code = text;
+    m_host->showCode(m_code);
+}
+
+bool TillEngine::keyPress(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == 8) {
+        if (!m_code.isEmpty())
+            setCodeText(m_code.left(m_code.size() - 1));
+        return true;
+    }
+    if (u == 13) {
+        if (!m_code.isEmpty())
+            EnterCode();
+        return true;
+    }
+    if (u == 27) {
+        m_host->hidePanels();
+        return true;
+    }
+    if (u == u'*') {
+        setCodeText(QStringLiteral("*"));
+        return true;
+    }
+    if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) {
+        setCodeText(m_code + c);
+        return true;
+    }
+    return false;
+}
+
+void TillEngine::unknownProduct()
+{
+    m_host->showUnknownProduct();
+}
+
+void TillEngine::EnterCode()
+{
+    guarded([&] {
+        const DecodedCode d = decodeEnteredCode(m_code, codeRules());
+        auto exists = [&](int code) {
+            return code >= 0 && m_db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=?"), {code}).isValid();
+        };
+        switch (d.kind) {
+        case DecodedCode::ByCode:
+            if (exists(d.code))
+                AddProductByCode(d.code);
+            else
+                unknownProduct();
+            break;
+        case DecodedCode::Weighed:
+            AddWeighedProduct(d.code, d.amount);
+            break;
+        case DecodedCode::Priced:
+            AddPricedProduct(d.code, d.amount);
+            break;
+        case DecodedCode::Unknown:
+            unknownProduct();
+            break;
+        case DecodedCode::NotANumber:
+            // The text stays, so the operator sees what was read.
+            Ui::error(QStringLiteral("'%1' não é um número válido.").arg(d.badPart));
+            return;
+        case DecodedCode::Lookup: {
+            QVariant code = m_db.scalar(
+                QStringLiteral("SELECT codigo FROM produtos WHERE codbarras=? ORDER BY codigo LIMIT 1"), {d.text});
+            if (!code.isValid())
+                code = m_db.scalar(
+                    QStringLiteral("SELECT codigo FROM produtos WHERE referencia=? ORDER BY codigo LIMIT 1"),
+                    {d.text});
+            if (code.isValid())
+                AddProductByCode(code.toInt());
+            else if (exists(d.code))
+                AddProductByCode(d.code);
+            else
+                unknownProduct();
+            break;
+        }
+        }
+        setCodeText(QString());
+    });
+}
+
+// ---------------------------------------------------------------- product entry
+
+bool TillEngine::cashSessionUsable()
+{
+    const int r = CheckCashSession();
+    if (r == 2)
+        Ui::error(QStringLiteral("Falta abrir a sessão!"));
+    else if (r == 1)
+        Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+    return r == 0;
+}
+
+bool TillEngine::chooseEmployee()
+{
+    if (settings().CommissionPerProduct)
+        return m_host->runDialog(TillHost::Dialog::Attribution);
+    sale().LineEmployeeId = op().CurrentOperatorId;
+    return true;
+}
+
+Money TillEngine::promotionOf(int code)
+{
+    const QList<QSqlRecord> r = m_db.rows(
+        QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"), {code});
+    if (r.isEmpty())
+        return Money::fromUnits(1);
+    return promotionFactor(r[0].value(0).toInt(), r[0].value(1).toDateTime(), r[0].value(2).toDateTime(),
+                           moneyOf(r[0].value(3)), run().WorkDate);
+}
+
+std::optional<TillEngine::Product> TillEngine::readProduct(int code)
+{
+    const QList<QSqlRecord> r = m_db.rows(
+        QStringLiteral("SELECT codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes, precovariavel, "
+                       "promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"),
+        {code});
+    if (r.isEmpty())
+        return std::nullopt;
+    const QSqlRecord& q = r[0];
+    Product p;
+    p.codigo = q.value(0).toInt();
+    p.descricao = q.value(1).toString();
+    p.precovenda = moneyOf(q.value(2));
+    p.iva = q.value(3).toInt();
+    p.unidade = q.value(4).toInt();
+    p.balanca = q.value(5).toInt() != 0;
+    p.tamcor = q.value(6).toInt() != 0;
+    p.edicoes = q.value(7).toInt() != 0;
+    p.precovariavel = q.value(8).toInt();
+    p.factor = promotionFactor(q.value(9).toInt(), q.value(10).toDateTime(), q.value(11).toDateTime(),
+                               moneyOf(q.value(12)), run().WorkDate);
+    return p;
+}
+
+std::optional<TillEngine::Product> TillEngine::readButtonProduct(int code)
+{
+    const QList<QSqlRecord> r = m_db.rows(
+        QStringLiteral("SELECT codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes, precovariavel "
+                       "FROM prodtemp WHERE sessao=? AND codigo=? LIMIT 1"),
+        {run().SessionId, code});
+    if (r.isEmpty())
+        return std::nullopt;
+    const QSqlRecord& q = r[0];
+    Product p;
+    p.codigo = q.value(0).toInt();
+    p.descricao = q.value(1).toString();
+    p.precovenda = moneyOf(q.value(2));
+    p.iva = q.value(3).toInt();
+    p.unidade = q.value(4).toInt();
+    p.balanca = q.value(5).toInt() != 0;
+    p.tamcor = q.value(6).toInt() != 0;
+    p.edicoes = q.value(7).toInt() != 0;
+    p.precovariavel = q.value(8).toInt();
+    p.factor = promotionOf(code);
+    return p;
+}
+
+void TillEngine::ensureStockRow(int code)
+{
+    if (!m_db.scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=?"), {code}).isValid())
+        m_db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, 0, 0)"),
+                  {code});
+}
+
+// Asks for the edition and its price; false when the operator gave up.
+bool TillEngine::chooseEdition(const Product& p, Source source)
+{
+    TillSale& s = sale();
+    s.DialogPrompt = p.descricao;
+    if (source == Source::Catalogue)
+        ensureStockRow(p.codigo);
+    s.DialogQuantity = Money::fromUnits(
+        m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(edicao), 0) FROM produtos_edicoes WHERE codigo=?"), {p.codigo})
+            .toLongLong());
+    if (!m_host->runDialog(TillHost::Dialog::Edition))
+        return false;
+    if (source == Source::Button)
+        ensureStockRow(p.codigo);
+    const QList<QSqlRecord> ed = m_db.rows(
+        QStringLiteral("SELECT codigo, edicao, preco FROM produtos_edicoes WHERE codigo=? AND edicao=?"),
+        {p.codigo, s.ChosenEdition});
+    if (!ed.isEmpty()) {
+        s.LinePrice1 = productOf({moneyOf(ed[0].value(2)), p.factor});
+    } else {
+        s.SaleTotal = p.precovenda;
+        s.DialogPrompt = p.descricao;
+        if (!m_host->runDialog(TillHost::Dialog::Price))
+            return false;
+        s.LinePrice1 = productOf({s.SaleTotal, p.factor});
+        const QDate day = run().WorkDate;
+        m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
+                                 "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?)"),
+                  {p.codigo, s.ChosenEdition, money(s.LinePrice1), day, day, day});
+        m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?)"),
+                  {p.codigo, s.ChosenEdition});
+    }
+    s.LinePrice2 = s.LinePrice1;
+    s.LinePrice3 = s.LinePrice1;
+    return true;
+}
+
+void TillEngine::insertLine(const NewLine& l)
+{
+    QSqlQuery q = m_db.query(
+        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, unid1, unid2, "
+                       "qtd2, tamcor, tamanho, cor, pr1, pr2, pr3, empid, desconto, dcomercial, edicoes, edicao) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+        {run().SessionId, l.codigo, l.descricao, l.qtd, l.valor, l.iva, l.preco, l.preco2, l.unid1, l.tamcor,
+         l.tamanho, l.cor, l.pr1, l.pr2, l.pr3, l.empid, l.desconto, l.dcomercial, l.edicoes, l.edicao});
+    const int id = q.next() ? q.value(0).toInt() : -1;
+    reopenLines(id);
+    RecalcTotals();
+}
+
+// The common path of a product from the catalogue (code, barcode, reference) or from a product button.
+void TillEngine::addChosenProduct(const Product& p, Source source)
+{
+    TillSale& s = sale();
+    if (p.balanca && s.ScaleWeight == 0) {
+        Ui::error(QStringLiteral("Coloque o produto na balança!"));
+        RecalcTotals();
+        return;
+    }
+    if (p.tamcor) {
+        s.ColourSizeProduct = p.codigo;
+        if (!m_host->runDialog(TillHost::Dialog::ColourSize)) {
+            RecalcTotals();
+            return;
+        }
+        s.ColourSizeChosen = true;
+        s.EditionLine = false;
+        s.VariablePriceMode = 0;
+    } else {
+        s.ColourSizeChosen = false;
+        s.EditionLine = p.edicoes;
+        s.VariablePriceMode = p.edicoes ? 0 : p.precovariavel;
+    }
+    if (!chooseEmployee()) {
+        RecalcTotals();
+        return;
+    }
+    if (s.EditionLine && !chooseEdition(p, source)) {
+        RecalcTotals();
+        return;
+    }
+    if (s.VariablePriceMode != 0) {
+        s.SaleTotal = Money();
+        s.DialogPrompt = p.descricao;
+        if (!m_host->runDialog(TillHost::Dialog::Price)) {
+            RecalcTotals();
+            return;
+        }
+        s.LinePrice1 = s.VariablePriceMode == 1 ? s.SaleTotal : -s.SaleTotal;
+        s.LinePrice2 = s.LinePrice1;
+        s.LinePrice3 = s.LinePrice1;
+    }
+
+    AddingLineScope adding;
+    const bool button = source == Source::Button;
+    const bool chosenPrice = s.ColourSizeChosen || s.EditionLine || s.VariablePriceMode != 0;
+    const Money qtd = p.balanca ? Money::fromDouble(s.ScaleWeight) : Money::fromUnits(1);
+    const Money commercial = button ? s.CommercialDiscount : Money();
+    NewLine l;
+    l.codigo = p.codigo;
+    l.descricao = p.descricao;
+    l.qtd = money(qtd);
+    Money shown;
+    if (chosenPrice) {
+        Money valor = s.LinePrice1;
+        if (button && s.VariablePriceMode == 0)
+            valor = lineValue(Money::fromUnits(1), s.LinePrice1, Money(), commercial);
+        l.valor = money(valor);
+        l.preco = money(s.LinePrice1);
+        l.preco2 = money(s.LinePrice1);
+        shown = button ? Money::mul(qtd, s.LinePrice1) : s.LinePrice1;
+    } else {
+        const Money gross = productOf({qtd, p.precovenda, p.factor});
+        Money valor = gross;
+        if (button) {
+            // qtd x precovenda x (100 - commercial)/100 x F, rounded once.
+            const __int128 hundred = Money::fromUnits(100).raw();
+            const __int128 num = __int128(qtd.raw()) * p.precovenda.raw() * (hundred - commercial.raw()) * p.factor.raw();
+            valor = Money::fromRaw(roundHalfEven(num, __int128(Money::Scale) * hundred * Money::Scale));
+        }
+        l.valor = money(valor);
+        l.preco = money(productOf({p.precovenda, p.factor}));
+        l.preco2 = money(gross);
+        shown = button ? gross : valor;
+    }
+    if (button)
+        l.dcomercial = money(commercial);
+    l.desconto = money(Money());
+    l.iva = p.iva;
+    l.unid1 = p.unidade;
+    if (s.ColourSizeChosen) {
+        l.cor = s.ChosenColour;
+        l.tamanho = s.ChosenSize;
+        l.tamcor = bit(true);
+        l.edicoes = bit(false);
+        l.edicao = 0;
+    } else if (s.EditionLine) {
+        l.tamcor = bit(false);
+        l.edicoes = bit(true);
+        l.edicao = s.ChosenEdition;
+    } else if (!(button && s.VariablePriceMode != 0)) {
+        l.tamcor = bit(false);
+        l.edicoes = bit(false);
+    }
+    if (s.ColourSizeChosen || s.EditionLine || (button && s.VariablePriceMode != 0)) {
+        l.pr1 = money(s.LinePrice1);
+        l.pr2 = money(s.LinePrice2);
+        l.pr3 = money(s.LinePrice3);
+    }
+    l.empid = s.LineEmployeeId;
+    display(1, p.descricao);
+    display(2, QStringLiteral("Preço: ") + DisplayAmount(shown));
+    insertLine(l);
+}
+
+void TillEngine::AddProductByCode(int code)
+{
+    if (sale().AddingLine)
+        return;
+    guarded([&] {
+        if (!cashSessionUsable())
+            return;
+        const auto p = readProduct(code);
+        if (!p) {
+            unknownProduct();
+            RecalcTotals();
+            return;
+        }
+        addChosenProduct(*p, Source::Catalogue);
+    });
+}
+
+void TillEngine::AddButtonProduct(int code)
+{
+    if (sale().AddingLine)
+        return;
+    guarded([&] {
+        if (!cashSessionUsable())
+            return;
+        const auto p = readButtonProduct(code);
+        if (!p) {
+            RecalcTotals();
+            return;
+        }
+        addChosenProduct(*p, Source::Button);
+    });
+}
+
+void TillEngine::AddWeighedProduct(int code, Money weight)
+{
+    if (sale().AddingLine)
+        return;
+    guarded([&] {
+        if (!cashSessionUsable())
+            return;
+        if (!chooseEmployee()) {
+            RecalcTotals();
+            return;
+        }
+        const auto p = readProduct(code);
+        if (!p) {
+            unknownProduct();
+            setCodeText(QString());
+            RecalcTotals();
+            return;
+        }
+        AddingLineScope adding;
+        const Money preco = productOf({p->precovenda, p->factor});
+        const Money valor = productOf({weight, p->precovenda, p->factor});
+        NewLine l;
+        l.codigo = p->codigo;
+        l.descricao = p->descricao;
+        l.qtd = money(weight);
+        l.valor = money(valor);
+        l.preco = money(preco);
+        l.preco2 = money(valor);
+        l.desconto = money(Money());
+        l.iva = p->iva;
+        l.unid1 = p->unidade;
+        l.tamcor = bit(false);
+        l.empid = sale().LineEmployeeId;
+        display(1, p->descricao);
+        display(2, QStringLiteral("Preço: ") + DisplayAmount(valor));
+        insertLine(l);
+    });
+}
+
+void TillEngine::AddPricedProduct(int code, Money price)
+{
+    if (sale().AddingLine)
+        return;
+    guarded([&] {
+        if (!cashSessionUsable())
+            return;
+        if (!chooseEmployee()) {
+            RecalcTotals();
+            return;
+        }
+        const auto p = readProduct(code);
+        if (!p) {
+            unknownProduct();
+            setCodeText(QString());
+            RecalcTotals();
+            return;
+        }
+        AddingLineScope adding;
+        NewLine l;
+        l.codigo = p->codigo;
+        l.descricao = p->descricao;
+        l.qtd = money(Money::fromUnits(1));
+        l.valor = money(price);
+        l.preco = money(price);
+        l.preco2 = money(price);
+        l.desconto = money(Money());
+        l.iva = p->iva;
+        l.unid1 = p->unidade;
+        l.tamcor = bit(false);
+        l.empid = sale().LineEmployeeId;
+        display(1, p->descricao);
+        display(2, QStringLiteral("Preço: ") + DisplayAmount(price));
+        insertLine(l);
+    });
+}
+
+// ---------------------------------------------------------------- line editing
+
+void TillEngine::rewriteCurrent(const QStringList& columns, const QVariantList& values)
+{
+    const int id = currentLineId();
+    QString set;
+    for (const QString& c : columns)
+        set += (set.isEmpty() ? QString() : QStringLiteral(", ")) + c + QStringLiteral("=?");
+    QVariantList params = values;
+    params << id << run().SessionId;
+    m_db.exec(QStringLiteral("UPDATE consumo SET ") + set + QStringLiteral(" WHERE id=? AND sessao=?"), params);
+    reopenLines(id);
+}
+
+void TillEngine::btprecoClick()
+{
+    guarded([&] {
+        if (!hasLines() || !op().RightChangePrice || moneyOf(current("preco")) < Money())
+            return;
+        TillSale& s = sale();
+        m_ttTimeout.stop();
+        m_ttlcd.stop();
+        const QString descricao = current("descricao").toString();
+        display(1, QStringLiteral("Alterar preco"));
+        display(2, descricao);
+        s.SaleTotal = moneyOf(current("preco"));
+        s.DialogPrompt = descricao;
+        if (m_host->runDialog(TillHost::Dialog::Price)) {
+            const Money qtd = moneyOf(current("qtd"));
+            rewriteCurrent({QStringLiteral("preco"), QStringLiteral("preco2"), QStringLiteral("valor")},
+                           {money(s.SaleTotal), money(Money::mul(qtd, s.SaleTotal)),
+                            money(lineValue(qtd, s.SaleTotal, moneyOf(current("desconto")),
+                                            moneyOf(current("dcomercial"))))});
+            display(2, QStringLiteral("Preco: ") + DisplayAmount(s.SaleTotal));
+        }
+        RecalcTotals();
+    });
+}
+
+void TillEngine::mudaprecoClick()
+{
+    guarded([&] {
+        if (!hasLines())
+            return;
+        TillSale& s = sale();
+        m_ttTimeout.stop();
+        m_ttlcd.stop();
+        m_host->hideQuantityPanel();
+        const QString descricao = current("descricao").toString();
+        display(1, QStringLiteral("Alterar preco"));
+        display(2, descricao);
+        s.PriceTableProduct = current("codigo").toInt();
+        s.PriceTableColourSize = current("tamcor").toInt() != 0;
+        if (s.PriceTableColourSize) {
+            s.LinePrice1 = moneyOf(current("pr1"));
+            s.LinePrice2 = moneyOf(current("pr2"));
+            s.LinePrice3 = moneyOf(current("pr3"));
+        }
+        if (m_host->runDialog(TillHost::Dialog::PriceTable)) {
+            const Money qtd = moneyOf(current("qtd"));
+            rewriteCurrent({QStringLiteral("preco"), QStringLiteral("preco2"), QStringLiteral("valor")},
+                           {money(s.PriceTablePrice), money(Money::mul(qtd, s.PriceTablePrice)),
+                            money(lineValue(qtd, s.PriceTablePrice, moneyOf(current("desconto")),
+                                            moneyOf(current("dcomercial"))))});
+            display(2, QStringLiteral("Preco: ") + DisplayAmount(s.PriceTablePrice));
+            RecalcTotals();
+        }
+        RestartLoginTimeout();
+    });
+}
+
+void TillEngine::btpercentClick()
+{
+    guarded([&] {
+        if (!hasLines())
+            return;
+        TillSale& s = sale();
+        m_ttTimeout.stop();
+        m_ttlcd.stop();
+        const QString descricao = current("descricao").toString();
+        display(1, QStringLiteral("Desconto percentagem"));
+        display(2, descricao);
+        s.SaleTotal = moneyOf(current("preco"));
+        s.DialogPercent = moneyOf(current("desconto"));
+        s.DialogPrompt = descricao;
+        if (m_host->runDialog(TillHost::Dialog::LineDiscount)) {
+            rewriteCurrent({QStringLiteral("desconto"), QStringLiteral("valor")},
+                           {money(s.DialogPercent),
+                            money(lineValue(moneyOf(current("qtd")), moneyOf(current("preco")), s.DialogPercent,
+                                            moneyOf(current("dcomercial"))))});
+            display(2, QStringLiteral("Preco: ")
+                           + PadLeft(QStringLiteral("-") + GeneralNumber(s.DialogPercent) + QStringLiteral("% ")
+                                         + s.SaleTotal.toPlain(2) + QStringLiteral(" Eur"),
+                                     13));
+        }
+        RecalcTotals();
+    });
+}
+
+void TillEngine::btselqtdClick()
+{
+    if (!hasLines())
+        return;
+    if (settings().QtyPricePanel)
+        m_host->toggleQuantityPanel();
+    else
+        btqtdClick();
+}
+
+void TillEngine::btqtdClick()
+{
+    guarded([&] {
+        if (!hasLines())
+            return;
+        TillSale& s = sale();
+        m_host->hideQuantityPanel();
+        m_ttTimeout.stop();
+        m_ttlcd.stop();
+        const QString descricao = current("descricao").toString();
+        display(1, QStringLiteral("Alterar quantidade"));
+        display(2, descricao);
+        s.DialogQuantity = moneyOf(current("qtd"));
+        s.DialogPrompt = descricao;
+        if (m_host->runDialog(TillHost::Dialog::Quantity)) {
+            const Money preco = moneyOf(current("preco"));
+            rewriteCurrent({QStringLiteral("qtd"), QStringLiteral("preco2"), QStringLiteral("valor")},
+                           {money(s.DialogQuantity), money(Money::mul(preco, s.DialogQuantity)),
+                            money(lineValue(s.DialogQuantity, preco, moneyOf(current("desconto")),
+                                            moneyOf(current("dcomercial"))))});
+            display(2, QStringLiteral("Quantidade: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
+        }
+        RecalcTotals();
+    });
+}
+
+void TillEngine::btqtd2Click()
+{
+    guarded([&] {
+        if (!hasLines())
+            return;
+        TillSale& s = sale();
+        m_host->hideQuantityPanel();
+        m_ttTimeout.stop();
+        m_ttlcd.stop();
+        const QString descricao = current("descricao").toString();
+        display(1, QStringLiteral("Alterar 2a quantid."));
+        display(2, descricao);
+        s.DialogQuantity = moneyOf(current("qtd2"));
+        s.SecondUnit = current("unid2").toInt();
+        s.DialogPrompt = descricao;
+        if (m_host->runDialog(TillHost::Dialog::SecondQuantity)) {
+            rewriteCurrent({QStringLiteral("qtd2"), QStringLiteral("unid2")}, {money(s.DialogQuantity), s.SecondUnit});
+            display(2, QStringLiteral("2a Quantid: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
+        }
+        RecalcTotals();
+    });
+}
+
+void TillEngine::btobsClick()
+{
+    guarded([&] {
+        if (!hasLines())
+            return;
+        TillSale& s = sale();
+        m_ttTimeout.stop();
+        m_ttlcd.stop();
+        display(1, QStringLiteral("Observacoes"));
+        display(2, current("descricao").toString());
+        s.PadText = current("comentario").toString();
+        s.PadOk = false;
+        if (m_host->runDialog(TillHost::Dialog::Keyboard, QStringLiteral("Introduza a observação")) && s.PadOk) {
+            rewriteCurrent({QStringLiteral("comentario")}, {s.PadText});
+            display(2, s.PadText);
+        }
+        RecalcTotals();
+    });
+}
+
+void TillEngine::btdelClick()
+{
+    guarded([&] {
+        if (!hasLines())
+            return;
+        m_ttTimeout.stop();
+        m_ttlcd.stop();
+        const QString descricao = current("descricao").toString();
+        display(1, QStringLiteral("Apagar produto"));
+        display(2, descricao);
+        sale().DialogPrompt = descricao;
+        if (m_host->runDialog(TillHost::Dialog::DeleteLine)) {
+            const int row = m_currentRow;
+            m_db.exec(QStringLiteral("DELETE FROM consumo WHERE id=? AND sessao=?"),
+                      {currentLineId(), run().SessionId});
+            reopenLines();
+            setCurrentRow(row);
+            m_host->showLines();
+            display(2, QStringLiteral("Produto apagado..."));
+        }
+        RecalcTotals();
+    });
+}
+
+void TillEngine::btcleanClick()
+{
+    guarded([&] {
+        if (!hasLines())
+            return;
+        m_ttTimeout.stop();
+        m_ttlcd.stop();
+        display(1, QStringLiteral("Limpar todo o consumo"));
+        display(2, QStringLiteral("Em confirmacao..."));
+        sale().DialogPrompt = QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?");
+        if (m_host->runDialog(TillHost::Dialog::Confirm)) {
+            m_host->showTotalButton(QStringLiteral("TOTAL"));
+            sale().CommercialDiscount = Money();
+            m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {run().SessionId});
+            reopenLines();
+            display(2, QStringLiteral("Consumo apagado..."));
+        }
+        RecalcTotals();
+    });
+}

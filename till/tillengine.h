@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+#include "till/codedecoder.h"
+#include "till/tillhost.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSqlRecord>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class ScaleProtocol;
+
+// The sale at the till without its window: the work table consumo of the run's session, the totals, the
+// document kind, product entry from the code label, button and scale, line editing and the operator
+// timers. The sales screen shows what it holds and forwards clicks and keys to it.
+class TillEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TillEngine(TillHost* host, const Db& db = Db(QStringLiteral("cn")), QObject* parent = nullptr);
+    ~TillEngine() override;
+
+    // Customer display lines (1 upper, 2 lower); by default the display routines of the devices.
+    using DisplayWriter = std::function<void(int line, const QString& text)>;
+    void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
+
+    // --- life of the sales screen ---
+    // Empties the session's work rows, sets the document kind, opens the display and the scale.
+    void FormCreate();
+    // Each time the screen is shown (also after an operator change).
+    void FormShow();
+    // Asks before closing; true when the screen may close.
+    bool FormCloseQuery();
+    // Stops the scale, says goodbye on the display, drops the ticket copy and the unfinished sale.
+    void FormClose();
+
+    // --- the lines (the grid) ---
+    const QList<QSqlRecord>& lines() const { return m_lines; }
+    bool hasLines() const { return !m_lines.isEmpty(); }
+    int currentRow() const { return m_currentRow; }
+    void setCurrentRow(int row);
+    int currentLineId() const;
+    // Reads the session's lines again and puts the cursor on the line `focusId` (the first when -1 or gone).
+    void reopenLines(int focusId = -1);
+
+    // --- totals and the sale ---
+    void RecalcTotals();
+    void ClearSale();
+    void ClearSaleLines();
+    // 0 the cash session can be used (CashSessionId set), 1 it is open for another operator, 2 none is open.
+    int CheckCashSession();
+    void RestartLoginTimeout();
+    void stopLoginTimeout() { m_ttTimeout.stop(); }
+    void bttkClick();
+    void btvdClick();
+
+    // --- code label and product entry ---
+    const QString& codeText() const { return m_code; }
+    void setCodeText(const QString& text);
+    // A typed character; false when it is not the till's (passed on).
+    bool keyPress(QChar c);
+    void EnterCode();
+    void AddProductByCode(int code);
+    void AddButtonProduct(int code);
+    void AddWeighedProduct(int code, Money weight);
+    void AddPricedProduct(int code, Money price);
+
+    // --- line editing ---
+    void btprecoClick();
+    void mudaprecoClick();
+    void btpercentClick();
+    void btselqtdClick();
+    void btqtdClick();
+    void btqtd2Click();
+    void btobsClick();
+    void btdelClick();
+    void btcleanClick();
+
+    ScaleProtocol* scale() const { return m_scale; }
+    QTimer& ttlcd() { return m_ttlcd; }
+    QTimer& ttlogin() { return m_ttlogin; }
+    QTimer& ttTimeout() { return m_ttTimeout; }
+
+    // The rules of the code label, from the settings.
+    static CodeRules codeRules();
+
+Q_SIGNALS:
+    // The re-login timers fired: the sales screen asks for an operator again.
+    void reloginRequested();
+
+private:
+    struct Product
+    {
+        int codigo = 0;
+        QString descricao;
+        Money precovenda;
+        int iva = 0;
+        int unidade = 0;
+        bool balanca = false;
+        bool tamcor = false;
+        bool edicoes = false;
+        int precovariavel = 0;
+        Money factor = Money::fromUnits(1);
+    };
+    struct NewLine
+    {
+        QVariant codigo, descricao, qtd, valor, iva, preco, preco2, unid1, tamcor, tamanho, cor, pr1, pr2, pr3,
+            empid, desconto, dcomercial, edicoes, edicao;
+    };
+    enum class Source { Catalogue, Button };
+
+    void ttlcdTimer();
+    void display(int line, const QString& text);
+    void unknownProduct();
+    bool cashSessionUsable();
+    bool chooseEmployee();
+    std::optional<Product> readProduct(int code);
+    std::optional<Product> readButtonProduct(int code);
+    Money promotionOf(int code);
+    void addChosenProduct(const Product& p, Source source);
+    bool chooseEdition(const Product& p, Source source);
+    void insertLine(const NewLine& line);
+    void rewriteCurrent(const QStringList& columns, const QVariantList& values);
+    void ensureStockRow(int code);
+    // Runs a handler, showing a database error instead of letting it through.
+    void guarded(const std::function<void()>& handler);
+    QVariant current(const char* column) const;
+
+    TillHost* m_host;
+    Db m_db;
+    DisplayWriter m_display;
+    ScaleProtocol* m_scale;
+    QList<QSqlRecord> m_lines;
+    int m_currentRow = -1;
+    QString m_code;
+    QTimer m_ttlcd;
+    QTimer m_ttlogin;
+    QTimer m_ttTimeout;
+};
+
+// An amount as the general number format writes it: no trailing zeros, decimal comma ("1,5", "2").
+QString GeneralNumber(Money m);
+// An amount for the customer display: two decimals, decimal comma and " Eur", right-aligned in width.
+QString DisplayAmount(Money m, int width = 13);
