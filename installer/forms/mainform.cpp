@@ -99,7 +99,7 @@ QPixmap databasePicture(int w, int h)
 } // namespace
 
 Tmainform::Tmainform(ServerControl* server, QWidget* parent)
-    : QDialog(parent), m_server(server ? server : new ServerControl(this))
+    : TcsEZForm(parent), m_server(server ? server : new ServerControl(this))
 {
     setObjectName(QStringLiteral("mainform"));
     m_server->setParent(this);
@@ -124,6 +124,7 @@ Tmainform::Tmainform(ServerControl* server, QWidget* parent)
     connect(btinstall, &QPushButton::clicked, this, &Tmainform::btinstallClick);
     connect(btinit, &QPushButton::clicked, this, &Tmainform::btinitClick);
     connect(btprint, &QPushButton::clicked, this, &Tmainform::btprintClick);
+    EZSetup();
 }
 
 void Tmainform::buildPages()
@@ -324,12 +325,12 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* e)
                 edit->setText(trimmed);
         }
     }
-    return QDialog::eventFilter(watched, e);
+    return TcsEZForm::eventFilter(watched, e);
 }
 
 void Tmainform::showEvent(QShowEvent* e)
 {
-    QDialog::showEvent(e);
+    TcsEZForm::showEvent(e);
     if (!m_shown) {
         m_shown = true;
         FormShow();

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "app/controls/ezform.h"
 #include "installer/config.h"
 #include "installer/servercontrol.h"
-
-#include <QDialog>
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +13,7 @@ class QStackedWidget;
 
 // The installer's wizard: welcome, database server, server login, database and user, confirmation, then the
 // database step with its result. The user moves only with "<< Recuar", "Continuar >>" and "Sair".
-class Tmainform : public QDialog
+class Tmainform : public TcsEZForm
 {
     Q_OBJECT
 public:

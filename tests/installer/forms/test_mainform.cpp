@@ -232,6 +232,13 @@ TEST_F(Wizard, NavigationChecksEachPageAndGoesBack)
         EXPECT_EQ(pageIndex(), 2);
         EXPECT_TRUE(edit("administrador")->hasFocus());
     }
+    // Enter and the down arrow move on to the next field.
+    edit("servidor")->setFocus();
+    QTest::keyClick(edit("servidor"), Qt::Key_Return);
+    EXPECT_TRUE(edit("administrador")->hasFocus());
+    QTest::keyClick(edit("administrador"), Qt::Key_Down);
+    EXPECT_TRUE(edit("adminpassword")->hasFocus());
+    EXPECT_EQ(pageIndex(), 2);
     edit("administrador")->setText(QStringLiteral("postgres"));
     edit("adminpassword")->clear(); // an empty administrator password is accepted
     next();
