@@ -1,0 +1,115 @@
+#include "tests/till/tillfixture.h"
+
+#include "till/buttonpages.h"
+
+namespace {
+
+using namespace tillfx;
+
+class ButtonPagesTest : public TillDbTest
+{
+protected:
+    static void addFamilies(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (?, ?)"),
+                      {i, QStringLiteral("Família %1").arg(i, 2, 10, QLatin1Char('0'))});
+        db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #')"));
+    }
+    static void addItem(int codigo, const QString& descricao, int familia, int subfamilia, int retalho, int top = 0,
+                        const QString& referencia = QString())
+    {
+        db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, subfamilia, retalho, top, "
+                                 "referencia, precovenda, iva) VALUES (?, ?, ?, ?, ?, ?, ?, 1.5, 23)"),
+                  {codigo, descricao, familia, subfamilia, retalho, top, referencia});
+    }
+    static QStringList names(const ButtonPages::ProductPage& p)
+    {
+        QStringList l;
+        for (const auto& b : p.products)
+            l << b.descricao;
+        return l;
+    }
+};
+
+TEST_F(ButtonPagesTest, FamilyPagesOfEight)
+{
+    addFamilies(8);
+    ButtonPages pages(db());
+    pages.loadFamilies();
+    auto page = pages.familyPage();
+    EXPECT_EQ(page.families.size(), 8);
+    EXPECT_FALSE(page.left);
+    EXPECT_TRUE(page.right); // a full last page still leads on, to an empty page
+    pages.familiesRight();
+    page = pages.familyPage();
+    EXPECT_TRUE(page.families.isEmpty());
+    EXPECT_TRUE(page.left);
+
+    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (9, 'Zzz')"));
+    pages.loadFamilies();
+    pages.familiesRight();
+    page = pages.familyPage();
+    ASSERT_EQ(page.families.size(), 1);
+    EXPECT_EQ(page.families[0].descricao, QStringLiteral("Zzz"));
+    EXPECT_FALSE(page.right);
+}
+
+TEST_F(ButtonPagesTest, SourcesFillTheSessionsProductPages)
+{
+    db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
+    for (int i = 1; i <= 20; ++i)
+        addItem(100 + i, QStringLiteral("Artigo %1").arg(i, 2, 10, QLatin1Char('0')), 1, 0, 1);
+    addItem(200, QStringLiteral("Grossista"), 1, 5, 0, 1);
+    addItem(201, QStringLiteral("Topo"), 2, 5, 1, 1);
+    db().exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao) VALUES (6, 1, 'outra caixa')"));
+
+    ButtonPages pages(db());
+    EXPECT_EQ(pages.LoadFamilyProducts(1), 20); // not the wholesale-only product
+    auto page = pages.productPage();
+    EXPECT_EQ(page.products.size(), 16);
+    EXPECT_FALSE(page.up);
+    EXPECT_TRUE(page.down);
+    EXPECT_EQ(page.products[0].precovenda, money("1.5"));
+    pages.productsDown();
+    page = pages.productPage();
+    EXPECT_EQ(names(page), (QStringList{QStringLiteral("Artigo 17"), QStringLiteral("Artigo 18"),
+                                        QStringLiteral("Artigo 19"), QStringLiteral("Artigo 20")}));
+    EXPECT_TRUE(page.up);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT iva FROM prodtemp WHERE sessao=5 AND codigo=101")).toInt(), 23);
+
+    EXPECT_EQ(pages.LoadSubfamilyProducts(5), 2); // a sub-family shows wholesale products too
+    EXPECT_EQ(pages.ProductPageStart, 1);
+    EXPECT_EQ(pages.LoadTopProducts(), 1);
+    EXPECT_EQ(names(pages.productPage()), QStringList{QStringLiteral("Topo")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prodtemp WHERE sessao=6")).toInt(), 1);
+}
+
+TEST_F(ButtonPagesTest, SearchIgnoresCaseAndAccentsInDescriptionOrReference)
+{
+    addItem(1, QStringLiteral("MAÇÃ VERDE"), 1, 0, 1);
+    addItem(2, QStringLiteral("Sumo"), 1, 0, 1, 0, QStringLiteral("xmacay"));
+    addItem(3, QStringLiteral("Maçã grossista"), 1, 0, 0);
+    addItem(4, QStringLiteral("Pera"), 1, 0, 1);
+    ButtonPages pages(db());
+    int total = -1, examined = 0;
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("maca"), [&](int e, int t) { examined = e; total = t; }), 2);
+    EXPECT_EQ(total, 3);
+    EXPECT_EQ(examined, 3);
+    EXPECT_EQ(names(pages.productPage()), (QStringList{QStringLiteral("MAÇÃ VERDE"), QStringLiteral("Sumo")}));
+    EXPECT_EQ(pages.SearchProducts(QString()), 0);
+    EXPECT_TRUE(pages.productPage().products.isEmpty());
+}
+
+TEST_F(ButtonPagesTest, OnlyTwoOrMoreSubfamiliesMakeAList)
+{
+    db().exec(QStringLiteral("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'B', 1), (2, 'A', 1), "
+                             "(3, 'C', 2)"));
+    ButtonPages pages(db());
+    const auto subs = pages.subfamilies(1);
+    ASSERT_EQ(subs.size(), 2);
+    EXPECT_EQ(subs[0].codigo, 2);
+    EXPECT_EQ(pages.subfamilies(2).size(), 1);
+}
+
+} // namespace
