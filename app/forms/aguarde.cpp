@@ -43,6 +43,7 @@ Taguarde::Taguarde(QWidget* parent)
     QFont f = text->font();
     f.setBold(true);
     text->setFont(f);
+    text->setWordWrap(true);
 
     pb = new QProgressBar(this);
     pb->setObjectName(QStringLiteral("pb"));
@@ -55,7 +56,8 @@ Taguarde::Taguarde(QWidget* parent)
     row->addWidget(picture);
     row->addWidget(text, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kIndent + 14, kIndent + 8, kIndent + 14, kIndent + 10);
+    layout->setContentsMargins(kIndent + 12, kIndent + 6, kIndent + 12, kIndent + 10);
+    layout->setSpacing(4);
     layout->addLayout(row);
     layout->addWidget(pb);
 

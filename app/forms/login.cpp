@@ -86,7 +86,7 @@ Tlogin::Tlogin(QWidget* parent) : QDialog(parent)
     cancelar->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
-    grid->setContentsMargins(24, 12, 24, 14);
+    grid->setContentsMargins(24, 6, 24, 6);
     grid->setHorizontalSpacing(10);
     grid->addWidget(new QLabel(QStringLiteral("Utilizador"), this), 0, 0);
     grid->addWidget(utilizador, 0, 1);
@@ -100,6 +100,7 @@ Tlogin::Tlogin(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(band);
+    layout->addStretch();
     layout->addLayout(grid);
     layout->addStretch();
 
