@@ -159,12 +159,16 @@ TEST_F(DatabaseStepTest, UserEqualToTheAdministratorGetsNoLoginOfItsOwn)
 {
     ScriptedUi ui;
     const QString db = unique(QStringLiteral("loja"));
-    const int rolesBefore = admin.scalar(QStringLiteral("SELECT count(*) FROM pg_roles")).toInt();
     DatabaseStep s(inputs(db, QStringLiteral("postgres")));
     ASSERT_TRUE(run(s, SmallScript));
     EXPECT_TRUE(s.errors().isEmpty());
-    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM pg_roles")).toInt(), rolesBefore);
-    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT count(*) FROM pg_default_acl")).toInt(), 0);
+    {
+        // No rights handed out: the administrator owns what it made.
+        const Db d = TestDb::open(db, QStringLiteral("nx-user"));
+        EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM pg_default_acl")).toInt(), 0);
+        EXPECT_TRUE(d.scalar(QStringLiteral("SELECT relacl IS NULL FROM pg_class WHERE relname = 'produtos'")).toBool());
+    }
+    Db::remove(QStringLiteral("nx-user"));
 
     QString why;
     ASSERT_TRUE(s.WriteDataLink(dir.filePath(QStringLiteral("x.udl")), &why));

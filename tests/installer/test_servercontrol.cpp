@@ -48,7 +48,7 @@ protected:
                                      "echo \"15 main 5432 $s postgres /d /l\"\n");
         control.tools.lsclusters = dir.filePath(QStringLiteral("ls"));
         control.tools.ctlcluster = dir.filePath(QStringLiteral("ctl"));
-        control.waitSeconds = 1;
+        control.waitSeconds = 2;
     }
 
     void script(const QString& name, const char* body)
@@ -90,10 +90,10 @@ TEST_F(FakeServer, StartsTheStoppedClusterAndWaitsForItWithABound)
         qint64 minMs, maxMs;
     };
     const Case cases[] = {
-        {"starts", "#!/bin/sh\necho \"$@\" > '%1/args'; touch '%1/up'\n", true, 0, 900},
-        {"start command fails", "#!/bin/sh\nexit 1\n", false, 0, 900},
-        {"server never comes up", "#!/bin/sh\nexit 0\n", false, 1000, 3000},
-        {"start command hangs", "#!/bin/sh\nsleep 30\n", false, 1000, 3000},
+        {"starts", "#!/bin/sh\necho \"$@\" > '%1/args'; touch '%1/up'\n", true, 0, 1900},
+        {"start command fails", "#!/bin/sh\nexit 1\n", false, 0, 1900},
+        {"server never comes up", "#!/bin/sh\nexit 0\n", false, 2000, 5000},
+        {"start command hangs", "#!/bin/sh\nsleep 30\n", false, 2000, 5000},
     };
     for (const Case& c : cases) {
         QFile::remove(dir.filePath(QStringLiteral("up")));

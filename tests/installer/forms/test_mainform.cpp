@@ -329,6 +329,7 @@ protected:
         qputenv("PGPORT", QByteArray::number(params.port));
         qputenv("PGPASSFILE", dir.filePath(QStringLiteral("pgpass")).toUtf8());
         database = QStringLiteral("nxw_%1").arg(getpid());
+        user = QStringLiteral("nxw_user_%1").arg(getpid()); // tests run side by side
     }
     void TearDown() override
     {
@@ -337,7 +338,7 @@ protected:
             return;
         const Db admin = Db::open(params, QStringLiteral("nx-admin"));
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
-        admin.exec(QStringLiteral("DROP ROLE IF EXISTS nxw_user"));
+        admin.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
         Db::remove(QStringLiteral("nx-admin"));
     }
 
@@ -352,7 +353,7 @@ protected:
         edit("adminpassword")->clear();
         next();
         edit("databasename")->setText(database);
-        edit("utilizador")->setText(QStringLiteral("nxw_user"));
+        edit("utilizador")->setText(user);
         next();
         ASSERT_EQ(pageIndex(), 4);
         next();
@@ -366,7 +367,7 @@ protected:
     }
 
     ConnectionParams params;
-    QString database;
+    QString database, user;
 };
 
 TEST_F(WizardOnServer, FailedLoginReturnsToTheDatabasePageThenTheStepSucceeds)
@@ -392,7 +393,7 @@ TEST_F(WizardOnServer, FailedLoginReturnsToTheDatabasePageThenTheStepSucceeds)
     EXPECT_FALSE(enabled("btprevious"));
     EXPECT_FALSE(enabled("btnext"));
     EXPECT_EQ(DataLink::readInitString(QStringLiteral("Tavix.UDL")).value_or(QString()),
-              DataLink::postgresInitString(QStringLiteral("nxw_user"), database, params.host));
+              DataLink::postgresInitString(user, database, params.host));
     QTest::mouseClick(w<QPushButton>("btsair"), Qt::LeftButton); // closes without a question
     EXPECT_FALSE(form->isVisible());
 }
