@@ -1,0 +1,380 @@
+#include "app/devices/document.h"
+#include "app/devices/printer.h"
+#include "till/cashtill.h"
+#include "till/sale.h"
+#include "till/tillengine.h"
+#include "tests/support/scriptedui.h"
+#include "tests/till/test_cashfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace {
+
+class QuietTillHost : public TillHost
+{
+public:
+    bool runDialog(Dialog, const QString&) override { return false; }
+};
+
+// Answers the cash dialogs in order and records what was asked.
+class ScriptedCashHost : public CashHost
+{
+public:
+    std::deque<std::function<bool()>> answers;
+    QList<Dialog> opened;
+    QStringList titles;
+    int waitSteps = 0;
+    int stepped = 0;
+    bool waitOpen = false;
+
+    bool runDialog(Dialog d, const QString& title) override
+    {
+        opened << d;
+        titles << title;
+        run().DialogOk = false;
+        if (answers.empty())
+            return false;
+        const auto a = answers.front();
+        answers.pop_front();
+        return run().DialogOk = a();
+    }
+    void showWait(int steps) override
+    {
+        waitSteps = steps;
+        waitOpen = true;
+    }
+    void stepWait() override { ++stepped; }
+    void closeWait() override { waitOpen = false; }
+};
+
+std::function<bool()> amount(const char* value, bool in = false)
+{
+    return [=] {
+        sale().CashAmount = M(value);
+        sale().CashMovementIn = in;
+        return true;
+    };
+}
+
+std::function<bool()> typed(const char* text)
+{
+    return [=] {
+        sale().PadText = QString::fromUtf8(text);
+        sale().PadOk = true;
+        return true;
+    };
+}
+
+std::function<bool()> choice(int c)
+{
+    return [=] {
+        sale().CashManagementChoice = c;
+        return c != 0;
+    };
+}
+
+const QByteArray Kick("\x1b\x70\x00\xc8\xc8", 5);
+const QByteArray Cut5 = QByteArray("\r\n").repeated(5) + "\x1b\x69\x0a\x0a";
+const QByteArray SepLine = QByteArray(40, '-') + "\r\n";
+
+class CashTillTest : public CashDbTest
+{
+protected:
+    void SetUp() override
+    {
+        CashDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_settings = settings();
+        settings().PrintEnabled = true;
+        settings().DrawerEnabled = true;
+        settings().PaperCutEnabled = true;
+        settings().CutLineFeeds = 5;
+        settings().PosPrinterType = 1;
+        settings().DisplayPort = 0;
+        QFile f(m_dir.filePath(QStringLiteral("printer.out")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        settings().PosPrinterName = f.fileName();
+        doc() = DocumentState();
+        sale() = TillSale();
+        op().RightOpenDrawer = false;
+        m_engine = std::make_unique<TillEngine>(&m_tillHost, db());
+        m_cash = std::make_unique<CashTill>(*m_engine, m_host, db());
+    }
+
+    void TearDown() override
+    {
+        m_cash.reset();
+        m_engine.reset();
+        if (!m_oldDir.isEmpty()) {
+            settings() = m_settings;
+            QDir::setCurrent(m_oldDir);
+        }
+        CashDbTest::TearDown();
+    }
+
+    QByteArray printed() const
+    {
+        QFile f(settings().PosPrinterName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void clearPrinted() const
+    {
+        QFile f(settings().PosPrinterName);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    static QList<QSqlRecord> sessions() { return db().rows(QStringLiteral("SELECT * FROM caixa ORDER BY idcx")); }
+
+    ScriptedUi m_ui;
+    QuietTillHost m_tillHost;
+    ScriptedCashHost m_host;
+    std::unique_ptr<TillEngine> m_engine;
+    std::unique_ptr<CashTill> m_cash;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+    Settings m_settings;
+};
+
+TEST_F(CashTillTest, OpeningTwiceOnTheSameDayChangesTheSameSession)
+{
+    m_host.answers = {amount("100")};
+    m_cash->btabrirClick();
+    ASSERT_EQ(sessions().size(), 1);
+    const int idcx = sessions().first().value("idcx").toInt();
+    EXPECT_EQ(sale().CashSessionId, idcx);
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("A sessão foi aberta, já pode iniciar o movimento")});
+    EXPECT_EQ(m_ui.shown().first().title, QStringLiteral("Confirmação"));
+
+    // Cancel keeps everything; the float dialog is not even shown.
+    m_ui.clear();
+    m_host.opened.clear();
+    m_ui.answer(Ui::Answer::Cancel);
+    m_cash->btabrirClick();
+    EXPECT_TRUE(m_host.opened.isEmpty());
+    ASSERT_EQ(m_ui.shown().size(), 1);
+    EXPECT_EQ(m_ui.shown().first().buttons, Ui::Buttons::OkCancel);
+    EXPECT_EQ(Money::fromSql(sessions().first().value("saldoinicial")), M("100"));
+
+    // OK modifies the row: new float, moment and operator, same till and number.
+    op().CurrentOperatorId = 9;
+    op().CurrentOperatorName = QStringLiteral("Rui");
+    Clock::set(Now.addSecs(60));
+    m_ui.answer(Ui::Answer::Ok);
+    m_host.answers = {amount("150")};
+    m_cash->btabrirClick();
+    const auto rows = sessions();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value("idcx").toInt(), idcx);
+    EXPECT_EQ(Money::fromSql(rows.first().value("saldoinicial")), M("150"));
+    EXPECT_EQ(rows.first().value("opencx").toString(), QStringLiteral("Rui"));
+    EXPECT_EQ(rows.first().value("dataopen").toDateTime(), Now.addSecs(60));
+    EXPECT_EQ(rows.first().value("caixa").toInt(), 2);
+
+    // A cancelled float dialog writes nothing.
+    m_ui.answer(Ui::Answer::Ok);
+    m_cash->btabrirClick();
+    EXPECT_EQ(Money::fromSql(sessions().first().value("saldoinicial")), M("150"));
+}
+
+TEST_F(CashTillTest, AfterClosingTheNextOpeningDependsOnSessionTracking)
+{
+    addSession(80, 2, M("10"), 0);
+    // Tracked by status: the closed session no longer counts, a new one is added.
+    settings().UseCashSessions = true;
+    m_host.answers = {amount("20")};
+    m_cash->btabrirClick();
+    auto rows = sessions();
+    ASSERT_EQ(rows.size(), 2);
+    const QSqlRecord added = rows[0].value("idcx").toInt() == 80 ? rows[1] : rows[0];
+    EXPECT_EQ(added.value("idcx").toInt(), sale().CashSessionId);
+    EXPECT_EQ(added.value("status").toInt(), 1);
+    EXPECT_EQ(Money::fromSql(added.value("saldoinicial")), M("20"));
+
+    // Not tracked: the closed row is the day's session and is modified; it stays closed.
+    db().exec(QStringLiteral("DELETE FROM caixa WHERE idcx <> 80"));
+    settings().UseCashSessions = false;
+    m_ui.answer(Ui::Answer::Ok);
+    m_host.answers = {amount("30")};
+    m_cash->btabrirClick();
+    rows = sessions();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(Money::fromSql(rows[0].value("saldoinicial")), M("30"));
+    EXPECT_EQ(rows[0].value("status").toInt(), 0);
+}
+
+TEST_F(CashTillTest, AnotherOperatorsOpenSessionIsLeftAlone)
+{
+    settings().UseCashSessions = true;
+    settings().ValidateCashSession = true;
+    addSession(90, 2, M("50"), 1, 8);
+
+    m_cash->btabrirClick();
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Sessão aberta noutro utilizador!")});
+
+    m_host.answers = {amount("5"), typed("Troco")};
+    m_cash->btsaidaClick();
+    EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Sessão aberta noutro utilizador!"));
+
+    m_host.answers = {choice(2)};
+    m_cash->btfecharClick();
+    EXPECT_EQ(m_ui.texts().last(), QStringLiteral("A sessão foi aberta por outro utilizador!"));
+
+    EXPECT_EQ(m_host.opened, (QList<CashHost::Dialog>{CashHost::Dialog::Movement, CashHost::Dialog::Keyboard,
+                                                      CashHost::Dialog::Management}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM saidascaixa")).toInt(), 0);
+    const auto rows = sessions();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("status").toInt(), 1);
+    EXPECT_EQ(Money::fromSql(rows[0].value("saldoinicial")), M("50"));
+    EXPECT_TRUE(printed().isEmpty());
+}
+
+TEST_F(CashTillTest, CashOutIsFiledUnderTheSessionOpenNowWithItsSlip)
+{
+    addSession(41, 2, M("100"));
+    sale().CashSessionId = 999; // left by an earlier test of another day
+    m_host.answers = {amount("20"), typed("Pão para o lanche")};
+    m_cash->btsaidaClick();
+    EXPECT_TRUE(m_ui.shown().isEmpty()) << m_ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(m_host.titles[1], QStringLiteral("Descritivo da saida de caixa"));
+
+    const auto rows = db().rows(QStringLiteral("SELECT * FROM saidascaixa"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("idcx").toInt(), 41);
+    EXPECT_EQ(Money::fromSql(rows[0].value("valor")), M("20"));
+    EXPECT_EQ(rows[0].value("descricao").toString(), QStringLiteral("Pão para o lanche"));
+
+    const QByteArray expected = Kick + "SAIDA DE CAIXA\r\n" + "14/05/2026 19:30:05\r\n" + SepLine + "DESCRICAO:\r\n" +
+                                "Pao para o lanche\r\n" + SepLine + "VALOR: 20,00\r\n" + SepLine +
+                                "Efectuado por: Ana\r\n" + QByteArray("\r\n").repeated(4) + Cut5;
+    EXPECT_EQ(printed(), expected);
+    // The slip is kept for a reprint.
+    QFile copy(QStringLiteral("TICKET.BAK"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains("VALOR: 20,00"));
+
+    // Cash in goes to its own table.
+    clearPrinted();
+    m_host.answers = {amount("2.5", true), typed("Trocos")};
+    m_cash->btsaidaClick();
+    EXPECT_EQ(m_host.titles[3], QStringLiteral("Descritivo da entrada de caixa"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT idcx FROM entradascaixa")).toInt(), 41);
+    EXPECT_TRUE(printed().startsWith(QByteArray(Kick + "ENTRADA DE CAIXA\r\n")));
+}
+
+TEST_F(CashTillTest, MovementsThatAreNotRecorded)
+{
+    struct Case
+    {
+        const char* what;
+        bool session;
+        std::deque<std::function<bool()>> answers;
+        QStringList messages;
+    };
+    const QList<Case> cases = {
+        {"movement dialog cancelled", true, {}, {}},
+        {"keyboard cancelled", true, {amount("5")}, {}},
+        {"empty description", true, {amount("5"), typed("")}, {QStringLiteral("Por favor introduza o descritivo")}},
+        {"no session", false, {amount("5"), typed("Troco")}, {QStringLiteral("Falta abrir a sessão!")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(QStringLiteral("DELETE FROM caixa"));
+        if (c.session)
+            addSession(43, 2, Money());
+        sale().CashSessionId = 43; // an earlier test must not count
+        m_ui.clear();
+        m_host.answers = c.answers;
+        m_cash->btsaidaClick();
+        EXPECT_EQ(m_ui.texts(), c.messages);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM saidascaixa")).toInt(), 0);
+        EXPECT_TRUE(printed().isEmpty());
+        EXPECT_FALSE(QFile::exists(QStringLiteral("rpt.txt")));
+    }
+}
+
+TEST_F(CashTillTest, ClosingTheTillsSessionOnce)
+{
+    settings().ClosingFamily = 0;
+    addSession(44, 2, M("100"));
+    addDoc("TK", 1, M("10"), 0, 1, 1, 44);
+    addMovement(false, M("15"), 44);
+
+    m_host.answers = {choice(2)};
+    m_cash->btfecharClick();
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Caixa fechada com sucesso")});
+    EXPECT_EQ(m_host.waitSteps, 9);
+    EXPECT_EQ(m_host.stepped, 9);
+    EXPECT_FALSE(m_host.waitOpen);
+    auto r = sessions().first();
+    EXPECT_EQ(r.value("status").toInt(), 0);
+    EXPECT_EQ(Money::fromSql(r.value("num")), M("95"));
+    EXPECT_EQ(r.value("closecx").toString(), QStringLiteral("Ana"));
+    const QByteArray ticket = printed();
+    EXPECT_TRUE(ticket.startsWith(QByteArray(Kick + "\x1b\x21\x10" + "FECHO DE CAIXA DO DIA: 14/05/2026\r\n")));
+    EXPECT_TRUE(ticket.contains("Numerario        :      95,00\r\n"));
+    EXPECT_TRUE(ticket.endsWith(QByteArray("Tavix - Orvane\r\n" + QByteArray("\r\n").repeated(4) + Cut5)));
+
+    // With sessions not tracked the closed session is still the day's, but it is not closed again.
+    addDoc("TK", 2, M("7"), 0, 1, 1, 44);
+    clearPrinted();
+    m_ui.clear();
+    Clock::set(Now.addSecs(300));
+    m_host.answers = {choice(2)};
+    m_cash->btfecharClick();
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("A sessão já foi fechada!")});
+    EXPECT_FALSE(m_host.waitOpen);
+    r = sessions().first();
+    EXPECT_EQ(Money::fromSql(r.value("tk")), M("10"));
+    EXPECT_EQ(r.value("dataclose").toDateTime(), Now);
+    EXPECT_TRUE(printed().isEmpty());
+
+    // Tracked by status, a closed session is no session.
+    settings().UseCashSessions = true;
+    m_ui.clear();
+    m_host.answers = {choice(2)};
+    m_cash->btfecharClick();
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("A sessão ainda não foi aberta")});
+}
+
+TEST_F(CashTillTest, QueryAndCancelWriteNothing)
+{
+    addSession(45, 2, M("100"));
+    addDoc("TK", 1, M("10"), 0, 1, 1, 45);
+    op().RightManageCash = true;
+
+    m_host.answers = {choice(0)};
+    m_cash->btfecharClick();
+    EXPECT_TRUE(printed().isEmpty());
+
+    m_host.answers = {choice(1)};
+    m_cash->btfecharClick();
+    const QByteArray query = printed();
+    EXPECT_TRUE(query.startsWith(QByteArray(Kick + "  ** CONSULTA DE CAIXA ** \r\n")));
+    EXPECT_TRUE(query.contains("TOTAL DA CAIXA   (=):     110,00\r\n"));
+    EXPECT_EQ(sessions().first().value("status").toInt(), 1);
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+}
+
+TEST_F(CashTillTest, DrawerButtonOpensOnlyForOperatorsWhoMay)
+{
+    settings().DrawerEnabled = false; // the button does not depend on the documents' drawer setting
+    op().RightOpenDrawer = false;
+    m_cash->btgavetaClick();
+    EXPECT_TRUE(printed().isEmpty());
+    op().RightOpenDrawer = true;
+    m_cash->btgavetaClick();
+    EXPECT_EQ(printed(), Kick);
+}
+
+} // namespace

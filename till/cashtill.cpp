@@ -1,0 +1,189 @@
+#include "till/cashtill.h"
+
+#include "app/clock.h"
+#include "app/devices/display.h"
+#include "app/devices/document.h"
+#include "app/devices/printer.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/ui.h"
+#include "till/cashclosing.h"
+#include "till/cashdocument.h"
+#include "till/cashsession.h"
+#include "till/sale.h"
+#include "till/tillengine.h"
+
+namespace {
+
+// Database and document file errors end the handler with their message.
+template <typename F> void guarded(F&& handler)
+{
+    try {
+        handler();
+    } catch (const DbError& e) {
+        Ui::error(e.message());
+    } catch (const DocFileError& e) {
+        Ui::error(e.message());
+    }
+}
+
+} // namespace
+
+CashTill::CashTill(TillEngine& till, CashHost& host, const Db& db) : m_till(till), m_host(host), m_db(db) {}
+
+void CashTill::btabrirClick()
+{
+    guarded([&] {
+        const int r = m_till.CheckCashSession();
+        const bool modify = r == 0;
+        if (r == 0) {
+            const Ui::Answer a = Ui::show({QStringLiteral("Aviso"),
+                                           QStringLiteral("A sessão já foi aberta!, Carregue em \"OK\" para "
+                                                          "modificar ou em \"Cancel\" para sair"),
+                                           Ui::Icon::Error, Ui::Buttons::OkCancel});
+            if (a != Ui::Answer::Ok)
+                return;
+        } else if (r == 1) {
+            Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+            return;
+        }
+
+        m_till.stopLoginTimeout();
+        m_till.ttlcd().stop();
+        DisplayLine1(QStringLiteral("Abertura de Sessão"));
+        DisplayLine2(QStringLiteral("Aguarde..."));
+        if (!m_host.runDialog(CashHost::Dialog::OpeningFloat)) {
+            m_till.RecalcTotals();
+            return;
+        }
+
+        const Money openingFloat = sale().CashAmount;
+        if (modify) {
+            ReopenCashSession(m_db, sale().CashSessionId, openingFloat, Clock::now());
+            DisplayLine1(QStringLiteral("*** Sessão Aberta ***"));
+        } else {
+            sale().CashSessionId = OpenNewCashSession(m_db, openingFloat, Clock::now());
+            DisplayLine1(QStringLiteral("*** Caixa Aberta ***"));
+        }
+        DisplayLine2(QStringLiteral("Bom dia de trabalho"));
+        Ui::show({QStringLiteral("Confirmação"), QStringLiteral("A sessão foi aberta, já pode iniciar o movimento"),
+                  Ui::Icon::Information, Ui::Buttons::Ok});
+        m_till.RecalcTotals();
+    });
+}
+
+void CashTill::btsaidaClick()
+{
+    guarded([&] {
+        m_till.stopLoginTimeout();
+        const bool accepted = m_host.runDialog(CashHost::Dialog::Movement);
+        m_till.RestartLoginTimeout();
+        if (!accepted)
+            return;
+        CashMovement m;
+        m.in = sale().CashMovementIn;
+        m.amount = sale().CashAmount;
+
+        sale().PadText.clear();
+        sale().PadOk = false;
+        m_host.runDialog(CashHost::Dialog::Keyboard, m.in ? QStringLiteral("Descritivo da entrada de caixa")
+                                                          : QStringLiteral("Descritivo da saida de caixa"));
+        m_till.RestartLoginTimeout();
+        if (!sale().PadOk)
+            return;
+        m.description = sale().PadText;
+        if (m.description.isEmpty()) {
+            Ui::warning(QStringLiteral("Por favor introduza o descritivo"));
+            return;
+        }
+
+        // The movement belongs to the session open now, not to whichever one an earlier test found.
+        switch (m_till.CheckCashSession()) {
+        case 1: Ui::error(QStringLiteral("Sessão aberta noutro utilizador!")); return;
+        case 2: Ui::error(QStringLiteral("Falta abrir a sessão!")); return;
+        default: break;
+        }
+        const QDateTime now = Clock::now();
+        RecordCashMovement(m_db, m, sale().CashSessionId, now);
+        PrintCashDocument(CashMovementSlip(m, op().CurrentOperatorName, now));
+    });
+}
+
+void CashTill::btfecharClick()
+{
+    guarded([&] {
+        m_till.stopLoginTimeout();
+        sale().CashManagementChoice = 0;
+        m_host.runDialog(CashHost::Dialog::Management);
+        switch (sale().CashManagementChoice) {
+        case 1: cashQuery(); break;
+        case 2: closeSession(); break;
+        default: m_till.RestartLoginTimeout(); break;
+        }
+    });
+}
+
+void CashTill::cashQuery()
+{
+    const QDate day = run().WorkDate;
+    PrintCashDocument(CashQueryLines(ComputeCashQuery(m_db, day), day, Clock::now()));
+}
+
+void CashTill::closeSession()
+{
+    const int r = m_till.CheckCashSession();
+    if (r == 1) {
+        Ui::error(QStringLiteral("A sessão foi aberta por outro utilizador!"));
+        m_till.RestartLoginTimeout();
+        return;
+    }
+    if (r == 2) {
+        Ui::error(QStringLiteral("A sessão ainda não foi aberta"));
+        m_till.RestartLoginTimeout();
+        return;
+    }
+
+    // The wait window goes away on every way out, errors included.
+    struct WaitWindow
+    {
+        CashHost& host;
+        bool open = true;
+        void close()
+        {
+            if (open)
+                host.closeWait();
+            open = false;
+        }
+        ~WaitWindow() { close(); }
+    } wait{m_host};
+    m_host.showWait(ClosingSteps);
+
+    const CashClosing closing(m_db, sale().CashSessionId, run().WorkDate, CashDesk::Till);
+    const CashClosing::Result result = closing.close(op().CurrentOperatorName, Clock::now(),
+                                                     CashClosing::WhenClosed::Refuse, [this] { m_host.stepWait(); });
+    if (result != CashClosing::Result::Closed) {
+        wait.close();
+        Ui::error(result == CashClosing::Result::AlreadyClosed ? QStringLiteral("A sessão já foi fechada!")
+                                                               : QStringLiteral("A sessão ainda não foi aberta"));
+        m_till.RestartLoginTimeout();
+        return;
+    }
+    PrintCashClosingTicket();
+    wait.close();
+    Ui::info(QStringLiteral("Caixa fechada com sucesso"));
+}
+
+void CashTill::PrintCashClosingTicket()
+{
+    const CashClosing closing(m_db, sale().CashSessionId, run().WorkDate, CashDesk::Till);
+    const QStringList lines = closing.ticket(settings().ClosingFamily);
+    if (!lines.isEmpty())
+        PrintCashDocument(lines);
+}
+
+void CashTill::btgavetaClick()
+{
+    m_till.RestartLoginTimeout();
+    if (op().RightOpenDrawer)
+        OpenCashDrawer();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/db.h"
+
+#include <QString>
+
+class TillEngine;
+
+// What the cash buttons ask of the sales screen: their modal dialogs and the closing's wait window.
+// The sales screen implements it with windows; tests with scripted answers.
+class CashHost
+{
+public:
+    enum class Dialog
+    {
+        OpeningFloat, // Tsaldoinicial: answers CashAmount
+        Movement,     // Tsaidacaixa: answers CashAmount and CashMovementIn
+        Management,   // Tconsultacaixa, its "Consulta Caixa" enabled by RightManageCash: answers CashManagementChoice
+        Keyboard,     // Talphapad with a title: answers PadOk and PadText
+    };
+
+    virtual ~CashHost() = default;
+    // Shows the dialog modally; true when it was accepted (the dialogs answer through sale() and run().DialogOk).
+    virtual bool runDialog(Dialog dialog, const QString& title = QString()) = 0;
+
+    // The wait window of the closing, its progress bar advanced once per step.
+    virtual void showWait(int steps) { Q_UNUSED(steps); }
+    virtual void stepWait() {}
+    virtual void closeWait() {}
+};
+
+// The cash buttons of the sales screen: open the session, cash in and out, the cash query or the closing,
+// and the drawer. Each handler shows its own errors.
+class CashTill
+{
+public:
+    CashTill(TillEngine& till, CashHost& host, const Db& db = Db(QStringLiteral("cn")));
+
+    // "Abrir Sessão": a new session with its float, or the till's session changed.
+    void btabrirClick();
+    // "Mov. Caixa": cash put in or taken out, filed under the session open now, with its slip.
+    void btsaidaClick();
+    // "Fechar Sessão": the cash query of the day or the closing of the till's session.
+    void btfecharClick();
+    // "Gaveta": opens the drawer for an operator who may.
+    void btgavetaClick();
+
+    // Prints the closing ticket of the till's session from its stored row.
+    void PrintCashClosingTicket();
+
+    // Steps of the closing's progress bar.
+    static constexpr int ClosingSteps = 9;
+
+private:
+    void cashQuery();
+    void closeSession();
+
+    TillEngine& m_till;
+    CashHost& m_host;
+    Db m_db;
+};
