@@ -136,8 +136,10 @@ void ServerControl::runBounded(const QString& program, const QStringList& args, 
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, p, [p, finish] {
         p->kill();
+        p->waitForFinished(1000);
         finish(-1);
     });
+    timer->setTimerType(Qt::PreciseTimer); // a bound is a bound
     timer->start(seconds * 1000);
     p->start(program, args);
     if (!input.isEmpty()) {
