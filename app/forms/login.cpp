@@ -39,7 +39,7 @@ protected:
 
 } // namespace
 
-Tlogin::Tlogin(QWidget* parent) : QDialog(parent)
+Tlogin::Tlogin(QWidget* parent) : TcsEZForm(parent)
 {
     setObjectName(QStringLiteral("login"));
     setWindowTitle(QStringLiteral("Acesso ao Software"));
@@ -109,7 +109,10 @@ Tlogin::Tlogin(QWidget* parent) : QDialog(parent)
 
     utilizador->addItems(UserLogins(dm->cn));
     utilizador->setCurrentIndex(utilizador->count() > 0 ? 0 : -1);
+    setTabOrder(palavrapasse, ok);
+    setTabOrder(ok, cancelar);
     palavrapasse->setFocus();
+    EZSetup();
 
     if (const QScreen* s = QApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

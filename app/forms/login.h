@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "app/controls/ezform.h"
 
 class QComboBox;
 class QLineEdit;
@@ -8,7 +8,7 @@ class QPushButton;
 
 // "Acesso ao Software": a back-office user picks a login and types its password.
 // A successful login sets CurrentUserId, CurrentUserName and LoginOk; leaving the dialog otherwise sets nothing.
-class Tlogin : public QDialog
+class Tlogin : public TcsEZForm
 {
     Q_OBJECT
 public:

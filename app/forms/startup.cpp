@@ -1,6 +1,7 @@
 #include "app/forms/startup.h"
 
 #include "app/controls/msgbox.h"
+#include "app/devices/display.h"
 #include "app/dm.h"
 #include "app/forms/main.h"
 
@@ -20,9 +21,12 @@ int tavixMain(int argc, char** argv)
     Tmain main;
     Tdm data;
     dm = &data;
+    Tcomm devices;
+    comm = &devices;
     QObject::connect(&main, &Tmain::closed, &app, [](int code) { QCoreApplication::exit(code); });
     QTimer::singleShot(0, &main, &Tmain::FormShow);
     const int code = app.exec();
+    comm = nullptr;
     dm = nullptr;
     mainForm = nullptr;
     return code;
