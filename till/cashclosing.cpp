@@ -53,26 +53,18 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
     const QVariantList session = {m_idcx, m_day};
 
     // Document totals per type. The back office counts only paid documents; the till every one not cancelled.
-    QString docs = QStringLiteral("SELECT doc, SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
-                                  "AND anulado = 0 AND doc IN ('VD', 'TK', 'FA', 'NC')");
+    QString docs = QStringLiteral("SELECT SUM(total) FROM documentos WHERE idcx = ? AND data = ? AND doc = ? "
+                                  "AND anulado = 0");
     if (m_desk == CashDesk::BackOffice)
         docs += QStringLiteral(" AND pago = 1");
-    docs += QStringLiteral(" GROUP BY doc");
-    for (int i = 0; i < 4; ++i)
-        tick(); // one step per document type, as the totals are read
-    QSqlQuery q = m_db.query(docs, session);
-    while (q.next()) {
-        const QString doc = q.value(0).toString();
-        const Money sum = sumOf(q.value(1));
-        if (doc == u"VD")
-            t.VD = sum;
-        else if (doc == u"TK")
-            t.TK = sum;
-        else if (doc == u"FA")
-            t.FA = sum;
-        else if (doc == u"NC")
-            t.NC = sum;
-    }
+    const auto docTotal = [&](const QString& doc) {
+        tick();
+        return sumOf(m_db.scalar(docs, {m_idcx, m_day, doc}));
+    };
+    t.VD = docTotal(QStringLiteral("VD"));
+    t.TK = docTotal(QStringLiteral("TK")); // internal-consumption tickets included
+    t.FA = docTotal(QStringLiteral("FA"));
+    t.NC = docTotal(QStringLiteral("NC"));
 
     tick();
     t.CI = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
@@ -100,10 +92,10 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
         default: break;
         }
     };
-    q = m_db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
-                                  "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
-                                  "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
-                   session);
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
+                                            "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
+                                            "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
+                             session);
     while (q.next())
         addPayment(q.value(0).toInt(), sumOf(q.value(1)));
     q = m_db.query(QStringLiteral("SELECT docpag.tipo, SUM(docpag.valor) FROM docpag INNER JOIN documentos "
