@@ -72,11 +72,11 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
                              session));
 
     tick();
-    t.SC = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE idcx = ? AND data = ?"),
-                             session));
+    t.SC =
+        sumOf(m_db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE idcx = ? AND data = ?"), session));
     tick();
-    t.EC = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(valor) FROM entradascaixa WHERE idcx = ? AND data = ?"),
-                             session));
+    t.EC =
+        sumOf(m_db.scalar(QStringLiteral("SELECT SUM(valor) FROM entradascaixa WHERE idcx = ? AND data = ?"), session));
     tick();
     t.SI = sumOf(m_db.scalar(QStringLiteral("SELECT saldoinicial FROM caixa WHERE idcx = ? AND data = ?"), session));
 
@@ -84,12 +84,23 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
     // of split payments (code 9). Invoices and credit notes take no part.
     const auto addPayment = [&t](int code, Money sum) {
         switch (code) {
-        case 1: t.Cash += sum; break;
-        case 2: t.Cheques += sum; break;
-        case 3: t.Debit += sum; break;
-        case 4: t.Credit += sum; break;
-        case 8: t.CreditNotes += sum; break;
-        default: break;
+        case 1:
+            t.Cash += sum;
+            break;
+        case 2:
+            t.Cheques += sum;
+            break;
+        case 3:
+            t.Debit += sum;
+            break;
+        case 4:
+            t.Credit += sum;
+            break;
+        case 8:
+            t.CreditNotes += sum;
+            break;
+        default:
+            break;
         }
     };
     QSqlQuery q = m_db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
@@ -115,8 +126,8 @@ CashClosing::Result CashClosing::close(const QString& operatorName, const QDateT
 {
     Transaction tx(m_db);
     // The lock keeps a second closing (another till, the back office) out until this one is written.
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT status FROM caixa WHERE idcx = ? AND data = ? FOR UPDATE"),
-                             {m_idcx, m_day});
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT status FROM caixa WHERE idcx = ? AND data = ? FOR UPDATE"), {m_idcx, m_day});
     if (!q.next())
         return Result::NotFound;
     if (q.value(0).toInt() == 0 && whenClosed == WhenClosed::Refuse)
@@ -156,8 +167,8 @@ std::optional<CashSessionRow> CashClosing::row() const
     r.dataclose = q.value(5).toDateTime();
     r.opencx = q.value(6).toString();
     r.closecx = q.value(7).toString();
-    Money* money[] = {&r.saldoinicial, &r.saldofinal, &r.saidascx, &r.entradascx, &r.VD, &r.TK, &r.CC,
-                      &r.CI,           &r.NC,         &r.movimento, &r.num,       &r.chq, &r.deb, &r.crd, &r.ncr};
+    Money* money[] = {&r.saldoinicial, &r.saldofinal, &r.saidascx, &r.entradascx, &r.VD,  &r.TK,  &r.CC, &r.CI,
+                      &r.NC,           &r.movimento,  &r.num,      &r.chq,        &r.deb, &r.crd, &r.ncr};
     for (int i = 0; i < 15; ++i)
         *money[i] = sumOf(q.value(8 + i));
     return r;
@@ -203,13 +214,16 @@ QStringList CashClosingTicketLines(const CashSessionRow& r, CashDesk desk, const
     l << QStringLiteral("MOVIMENTOS:") << amountLine(QStringLiteral("Saldo de Abertura: "), r.saldoinicial)
       << amountLine(QStringLiteral("Saidas de Caixa  : "), r.saidascx)
       << amountLine(QStringLiteral("Entradas de Caixa: "), r.entradascx)
-      << amountLine(QStringLiteral("Vendas a Dinheiro: "), r.VD) << amountLine(QStringLiteral("Tickets          : "), r.TK)
-      << amountLine(QStringLiteral("Facturas         : "), r.CC) << amountLine(QStringLiteral("Consumo Interno  : "), r.CI)
+      << amountLine(QStringLiteral("Vendas a Dinheiro: "), r.VD)
+      << amountLine(QStringLiteral("Tickets          : "), r.TK)
+      << amountLine(QStringLiteral("Facturas         : "), r.CC)
+      << amountLine(QStringLiteral("Consumo Interno  : "), r.CI)
       << amountLine(QStringLiteral("Notas de Credito : "), r.NC) << QString();
     l << CashDoc::BoldOn << amountLine(QStringLiteral("TOTAL MOVIMENTO  : "), r.movimento) << CashDoc::BoldOff
       << CashDoc::Separator;
     l << QStringLiteral("VALORES EM CAIXA:") << amountLine(QStringLiteral("Numerário        : "), r.num)
-      << amountLine(QStringLiteral("Cheques          : "), r.chq) << amountLine(QStringLiteral("Cartao de Debito : "), r.deb)
+      << amountLine(QStringLiteral("Cheques          : "), r.chq)
+      << amountLine(QStringLiteral("Cartao de Debito : "), r.deb)
       << amountLine(QStringLiteral("Cartao de Credito: "), r.crd)
       << amountLine(QStringLiteral("   TOTAL DA CAIXA: "), r.num + r.chq + r.deb + r.crd)
       << amountLine(QStringLiteral("Notas de Credito : "), r.ncr) << QString();
@@ -264,15 +278,24 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
     }
     const auto addPayment = [&t](int code, Money sum, bool withConsumption) {
         switch (code) {
-        case 1: t.Cash += sum; break;
-        case 2: t.Cheques += sum; break;
-        case 3: t.Debit += sum; break;
-        case 4: t.Credit += sum; break;
+        case 1:
+            t.Cash += sum;
+            break;
+        case 2:
+            t.Cheques += sum;
+            break;
+        case 3:
+            t.Debit += sum;
+            break;
+        case 4:
+            t.Credit += sum;
+            break;
         case 6:
             if (withConsumption)
                 t.CI += sum;
             break;
-        default: break;
+        default:
+            break;
         }
     };
     q = db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE data = ? AND anulado = 0 "
@@ -300,8 +323,10 @@ QStringList CashQueryLines(const CashQueryTotals& t, const QDate& day, const QDa
     l << CashDoc::OpenDrawer;
     l << QStringLiteral("  ** CONSULTA DE CAIXA ** ") << QStringLiteral("Data: ") + day.toString(DateFormat)
       << QStringLiteral("Hora: ") + now.time().toString(TimeFormat) << CashDoc::Separator;
-    l << amountLine(QStringLiteral("Vendas a Dinheiro   : "), t.VD) << amountLine(QStringLiteral("Tickets             : "), t.TK)
-      << amountLine(QStringLiteral("Facturas            : "), t.FA) << amountLine(QStringLiteral("Recibos             : "), t.RC)
+    l << amountLine(QStringLiteral("Vendas a Dinheiro   : "), t.VD)
+      << amountLine(QStringLiteral("Tickets             : "), t.TK)
+      << amountLine(QStringLiteral("Facturas            : "), t.FA)
+      << amountLine(QStringLiteral("Recibos             : "), t.RC)
       << amountLine(QStringLiteral("Consumo Interno     : "), t.CI) << QString()
       << amountLine(QStringLiteral("TOTAL MOVIMENTO     : "), t.movimento()) << CashDoc::Separator;
     l << QStringLiteral("VALORES EM CAIXA:") << amountLine(QStringLiteral("Numerário        (+): "), t.Cash)

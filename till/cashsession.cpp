@@ -15,9 +15,29 @@ int OpenNewCashSession(const Db& db, Money openingFloat, const QDateTime& now)
                            "saidascx, VD, TK, CC, CI, NC, movimento, num, chq, deb, crd, ncr, entradascx, idcx, "
                            "caixa, empid, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                            "?, ?, ?, ?, 1)"),
-            {run().WorkDate, now, op().CurrentOperatorName, QDateTime(QDate(2099, 12, 31), QTime(0, 0)), QString(""),
-             openingFloat.toVariant(), zero, zero, zero, zero, zero, zero, zero, zero, zero, zero, zero, zero, zero,
-             zero, idcx, settings().StationNumber, op().CurrentOperatorId});
+            {run().WorkDate,
+             now,
+             op().CurrentOperatorName,
+             QDateTime(QDate(2099, 12, 31), QTime(0, 0)),
+             QString(""),
+             openingFloat.toVariant(),
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             zero,
+             idcx,
+             settings().StationNumber,
+             op().CurrentOperatorId});
     return idcx;
 }
 
@@ -25,17 +45,18 @@ void ReopenCashSession(const Db& db, int idcx, Money openingFloat, const QDateTi
 {
     db.exec(QStringLiteral("UPDATE caixa SET dataopen = ?, opencx = ?, saldoinicial = ?, empid = ?, caixa = ? "
                            "WHERE idcx = ?"),
-            {now, op().CurrentOperatorName, openingFloat.toVariant(), op().CurrentOperatorId,
-             settings().StationNumber, idcx});
+            {now, op().CurrentOperatorName, openingFloat.toVariant(), op().CurrentOperatorId, settings().StationNumber,
+             idcx});
 }
 
 void RecordCashMovement(const Db& db, const CashMovement& m, int idcx, const QDateTime& now)
 {
     const QString table = m.in ? QStringLiteral("entradascaixa") : QStringLiteral("saidascaixa");
-    db.exec(QStringLiteral("INSERT INTO ") + table +
-                QStringLiteral(" (data, valor, descricao, empid, empnome, datahora, idcx) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {run().WorkDate, m.amount.toVariant(), m.description, op().CurrentOperatorId, op().CurrentOperatorName,
-             now, idcx});
+    db.exec(
+        QStringLiteral("INSERT INTO ") + table +
+            QStringLiteral(" (data, valor, descricao, empid, empnome, datahora, idcx) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {run().WorkDate, m.amount.toVariant(), m.description, op().CurrentOperatorId, op().CurrentOperatorName, now,
+         idcx});
 }
 
 QStringList CashMovementSlip(const CashMovement& m, const QString& operatorName, const QDateTime& now)

@@ -99,9 +99,14 @@ void CashTill::btsaidaClick()
 
         // The movement belongs to the session open now, not to whichever one an earlier test found.
         switch (m_till.CheckCashSession()) {
-        case 1: Ui::error(QStringLiteral("Sessão aberta noutro utilizador!")); return;
-        case 2: Ui::error(QStringLiteral("Falta abrir a sessão!")); return;
-        default: break;
+        case 1:
+            Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+            return;
+        case 2:
+            Ui::error(QStringLiteral("Falta abrir a sessão!"));
+            return;
+        default:
+            break;
         }
         const QDateTime now = Clock::now();
         RecordCashMovement(m_db, m, sale().CashSessionId, now);
@@ -116,9 +121,15 @@ void CashTill::btfecharClick()
         sale().CashManagementChoice = 0;
         m_host.runDialog(CashHost::Dialog::Management);
         switch (sale().CashManagementChoice) {
-        case 1: cashQuery(); break;
-        case 2: closeSession(); break;
-        default: m_till.RestartLoginTimeout(); break;
+        case 1:
+            cashQuery();
+            break;
+        case 2:
+            closeSession();
+            break;
+        default:
+            m_till.RestartLoginTimeout();
+            break;
         }
     });
 }

@@ -11,8 +11,7 @@ class TillEngine;
 class CashHost
 {
 public:
-    enum class Dialog
-    {
+    enum class Dialog {
         OpeningFloat, // Tsaldoinicial: answers CashAmount
         Movement,     // Tsaidacaixa: answers CashAmount and CashMovementIn
         Management,   // Tconsultacaixa, its "Consulta Caixa" enabled by RightManageCash: answers CashManagementChoice

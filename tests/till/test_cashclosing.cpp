@@ -1,5 +1,5 @@
-#include "till/cashclosing.h"
 #include "tests/till/test_cashfixture.h"
+#include "till/cashclosing.h"
 
 #include <QSqlQuery>
 
@@ -181,8 +181,7 @@ TEST_F(CashClosingTest, AClosedSessionIsNotClosedAgainUnlessRecomputed)
     addSession(60, 2, M("10"));
     addDoc("TK", 1, M("5"), 0, 1, 1, 60);
     const CashClosing closing(db(), 60, Day, CashDesk::Till);
-    ASSERT_EQ(closing.close(QStringLiteral("Ana"), Now, CashClosing::WhenClosed::Refuse),
-              CashClosing::Result::Closed);
+    ASSERT_EQ(closing.close(QStringLiteral("Ana"), Now, CashClosing::WhenClosed::Refuse), CashClosing::Result::Closed);
 
     addDoc("TK", 2, M("7"), 0, 1, 1, 60);
     const QDateTime later = Now.addSecs(600);
@@ -201,9 +200,9 @@ TEST_F(CashClosingTest, AClosedSessionIsNotClosedAgainUnlessRecomputed)
     EXPECT_EQ(r->num, M("22"));
     EXPECT_EQ(r->dataclose, later);
 
-    EXPECT_EQ(CashClosing(db(), 61, Day, CashDesk::Till)
-                  .close(QStringLiteral("Ana"), Now, CashClosing::WhenClosed::Refuse),
-              CashClosing::Result::NotFound);
+    EXPECT_EQ(
+        CashClosing(db(), 61, Day, CashDesk::Till).close(QStringLiteral("Ana"), Now, CashClosing::WhenClosed::Refuse),
+        CashClosing::Result::NotFound);
 }
 
 TEST_F(CashClosingTest, FamilyBlockListsTheSessionsSalesAndReturns)
@@ -253,19 +252,18 @@ TEST_F(CashClosingTest, FamilyBlockListsTheSessionsSalesAndReturns)
     db().exec(QStringLiteral("UPDATE vendas SET codigo = 103, descricao = 'Cafe' WHERE doc = 'NC'"));
     const QStringList t2 = CashClosing(db(), 70, Day, CashDesk::Till).ticket(3);
     const int at2 = t2.indexOf(QStringLiteral("Bebidas"));
-    EXPECT_EQ(t2.mid(at2 + 2, 6),
-              (QStringList{QStringLiteral("Sumo de laranja natural f    2      5,00"),
-                           QStringLiteral("Agua 1,5L                  2,5      2,00"),
-                           QStringLiteral("Cafe                        -1     -2,50"),
-                           QStringLiteral("TOTAL RECEBIMENTOS:                 7,00"),
-                           QStringLiteral("TOTAL PAGAMENTOS:                  -2,50"),
-                           QStringLiteral("SALDO APURADO:                      4,50")}));
+    EXPECT_EQ(t2.mid(at2 + 2, 6), (QStringList{QStringLiteral("Sumo de laranja natural f    2      5,00"),
+                                               QStringLiteral("Agua 1,5L                  2,5      2,00"),
+                                               QStringLiteral("Cafe                        -1     -2,50"),
+                                               QStringLiteral("TOTAL RECEBIMENTOS:                 7,00"),
+                                               QStringLiteral("TOTAL PAGAMENTOS:                  -2,50"),
+                                               QStringLiteral("SALDO APURADO:                      4,50")}));
 
     const QStringList none = CashClosing(db(), 70, Day, CashDesk::Till).ticket(5);
     const int j = none.indexOf(QStringLiteral("Jornais"));
     ASSERT_GT(j, 0);
-    EXPECT_EQ(none.mid(j, 3), (QStringList{QStringLiteral("Jornais"),
-                                           QStringLiteral("NAO EXISTEM VENDAS NESTA FAMILIA"), QString()}));
+    EXPECT_EQ(none.mid(j, 3),
+              (QStringList{QStringLiteral("Jornais"), QStringLiteral("NAO EXISTEM VENDAS NESTA FAMILIA"), QString()}));
     EXPECT_EQ(none[j + 3], QStringLiteral("Tavix - Orvane"));
 }
 

@@ -25,8 +25,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"caixa", "documentos", "docpag", "vendas", "saidascaixa", "entradascaixa",
-                                  "produtos", "familias"})
+        for (const char* table :
+             {"caixa", "documentos", "docpag", "vendas", "saidascaixa", "entradascaixa", "produtos", "familias"})
             db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         Clock::set(Now);
         run().WorkDate = Day;

@@ -1,5 +1,5 @@
-#include "till/cashsession.h"
 #include "tests/till/test_cashfixture.h"
+#include "till/cashsession.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

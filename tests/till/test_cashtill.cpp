@@ -1,10 +1,10 @@
 #include "app/devices/document.h"
 #include "app/devices/printer.h"
+#include "tests/support/scriptedui.h"
+#include "tests/till/test_cashfixture.h"
 #include "till/cashtill.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
-#include "tests/support/scriptedui.h"
-#include "tests/till/test_cashfixture.h"
 
 #include <QDir>
 #include <QFile>
