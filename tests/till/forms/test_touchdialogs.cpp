@@ -1,0 +1,353 @@
+#include "app/devices/display.h"
+#include "tests/support/scriptedui.h"
+#include "tests/till/forms/touchtest.h"
+#include "till/forms/alphapad.h"
+#include "till/forms/cleanconfirm.h"
+#include "till/forms/deleteconfirm.h"
+#include "till/forms/descontolinha.h"
+#include "till/forms/inserttk.h"
+#include "till/forms/memopad.h"
+#include "till/forms/modificarpvp.h"
+#include "till/forms/modificarqtd3.h"
+#include "till/forms/precoform.h"
+#include "till/forms/selectedicao.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+class TouchDialogs : public ::testing::Test
+{
+protected:
+    TouchState m_state;
+    ScriptedUi m_ui;
+};
+
+TEST_F(TouchDialogs, FirstQuantityTypedAndRefusedAtZero)
+{
+    sale().DialogQuantity = money("2");
+    sale().DialogPrompt = QStringLiteral("Queijo Flamengo");
+    TmodificarQTD3 dlg;
+    dlg.show();
+    EXPECT_EQ(text(&dlg, "lcdqtd"), "        2");
+    EXPECT_EQ(text(&dlg, "prodname"), "Queijo Flamengo");
+
+    clicks(&dlg, "bt1 btponto bt5");
+    EXPECT_EQ(text(&dlg, "lcdqtd"), "      1.5");
+    clicks(&dlg, "btc bt0 btponto bt0 btok");
+    auto* lberr = child<QLabel>(&dlg, "lberr");
+    EXPECT_TRUE(lberr->isVisible());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(run().DialogOk);
+    EXPECT_EQ(sale().DialogQuantity, money("2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lberr->isHidden(); }, 3000));
+
+    // The physical keys: digits, ".", Backspace, Enter.
+    QTest::keyClicks(&dlg, "c2.55");
+    QTest::keyClick(&dlg, Qt::Key_Backspace);
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().DialogQuantity, money("2.5"));
+}
+
+TEST_F(TouchDialogs, CancelLeavesTheHandOverAlone)
+{
+    sale().DialogQuantity = money("3");
+    sale().SaleTotal = money("4.5");
+    sale().DialogPercent = money("10");
+    sale().DialogNumber = 7;
+    sale().NewTotal = money("0");
+
+    TmodificarQTD3 q;
+    q.show();
+    QTest::keyClicks(&q, "12");
+    QTest::keyClick(&q, Qt::Key_Escape);
+    TmodificarPVP p;
+    p.show();
+    clicks(&p, "bt9 btcancel");
+    Tdescontolinha d;
+    d.show();
+    clicks(&d, "bt5 btcancel");
+    TinsertTK t;
+    t.show();
+    clicks(&t, "bt4 btcancel");
+
+    EXPECT_FALSE(q.isVisible() || p.isVisible() || d.isVisible() || t.isVisible());
+    EXPECT_FALSE(run().DialogOk);
+    EXPECT_EQ(sale().DialogQuantity, money("3"));
+    EXPECT_EQ(sale().SaleTotal, money("4.5"));
+    EXPECT_EQ(sale().DialogPercent, money("10"));
+    EXPECT_EQ(sale().DialogNumber, 7);
+}
+
+TEST_F(TouchDialogs, PriceWithThreeDecimals)
+{
+    settings().PriceDecimals = 3;
+    sale().SaleTotal = money("1.5");
+    TmodificarPVP dlg;
+    dlg.show();
+    EXPECT_EQ(text(&dlg, "lcdpreco"), "    1.500");
+    clicks(&dlg, "bt4 bt5 bt6 bt7");
+    EXPECT_EQ(text(&dlg, "lcdpreco"), "    4.567");
+    click(&dlg, "rep00");
+    EXPECT_EQ(text(&dlg, "lcdpreco"), "  456.700");
+    // A touch on the background takes back a digit.
+    QTest::mouseClick(&dlg, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(text(&dlg, "lcdpreco"), "   45.670");
+    click(&dlg, "btok");
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().SaleTotal, money("45.67"));
+}
+
+TEST_F(TouchDialogs, LineDiscountUpToAHundredPercent)
+{
+    sale().SaleTotal = money("10");
+    sale().DialogPercent = money("5.5");
+    Tdescontolinha dlg;
+    dlg.show();
+    EXPECT_EQ(text(&dlg, "lcdinicial"), "    10.00");
+    EXPECT_EQ(text(&dlg, "lcddesconto"), "   5.5");
+    EXPECT_EQ(text(&dlg, "lcdvalor"), "     9.45");
+
+    clicks(&dlg, "bt2 bt5 bt0 bt0");
+    EXPECT_EQ(text(&dlg, "lcddesconto"), " 25.00");
+    EXPECT_EQ(text(&dlg, "lcdvalor"), "     7.50");
+    clicks(&dlg, "btc bt1 bt0 bt0 bt0 bt1 btok");
+    EXPECT_TRUE(m_ui.saw("Não é possível fazer descontos superiores a 100%"));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(run().DialogOk);
+
+    clicks(&dlg, "btc bt1 bt0 bt0 bt0 bt0 btok"); // 100.00 %
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().DialogPercent, money("100"));
+    EXPECT_EQ(sale().SaleTotal, Money());
+}
+
+TEST_F(TouchDialogs, LineDiscountOkWithoutTypingKeepsThePercentage)
+{
+    sale().SaleTotal = money("3.99");
+    sale().DialogPercent = money("12.5");
+    Tdescontolinha dlg;
+    dlg.show();
+    click(&dlg, "btok");
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().DialogPercent, money("12.5"));
+    EXPECT_EQ(sale().SaleTotal, money("3.49")); // 3.49125 as shown
+}
+
+TEST_F(TouchDialogs, TicketNumberStartsAtZero)
+{
+    TinsertTK dlg;
+    dlg.setWindowTitle(QStringLiteral("Converter Ticket"));
+    dlg.label1()->setText(QStringLiteral("Número do ticket a converter"));
+    dlg.show();
+    EXPECT_EQ(text(&dlg, "lcdqtd"), "        0");
+    EXPECT_EQ(text(&dlg, "Label1"), "Número do ticket a converter");
+    QTest::keyClick(&dlg, Qt::Key_Enter);
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().DialogNumber, 0);
+
+    TinsertTK again;
+    again.show();
+    EXPECT_FALSE(run().DialogOk);
+    QTest::keyClicks(&again, "1234567890");
+    QTest::keyClick(&again, Qt::Key_Delete);
+    EXPECT_EQ(text(&again, "lcdqtd"), " 12345678");
+    QTest::keyClick(&again, Qt::Key_Return);
+    EXPECT_EQ(sale().DialogNumber, 12345678);
+}
+
+TEST_F(TouchDialogs, EditionOfferedAndZeroRefused)
+{
+    sale().DialogQuantity = money("0");
+    TselectEdicao none;
+    none.show();
+    click(&none, "btok");
+    EXPECT_TRUE(child<QLabel>(&none, "lberr")->isVisible());
+    EXPECT_FALSE(run().DialogOk);
+    clicks(&none, "bt1 bt2 bt3 bt4 bt5 bt6");
+    EXPECT_EQ(text(&none, "lcdqtd"), "12345");
+    click(&none, "btok");
+    EXPECT_EQ(sale().ChosenEdition, 12345);
+
+    sale().DialogQuantity = money("12");
+    TselectEdicao highest;
+    highest.show();
+    EXPECT_FALSE(run().DialogOk);
+    EXPECT_EQ(text(&highest, "lcdqtd"), "   12");
+    click(&highest, "btok");
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().ChosenEdition, 12);
+}
+
+// A pseudo-terminal stands in for the customer display on COM7.
+class TotalChange : public TouchDialogs
+{
+protected:
+    void SetUp() override
+    {
+        char name[256] = {};
+        ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
+        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        qputenv("TAVIX_COM7", name);
+        ASSERT_EQ(DisplayOpen(7), 7);
+        received();
+    }
+    void TearDown() override
+    {
+        DisplayClose();
+        ::close(m_slave);
+        ::close(m_master);
+        qunsetenv("TAVIX_COM7");
+    }
+    // The last text written on the display's lower line.
+    QByteArray lowerLine()
+    {
+        const QByteArray all = received();
+        const QByteArray lower("\x1b\x6c\x01\x02\x18", 5);
+        const int at = all.lastIndexOf(lower);
+        return at < 0 ? QByteArray() : all.mid(at + lower.size());
+    }
+    QByteArray received()
+    {
+        QByteArray out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(m_master, buf, sizeof buf)) > 0)
+            out.append(buf, n);
+        return out;
+    }
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+TEST_F(TotalChange, NewTotalOnDialogAndCustomerDisplay)
+{
+    Tprecoform dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.page(), Tprecoform::SelectPage);
+    click(&dlg, "bttotal");
+    EXPECT_EQ(dlg.page(), Tprecoform::TotalPage);
+    clicks(&dlg, "bt2 bt4 bt6 bt8 bt0");
+    EXPECT_EQ(text(&dlg, "visor"), "246.80");
+    EXPECT_EQ(lowerLine(), QByteArray(14, ' ') + "246.80");
+    QTest::keyClick(&dlg, Qt::Key_Backspace);
+    EXPECT_EQ(text(&dlg, "visor"), "24.68");
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().NewTotal, money("24.68"));
+    EXPECT_EQ(sale().TotalPercent, money("24.68"));
+    EXPECT_FALSE(sale().TotalPercentMode);
+}
+
+TEST_F(TotalChange, PercentageAboveAHundredRefused)
+{
+    sale().TotalPercentMode = true; // showing the dialog resets it
+    sale().TotalPercent = money("3");
+    Tprecoform dlg;
+    dlg.show();
+    EXPECT_FALSE(sale().TotalPercentMode);
+    EXPECT_EQ(sale().TotalPercent, Money());
+    click(&dlg, "btdesconto");
+    auto* page = dlg.findChild<QStackedWidget*>("tipopr")->currentWidget();
+    EXPECT_EQ(page->objectName(), "intdesconto");
+    clicks(page, "btd2 btd4 btd6 btd8 btd0");
+    EXPECT_EQ(text(&dlg, "visordesc"), "246.80 %");
+    EXPECT_EQ(lowerLine(), QByteArray(12, ' ') + "246.80 %");
+    click(page, "btdok");
+    EXPECT_TRUE(m_ui.saw("Não é possível fazer descontos superiores a 100%"));
+    EXPECT_FALSE(run().DialogOk);
+
+    clicks(page, "btdc btd1 btd0 btd00 btdok");
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_TRUE(sale().TotalPercentMode);
+    EXPECT_EQ(sale().TotalPercent, money("10"));
+}
+
+TEST_F(TouchDialogs, TouchKeyboardTypesOnItsLayers)
+{
+    sale().PadText = QStringLiteral("Rua");
+    Talphapad pad;
+    pad.setWindowTitle(QStringLiteral("Introduza a observação"));
+    pad.show();
+    EXPECT_FALSE(sale().PadOk);
+    EXPECT_EQ(text(&pad, "visor"), "Rua");
+    clicks(&pad, "BSPACE bsymcap B1 bnorm C1 D1"); // Á, then a z
+    EXPECT_EQ(text(&pad, "visor"), "Rua Áaz");
+    clicks(&pad, "bsym D1 D7"); // inactive keys on the symbol layer
+    clicks(&pad, "B6 BackSP");  // "&", then taken back
+    EXPECT_EQ(text(&pad, "visor"), "Rua Áaz");
+    click(&pad, "bok");
+    EXPECT_TRUE(sale().PadOk);
+    EXPECT_EQ(sale().PadText, "Rua Áaz");
+}
+
+TEST_F(TouchDialogs, TouchKeyboardPhysicalKeys)
+{
+    Talphapad pad;
+    sale().AlphapadUpperCase = true;
+    pad.show();
+    QTest::keyClicks(&pad, "ab-");
+    QKeyEvent cedilla(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("ç"));
+    QApplication::sendEvent(&pad, &cedilla);
+    click(&pad, "C1"); // the on-screen keys stay as they are
+    EXPECT_EQ(text(&pad, "visor"), "AB-ça");
+    QTest::keyClick(&pad, Qt::Key_Escape);
+    EXPECT_FALSE(sale().PadOk);
+    EXPECT_EQ(sale().PadText, QString());
+
+    Talphapad plain; // every pad starts without upper case
+    EXPECT_FALSE(sale().AlphapadUpperCase);
+    plain.show();
+    QTest::keyClick(&plain, Qt::Key_Backspace); // on an empty text
+    QTest::keyClick(&plain, Qt::Key_Return);
+    EXPECT_TRUE(sale().PadOk);
+    EXPECT_EQ(sale().PadText, QString());
+}
+
+TEST_F(TouchDialogs, MemoPadEnterKeyAddsALineBreak)
+{
+    Tmemopad pad;
+    pad.show();
+    clicks(&pad, "A1 BTENTER A2");
+    EXPECT_EQ(pad.text(), "1\r\n2");
+    clicks(&pad, "BackSP BackSP BackSP A3");
+    EXPECT_EQ(pad.text(), "13");
+    QTest::keyClick(&pad, Qt::Key_Enter); // a physical Enter accepts
+    EXPECT_TRUE(sale().PadOk);
+    EXPECT_EQ(sale().PadText, "13");
+}
+
+TEST_F(TouchDialogs, Confirmations)
+{
+    sale().DialogPrompt = QStringLiteral("Tem a certeza que deseja sair?");
+    Tcleanconfirm clean;
+    clean.show();
+    EXPECT_EQ(text(&clean, "texto"), "Tem a certeza que deseja sair?");
+    QTest::keyClick(&clean, Qt::Key_Escape);
+    EXPECT_FALSE(run().DialogOk);
+    clean.show();
+    QTest::keyClick(&clean, Qt::Key_Return);
+    EXPECT_TRUE(run().DialogOk);
+
+    sale().DialogPrompt = QStringLiteral("Bica");
+    Tdeleteconfirm del;
+    del.show();
+    EXPECT_FALSE(run().DialogOk);
+    EXPECT_EQ(text(&del, "nomeprod"), "Bica");
+    click(&del, "btcancel");
+    EXPECT_FALSE(run().DialogOk);
+    del.show();
+    click(&del, "btok");
+    EXPECT_TRUE(run().DialogOk);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "till/sale.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+// Each test starts from an empty hand-over state and gives the program's state back afterwards.
+class TouchState
+{
+public:
+    TouchState() : m_sale(sale()), m_settings(settings()), m_dialogOk(run().DialogOk)
+    {
+        sale() = TillSale();
+        run().DialogOk = false;
+    }
+    ~TouchState()
+    {
+        sale() = m_sale;
+        settings() = m_settings;
+        run().DialogOk = m_dialogOk;
+    }
+
+private:
+    TillSale m_sale;
+    Settings m_settings;
+    bool m_dialogOk;
+};
+
+template <typename T = QWidget> T* child(const QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        ADD_FAILURE() << "no control " << name;
+    return c;
+}
+
+inline void click(const QWidget* w, const char* name)
+{
+    if (auto* b = child<QPushButton>(w, name))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Clicks the named buttons one after another ("bt1 bt2 btok").
+inline void clicks(const QWidget* w, const char* names)
+{
+    for (const QString& n : QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts))
+        click(w, n.toLatin1().constData());
+}
+
+inline QString text(const QWidget* w, const char* name)
+{
+    auto* l = child<QLabel>(w, name);
+    return l ? l->text() : QString();
+}
+
+inline Money money(const char* s)
+{
+    return *Money::parse(QString::fromLatin1(s));
+}

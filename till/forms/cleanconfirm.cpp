@@ -1,0 +1,60 @@
+#include "till/forms/cleanconfirm.h"
+
+#include "app/globals.h"
+#include "till/forms/touchkeypad.h"
+#include "till/sale.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+Tcleanconfirm::Tcleanconfirm(QWidget* parent)
+    : QDialog(parent), m_texto(new QLabel(QStringLiteral("Deseja Realmente Limpar todo o Consumo?"), this))
+{
+    setModal(true);
+    Touch::styleDialog(this);
+    setWindowTitle(QStringLiteral("Confirmação"));
+    m_texto->setObjectName(QStringLiteral("texto"));
+    m_texto->setWordWrap(true);
+    m_texto->setAlignment(Qt::AlignCenter);
+    m_texto->setProperty("heading", true);
+
+    auto* ok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("Confirmar"), 180, 70);
+    auto* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 180, 70);
+    connect(ok, &QPushButton::clicked, this, &Tcleanconfirm::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(20, 20, 20, 20);
+    main->setSpacing(20);
+    main->addWidget(m_texto, 1);
+    main->addLayout(buttons);
+    setMinimumSize(480, 240);
+}
+
+void Tcleanconfirm::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        m_texto->setText(sale().DialogPrompt);
+        run().DialogOk = false;
+    }
+    QDialog::showEvent(e);
+}
+
+void Tcleanconfirm::confirm()
+{
+    run().DialogOk = true;
+    accept();
+}
+
+void Tcleanconfirm::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        confirm();
+    else
+        QDialog::keyPressEvent(e); // Esc cancels
+}

@@ -1,0 +1,95 @@
+#include "till/forms/descontolinha.h"
+
+#include "app/globals.h"
+#include "app/ui.h"
+#include "till/sale.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int PriceWidth = 9;
+constexpr int PercentWidth = 6;
+} // namespace
+
+Tdescontolinha::Tdescontolinha(QWidget* parent)
+    : KeypadDialog(parent), m_lcdinicial(Touch::led(this, QStringLiteral("lcdinicial"), PriceWidth, 22)),
+      m_lcddesconto(Touch::led(this, QStringLiteral("lcddesconto"), PercentWidth, 22)),
+      m_lcdvalor(Touch::led(this, QStringLiteral("lcdvalor"), PriceWidth, 22))
+{
+    setWindowTitle(QStringLiteral("Desconto de Preço em Percentagem"));
+
+    auto* displays = new QGridLayout;
+    displays->setVerticalSpacing(8);
+    displays->addWidget(new QLabel(QStringLiteral("Preço Inicial"), this), 0, 0);
+    displays->addWidget(m_lcdinicial, 0, 1, Qt::AlignRight);
+    displays->addWidget(new QLabel(QStringLiteral("Percentagem Desconto"), this), 1, 0);
+    displays->addWidget(m_lcddesconto, 1, 1, Qt::AlignRight);
+    displays->addWidget(new QLabel(QStringLiteral("Preço Final"), this), 2, 0);
+    displays->addWidget(m_lcdvalor, 2, 1, Qt::AlignRight);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Touch::heading(this, QStringLiteral("Desconto em Percentagem")));
+    left->addWidget(
+        Touch::note(this, QStringLiteral("Nesta opção deverá indicar a percentagem de desconto para o produto.")));
+    left->addStretch();
+    left->addLayout(displays);
+    left->addStretch();
+
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(18);
+    main->addLayout(left, 1);
+    main->addWidget(buildKeypad());
+    setMinimumSize(760, 360);
+}
+
+void Tdescontolinha::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        run().DialogOk = false;
+        m_entry.start(sale().DialogPercent, true);
+        Touch::setLed(m_lcdinicial, sale().SaleTotal.toDot(2), PriceWidth);
+        refresh();
+    }
+    KeypadDialog::showEvent(e);
+}
+
+void Tdescontolinha::refresh()
+{
+    m_final = PriceAfterDiscount(sale().SaleTotal, m_entry.value());
+    Touch::setLed(m_lcddesconto, m_entry.text(), PercentWidth);
+    Touch::setLed(m_lcdvalor, m_final.toDot(2), PriceWidth);
+}
+
+void Tdescontolinha::digitKey(int d)
+{
+    m_entry.digit(d);
+    refresh();
+}
+
+void Tdescontolinha::backKey()
+{
+    m_entry.back();
+    refresh();
+}
+
+void Tdescontolinha::clearKey()
+{
+    m_entry.clear();
+    refresh();
+}
+
+void Tdescontolinha::okKey()
+{
+    if (m_entry.value() > Money::fromUnits(100)) {
+        Ui::error(QStringLiteral("Não é possível fazer descontos superiores a 100%"));
+        return;
+    }
+    sale().DialogPercent = m_entry.value();
+    sale().SaleTotal = m_final.rounded(2);
+    run().DialogOk = true;
+    accept();
+}

@@ -1,0 +1,74 @@
+#include "till/forms/inserttk.h"
+
+#include "app/globals.h"
+#include "till/sale.h"
+
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int Width = 9;
+}
+
+TinsertTK::TinsertTK(QWidget* parent)
+    : KeypadDialog(parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), Width)),
+      m_label1(Touch::note(this, QStringLiteral("Por favor insira o número do ticket")))
+{
+    setWindowTitle(QStringLiteral("Número do Ticket"));
+    m_label1->setObjectName(QStringLiteral("Label1"));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Touch::heading(this, QStringLiteral("Tickets")));
+    left->addWidget(m_label1);
+    left->addStretch();
+    left->addWidget(m_lcdqtd);
+    left->addStretch();
+
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(18);
+    main->addLayout(left, 1);
+    main->addWidget(buildKeypad());
+    setMinimumSize(700, 340);
+}
+
+void TinsertTK::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        run().DialogOk = false;
+        m_entry.startAtZero();
+        refresh();
+    }
+    KeypadDialog::showEvent(e);
+}
+
+void TinsertTK::refresh()
+{
+    Touch::setLed(m_lcdqtd, m_entry.text(), Width);
+}
+
+void TinsertTK::digitKey(int d)
+{
+    m_entry.digit(d);
+    refresh();
+}
+
+void TinsertTK::backKey()
+{
+    m_entry.back();
+    refresh();
+}
+
+void TinsertTK::clearKey()
+{
+    m_entry.clear();
+    refresh();
+}
+
+void TinsertTK::okKey()
+{
+    sale().DialogNumber = int(m_entry.count());
+    run().DialogOk = true;
+    accept();
+}

@@ -1,0 +1,3 @@
+#include "till/forms/memopad.h"
+
+Tmemopad::Tmemopad(QWidget* parent) : TouchPad(parent, true) {}

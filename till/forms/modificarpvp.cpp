@@ -1,0 +1,94 @@
+#include "till/forms/modificarpvp.h"
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "till/sale.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int Width = 9;
+}
+
+TmodificarPVP::TmodificarPVP(QWidget* parent)
+    : KeypadDialog(parent), m_entry(settings().PriceDecimals, Width),
+      m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)), m_prodname(new QLabel(this))
+{
+    setWindowTitle(QStringLiteral("Modificação de Preço"));
+    m_prodname->setObjectName(QStringLiteral("prodname"));
+    m_prodname->setWordWrap(true);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Touch::heading(this, QStringLiteral("Modificar preço de produto")));
+    left->addWidget(Touch::note(this, QStringLiteral("Nesta opção deverá indicar o novo valor do produto.")));
+    left->addSpacing(10);
+    left->addWidget(m_prodname);
+    left->addStretch();
+    left->addWidget(m_lcdpreco);
+    left->addStretch();
+
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(18);
+    main->addLayout(left, 1);
+    main->addWidget(buildKeypad(QStringLiteral("rep00"), QStringLiteral(",00")));
+    setMinimumSize(720, 340);
+}
+
+void TmodificarPVP::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        run().DialogOk = false;
+        m_entry.start(sale().SaleTotal);
+        m_prodname->setText(sale().DialogPrompt);
+        refresh();
+    }
+    KeypadDialog::showEvent(e);
+}
+
+void TmodificarPVP::mousePressEvent(QMouseEvent* e)
+{
+    // A touch on the background, outside the controls, takes back the last digit.
+    if (e->button() == Qt::LeftButton && childAt(e->position().toPoint()) == nullptr)
+        backKey();
+    KeypadDialog::mousePressEvent(e);
+}
+
+void TmodificarPVP::refresh()
+{
+    Touch::setLed(m_lcdpreco, m_entry.text(), Width);
+}
+
+void TmodificarPVP::digitKey(int d)
+{
+    m_entry.digit(d);
+    refresh();
+}
+
+void TmodificarPVP::extraKey()
+{
+    m_entry.zeros();
+    refresh();
+}
+
+void TmodificarPVP::backKey()
+{
+    m_entry.back();
+    refresh();
+}
+
+void TmodificarPVP::clearKey()
+{
+    m_entry.clear();
+    refresh();
+}
+
+void TmodificarPVP::okKey()
+{
+    sale().SaleTotal = m_entry.value();
+    run().DialogOk = true;
+    accept();
+}

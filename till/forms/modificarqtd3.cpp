@@ -1,0 +1,94 @@
+#include "till/forms/modificarqtd3.h"
+
+#include "app/globals.h"
+#include "till/sale.h"
+
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TmodificarQTD3::TmodificarQTD3(QWidget* parent)
+    : KeypadDialog(parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), QuantityEntry::Limit)),
+      m_prodname(new QLabel(this)), m_error(this, QStringLiteral("Incorrecto: produto com quantidade 0 (zero)"))
+{
+    setWindowTitle(QStringLiteral("Modificação de Quantidade"));
+    m_prodname->setObjectName(QStringLiteral("prodname"));
+    m_prodname->setWordWrap(true);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Touch::heading(this, QStringLiteral("Modificação de Quantidade")));
+    left->addWidget(Touch::note(this, QStringLiteral("Nesta opção deverá indicar a nova quantidade.")));
+    left->addSpacing(10);
+    left->addWidget(m_prodname);
+    left->addStretch();
+    left->addWidget(m_lcdqtd);
+    left->addWidget(m_error.label());
+    left->addStretch();
+
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(18);
+    main->addLayout(left, 1);
+    main->addWidget(buildKeypad(QStringLiteral("btponto"), QStringLiteral(".")));
+    setMinimumSize(720, 340);
+}
+
+void TmodificarQTD3::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        run().DialogOk = false;
+        m_entry.start(sale().DialogQuantity);
+        m_prodname->setText(sale().DialogPrompt);
+        refresh();
+    }
+    KeypadDialog::showEvent(e);
+}
+
+void TmodificarQTD3::refresh()
+{
+    Touch::setLed(m_lcdqtd, m_entry.text(), QuantityEntry::Limit);
+}
+
+void TmodificarQTD3::digitKey(int d)
+{
+    m_entry.digit(d);
+    refresh();
+}
+
+void TmodificarQTD3::backKey()
+{
+    m_entry.back();
+    refresh();
+}
+
+void TmodificarQTD3::clearKey()
+{
+    m_entry.clear();
+    refresh();
+}
+
+void TmodificarQTD3::extraKey()
+{
+    m_entry.point();
+    refresh();
+}
+
+bool TmodificarQTD3::extraChar(QChar c)
+{
+    if (c != u'.')
+        return false;
+    extraKey();
+    return true;
+}
+
+void TmodificarQTD3::okKey()
+{
+    const Money value = m_entry.value();
+    if (value.isZero()) {
+        m_error.show();
+        return;
+    }
+    sale().DialogQuantity = value;
+    run().DialogOk = true;
+    accept();
+}

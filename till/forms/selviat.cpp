@@ -1,0 +1,158 @@
+#include "till/forms/selviat.h"
+
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/ui.h"
+#include "till/forms/alphapad.h"
+#include "till/forms/touchkeypad.h"
+#include "till/sale.h"
+#include "till/touchentry.h"
+#include "till/touchpickers.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+Tselviat::Tselviat(QWidget* parent)
+    : QDialog(parent), m_lcdviat(Touch::led(this, QStringLiteral("lcdviat"), 8, 30)),
+      m_lista(new QTableWidget(0, 1, this))
+{
+    setModal(true);
+    Touch::styleDialog(this);
+    setWindowTitle(QStringLiteral("Seleccione a viatura"));
+    m_lcdviat->setAlignment(Qt::AlignCenter);
+
+    m_lista->setObjectName(QStringLiteral("lista"));
+    m_lista->setHorizontalHeaderLabels({QStringLiteral("viatura")});
+    m_lista->horizontalHeader()->hide();
+    m_lista->verticalHeader()->hide();
+    m_lista->horizontalHeader()->setStretchLastSection(true);
+    m_lista->verticalHeader()->setDefaultSectionSize(42);
+    m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lista->setFocusPolicy(Qt::NoFocus);
+    connect(m_lista, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 0)
+            showPlate(m_lista->item(row, 0)->text());
+    });
+
+    auto* up = Touch::key(this, QStringLiteral("btlistup"), QStringLiteral("▲"), 64, 64);
+    auto* down = Touch::key(this, QStringLiteral("btlistdown"), QStringLiteral("▼"), 64, 64);
+    connect(up, &QPushButton::clicked, this, [this] { move(-1); });
+    connect(down, &QPushButton::clicked, this, [this] { move(1); });
+    auto* arrows = new QVBoxLayout;
+    arrows->addWidget(up);
+    arrows->addStretch();
+    arrows->addWidget(down);
+    auto* list = new QHBoxLayout;
+    list->addWidget(m_lista, 1);
+    list->addLayout(arrows);
+
+    auto* ins = Touch::key(this, QStringLiteral("btins"), QStringLiteral("Inserir"), 150, 64);
+    auto* ok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("OK"), 150, 64);
+    auto* man = Touch::key(this, QStringLiteral("btman"), QStringLiteral("Manual"), 150, 64);
+    auto* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 150, 64);
+    connect(ins, &QPushButton::clicked, this, &Tselviat::insertClick);
+    connect(ok, &QPushButton::clicked, this, &Tselviat::okClick);
+    connect(man, &QPushButton::clicked, this, &Tselviat::manualClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ins);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(man);
+    buttons->addWidget(cancel);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_lcdviat);
+    left->addLayout(list, 1);
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(16);
+    main->addLayout(left, 1);
+    main->addLayout(buttons);
+    setMinimumSize(560, 420);
+}
+
+void Tselviat::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        run().DialogOk = false;
+        QStringList plates;
+        try {
+            plates = TouchPickers::VehiclePlates(Db(Tdm::MainConnection), sale().DocCustomerCode);
+        } catch (const DbError& err) {
+            Ui::error(err.message());
+            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        }
+        m_lista->setRowCount(plates.size());
+        for (int i = 0; i < plates.size(); ++i) {
+            auto* item = new QTableWidgetItem(plates[i]);
+            item->setTextAlignment(Qt::AlignCenter);
+            m_lista->setItem(i, 0, item);
+        }
+        showPlate(QString());
+        if (!plates.isEmpty())
+            m_lista->setCurrentCell(0, 0);
+    }
+    QDialog::showEvent(e);
+}
+
+void Tselviat::showPlate(const QString& plate)
+{
+    m_plate = plate;
+    m_lcdviat->setText(plate);
+}
+
+void Tselviat::move(int step)
+{
+    const int row = m_lista->currentRow() + step;
+    if (row >= 0 && row < m_lista->rowCount())
+        m_lista->setCurrentCell(row, 0);
+}
+
+void Tselviat::insertClick()
+{
+    auto& s = sale();
+    s.PadText.clear();
+    s.PadOk = false;
+    Talphapad pad(this);
+    s.AlphapadUpperCase = true;
+    pad.exec();
+    if (!s.PadOk)
+        return;
+    const QString typed = s.PadText.toUpper();
+    if (IsPlateFormat(typed))
+        showPlate(typed);
+    else
+        Ui::error(QStringLiteral("A matricula da viatura deve estar no formato MM-MM-MM"));
+}
+
+void Tselviat::okClick()
+{
+    if (m_plate.isEmpty())
+        return;
+    if (m_plate.size() != 8) {
+        Ui::error(QStringLiteral("Matricula incorrecta!"));
+        return;
+    }
+    try {
+        TouchPickers::StoreVehiclePlate(Db(Tdm::MainConnection), sale().DocCustomerCode, m_plate);
+    } catch (const DbError& err) {
+        Ui::error(err.message());
+        return;
+    }
+    sale().SaleVehicle = m_plate;
+    run().DialogOk = true;
+    accept();
+}
+
+void Tselviat::manualClick()
+{
+    sale().SaleVehicle.clear();
+    run().DialogOk = true;
+    accept();
+}

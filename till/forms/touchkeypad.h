@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+class QKeyEvent;
+class QGridLayout;
+
+// Building blocks shared by the till's touch dialogs: large buttons, LED displays, the red refusal
+// label and the numeric keypad with its keyboard rules.
+namespace Touch {
+
+// A large button that never takes the keyboard focus, so the dialog sees every key.
+QPushButton* key(QWidget* parent, const QString& name, const QString& caption, int width = 72, int height = 60);
+// A display in the style of an LED panel; its text is right-aligned by padding.
+QLabel* led(QWidget* parent, const QString& name, int chars, int pointSize = 28);
+// Right-aligns text in `chars` characters (cut to its first `chars` when longer) and shows it.
+void setLed(QLabel* led, const QString& text, int chars);
+// A bold heading and a word-wrapped explanation.
+QLabel* heading(QWidget* parent, const QString& text);
+QLabel* note(QWidget* parent, const QString& text);
+// The hidden red label of a refusal.
+QLabel* refusalLabel(QWidget* parent, const QString& text);
+// Style of the touch dialogs.
+void styleDialog(QDialog* dialog);
+
+// Shows a refusal: a beep and the red label, which the single-shot timer hides after 2000 ms.
+class Refusal
+{
+public:
+    Refusal(QWidget* parent, const QString& text);
+    void show();
+    QLabel* label() const { return m_label; }
+
+private:
+    QLabel* m_label;
+    QTimer* m_timer;
+};
+
+} // namespace Touch
+
+// A modal touch dialog with the numeric keypad: digits, "<", "C", "OK" and "Cancelar".
+// Keys reach the dialog before its controls: Delete and Backspace act as "<", Enter as "OK",
+// Esc as "Cancelar", the digit keys as the digits and "C" as "C".
+class KeypadDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit KeypadDialog(QWidget* parent = nullptr);
+
+protected:
+    // The keypad grid; `extraName`/`extraCaption` add one more key beside "0" (".", ",00").
+    QWidget* buildKeypad(const QString& extraName = {}, const QString& extraCaption = {},
+                         const QString& okCaption = QStringLiteral("OK"),
+                         const QString& cancelCaption = QStringLiteral("Cancelar"));
+    // Lets a control that takes the focus (a list) pass the dialog's keys to it first.
+    void previewKeysOf(QWidget* w);
+
+    virtual void digitKey(int d) = 0;
+    virtual void backKey() = 0;
+    virtual void clearKey() = 0;
+    virtual void okKey() = 0;
+    virtual void extraKey() {}
+    // A further character the dialog takes from the keyboard; true when used.
+    virtual bool extraChar(QChar) { return false; }
+
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool handleKey(QKeyEvent* e);
+};
