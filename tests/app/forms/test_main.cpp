@@ -186,3 +186,37 @@ TEST_F(MainWindow, CloseWaitsASecondAfterTheCustomerWaitingWindowWasOpened)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Backgrounds, PictureShowsOnlyWhenItsFileLoads)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("w7.bmp");
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    img.save(good, "BMP");
+    const QString broken = dir.filePath("estragado.bmp");
+    QFile f(broken);
+    f.open(QIODevice::WriteOnly);
+    f.write("BM not a bitmap");
+    f.close();
+
+    struct Case { QString file; bool shows; };
+    for (const Case& c : {Case{good, true}, Case{broken, false}, Case{dir.filePath("falta.bmp"), false},
+                          Case{QString(), false}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        settings().BackgroundPicture = c.file;
+        Tbackscreen backdrop;
+        backdrop.show();
+        EXPECT_EQ(backdrop.fill->pixmap().isNull(), !c.shows);
+        EXPECT_EQ(backdrop.palette().color(QPalette::Window), QColor(0, 0, 128));
+
+        Tmain main;
+        main.setBackground(c.file);
+        EXPECT_EQ(main.panofundo->picture().isNull(), !c.shows);
+    }
+    settings() = Settings{};
+}
+
+} // namespace
