@@ -10,6 +10,9 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
+#include <locale.h>
+
 #include <algorithm>
 #include <map>
 
@@ -182,8 +185,30 @@ bool ReportDocument::writeCsv(const QString& path) const
     return f.write(out) == out.size() && f.commit();
 }
 
+namespace {
+// The spreadsheet's XML wants numbers with a decimal point whatever the program's locale: the library
+// prints them with the C library, which follows the locale the application set (a comma in Portugal).
+class CNumericLocale
+{
+public:
+    CNumericLocale() : m_c(newlocale(LC_NUMERIC_MASK, "C", locale_t(0))), m_old(m_c ? uselocale(m_c) : locale_t(0)) {}
+    ~CNumericLocale()
+    {
+        if (m_c) {
+            uselocale(m_old);
+            freelocale(m_c);
+        }
+    }
+
+private:
+    locale_t m_c;
+    locale_t m_old;
+};
+} // namespace
+
 bool ReportDocument::writeXlsx(const QString& path) const
 {
+    const CNumericLocale cLocale;
     lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
     if (!wb)
         return false;
