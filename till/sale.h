@@ -22,7 +22,17 @@ struct TillSale
     QString SaleVehicle;
     bool AddingLine = false;           // a line is being written: further product entry does nothing
     int CashSessionId = 0;             // caixa.idcx, set by CheckCashSession
-    bool PrintEnabled = true;
+    // Print this sale's document. The flag itself is the document routines' own (settings().PrintEnabled,
+    // which DocPrint reads): the paper toggle and the resets of the sale reach it under this name, so the
+    // till has one flag, not two.
+    struct PrintFlag
+    {
+        PrintFlag() = default;
+        PrintFlag(const PrintFlag&) {} // copying a sale state copies no flag
+        PrintFlag& operator=(const PrintFlag&) { return *this; }
+        PrintFlag& operator=(bool on);
+        operator bool() const;
+    } PrintEnabled;
 
     // --- the line being added ---
     bool ColourSizeChosen = false;

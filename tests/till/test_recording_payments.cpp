@@ -1,0 +1,378 @@
+#include "tests/till/test_recordingfixture.h"
+#include "tests/till/tillfixture.h"
+#include "till/payment.h"
+#include "till/tillengine.h"
+
+#include <QMap>
+
+#include <functional>
+#include <memory>
+
+using namespace recfx;
+
+namespace {
+
+using D = PaymentHost::Dialog;
+
+// Answers the payment dialogs in advance, in order; an unexpected dialog fails the test.
+class ScriptedPayments : public PaymentHost
+{
+public:
+    using Answer = std::function<bool()>;
+    void expect(D d, Answer a) { m_answers[d].append(std::move(a)); }
+    void accept(D d) { expect(d, [] { return true; }); }
+    void cancel(D d) { expect(d, [] { return false; }); }
+
+    bool runDialog(D d) override
+    {
+        opened.append(d);
+        if (m_answers[d].isEmpty()) {
+            ADD_FAILURE() << "unexpected dialog " << int(d);
+            return false;
+        }
+        const bool ok = m_answers[d].takeFirst()();
+        run().DialogOk = ok;
+        return ok;
+    }
+    bool allAnswered() const
+    {
+        for (const auto& list : m_answers)
+            if (!list.isEmpty())
+                return false;
+        return true;
+    }
+
+    QList<D> opened;
+
+private:
+    QMap<D, QList<Answer>> m_answers;
+};
+
+class Payments : public RecordingDbTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        settings().StationNumber = 1;
+        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 100, 1, 3, 1)"), {Day});
+        addCustomer(20, "Maria");
+        engine = std::make_unique<tillfx::ScriptedHost>();
+        till = std::make_unique<TillEngine>(engine.get(), db());
+        till->setDisplayWriter([this](int line, const QString& text) { shown.append({line, text}); });
+        till->CheckCashSession();
+        payments = std::make_unique<TillPayments>(*till, host, db());
+        payments->setDisplayWriter([this](int line, const QString& text) { shown.append({line, text}); });
+    }
+    void TearDown() override
+    {
+        payments.reset();
+        till.reset();
+        RecordingDbTest::TearDown();
+    }
+
+    void keyed(const Line& l)
+    {
+        addLine(l);
+        till->reopenLines();
+        till->RecalcTotals();
+    }
+    static QList<QSqlRecord> docs()
+    {
+        return db().rows(QStringLiteral("SELECT * FROM documentos WHERE doc <> 'XX' ORDER BY datahora, doc, numero"));
+    }
+    // A customer picked in the list.
+    std::function<bool()> pick(int code)
+    {
+        return [code] {
+            sale().DocCustomerCode = code;
+            sale().DocCustomerName = QStringLiteral("Maria");
+            return true;
+        };
+    }
+
+    ScriptedPayments host;
+    std::unique_ptr<tillfx::ScriptedHost> engine;
+    std::unique_ptr<TillEngine> till;
+    std::unique_ptr<TillPayments> payments;
+    QList<QPair<int, QString>> shown;
+};
+
+TEST_F(Payments, ATicketInCashWithChange)
+{
+    settings().CheckChange = 1;
+    keyed({11, "Vinho", "1", "12.34", "12.34"});
+    host.expect(D::Cash, [] {
+        EXPECT_EQ(sale().SaleTotal, m("12.34"));
+        sale().AmountTendered = m("20");
+        sale().ChangeDue = m("7.66");
+        return true;
+    });
+    payments->btpag1Click();
+    EXPECT_TRUE(host.allAnswered());
+    const QSqlRecord d = document("TK", 1);
+    EXPECT_EQ(d.value("pagamento").toInt(), 1);
+    EXPECT_EQ(d.value("tipo").toInt(), 0);
+    EXPECT_EQ(d.value("cliente").toInt(), 0);
+    EXPECT_TRUE(shown.contains({1, QStringLiteral("Total:     12,34 Eur")}));
+    EXPECT_TRUE(shown.contains({2, QStringLiteral("Troco:      7,66 Eur")}));
+    EXPECT_EQ(count("consumo"), 0); // a new sale starts
+    EXPECT_EQ(sale().DocCustomerCode, -1);
+
+    // Nothing to pay: nothing happens.
+    payments->btpag1Click();
+    EXPECT_EQ(host.opened.size(), 1);
+}
+
+TEST_F(Payments, ACashSaleByCardAsksTheCustomerThenTheVehicle)
+{
+    settings().TransportGuides = true;
+    till->btvdClick();
+    keyed({11, "Vinho", "1", "12.3", "12.3"});
+    host.accept(D::CustomerData);
+    host.cancel(D::Vehicle);
+    payments->btpag3Click();
+    EXPECT_EQ(host.opened, QList<D>({D::CustomerData, D::Vehicle}));
+    EXPECT_EQ(count("consumo"), 1);
+    EXPECT_EQ(count("documentos"), 0);
+
+    host.opened.clear();
+    host.expect(D::CustomerData, [] {
+        sale().DocCustomerCode = 0;
+        sale().DocCustomerName = QStringLiteral("João");
+        sale().DocCustomerTaxNo = QStringLiteral("212345678");
+        return true;
+    });
+    host.expect(D::Vehicle, [] {
+        sale().SaleVehicle = QStringLiteral("12-AB-34");
+        return true;
+    });
+    host.accept(D::DebitCard);
+    payments->btpag3Click();
+    EXPECT_EQ(host.opened, QList<D>({D::CustomerData, D::Vehicle, D::DebitCard}));
+    const QSqlRecord d = document("VD", 1);
+    EXPECT_EQ(d.value("pagamento").toInt(), 3);
+    EXPECT_EQ(d.value("nome").toString(), "João");
+    EXPECT_EQ(d.value("contribuinte").toString(), "212345678");
+    EXPECT_EQ(d.value("viatura").toString(), "12-AB-34");
+}
+
+TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
+{
+    settings().CreditNoteMode = 1;
+    settings().CreditNoteDiscount = m("10");
+    settings().CreditNoteVat = 23;
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.accept(D::CashConfirm);
+    host.expect(D::CustomerList, pick(20));
+    payments->btpag1Click();
+    EXPECT_TRUE(host.allAnswered());
+    const QSqlRecord nc = document("NC", 1);
+    EXPECT_EQ(col(nc, "total"), m("-5"));
+    EXPECT_EQ(nc.value("pagamento").toInt(), 7);
+    EXPECT_EQ(nc.value("tipo").toInt(), 1);
+    EXPECT_EQ(nc.value("pago").toInt(), 0);
+    EXPECT_EQ(nc.value("cliente").toInt(), 20);
+    const auto lines = db().rows(QStringLiteral("SELECT descricao, iva, total FROM vendas WHERE doc = 'NC'"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].value(0).toString(), "Nota de crédito");
+    EXPECT_EQ(lines[0].value(1).toInt(), 23);
+    EXPECT_EQ(count("consumo"), 0);
+
+    // Without a customer there is no credit note; the sale is still done.
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.accept(D::CashConfirm);
+    host.cancel(D::CustomerList);
+    payments->btpag1Click();
+    EXPECT_FALSE(document("TK", 2).isEmpty());
+    EXPECT_TRUE(document("NC", 2).isEmpty());
+    EXPECT_EQ(count("consumo"), 0);
+}
+
+TEST_F(Payments, TheFollowUpOfASplitPayment)
+{
+    settings().CreditNoteMode = 2;
+    addCreditNote(7, "20");
+    const auto splitWithNotes = [] {
+        listCreditNote(7, "20");
+        TillSale& s = sale();
+        s.SplitCash = m("30");
+        s.SplitCreditNotes = m("20");
+        s.SplitInvoice = Money();
+        s.AmountTendered = m("50");
+        return true;
+    };
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.expect(D::Split, splitWithNotes);
+    payments->btdesdClick(); // paid in part with notes: no voucher unless on the difference
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(number("nc"), 0);
+
+    settings().DiscountOnDifference = true;
+    db().exec(QStringLiteral("UPDATE documentos SET pago = 0 WHERE doc = 'NC'"));
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.expect(D::Split, splitWithNotes);
+    host.expect(D::CustomerList, pick(20));
+    host.expect(D::CreditNotePercent, [] {
+        sale().NewCreditNotePercent = m("10");
+        sale().NewCreditNoteVat = 6;
+        return true;
+    });
+    payments->btdesdClick();
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(col(document("NC", 1), "total"), m("-3")); // 10 % of the 30.00 paid otherwise
+
+    // An invoiced part: no voucher.
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.expect(D::Split, [] {
+        TillSale& s = sale();
+        s.SplitCash = m("20");
+        s.SplitCreditNotes = Money();
+        s.SplitInvoice = m("30");
+        s.AmountTendered = m("20");
+        s.DocCustomerCode = 20;
+        s.DocPending = 1;
+        s.CurrentDocType = QStringLiteral("FA");
+        return true;
+    });
+    payments->btdesdClick();
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(col(document("FA", 1), "deve"), m("30"));
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_EQ(sale().CurrentDocType, "TK"); // back to the default kind
+}
+
+TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
+{
+    addCreditNote(7, "60");
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.expect(D::CreditNotes, [] {
+        listCreditNote(7, "60");
+        sale().AmountTendered = m("60");
+        sale().ChangeDue = m("10");
+        sale().IssueExcessCreditNote = true;
+        return true;
+    });
+    host.expect(D::CustomerList, pick(20));
+    host.expect(D::CreditNoteValue, [] {
+        EXPECT_EQ(sale().NewCreditNoteValue, m("10"));
+        sale().NewCreditNoteVat = 23;
+        return true;
+    });
+    payments->btpag8Click();
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(document("TK", 1).value("pagamento").toInt(), 8);
+    EXPECT_EQ(document("NC", 7).value("pago").toInt(), 1);
+    const QSqlRecord nc = document("NC", 1);
+    EXPECT_EQ(col(nc, "total"), m("-10"));
+    EXPECT_EQ(nc.value("cliente").toInt(), 20);
+    EXPECT_FALSE(sale().IssueExcessCreditNote);
+
+    // A cancelled payment with notes forgets the notes listed.
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.expect(D::CreditNotes, [] {
+        listCreditNote(9, "50");
+        return false;
+    });
+    payments->btpag8Click();
+    EXPECT_EQ(count("ncpag"), 0);
+    EXPECT_EQ(count("consumo"), 1);
+}
+
+TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
+{
+    host.expect(D::CustomerList, pick(20));
+    host.expect(D::CreditNoteValue, [] {
+        sale().NewCreditNoteValue = Money();
+        return true;
+    });
+    payments->btpag7Click();
+    EXPECT_EQ(m_ui.texts(), QStringList({"O valor da nota de crédito deve ser superior a zero!"}));
+    EXPECT_EQ(count("documentos"), 0);
+
+    host.expect(D::CustomerList, pick(20));
+    host.expect(D::CreditNoteValue, [] {
+        sale().NewCreditNoteValue = m("12");
+        sale().NewCreditNoteVat = 23;
+        return true;
+    });
+    payments->btpag7Click();
+    const auto line = db().rows(QStringLiteral("SELECT codigo, descricao, iva, total FROM vendas WHERE doc = 'NC'"));
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_EQ(line[0].value(1).toString(), "Nota de crédito");
+    EXPECT_EQ(Money::fromSql(line[0].value(3)), m("-12"));
+    EXPECT_EQ(document("NC", 1).value("cliente").toInt(), 20);
+
+    // Goods returned at the price paid: 3 x 2.00 for 5.40 comes back at 1.80 each; a line of quantity 0 keeps its price.
+    keyed({10, "Queijo", "3", "2", "5.4", 23, "10"});
+    keyed({12, "Pão", "0", "1", "0"});
+    host.expect(D::CustomerList, pick(20));
+    payments->btpag7Click();
+    const auto back = db().rows(QStringLiteral("SELECT punit, dpercent FROM vendas WHERE doc = 'NC' AND numero = 2 ORDER BY id"));
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(Money::fromSql(back[0].value(0)), m("1.8"));
+    EXPECT_EQ(Money::fromSql(back[0].value(1)), Money());
+    EXPECT_EQ(Money::fromSql(back[1].value(0)), m("1"));
+
+    // Without a cash session of this till no credit note is issued.
+    db().exec(QStringLiteral("DELETE FROM caixa"));
+    m_ui.clear();
+    payments->btpag7Click();
+    EXPECT_EQ(m_ui.texts(), QStringList({"Falta abrir a sessão!"}));
+}
+
+TEST_F(Payments, InternalConsumptionAtPurchasePrice)
+{
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precocompra, precovenda, iva) VALUES "
+                             "(11, 'Vinho', 1.25, 2, 23)"));
+    keyed({11, "Vinho", "2", "2", "3.6", 23, "10"});
+    host.expect(D::InternalConsumption, [] {
+        EXPECT_EQ(sale().SaleTotal, m("2.5"));
+        return true;
+    });
+    payments->btpag6Click();
+    const QSqlRecord d = document("TK", 1);
+    EXPECT_EQ(d.value("pagamento").toInt(), 6);
+    EXPECT_EQ(d.value("tipo").toInt(), 1);
+    EXPECT_EQ(d.value("nome").toString(), "Rui");
+    EXPECT_EQ(col(d, "total"), m("2.5"));
+    const auto line = db().rows(QStringLiteral("SELECT punit, total, desconto FROM vendas"));
+    EXPECT_EQ(Money::fromSql(line[0].value(0)), m("1.25"));
+    EXPECT_EQ(Money::fromSql(line[0].value(1)), m("2.5"));
+
+    // Not on a cash sale.
+    till->btvdClick();
+    keyed({11, "Vinho", "2", "2", "4"});
+    payments->btpag6Click();
+    EXPECT_EQ(m_ui.texts(), QStringList({"Não pode adicionar Consumo Interno em modo \"Venda a Dinheiro\""}));
+    EXPECT_EQ(count("consumo"), 1);
+}
+
+TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
+{
+    db().exec(QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN "
+                             "RAISE EXCEPTION 'sem espaço'; END $$ LANGUAGE plpgsql"));
+    db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
+                             "EXECUTE FUNCTION recusa()"));
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.expect(D::Split, [] {
+        TillSale& s = sale();
+        s.SplitCash = m("20");
+        s.SplitInvoice = m("30");
+        s.DocCustomerCode = 20;
+        s.DocPending = 1;
+        s.CurrentDocType = QStringLiteral("FA");
+        return true;
+    });
+    payments->btdesdClick();
+    db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+    ASSERT_EQ(m_ui.shown().size(), 1);
+    EXPECT_TRUE(m_ui.texts().first().contains("sem espaço"));
+    EXPECT_EQ(count("consumo"), 1);
+    EXPECT_EQ(sale().CurrentDocType, "TK");
+    EXPECT_EQ(number("fa"), 0);
+}
+
+} // namespace

@@ -1,0 +1,539 @@
+#include "till/payment.h"
+
+#include "app/devices/display.h"
+#include "app/devices/document.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "till/receipt.h"
+#include "till/recording.h"
+#include "till/sale.h"
+#include "till/tillengine.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+
+const Money Hundred = Money::fromUnits(100);
+
+QString totalLine() { return QStringLiteral("Total: ") + DisplayAmount(sale().TillTotal); }
+QString changeLine() { return QStringLiteral("Troco: ") + DisplayAmount(sale().ChangeDue); }
+
+bool isTicket() { return sale().CurrentDocType == QLatin1String("TK"); }
+
+} // namespace
+
+// ---------------------------------------------------------------- keypads and LED labels
+
+KeypadCount::KeypadCount(int decimals, int width) : m_decimals(qBound(0, decimals, 4)), m_width(width) {}
+
+bool KeypadCount::digit(int d)
+{
+    if (text().size() >= m_width)
+        return false;
+    m_count = m_count * 10 + d;
+    return true;
+}
+
+Money KeypadCount::value() const
+{
+    std::int64_t step = 1;
+    for (int i = m_decimals; i < 4; ++i)
+        step *= 10;
+    return Money::fromRaw(m_count * step);
+}
+
+QString KeypadCount::text() const
+{
+    return value().toDot(m_decimals);
+}
+
+QString KeypadCount::shown() const
+{
+    return PadLeft(text(), m_width);
+}
+
+QString LedAmount(Money m)
+{
+    return PadLeft(DecimalToDot(m.toPlain(2)), 9);
+}
+
+QString LedAmountOrDashes(Money m)
+{
+    return m < Money() ? QStringLiteral("---------") : LedAmount(m);
+}
+
+// ---------------------------------------------------------------- cash
+
+void CashTender::start(Money due)
+{
+    m_due = due;
+    m_entry.start();
+}
+
+// ---------------------------------------------------------------- split payment
+
+void SplitPayment::start(Money total)
+{
+    m_total = total;
+    m_parts.fill(Money());
+    m_entry.start();
+    m_missing = total;
+    m_handed = Money();
+    m_change = -total;
+}
+
+void SplitPayment::take(Part part)
+{
+    m_parts[part] = m_entry.value();
+    recompute();
+}
+
+void SplitPayment::takeCreditNotes(Money used)
+{
+    m_parts[CreditNotes] = used;
+    recompute();
+}
+
+void SplitPayment::invoiceRest()
+{
+    m_parts[Invoice] = m_missing;
+    recompute();
+}
+
+void SplitPayment::recompute()
+{
+    Money all;
+    for (Money p : m_parts)
+        all += p;
+    m_change = all - m_total;
+    // Credit notes of more than two decimals must not leave a change of a fraction of a cent.
+    if (m_change > Money() && m_change < Money::fromCents(1))
+        m_change = Money();
+    m_missing = m_total - all;
+    m_handed = all - m_parts[Invoice];
+    m_entry.start();
+}
+
+// ---------------------------------------------------------------- credit notes as payment
+
+CreditNoteSelection::CreditNoteSelection(const Db& db, int session) : m_db(db), m_session(session) {}
+
+void CreditNoteSelection::start(Money amount)
+{
+    m_amount = amount;
+    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {m_session});
+    reload();
+}
+
+QString CreditNoteSelection::add(int number)
+{
+    if (number == 0)
+        return QStringLiteral("Por favor indique o número da nota de crédito!");
+    const QList<QSqlRecord> found = m_db.rows(
+        QStringLiteral("SELECT total, data, anulado, pago FROM documentos WHERE doc = 'NC' AND numero = ?"), {number});
+    if (found.isEmpty())
+        return QStringLiteral("A nota de crédito indicada não existe!");
+    const QSqlRecord& note = found.first();
+    if (note.value(2).toInt() != 0)
+        return QStringLiteral("A nota de crédito indicada foi anulada!");
+    if (note.value(3).toInt() != 0)
+        return QStringLiteral("A nota de crédito indicada já foi utilizada!");
+    for (const Note& n : m_notes)
+        if (n.numero == number)
+            return QStringLiteral("Esta nota de crédito já consta da lista!");
+    Money value = Money::fromSql(note.value(0));
+    if (value < Money())
+        value = -value; // credit notes are stored with negative totals
+    m_db.exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, ?, ?, ?)"),
+              {m_session, number, money(value), note.value(1).toDate()});
+    reload();
+    return QString();
+}
+
+void CreditNoteSelection::remove(int number)
+{
+    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ? AND numero = ?"), {m_session, number});
+    reload();
+}
+
+void CreditNoteSelection::reload()
+{
+    m_notes.clear();
+    m_sum = Money();
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT numero, valor, data FROM ncpag WHERE sessao = ? ORDER BY numero"),
+                             {m_session});
+    while (q.next()) {
+        Note n{q.value(0).toInt(), Money::fromSql(q.value(1)), q.value(2).toDate()};
+        m_sum += n.valor;
+        m_notes << n;
+    }
+}
+
+// ---------------------------------------------------------------- payment buttons
+
+TillPayments::TillPayments(TillEngine& till, PaymentHost& host, const Db& db) : m_till(till), m_host(host), m_db(db)
+{
+    m_display = [](int line, const QString& text) {
+        if (line == 1)
+            DisplayLine1(text);
+        else
+            DisplayLine2(text);
+    };
+}
+
+void TillPayments::display(int line, const QString& text)
+{
+    if (m_display)
+        m_display(line, text);
+}
+
+bool TillPayments::hasLines() const
+{
+    return m_db.scalar(QStringLiteral("SELECT 1 FROM consumo WHERE sessao = ? LIMIT 1"), {run().SessionId}).isValid();
+}
+
+bool TillPayments::ask(PaymentHost::Dialog d)
+{
+    run().DialogOk = false;
+    return m_host.runDialog(d);
+}
+
+bool TillPayments::record(const QString& kindBefore)
+{
+    try {
+        RecordSale(
+            [this](const SaleLine& l) {
+                sale().DialogPrompt = QStringLiteral("Deseja reintroduzir ") + GeneralNumber(l.qtd) +
+                                      QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?");
+                return ask(PaymentHost::Dialog::Confirm);
+            },
+            m_db);
+        return true;
+    } catch (const DbError& e) {
+        Ui::error(e.message());
+    }
+    // Nothing was written: the sale stays on the screen as the operator keyed it, as a ticket or cash sale.
+    sale().CurrentDocType = kindBefore;
+    m_till.reopenLines();
+    m_till.RecalcTotals();
+    return false;
+}
+
+void TillPayments::settle(Settled how)
+{
+    if (!hasLines())
+        return;
+    TillSale& s = sale();
+    const Settings& st = settings();
+    const QString kind = s.CurrentDocType;
+    m_till.stopLoginTimeout();
+    s.SaleTotal = how == Settled::CreditNotes ? s.TillTotal : s.TillTotal.rounded(2);
+    m_till.ttlcd().stop();
+
+    static const char* const before[] = {"Pagamento dinheiro", "Pagamento em cheque", "Cartao de Debito",
+                                         "Cartao de Credito", "Notas de Credito",   "Pagamento desdobrado"};
+    display(1, QString::fromLatin1(before[int(how)]));
+    display(2, totalLine());
+
+    if (isTicket()) {
+        s.DocCustomerCode = 0;
+        s.DocCustomerName.clear();
+        s.DocCustomerAddress.clear();
+        s.DocCustomerTaxNo.clear();
+    } else if (!ask(PaymentHost::Dialog::CustomerData)) {
+        m_till.RecalcTotals();
+        return;
+    }
+    if (s.CurrentDocType == QLatin1String("VD") && st.TransportGuides && !ask(PaymentHost::Dialog::Vehicle)) {
+        if (how == Settled::Cash || how == Settled::Split)
+            m_till.RecalcTotals();
+        return;
+    }
+    if (how == Settled::Split)
+        s.DocPending = 0;
+
+    PaymentHost::Dialog dialog = PaymentHost::Dialog::Cash;
+    int code = 1;
+    switch (how) {
+    case Settled::Cash:
+        dialog = st.CheckChange > 0 ? PaymentHost::Dialog::Cash : PaymentHost::Dialog::CashConfirm;
+        break;
+    case Settled::Cheque:
+        dialog = PaymentHost::Dialog::Cheque;
+        code = 2;
+        break;
+    case Settled::DebitCard:
+        dialog = PaymentHost::Dialog::DebitCard;
+        code = 3;
+        break;
+    case Settled::CreditCard:
+        dialog = PaymentHost::Dialog::CreditCard;
+        code = 4;
+        break;
+    case Settled::CreditNotes:
+        dialog = PaymentHost::Dialog::CreditNotes;
+        code = 8;
+        break;
+    case Settled::Split:
+        dialog = PaymentHost::Dialog::Split;
+        code = 9;
+        break;
+    }
+    if (!ask(dialog)) {
+        if (how == Settled::Split || how == Settled::CreditNotes)
+            m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {run().SessionId});
+        if (how == Settled::CreditNotes)
+            m_till.RestartLoginTimeout();
+        m_till.RecalcTotals();
+        return;
+    }
+
+    switch (how) {
+    case Settled::Cash:
+    case Settled::Split:
+        display(1, totalLine());
+        // The confirmation without an amount leaves no change to show.
+        display(2, dialog == PaymentHost::Dialog::CashConfirm ? QStringLiteral("Pagamento efectuado") : changeLine());
+        break;
+    case Settled::CreditNotes:
+        display(1, QStringLiteral("Impressao Documento"));
+        display(2, QStringLiteral("Pagamento efectuado"));
+        break;
+    default:
+        display(1, totalLine());
+        display(2, QStringLiteral("Pagamento efectuado"));
+        break;
+    }
+
+    s.PaymentCode = code;
+    if (how != Settled::Split)
+        s.DocPending = 0;
+    if (!record(kind))
+        return;
+
+    if (st.CreditNoteMode > 0 && how != Settled::CreditNotes && (how != Settled::Split || s.SplitInvoice.isZero())) {
+        const Money paidWithNotes = how == Settled::Split ? s.SplitCreditNotes : Money();
+        m_till.ClearSaleLines();
+        IssueCreditNoteByPercentage(paidWithNotes);
+    }
+    m_till.ClearSale();
+
+    if (how == Settled::CreditNotes && s.IssueExcessCreditNote) {
+        s.IssueExcessCreditNote = false;
+        s.NewCreditNoteValue = s.ChangeDue;
+        btpag7Click();
+    }
+}
+
+void TillPayments::btpag1Click() { settle(Settled::Cash); }
+void TillPayments::btpag2Click() { settle(Settled::Cheque); }
+void TillPayments::btpag3Click() { settle(Settled::DebitCard); }
+void TillPayments::btpag4Click() { settle(Settled::CreditCard); }
+void TillPayments::btpag8Click() { settle(Settled::CreditNotes); }
+void TillPayments::btdesdClick() { settle(Settled::Split); }
+
+void TillPayments::btpag5Click()
+{
+    if (!hasLines())
+        return;
+    TillSale& s = sale();
+    const QString kind = s.CurrentDocType;
+    m_till.stopLoginTimeout();
+    s.SaleTotal = s.TillTotal.rounded(2);
+    if (!ask(PaymentHost::Dialog::CustomerList)) {
+        m_till.RecalcTotals();
+        return;
+    }
+    if (settings().TransportGuides && !ask(PaymentHost::Dialog::Vehicle)) {
+        m_till.RecalcTotals();
+        return;
+    }
+    doc().KeepTicketCopy = true;
+    s.CurrentDocType = QStringLiteral("FA");
+    s.PaymentCode = 5;
+    s.DocPending = 1;
+    if (record(kind))
+        m_till.ClearSale();
+}
+
+void TillPayments::btpag6Click()
+{
+    if (!hasLines())
+        return;
+    TillSale& s = sale();
+    m_till.stopLoginTimeout();
+    s.SaleTotal = s.TillTotal;
+    if (s.CurrentDocType == QLatin1String("VD")) {
+        Ui::error(QStringLiteral("Não pode adicionar Consumo Interno em modo \"Venda a Dinheiro\""));
+        m_till.RestartLoginTimeout();
+        return;
+    }
+    // The operator takes the goods at their purchase price.
+    const QList<QSqlRecord> lines = m_db.rows(
+        QStringLiteral("SELECT c.id, c.qtd, p.precocompra FROM consumo c LEFT JOIN produtos p ON p.codigo = c.codigo "
+                       "WHERE c.sessao = ? ORDER BY c.id"),
+        {run().SessionId});
+    Money atCost;
+    for (const QSqlRecord& l : lines)
+        atCost += Money::mul(Money::fromSql(l.value(1)), Money::fromSql(l.value(2)));
+    s.SaleTotal = atCost;
+
+    const bool accepted = ask(PaymentHost::Dialog::InternalConsumption);
+    s.DocCustomerCode = 0;
+    s.DocCustomerName = op().CurrentOperatorName;
+    m_till.RestartLoginTimeout();
+    if (!accepted)
+        return;
+
+    {
+        Transaction t(m_db);
+        for (const QSqlRecord& l : lines) {
+            const Money cost = Money::fromSql(l.value(2));
+            m_db.exec(QStringLiteral("UPDATE consumo SET preco = ?, valor = ?, desconto = 0 WHERE id = ?"),
+                      {money(cost), money(Money::mul(cost, Money::fromSql(l.value(1)))), l.value(0)});
+        }
+        t.commit();
+    }
+    s.PaymentCode = 6;
+    s.DocPending = 1;
+    if (record(s.CurrentDocType))
+        m_till.ClearSale();
+}
+
+void TillPayments::addCreditNoteLine(Money value, int vat)
+{
+    m_db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
+                             "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial) "
+                             "VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0)"),
+              {run().SessionId, QStringLiteral("Nota de crédito"), money(value), vat, money(value), money(value),
+               op().CurrentOperatorId});
+}
+
+void TillPayments::btpag7Click()
+{
+    switch (m_till.CheckCashSession()) {
+    case 2:
+        Ui::error(QStringLiteral("Falta abrir a sessão!"));
+        return;
+    case 1:
+        Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+        return;
+    default:
+        break;
+    }
+    TillSale& s = sale();
+    const QString kind = s.CurrentDocType;
+    const bool bare = !hasLines();
+    m_till.stopLoginTimeout();
+    bool ok = ask(PaymentHost::Dialog::CustomerList);
+    m_till.RestartLoginTimeout();
+    if (!ok)
+        return;
+    if (bare) {
+        ok = ask(PaymentHost::Dialog::CreditNoteValue);
+        m_till.RestartLoginTimeout();
+        if (!ok)
+            return;
+        if (s.NewCreditNoteValue <= Money()) {
+            Ui::error(QStringLiteral("O valor da nota de crédito deve ser superior a zero!"));
+            return;
+        }
+        addCreditNoteLine(s.NewCreditNoteValue, s.NewCreditNoteVat);
+        m_till.reopenLines();
+        m_till.RecalcTotals();
+    }
+
+    // Goods returned at what the customer paid for them: the net unit price, discounts included.
+    s.CommercialDiscount = Money();
+    {
+        const QList<QSqlRecord> lines = m_db.rows(
+            QStringLiteral("SELECT id, qtd, valor, preco FROM consumo WHERE sessao = ? ORDER BY id"), {run().SessionId});
+        Transaction t(m_db);
+        for (const QSqlRecord& l : lines) {
+            const Money qtd = Money::fromSql(l.value(1));
+            // A line of quantity 0 has no unit price to derive: it keeps its own.
+            const Money unit = qtd.isZero() ? Money::fromSql(l.value(3)) : Money::div(Money::fromSql(l.value(2)), qtd);
+            m_db.exec(QStringLiteral("UPDATE consumo SET preco = ?, preco2 = ?, desconto = 0, dcomercial = 0 WHERE id = ?"),
+                      {money(unit), money(unit), l.value(0)});
+        }
+        t.commit();
+    }
+    m_till.stopLoginTimeout();
+    s.SaleTotal = s.TillTotal;
+    s.CurrentDocType = QStringLiteral("NC");
+    s.PaymentCode = 7;
+    s.DocPending = 1;
+    if (record(kind))
+        m_till.ClearSale();
+}
+
+void TillPayments::IssueCreditNoteByPercentage(Money paidWithNotes)
+{
+    TillSale& s = sale();
+    const Settings& st = settings();
+    const QString kind = s.CurrentDocType;
+    if (paidWithNotes > Money() && !st.DiscountOnDifference)
+        return;
+    m_till.stopLoginTimeout();
+    if (isTicket()) {
+        const bool ok = ask(PaymentHost::Dialog::CustomerList);
+        m_till.RestartLoginTimeout();
+        if (!ok)
+            return;
+    }
+    bool ok = true;
+    if (st.CreditNoteMode == 2) {
+        ok = ask(PaymentHost::Dialog::CreditNotePercent);
+    } else {
+        s.NewCreditNotePercent = st.CreditNoteDiscount;
+        s.NewCreditNoteVat = st.CreditNoteVat;
+    }
+    m_till.RestartLoginTimeout();
+    if (!ok)
+        return;
+    if (s.NewCreditNotePercent.isZero()) {
+        Ui::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!"));
+        return;
+    }
+    // What stays with the shop is rounded to the cent; the note is the rest of the amount paid.
+    const Money base = s.TillTotal - paidWithNotes;
+    const Money kept = Money::fromCents(
+        roundHalfEven(__int128(base.raw()) * (Hundred - s.NewCreditNotePercent).raw(), __int128(Money::Scale) * Money::Scale));
+    s.NewCreditNoteValue = base - kept;
+
+    addCreditNoteLine(s.NewCreditNoteValue, s.NewCreditNoteVat);
+    m_till.reopenLines();
+    m_till.RecalcTotals();
+    s.CommercialDiscount = Money();
+    m_till.stopLoginTimeout();
+    s.SaleTotal = s.TillTotal;
+    s.CurrentDocType = QStringLiteral("NC");
+    s.PaymentCode = 7;
+    s.DocPending = 1;
+    record(kind);
+}
+
+void TillPayments::reprintClick()
+{
+    m_till.RestartLoginTimeout();
+    try {
+        DocReprintLast();
+    } catch (const DocFileError& e) {
+        Ui::error(e.message());
+    }
+}
+
+void TillPayments::btprintfservClick()
+{
+    try {
+        PrintServiceSheet(m_db);
+    } catch (const DocFileError& e) {
+        Ui::error(e.message());
+    } catch (const DbError& e) {
+        Ui::error(e.message());
+    }
+}

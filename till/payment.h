@@ -1,0 +1,219 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class TillEngine;
+
+// --- the keypads of the payment dialogs ---
+
+// A touch keypad whose value is a whole count of its smallest step: cents on the money keypad (nine
+// characters, so at most 999999.99), a credit note's number (nine digits), a percentage (two digits).
+// A digit is refused once the display is full; "<" drops the last digit; "C" clears.
+class KeypadCount
+{
+public:
+    KeypadCount(int decimals, int width);
+
+    void start(qint64 count = 0) { m_count = count; }
+    bool digit(int d);
+    void back() { m_count /= 10; }
+    void clear() { m_count = 0; }
+
+    qint64 count() const { return m_count; }
+    Money value() const;
+    // With "." as decimal point, e.g. "12.34"; right-aligned to the display's width by shown().
+    QString text() const;
+    QString shown() const;
+
+private:
+    int m_decimals;
+    int m_width;
+    qint64 m_count = 0;
+};
+
+// An amount on the dialogs' LED labels: two decimals, "." as decimal point, right-aligned to nine.
+QString LedAmount(Money m);
+// The same, or nine hyphens when the amount is negative (a change or a missing amount not yet reached).
+QString LedAmountOrDashes(Money m);
+
+// --- cash ---
+
+// The cash dialog's sum: the amount handed over, typed in cents, against the amount due.
+class CashTender
+{
+public:
+    void start(Money due);
+    KeypadCount& entry() { return m_entry; }
+    Money due() const { return m_due; }
+    Money tendered() const { return m_entry.value(); }
+    Money change() const { return tendered() - m_due; }
+    bool covers() const { return change() >= Money(); }
+
+private:
+    Money m_due;
+    KeypadCount m_entry{2, 9};
+};
+
+// --- split payment ---
+
+// The parts of a split payment: five means handed over and a part left owing on an invoice.
+class SplitPayment
+{
+public:
+    enum Part { Cash, Cheque, DebitCard, CreditCard, CreditNotes, Invoice, PartCount };
+
+    void start(Money total);
+    KeypadCount& entry() { return m_entry; }
+
+    // A part button: the part becomes the typed amount (it replaces, it does not add).
+    void take(Part part);
+    // The credit notes listed in the partial credit-note dialog.
+    void takeCreditNotes(Money used);
+    // "Factura >>>": the rest is invoiced.
+    void invoiceRest();
+    // The most the credit notes may cover: what is missing, with the notes already taken, since the
+    // partial dialog lists them afresh.
+    Money creditNotesLimit() const { return m_missing + m_parts[CreditNotes]; }
+
+    Money total() const { return m_total; }
+    Money part(Part p) const { return m_parts[p]; }
+    Money missing() const { return m_missing; }
+    Money handedOver() const { return m_handed; }
+    Money change() const { return m_change; }
+    // The parts cover the total: the dialog may close and its part buttons are done.
+    bool covered() const { return m_change >= Money(); }
+    // Cash kept in the drawer: the cash part less the change, negative when the change exceeds it.
+    Money cashKept() const { return m_parts[Cash] - m_change; }
+
+private:
+    void recompute();
+
+    Money m_total;
+    std::array<Money, PartCount> m_parts{};
+    Money m_missing;
+    Money m_handed;
+    Money m_change;
+    KeypadCount m_entry{2, 9};
+};
+
+// --- credit notes as payment ---
+
+// The credit notes a customer hands over, listed for this session in ncpag, against the amount they
+// pay (the whole sale, or the part left in a split payment).
+class CreditNoteSelection
+{
+public:
+    struct Note
+    {
+        int numero = 0;
+        Money valor;
+        QDate data;
+    };
+
+    CreditNoteSelection(const Db& db, int session);
+
+    // Empties the session's list: the notes of an earlier attempt never carry over.
+    void start(Money amount);
+    // The refusal text, or an empty text when the note was listed.
+    QString add(int number);
+    void remove(int number);
+
+    const QList<Note>& notes() const { return m_notes; }
+    Money amount() const { return m_amount; }
+    Money sum() const { return m_sum; }
+    Money excess() const { return m_sum - m_amount; }
+    // The note that takes the sum past the amount is the last one.
+    bool canAdd() const { return excess() <= Money(); }
+
+private:
+    void reload();
+
+    Db m_db;
+    int m_session;
+    Money m_amount;
+    Money m_sum;
+    QList<Note> m_notes;
+};
+
+// --- the payment buttons of the sales screen ---
+
+// What the payment buttons ask of the sales screen: the modal dialogs they open. Each dialog answers
+// through sale() and run().DialogOk; the result says whether it was accepted.
+class PaymentHost
+{
+public:
+    enum class Dialog
+    {
+        Cash,               // Tpagnum: AmountTendered, ChangeDue, PrintEnabled
+        CashConfirm,        // Tpagnum2: PrintEnabled
+        Cheque,             // Tpagcheque
+        DebitCard,          // Tpagdebito
+        CreditCard,         // Tpagcredito
+        InternalConsumption,// TpagCI
+        CreditNotes,        // Tpagncr: AmountTendered, ChangeDue, IssueExcessCreditNote
+        Split,              // Tpagdesdobrado: the split parts, DocPending, CurrentDocType
+        CustomerList,       // Tsrxclitouch: the customer of the document
+        CustomerData,       // Tdadoscliente: the customer of a cash sale
+        Vehicle,            // Tselviat: SaleVehicle
+        CreditNoteValue,    // TvalorNC: NewCreditNoteValue, NewCreditNoteVat
+        CreditNotePercent,  // TpercentagemNC: NewCreditNotePercent, NewCreditNoteVat
+        Confirm,            // Tcleanconfirm on DialogPrompt
+    };
+
+    virtual ~PaymentHost() = default;
+    virtual bool runDialog(Dialog dialog) = 0;
+};
+
+// The payment buttons: each checks there is something to pay, asks for the customer where the document
+// needs one, opens its dialog, records and prints the sale and starts a new one. A sale that could not be
+// recorded stays on the screen with its error shown.
+class TillPayments
+{
+public:
+    TillPayments(TillEngine& till, PaymentHost& host, const Db& db = Db(QStringLiteral("cn")));
+
+    // Customer display lines (1 upper, 2 lower); by default the display routines of the devices.
+    using DisplayWriter = std::function<void(int line, const QString& text)>;
+    void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
+
+    void btpag1Click(); // "Dinheiro" (F1)
+    void btpag2Click(); // "Cheque" (F2)
+    void btpag3Click(); // "Cartão de Débito" (F3)
+    void btpag4Click(); // "Cartão de Crédito" (F4)
+    void btpag8Click(); // "Nota de Crédito": paid with credit notes (F5)
+    void btdesdClick(); // "Desdobramento" (F6)
+    void btpag5Click(); // "Factura": on the customer's account
+    void btpag6Click(); // "Consumo Interno"
+    void btpag7Click(); // "Nota de Crédito": a credit note issued
+    // The discount credit note for the next purchase, after a settled sale; `paidWithNotes` is the part
+    // of that sale paid with credit notes.
+    void IssueCreditNoteByPercentage(Money paidWithNotes);
+    // "Reimprimir" (F8): the last receipt again.
+    void reprintClick();
+    // "Imprimir Folha de serviços".
+    void btprintfservClick();
+
+private:
+    enum class Settled { Cash, Cheque, DebitCard, CreditCard, CreditNotes, Split };
+    void settle(Settled how);
+    // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
+    // goes back to the kind it had before the button.
+    bool record(const QString& kindBefore);
+    bool hasLines() const;
+    bool ask(PaymentHost::Dialog d);
+    void addCreditNoteLine(Money value, int vat);
+    void display(int line, const QString& text);
+
+    TillEngine& m_till;
+    PaymentHost& m_host;
+    Db m_db;
+    DisplayWriter m_display;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/db.h"
+#include "till/recording.h"
+
+#include <functional>
+
+// The 40-column receipt of a recorded sale, written to the document text file and printed in the copies the
+// workstation asks for; for an invoice paid by split payment the receipt of the paid part follows in the same
+// print. A document type set to A4 goes to the A4 printer instead, once one is installed. Throws DbError or
+// DocFileError; the sale stays recorded.
+void PrintTillReceipt(const SaleInput& in, const RecordedSale& sale, const Db& db = Db(QStringLiteral("cn")));
+
+// The printing of till documents on A4, installed by the windows' library.
+using TillDocumentA4Printer = std::function<void(const SaleInput& in, const RecordedSale& sale)>;
+void SetTillDocumentA4Printer(TillDocumentA4Printer printer);
+// Whether the workstation prints documents of this type on A4.
+bool PrintsOnA4(const QString& docType);
+
+// Writes the receipt lines into the document text file that DocBegin opened (no printing).
+void WriteTillReceipt(const SaleInput& in, const RecordedSale& sale, const Db& db);
+
+// "FOLHA DE SERVICOS": the services the shop offers, on the receipt printer.
+void PrintServiceSheet(const Db& db = Db(QStringLiteral("cn")));

@@ -1,0 +1,424 @@
+#include "till/recording.h"
+
+#include "app/clock.h"
+#include "app/devices/document.h"
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/ui.h"
+#include "till/receipt.h"
+#include "till/sale.h"
+
+#include <QMap>
+#include <QSqlRecord>
+
+#include <tuple>
+
+namespace {
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+Money moneyOf(const QVariant& v) { return Money::fromSql(v); }
+
+const Money Hundred = Money::fromUnits(100);
+
+// Rows go to the server in a few multi-row statements: one round trip for a whole sale's lines.
+constexpr int RowsPerStatement = 1000;
+
+// "(?, ?, ?)" repeated for `rows` rows, each placeholder followed by its cast when one is given.
+QString valuesList(const QStringList& casts, int rows)
+{
+    QString row = QStringLiteral("(");
+    for (int i = 0; i < casts.size(); ++i) {
+        if (i)
+            row += QStringLiteral(", ");
+        row += u'?' + casts[i];
+    }
+    row += u')';
+    QStringList all;
+    all.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        all << row;
+    return all.join(QStringLiteral(", "));
+}
+
+// Runs `head` + VALUES list + `tail` over the rows, RowsPerStatement at a time.
+void execRows(const Db& db, const QString& head, const QStringList& casts, const QList<QVariantList>& rows,
+              const QString& tail = QString())
+{
+    for (qsizetype from = 0; from < rows.size(); from += RowsPerStatement) {
+        const int n = int(qMin<qsizetype>(RowsPerStatement, rows.size() - from));
+        QVariantList params;
+        params.reserve(n * casts.size());
+        for (int i = 0; i < n; ++i)
+            params += rows[from + i];
+        db.exec(head + valuesList(casts, n) + tail, params);
+    }
+}
+
+QStringList plain(int columns) { return QStringList(columns, QString()); }
+
+} // namespace
+
+SaleInput SaleInput::fromTill()
+{
+    const TillSale& s = sale();
+    SaleInput in;
+    in.CurrentDocType = s.CurrentDocType;
+    in.SessionId = run().SessionId;
+    in.WorkDate = run().WorkDate;
+    in.CurrentOperatorId = op().CurrentOperatorId;
+    in.DocCustomerCode = s.DocCustomerCode;
+    in.DocCustomerName = s.DocCustomerName;
+    in.DocCustomerAddress = s.DocCustomerAddress;
+    in.DocCustomerTaxNo = s.DocCustomerTaxNo;
+    in.SaleVehicle = s.SaleVehicle;
+    in.CommercialDiscount = s.CommercialDiscount;
+    in.CashSessionId = s.CashSessionId;
+    in.PaymentCode = s.PaymentCode;
+    in.DocPending = s.DocPending;
+    in.AmountTendered = s.AmountTendered;
+    in.ChangeDue = s.ChangeDue;
+    in.SplitCash = s.SplitCash;
+    in.SplitCheque = s.SplitCheque;
+    in.SplitDebitCard = s.SplitDebitCard;
+    in.SplitCreditCard = s.SplitCreditCard;
+    in.SplitCreditNotes = s.SplitCreditNotes;
+    in.SplitInvoice = s.SplitInvoice;
+    return in;
+}
+
+Money SaleLine::net() const
+{
+    return Money::mulDiv(valor, Hundred, Money::fromUnits(iva + 100));
+}
+
+Money SaleLine::discount() const
+{
+    const Money d = Money::mul(preco, qtd) - valor;
+    return d > Money() ? d : Money();
+}
+
+Money StockChange(const SaleInput& in, const SaleLine& line)
+{
+    return in.isCreditNote() ? line.qtd : -line.qtd;
+}
+
+SaleRecorder::SaleRecorder(const Db& db) : m_db(db) {}
+
+QList<SaleLine> SaleRecorder::readLines(int session) const
+{
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT c.id, c.codigo, c.descricao, c.iva, c.qtd, c.preco, c.valor, c.desconto, c.dcomercial, "
+                       "c.unid1, c.unid2, c.qtd2, c.comentario, c.tamcor, c.cor, c.tamanho, c.edicoes, c.edicao, "
+                       "c.empid, e.codigo IS NOT NULL FROM consumo c LEFT JOIN existencias e ON e.codigo = c.codigo "
+                       "WHERE c.sessao = ? ORDER BY c.id"),
+        {session});
+    QList<SaleLine> lines;
+    while (q.next()) {
+        SaleLine l;
+        l.id = q.value(0).toInt();
+        l.codigo = q.value(1).toInt();
+        l.descricao = q.value(2).toString();
+        l.iva = q.value(3).toInt();
+        l.qtd = moneyOf(q.value(4));
+        l.preco = moneyOf(q.value(5));
+        l.valor = moneyOf(q.value(6));
+        l.desconto = moneyOf(q.value(7));
+        l.dcomercial = moneyOf(q.value(8));
+        l.unid1 = q.value(9).toInt();
+        l.unid2 = q.value(10).toInt();
+        l.qtd2 = moneyOf(q.value(11));
+        l.comentario = q.value(12).toString();
+        l.tamcor = q.value(13).toInt() != 0;
+        l.cor = q.value(14).toInt();
+        l.tamanho = q.value(15).toInt();
+        l.edicoes = q.value(16).toInt() != 0;
+        l.edicao = q.value(17).toInt();
+        l.empid = q.value(18).toInt();
+        l.stocked = q.value(19).toBool();
+        lines << l;
+    }
+    return lines;
+}
+
+QList<Incidence> SaleRecorder::Incidences(const QList<SaleLine>& lines, const QList<QPair<int, QString>>& rates)
+{
+    QMap<int, Money> totals;
+    for (const SaleLine& l : lines)
+        totals[l.iva] += l.valor; // credit-note lines add positive amounts too
+    QList<Incidence> out;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+        Incidence i;
+        i.ivacod = it.key();
+        i.total = it.value();
+        i.incidencia = Money::mulDiv(i.total, Hundred, Money::fromUnits(i.ivacod + 100));
+        i.ivaval = i.total - i.incidencia;
+        for (const auto& r : rates) {
+            if (r.first == i.ivacod) {
+                i.descricao = r.second;
+                break;
+            }
+        }
+        out << i;
+    }
+    return out;
+}
+
+RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& ask)
+{
+    m_moved.clear();
+    const QList<SaleLine> lines = readLines(in.SessionId);
+
+    // The questions come first: nothing is locked or written while the operator thinks.
+    for (const SaleLine& l : lines) {
+        if (in.isCreditNote() && l.stocked && ask && !ask(l))
+            continue;
+        m_moved << l;
+    }
+
+    QList<QPair<int, QString>> rates;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT factor, descricao FROM iva ORDER BY codigo"));
+    while (q.next())
+        rates.append({q.value(0).toInt(), q.value(1).toString()});
+
+    RecordedSale r;
+    r.doc = in.CurrentDocType;
+    r.lines = lines;
+    r.incidences = Incidences(lines, rates);
+    for (const SaleLine& l : lines) {
+        r.gross += l.valor;
+        r.net += l.net();
+        if (!in.isCreditNote())
+            r.discounts += l.discount();
+    }
+    const Money sign = Money::fromUnits(in.isCreditNote() ? -1 : 1);
+    const QDateTime now = Clock::now();
+
+    Transaction t(m_db);
+    // Taking the number locks the one numdoc row until the commit: recordings of several tills follow
+    // each other, and a rolled-back sale gives its number back.
+    r.number = nextDocumentNumber(m_db, in.CurrentDocType);
+    claimCreditNotes(in);
+    writeLines(in, r.number, lines);
+    moveStock(in, m_moved);
+
+    m_db.exec(QStringLiteral("DELETE FROM incidtemp WHERE sessao = ?"), {in.SessionId});
+    QList<QVariantList> incid;
+    for (const Incidence& i : r.incidences)
+        incid << QVariantList{in.SessionId, i.ivacod, i.descricao, money(i.incidencia), money(i.ivaval),
+                              money(i.total)};
+    execRows(m_db, QStringLiteral("INSERT INTO incidtemp (sessao, ivacod, descricao, incidencia, ivaval, total) VALUES "),
+             plain(6), incid);
+
+    Money owed;
+    if (in.DocPending != 0)
+        owed = in.PaymentCode == 7 ? Money() : in.PaymentCode == 9 ? in.SplitInvoice : r.gross;
+    const QString insertDoc = QStringLiteral(
+        "INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, datapag, "
+        "tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    m_db.exec(insertDoc,
+              {in.WorkDate, r.number, in.CurrentDocType, in.DocCustomerCode, in.DocCustomerName,
+               money(Money::mul(sign, r.net)), money(Money::mul(sign, r.gross)), in.CurrentOperatorId,
+               in.DocPending == 0 ? 1 : 0, in.WorkDate, in.DocPending, in.PaymentCode, now, in.SaleVehicle,
+               money(owed), money(in.CommercialDiscount), in.CashSessionId, in.DocCustomerTaxNo,
+               in.DocCustomerAddress});
+
+    // What the customer owes from now on: the whole of a sale on account, the invoiced part of a split payment.
+    const Money debt = in.PaymentCode == 5 ? r.gross : in.hasReceipt() ? in.SplitInvoice : Money();
+    if (debt != Money())
+        m_db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
+                  {money(debt), in.DocCustomerCode});
+
+    QString partsDoc = in.CurrentDocType;
+    int partsNumber = r.number;
+    if (in.hasReceipt()) {
+        r.receiptNumber = nextDocumentNumber(m_db, QStringLiteral("RC"));
+        const QVariant name =
+            m_db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
+        m_db.exec(insertDoc, {in.WorkDate, r.receiptNumber, QStringLiteral("RC"), in.DocCustomerCode,
+                              name.toString(), money(in.AmountTendered), money(in.AmountTendered),
+                              in.CurrentOperatorId, 1, in.WorkDate, 0, 9, now, QString(), money(Money()),
+                              money(Money()), in.CashSessionId, in.DocCustomerTaxNo, in.DocCustomerAddress});
+        m_db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
+                  {r.receiptNumber, r.number, money(in.AmountTendered), in.WorkDate});
+        partsDoc = QStringLiteral("RC");
+        partsNumber = r.receiptNumber;
+    }
+    if (in.PaymentCode == 9)
+        writePaymentParts(in, partsDoc, partsNumber);
+    t.commit();
+    return r;
+}
+
+void SaleRecorder::writeLines(const SaleInput& in, int number, const QList<SaleLine>& lines)
+{
+    const bool nc = in.isCreditNote();
+    const Money sign = Money::fromUnits(nc ? -1 : 1);
+    QList<QVariantList> rows;
+    rows.reserve(lines.size());
+    for (const SaleLine& l : lines) {
+        rows << QVariantList{in.WorkDate,
+                             number,
+                             in.CurrentDocType,
+                             l.codigo,
+                             l.descricao,
+                             l.iva,
+                             money(Money::mul(sign, l.qtd)),
+                             money(l.preco),
+                             money(Money::mul(sign, l.net())),
+                             money(nc ? Money() : l.discount()),
+                             money(Money::mul(sign, l.valor)),
+                             l.unid1,
+                             l.unid2,
+                             money(l.qtd2),
+                             l.comentario,
+                             l.cor,
+                             l.tamanho,
+                             l.empid,
+                             money(l.desconto),
+                             money(l.dcomercial)};
+    }
+    execRows(m_db,
+             QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
+                            "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
+                            "dcomercial) VALUES "),
+             plain(20), rows);
+}
+
+void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
+{
+    // Summed per key first: one update per row, whatever the number of lines of a product.
+    QMap<int, Money> product;
+    QMap<std::tuple<int, int, int>, Money> colourSize;
+    QMap<std::pair<int, int>, Money> edition;
+    for (const SaleLine& l : moved) {
+        if (!l.stocked)
+            continue; // a product without a stock row keeps no stock here
+        const Money change = StockChange(in, l);
+        product[l.codigo] += change;
+        if (l.tamcor)
+            colourSize[{l.codigo, l.cor, l.tamanho}] += change;
+        if (l.edicoes)
+            edition[{l.codigo, l.edicao}] += change;
+    }
+    QList<QVariantList> rows;
+    for (auto it = product.cbegin(); it != product.cend(); ++it)
+        rows << QVariantList{it.key(), money(it.value())};
+    execRows(m_db, QStringLiteral("UPDATE existencias SET existencia = COALESCE(existencia, 0) + d.delta FROM (VALUES "),
+             {QStringLiteral("::int"), QStringLiteral("::numeric")}, rows,
+             QStringLiteral(") AS d (codigo, delta) WHERE existencias.codigo = d.codigo"));
+
+    rows.clear();
+    for (auto it = colourSize.cbegin(); it != colourSize.cend(); ++it)
+        rows << QVariantList{std::get<0>(it.key()), std::get<1>(it.key()), std::get<2>(it.key()), money(it.value())};
+    execRows(m_db,
+             QStringLiteral("UPDATE ExistenciasCT SET existencia = COALESCE(existencia, 0) + d.delta FROM (VALUES "),
+             {QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::numeric")},
+             rows,
+             QStringLiteral(") AS d (codigo, cor, tamanho, delta) WHERE ExistenciasCT.codigo = d.codigo "
+                            "AND ExistenciasCT.cor = d.cor AND ExistenciasCT.tamanho = d.tamanho"));
+
+    // An edition without a stock row gets one holding the change.
+    rows.clear();
+    for (auto it = edition.cbegin(); it != edition.cend(); ++it)
+        rows << QVariantList{it.key().first, it.key().second, money(it.value())};
+    execRows(m_db, QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES "), plain(3), rows,
+             QStringLiteral(" ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = "
+                            "COALESCE(ExistenciasJR.existencia, 0) + EXCLUDED.existencia"));
+}
+
+void SaleRecorder::claimCreditNotes(const SaleInput& in)
+{
+    // Only notes that paid this sale are marked, and only while still unpaid and not cancelled: a note
+    // another till has just used makes this sale fail instead of being used twice.
+    if (!in.paidWithCreditNotes())
+        return;
+    const QList<QSqlRecord> listed =
+        m_db.rows(QStringLiteral("SELECT numero FROM ncpag WHERE sessao = ? ORDER BY numero"), {in.SessionId});
+    if (listed.isEmpty())
+        return;
+    QMap<int, std::pair<bool, bool>> notes; // numero -> (pago, anulado)
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = 'NC' AND numero IN "
+                                            "(SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero FOR UPDATE"),
+                             {in.SessionId});
+    while (q.next())
+        notes.insert(q.value(0).toInt(), {q.value(1).toInt() != 0, q.value(2).toInt() != 0});
+    for (const QSqlRecord& rec : listed) {
+        const int n = rec.value(0).toInt();
+        const auto it = notes.constFind(n);
+        QString why;
+        if (it == notes.cend())
+            why = QStringLiteral("A nota de crédito %1 não existe!");
+        else if (it->second)
+            why = QStringLiteral("A nota de crédito %1 foi anulada!");
+        else if (it->first)
+            why = QStringLiteral("A nota de crédito %1 já foi utilizada!");
+        if (!why.isEmpty())
+            throw DbError(why.arg(n) + QStringLiteral("\nA venda não foi registada."));
+    }
+    m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = 'NC' "
+                             "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
+              {in.WorkDate, Clock::now(), in.SessionId});
+}
+
+void SaleRecorder::writePaymentParts(const SaleInput& in, const QString& doc, int number)
+{
+    // The cash part is the cash kept: when a cheque or card paid more than due, the change left the
+    // drawer and the part is negative. It is written too, or the drawer's count would be off by it.
+    const std::pair<int, Money> parts[] = {{1, in.SplitCash},       {2, in.SplitCheque},     {3, in.SplitDebitCard},
+                                           {4, in.SplitCreditCard}, {8, in.SplitCreditNotes}};
+    QList<QVariantList> rows;
+    for (const auto& [tipo, valor] : parts) {
+        if (valor > Money() || (tipo == 1 && valor != Money()))
+            rows << QVariantList{number, doc, tipo, money(valor), in.CashSessionId};
+    }
+    execRows(m_db, QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES "), plain(5), rows);
+}
+
+void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines)
+{
+    QMap<int, Money> product;
+    for (const SaleLine& l : lines)
+        product[l.codigo] += StockChange(in, l);
+    QList<QVariantList> rows;
+    for (auto it = product.cbegin(); it != product.cend(); ++it)
+        rows << QVariantList{it.key(), money(it.value())};
+    Transaction t(link);
+    execRows(link, QStringLiteral("UPDATE Existencias SET existencia = COALESCE(existencia, 0) + d.delta FROM (VALUES "),
+             {QStringLiteral("::int"), QStringLiteral("::numeric")}, rows,
+             QStringLiteral(") AS d (codigo, delta) WHERE Existencias.codigo = d.codigo"));
+    t.commit();
+}
+
+RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db)
+{
+    const SaleInput in = SaleInput::fromTill();
+    SaleRecorder recorder(db);
+    const RecordedSale r = recorder.record(in, ask);
+
+    if (settings().InvoicingLink) {
+        try {
+            Db link(Tdm::InvoicingConnection);
+            if (!link.isOpen()) {
+                if (!dm)
+                    throw DbError(QStringLiteral("Sem ligação à base de dados de facturação."));
+                dm->openInvoicing();
+                link = dm->cnfact;
+            }
+            UpdateInvoicingStock(link, in, recorder.moved());
+        } catch (const DbError& e) {
+            Ui::error(QStringLiteral("A venda foi registada, mas o stock da facturação não foi actualizado:\n") +
+                      e.message());
+        }
+    }
+
+    try {
+        PrintTillReceipt(in, r, db);
+    } catch (const DbError& e) {
+        Ui::error(QStringLiteral("A venda foi registada, mas o documento não foi impresso:\n") + e.message());
+    } catch (const DocFileError& e) {
+        Ui::error(QStringLiteral("A venda foi registada, mas o documento não foi impresso:\n") + e.message());
+    }
+    return r;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Everything the recording of one sale needs to know besides the session's lines in consumo: the
+// document, its customer and how it was paid. Read from the till's state by fromTill(); tests and the
+// benchmark fill it themselves, so several sales can be recorded at once from several connections.
+struct SaleInput
+{
+    QString CurrentDocType = QStringLiteral("TK"); // "TK", "VD", "FA" or "NC"
+    int SessionId = 0;
+    QDate WorkDate;
+    int CurrentOperatorId = 0;
+    int DocCustomerCode = 0;
+    QString DocCustomerName;
+    QString DocCustomerAddress;
+    QString DocCustomerTaxNo;
+    QString SaleVehicle;
+    Money CommercialDiscount;
+    int CashSessionId = 0;
+    int PaymentCode = 1;
+    int DocPending = 0;
+    Money AmountTendered;
+    Money ChangeDue;
+    Money SplitCash; // net of the change: negative when the change came out of the drawer
+    Money SplitCheque;
+    Money SplitDebitCard;
+    Money SplitCreditCard;
+    Money SplitCreditNotes;
+    Money SplitInvoice;
+
+    static SaleInput fromTill();
+
+    bool isCreditNote() const { return CurrentDocType == QLatin1String("NC"); }
+    // The credit notes listed in ncpag paid (part of) this sale.
+    bool paidWithCreditNotes() const { return PaymentCode == 8 || (PaymentCode == 9 && SplitCreditNotes > Money()); }
+    // An invoice paid in part at once: the paid part gets a receipt of its own.
+    bool hasReceipt() const { return PaymentCode == 9 && CurrentDocType == QLatin1String("FA"); }
+};
+
+// One line of the session's consumo as the recording reads it.
+struct SaleLine
+{
+    int id = 0;
+    int codigo = 0;
+    QString descricao;
+    int iva = 0;
+    Money qtd;
+    Money preco;
+    Money valor;
+    Money desconto;   // percent
+    Money dcomercial; // percent
+    int unid1 = 0;
+    int unid2 = 0;
+    Money qtd2;
+    QString comentario;
+    bool tamcor = false;
+    int cor = 0;
+    int tamanho = 0;
+    bool edicoes = false;
+    int edicao = 0;
+    int empid = 0;
+    bool stocked = false; // the product has a row in existencias
+
+    // Value without VAT: valor / ((iva + 100) / 100), rounded once.
+    Money net() const;
+    // preco x qtd - valor, rounded, never below 0.
+    Money discount() const;
+};
+
+// The VAT summary of one rate, as incidtemp holds it.
+struct Incidence
+{
+    int ivacod = 0;
+    QString descricao;
+    Money incidencia;
+    Money ivaval;
+    Money total;
+};
+
+// What one recording wrote, for its printout and its caller.
+struct RecordedSale
+{
+    QString doc;
+    int number = 0;
+    int receiptNumber = 0; // the "RC" of an invoice paid by split payment, else 0
+    Money gross;           // sum of the lines' values with VAT, without sign
+    Money net;
+    Money discounts;
+    QList<SaleLine> lines;          // as recorded, in id order
+    QList<Incidence> incidences;    // the VAT summary, by rate
+    // The document number the till goes on with: the receipt's when there is one.
+    int CurrentDocNumber() const { return receiptNumber > 0 ? receiptNumber : number; }
+};
+
+// The till's recording of a sale: numbered, with its stock, lines, VAT summary, document row, customer
+// debt, receipt of the paid part of an invoice, credit notes marked paid and payment parts, all in one
+// transaction. On any error nothing is written and the error propagates (DbError); the session's lines are
+// never touched. Several tills record at once: numbers come from numdoc inside the transaction, stock and
+// debt move by relative updates, credit notes are claimed only while still unpaid and not cancelled.
+class SaleRecorder
+{
+public:
+    // On a credit note, asked once for each line whose product keeps stock, before anything is written:
+    // true puts the goods back into stock.
+    using RestockQuestion = std::function<bool(const SaleLine& line)>;
+
+    explicit SaleRecorder(const Db& db = Db(QStringLiteral("cn")));
+
+    // The session's lines in id order, each marked with whether its product keeps stock.
+    QList<SaleLine> readLines(int session) const;
+    // Reads the lines, asks the questions of a credit note and records. Throws DbError.
+    RecordedSale record(const SaleInput& in, const RestockQuestion& ask = {});
+    // The lines whose stock moved (all but the declined lines of a credit note), for the invoicing link.
+    const QList<SaleLine>& moved() const { return m_moved; }
+
+    // The rates of the recorded lines with their sums, as step for step the summary is built.
+    static QList<Incidence> Incidences(const QList<SaleLine>& lines, const QList<QPair<int, QString>>& rates);
+
+private:
+    void writeLines(const SaleInput& in, int number, const QList<SaleLine>& lines);
+    void moveStock(const SaleInput& in, const QList<SaleLine>& moved);
+    void claimCreditNotes(const SaleInput& in);
+    void writePaymentParts(const SaleInput& in, const QString& doc, int number);
+
+    Db m_db;
+    QList<SaleLine> m_moved;
+};
+
+// The stock change of a line: plus its quantity on a credit note, minus it otherwise.
+Money StockChange(const SaleInput& in, const SaleLine& line);
+
+// Moves the invoicing database's stock for the lines of a recorded sale (after the commit). Throws DbError.
+void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines);
+
+// The till's RecordSale: records the sale of the till's state, moves the invoicing database's stock when that
+// link is on and prints the document (a failure of either is shown; the sale stays recorded). The credit-note
+// questions go to `ask`. Returns the recorded document; throws DbError when nothing was recorded.
+RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db = Db(QStringLiteral("cn")));
