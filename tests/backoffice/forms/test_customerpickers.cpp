@@ -1,0 +1,136 @@
+#include "app/globals.h"
+#include "backoffice/forms/dadoscliente.h"
+#include "backoffice/forms/obscliente.h"
+#include "backoffice/forms/srxclitouch.h"
+#include "tests/support/scriptedui.h"
+#include "tests/support/testdb.h"
+#include "tests/till/forms/touchtest.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+namespace {
+
+class CustomerPickerWindows : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* table : {"clientes", "srxclientes", "documentos"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, contribuinte, morada, codpostal, localidade, obs) "
+                                 "VALUES (1, 'Manual', '', '', '', '', ''), "
+                                 "(20, 'Maria Costa', '501234567', 'Rua Direita 5', '9500', 'Ponta Delgada', "
+                                 "'Paga ao fim do mês'), (21, 'Mário Reis', '502345678', '', '', '', '')"));
+        run().SessionId = 5;
+    }
+    // The search keyboard answers these texts in turn; an empty list means cancelled.
+    static Tsrxclitouch::Keyboard answers(QStringList texts)
+    {
+        return [texts](QString& text) mutable {
+            if (texts.isEmpty())
+                return false;
+            text = texts.takeFirst();
+            return true;
+        };
+    }
+    static int rows(const QWidget* w) { return child<QTableWidget>(w, "lista")->rowCount(); }
+
+    TouchState m_state;
+    ScriptedUi m_ui;
+};
+
+TEST_F(CustomerPickerWindows, PickFromTheList)
+{
+    {
+        // The keyboard cancelled at once: an empty list, OK does nothing, "(Manual)" still answers.
+        Tsrxclitouch list;
+        list.setKeyboard(answers({}));
+        list.show();
+        QTest::qWait(50);
+        EXPECT_EQ(rows(&list), 0);
+        click(&list, "okbt");
+        EXPECT_TRUE(list.isVisible());
+        EXPECT_FALSE(run().DialogOk);
+        click(&list, "btman");
+        EXPECT_TRUE(run().DialogOk);
+        EXPECT_EQ(sale().DocCustomerCode, 1);
+    }
+    Tsrxclitouch list;
+    list.setKeyboard(answers({QStringLiteral("mar"), QStringLiteral("")}));
+    list.show();
+    EXPECT_FALSE(run().DialogOk);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(&list) == 2; }, 1000));
+    click(&list, "srx"); // an empty text lists every customer above 1
+    EXPECT_EQ(rows(&list), 2);
+    clicks(&list, "btdown btdown");
+    click(&list, "okbt");
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().DocCustomerCode, 21);
+    EXPECT_EQ(sale().DocCustomerName, "Mário Reis");
+    // Closing takes the session's search rows away.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM srxclientes")).toInt(), 0);
+}
+
+TEST_F(CustomerPickerWindows, CashSaleCustomerData)
+{
+    db().exec(QStringLiteral("INSERT INTO documentos (numero, doc, nome, morada, contribuinte) VALUES "
+                             "(4, 'VD', 'Rui Costa', 'Rua Nova 1', '298765432')"));
+    Tdadoscliente d;
+    d.show();
+    auto* contrib = child<QLineEdit>(&d, "contrib");
+    auto* nome = child<QLineEdit>(&d, "nome");
+    nome->setText(QStringLiteral("  Maria  "));
+    click(&d, "btok");
+    EXPECT_EQ(m_ui.texts(), QStringList({"É necessário definir o nome e nº de contribuinte!"}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(run().DialogOk);
+    ASSERT_TRUE(d.focusWidget());
+    EXPECT_EQ(d.focusWidget()->objectName(), "contrib");
+
+    // A tax number known only from an earlier cash sale.
+    d.setKeyboard([](bool, const QString&, QString& text) {
+        text = QStringLiteral(" 298765432 ");
+        return true;
+    });
+    click(&d, "getcontrib");
+    EXPECT_EQ(contrib->text(), "298765432");
+    EXPECT_EQ(nome->text(), "Rui Costa");
+    EXPECT_EQ(child<QPlainTextEdit>(&d, "morada")->toPlainText(), "Rua Nova 1");
+    click(&d, "btok");
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().DocCustomerCode, 0);
+    EXPECT_EQ(sale().DocCustomerName, "Rui Costa");
+    EXPECT_EQ(sale().DocCustomerTaxNo, "298765432");
+
+    // A customer of the file by the tax number; "Manual" answers none.
+    Tdadoscliente known;
+    known.show();
+    child<QLineEdit>(&known, "contrib")->setText(QStringLiteral("501234567"));
+    known.contribExit();
+    click(&known, "btok");
+    EXPECT_EQ(sale().DocCustomerCode, 20);
+    EXPECT_EQ(sale().DocCustomerAddress, "Rua Direita 5");
+    Tdadoscliente manual;
+    manual.show();
+    click(&manual, "btlimpo");
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(sale().DocCustomerCode, 0);
+    EXPECT_TRUE(sale().DocCustomerName.isEmpty());
+}
+
+TEST_F(CustomerPickerWindows, TheCustomersNotes)
+{
+    Tobscliente d;
+    d.memo()->setPlainText(QStringLiteral("Paga ao fim do mês"));
+    d.show();
+    EXPECT_TRUE(d.memo()->isReadOnly());
+    click(&d, "btok");
+    EXPECT_FALSE(d.isVisible());
+}
+
+} // namespace
