@@ -1,0 +1,11 @@
+#pragma once
+
+#include "till/forms/pagcheque.h"
+
+// "Fecho de Conta - CARTÃO DE DÉBITO".
+class Tpagdebito : public PaymentConfirmDialog
+{
+    Q_OBJECT
+public:
+    explicit Tpagdebito(QWidget* parent = nullptr);
+};

@@ -1,0 +1,138 @@
+#include "till/forms/pagnum.h"
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "till/sale.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+QWidget* PaperToggle::make(QWidget* parent, QPushButton*& on, QPushButton*& off)
+{
+    auto* box = new QWidget(parent);
+    auto* g = new QGridLayout(box);
+    g->setContentsMargins(0, 0, 0, 0);
+    on = Touch::key(box, QStringLiteral("paperon"), QStringLiteral("Imprimir talão"), 190, 56);
+    off = Touch::key(box, QStringLiteral("paperoff"), QStringLiteral("Sem talão"), 190, 56);
+    on->setStyleSheet(QStringLiteral("color: #1d5f1d;"));
+    off->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
+    g->addWidget(on, 0, 0);
+    g->addWidget(off, 0, 0);
+    off->hide();
+    auto swap = [on, off] {
+        const bool wasOn = !on->isHidden();
+        on->setVisible(!wasOn);
+        off->setVisible(wasOn);
+    };
+    QObject::connect(on, &QPushButton::clicked, box, swap);
+    QObject::connect(off, &QPushButton::clicked, box, swap);
+    return box;
+}
+
+namespace {
+
+QLabel* caption(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    return l;
+}
+
+} // namespace
+
+Tpagnum::Tpagnum(QWidget* parent)
+    : KeypadDialog(parent),
+      m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9)),
+      m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9)),
+      m_lcdtroco(Touch::led(this, QStringLiteral("lcdtroco"), 9)),
+      m_refusal(this, QStringLiteral("TROCO INSUFICIENTE !!!"))
+{
+    setObjectName(QStringLiteral("pagnum"));
+    setWindowTitle(QStringLiteral("Fecho de Conta - NUMERÁRIO"));
+    m_lcdpago->setStyleSheet(QStringLiteral("color: #ffd42a;"));
+    m_lcdtroco->setStyleSheet(QStringLiteral("color: #ff4d4d;"));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(caption(this, QStringLiteral("TOTAL")));
+    left->addWidget(m_lcdtotal);
+    left->addWidget(caption(this, QStringLiteral("Valor entregue pelo cliente")));
+    left->addWidget(m_lcdpago);
+    left->addWidget(caption(this, QStringLiteral("TROCO")));
+    left->addWidget(m_lcdtroco);
+    left->addWidget(m_refusal.label());
+    left->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(PaperToggle::make(this, m_paperon, m_paperoff));
+    auto* exact = Touch::key(this, QStringLiteral("btcontacerta"), QStringLiteral("Conta Certa"), 190, 56);
+    connect(exact, &QPushButton::clicked, this, &Tpagnum::exactAmount);
+    row->addWidget(exact);
+    left->addLayout(row);
+
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(18);
+    main->addLayout(left, 1);
+    main->addWidget(buildKeypad());
+    setMinimumSize(760, 420);
+}
+
+void Tpagnum::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        settings().PrintEnabled = true;
+        run().DialogOk = false;
+        m_tender.start(sale().SaleTotal);
+        m_lcdtotal->setText(LedAmount(sale().SaleTotal));
+        refresh();
+    }
+    KeypadDialog::showEvent(e);
+}
+
+void Tpagnum::refresh()
+{
+    m_lcdpago->setText(m_tender.entry().shown());
+    m_lcdtroco->setText(LedAmountOrDashes(m_tender.change()));
+}
+
+void Tpagnum::digitKey(int d)
+{
+    m_tender.entry().digit(d);
+    refresh();
+}
+
+void Tpagnum::backKey()
+{
+    m_tender.entry().back();
+    refresh();
+}
+
+void Tpagnum::clearKey()
+{
+    m_tender.entry().clear();
+    refresh();
+}
+
+void Tpagnum::okKey()
+{
+    if (!m_tender.covers()) {
+        m_refusal.show();
+        return;
+    }
+    finish(m_tender.tendered(), m_tender.change());
+}
+
+void Tpagnum::exactAmount()
+{
+    finish(sale().SaleTotal, Money());
+}
+
+void Tpagnum::finish(Money tendered, Money change)
+{
+    sale().AmountTendered = tendered;
+    sale().ChangeDue = change;
+    settings().PrintEnabled = !m_paperon->isHidden();
+    run().DialogOk = true;
+    accept();
+}

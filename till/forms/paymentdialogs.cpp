@@ -1,0 +1,71 @@
+#include "till/forms/paymentdialogs.h"
+
+#include "app/globals.h"
+#include "backoffice/forms/dadoscliente.h"
+#include "backoffice/forms/srxclitouch.h"
+#include "till/forms/cleanconfirm.h"
+#include "till/forms/pagcheque.h"
+#include "till/forms/pagci.h"
+#include "till/forms/pagcredito.h"
+#include "till/forms/pagdebito.h"
+#include "till/forms/pagdesdobrado.h"
+#include "till/forms/pagncr.h"
+#include "till/forms/pagnum.h"
+#include "till/forms/pagnum2.h"
+#include "till/forms/percentagemnc.h"
+#include "till/forms/selviat.h"
+#include "till/forms/valornc.h"
+
+#include <memory>
+
+bool PaymentWindows::runDialog(Dialog dialog)
+{
+    std::unique_ptr<QDialog> d;
+    switch (dialog) {
+    case Dialog::Cash:
+        d = std::make_unique<Tpagnum>(m_parent);
+        break;
+    case Dialog::CashConfirm:
+        d = std::make_unique<Tpagnum2>(m_parent);
+        break;
+    case Dialog::Cheque:
+        d = std::make_unique<Tpagcheque>(m_parent);
+        break;
+    case Dialog::DebitCard:
+        d = std::make_unique<Tpagdebito>(m_parent);
+        break;
+    case Dialog::CreditCard:
+        d = std::make_unique<Tpagcredito>(m_parent);
+        break;
+    case Dialog::InternalConsumption:
+        d = std::make_unique<TpagCI>(m_parent);
+        break;
+    case Dialog::CreditNotes:
+        d = std::make_unique<Tpagncr>(m_parent);
+        break;
+    case Dialog::Split:
+        d = std::make_unique<Tpagdesdobrado>(m_parent);
+        break;
+    case Dialog::CustomerList:
+        d = std::make_unique<Tsrxclitouch>(m_parent);
+        break;
+    case Dialog::CustomerData:
+        d = std::make_unique<Tdadoscliente>(m_parent);
+        break;
+    case Dialog::Vehicle:
+        d = std::make_unique<Tselviat>(m_parent);
+        break;
+    case Dialog::CreditNoteValue:
+        d = std::make_unique<TvalorNC>(m_parent);
+        break;
+    case Dialog::CreditNotePercent:
+        d = std::make_unique<TpercentagemNC>(m_parent);
+        break;
+    case Dialog::Confirm:
+        d = std::make_unique<Tcleanconfirm>(m_parent);
+        break;
+    }
+    run().DialogOk = false;
+    d->exec();
+    return run().DialogOk;
+}

@@ -1,0 +1,136 @@
+#include "till/forms/valornc.h"
+
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/ui.h"
+#include "till/sale.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& caption, const QString& prompt,
+                                             KeypadCount entry, const QString& unit)
+    : KeypadDialog(parent),
+      m_entry(entry),
+      m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), unit.isEmpty() ? 9 : 2)),
+      m_listaiva(new QListWidget(this))
+{
+    setWindowTitle(caption);
+    m_listaiva->setObjectName(QStringLiteral("listaiva"));
+    m_listaiva->setFocusPolicy(Qt::NoFocus);
+    m_listaiva->setMinimumHeight(150);
+    auto* up = Touch::key(this, QStringLiteral("sfup"), QStringLiteral("▲"), 56, 56);
+    auto* down = Touch::key(this, QStringLiteral("sfdown"), QStringLiteral("▼"), 56, 56);
+    connect(up, &QPushButton::clicked, this, [this] { move(-1); });
+    connect(down, &QPushButton::clicked, this, [this] { move(1); });
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Touch::heading(this, caption));
+    left->addWidget(Touch::note(this, prompt));
+    auto* value = new QHBoxLayout;
+    value->addWidget(m_lcdpreco);
+    if (!unit.isEmpty()) {
+        auto* u = Touch::heading(this, unit);
+        value->addWidget(u);
+    }
+    value->addStretch();
+    left->addLayout(value);
+    left->addWidget(Touch::note(this, QStringLiteral("Taxa de IVA a aplicar")));
+    auto* list = new QHBoxLayout;
+    list->addWidget(m_listaiva, 1);
+    auto* arrows = new QVBoxLayout;
+    arrows->addWidget(up);
+    arrows->addStretch();
+    arrows->addWidget(down);
+    list->addLayout(arrows);
+    left->addLayout(list, 1);
+
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(18);
+    main->addLayout(left, 1);
+    main->addWidget(buildKeypad());
+    setMinimumSize(820, 440);
+}
+
+void CreditNoteIssueDialog::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        run().DialogOk = false;
+        m_entry.start(startCount());
+        m_listaiva->clear();
+        m_factors.clear();
+        try {
+            QSqlQuery q = Db(Tdm::MainConnection).query(QStringLiteral("SELECT descricao, factor FROM iva ORDER BY codigo"));
+            while (q.next()) {
+                m_listaiva->addItem(q.value(0).toString());
+                m_factors << q.value(1).toInt();
+            }
+        } catch (const DbError& e) {
+            Ui::error(e.message());
+        }
+        if (m_listaiva->count() > 0)
+            m_listaiva->setCurrentRow(0);
+        refresh();
+    }
+    KeypadDialog::showEvent(e);
+}
+
+void CreditNoteIssueDialog::refresh()
+{
+    m_lcdpreco->setText(m_entry.shown());
+}
+
+void CreditNoteIssueDialog::digitKey(int d)
+{
+    m_entry.digit(d);
+    refresh();
+}
+
+void CreditNoteIssueDialog::backKey()
+{
+    m_entry.back();
+    refresh();
+}
+
+void CreditNoteIssueDialog::clearKey()
+{
+    m_entry.clear();
+    refresh();
+}
+
+void CreditNoteIssueDialog::move(int step)
+{
+    const int row = m_listaiva->currentRow() + step;
+    if (row >= 0 && row < m_listaiva->count())
+        m_listaiva->setCurrentRow(row);
+}
+
+void CreditNoteIssueDialog::okKey()
+{
+    handBack();
+    const int row = m_listaiva->currentRow();
+    sale().NewCreditNoteVat = row >= 0 && row < m_factors.size() ? m_factors[row] : 0;
+    run().DialogOk = true;
+    accept();
+}
+
+TvalorNC::TvalorNC(QWidget* parent)
+    : CreditNoteIssueDialog(parent, QStringLiteral("Valor da Nota de Crédito"),
+                            QStringLiteral("Introduza o valor da nota de crédito"), KeypadCount(2, 9), QString())
+{
+    setObjectName(QStringLiteral("valorNC"));
+}
+
+qint64 TvalorNC::startCount() const
+{
+    // The proposed value, in cents, so further digits are appended to it.
+    return roundHalfEven(sale().NewCreditNoteValue.raw(), 100);
+}
+
+void TvalorNC::handBack()
+{
+    sale().NewCreditNoteValue = m_entry.value();
+}
