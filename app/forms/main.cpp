@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 
 Tmain* mainForm = nullptr;
@@ -80,6 +81,9 @@ void Tmain::FormShow()
         Q_EMIT closed(startup.exitCode());
         break;
     case Startup::Result::BackOffice:
+        // The screen's size first, for window managers that do not maximise.
+        if (const QScreen* s = screen())
+            setGeometry(s->availableGeometry());
         showMaximized();
         break;
     case Startup::Result::TillDone:
