@@ -9,6 +9,9 @@
 #include "till/receipt.h"
 #include "till/sale.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QSqlRecord>
 
@@ -56,6 +59,17 @@ void execRows(const Db& db, const QString& head, const QStringList& casts, const
 }
 
 QStringList plain(int columns) { return QStringList(columns, QString()); }
+
+// Many rows of one table as a single JSON parameter: one value for the server to parse instead of one per
+// column and row, which is what a sale's lines cost most.
+void insertJsonRows(const Db& db, const QString& table, const QStringList& columns, const QJsonArray& rows)
+{
+    if (rows.isEmpty())
+        return;
+    const QString list = columns.join(QStringLiteral(", "));
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, ?::json)").arg(table, list),
+            {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+}
 
 } // namespace
 
@@ -255,35 +269,38 @@ void SaleRecorder::writeLines(const SaleInput& in, int number, const QList<SaleL
 {
     const bool nc = in.isCreditNote();
     const Money sign = Money::fromUnits(nc ? -1 : 1);
-    QList<QVariantList> rows;
-    rows.reserve(lines.size());
+    const QString day = in.WorkDate.toString(Qt::ISODate);
+    QJsonArray rows;
     for (const SaleLine& l : lines) {
-        rows << QVariantList{in.WorkDate,
-                             number,
-                             in.CurrentDocType,
-                             l.codigo,
-                             l.descricao,
-                             l.iva,
-                             money(Money::mul(sign, l.qtd)),
-                             money(l.preco),
-                             money(Money::mul(sign, l.net())),
-                             money(nc ? Money() : l.discount()),
-                             money(Money::mul(sign, l.valor)),
-                             l.unid1,
-                             l.unid2,
-                             money(l.qtd2),
-                             l.comentario,
-                             l.cor,
-                             l.tamanho,
-                             l.empid,
-                             money(l.desconto),
-                             money(l.dcomercial)};
+        rows.append(QJsonObject{{QStringLiteral("data"), day},
+                                {QStringLiteral("numero"), number},
+                                {QStringLiteral("doc"), in.CurrentDocType},
+                                {QStringLiteral("codigo"), l.codigo},
+                                {QStringLiteral("descricao"), l.descricao},
+                                {QStringLiteral("iva"), l.iva},
+                                {QStringLiteral("qtd"), Money::mul(sign, l.qtd).toSql()},
+                                {QStringLiteral("punit"), l.preco.toSql()},
+                                {QStringLiteral("valor"), Money::mul(sign, l.net()).toSql()},
+                                {QStringLiteral("desconto"), (nc ? Money() : l.discount()).toSql()},
+                                {QStringLiteral("total"), Money::mul(sign, l.valor).toSql()},
+                                {QStringLiteral("unidade1"), l.unid1},
+                                {QStringLiteral("unidade2"), l.unid2},
+                                {QStringLiteral("qtd2"), l.qtd2.toSql()},
+                                {QStringLiteral("comentario"), l.comentario},
+                                {QStringLiteral("cor"), l.cor},
+                                {QStringLiteral("tamanho"), l.tamanho},
+                                {QStringLiteral("empid"), l.empid},
+                                {QStringLiteral("dpercent"), l.desconto.toSql()},
+                                {QStringLiteral("dcomercial"), l.dcomercial.toSql()}});
     }
-    execRows(m_db,
-             QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
-                            "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
-                            "dcomercial) VALUES "),
-             plain(20), rows);
+    insertJsonRows(m_db, QStringLiteral("vendas"),
+                   {QStringLiteral("data"), QStringLiteral("numero"), QStringLiteral("doc"), QStringLiteral("codigo"),
+                    QStringLiteral("descricao"), QStringLiteral("iva"), QStringLiteral("qtd"), QStringLiteral("punit"),
+                    QStringLiteral("valor"), QStringLiteral("desconto"), QStringLiteral("total"),
+                    QStringLiteral("unidade1"), QStringLiteral("unidade2"), QStringLiteral("qtd2"),
+                    QStringLiteral("comentario"), QStringLiteral("cor"), QStringLiteral("tamanho"),
+                    QStringLiteral("empid"), QStringLiteral("dpercent"), QStringLiteral("dcomercial")},
+                   rows);
 }
 
 void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
