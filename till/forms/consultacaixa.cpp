@@ -1,0 +1,62 @@
+#include "till/forms/consultacaixa.h"
+
+#include "till/forms/touchkeypad.h"
+#include "till/sale.h"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+Tconsultacaixa::Tconsultacaixa(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("consultacaixa"));
+    setWindowTitle(QStringLiteral("Gestão de Caixa"));
+    setModal(true);
+    Touch::styleDialog(this);
+
+    m_btcons = Touch::key(this, QStringLiteral("btcons"), QStringLiteral("Consulta Caixa"), 300, 64);
+    auto* btfech = Touch::key(this, QStringLiteral("btfech"), QStringLiteral("Fechar Sessão"), 300, 64);
+    auto* btcancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 300, 64);
+    connect(m_btcons, &QPushButton::clicked, this, [this] { choose(1); });
+    connect(btfech, &QPushButton::clicked, this, [this] { choose(2); });
+    connect(btcancel, &QPushButton::clicked, this, [this] { choose(0); });
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(20, 16, 20, 20);
+    main->setSpacing(12);
+    main->addWidget(Touch::heading(this, QStringLiteral("Opções")));
+    main->addWidget(Touch::note(this, QStringLiteral("Por favor seleccione a opcao desejada")));
+    main->addSpacing(6);
+    main->addWidget(m_btcons);
+    main->addWidget(btfech);
+    main->addWidget(btcancel);
+    setMinimumWidth(380);
+}
+
+void Tconsultacaixa::setQueryEnabled(bool enabled)
+{
+    m_btcons->setEnabled(enabled);
+}
+
+int Tconsultacaixa::ask(QWidget* parent, bool queryEnabled)
+{
+    Tconsultacaixa d(parent);
+    d.setQueryEnabled(queryEnabled);
+    d.exec();
+    return sale().CashManagementChoice;
+}
+
+void Tconsultacaixa::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous())
+        sale().CashManagementChoice = 0;
+    QDialog::showEvent(e);
+}
+
+void Tconsultacaixa::choose(int choice)
+{
+    sale().CashManagementChoice = choice;
+    if (choice == 0)
+        reject();
+    else
+        accept();
+}

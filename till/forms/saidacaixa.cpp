@@ -1,0 +1,132 @@
+#include "till/forms/saidacaixa.h"
+
+#include "app/globals.h"
+#include "app/ui.h"
+#include "till/sale.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int Width = 9;
+
+// The mark beside the chosen direction.
+QLabel* directionMark(QWidget* parent, const QString& name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setPixmap(parent->style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
+    l->setFixedSize(36, 36);
+    return l;
+}
+} // namespace
+
+Tsaidacaixa::Tsaidacaixa(QWidget* parent)
+    : KeypadDialog(parent), m_entry(2, Width), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)),
+      m_imgent(directionMark(this, QStringLiteral("imgent"))), m_imgsai(directionMark(this, QStringLiteral("imgsai")))
+{
+    setObjectName(QStringLiteral("saidacaixa"));
+    setWindowTitle(QStringLiteral("Movimentos de Caixa"));
+
+    auto* btent = Touch::key(this, QStringLiteral("btent"), QStringLiteral("Entrada"), 150);
+    auto* btsai = Touch::key(this, QStringLiteral("btsai"), QStringLiteral("Saída"), 150);
+    connect(btent, &QPushButton::clicked, this, [this] { setDirection(true); });
+    connect(btsai, &QPushButton::clicked, this, [this] { setDirection(false); });
+
+    auto* direction = new QGridLayout;
+    direction->addWidget(btent, 0, 0);
+    direction->addWidget(m_imgent, 0, 1);
+    direction->addWidget(btsai, 1, 0);
+    direction->addWidget(m_imgsai, 1, 1);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Touch::heading(this, QStringLiteral("Movimentos de Caixa")));
+    left->addWidget(
+        Touch::note(this, QStringLiteral("Nesta opção deverá indicar a opção e valor de entrada ou saída de caixa.")));
+    left->addSpacing(8);
+    left->addWidget(new QLabel(QStringLiteral("Introduza o valor"), this));
+    left->addWidget(m_lcdpreco);
+    left->addSpacing(8);
+    left->addWidget(new QLabel(QStringLiteral("Sentido do movimento"), this));
+    left->addLayout(direction);
+    left->addStretch();
+
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(18);
+    main->addLayout(left, 1);
+    main->addWidget(buildKeypad(QStringLiteral("rep00"), QStringLiteral(",00")));
+    setMinimumSize(760, 420);
+
+    setDirection(false);
+    m_entry.startAtZero();
+    refresh();
+}
+
+bool Tsaidacaixa::ask(QWidget* parent)
+{
+    Tsaidacaixa d(parent);
+    d.exec();
+    return run().DialogOk;
+}
+
+void Tsaidacaixa::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        run().DialogOk = false;
+        m_entry.startAtZero();
+        refresh();
+    }
+    KeypadDialog::showEvent(e);
+}
+
+void Tsaidacaixa::setDirection(bool in)
+{
+    m_imgent->setVisible(in);
+    m_imgsai->setVisible(!in);
+    sale().CashMovementIn = in;
+}
+
+void Tsaidacaixa::refresh()
+{
+    Touch::setLed(m_lcdpreco, m_entry.text(), Width);
+}
+
+void Tsaidacaixa::digitKey(int d)
+{
+    m_entry.digit(d);
+    refresh();
+}
+
+void Tsaidacaixa::extraKey()
+{
+    // ",00" is the "0" key pressed twice: whole euros.
+    digitKey(0);
+    digitKey(0);
+}
+
+void Tsaidacaixa::backKey()
+{
+    m_entry.back();
+    refresh();
+}
+
+void Tsaidacaixa::clearKey()
+{
+    m_entry.clear();
+    refresh();
+}
+
+void Tsaidacaixa::okKey()
+{
+    if (m_entry.value().isZero()) {
+        Ui::warning(QStringLiteral("Por favor introduza o valor do movimento de caixa!"));
+        return;
+    }
+    sale().CashAmount = m_entry.value();
+    run().DialogOk = true;
+    accept();
+}
