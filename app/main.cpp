@@ -1,3 +1,8 @@
 #include "app/forms/startup.h"
+#include "till/forms/tillstartup.h"
 
-int main(int argc, char** argv) { return tavixMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    InstallTillStartupHooks();
+    return tavixMain(argc, argv);
+}

@@ -1,0 +1,132 @@
+// One offscreen flow through the till's windows: sign in, scan two products, change a quantity,
+// delete a line, close.
+#include "tests/till/tillfixture.h"
+
+#include "app/passwordhash.h"
+#include "till/forms/emptouch.h"
+#include "till/forms/frontoffice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using namespace tillfx;
+
+// Acts on the next modal dialog as soon as it is open.
+void onNextDialog(QWidget* under, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, under, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == under)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start();
+}
+
+class TillWindows : public TillDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TillDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_previousDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        addProduct({42, "Pão de forma", "2.40", 6, "5601234567890"});
+        addProduct({7, "Leite meio-gordo", "0.89", 6, "5600000000007"});
+        db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome, password, apagarprod) VALUES "
+                                 "(3, 'Rui', ?, 1), (4, 'Ana', ?, 0)"),
+                  {PasswordHash::make(QStringLiteral("1234")), PasswordHash::make(QStringLiteral("9"))});
+        op() = OperatorState();
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_previousDir);
+        TillDbTest::TearDown();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+};
+
+TEST_F(TillWindows, SignInScanEditDeleteAndClose)
+{
+    // Sign-in: panels in name order, so "Ana" is first; pick "Rui" and type the PIN.
+    {
+        Temptouch signIn;
+        signIn.show();
+        auto* ruiName = signIn.findChild<QLabel*>(QStringLiteral("l2"));
+        ASSERT_EQ(ruiName->text(), QStringLiteral("Rui"));
+        QTest::mouseClick(ruiName, Qt::LeftButton);
+        for (const char* b : {"b1", "b2", "b3", "b5"})
+            signIn.findChild<QPushButton*>(QLatin1String(b))->click();
+        signIn.findChild<QPushButton*>(QStringLiteral("confirmar"))->click();
+        EXPECT_TRUE(ui.saw(QStringLiteral("Password incorrecta.")));
+        EXPECT_EQ(signIn.findChild<QLabel*>(QStringLiteral("ppreview"))->text(), QStringLiteral("****"));
+        QTest::keyClick(&signIn, Qt::Key_Backspace);
+        signIn.findChild<QPushButton*>(QStringLiteral("b4"))->click();
+        QTest::keyClick(&signIn, Qt::Key_Return);
+        EXPECT_EQ(signIn.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(op().CurrentOperatorId, 3);
+    EXPECT_EQ(OperatorSignIn::LastOperatorPanel(), 2);
+
+    Tfrontoffice screen;
+    screen.show();
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("back"))->text(), QStringLiteral("LOGIN ACTIVO: Rui"));
+    EXPECT_FALSE(screen.findChild<QPushButton*>(QStringLiteral("btpreco"))->isEnabled());
+    EXPECT_TRUE(screen.findChild<QPushButton*>(QStringLiteral("btdel"))->isEnabled());
+
+    QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
+    QTest::keyClick(&screen, Qt::Key_Return);
+    QTest::keyClicks(&screen, QStringLiteral("5600000000007"));
+    QTest::keyClick(&screen, Qt::Key_Return);
+    auto* grid = screen.findChild<QTableWidget*>(QStringLiteral("lista"));
+    auto* total = screen.findChild<QLabel*>(QStringLiteral("lbtotal"));
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(total->text(), QStringLiteral("     3.29"));
+    EXPECT_TRUE(screen.findChild<QLabel*>(QStringLiteral("codbarras"))->text().isEmpty());
+
+    // F10 on the first line: quantity 3 typed on the dialog's keypad.
+    grid->setCurrentCell(0, 2);
+    onNextDialog(&screen, [](QWidget* d) {
+        QTest::keyClick(d, Qt::Key_3);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    QTest::keyClick(&screen, Qt::Key_F10);
+    EXPECT_EQ(col(lines()[0], "qtd"), money("3"));
+    EXPECT_EQ(total->text(), QStringLiteral("     8.09"));
+
+    // "Apagar" on the second line, confirmed.
+    grid->setCurrentCell(1, 2);
+    onNextDialog(&screen, [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); });
+    screen.findChild<QPushButton*>(QStringLiteral("btdel"))->click();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("Pão de forma"));
+    EXPECT_EQ(total->text(), QStringLiteral("     7.20"));
+
+    // Closing with a line left asks first; the answer "Cancelar" keeps the sale.
+    onNextDialog(&screen, [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    screen.close();
+    EXPECT_TRUE(screen.isVisible());
+    onNextDialog(&screen, [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); });
+    screen.close();
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Tavix.ini"))));
+}
+
+} // namespace
