@@ -5,6 +5,7 @@
 #include "app/ui.h"
 #include "backoffice/forms/srxclitouch.h"
 #include "till/forms/pagncrparcial.h"
+#include "till/forms/pagnum.h"
 #include "till/sale.h"
 
 #include <QGridLayout>
@@ -49,14 +50,14 @@ Tpagdesdobrado::Tpagdesdobrado(QWidget* parent)
         notes.exec();
         return sale().CreditNotesOk;
     };
-    m_lcdpago->setStyleSheet(QStringLiteral("color: #ffd42a;"));
-    m_lcdtroco->setStyleSheet(QStringLiteral("color: #ff4d4d;"));
+    TintLed(m_lcdpago, QStringLiteral("#ffd42a"));
+    TintLed(m_lcdtroco, QStringLiteral("#ff4d4d"));
 
     auto* top = new QGridLayout;
-    top->addWidget(small(this, QStringLiteral("Introduza o valor e seleccione o pagamento")), 0, 0);
-    top->addWidget(m_lcdpago, 1, 0);
-    top->addWidget(small(this, QStringLiteral("Valor do Documento")), 0, 1);
-    top->addWidget(m_lcdtotal, 1, 1);
+    top->addWidget(small(this, QStringLiteral("Valor do Documento")), 0, 0);
+    top->addWidget(m_lcdtotal, 1, 0);
+    top->addWidget(small(this, QStringLiteral("Introduza o valor e seleccione o pagamento")), 2, 0);
+    top->addWidget(m_lcdpago, 3, 0);
 
     static const char* const buttons[] = {"btpag1", "btpag2", "btpag3", "btpag4", "btpag5", "btcc"};
     static const char* const captions[] = {"Dinheiro >>>",          "Cheque >>>",           "Cartão de Débito >>>",
@@ -109,7 +110,6 @@ Tpagdesdobrado::Tpagdesdobrado(QWidget* parent)
     main->setSpacing(18);
     main->addLayout(left, 1);
     main->addWidget(buildKeypad());
-    setMinimumSize(900, 560);
 }
 
 void Tpagdesdobrado::setInvoiceAllowed(bool allowed)

@@ -3,6 +3,7 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
+#include "till/forms/pagnum.h"
 #include "till/sale.h"
 
 #include <QButtonGroup>
@@ -34,7 +35,7 @@ CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
       m_btadd(Touch::key(this, QStringLiteral("btadd"), QStringLiteral("Adicionar"), 150, 52)),
       m_grid(new QTableWidget(0, 3, this))
 {
-    m_lcdncr->setStyleSheet(QStringLiteral("color: #ffd42a;"));
+    TintLed(m_lcdncr, QStringLiteral("#ffd42a"));
     auto* btdel = Touch::key(this, QStringLiteral("btdel"), QStringLiteral("Remover"), 150, 52);
     connect(m_btadd, &QPushButton::clicked, this, &CreditNoteDialog::add);
     connect(btdel, &QPushButton::clicked, this, &CreditNoteDialog::remove);
@@ -48,7 +49,9 @@ CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setFocusPolicy(Qt::NoFocus);
-    m_grid->setMinimumWidth(330);
+    m_grid->setColumnWidth(0, 90);
+    m_grid->setColumnWidth(1, 110);
+    m_grid->setMinimumWidth(340);
     auto* up = Touch::key(this, QStringLiteral("btup"), QStringLiteral("▲"), 56, 56);
     auto* down = Touch::key(this, QStringLiteral("btdw"), QStringLiteral("▼"), 56, 56);
     connect(up, &QPushButton::clicked, this, [this] { move(-1); });
@@ -64,7 +67,7 @@ CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
     fields->addWidget(m_lcdpago, 5, 0);
     if (!partial) {
         m_lcdtroco = Touch::led(this, QStringLiteral("lcdtroco"), 9, 20);
-        m_lcdtroco->setStyleSheet(QStringLiteral("color: #ff4d4d;"));
+        TintLed(m_lcdtroco, QStringLiteral("#ff4d4d"));
         fields->addWidget(small(this, QStringLiteral("Valor em excesso")), 6, 0);
         fields->addWidget(m_lcdtroco, 7, 0);
     }
@@ -107,13 +110,12 @@ CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
             m_excessOn->setChecked(on);
             m_excessOff->setChecked(!on);
         });
-        auto* excess = new QHBoxLayout;
-        excess->addWidget(btexc);
-        auto* radios = new QVBoxLayout;
+        auto* radios = new QHBoxLayout;
         radios->addWidget(m_excessOn);
         radios->addWidget(m_excessOff);
-        excess->addLayout(radios);
-        middle->addLayout(excess);
+        radios->addStretch();
+        middle->addWidget(btexc);
+        middle->addLayout(radios);
     }
 
     auto* main = new QHBoxLayout(this);
@@ -122,7 +124,6 @@ CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
     main->addLayout(left);
     main->addLayout(middle, 1);
     main->addWidget(buildKeypad());
-    setMinimumSize(1000, 480);
 }
 
 void CreditNoteDialog::showEvent(QShowEvent* e)

@@ -31,6 +31,15 @@ QWidget* PaperToggle::make(QWidget* parent, QPushButton*& on, QPushButton*& off)
     return box;
 }
 
+void TintLed(QLabel* led, const QString& colour)
+{
+    // A style sheet of its own would otherwise give the label the dialog's text font.
+    const QFont f = led->font();
+    led->setStyleSheet(QStringLiteral("color: %1; font-family: '%2'; font-size: %3pt; font-weight: bold;")
+                           .arg(colour, f.family())
+                           .arg(f.pointSize()));
+}
+
 namespace {
 
 QLabel* caption(QWidget* parent, const QString& text)
@@ -51,8 +60,8 @@ Tpagnum::Tpagnum(QWidget* parent)
 {
     setObjectName(QStringLiteral("pagnum"));
     setWindowTitle(QStringLiteral("Fecho de Conta - NUMERÁRIO"));
-    m_lcdpago->setStyleSheet(QStringLiteral("color: #ffd42a;"));
-    m_lcdtroco->setStyleSheet(QStringLiteral("color: #ff4d4d;"));
+    TintLed(m_lcdpago, QStringLiteral("#ffd42a"));
+    TintLed(m_lcdtroco, QStringLiteral("#ff4d4d"));
 
     auto* left = new QVBoxLayout;
     left->addWidget(caption(this, QStringLiteral("TOTAL")));

@@ -39,3 +39,6 @@ private:
 namespace PaperToggle {
 QWidget* make(QWidget* parent, QPushButton*& on, QPushButton*& off);
 } // namespace PaperToggle
+
+// An LED label of another colour (the amount typed in yellow, the change in red), keeping its font.
+void TintLed(QLabel* led, const QString& colour);

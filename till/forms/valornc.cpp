@@ -27,7 +27,9 @@ CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& cap
     connect(down, &QPushButton::clicked, this, [this] { move(1); });
 
     auto* left = new QVBoxLayout;
-    left->addWidget(Touch::heading(this, caption));
+    auto* heading = Touch::heading(this, caption);
+    heading->setWordWrap(true);
+    left->addWidget(heading);
     left->addWidget(Touch::note(this, prompt));
     auto* value = new QHBoxLayout;
     value->addWidget(m_lcdpreco);
