@@ -15,6 +15,7 @@
 #include "till/forms/modificarqtd2.h"
 #include "till/forms/modificarqtd3.h"
 #include "till/forms/mudaprecos.h"
+#include "till/forms/paymentdialogs.h"
 #include "till/forms/salesgrid.h"
 #include "till/forms/selectedicao.h"
 #include "till/sale.h"
@@ -96,6 +97,7 @@ Tfrontoffice::Tfrontoffice(QWidget* parent) : QDialog(parent), m_engine(std::mak
     buildSalePanel();
     buildButtonPages();
     buildHiddenPanels();
+    wirePayments();
     m_cover = new QWidget(this);
     m_cover->setGeometry(rect());
     m_cover->setStyleSheet(QStringLiteral("background: #000080;"));
@@ -529,6 +531,13 @@ void Tfrontoffice::FormClose()
 void Tfrontoffice::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
+    case Qt::Key_F1: m_payments->btpag1Click(); break;
+    case Qt::Key_F2: m_payments->btpag2Click(); break;
+    case Qt::Key_F3: m_payments->btpag3Click(); break;
+    case Qt::Key_F4: m_payments->btpag4Click(); break;
+    case Qt::Key_F5: m_payments->btpag8Click(); break;
+    case Qt::Key_F6: m_payments->btdesdClick(); break;
+    case Qt::Key_F8: m_payments->reprintClick(); break;
     case Qt::Key_F7: m_engine->mudaprecoClick(); break;
     case Qt::Key_F10: m_engine->btqtdClick(); break;
     case Qt::Key_F11: m_engine->btqtd2Click(); break;
@@ -673,4 +682,23 @@ void Tfrontoffice::btsrxClick()
     else
         for (QToolButton* b : m_prod)
             b->hide();
+}
+
+// ---------------------------------------------------------------- payment buttons
+
+void Tfrontoffice::wirePayments()
+{
+    m_paymentWindows = std::make_unique<PaymentWindows>(this);
+    m_payments = std::make_unique<TillPayments>(*m_engine, *m_paymentWindows);
+    const std::pair<const char*, void (TillPayments::*)()> buttons[] = {
+        {"btpag1", &TillPayments::btpag1Click}, {"btpag2", &TillPayments::btpag2Click},
+        {"btpag3", &TillPayments::btpag3Click}, {"btpag4", &TillPayments::btpag4Click},
+        {"btpag8", &TillPayments::btpag8Click}, {"btdesd", &TillPayments::btdesdClick},
+        {"btpag5", &TillPayments::btpag5Click}, {"btpag6", &TillPayments::btpag6Click},
+        {"btpag7", &TillPayments::btpag7Click}};
+    for (const auto& [name, handler] : buttons) {
+        auto* b = findChild<QPushButton*>(QLatin1String(name));
+        b->setEnabled(true);
+        connect(b, &QPushButton::clicked, this, [this, handler] { (m_payments.get()->*handler)(); });
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "till/buttonpages.h"
+#include "till/payment.h"
 #include "till/tillengine.h"
 #include "till/tillhost.h"
 
@@ -29,6 +30,7 @@ public:
     ~Tfrontoffice() override;
 
     TillEngine& engine() { return *m_engine; }
+    TillPayments& payments() { return *m_payments; }
     ButtonPages& pages() { return m_pages; }
 
     // Tests answer the dialogs and the re-login here instead of opening windows.
@@ -76,8 +78,12 @@ private:
     void familyClick(int n);
     void productClick(int n);
     void FormClose();
+    // The payment buttons, their function keys and the reprint key.
+    void wirePayments();
 
     std::unique_ptr<TillEngine> m_engine;
+    std::unique_ptr<PaymentHost> m_paymentWindows;
+    std::unique_ptr<TillPayments> m_payments;
     ButtonPages m_pages;
     bool m_closing = false;
     bool m_shownOnce = false;

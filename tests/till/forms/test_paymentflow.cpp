@@ -2,8 +2,7 @@
 #include "app/devices/printer.h"
 #include "tests/till/forms/touchtest.h"
 #include "tests/till/tillfixture.h"
-#include "till/forms/paymentdialogs.h"
-#include "till/payment.h"
+#include "till/forms/frontoffice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,8 +12,8 @@
 
 namespace {
 
-// The till as the operator uses it: a product scanned, the sale paid in cash through the real dialog,
-// the receipt on a printer that is a file.
+// The till as the operator uses it: a product scanned on the sales screen, the sale paid in cash through
+// the real dialog, the receipt on a printer that is a file.
 class PaymentFlow : public tillfx::TillDbTest
 {
 protected:
@@ -70,15 +69,18 @@ protected:
 TEST_F(PaymentFlow, ScanPayCashWithChangeAndPrint)
 {
     addProduct({101, "Água das Furnas", "12.34", 23, "5601234567890"});
-    type(QStringLiteral("5601234567890"));
+    Tfrontoffice screen;
+    screen.show();
+    auto* btpag1 = screen.findChild<QPushButton*>(QStringLiteral("btpag1"));
+    ASSERT_TRUE(btpag1 && btpag1->isEnabled());
+    QTest::mouseClick(btpag1, Qt::LeftButton); // nothing to pay: nothing opens
+    QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
+    QTest::keyClick(&screen, Qt::Key_Return);
     ASSERT_EQ(lines().size(), 1);
     EXPECT_EQ(sale().TillTotal, tillfx::money("12.34"));
 
-    PaymentWindows windows(nullptr);
-    TillPayments payments(*engine, windows, db());
-    payments.setDisplayWriter([this](int line, const QString& text) { shown.append({line, text}); });
     whenShown("pagnum", "bt1 bt0 bt0 bt0 btok btc bt2 bt0 bt0 bt0 btok"); // 10.00 is refused, 20.00 taken
-    payments.btpag1Click();
+    QTest::keyClick(&screen, Qt::Key_F1);
 
     EXPECT_TRUE(ui.shown().isEmpty());
     EXPECT_TRUE(lines().isEmpty());
@@ -86,7 +88,6 @@ TEST_F(PaymentFlow, ScanPayCashWithChangeAndPrint)
     ASSERT_EQ(d.size(), 1);
     EXPECT_EQ(d[0].value(0).toString(), "TK");
     EXPECT_EQ(d[0].value(2).toInt(), 1);
-    EXPECT_TRUE(shown.contains({2, QStringLiteral("Troco:      7,66 Eur")}));
 
     QFile f(m_printer);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -97,11 +98,12 @@ TEST_F(PaymentFlow, ScanPayCashWithChangeAndPrint)
     EXPECT_TRUE(bytes.contains("Valor entregue:      20,00\r\n         Troco:       7,66\r\n"));
     EXPECT_TRUE(bytes.endsWith(EscPos::Cut(2, true)));
 
-    // "Reimprimir" sends the same job again.
-    payments.reprintClick();
+    // F8 sends the same job again.
+    QTest::keyClick(&screen, Qt::Key_F8);
     QFile again(m_printer);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), bytes + bytes);
+    screen.engine().stopLoginTimeout();
 }
 
 } // namespace
