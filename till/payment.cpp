@@ -318,25 +318,43 @@ void TillPayments::settle(Settled how)
     if (st.CreditNoteMode > 0 && how != Settled::CreditNotes && (how != Settled::Split || s.SplitInvoice.isZero())) {
         const Money paidWithNotes = how == Settled::Split ? s.SplitCreditNotes : Money();
         m_till.ClearSaleLines();
-        IssueCreditNoteByPercentage(paidWithNotes);
+        creditNoteByPercentage(paidWithNotes);
     }
     m_till.ClearSale();
 
     if (how == Settled::CreditNotes && s.IssueExcessCreditNote) {
         s.IssueExcessCreditNote = false;
         s.NewCreditNoteValue = s.ChangeDue;
-        btpag7Click();
+        issueCreditNote();
     }
 }
 
-void TillPayments::btpag1Click() { settle(Settled::Cash); }
-void TillPayments::btpag2Click() { settle(Settled::Cheque); }
-void TillPayments::btpag3Click() { settle(Settled::DebitCard); }
-void TillPayments::btpag4Click() { settle(Settled::CreditCard); }
-void TillPayments::btpag8Click() { settle(Settled::CreditNotes); }
-void TillPayments::btdesdClick() { settle(Settled::Split); }
+void TillPayments::guarded(const std::function<void()>& handler)
+{
+    // A database error ends the handler where it stands, shown to the operator; the sale stays as it is.
+    try {
+        handler();
+    } catch (const DbError& e) {
+        Ui::error(e.message());
+    }
+}
 
-void TillPayments::btpag5Click()
+void TillPayments::btpag1Click() { guarded([this] { settle(Settled::Cash); }); }
+void TillPayments::btpag2Click() { guarded([this] { settle(Settled::Cheque); }); }
+void TillPayments::btpag3Click() { guarded([this] { settle(Settled::DebitCard); }); }
+void TillPayments::btpag4Click() { guarded([this] { settle(Settled::CreditCard); }); }
+void TillPayments::btpag8Click() { guarded([this] { settle(Settled::CreditNotes); }); }
+void TillPayments::btdesdClick() { guarded([this] { settle(Settled::Split); }); }
+void TillPayments::btpag5Click() { guarded([this] { onAccount(); }); }
+void TillPayments::btpag6Click() { guarded([this] { internalConsumption(); }); }
+void TillPayments::btpag7Click() { guarded([this] { issueCreditNote(); }); }
+
+void TillPayments::IssueCreditNoteByPercentage(Money paidWithNotes)
+{
+    guarded([this, paidWithNotes] { creditNoteByPercentage(paidWithNotes); });
+}
+
+void TillPayments::onAccount()
 {
     if (!hasLines())
         return;
@@ -360,7 +378,7 @@ void TillPayments::btpag5Click()
         m_till.ClearSale();
 }
 
-void TillPayments::btpag6Click()
+void TillPayments::internalConsumption()
 {
     if (!hasLines())
         return;
@@ -413,7 +431,7 @@ void TillPayments::addCreditNoteLine(Money value, int vat)
                op().CurrentOperatorId});
 }
 
-void TillPayments::btpag7Click()
+void TillPayments::issueCreditNote()
 {
     switch (m_till.CheckCashSession()) {
     case 2:
@@ -471,7 +489,7 @@ void TillPayments::btpag7Click()
         m_till.ClearSale();
 }
 
-void TillPayments::IssueCreditNoteByPercentage(Money paidWithNotes)
+void TillPayments::creditNoteByPercentage(Money paidWithNotes)
 {
     TillSale& s = sale();
     const Settings& st = settings();

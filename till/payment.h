@@ -203,7 +203,12 @@ public:
 
 private:
     enum class Settled { Cash, Cheque, DebitCard, CreditCard, CreditNotes, Split };
+    void guarded(const std::function<void()>& handler);
     void settle(Settled how);
+    void onAccount();
+    void internalConsumption();
+    void issueCreditNote();
+    void creditNoteByPercentage(Money paidWithNotes);
     // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
     // goes back to the kind it had before the button.
     bool record(const QString& kindBefore);

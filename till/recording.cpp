@@ -430,12 +430,15 @@ RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db)
         }
     }
 
+    const QString notPrinted = QStringLiteral("A venda foi registada, mas o documento não foi impresso:\n");
     try {
         PrintTillReceipt(in, r, db);
     } catch (const DbError& e) {
-        Ui::error(QStringLiteral("A venda foi registada, mas o documento não foi impresso:\n") + e.message());
+        Ui::error(notPrinted + e.message());
     } catch (const DocFileError& e) {
-        Ui::error(QStringLiteral("A venda foi registada, mas o documento não foi impresso:\n") + e.message());
+        Ui::error(notPrinted + e.message());
+    } catch (const std::exception& e) {
+        Ui::error(notPrinted + QString::fromLocal8Bit(e.what()));
     }
     return r;
 }

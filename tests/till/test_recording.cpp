@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 using namespace recfx;
@@ -301,6 +302,25 @@ TEST_F(Recording, ANoteUsedOrCancelledMeanwhileStopsTheSaleWithNothingWritten)
     }
 }
 
+TEST_F(Recording, TheInvoicingDatabasesStockAfterTheCommit)
+{
+    setStock(10, "10");
+    addLine({10, "Camisa", "2", "10", "20"});
+    settings().InvoicingLink = true;
+    sale().CurrentDocType = QStringLiteral("TK");
+    sale().PaymentCode = 1;
+    const RecordedSale r = RecordSale({}, db());
+    // The link cannot be reached: said so, and the sale stands.
+    EXPECT_EQ(r.number, 1);
+    ASSERT_EQ(m_ui.shown().size(), 1);
+    EXPECT_TRUE(m_ui.texts().first().startsWith("A venda foi registada, mas o stock da facturação não foi actualizado"));
+    EXPECT_EQ(stock(10), m("8"));
+
+    // The link's table moves by the same relative change (here the shop's own table stands in for it).
+    UpdateInvoicingStock(db(), input("TK", 1), SaleRecorder(db()).readLines(Session));
+    EXPECT_EQ(stock(10), m("6"));
+}
+
 // A failure in the middle of a recording: the document row is refused after lines, stock and summary were written.
 void failOnDocumentsNamed(const Db& on, const char* name)
 {
@@ -422,6 +442,45 @@ TEST_F(Recording, SeveralTillsAtOnceKeepNumbersAndStockWhole)
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 20"))),
               Money::fromSql(db().scalar(QStringLiteral("SELECT SUM(deve) FROM documentos WHERE doc = 'FA'"))));
     db().exec(QStringLiteral("DROP TRIGGER falha ON documentos"));
+}
+
+// Four tills take the same credit note at the same moment: one sale is paid with it, the others are refused.
+TEST_F(Recording, ACreditNotePaysOnceWhateverTheTills)
+{
+    addCreditNote(7, "10");
+    constexpr int Workers = 4;
+    std::latch start(Workers);
+    std::atomic<int> recorded{0};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < Workers; ++w) {
+        const int session = 60 + w;
+        addLine({11, "Vinho", "1", "10", "10"}, session);
+        db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor) VALUES (?, 7, 10)"), {session});
+        workers.emplace_back([&, w, session] {
+            const QString name = QStringLiteral("nc%1").arg(w);
+            {
+                const Db till = TestDb::open(databaseName(), name);
+                SaleInput in = input("TK", 8);
+                in.SessionId = session;
+                start.arrive_and_wait();
+                try {
+                    SaleRecorder(till).record(in);
+                    ++recorded;
+                } catch (const DbError& e) {
+                    if (e.message().startsWith(QString::fromUtf8("A nota de crédito 7 já foi utilizada!")))
+                        ++refused;
+                }
+            }
+            Db::remove(name);
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(refused, Workers - 1);
+    EXPECT_EQ(number("tk"), 1);
+    EXPECT_EQ(count("vendas"), 1);
 }
 
 } // namespace
