@@ -73,7 +73,7 @@ private:
     int m_exitCode = 0;
 };
 
-// A file name as the documents write it (".\imagens\w7.bmp"): backslashes become slashes.
+// A file name written the Windows way (".\imagens\w7.bmp"): backslashes become slashes.
 QString LocalFileName(const QString& name);
 
 // Closing the main window: whether the close may go on now. When the customer waiting window was opened in
