@@ -78,6 +78,13 @@ void TillEngine::display(int line, const QString& text)
         m_display(line, text);
 }
 
+bool TillEngine::ask(TillHost::Dialog dialog, const QString& title)
+{
+    // The inactivity sign-in must not fire over an open dialog; the handler re-arms it afterwards.
+    m_ttTimeout.stop();
+    return m_host->runDialog(dialog, title);
+}
+
 void TillEngine::guarded(const std::function<void()>& handler)
 {
     try {
@@ -140,7 +147,7 @@ bool TillEngine::FormCloseQuery()
     sale().DialogPrompt = hasLines()
         ? QStringLiteral("ATENÇÃO!! Existe consumo ainda não processado!! Tem a certeza que deseja sair?")
         : QStringLiteral("Tem a certeza que deseja sair?");
-    return m_host->runDialog(TillHost::Dialog::Confirm);
+    return ask(TillHost::Dialog::Confirm);
 }
 
 void TillEngine::FormClose()
@@ -419,7 +426,7 @@ bool TillEngine::cashSessionUsable()
 bool TillEngine::chooseEmployee()
 {
     if (settings().CommissionPerProduct)
-        return m_host->runDialog(TillHost::Dialog::Attribution);
+        return ask(TillHost::Dialog::Attribution);
     sale().LineEmployeeId = op().CurrentOperatorId;
     return true;
 }
@@ -498,7 +505,7 @@ bool TillEngine::chooseEdition(const Product& p, Source source)
     s.DialogQuantity = Money::fromUnits(
         m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(edicao), 0) FROM produtos_edicoes WHERE codigo=?"), {p.codigo})
             .toLongLong());
-    if (!m_host->runDialog(TillHost::Dialog::Edition))
+    if (!ask(TillHost::Dialog::Edition))
         return false;
     if (source == Source::Button)
         ensureStockRow(p.codigo);
@@ -510,7 +517,7 @@ bool TillEngine::chooseEdition(const Product& p, Source source)
     } else {
         s.SaleTotal = p.precovenda;
         s.DialogPrompt = p.descricao;
-        if (!m_host->runDialog(TillHost::Dialog::Price))
+        if (!ask(TillHost::Dialog::Price))
             return false;
         s.LinePrice1 = productOf({s.SaleTotal, p.factor});
         const QDate day = run().WorkDate;
@@ -549,7 +556,7 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
     }
     if (p.tamcor) {
         s.ColourSizeProduct = p.codigo;
-        if (!m_host->runDialog(TillHost::Dialog::ColourSize)) {
+        if (!ask(TillHost::Dialog::ColourSize)) {
             RecalcTotals();
             return;
         }
@@ -572,7 +579,7 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
     if (s.VariablePriceMode != 0) {
         s.SaleTotal = Money();
         s.DialogPrompt = p.descricao;
-        if (!m_host->runDialog(TillHost::Dialog::Price)) {
+        if (!ask(TillHost::Dialog::Price)) {
             RecalcTotals();
             return;
         }
@@ -779,7 +786,7 @@ void TillEngine::btprecoClick()
         display(2, descricao);
         s.SaleTotal = moneyOf(current("preco"));
         s.DialogPrompt = descricao;
-        if (m_host->runDialog(TillHost::Dialog::Price)) {
+        if (ask(TillHost::Dialog::Price)) {
             const Money qtd = moneyOf(current("qtd"));
             rewriteCurrent({QStringLiteral("preco"), QStringLiteral("preco2"), QStringLiteral("valor")},
                            {money(s.SaleTotal), money(Money::mul(qtd, s.SaleTotal)),
@@ -810,7 +817,7 @@ void TillEngine::mudaprecoClick()
             s.LinePrice2 = moneyOf(current("pr2"));
             s.LinePrice3 = moneyOf(current("pr3"));
         }
-        if (m_host->runDialog(TillHost::Dialog::PriceTable)) {
+        if (ask(TillHost::Dialog::PriceTable)) {
             const Money qtd = moneyOf(current("qtd"));
             rewriteCurrent({QStringLiteral("preco"), QStringLiteral("preco2"), QStringLiteral("valor")},
                            {money(s.PriceTablePrice), money(Money::mul(qtd, s.PriceTablePrice)),
@@ -837,7 +844,7 @@ void TillEngine::btpercentClick()
         s.SaleTotal = moneyOf(current("preco"));
         s.DialogPercent = moneyOf(current("desconto"));
         s.DialogPrompt = descricao;
-        if (m_host->runDialog(TillHost::Dialog::LineDiscount)) {
+        if (ask(TillHost::Dialog::LineDiscount)) {
             rewriteCurrent({QStringLiteral("desconto"), QStringLiteral("valor")},
                            {money(s.DialogPercent),
                             money(lineValue(moneyOf(current("qtd")), moneyOf(current("preco")), s.DialogPercent,
@@ -875,7 +882,7 @@ void TillEngine::btqtdClick()
         display(2, descricao);
         s.DialogQuantity = moneyOf(current("qtd"));
         s.DialogPrompt = descricao;
-        if (m_host->runDialog(TillHost::Dialog::Quantity)) {
+        if (ask(TillHost::Dialog::Quantity)) {
             const Money preco = moneyOf(current("preco"));
             rewriteCurrent({QStringLiteral("qtd"), QStringLiteral("preco2"), QStringLiteral("valor")},
                            {money(s.DialogQuantity), money(Money::mul(preco, s.DialogQuantity)),
@@ -902,7 +909,7 @@ void TillEngine::btqtd2Click()
         s.DialogQuantity = moneyOf(current("qtd2"));
         s.SecondUnit = current("unid2").toInt();
         s.DialogPrompt = descricao;
-        if (m_host->runDialog(TillHost::Dialog::SecondQuantity)) {
+        if (ask(TillHost::Dialog::SecondQuantity)) {
             rewriteCurrent({QStringLiteral("qtd2"), QStringLiteral("unid2")}, {money(s.DialogQuantity), s.SecondUnit});
             display(2, QStringLiteral("2a Quantid: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
         }
@@ -922,7 +929,7 @@ void TillEngine::btobsClick()
         display(2, current("descricao").toString());
         s.PadText = current("comentario").toString();
         s.PadOk = false;
-        if (m_host->runDialog(TillHost::Dialog::Keyboard, QStringLiteral("Introduza a observação")) && s.PadOk) {
+        if (ask(TillHost::Dialog::Keyboard, QStringLiteral("Introduza a observação")) && s.PadOk) {
             rewriteCurrent({QStringLiteral("comentario")}, {s.PadText});
             display(2, s.PadText);
         }
@@ -941,7 +948,7 @@ void TillEngine::btdelClick()
         display(1, QStringLiteral("Apagar produto"));
         display(2, descricao);
         sale().DialogPrompt = descricao;
-        if (m_host->runDialog(TillHost::Dialog::DeleteLine)) {
+        if (ask(TillHost::Dialog::DeleteLine)) {
             const int row = m_currentRow;
             m_db.exec(QStringLiteral("DELETE FROM consumo WHERE id=? AND sessao=?"),
                       {currentLineId(), run().SessionId});
@@ -964,7 +971,7 @@ void TillEngine::btcleanClick()
         display(1, QStringLiteral("Limpar todo o consumo"));
         display(2, QStringLiteral("Em confirmacao..."));
         sale().DialogPrompt = QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?");
-        if (m_host->runDialog(TillHost::Dialog::Confirm)) {
+        if (ask(TillHost::Dialog::Confirm)) {
             m_host->showTotalButton(QStringLiteral("TOTAL"));
             sale().CommercialDiscount = Money();
             m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {run().SessionId});

@@ -116,6 +116,7 @@ private:
     enum class Source { Catalogue, Button };
 
     void ttlcdTimer();
+    bool ask(TillHost::Dialog dialog, const QString& title = QString());
     void display(int line, const QString& text);
     void unknownProduct();
     bool cashSessionUsable();

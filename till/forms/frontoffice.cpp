@@ -512,6 +512,7 @@ void Tfrontoffice::closeEvent(QCloseEvent* e)
 {
     if (!m_closing) {
         if (!m_engine->FormCloseQuery()) {
+            m_engine->RestartLoginTimeout();
             e->ignore();
             return;
         }
