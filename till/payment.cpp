@@ -196,6 +196,22 @@ bool TillPayments::hasLines() const
     return m_db.scalar(QStringLiteral("SELECT 1 FROM consumo WHERE sessao = ? LIMIT 1"), {run().SessionId}).isValid();
 }
 
+bool TillPayments::cashSessionOpen()
+{
+    // A payment goes to the session open now, tested now: the one tested when the first line went in may
+    // have been closed since.
+    switch (m_till.CheckCashSession()) {
+    case 2:
+        Ui::error(QStringLiteral("Falta abrir a sessão!"));
+        return false;
+    case 1:
+        Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool TillPayments::ask(PaymentHost::Dialog d)
 {
     run().DialogOk = false;
@@ -225,7 +241,7 @@ bool TillPayments::record(const QString& kindBefore)
 
 void TillPayments::settle(Settled how)
 {
-    if (!hasLines())
+    if (!hasLines() || !cashSessionOpen())
         return;
     TillSale& s = sale();
     const Settings& st = settings();
@@ -356,7 +372,7 @@ void TillPayments::IssueCreditNoteByPercentage(Money paidWithNotes)
 
 void TillPayments::onAccount()
 {
-    if (!hasLines())
+    if (!hasLines() || !cashSessionOpen())
         return;
     TillSale& s = sale();
     const QString kind = s.CurrentDocType;
@@ -380,7 +396,7 @@ void TillPayments::onAccount()
 
 void TillPayments::internalConsumption()
 {
-    if (!hasLines())
+    if (!hasLines() || !cashSessionOpen())
         return;
     TillSale& s = sale();
     m_till.stopLoginTimeout();
@@ -433,16 +449,8 @@ void TillPayments::addCreditNoteLine(Money value, int vat)
 
 void TillPayments::issueCreditNote()
 {
-    switch (m_till.CheckCashSession()) {
-    case 2:
-        Ui::error(QStringLiteral("Falta abrir a sessão!"));
+    if (!cashSessionOpen())
         return;
-    case 1:
-        Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
-        return;
-    default:
-        break;
-    }
     TillSale& s = sale();
     const QString kind = s.CurrentDocType;
     const bool bare = !hasLines();

@@ -213,6 +213,8 @@ private:
     // goes back to the kind it had before the button.
     bool record(const QString& kindBefore);
     bool hasLines() const;
+    // Tests the cash session of this till now; false (said so) when none can take the payment.
+    bool cashSessionOpen();
     bool ask(PaymentHost::Dialog d);
     void addCreditNoteLine(Money value, int vat);
     void display(int line, const QString& text);

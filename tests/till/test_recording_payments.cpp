@@ -124,6 +124,21 @@ TEST_F(Payments, ATicketInCashWithChange)
     // Nothing to pay: nothing happens.
     payments->btpag1Click();
     EXPECT_EQ(host.opened.size(), 1);
+
+    // The cash session closed since the lines went in: the sale waits for a session.
+    keyed({11, "Vinho", "1", "12.34", "12.34"});
+    db().exec(QStringLiteral("DELETE FROM caixa"));
+    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 101, 1, 3, 1)"), {Day});
+    settings().UseCashSessions = true;
+    db().exec(QStringLiteral("UPDATE caixa SET status = 0"));
+    payments->btpag1Click();
+    EXPECT_EQ(m_ui.texts(), QStringList({"Falta abrir a sessão!"}));
+    EXPECT_EQ(host.opened.size(), 1);
+    // Opened again, the sale is filed under the session open now.
+    db().exec(QStringLiteral("UPDATE caixa SET status = 1"));
+    host.accept(D::Cash);
+    payments->btpag1Click();
+    EXPECT_EQ(document("TK", 2).value("idcx").toInt(), 101);
 }
 
 TEST_F(Payments, ACashSaleByCardAsksTheCustomerThenTheVehicle)
