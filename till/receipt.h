@@ -11,7 +11,9 @@
 // DocFileError; the sale stays recorded.
 void PrintTillReceipt(const SaleInput& in, const RecordedSale& sale, const Db& db = Db(QStringLiteral("cn")));
 
-// The printing of till documents on A4, installed by the windows' library.
+// The printing of till documents on A4, installed by the windows' library. The recording has already written
+// everything the printout used to write (the customer's debt, the receipt of a part-paid invoice): an A4
+// printer only prints, the receipt's number being in the recorded sale.
 using TillDocumentA4Printer = std::function<void(const SaleInput& in, const RecordedSale& sale)>;
 void SetTillDocumentA4Printer(TillDocumentA4Printer printer);
 // Whether the workstation prints documents of this type on A4.
