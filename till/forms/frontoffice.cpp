@@ -1,5 +1,7 @@
 #include "till/forms/frontoffice.h"
 
+#include "till/forms/cashwindows.h"
+
 #include "app/forms/aguarde.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -539,6 +541,7 @@ void Tfrontoffice::keyPressEvent(QKeyEvent* e)
     case Qt::Key_F5: m_payments->btpag8Click(); break;
     case Qt::Key_F6: m_payments->btdesdClick(); break;
     case Qt::Key_F8: m_payments->reprintClick(); break;
+    case Qt::Key_F9: m_cash->btgavetaClick(); break;
     case Qt::Key_F7: m_engine->mudaprecoClick(); break;
     case Qt::Key_F10: m_engine->btqtdClick(); break;
     case Qt::Key_F11: m_engine->btqtd2Click(); break;
@@ -701,5 +704,22 @@ void Tfrontoffice::wirePayments()
         auto* b = findChild<QPushButton*>(QLatin1String(name));
         b->setEnabled(true);
         connect(b, &QPushButton::clicked, this, [this, handler] { (m_payments.get()->*handler)(); });
+    }
+    wireCash();
+}
+
+void Tfrontoffice::wireCash()
+{
+    m_cashWindows = std::make_unique<CashWindows>(
+        this, [this](const QString& title) { return runDialog(Dialog::Keyboard, title); });
+    m_cash = std::make_unique<CashTill>(*m_engine, *m_cashWindows);
+    const std::pair<const char*, void (CashTill::*)()> buttons[] = {{"btabrir", &CashTill::btabrirClick},
+                                                                   {"btfechar", &CashTill::btfecharClick},
+                                                                   {"btsaida", &CashTill::btsaidaClick},
+                                                                   {"btgaveta", &CashTill::btgavetaClick}};
+    for (const auto& [name, handler] : buttons) {
+        auto* b = findChild<QPushButton*>(QLatin1String(name));
+        b->setEnabled(true);
+        connect(b, &QPushButton::clicked, this, [this, handler] { (m_cash.get()->*handler)(); });
     }
 }

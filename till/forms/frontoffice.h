@@ -1,6 +1,7 @@
 #pragma once
 
 #include "till/buttonpages.h"
+#include "till/cashtill.h"
 #include "till/payment.h"
 #include "till/tillengine.h"
 #include "till/tillhost.h"
@@ -80,10 +81,13 @@ private:
     void FormClose();
     // The payment buttons, their function keys and the reprint key.
     void wirePayments();
+    void wireCash();
 
     std::unique_ptr<TillEngine> m_engine;
     std::unique_ptr<PaymentHost> m_paymentWindows;
     std::unique_ptr<TillPayments> m_payments;
+    std::unique_ptr<CashHost> m_cashWindows;
+    std::unique_ptr<CashTill> m_cash;
     ButtonPages m_pages;
     bool m_closing = false;
     bool m_shownOnce = false;
