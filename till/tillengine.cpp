@@ -683,24 +683,32 @@ void TillEngine::AddButtonProduct(int code)
     });
 }
 
+std::optional<TillEngine::Product> TillEngine::productForLabel(int code)
+{
+    // Weight and price labels: the session, the seller, then the product named on the label.
+    if (!cashSessionUsable())
+        return std::nullopt;
+    if (!chooseEmployee()) {
+        RecalcTotals();
+        return std::nullopt;
+    }
+    auto p = readProduct(code);
+    if (!p) {
+        unknownProduct();
+        setCodeText(QString());
+        RecalcTotals();
+    }
+    return p;
+}
+
 void TillEngine::AddWeighedProduct(int code, Money weight)
 {
     if (sale().AddingLine)
         return;
     guarded([&] {
-        if (!cashSessionUsable())
+        const auto p = productForLabel(code);
+        if (!p)
             return;
-        if (!chooseEmployee()) {
-            RecalcTotals();
-            return;
-        }
-        const auto p = readProduct(code);
-        if (!p) {
-            unknownProduct();
-            setCodeText(QString());
-            RecalcTotals();
-            return;
-        }
         AddingLineScope adding;
         const Money preco = productOf({p->precovenda, p->factor});
         const Money valor = productOf({weight, p->precovenda, p->factor});
@@ -727,19 +735,9 @@ void TillEngine::AddPricedProduct(int code, Money price)
     if (sale().AddingLine)
         return;
     guarded([&] {
-        if (!cashSessionUsable())
+        const auto p = productForLabel(code);
+        if (!p)
             return;
-        if (!chooseEmployee()) {
-            RecalcTotals();
-            return;
-        }
-        const auto p = readProduct(code);
-        if (!p) {
-            unknownProduct();
-            setCodeText(QString());
-            RecalcTotals();
-            return;
-        }
         AddingLineScope adding;
         NewLine l;
         l.codigo = p->codigo;

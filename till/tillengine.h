@@ -122,6 +122,7 @@ private:
     bool cashSessionUsable();
     bool chooseEmployee();
     std::optional<Product> readProduct(int code);
+    std::optional<Product> productForLabel(int code);
     std::optional<Product> readButtonProduct(int code);
     Money promotionOf(int code);
     void addChosenProduct(const Product& p, Source source);
