@@ -129,4 +129,29 @@ TEST_F(TillWindows, SignInScanEditDeleteAndClose)
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Tavix.ini"))));
 }
 
+// The cash buttons of the screen open the real cash dialogs: the fixture's open session gets a new float.
+TEST_F(TillWindows, OpenSessionButtonTakesTheFloat)
+{
+    op().CurrentOperatorId = 3;
+    op().CurrentOperatorName = QStringLiteral("Rui");
+    op().RightManageCash = true;
+    Tfrontoffice screen;
+    screen.show();
+    auto* btabrir = screen.findChild<QPushButton*>(QStringLiteral("btabrir"));
+    ASSERT_TRUE(btabrir->isEnabled());
+    onNextDialog(&screen, [](QWidget* d) {
+        QTest::keyClicks(d, QStringLiteral("2500"));
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    ui.answer(Ui::Answer::Ok); // "A sessão já foi aberta!": modify it
+    btabrir->click();
+    EXPECT_TRUE(ui.saw(QStringLiteral("A sessão foi aberta, já pode iniciar o movimento")));
+    const QVariant openingFloat =
+        db().scalar(QStringLiteral("SELECT saldoinicial FROM caixa WHERE idcx = ?"), {sale().CashSessionId});
+    EXPECT_EQ(Money::fromSql(openingFloat), Money::fromUnits(25));
+    EXPECT_NE(sale().CashSessionId, 0);
+    for (const char* name : {"btfechar", "btsaida", "btgaveta"})
+        EXPECT_TRUE(screen.findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+}
+
 } // namespace
