@@ -21,6 +21,36 @@ QString amountLine(const QString& label, Money amount)
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 const QString TimeFormat = QStringLiteral("HH:mm:ss");
 
+
+// Adds a sum to the column of its means of payment; internal consumption only where it is asked for.
+template <class Totals>
+void addPayment(Totals& t, int code, Money sum, bool withConsumption)
+{
+    switch (code) {
+    case 1:
+        t.Cash += sum;
+        break;
+    case 2:
+        t.Cheques += sum;
+        break;
+    case 3:
+        t.Debit += sum;
+        break;
+    case 4:
+        t.Credit += sum;
+        break;
+    case 8: // credit notes have a column of their own only in the closing
+        if constexpr (requires { t.CreditNotes; })
+            t.CreditNotes += sum;
+        break;
+    case 6:
+        if (withConsumption)
+            t.CI += sum;
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 QString CashAmountText(Money amount)
@@ -82,33 +112,12 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
 
     // Means of payment of cash sales, tickets and receipts: whole documents paid by one means, plus the parts
     // of split payments (code 9). Invoices and credit notes take no part.
-    const auto addPayment = [&t](int code, Money sum) {
-        switch (code) {
-        case 1:
-            t.Cash += sum;
-            break;
-        case 2:
-            t.Cheques += sum;
-            break;
-        case 3:
-            t.Debit += sum;
-            break;
-        case 4:
-            t.Credit += sum;
-            break;
-        case 8:
-            t.CreditNotes += sum;
-            break;
-        default:
-            break;
-        }
-    };
     QSqlQuery q = m_db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
                                             "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
                                             "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
                              session);
     while (q.next())
-        addPayment(q.value(0).toInt(), sumOf(q.value(1)));
+        addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
     q = m_db.query(QStringLiteral("SELECT docpag.tipo, SUM(docpag.valor) FROM docpag INNER JOIN documentos "
                                   "ON docpag.doc = documentos.doc AND docpag.numero = documentos.numero "
                                   "WHERE documentos.idcx = ? AND documentos.data = ? "
@@ -117,7 +126,7 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
                                   "AND docpag.tipo IN (1, 2, 3, 4, 8) GROUP BY docpag.tipo"),
                    session);
     while (q.next())
-        addPayment(q.value(0).toInt(), sumOf(q.value(1)));
+        addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
     return t;
 }
 
@@ -276,39 +285,17 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
         else if (doc == u"RC")
             t.RC = sum;
     }
-    const auto addPayment = [&t](int code, Money sum, bool withConsumption) {
-        switch (code) {
-        case 1:
-            t.Cash += sum;
-            break;
-        case 2:
-            t.Cheques += sum;
-            break;
-        case 3:
-            t.Debit += sum;
-            break;
-        case 4:
-            t.Credit += sum;
-            break;
-        case 6:
-            if (withConsumption)
-                t.CI += sum;
-            break;
-        default:
-            break;
-        }
-    };
     q = db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE data = ? AND anulado = 0 "
                                 "GROUP BY pagamento"),
                  {day});
     while (q.next())
-        addPayment(q.value(0).toInt(), sumOf(q.value(1)), true);
+        addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), true);
     q = db.query(QStringLiteral("SELECT docpag.tipo, SUM(docpag.valor) FROM docpag INNER JOIN documentos "
                                 "ON docpag.doc = documentos.doc AND docpag.numero = documentos.numero "
                                 "WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY docpag.tipo"),
                  {day});
     while (q.next())
-        addPayment(q.value(0).toInt(), sumOf(q.value(1)), false);
+        addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
     t.SI = sumOf(db.scalar(QStringLiteral("SELECT SUM(saldoinicial) FROM caixa WHERE data = ?"), {day}));
     const Money sc = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE data = ?"), {day}));
     const Money ec = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM entradascaixa WHERE data = ?"), {day}));

@@ -777,11 +777,7 @@ void TillEngine::btprecoClick()
         if (!hasLines() || !op().RightChangePrice || moneyOf(current("preco")) < Money())
             return;
         TillSale& s = sale();
-        m_ttTimeout.stop();
-        m_ttlcd.stop();
-        const QString descricao = current("descricao").toString();
-        display(1, QStringLiteral("Alterar preco"));
-        display(2, descricao);
+        const QString descricao = beginLineEdit(QStringLiteral("Alterar preco"));
         s.SaleTotal = moneyOf(current("preco"));
         s.DialogPrompt = descricao;
         if (ask(TillHost::Dialog::Price)) {
@@ -834,11 +830,7 @@ void TillEngine::btpercentClick()
         if (!hasLines())
             return;
         TillSale& s = sale();
-        m_ttTimeout.stop();
-        m_ttlcd.stop();
-        const QString descricao = current("descricao").toString();
-        display(1, QStringLiteral("Desconto percentagem"));
-        display(2, descricao);
+        const QString descricao = beginLineEdit(QStringLiteral("Desconto percentagem"));
         s.SaleTotal = moneyOf(current("preco"));
         s.DialogPercent = moneyOf(current("desconto"));
         s.DialogPrompt = descricao;
@@ -854,6 +846,17 @@ void TillEngine::btpercentClick()
         }
         RecalcTotals();
     });
+}
+
+QString TillEngine::beginLineEdit(const QString& action)
+{
+    // A line dialog is about to open: no re-login or idle text over it; the display names the action and line.
+    m_ttTimeout.stop();
+    m_ttlcd.stop();
+    const QString descricao = current("descricao").toString();
+    display(1, action);
+    display(2, descricao);
+    return descricao;
 }
 
 void TillEngine::btselqtdClick()
@@ -873,11 +876,7 @@ void TillEngine::btqtdClick()
             return;
         TillSale& s = sale();
         m_host->hideQuantityPanel();
-        m_ttTimeout.stop();
-        m_ttlcd.stop();
-        const QString descricao = current("descricao").toString();
-        display(1, QStringLiteral("Alterar quantidade"));
-        display(2, descricao);
+        const QString descricao = beginLineEdit(QStringLiteral("Alterar quantidade"));
         s.DialogQuantity = moneyOf(current("qtd"));
         s.DialogPrompt = descricao;
         if (ask(TillHost::Dialog::Quantity)) {
@@ -899,11 +898,7 @@ void TillEngine::btqtd2Click()
             return;
         TillSale& s = sale();
         m_host->hideQuantityPanel();
-        m_ttTimeout.stop();
-        m_ttlcd.stop();
-        const QString descricao = current("descricao").toString();
-        display(1, QStringLiteral("Alterar 2a quantid."));
-        display(2, descricao);
+        const QString descricao = beginLineEdit(QStringLiteral("Alterar 2a quantid."));
         s.DialogQuantity = moneyOf(current("qtd2"));
         s.SecondUnit = current("unid2").toInt();
         s.DialogPrompt = descricao;
@@ -921,10 +916,7 @@ void TillEngine::btobsClick()
         if (!hasLines())
             return;
         TillSale& s = sale();
-        m_ttTimeout.stop();
-        m_ttlcd.stop();
-        display(1, QStringLiteral("Observacoes"));
-        display(2, current("descricao").toString());
+        beginLineEdit(QStringLiteral("Observacoes"));
         s.PadText = current("comentario").toString();
         s.PadOk = false;
         if (ask(TillHost::Dialog::Keyboard, QStringLiteral("Introduza a observação")) && s.PadOk) {
@@ -940,11 +932,7 @@ void TillEngine::btdelClick()
     guarded([&] {
         if (!hasLines())
             return;
-        m_ttTimeout.stop();
-        m_ttlcd.stop();
-        const QString descricao = current("descricao").toString();
-        display(1, QStringLiteral("Apagar produto"));
-        display(2, descricao);
+        const QString descricao = beginLineEdit(QStringLiteral("Apagar produto"));
         sale().DialogPrompt = descricao;
         if (ask(TillHost::Dialog::DeleteLine)) {
             const int row = m_currentRow;

@@ -123,6 +123,7 @@ private:
     bool chooseEmployee();
     std::optional<Product> readProduct(int code);
     std::optional<Product> productForLabel(int code);
+    QString beginLineEdit(const QString& action);
     std::optional<Product> readButtonProduct(int code);
     Money promotionOf(int code);
     void addChosenProduct(const Product& p, Source source);
