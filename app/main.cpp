@@ -1,8 +1,12 @@
 #include "app/forms/startup.h"
+#include "backoffice/forms/installforms.h"
+#include "masterdata/forms/installforms.h"
 #include "till/forms/tillstartup.h"
 
 int main(int argc, char** argv)
 {
     InstallTillStartupHooks();
+    InstallMasterdataForms();
+    InstallBackofficeForms();
     return tavixMain(argc, argv);
 }

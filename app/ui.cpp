@@ -1,5 +1,7 @@
 #include "app/ui.h"
 
+#include "app/db.h"
+
 #include <QTextStream>
 
 #include <cstdio>
@@ -40,4 +42,17 @@ bool Ui::confirm(const QString& text)
 Ui::Answer Ui::ask3(const QString& text)
 {
     return show({QStringLiteral("Confirmação"), text, Icon::Question, Buttons::YesNoCancel});
+}
+
+bool Ui::guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const DbError& e) {
+        error(e.message());
+    } catch (const std::exception& e) {
+        error(QStringLiteral("Ocorreu um erro inesperado.\n%1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    return false;
 }

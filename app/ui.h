@@ -38,3 +38,9 @@ bool confirm(const QString& text);
 Answer ask3(const QString& text);
 
 } // namespace Ui
+
+namespace Ui {
+// Runs a window's handler: a database or other error is shown in Portuguese and stops there, so no
+// exception crosses Qt's event loop and the window stays usable. Returns false when the handler failed.
+bool guarded(const std::function<void()>& handler);
+} // namespace Ui

@@ -1,0 +1,7 @@
+#include "backoffice/forms/installforms.h"
+
+#include "app/forms/formregistry.h"
+
+void InstallBackofficeForms()
+{
+}

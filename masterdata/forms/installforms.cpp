@@ -1,0 +1,7 @@
+#include "masterdata/forms/installforms.h"
+
+#include "app/forms/formregistry.h"
+
+void InstallMasterdataForms()
+{
+}
