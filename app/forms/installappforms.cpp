@@ -1,0 +1,11 @@
+#include "app/forms/installappforms.h"
+
+#include "app/forms/about.h"
+#include "app/forms/empresa.h"
+#include "app/forms/formregistry.h"
+
+void InstallAppForms()
+{
+    registerForm(QStringLiteral("Tempresa"), [](QWidget* parent) { return new Tempresa(parent); });
+    registerForm(QStringLiteral("Tabout"), [](QWidget* parent) { return new Tabout(parent); });
+}
