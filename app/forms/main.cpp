@@ -261,7 +261,8 @@ void Tmain::buildMenu()
         QMenu* menu = menuAt(parts, int(parts.size()) - 1);
         QAction* a = menu ? menu->addAction(parts.last()) : bar->addAction(parts.last());
         a->setObjectName(MenuObjectName(e.handler));
-        a->setIcon(menuIcon(style(), e.icon));
+        if (menu) // the menu bar shows an icon in place of the caption
+            a->setIcon(menuIcon(style(), e.icon));
         a->setVisible(!e.hidden);
         m_items.insert(a->objectName(), a);
         connect(a, &QAction::triggered, this, [this, &e] {

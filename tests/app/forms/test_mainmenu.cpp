@@ -267,7 +267,7 @@ TEST_F(MainMenu, ItemsStandWhereTheShopExpectsThemAndOpenTheirFormsWithTheirPref
         EXPECT_EQ(a->isVisible(), !QByteArray(x.state).contains('H'));
         if (QByteArray(x.state).contains('D'))
             EXPECT_FALSE(a->isEnabled());
-        EXPECT_FALSE(a->icon().isNull());
+        EXPECT_EQ(a->icon().isNull(), a->parent() == main.menuBar()); // icons inside the menus
         if (!dates.contains(x.prefill))
             continue;
         Recorder::opened.clear();
