@@ -130,6 +130,12 @@ Selection ProductsSelection(bool byCode)
             {}};
 }
 
+void ClearSession(const Db& db, int sessao)
+{
+    for (const char* table : {"existenciatemp", "stocktemp", "extclitemp", "resempgeraltemp"})
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE sessao = ?").arg(QLatin1String(table)), {sessao});
+}
+
 } // namespace WorkTables
 
 CodeRange FirstAndLastByCode(const Db& db, RangeTable table)

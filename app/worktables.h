@@ -47,6 +47,9 @@ Selection EmployeeTotalsSelection(int sessao);
 // The general product listing, by description or by code.
 Selection ProductsSelection(bool byCode);
 
+// Removes the session's rows from every listing work table, when the run ends.
+void ClearSession(const Db& db, int sessao);
+
 } // namespace WorkTables
 
 // The first and last rows of a master table by code, for a filter form's code range; empty when the table is.

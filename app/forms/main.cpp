@@ -377,6 +377,8 @@ void Tmain::openForm(const QString& target, Prefill prefill)
     if (!make)
         return;
     QPointer<QDialog> form = make(this);
+    if (!form)
+        return;
     // The form frees itself when it closes; one that failed before showing goes as well.
     const auto release = qScopeGuard([&form] {
         if (form)
@@ -515,6 +517,8 @@ void Tmain::closeEvent(QCloseEvent* e)
         return;
     }
     try {
+        if (dm && dm->cn.isOpen() && run().SessionId != 0)
+            WorkTables::ClearSession(dm->cn, run().SessionId);
         if (dm)
             dm->DeleteSession();
     } catch (const DbError& err) {

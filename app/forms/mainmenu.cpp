@@ -58,6 +58,7 @@ QList<MenuEntry> buildMenu()
                     "Fazercpiasdeseguranaparaoutrapasta1Click", "Tsegura", P::None, I::Backup)),
         form("&Ficheiro|&Cópias de Segurança|&Criação de cópia de segurança", "Criaodecpiadesegurana1Click",
              "Tmakebackup2", P::None, I::Backup),
+        // The backup window's restore constructor registers under a name of its own.
         form("&Ficheiro|&Cópias de Segurança|Reposição de cópia de segurança", "Reposiodecpiadesegurana1Click",
              "Tmakebackup2Restore", P::None, I::Restore),
         action("&Ficheiro|&Sair", "Sair1Click", A::Exit, I::Exit),

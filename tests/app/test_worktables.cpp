@@ -104,6 +104,11 @@ TEST_F(WorkTableFill, EachSessionFillsAndReadsOnlyItsOwnRows)
     EXPECT_EQ(column(CustomerAccountsSelection(21)).size(), 1);
     EXPECT_EQ(column(EmployeeTotalsSelection(21)).size(), 1);
     EXPECT_EQ(column(StockTotalSelection(21)).size(), 1);
+
+    ClearSession(db(), 21); // the run ends
+    for (const char* t : {"existenciatemp", "stocktemp", "extclitemp", "resempgeraltemp"})
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE sessao = 21").arg(t)).toInt(), 0) << t;
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM existenciatemp WHERE sessao = 22").toInt(), 1);
 }
 
 TEST_F(WorkTableFill, NoStockRowsMeansNothingToProcess)
