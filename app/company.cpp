@@ -26,8 +26,8 @@ CompanyData LoadCompany(const Db& db)
 
 void SaveCompany(const Db& db, const CompanyData& c)
 {
-    const QVariantList values{c.designacao, c.morada,    c.codpostal,    c.localidade, c.actividade, c.capsocial.toSql(),
-                              c.telefone,   c.fax,       c.contribuinte, c.email,      c.web};
+    const QVariantList values{c.designacao, c.morada, c.codpostal,    c.localidade, c.actividade, c.capsocial.toSql(),
+                              c.telefone,   c.fax,    c.contribuinte, c.email,      c.web};
     Transaction t(db);
     // Two workstations saving an empty table at once must still leave one row.
     db.exec(QStringLiteral("LOCK TABLE empresa IN SHARE ROW EXCLUSIVE MODE"));

@@ -38,8 +38,8 @@ bool FillStock(const Db& db, int sessao, StockListing which)
         return false;
     db.exec(QStringLiteral("INSERT INTO existenciatemp (codigo, produto, stkmin, stkmax, existencia, sessao) "
                            "SELECT e.codigo, COALESCE(p.descricao, ''), e.stkmin, e.stkmax, e.existencia, ? "
-                           "FROM existencias e LEFT JOIN produtos p ON p.codigo = e.codigo")
-                + stockCondition(which),
+                           "FROM existencias e LEFT JOIN produtos p ON p.codigo = e.codigo") +
+                stockCondition(which),
             {sessao});
     t.commit();
     return true;
@@ -53,8 +53,8 @@ Selection StockSelection(int sessao, StockListing which)
         where = QStringLiteral(" AND existencia > 0");
     else if (which == StockListing::Negative)
         where = QStringLiteral(" AND existencia < 0");
-    return {QStringLiteral("SELECT codigo, produto, stkmin, stkmax, existencia FROM existenciatemp WHERE sessao = ?")
-                + where + QStringLiteral(" ORDER BY codigo"),
+    return {QStringLiteral("SELECT codigo, produto, stkmin, stkmax, existencia FROM existenciatemp WHERE sessao = ?") +
+                where + QStringLiteral(" ORDER BY codigo"),
             {sessao}};
 }
 
@@ -65,15 +65,15 @@ bool FillStockTotal(const Db& db, int sessao)
     if (!hasStock(db))
         return false;
     // total = existencia x precocompra, rounded once to four decimals with ties to even, as Money does.
-    db.exec(QStringLiteral(
-                "INSERT INTO stocktemp (codigo, total, precoun, produto, stkmin, stkmax, existencia, sessao) "
-                "SELECT codigo, (CASE WHEN abs(y - trunc(y)) = 0.5 AND mod(trunc(y), 2) = 0 THEN trunc(y) "
-                "ELSE round(y) END) / 10000, precoun, produto, stkmin, stkmax, existencia, ? FROM ("
-                "SELECT e.codigo, e.existencia * COALESCE(p.precocompra, 0) * 10000 AS y, "
-                "COALESCE(p.precocompra, 0) AS precoun, COALESCE(p.descricao, '') AS produto, "
-                "e.stkmin, e.stkmax, e.existencia "
-                "FROM existencias e LEFT JOIN produtos p ON p.codigo = e.codigo) s"),
-            {sessao});
+    db.exec(
+        QStringLiteral("INSERT INTO stocktemp (codigo, total, precoun, produto, stkmin, stkmax, existencia, sessao) "
+                       "SELECT codigo, (CASE WHEN abs(y - trunc(y)) = 0.5 AND mod(trunc(y), 2) = 0 THEN trunc(y) "
+                       "ELSE round(y) END) / 10000, precoun, produto, stkmin, stkmax, existencia, ? FROM ("
+                       "SELECT e.codigo, e.existencia * COALESCE(p.precocompra, 0) * 10000 AS y, "
+                       "COALESCE(p.precocompra, 0) AS precoun, COALESCE(p.descricao, '') AS produto, "
+                       "e.stkmin, e.stkmax, e.existencia "
+                       "FROM existencias e LEFT JOIN produtos p ON p.codigo = e.codigo) s"),
+        {sessao});
     t.commit();
     return true;
 }
@@ -125,8 +125,8 @@ Selection EmployeeTotalsSelection(int sessao)
 
 Selection ProductsSelection(bool byCode)
 {
-    return {QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos ORDER BY ")
-                + (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo")),
+    return {QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos ORDER BY ") +
+                (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo")),
             {}};
 }
 

@@ -17,8 +17,7 @@ struct Selection
     QVariantList params;
 };
 
-enum class StockListing
-{
+enum class StockListing {
     InStock,      // existencia above 0
     Negative,     // existencia below 0
     WithinLimits, // stkmin <= existencia <= stkmax

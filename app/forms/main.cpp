@@ -265,9 +265,8 @@ void Tmain::buildMenu()
             a->setIcon(menuIcon(style(), e.icon));
         a->setVisible(!e.hidden);
         m_items.insert(a->objectName(), a);
-        connect(a, &QAction::triggered, this, [this, &e] {
-            Ui::guarded([this, &e] { runAction(e.action, e.target, e.prefill, e.listing); });
-        });
+        connect(a, &QAction::triggered, this,
+                [this, &e] { Ui::guarded([this, &e] { runAction(e.action, e.target, e.prefill, e.listing); }); });
     }
     for (const QString& path : HiddenSubmenus()) {
         if (QMenu* m = menus.value(path)) {
@@ -288,8 +287,8 @@ void Tmain::buildToolbar()
     int n = 0;
     for (const ToolbarEntry& b : MainToolbarEntries()) {
         const bool exit = b.sameAs == QLatin1String("Sair1Click");
-        QAction* a = tb->addAction(glyphIcon(b.glyph, exit ? QColor(0xb7, 0x1c, 0x1c) : colours[n++ % colours.size()]),
-                                   b.hint);
+        QAction* a =
+            tb->addAction(glyphIcon(b.glyph, exit ? QColor(0xb7, 0x1c, 0x1c) : colours[n++ % colours.size()]), b.hint);
         a->setObjectName(b.name);
         a->setToolTip(b.hint);
         tb->widgetForAction(a)->setObjectName(b.name);
@@ -306,7 +305,10 @@ void Tmain::buildToolbar()
     }
 }
 
-QAction* Tmain::item(const QString& objectName) const { return m_items.value(objectName); }
+QAction* Tmain::item(const QString& objectName) const
+{
+    return m_items.value(objectName);
+}
 
 bool Tmain::available(MenuAction action, const QString& target) const
 {
@@ -410,9 +412,9 @@ void Tmain::prefillForm(QDialog* form, Prefill prefill)
     case Prefill::SupplierListAnd2000: {
         const SupplierList s = SuppliersByName(db);
         appendItems(form, QStringLiteral("fornecedor"), s.names);
-        appendItems(form,
-                    prefill == Prefill::SupplierList ? QStringLiteral("listacod") : QStringLiteral("listacodfornecedor"),
-                    s.codes);
+        appendItems(
+            form, prefill == Prefill::SupplierList ? QStringLiteral("listacod") : QStringLiteral("listacodfornecedor"),
+            s.codes);
         break;
     }
     case Prefill::InventoryDate:

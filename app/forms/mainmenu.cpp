@@ -100,8 +100,7 @@ QList<MenuEntry> buildMenu()
         form("&Listagens|&Produtos|Etiquetas", "Etiquetas1Click", "Tlistetiq", P::None, I::Listing),
         form("&Listagens|&Famílias", "Famlias2Click", "Tlistfamilias", P::None, I::Listing),
         form("&Listagens|&SubFamílias|&Geral", "Geral1Click", "Tlistsubfamilias", P::None, I::Listing),
-        form("&Listagens|&SubFamílias|&Por Família", "PorFamlia1Click", "Tlistsubfamiliasfamilia", P::None,
-             I::Listing),
+        form("&Listagens|&SubFamílias|&Por Família", "PorFamlia1Click", "Tlistsubfamiliasfamilia", P::None, I::Listing),
         form("&Listagens|&Unidades", "Unidades2Click", "Tlistunidades", P::None, I::Listing),
         form("&Listagens|&Iva", "Iva2Click", "Tlistiva", P::None, I::Listing),
         form("&Listagens|&Tipos de Pagamento", "iposdePagamento2Click", "Tlisttipospagamento", P::None, I::Listing),
@@ -125,8 +124,8 @@ QList<MenuEntry> buildMenu()
              "VendadeProdutosporFamliaPersonalizado1Click", "Tlistprodfam", P::Month, I::Listing),
         form("L&istagens de Resultados|&Produtos|Venda de Produtos por Datas", "VendadeProdutosporDatas1Click",
              "Tlistproddata", P::Year, I::Listing),
-        preview("L&istagens de Resultados|&Extracto de Clientes|Listagem de Conta Corrente de Clientes",
-                "Geral2Click", "Textcligeral", L::CustomerAccounts),
+        preview("L&istagens de Resultados|&Extracto de Clientes|Listagem de Conta Corrente de Clientes", "Geral2Click",
+                "Textcligeral", L::CustomerAccounts),
         form("L&istagens de Resultados|&Extracto de Clientes|Listagem de Conta Corrente de Clientes Personalizado",
              "ListagemdeContaCorrentedeClientesPersonalizado1Click", "Tlistclientes", P::CustomerRange, I::Listing),
         preview("L&istagens de Resultados|E&mpregados|Totais Gerais", "otaisGerais1Click", "Trptresempgeral",
@@ -135,14 +134,14 @@ QList<MenuEntry> buildMenu()
              "Tlistemp", P::EmployeeRange, I::Listing),
         form("L&istagens de Resultados|E&mpregados|Detalhe de Vendas", "DetalhedeVendas1Click", "Tlistempdet",
              P::EmployeeRange, I::Listing),
-        form("L&istagens de Resultados|E&mpregados|&Resultado de Venda de Produtos",
-             "ResultadodeVendadeProdutos1Click", "Tresemppro", P::EmployeeRange, I::Listing),
+        form("L&istagens de Resultados|E&mpregados|&Resultado de Venda de Produtos", "ResultadodeVendadeProdutos1Click",
+             "Tresemppro", P::EmployeeRange, I::Listing),
         form("L&istagens de Resultados|&Vendas|&Resumo de Vendas por Taxa de IVA", "ResumodeVendasporTaxadeIVA1Click",
              "Tresveniva", P::Y2000, I::Listing),
         form("L&istagens de Resultados|&Vendas|&Total de Vendas por Meses", "otaldeVendasporMeses1Click", "Tgrafmes",
              P::None, I::Listing),
-        form("L&istagens de Resultados|&Vendas|Vendas de Famílias por Taxa de Iva",
-             "VendasdeFamliasporTaxadeIva1Click", "Tlistvenivafam", P::None, I::Listing),
+        form("L&istagens de Resultados|&Vendas|Vendas de Famílias por Taxa de Iva", "VendasdeFamliasporTaxadeIva1Click",
+             "Tlistvenivafam", P::None, I::Listing),
         form("L&istagens de Resultados|&Tipos de Pagamento|Listagem de Valores por Tipo de Pagamento",
              "ListagemdeValoresporTipodePagamento1Click", "Tresvenpag", P::Y2000, I::Listing),
         form("L&istagens de Resultados|&Consumos Internos|Consumos Internos entre Datas",
@@ -167,12 +166,10 @@ QList<MenuEntry> buildMenu()
                 "Trptstocktotal", L::StockTotal),
         form("L&istagens de Resultados|&Stock|&Totais|Inventário na Data", "StockExistentenaData1Click",
              "Texistenciasnadata", P::None, I::Stock),
-        form("L&istagens de Resultados|Detalhe de Vendas", "DetalhedeVendas2Click", "Tdetvendas", P::Today,
-             I::Listing),
+        form("L&istagens de Resultados|Detalhe de Vendas", "DetalhedeVendas2Click", "Tdetvendas", P::Today, I::Listing),
         form("L&istagens de Resultados|Detalhe de Vendas por Tipo de Documento",
              "DetalhedeVendasporTipodeDocumento1Click", "Tselvendas", P::None, I::Listing),
-        form("L&istagens de Resultados|Marcações de Ponto", "MarcaesdePonto1Click", "Tlistponto", P::None,
-             I::Listing),
+        form("L&istagens de Resultados|Marcações de Ponto", "MarcaesdePonto1Click", "Tlistponto", P::None, I::Listing),
         form("L&istagens de Resultados|Comissões de Empregados", "ComissesdeEmpregados1Click", "Tcomissoes", P::None,
              I::Listing),
 
@@ -238,7 +235,10 @@ const QList<ToolbarEntry>& MainToolbarEntries()
     return entries;
 }
 
-QStringList HiddenSubmenus() { return {QStringLiteral("&Listagens|Inventário")}; }
+QStringList HiddenSubmenus()
+{
+    return {QStringLiteral("&Listagens|Inventário")};
+}
 
 const MenuEntry* MenuEntryByHandler(const QString& handler)
 {

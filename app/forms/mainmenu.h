@@ -11,8 +11,7 @@
 // handler does what its row says.
 
 // What an item fills in the form it opens before showing it.
-enum class Prefill
-{
+enum class Prefill {
     None,
     Month,               // datainicial first of this month, datafinal today
     Year,                // 1 January of this year to today
@@ -27,8 +26,7 @@ enum class Prefill
 };
 
 // The listings the main window fills and previews itself.
-enum class Listing
-{
+enum class Listing {
     None,
     ProductsByDescription,
     ProductsByCode,
@@ -42,8 +40,7 @@ enum class Listing
     EmployeeTotals,
 };
 
-enum class MenuAction
-{
+enum class MenuAction {
     OpenForm,    // the form registered under `target`, shown modally
     Preview,     // a listing previewed through the report registered under `target`
     FrontOffice, // the till inside the back office
@@ -52,8 +49,7 @@ enum class MenuAction
     Exit,
 };
 
-enum class MenuIcon
-{
+enum class MenuIcon {
     None,
     Till,
     Table,
@@ -74,23 +70,23 @@ struct MenuEntry
     QString path;    // captions from the menu bar down, joined by '|': "&Ficheiro|Produtos|Ficheiro de Produtos"
     QString handler; // "Produtos1Click"; the item's objectName is the handler without "Click"
     MenuAction action = MenuAction::OpenForm;
-    QString target;  // the form's or the report's class name
+    QString target; // the form's or the report's class name
     Prefill prefill = Prefill::None;
     Listing listing = Listing::None;
     MenuIcon icon = MenuIcon::None;
-    bool hidden = false;         // created invisible; nothing shows it
-    bool disabled = false;       // created disabled whatever is registered
+    bool hidden = false;   // created invisible; nothing shows it
+    bool disabled = false; // created disabled whatever is registered
 };
 
 struct ToolbarEntry
 {
-    QString name;    // objectName: "bt1", "ToolbarButton971", ...
-    QString hint;    // "Produtos"
-    QString sameAs;  // handler of the menu item it stands for; empty when it has its own action
+    QString name;   // objectName: "bt1", "ToolbarButton971", ...
+    QString hint;   // "Produtos"
+    QString sameAs; // handler of the menu item it stands for; empty when it has its own action
     MenuAction action = MenuAction::OpenForm;
     QString target;
     Prefill prefill = Prefill::None;
-    QString glyph;   // the letters painted on its icon
+    QString glyph; // the letters painted on its icon
 };
 
 const QList<MenuEntry>& MainMenuEntries();

@@ -17,4 +17,7 @@ void registerReport(const QString& className, ReportFactory factory)
     registry().insert(className, std::move(factory));
 }
 
-ReportFactory reportFactory(const QString& className) { return registry().value(className); }
+ReportFactory reportFactory(const QString& className)
+{
+    return registry().value(className);
+}

@@ -13,7 +13,11 @@ namespace {
 
 TEST(DebugTraceBlock, LengthByteThenLatin1TextInA256ByteBlock)
 {
-    struct Case { QString text; int length; };
+    struct Case
+    {
+        QString text;
+        int length;
+    };
     for (const Case& c : {Case{QString(), 0}, Case{QStringLiteral("Cópia: tabela produtos"), 22},
                           Case{QString(300, QLatin1Char('x')), 255}}) {
         const QByteArray b = DebugTraceBlock(c.text);

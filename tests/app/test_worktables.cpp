@@ -67,12 +67,15 @@ TEST_F(WorkTableFill, StockListingsKeepZeroAndNegativeStockWhereTheirConditionHo
     stock(8, "-5", "5", "0");
     stock(99, "0", "0", "4"); // no product row
 
-    struct Case { StockListing which; QStringList codes; };
-    for (const Case& c : {Case{StockListing::InStock, {"1", "2", "3", "4", "99"}},
-                          Case{StockListing::Negative, {"6"}},
-                          Case{StockListing::WithinLimits, {"1", "2", "8"}},
-                          Case{StockListing::BelowMinimum, {"3", "5", "6"}},
-                          Case{StockListing::AboveMaximum, {"4", "99"}}}) {
+    struct Case
+    {
+        StockListing which;
+        QStringList codes;
+    };
+    for (const Case& c :
+         {Case{StockListing::InStock, {"1", "2", "3", "4", "99"}}, Case{StockListing::Negative, {"6"}},
+          Case{StockListing::WithinLimits, {"1", "2", "8"}}, Case{StockListing::BelowMinimum, {"3", "5", "6"}},
+          Case{StockListing::AboveMaximum, {"4", "99"}}}) {
         SCOPED_TRACE(int(c.which));
         ASSERT_TRUE(FillStock(db(), 11, c.which));
         EXPECT_EQ(column(StockSelection(11, c.which)), c.codes);
@@ -144,16 +147,16 @@ TEST_F(WorkTableFill, CustomerAccountsTakeUncancelledAccountSalesWithTheirMoment
     document("FA", 1, 5, 0, 1, "100", "Zulmira", "2026-03-02 09:15:00");
     document("VD", 2, 5, 0, 1, "20", "Abel", "2026-03-05 18:40:30");
     document("FA", 3, 5, 0, 1, "30", "Abel", "2026-03-01 08:00:00");
-    document("FA", 4, 5, 1, 1, "40", "Abel");  // cancelled
-    document("FA", 5, 1, 0, 1, "50", "Abel");  // paid in cash
+    document("FA", 4, 5, 1, 1, "40", "Abel"); // cancelled
+    document("FA", 5, 1, 0, 1, "50", "Abel"); // paid in cash
     FillCustomerAccounts(db(), 3);
     const auto rows = db().rows(CustomerAccountsSelection(3).sql, CustomerAccountsSelection(3).params);
     ASSERT_EQ(rows.size(), 3);
     QStringList got;
     for (const auto& r : rows)
-        got << QStringLiteral("%1 %2%3 %4").arg(r.value("nome").toString(), r.value("tipodoc").toString(),
-                                               r.value("numero").toString(),
-                                               r.value("data").toDateTime().toString("dd/MM/yyyy HH:mm:ss"));
+        got << QStringLiteral("%1 %2%3 %4")
+                   .arg(r.value("nome").toString(), r.value("tipodoc").toString(), r.value("numero").toString(),
+                        r.value("data").toDateTime().toString("dd/MM/yyyy HH:mm:ss"));
     EXPECT_EQ(got, (QStringList{"Abel FA3 01/03/2026 08:00:00", "Abel VD2 05/03/2026 18:40:30",
                                 "Zulmira FA1 02/03/2026 09:15:00"}));
 }
@@ -164,17 +167,17 @@ TEST_F(WorkTableFill, EmployeeTotalsSumEveryTypeButReceiptsPerEmployee)
     document("TK", 1, 1, 0, 1, "10.5");
     document("FA", 2, 5, 0, 1, "20");
     document("NC", 3, 1, 0, 1, "-5");
-    document("RC", 4, 1, 0, 1, "20");  // settles FA 2: already counted
-    document("FA", 5, 1, 1, 1, "99");  // cancelled
+    document("RC", 4, 1, 0, 1, "20"); // settles FA 2: already counted
+    document("FA", 5, 1, 1, 1, "99"); // cancelled
     document("VD", 6, 1, 0, 2, "7");
     document("VD", 7, 1, 0, QVariant(), "3"); // no employee: code 0
     document("VD", 8, 1, 0, 0, "1");
-    document("VD", 9, 1, 0, 5, "4");          // unknown employee: empty name
+    document("VD", 9, 1, 0, 5, "4"); // unknown employee: empty name
     FillEmployeeTotals(db(), 4);
     QStringList got;
     for (const auto& r : db().rows(EmployeeTotalsSelection(4).sql, EmployeeTotalsSelection(4).params))
-        got << QStringLiteral("%1 %2 %3").arg(r.value(0).toString(), r.value(1).toString(),
-                                             Money::fromSql(r.value(2)).toDot(2));
+        got << QStringLiteral("%1 %2 %3")
+                   .arg(r.value(0).toString(), r.value(1).toString(), Money::fromSql(r.value(2)).toDot(2));
     EXPECT_EQ(got, (QStringList{"0  4.00", "5  4.00", "2 Bruno 7.00", "1 Carla 25.50"}));
 }
 

@@ -90,8 +90,8 @@ const Expected Menu[] = {
     {"L&istagens de Resultados > Contabilidade > Documentos Anulados", "DocumentosAnulados1", "", "-"},
     {"L&istagens de Resultados > &Documentos > Listagem Geral", "ListagemGeral1", "", "2000"},
     {"L&istagens de Resultados > &Produtos > &Venda de Produtos", "VendadeProdutos1", "", "year"},
-    {"L&istagens de Resultados > &Produtos > Ve&nda de Produtos por Famílias",
-     "VendadeProdutosporFamliaPersonalizado1", "", "month"},
+    {"L&istagens de Resultados > &Produtos > Ve&nda de Produtos por Famílias", "VendadeProdutosporFamliaPersonalizado1",
+     "", "month"},
     {"L&istagens de Resultados > &Produtos > Venda de Produtos por Datas", "VendadeProdutosporDatas1", "", "year"},
     {"L&istagens de Resultados > &Extracto de Clientes > Listagem de Conta Corrente de Clientes", "Geral2", "",
      "report"},
@@ -117,8 +117,8 @@ const Expected Menu[] = {
      "report"},
     {"L&istagens de Resultados > &Stock > &Produtos > Pr&odutos com Stock dentro dos Limites",
      "ProdutoscomStockdentrodosLimites1", "", "report"},
-    {"L&istagens de Resultados > &Stock > &Produtos > Pro&dutos com Stock abaixo do limite mínimo",
-     "ProdutoscomStock1", "", "report"},
+    {"L&istagens de Resultados > &Stock > &Produtos > Pro&dutos com Stock abaixo do limite mínimo", "ProdutoscomStock1",
+     "", "report"},
     {"L&istagens de Resultados > &Stock > &Produtos > Prod&utos com Stock acima do limite máximo",
      "ProdutoscomStockacimadolimitemximo1", "", "report"},
     {"L&istagens de Resultados > &Stock > &Produtos > Cores e Tamanhos", "CoreseTamanhos1", "", "-"},
@@ -149,7 +149,7 @@ const Expected Menu[] = {
 QString pathOf(const QMenuBar* bar, const QAction* target)
 {
     std::function<QString(const QList<QAction*>&, const QString&)> walk = [&](const QList<QAction*>& actions,
-                                                                             const QString& prefix) -> QString {
+                                                                              const QString& prefix) -> QString {
         for (QAction* a : actions) {
             const QString here = prefix.isEmpty() ? a->text() : prefix + " > " + a->text();
             if (a == target)
@@ -169,8 +169,8 @@ class Recorder : public QDialog
 public:
     explicit Recorder(QWidget* parent) : QDialog(parent)
     {
-        for (const char* n : {"datainicial", "datafinal", "codigoinicial", "nomeinicial", "codigofinal", "nomefinal",
-                              "data"})
+        for (const char* n :
+             {"datainicial", "datafinal", "codigoinicial", "nomeinicial", "codigofinal", "nomefinal", "data"})
             (new QLineEdit(this))->setObjectName(n);
         auto* fornecedor = new QComboBox(this);
         fornecedor->setObjectName("fornecedor");
@@ -181,8 +181,8 @@ public:
     int exec() override
     {
         QStringList fields;
-        for (const char* n : {"datainicial", "datafinal", "codigoinicial", "nomeinicial", "codigofinal", "nomefinal",
-                              "data"})
+        for (const char* n :
+             {"datainicial", "datafinal", "codigoinicial", "nomeinicial", "codigofinal", "nomefinal", "data"})
             fields << findChild<QLineEdit*>(n)->text();
         auto* combo = findChild<QComboBox*>("fornecedor");
         for (int i = 0; combo->count() > 1 && i < combo->count(); ++i)
@@ -243,18 +243,18 @@ TEST_F(MainMenu, ItemsStandWhereTheShopExpectsThemAndOpenTheirFormsWithTheirPref
     db().exec("INSERT INTO empregados (codigo, nome) VALUES (2, 'Rui'), (8, 'Sara')");
     db().exec("INSERT INTO fornecedores (codigo, nome) VALUES (5, 'Zeta'), (6, 'Alfa')");
     registerEveryForm([](QWidget* parent) { return new Recorder(parent); });
-    const QMap<QString, QString> dates{{"-", ""},
-                                       {"month", "01/03/2026|15/03/2026"},
-                                       {"year", "01/01/2026|15/03/2026"},
-                                       {"2000", "01/01/2000|15/03/2026"},
-                                       {"today", "15/03/2026|15/03/2026"},
-                                       {"data", "15/03/2026"},
-                                       {"customers+2000", "01/01/2000|15/03/2026|3|Ana|9|Zé"},
-                                       {"employees+2000", "01/01/2000|15/03/2026|2|Rui|8|Sara"},
-                                       {"suppliers+2000", "01/01/2000|15/03/2026|5|Zeta|6|Alfa"},
-                                       {"suppliers", "Todos|Alfa|Zeta|listacod:6|listacod:5"},
-                                       {"supplier list+2000",
-                                        "01/01/2000|15/03/2026|Todos|Alfa|Zeta|listacodfornecedor:6|listacodfornecedor:5"}};
+    const QMap<QString, QString> dates{
+        {"-", ""},
+        {"month", "01/03/2026|15/03/2026"},
+        {"year", "01/01/2026|15/03/2026"},
+        {"2000", "01/01/2000|15/03/2026"},
+        {"today", "15/03/2026|15/03/2026"},
+        {"data", "15/03/2026"},
+        {"customers+2000", "01/01/2000|15/03/2026|3|Ana|9|Zé"},
+        {"employees+2000", "01/01/2000|15/03/2026|2|Rui|8|Sara"},
+        {"suppliers+2000", "01/01/2000|15/03/2026|5|Zeta|6|Alfa"},
+        {"suppliers", "Todos|Alfa|Zeta|listacod:6|listacod:5"},
+        {"supplier list+2000", "01/01/2000|15/03/2026|Todos|Alfa|Zeta|listacodfornecedor:6|listacodfornecedor:5"}};
 
     Tmain main;
     QList<QAction*> seen;
@@ -276,8 +276,7 @@ TEST_F(MainMenu, ItemsStandWhereTheShopExpectsThemAndOpenTheirFormsWithTheirPref
             QByteArray(x.name).startsWith("Lanar") || QByteArray(x.name).startsWith("Fechar"))
             continue;
         // A disabled item opens nothing.
-        EXPECT_EQ(Recorder::opened,
-                  QByteArray(x.state).contains('D') ? QStringList() : QStringList{dates[x.prefill]});
+        EXPECT_EQ(Recorder::opened, QByteArray(x.state).contains('D') ? QStringList() : QStringList{dates[x.prefill]});
     }
     // Nothing on the menu bar beyond the list above, and the inventory submenu hidden and disabled.
     for (QAction* a : main.menuBar()->findChildren<QAction*>())
@@ -298,11 +297,29 @@ TEST_F(MainMenu, ToolbarCreditNotesStartIn2000WhileTheMenuItemStartsThisMonth)
     main.item("NotasdeCrdito1")->trigger();
     EXPECT_EQ(Recorder::opened, (QStringList{"01/01/2000|15/03/2026", "01/03/2026|15/03/2026"}));
 
-    const QStringList buttons{"bt1", "ToolbarButton971", "ToolbarButton972", "ToolbarButton973", "ToolbarButton974",
-                              "ToolbarButton977", "ToolbarButton975", "ToolbarButton976", "ToolbarButton978",
-                              "ToolbarButton979", "ToolbarButton9713", "ToolbarButton9710"};
-    const QStringList hints{"Produtos", "Clientes", "Famílias", "SubFamílias", "Unidades", "Notas de Crédito",
-                            "Fornecedores", "Iva", "Empregados", "Utilizadores", "Compras a Fornecedores",
+    const QStringList buttons{"bt1",
+                              "ToolbarButton971",
+                              "ToolbarButton972",
+                              "ToolbarButton973",
+                              "ToolbarButton974",
+                              "ToolbarButton977",
+                              "ToolbarButton975",
+                              "ToolbarButton976",
+                              "ToolbarButton978",
+                              "ToolbarButton979",
+                              "ToolbarButton9713",
+                              "ToolbarButton9710"};
+    const QStringList hints{"Produtos",
+                            "Clientes",
+                            "Famílias",
+                            "SubFamílias",
+                            "Unidades",
+                            "Notas de Crédito",
+                            "Fornecedores",
+                            "Iva",
+                            "Empregados",
+                            "Utilizadores",
+                            "Compras a Fornecedores",
                             "Sair da Aplicação"};
     QStringList names, tips;
     for (QAction* a : main.tb->actions()) {
@@ -321,7 +338,11 @@ TEST_F(MainMenu, ItemsWaitForTheirFormsReportsAndTillWindows)
     registerForm("Tfamilias", [](QWidget* parent) { return new Recorder(parent); });
     registerForm("Tempresa", [](QWidget* parent) { return new Recorder(parent); });
     Tmain main;
-    struct Case { const char* item; bool enabled; };
+    struct Case
+    {
+        const char* item;
+        bool enabled;
+    };
     for (const Case& c : {Case{"Famlias1", true}, Case{"ToolbarButton972", true}, Case{"SubFamlias1", false},
                           Case{"ToolbarButton973", false}, Case{"Empresa1", false}, Case{"ProdutosemStock1", false},
                           Case{"FrontOffice1", false}, Case{"Lanarjaneladeespera1", false}, Case{"Sair1", true},
