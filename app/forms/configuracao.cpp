@@ -292,6 +292,7 @@ QWidget* Tconfiguracao::buildAplicacao()
     fRodape = memo(QStringLiteral("fRodape"), 5);
     fRodaNC = memo(QStringLiteral("fRodaNC"), 4);
     auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
     addRow(grid, 0, 0, QStringLiteral("Título nos documentos"), titulo);
     addRow(grid, 1, 0, QStringLiteral("Cabeçalho dos Talões"), fCabecalho);
     addRow(grid, 2, 0, QStringLiteral("Rodapé dos Talões"), fRodape);
@@ -364,6 +365,7 @@ QWidget* Tconfiguracao::buildFrontoffice()
     fcxfam->setObjectName(QStringLiteral("fcxfam"));
     fcxfam->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
     int r = 0;
     addRow(grid, r++, 0, QStringLiteral("Familia a incluir no fecho de caixa"), fcxfam);
     addRow(grid, r++, 0, QStringLiteral("Número do posto"), number(QStringLiteral("fnumposto")));
@@ -401,6 +403,7 @@ QWidget* Tconfiguracao::buildOpcoes()
         new FieldWatch(e, nullptr, [e] { e->setText(e->text().trimmed()); });
 
     auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
     int r = 0;
     addRow(grid, r++, 0, QStringLiteral("Ligação ao programa de facturação"), choice(QStringLiteral("fligfact")));
     ivalabel = addRow(grid, r++, 0, QStringLiteral("Iva incluido no programa de facturação"),
@@ -419,7 +422,7 @@ QWidget* Tconfiguracao::buildOpcoes()
     addRow(grid, r++, 0, QStringLiteral("Mostrar videos publicitários na janela de espera"),
            choice(QStringLiteral("fvideos")));
     caption(grid, r, 0, QStringLiteral("Mensagem circulante na janela de espera"), fmensagemspot);
-    grid->addWidget(fmensagemspot, r++, 1, 1, 3);
+    grid->addWidget(fmensagemspot, r++, 1, 1, 4);
     addRow(grid, r++, 0, QStringLiteral("Atribuir venda por documento ou por produto"),
            choice(QStringLiteral("fusevendid")));
     const QStringList docs = {QStringLiteral("tk"), QStringLiteral("VD"), QStringLiteral("FA"), QStringLiteral("NC"),

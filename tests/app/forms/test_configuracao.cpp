@@ -113,12 +113,12 @@ TEST_F(Configuracao, ShowsTheSettingsAndConfirmingSavesTheChangesEverywhere)
     EXPECT_EQ(line(d, u"fnumposto"_s)->text(), u"4");
     EXPECT_EQ(w<QPlainTextEdit>(d, u"fCabecalho"_s)->toPlainText(), u"LOJA");
     EXPECT_TRUE(w<QCheckBox>(d, u"fCodigo"_s)->isChecked());
-    EXPECT_TRUE(w<QCheckBox>(d, u"fcortepapel"_s)->isVisibleTo(&d));
+    EXPECT_FALSE(w<QCheckBox>(d, u"fcortepapel"_s)->isHidden());
 
     // Graphic mode: the cut box goes, so the cut is saved off whatever the box held.
     list(d, u"fPrinterType"_s)->setCurrentIndex(2);
-    EXPECT_TRUE(w<QCheckBox>(d, u"fabrirgaveta"_s)->isVisibleTo(&d));
-    EXPECT_FALSE(w<QCheckBox>(d, u"fcortepapel"_s)->isVisibleTo(&d));
+    EXPECT_FALSE(w<QCheckBox>(d, u"fabrirgaveta"_s)->isHidden());
+    EXPECT_TRUE(w<QCheckBox>(d, u"fcortepapel"_s)->isHidden());
     line(d, u"fnumposto"_s)->clear();
     w<QPlainTextEdit>(d, u"titulo"_s)->setPlainText(u"Loja do Bairro\n[CAMPOS]"_s);
     w<QPlainTextEdit>(d, u"fRodape"_s)->setPlainText(u"Obrigado\nVolte sempre"_s);
@@ -237,8 +237,8 @@ TEST_F(Configuracao, ListsShowAndEnableTheirDependentFields)
     QComboBox* link = list(d, u"fligfact"_s);
     for (int i : {1, 0}) {
         link->setCurrentIndex(i);
-        EXPECT_EQ(list(d, u"fivafact"_s)->isVisibleTo(&d), i == 1);
-        EXPECT_EQ(w<QLabel>(d, u"ivalabel"_s)->isVisibleTo(&d), i == 1);
+        EXPECT_EQ(!list(d, u"fivafact"_s)->isHidden(), i == 1);
+        EXPECT_EQ(!w<QLabel>(d, u"ivalabel"_s)->isHidden(), i == 1);
     }
     for (int i : {1, 0}) {
         list(d, u"fusesessoes"_s)->setCurrentIndex(i);
@@ -254,10 +254,10 @@ TEST_F(Configuracao, ListsShowAndEnableTheirDependentFields)
     }
     // Printer type "Desactivada": both boxes go.
     list(d, u"fPrinterType"_s)->setCurrentIndex(0);
-    EXPECT_FALSE(w<QCheckBox>(d, u"fabrirgaveta"_s)->isVisibleTo(&d));
-    EXPECT_FALSE(w<QCheckBox>(d, u"fcortepapel"_s)->isVisibleTo(&d));
+    EXPECT_TRUE(w<QCheckBox>(d, u"fabrirgaveta"_s)->isHidden());
+    EXPECT_TRUE(w<QCheckBox>(d, u"fcortepapel"_s)->isHidden());
     // The margin field is carried, never shown.
-    EXPECT_FALSE(line(d, u"fmargem"_s)->isVisibleTo(&d));
+    EXPECT_TRUE(line(d, u"fmargem"_s)->isHidden());
 }
 
 TEST_F(Configuracao, NumberFieldsTakeOnlyTheirKeysAndAreCheckedOnLeaving)
