@@ -527,32 +527,38 @@ void applyGlobals(const Configuration& c)
 
 bool SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& c)
 {
-    Transaction t(db);
-    // Two workstations confirming on an empty table must not both add the row.
-    db.exec(QStringLiteral("LOCK TABLE configuracao IN SHARE ROW EXCLUSIVE MODE"));
-    const QVariantList values = {c.DocHeader,  c.DocFooter,          c.CreditNoteFooter,
-                                 c.LabelText,  c.LabelTitle,         Db::toSql(QVariant::fromValue(c.DiscountMargin))};
-    // Every row, so whichever row start-up reads holds the texts.
-    const int rows = db.exec(QStringLiteral("UPDATE configuracao SET cabecalho = ?, rodape = ?, rodanc = ?, "
-                                            "textoeti = ?, texto = ?, margem = ?"),
-                             values);
-    if (rows == 0)
-        db.exec(QStringLiteral("INSERT INTO configuracao (cabecalho, rodape, rodanc, textoeti, texto, margem) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
-                values);
+    bool fileWritten = false;
+    {
+        Transaction t(db);
+        // Two workstations confirming on an empty table must not both add the row.
+        db.exec(QStringLiteral("LOCK TABLE configuracao IN SHARE ROW EXCLUSIVE MODE"));
+        const QVariantList values = {c.DocHeader, c.DocFooter,  c.CreditNoteFooter,
+                                     c.LabelText, c.LabelTitle, QVariant::fromValue(c.DiscountMargin)};
+        // Every row, so whichever row start-up reads holds the texts.
+        const int rows = db.exec(QStringLiteral("UPDATE configuracao SET cabecalho = ?, rodape = ?, rodanc = ?, "
+                                                "textoeti = ?, texto = ?, margem = ?"),
+                                 values);
+        if (rows == 0)
+            db.exec(QStringLiteral("INSERT INTO configuracao (cabecalho, rodape, rodanc, textoeti, texto, margem) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    values);
 
-    std::optional<QByteArray> previous;
-    if (!writeKeys(iniPath, ConfigurationKeys(c), previous)) {
+        std::optional<QByteArray> previous;
+        fileWritten = writeKeys(iniPath, ConfigurationKeys(c), previous);
+        if (fileWritten) {
+            try {
+                t.commit();
+            } catch (...) {
+                restoreFile(iniPath, previous);
+                throw;
+            }
+        }
+    } // a file that was not written rolls the row back here, before the message holds the window
+    if (!fileWritten) {
         Ui::error(QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n"
                                  "As alterações não foram guardadas.")
                       .arg(QFileInfo(iniPath).fileName()));
-        return false; // the transaction rolls back
-    }
-    try {
-        t.commit();
-    } catch (...) {
-        restoreFile(iniPath, previous);
-        throw;
+        return false;
     }
     applyGlobals(c);
     return true;
