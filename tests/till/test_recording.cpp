@@ -1,4 +1,7 @@
 #include "tests/till/test_recordingfixture.h"
+#include "till/receipt.h"
+
+#include <QFile>
 
 #include <QSqlQuery>
 
@@ -160,6 +163,59 @@ TEST_F(Recording, AnInvoicePaidInPartGetsAReceiptWithThePaidParts)
     // What is left owing is the customer's debt, so settling it later brings the debt back to 0.
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 20"))),
               m("10"));
+}
+
+TEST_F(Recording, AnInvoiceWhollyOwedGetsNoReceipt)
+{
+    addCustomer(20, "Maria");
+    addLine({11, "Vinho", "4", "12.5", "50"});
+    SaleInput in = input("FA", 9, 1);
+    in.DocCustomerCode = 20;
+    in.SplitInvoice = m("50"); // "Factura >>>" took the whole amount: nothing paid at once
+    const RecordedSale r = SaleRecorder(db()).record(in);
+    EXPECT_EQ(r.number, 1);
+    EXPECT_EQ(r.receiptNumber, 0);
+    EXPECT_EQ(number("rc"), 0);
+    EXPECT_EQ(count("compensacoes") + count("docpag"), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE doc = 'RC'")).toInt(), 0);
+    EXPECT_EQ(col(document("FA", 1), "deve"), m("50"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 20"))),
+              m("50"));
+
+    // Nor is one printed after the invoice.
+    DocBegin();
+    WriteTillReceipt(in, r, db());
+    QFile text(path(DocumentTextFile));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray printed = text.readAll();
+    EXPECT_TRUE(printed.contains("Vinho"));
+    EXPECT_FALSE(printed.contains("RECIBO"));
+}
+
+TEST_F(Recording, NumbersFromAnEmptyOrUnsetNumdoc)
+{
+    struct
+    {
+        const char* prepare;
+        int expected;
+    } cases[] = {
+        {"DELETE FROM numdoc", 1},                 // no row: the first document is 1 and the row is added
+        {"UPDATE numdoc SET tk = NULL", 1},        // an unset column counts as 0
+        {"UPDATE numdoc SET tk = 41", 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prepare);
+        db().exec(QStringLiteral("DELETE FROM numdoc"));
+        db().exec(QStringLiteral("INSERT INTO numdoc (vd, tk) VALUES (5, 0)"));
+        db().exec(QString::fromLatin1(c.prepare));
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        addLine({11, "Vinho", "1", "2", "2"});
+        EXPECT_EQ(SaleRecorder(db()).record(input("TK", 1)).number, c.expected);
+        EXPECT_EQ(count("numdoc"), 1);
+        EXPECT_EQ(number("tk"), c.expected);
+        db().exec(QStringLiteral("DELETE FROM documentos"));
+        db().exec(QStringLiteral("DELETE FROM vendas"));
+    }
 }
 
 TEST_F(Recording, ChangeGivenOutOfTheDrawerStaysInTheCashPart)
