@@ -183,8 +183,10 @@ TEST_F(Recording, AnInvoiceWhollyOwedGetsNoReceipt)
               m("50"));
 
     // Nor is one printed after the invoice.
-    DocBegin();
-    WriteTillReceipt(in, r, db());
+    settings().PosPrinterType = 1;
+    settings().PosPrinterName = path(QStringLiteral("printer.out"));
+    QFile(settings().PosPrinterName).open(QIODevice::WriteOnly);
+    PrintTillReceipt(in, r, db());
     QFile text(path(DocumentTextFile));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     const QByteArray printed = text.readAll();
