@@ -397,6 +397,20 @@ void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
         if (l.edicoes)
             edition[{l.codigo, l.edicao}] += change;
     }
+    // The rows are locked in key order first: tills selling the same products at once then wait for each
+    // other instead of locking them in whatever order an update meets them, which deadlocks.
+    QList<QVariantList> keys;
+    for (auto it = product.cbegin(); it != product.cend(); ++it)
+        keys << QVariantList{it.key()};
+    execRows(m_db, QStringLiteral("SELECT 1 FROM existencias WHERE codigo IN (VALUES "), {QStringLiteral("::int")}, keys,
+             QStringLiteral(") ORDER BY codigo FOR UPDATE"));
+    keys.clear();
+    for (auto it = colourSize.cbegin(); it != colourSize.cend(); ++it)
+        keys << QVariantList{std::get<0>(it.key()), std::get<1>(it.key()), std::get<2>(it.key())};
+    execRows(m_db, QStringLiteral("SELECT 1 FROM ExistenciasCT WHERE (codigo, cor, tamanho) IN (VALUES "),
+             {QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::int")}, keys,
+             QStringLiteral(") ORDER BY codigo, cor, tamanho FOR UPDATE"));
+
     QList<QVariantList> rows;
     for (auto it = product.cbegin(); it != product.cend(); ++it)
         rows << QVariantList{it.key(), money(it.value())};
