@@ -464,7 +464,7 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
         else if (it->first)
             why = QStringLiteral("A nota de crédito %1 já foi utilizada!");
         if (!why.isEmpty())
-            throw DbError(why.arg(n) + QStringLiteral("\nA venda não foi registada."));
+            throw DbError(why.arg(n));
     }
     m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = 'NC' "
                              "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
