@@ -541,4 +541,47 @@ TEST_F(Recording, ACreditNotePaysOnceWhateverTheTills)
     EXPECT_EQ(count("vendas"), 1);
 }
 
+// Tills selling the same products at once, each keying them in its own order, wait for one another on the
+// stock rows and never deadlock; every sale is recorded and the stock comes out whole.
+TEST_F(Recording, TillsSellingTheSameProductsNeverDeadlock)
+{
+    constexpr int Products = 12, Workers = 6, Sales = 25;
+    for (int p = 1; p <= Products; ++p)
+        setStock(p, "100000");
+    std::latch start(Workers);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < Workers; ++w) {
+        const int session = 70 + w;
+        for (int i = 0; i < Products; ++i) {
+            const int p = w % 2 ? Products - i : 1 + (i + w) % Products;
+            addLine({p, "Artigo", "1", "1", "1"}, session);
+        }
+        workers.emplace_back([&, w, session] {
+            const QString name = QStringLiteral("same%1").arg(w);
+            {
+                const Db till = TestDb::open(databaseName(), name);
+                SaleInput in = input("TK", 1);
+                in.SessionId = session;
+                start.arrive_and_wait();
+                for (int i = 0; i < Sales; ++i) {
+                    try {
+                        SaleRecorder(till).record(in);
+                    } catch (const DbError& e) {
+                        ++failed;
+                        ADD_FAILURE() << e.message().toStdString();
+                    }
+                }
+            }
+            Db::remove(name);
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(number("tk"), Workers * Sales);
+    for (int p = 1; p <= Products; ++p)
+        EXPECT_EQ(stock(p), m("100000") - Money::fromUnits(Workers * Sales)) << p;
+}
+
 } // namespace
