@@ -2,6 +2,7 @@
 
 #include "app/dm.h"
 #include "masterdata/codetables.h"
+#include "masterdata/forms/listsupport.h"
 
 namespace {
 MasterListDesc listDesc()
@@ -11,12 +12,8 @@ MasterListDesc listDesc()
     d.heading = QStringLiteral("Famílias de Produtos");
     d.explanation = QStringLiteral("Nesta opção poderá definir todas as famílias de produtos.");
     d.sql = QStringLiteral("select * from familias where codigo > 0 order by descricao");
-    d.sorts = {{QStringLiteral("Código"), QStringLiteral("Ordenar lista por código"), 4,
-                QStringLiteral("select * from familias where codigo > 0 order by codigo")},
-               {QStringLiteral("Descrição"), QStringLiteral("Ordenar lista por descrição"), 5,
-                QStringLiteral("select * from familias where codigo > 0 order by descricao")}};
-    d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 80},
-                 {QStringLiteral("descricao"), QStringLiteral("Descrição")}};
+    d.sorts = CodeDescriptionSorts(QStringLiteral("select * from familias where codigo > 0"));
+    d.columns = CodeDescriptionColumns();
     d.addHint = QStringLiteral("Adicionar uma nova família");
     d.modifyHint = QStringLiteral("Modificar a família seleccionada");
     d.removeHint = QStringLiteral("Remover a família seleccionada");

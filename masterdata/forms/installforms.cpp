@@ -2,6 +2,12 @@
 
 #include "app/forms/formregistry.h"
 #include "masterdata/forms/familias.h"
+#include "masterdata/forms/frmcores.h"
+#include "masterdata/forms/iva.h"
+#include "masterdata/forms/subfamilias.h"
+#include "masterdata/forms/tamanhos.h"
+#include "masterdata/forms/tipospagamento.h"
+#include "masterdata/forms/unidades.h"
 
 namespace {
 template <class Form> void add(const char* className)
@@ -13,4 +19,10 @@ template <class Form> void add(const char* className)
 void InstallMasterdataForms()
 {
     add<Tfamilias>("Tfamilias");
+    add<Tunidades>("Tunidades");
+    add<Tiva>("Tiva");
+    add<Tsubfamilias>("Tsubfamilias");
+    add<Ttipospagamento>("Ttipospagamento");
+    add<Tfrmcores>("Tfrmcores");
+    add<Ttamanhos>("Ttamanhos");
 }
