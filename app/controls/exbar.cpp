@@ -585,6 +585,13 @@ void TExBar::resizeEvent(QResizeEvent* e)
     relayout();
 }
 
+void TExBar::showEvent(QShowEvent* e)
+{
+    QScrollArea::showEvent(e);
+    if (m_fadePending)
+        StartAnimation();
+}
+
 void TExBar::paintGroups(QImage& bitmap)
 {
     if (Updating)
@@ -601,6 +608,12 @@ void TExBar::StartAnimation()
 {
     if (Updating || !Animate)
         return;
+    // The fade belongs to the bar's first showing, however long the window takes to appear.
+    if (!isVisible()) {
+        m_fadePending = true;
+        return;
+    }
+    m_fadePending = false;
     FadeFrame = 0;
     if (NeedsLayout)
         Arrange();

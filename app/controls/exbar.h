@@ -195,9 +195,11 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     friend class TExGroup;
+    bool m_fadePending = false;
     void paintGroups(QImage& bitmap);
     void fadeTick();
     void mouseMove(QMouseEvent* e);

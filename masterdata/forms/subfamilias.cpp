@@ -41,9 +41,11 @@ Tsubfamilias::Tsubfamilias(QWidget* parent)
     setObjectName(QStringLiteral("Tsubfamilias"));
     familia = new QComboBox(this);
     familia->setObjectName(QStringLiteral("familia"));
+    familia->setMinimumWidth(260);
     familia->addItem(QStringLiteral("Todas"), 0);
     Ui::guarded([this] { fillFamilies(familia); });
     auto* row = new QFormLayout;
+    row->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     row->addRow(QStringLiteral("Família"), familia);
     m_top->addLayout(row);
     connect(familia, &QComboBox::currentIndexChanged, this, [this] { Ui::guarded([this] { reopen(); }); });
