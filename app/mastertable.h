@@ -29,8 +29,8 @@ struct SaveCheck
 // table's own; the statements are built only from these names, never from what the user typed.
 struct MasterTable
 {
-    QString table;        // "familias"
-    QStringList columns;  // written besides codigo: keys of the saved values ("descricao", "familia")
+    QString table;       // "familias"
+    QStringList columns; // written besides codigo: keys of the saved values ("descricao", "familia")
     // Empty: a new row gets the highest code + 1, taken inside the save's transaction.
     // Otherwise the code is this saved value (a VAT rate's code is its factor).
     QString codeFrom;
@@ -46,9 +46,9 @@ enum class SaveMode { Add, Modify };
 struct SaveOutcome
 {
     bool saved = false;
-    int code = 0;      // the code written
-    QString refusal;   // why nothing was written
-    QString field;     // the field the refusal is about
+    int code = 0;    // the code written
+    QString refusal; // why nothing was written
+    QString field;   // the field the refusal is about
 };
 
 // The code proposed for a new row: highest code + 1, or 1 for an empty table.

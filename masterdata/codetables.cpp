@@ -59,7 +59,9 @@ const MasterTable& CodeTables::iva()
         QStringLiteral("factor"),
         {guard("SELECT COUNT(*) FROM vendas WHERE iva=?",
                "Atenção, não pode remover este iva porque tem vendas agregadas")},
-        mirror("Iva", {kCode, kDescription, {QStringLiteral("factor"), QStringLiteral("factor")},
+        mirror("Iva", {kCode,
+                       kDescription,
+                       {QStringLiteral("factor"), QStringLiteral("factor")},
                        {QStringLiteral("factor2"), QStringLiteral("factor")}}),
     };
     return t;

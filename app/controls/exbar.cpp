@@ -744,11 +744,21 @@ static QList<QPixmap> iconList(int size)
 {
     QStyle* s = QApplication::style();
     const QStyle::StandardPixmap kinds[16] = {
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogListView, QStyle::SP_FileDialogInfoView,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_ArrowUp,              QStyle::SP_ArrowDown,
-        QStyle::SP_MessageBoxInformation,  QStyle::SP_DialogHelpButton,     QStyle::SP_DialogOkButton,
-        QStyle::SP_DialogCloseButton,      QStyle::SP_FileIcon,             QStyle::SP_DirIcon,
-        QStyle::SP_BrowserReload,          QStyle::SP_FileDialogNewFolder,  QStyle::SP_FileDialogContentsView,
+        QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_FileDialogListView,
+        QStyle::SP_FileDialogInfoView,
+        QStyle::SP_FileDialogContentsView,
+        QStyle::SP_ArrowUp,
+        QStyle::SP_ArrowDown,
+        QStyle::SP_MessageBoxInformation,
+        QStyle::SP_DialogHelpButton,
+        QStyle::SP_DialogOkButton,
+        QStyle::SP_DialogCloseButton,
+        QStyle::SP_FileIcon,
+        QStyle::SP_DirIcon,
+        QStyle::SP_BrowserReload,
+        QStyle::SP_FileDialogNewFolder,
+        QStyle::SP_FileDialogContentsView,
         QStyle::SP_TrashIcon,
     };
     QList<QPixmap> list;

@@ -175,8 +175,7 @@ public:
 
     bool Updating = false;
     bool Animate = true;
-    QColor BackgroundColor, BodyColor, BorderColor, HeaderTextColor, HeaderHotColor, SpecialTextColor,
-        SpecialHotColor;
+    QColor BackgroundColor, BodyColor, BorderColor, HeaderTextColor, HeaderHotColor, SpecialTextColor, SpecialHotColor;
     std::vector<std::unique_ptr<TExGroup>> Groups;
     QList<QPixmap> GroupIcons;
     QList<QPixmap> ItemIcons;

@@ -13,9 +13,9 @@ class QPushButton;
 
 struct MasterEditorDesc
 {
-    QString caption;          // window title, e.g. "Propriedades de Família"
-    QString heading;          // "Edição de Famílias"
-    QString emptyDescription; // "Tem de inserir uma descrição para a família."
+    QString caption;           // window title, e.g. "Propriedades de Família"
+    QString heading;           // "Edição de Famílias"
+    QString emptyDescription;  // "Tem de inserir uma descrição para a família."
     bool stayOpenOnAdd = true; // add mode stays open for the next row, with the next code
     bool showCode = true;
 };

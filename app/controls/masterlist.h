@@ -16,7 +16,7 @@ struct MasterSort
     QString caption; // "Descrição"
     QString hint;    // "Ordenar lista por descrição"
     int icon = 4;
-    QString sql;     // the whole list query in this order
+    QString sql; // the whole list query in this order
 };
 
 struct MasterColumn
@@ -42,7 +42,7 @@ struct MasterListDesc
     QString addHint; // empty: rows are not added from this list (no item, Insert does nothing)
     QString modifyHint;
     QString removeHint;
-    QStringList help;    // "AJUDA" lines
+    QStringList help; // "AJUDA" lines
     QString removeQuestion;
 };
 

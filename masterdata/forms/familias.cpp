@@ -24,8 +24,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Tfamilias::Tfamilias(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), CodeTables::familias(), listDesc(), parent)
+Tfamilias::Tfamilias(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::familias(), listDesc(), parent)
 {
     setObjectName(QStringLiteral("Tfamilias"));
 }

@@ -32,8 +32,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Tfrmcores::Tfrmcores(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), CodeTables::cores(), listDesc(), parent)
+Tfrmcores::Tfrmcores(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::cores(), listDesc(), parent)
 {
     setObjectName(QStringLiteral("Tfrmcores"));
 }

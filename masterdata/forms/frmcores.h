@@ -22,8 +22,8 @@ class Teditcores : public TMasterEditor
     Q_OBJECT
 public:
     explicit Teditcores(QWidget* parent = nullptr);
-    QLabel* cor;       // the sample
-    QLabel* valor;     // the stored value
+    QLabel* cor;   // the sample
+    QLabel* valor; // the stored value
     QPushButton* btcores;
     int colour() const { return m_colour; }
     void setColour(int value);

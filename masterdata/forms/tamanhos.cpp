@@ -26,8 +26,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Ttamanhos::Ttamanhos(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), CodeTables::tamanhos(), listDesc(), parent)
+Ttamanhos::Ttamanhos(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::tamanhos(), listDesc(), parent)
 {
     setObjectName(QStringLiteral("Ttamanhos"));
 }

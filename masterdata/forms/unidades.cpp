@@ -24,8 +24,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Tunidades::Tunidades(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), CodeTables::unidades(), listDesc(), parent)
+Tunidades::Tunidades(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::unidades(), listDesc(), parent)
 {
     setObjectName(QStringLiteral("Tunidades"));
 }

@@ -15,8 +15,8 @@ protected:
     {
         DbTest::SetUp();
         settings().InvoicingLink = false;
-        for (const char* t : {"familias", "subfamilias", "unidades", "iva", "produtos", "vendas", "documentos",
-                              "cores", "tamanhos"})
+        for (const char* t :
+             {"familias", "subfamilias", "unidades", "iva", "produtos", "vendas", "documentos", "cores", "tamanhos"})
             db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     }
     void TearDown() override { settings().InvoicingLink = false; }
@@ -106,7 +106,12 @@ TEST_F(CodeTablesTest, RemovalGuards)
     db().exec("INSERT INTO documentos (doc, numero, pagamento) VALUES ('TK', 1, 4)");
     db().exec("INSERT INTO cores (codigo, descricao, cor) VALUES (1, 'Amarelo', 65535)");
 
-    struct Case { const MasterTable& table; int code; const char* refusal; };
+    struct Case
+    {
+        const MasterTable& table;
+        int code;
+        const char* refusal;
+    };
     const Case cases[] = {
         {CodeTables::familias(), 1,
          "Atenção, esta família não pode ser removida porque existem subfamílias a utilizarem esta família."},
@@ -135,9 +140,14 @@ TEST_F(CodeTablesTest, RemovalGuards)
 
 TEST(WindowsColours, ConvertBothWays)
 {
-    struct Case { QColor colour; int value; const char* text; };
+    struct Case
+    {
+        QColor colour;
+        int value;
+        const char* text;
+    };
     const Case cases[] = {
-        {Qt::white, 0xFFFFFF, "0x00FFFFFF"}, {Qt::black, 0, "0x00000000"},
+        {Qt::white, 0xFFFFFF, "0x00FFFFFF"},         {Qt::black, 0, "0x00000000"},
         {QColor(255, 0, 0), 0x0000FF, "0x000000FF"}, {QColor(0, 255, 0), 0x00FF00, "0x0000FF00"},
         {QColor(0, 0, 255), 0xFF0000, "0x00FF0000"}, {QColor(0x12, 0x34, 0x56), 0x563412, "0x00563412"},
     };
@@ -219,9 +229,9 @@ TEST_F(InvoicingMirrorTest, AddModifyRemoveAreMirroredAfterTheLocalCommit)
 
     // Tables without a mirror never reach the invoicing database.
     db().exec("INSERT INTO familias (codigo, descricao) VALUES (3, 'Águas')");
-    EXPECT_TRUE(saveMasterRow(db(), CodeTables::subfamilias(), SaveMode::Add, 0,
-                              {{"descricao", "Sem Gás"}, {"familia", 3}})
-                    .saved);
+    EXPECT_TRUE(
+        saveMasterRow(db(), CodeTables::subfamilias(), SaveMode::Add, 0, {{"descricao", "Sem Gás"}, {"familia", 3}})
+            .saved);
     EXPECT_TRUE(m_ui.shown().isEmpty());
 }
 

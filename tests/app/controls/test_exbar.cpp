@@ -12,14 +12,19 @@ const ExTextWidth tenEach = [](const QString& s) { return int(s.size()) * 10; };
 
 TEST(ExBarText, WrapTakesWholeWordsAndCutsAWordThatNeverFits)
 {
-    struct Case { const char* text; int limit; QStringList lines; };
+    struct Case
+    {
+        const char* text;
+        int limit;
+        QStringList lines;
+    };
     const Case cases[] = {
         {"ab cd efghij", 100, {"ab cd ", "efghij"}},
         {"ab cd ef", 100, {"ab cd ef"}},
-        {"abcdefghi", 100, {"abcdefghi"}},             // 90 < 100
-        {"abcdefghij", 100, {"abcdef..."}},            // 100 is not narrower than 100
+        {"abcdefghi", 100, {"abcdefghi"}},  // 90 < 100
+        {"abcdefghij", 100, {"abcdef..."}}, // 100 is not narrower than 100
         {"abcdefghijklmno xy", 100, {"abcdef...", "xy"}},
-        {"abcdef", 20, {"a..."}},                      // never below one character
+        {"abcdef", 20, {"a..."}}, // never below one character
         {"", 100, {}},
     };
     for (const Case& c : cases)
@@ -28,7 +33,12 @@ TEST(ExBarText, WrapTakesWholeWordsAndCutsAWordThatNeverFits)
 
 TEST(ExBarText, EllipsisShortensOnlyWhatIsWider)
 {
-    struct Case { const char* text; int limit; const char* shown; };
+    struct Case
+    {
+        const char* text;
+        int limit;
+        const char* shown;
+    };
     const Case cases[] = {
         {"abcdefghij", 100, "abcdefghij"}, // exactly as wide stays
         {"abcdefghijk", 100, "abcdefg..."},
