@@ -25,6 +25,8 @@ DbError::DbError(Kind kind, const QString& sentence, const QString& serverText, 
 
 namespace {
 
+// The server's words for the operator: the message with its detail and hint, without the severity, the
+// SQLSTATE in brackets, or the lines that quote the statement ("LINE 1: ...", QUERY, CONTEXT).
 QString errorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
@@ -32,7 +34,19 @@ QString errorText(const QSqlError& e)
         t = e.driverText().trimmed();
     if (t.isEmpty())
         t = e.text().trimmed();
-    return t;
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
+    static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+    QStringList kept;
+    const QStringList lines = t.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i].trimmed();
+        line.remove(state);
+        if (i == 0)
+            kept << line.remove(severity);
+        else if (line.startsWith(QLatin1String("DETAIL:")) || line.startsWith(QLatin1String("HINT:")))
+            kept << line;
+    }
+    return kept.join(u'\n');
 }
 
 PGconn* pgconn(const QSqlDatabase& db)
@@ -297,6 +311,12 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
         }
         reopen(db);
     }
+    // The driver sends values inside the statement's text, where a NUL would cut it short; the server
+    // would refuse the character anyway.
+    for (const QVariant& p : params)
+        if (p.userType() == QMetaType::QString && p.toString().contains(QChar(0)))
+            throw DbError(DbError::Kind::ValueRefused, QStringLiteral("Um dos textos contém um carácter inválido."),
+                          QStringLiteral("O carácter nulo (código 0) não pode ser gravado."));
     // A read that failed only because the link had dropped since the last statement is tried once more on a
     // new link; a write is not, since the server may have done it before the link went.
     const bool retry = !inTx && sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
