@@ -1,5 +1,7 @@
 #include "app/datalink.h"
 
+#include "app/inifile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -12,8 +14,8 @@ QByteArray DataLink::toUtf16Line(const QString& text)
 {
     QByteArray out;
     out.reserve(text.size() * 2 + 4);
-    const QByteArray latin = text.toLatin1();
-    for (char c : latin) {
+    const QByteArray bytes = IniFile::encodeWindows1252(text);
+    for (char c : bytes) {
         out.append(c);
         out.append('\0');
     }
@@ -42,13 +44,26 @@ bool DataLink::write(const QString& path, const QString& initString, QString* er
     return true;
 }
 
+bool DataLink::canHold(const QString& text)
+{
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control || (c != u'?' && IniFile::encodeWindows1252(QString(c)) == "?"))
+            return false;
+    return true;
+}
+
 std::optional<QString> DataLink::decode(const QByteArray& bytes)
 {
     QString text;
-    if (bytes.startsWith("\xFF\xFE"))
+    if (bytes.startsWith("\xFF\xFE")) {
         text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    else
-        text = QString::fromLatin1(bytes);
+        // Units 80 to 9F are the 8-bit codes of Windows-1252 characters (the euro sign is 80).
+        for (QChar& c : text)
+            if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
+                c = IniFile::decodeWindows1252(QByteArray(1, char(c.unicode()))).front();
+    } else {
+        text = IniFile::decodeWindows1252(bytes);
+    }
     const QStringList lines = text.split(QLatin1Char('\n'));
     bool header = false;
     for (QString line : lines) {

@@ -10,8 +10,10 @@
 // initialisation string, each ended by CR LF. Passwords never go into it (libpq's password file holds them).
 namespace DataLink {
 
-// Every 8-bit character becomes one 16-bit unit; CR LF follows.
+// Every character's Windows-1252 code becomes one 16-bit unit; CR LF follows.
 QByteArray toUtf16Line(const QString& text);
+// False when the text holds a character the file cannot carry (outside Windows-1252, or a control).
+bool canHold(const QString& text);
 QByteArray encode(const QString& initString);
 // Replaces the file; false with a message when it cannot be written whole.
 bool write(const QString& path, const QString& initString, QString* error = nullptr);

@@ -3,46 +3,226 @@
 #include "app/datalink.h"
 
 #include <QRegularExpression>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QTimeZone>
 
+#include <libpq-fe.h>
+
 DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
-ConnectionParams ConnectionParams::fromInitString(const QString& initString)
+DbError::DbError(Kind kind, const QString& sentence, const QString& serverText, const QString& sqlState)
+    : DbError(serverText.isEmpty() ? sentence : sentence + u'\n' + serverText)
 {
-    const auto f = DataLink::parse(initString);
-    ConnectionParams p;
-    p.database = DataLink::value(f, QStringLiteral("Initial Catalog"));
-    p.user = DataLink::value(f, QStringLiteral("User ID"));
-    p.password = DataLink::value(f, QStringLiteral("Password"));
-    QString source = DataLink::value(f, QStringLiteral("Data Source")).trimmed();
-    if (!source.startsWith(u'/')) {
-        const int colon = source.lastIndexOf(u':');
-        if (colon > 0) {
-            bool ok = false;
-            const int port = source.mid(colon + 1).toInt(&ok);
-            if (ok) {
-                p.port = port;
-                source = source.left(colon);
-            }
-        }
-        if (source == QLatin1String("(local)") || source == QLatin1String("."))
-            source.clear();
-    }
-    p.host = source;
-    return p;
+    m_kind = kind;
+    m_serverText = serverText;
+    m_sqlState = sqlState;
 }
 
-static QString errorText(const QSqlError& e)
+namespace {
+
+// The server's words for the operator: the message with its detail and hint, without the severity, the
+// SQLSTATE in brackets, or the lines that quote the statement ("LINE 1: ...", QUERY, CONTEXT).
+QString errorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
         t = e.driverText().trimmed();
     if (t.isEmpty())
         t = e.text().trimmed();
-    return t;
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
+    static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+    QStringList kept;
+    const QStringList lines = t.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i].trimmed();
+        line.remove(state);
+        if (i == 0)
+            kept << line.remove(severity);
+        else if (line.startsWith(QLatin1String("DETAIL:")) || line.startsWith(QLatin1String("HINT:")))
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
+
+PGconn* pgconn(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+// The link is known to be gone (libpq noticed it on the last exchange).
+bool broken(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return true;
+    PGconn* c = pgconn(db);
+    return c && PQstatus(c) == CONNECTION_BAD;
+}
+
+bool lostState(const QString& state)
+{
+    // 08: connection exceptions; 57P01-03: the server shut down; 25P03: idle in transaction too long.
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+           state == QLatin1String("57P02") || state == QLatin1String("57P03") || state == QLatin1String("25P03");
+}
+
+// Open transactions by connection name: a Db is only a name, so the state lives here. Connections of
+// several threads share the set.
+class OpenTransactions
+{
+public:
+    void insert(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_names.insert(name);
+    }
+    bool remove(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names.remove(name);
+    }
+    bool contains(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names.contains(name);
+    }
+
+private:
+    QMutex m_mutex;
+    QSet<QString> m_names;
+};
+
+OpenTransactions& openTransactions()
+{
+    static OpenTransactions s;
+    return s;
+}
+
+const QString LostSentence = QStringLiteral("Perdeu-se a ligação ao servidor de base de dados.");
+
+DbError lostError(const QString& serverText)
+{
+    return DbError(DbError::Kind::ConnectionLost, LostSentence, serverText);
+}
+
+// Closes and opens the connection again with the options it was given; throws when the server is still away.
+void reopen(QSqlDatabase& db)
+{
+    db.close();
+    if (!db.open())
+        throw DbError(DbError::Kind::ConnectionLost,
+                      QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
+                      errorText(db.lastError()));
+}
+
+} // namespace
+
+DbError DbError::fromSql(const QSqlError& e, bool connectionLost)
+{
+    const QString state = e.nativeErrorCode().trimmed();
+    const QString server = errorText(e);
+    if (connectionLost || lostState(state))
+        return lostError(server);
+    struct Rule
+    {
+        const char* state; // a full SQLSTATE, or its class of two characters
+        Kind kind;
+        const char* sentence;
+    };
+    static const Rule rules[] = {
+        {"55P03", Kind::LockTimeout,
+         "Um registo necessário está ocupado por outro posto há demasiado tempo. A operação não foi gravada; "
+         "tente de novo dentro de momentos."},
+        {"57014", Kind::Timeout, "A operação excedeu o tempo de espera e foi cancelada."},
+        {"22001", Kind::ValueRefused, "Um dos textos é demasiado longo para o campo onde vai ser gravado."},
+        {"22021", Kind::ValueRefused, "Um dos textos contém um carácter inválido."},
+        {"22P05", Kind::ValueRefused, "Um dos textos contém um carácter que a base de dados não aceita."},
+        {"22003", Kind::ValueRefused, "Um dos valores está fora dos limites permitidos."},
+        {"40P01", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada. Tente de novo."},
+        {"40001", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada. Tente de novo."},
+        {"22", Kind::ValueRefused, "A base de dados recusou um dos valores."},
+    };
+    for (const Rule& r : rules)
+        if (state.startsWith(QLatin1String(r.state)))
+            return DbError(r.kind, QString::fromUtf8(r.sentence), server, state);
+    return DbError(Kind::Other, QStringLiteral("A base de dados recusou a operação."), server, state);
+}
+
+void ConnectionParams::splitDataSource(const QString& text, QString* host, int* port)
+{
+    QString source = text.trimmed();
+    *port = -1;
+    const auto takePort = [&](qsizetype colon) {
+        bool ok = false;
+        const int p = source.mid(colon + 1).toInt(&ok);
+        if (ok && p > 0 && p <= 65535) {
+            *port = p;
+            source.truncate(colon);
+        }
+    };
+    if (source.startsWith(u'[')) {
+        // [IPv6 address] or [IPv6 address]:port
+        const qsizetype close = source.indexOf(u']');
+        if (close > 0) {
+            if (close + 1 < source.size() && source[close + 1] == u':')
+                takePort(close + 1);
+            source = source.mid(1, close - 1);
+        }
+    } else if (source.count(u':') == 1 || (source.startsWith(u'/') && source.contains(u':'))) {
+        // host:port, or a socket folder followed by :port. Two colons or more outside brackets are a bare
+        // IPv6 address, which carries no port.
+        takePort(source.lastIndexOf(u':'));
+    }
+    if (source == QLatin1String("(local)") || source == QLatin1String("."))
+        source.clear();
+    *host = source;
+}
+
+ConnectionParams ConnectionParams::fromInitString(const QString& initString)
+{
+    const auto f = DataLink::parse(initString);
+    ConnectionParams p;
+    const QString source = DataLink::value(f, QStringLiteral("Data Source")).trimmed();
+    p.database = DataLink::value(f, QStringLiteral("Initial Catalog")).trimmed();
+    // Without these libpq would fall back to its defaults and reach some other database.
+    if (source.isEmpty() || p.database.isEmpty())
+        throw DbError(DbError::Kind::DataLink, QStringLiteral("O ficheiro de ligação à base de dados está danificado."),
+                      QStringLiteral("Faltam o servidor (\"Data Source\") ou a base de dados (\"Initial Catalog\")."));
+    p.user = DataLink::value(f, QStringLiteral("User ID"));
+    p.password = DataLink::value(f, QStringLiteral("Password"));
+    splitDataSource(source, &p.host, &p.port);
+    return p;
+}
+
+QString ConnectionParams::connectOptions() const
+{
+    // QPSQL sends moments as UTC: the session must convert them to the client's zone.
+    QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    zone.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_/+-]")));
+    QString server = QStringLiteral("-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2")
+                         .arg(lockTimeoutMs)
+                         .arg(IdleInTransactionTimeoutMs);
+    const int statement = qBound(0, statementTimeoutSeconds, MaxStatementTimeoutSeconds);
+    if (statement > 0)
+        server += QStringLiteral(" -c statement_timeout=%1").arg(qint64(statement) * 1000);
+    if (!zone.isEmpty())
+        server += QStringLiteral(" -c TimeZone=%1").arg(zone);
+    return QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
+                          "keepalives_count=%4;options='%5'")
+        .arg(timeoutSeconds)
+        .arg(KeepAliveIdleSeconds)
+        .arg(KeepAliveIntervalSeconds)
+        .arg(KeepAliveCount)
+        .arg(server);
 }
 
 Db Db::open(const ConnectionParams& params, const QString& connectionName)
@@ -53,32 +233,32 @@ Db Db::open(const ConnectionParams& params, const QString& connectionName)
         throw DbError(QStringLiteral("O controlador PostgreSQL do Qt não está instalado."));
     if (db.isOpen())
         db.close();
+    openTransactions().remove(connectionName);
     db.setHostName(params.host);
-    if (params.port > 0)
-        db.setPort(params.port);
+    db.setPort(params.port > 0 ? params.port : -1);
     db.setDatabaseName(params.database);
     db.setUserName(params.user);
     db.setPassword(params.password);
-    // QPSQL sends moments as UTC: the session must convert them to the client's zone.
-    QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    zone.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_/+-]")));
-    QString opts = QStringLiteral("connect_timeout=%1").arg(params.timeoutSeconds);
-    if (!zone.isEmpty())
-        opts += QStringLiteral(";options='-c TimeZone=%1'").arg(zone);
-    db.setConnectOptions(opts);
+    db.setConnectOptions(params.connectOptions());
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open())
-        throw DbError(errorText(db.lastError()));
+        throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
+                      errorText(db.lastError()));
     return Db(connectionName);
 }
 
-Db Db::openDataLink(const QString& udlPath, const QString& connectionName)
+Db Db::openDataLink(const QString& udlPath, const QString& connectionName, int statementTimeoutSeconds)
 {
     QString err;
     auto init = DataLink::readInitString(udlPath, &err);
+    if (!init && QFileInfo(udlPath).isFile())
+        throw DbError(DbError::Kind::DataLink,
+                      QStringLiteral("O ficheiro de ligação à base de dados \"%1\" está danificado.").arg(udlPath), err);
     if (!init)
         throw DbError(QStringLiteral("Não foi possível ler \"%1\": %2").arg(udlPath, err));
-    return open(ConnectionParams::fromInitString(*init), connectionName);
+    ConnectionParams p = ConnectionParams::fromInitString(*init);
+    p.statementTimeoutSeconds = statementTimeoutSeconds;
+    return open(p, connectionName);
 }
 
 void Db::remove(const QString& connectionName)
@@ -89,6 +269,7 @@ void Db::remove(const QString& connectionName)
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         db.close();
     }
+    openTransactions().remove(connectionName);
     QSqlDatabase::removeDatabase(connectionName);
 }
 
@@ -122,22 +303,48 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
     QSqlDatabase db = database();
     if (!db.isValid())
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
-    if (!db.isOpen() && !db.open())
-        throw DbError(errorText(db.lastError()));
-    QSqlQuery q(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (params.isEmpty()) {
-        if (!q.exec(sql))
-            throw DbError(errorText(q.lastError()));
-        return q;
+    const bool inTx = inTransaction();
+    if (broken(db)) {
+        if (inTx) {
+            openTransactions().remove(m_name);
+            throw lostError(QString());
+        }
+        reopen(db);
     }
-    if (!q.prepare(sql))
-        throw DbError(errorText(q.lastError()));
+    // The driver sends values inside the statement's text, where a NUL would cut it short; the server
+    // would refuse the character anyway.
     for (const QVariant& p : params)
-        q.addBindValue(toSql(p));
-    if (!q.exec())
-        throw DbError(errorText(q.lastError()));
-    return q;
+        if (p.userType() == QMetaType::QString && p.toString().contains(QChar(0)))
+            throw DbError(DbError::Kind::ValueRefused, QStringLiteral("Um dos textos contém um carácter inválido."),
+                          QStringLiteral("O carácter nulo (código 0) não pode ser gravado."));
+    // A read that failed only because the link had dropped since the last statement is tried once more on a
+    // new link; a write is not, since the server may have done it before the link went.
+    const bool retry = !inTx && sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(db);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        bool ok;
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (const QVariant& p : params)
+                    q.addBindValue(toSql(p));
+                ok = q.exec();
+            }
+        }
+        if (ok)
+            return q;
+        const bool lost = broken(db);
+        if (lost && retry && attempt == 0) {
+            reopen(db);
+            continue;
+        }
+        if (lost || lostState(q.lastError().nativeErrorCode()))
+            openTransactions().remove(m_name);
+        throw DbError::fromSql(q.lastError(), lost);
+    }
 }
 
 int Db::exec(const QString& sql, const QVariantList& params) const { return query(sql, params).numRowsAffected(); }
@@ -161,17 +368,52 @@ QList<QSqlRecord> Db::rows(const QString& sql, const QVariantList& params) const
 
 void Db::begin() const
 {
-    if (!database().transaction())
-        throw DbError(errorText(database().lastError()));
+    QSqlDatabase db = database();
+    if (!db.isValid())
+        throw DbError(QStringLiteral("Sem ligação à base de dados."));
+    openTransactions().remove(m_name);
+    if (broken(db))
+        reopen(db);
+    if (!db.transaction()) {
+        // BEGIN changes nothing, so a link that turns out dead is simply opened again.
+        if (!broken(db))
+            throw DbError::fromSql(db.lastError(), false);
+        reopen(db);
+        if (!db.transaction())
+            throw DbError::fromSql(db.lastError(), broken(db));
+    }
+    openTransactions().insert(m_name);
 }
 
 void Db::commit() const
 {
-    if (!database().commit())
-        throw DbError(errorText(database().lastError()));
+    QSqlDatabase db = database();
+    const bool wasOpen = openTransactions().remove(m_name);
+    if (!wasOpen || broken(db))
+        throw DbError(DbError::Kind::ConnectionLost,
+                      QStringLiteral("Perdeu-se a ligação ao servidor de base de dados antes de a operação ser "
+                                     "gravada. A operação não foi gravada."),
+                      QString());
+    if (!db.commit()) {
+        const bool lost = broken(db);
+        if (lost)
+            throw DbError(DbError::Kind::ConnectionLost,
+                          QStringLiteral("Perdeu-se a ligação ao servidor de base de dados ao gravar a operação. "
+                                         "Confirme se ficou gravada antes de a repetir."),
+                          errorText(db.lastError()));
+        throw DbError::fromSql(db.lastError(), false);
+    }
 }
 
-void Db::rollback() const { database().rollback(); }
+void Db::rollback() const
+{
+    openTransactions().remove(m_name);
+    QSqlDatabase db = database();
+    if (db.isValid() && !broken(db))
+        db.rollback();
+}
+
+bool Db::inTransaction() const { return openTransactions().contains(m_name); }
 
 bool Db::tableHasColumn(const QString& table, const QString& column) const
 {

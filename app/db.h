@@ -3,6 +3,7 @@
 #include "app/money.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -10,16 +11,50 @@
 
 #include <stdexcept>
 
-// A database error, carrying the server's message. Handlers catch it at their edge and show it.
+// A database error. Handlers catch it at their edge and show message(): a sentence of ours in Portuguese
+// and, beneath it, the server's own text.
 class DbError : public std::runtime_error
 {
 public:
+    enum class Kind {
+        Other,
+        ConnectionLost, // the server is gone, or the session was ended
+        LockTimeout,    // a row stayed locked by another workstation longer than LockTimeoutMs
+        Timeout,        // the statement ran longer than "Tempo de espera"
+        ValueRefused,   // a value too long, out of range or with a character the database refuses
+        Conflict,       // deadlock or serialisation failure between workstations
+        DataLink,       // the data-link file is damaged
+    };
+
     explicit DbError(const QString& message);
+    DbError(Kind kind, const QString& sentence, const QString& serverText, const QString& sqlState = QString());
+
+    // The sentence, and the server's text on the next line when there is one.
     QString message() const { return m_message; }
+    Kind kind() const { return m_kind; }
+    QString serverText() const { return m_serverText; }
+    QString sqlState() const { return m_sqlState; }
+
+    // The error of a failed statement, classified by its SQLSTATE; connectionLost when the link is gone.
+    static DbError fromSql(const QSqlError& e, bool connectionLost);
 
 private:
     QString m_message;
+    Kind m_kind = Kind::Other;
+    QString m_serverText;
+    QString m_sqlState;
 };
+
+// How long a statement waits for a row another workstation holds locked, and how long the server lets a
+// session sit inside an open transaction: one stuck till never stalls the others for long.
+inline constexpr int LockTimeoutMs = 10000;
+inline constexpr int IdleInTransactionTimeoutMs = 120000;
+// TCP keep-alives: a vanished peer is noticed within about idle + interval * count seconds.
+inline constexpr int KeepAliveIdleSeconds = 30;
+inline constexpr int KeepAliveIntervalSeconds = 10;
+inline constexpr int KeepAliveCount = 3;
+// statement_timeout is an int of milliseconds: a longer wait makes the server refuse the session.
+inline constexpr int MaxStatementTimeoutSeconds = 2147483;
 
 struct ConnectionParams
 {
@@ -29,9 +64,17 @@ struct ConnectionParams
     QString user;
     QString password;  // empty: libpq's password file supplies it
     int timeoutSeconds = 10;
+    int statementTimeoutSeconds = 0; // 0: none
+    int lockTimeoutMs = LockTimeoutMs;
 
-    // From a data-link initialisation string: "Data Source" is a host, host:port or a socket folder.
+    // From a data-link initialisation string: "Data Source" is a host, host:port, an IPv6 address (bare
+    // or as [address]:port) or a socket folder (optionally folder:port). Throws DbError when the string
+    // lacks "Data Source" or "Initial Catalog".
     static ConnectionParams fromInitString(const QString& initString);
+    // The same split of "Data Source" alone.
+    static void splitDataSource(const QString& source, QString* host, int* port);
+    // The libpq options this connection is opened with (time zone, time-outs, keep-alives).
+    QString connectOptions() const;
 };
 
 // One connection to the shop's database, by Qt connection name. Cheap to copy.
@@ -44,8 +87,9 @@ public:
 
     // Opens (or reopens) the named connection; throws DbError when it cannot.
     static Db open(const ConnectionParams& params, const QString& connectionName);
-    // Reads a data-link file and opens the connection it names.
-    static Db openDataLink(const QString& udlPath, const QString& connectionName);
+    // Reads a data-link file and opens the connection it names; statements then run at most
+    // statementTimeoutSeconds (0: no limit).
+    static Db openDataLink(const QString& udlPath, const QString& connectionName, int statementTimeoutSeconds = 0);
     static void remove(const QString& connectionName);
 
     bool isValid() const;
@@ -62,9 +106,12 @@ public:
     // All rows as records.
     QList<QSqlRecord> rows(const QString& sql, const QVariantList& params = {}) const;
 
+    // A connection found broken is reopened by begin and by a statement outside a transaction; inside
+    // one, the transaction is lost and reported as such.
     void begin() const;
     void commit() const;
     void rollback() const;
+    bool inTransaction() const;
 
     bool tableHasColumn(const QString& table, const QString& column) const;
 

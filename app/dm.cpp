@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/globals.h"
+#include "app/settings.h"
 #include "app/ui.h"
 
 Tdm* dm = nullptr;
@@ -18,7 +19,11 @@ Tdm::~Tdm()
         dm = nullptr;
 }
 
-void Tdm::openMain(const QString& udlPath) { cn = Db::openDataLink(udlPath, MainConnection); }
+void Tdm::openMain(const QString& udlPath)
+{
+    // "Tempo de espera" limits every statement, also on a link reopened after an outage.
+    cn = Db::openDataLink(udlPath, MainConnection, settings().WaitTime);
+}
 
 void Tdm::openInvoicing(const QString& udlPath) { cnfact = Db::openDataLink(udlPath, InvoicingConnection); }
 
@@ -73,6 +78,11 @@ void Tdm::ttpingTimer()
     try {
         cn.exec(QStringLiteral("UPDATE sessoes SET saida = ? WHERE sessao = ?"), {Clock::now(), run().SessionId});
     } catch (const DbError& e) {
+        // The timer also fires inside the box: while one is up, a failing tick adds no other.
+        if (m_reporting)
+            return;
+        m_reporting = true;
         Ui::error(e.message()); // the next tick tries again
+        m_reporting = false;
     }
 }

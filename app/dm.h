@@ -42,6 +42,7 @@ public Q_SLOTS:
 
 private:
     QTimer m_ttping;
+    bool m_reporting = false;
 };
 
 extern Tdm* dm;

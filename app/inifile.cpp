@@ -20,8 +20,10 @@ constexpr std::array<char16_t, 32> Cp1252High = {0x20AC, 0x0081, 0x201A, 0x0192,
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
+} // namespace
+
 // The file as lines, each with its own line ending, so a write changes only the line it must.
-struct Content
+struct IniContent
 {
     bool exists = false;
     IniFile::Encoding encoding = IniFile::Encoding::Utf8;
@@ -38,6 +40,10 @@ struct Content
     }
 };
 
+namespace {
+
+using Content = IniContent;
+
 Content load(const QString& path)
 {
     Content c;
@@ -51,7 +57,9 @@ Content load(const QString& path)
         c.bom = Utf8Bom;
         bytes.remove(0, Utf8Bom.size());
     }
-    if (!c.bom.isEmpty() || IniFile::isValidUtf8(bytes)) {
+    // A mark before text that is not UTF-8 (a Windows file someone marked) still reads as Windows-1252,
+    // so a write gives every other line back byte for byte.
+    if (IniFile::isValidUtf8(bytes)) {
         c.encoding = IniFile::Encoding::Utf8;
         text = QString::fromUtf8(bytes);
     } else {
@@ -165,10 +173,31 @@ qsizetype findKey(const Content& c, qsizetype header, const QString& key, QStrin
 
 IniFile::IniFile(const QString& path) : m_path(path) {}
 
+IniFile IniFile::loaded(const QString& path)
+{
+    IniFile f(path);
+    f.m_loaded = std::make_shared<const IniContent>(load(path));
+    return f;
+}
+
+IniContent IniFile::content() const
+{
+    return m_loaded ? *m_loaded : load(m_path);
+}
+
+bool IniFile::store(const IniContent& c)
+{
+    if (!save(m_path, c))
+        return false;
+    if (m_loaded)
+        m_loaded = std::make_shared<const IniContent>(c);
+    return true;
+}
+
 QString IniFile::readString(const QString& Section, const QString& Key, const QString& Default, int BufferSize) const
 {
     QString result = Default;
-    const Content c = load(m_path);
+    const Content c = content();
     const qsizetype header = findSection(c, Section);
     QString raw;
     if (header >= 0 && findKey(c, header, Key, &raw) >= 0)
@@ -179,7 +208,7 @@ QString IniFile::readString(const QString& Section, const QString& Key, const QS
 
 bool IniFile::hasKey(const QString& Section, const QString& Key) const
 {
-    const Content c = load(m_path);
+    const Content c = content();
     const qsizetype header = findSection(c, Section);
     return header >= 0 && findKey(c, header, Key) >= 0;
 }
@@ -187,7 +216,7 @@ bool IniFile::hasKey(const QString& Section, const QString& Key) const
 QStringList IniFile::sections() const
 {
     QStringList out;
-    for (const QString& line : load(m_path).lines)
+    for (const QString& line : content().lines)
         if (auto s = sectionOf(line))
             out << *s;
     return out;
@@ -196,7 +225,7 @@ QStringList IniFile::sections() const
 QStringList IniFile::keys(const QString& Section) const
 {
     QStringList out;
-    const Content c = load(m_path);
+    const Content c = content();
     const qsizetype header = findSection(c, Section);
     if (header < 0)
         return out;
@@ -232,14 +261,14 @@ bool IniFile::writeString(const QString& Section, const QString& Key, const QStr
         }
         c.lines << QLatin1Char('[') + Section + QLatin1Char(']') << Key + QLatin1Char('=') + value;
         c.endings << nl << nl;
-        return save(m_path, c);
+        return store(c);
     }
     const qsizetype at = findKey(c, header, Key);
     if (at >= 0) {
         QString existing;
         splitKey(c.lines[at], &existing, nullptr);
         c.lines[at] = existing + QLatin1Char('=') + value;
-        return save(m_path, c);
+        return store(c);
     }
     // After the section's last non-blank line, so the blank line before the next section stays.
     qsizetype insert = sectionEnd(c, header);
@@ -249,7 +278,7 @@ bool IniFile::writeString(const QString& Section, const QString& Key, const QStr
         c.endings[insert - 1] = nl;
     c.lines.insert(insert, Key + QLatin1Char('=') + value);
     c.endings.insert(insert, nl);
-    return save(m_path, c);
+    return store(c);
 }
 
 bool IniFile::deleteKey(const QString& Section, const QString& Key)
@@ -261,12 +290,12 @@ bool IniFile::deleteKey(const QString& Section, const QString& Key)
         return true;
     c.lines.removeAt(at);
     c.endings.removeAt(at);
-    return save(m_path, c);
+    return store(c);
 }
 
 IniFile::Encoding IniFile::encoding() const
 {
-    return load(m_path).encoding;
+    return content().encoding;
 }
 
 QString IniFile::decodeWindows1252(const QByteArray& bytes)

@@ -4,11 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+struct IniContent;
+
 // A profile file ("[section]" headers and "key=value" lines) read and written the way Windows does it:
 // section and key names match ignoring case and may hold blanks, values come back as written (blanks
 // around them and one pair of enclosing quotes dropped), a write changes or adds one line in place and
 // keeps the rest of the file byte for byte. Each call reads the file afresh, so several objects on the
-// same file see each other's writes.
+// same file see each other's writes, unless the object was made by loaded(): then the file is read once and
+// every read answers from that copy (start-up reads some ninety keys).
 //
 // Encoding: a file that is valid UTF-8 is read as UTF-8, anything else as Windows-1252 (files written
 // on Windows); a write keeps the encoding the file was read in, and a new file is UTF-8.
@@ -18,6 +23,8 @@ public:
     enum class Encoding { Utf8, Windows1252 };
 
     explicit IniFile(const QString& path);
+    // The file read now, once; reads come from this copy and writes through the object keep it current.
+    static IniFile loaded(const QString& path);
 
     QString path() const { return m_path; }
 
@@ -46,7 +53,11 @@ public:
     static bool isValidUtf8(const QByteArray& bytes);
 
 private:
+    IniContent content() const;
+    bool store(const IniContent& c);
+
     QString m_path;
+    std::shared_ptr<const IniContent> m_loaded;
 };
 
 // A file of the given name in the folder (the current folder when empty), found whatever the case of its

@@ -70,7 +70,9 @@ int within(int v, int low, int high, int otherwise)
 int LoadWaitTime(const IniFile& ini)
 {
     const Reader r(ini, SettingsKeys::Options);
-    settings().WaitTime = r.integer(QStringLiteral("Tempo de espera"), QStringLiteral("0"), 9, 0);
+    // The server keeps the statement time-out in milliseconds in an int: a longer one refuses the session.
+    settings().WaitTime =
+        qBound(0, r.integer(QStringLiteral("Tempo de espera"), QStringLiteral("0"), 9, 0), MaxStatementTimeoutSeconds);
     return settings().WaitTime;
 }
 
@@ -186,7 +188,8 @@ void LoadWorkstationSettings(const IniFile& ini)
     s.SeriesIndex = within(o.integer(QStringLiteral("Serie de numeracao"), zero, 2, 0), 0,
                            int(Constants::SeriesLetters.size()) - 1, 0);
     s.SeriesLetter = Constants::SeriesLetters[s.SeriesIndex];
-    s.CutLineFeeds = o.integer(QStringLiteral("Espacos corte papel"), QStringLiteral("5"), 127, 0);
+    // The configuration dialog offers 0 to 15 line feeds.
+    s.CutLineFeeds = qBound(0, o.integer(QStringLiteral("Espacos corte papel"), QStringLiteral("5"), 127, 0), MaxCutLineFeeds);
     s.ClosingFamily = o.integer(QStringLiteral("Familia no fecho de caixa"), zero, 127, 0);
     s.UseCashSessions = o.flag(QStringLiteral("Utilizar sessoes"), zero, 127);
     s.ValidateCashSession = o.flag(QStringLiteral("Validar Sessao"), zero, 254);

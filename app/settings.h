@@ -7,6 +7,9 @@
 class Db;
 class IniFile;
 
+// The configuration dialog offers "Nenhum" and 1 to 15 line feeds before the paper cut.
+inline constexpr int MaxCutLineFeeds = 15;
+
 // The workstation's options ("Tavix.ini", sections OPCOES and CAMPOS) and the texts every workstation shares
 // (table configuracao), read once at start-up. The rest of the program only reads them; the configuration
 // dialog writes file, table and field together.
@@ -82,7 +85,7 @@ struct Settings
     int CopiesNC = 1;                 // "Copias NC"
     int SeriesIndex = 0;              // "Serie de numeracao": 0 none, 1 to 26 = A to Z
     QString SeriesLetter;             // SeriesLetters[SeriesIndex], printed before document numbers
-    int CutLineFeeds = 5;             // "Espacos corte papel"
+    int CutLineFeeds = 5;             // "Espacos corte papel", 0 to MaxCutLineFeeds
     int ClosingFamily = 0;            // "Familia no fecho de caixa"
     bool UseCashSessions = false;     // "Utilizar sessoes"
     bool ValidateCashSession = false; // "Validar Sessao"

@@ -43,7 +43,8 @@ Startup::Result Startup::run()
     m_windows.setCaption(caption());
     ::run().AppDir = QDir::currentPath() + QLatin1Char('/');
 
-    const IniFile ini(SettingsFilePath());
+    // Read once: every setting of the start-up comes from this copy.
+    const IniFile ini = IniFile::loaded(SettingsFilePath());
     if (LoadWaitTime(ini) > 0) {
         m_windows.showWait();
         m_waitShown = true;
@@ -52,7 +53,7 @@ Startup::Result Startup::run()
         return Result::Ended;
 
     try {
-        continueStartup();
+        continueStartup(ini);
     } catch (const DbError& e) {
         // An unexpected database error ends the program rather than leaving it half started.
         closeWait();
@@ -75,22 +76,20 @@ Startup::Result Startup::run()
 bool Startup::connect()
 {
     try {
-        m_dm.openMain();
-        if (const int wait = settings().WaitTime; wait > 0) {
-            // The waiting time is also the time any one statement may take.
-            m_dm.cn.exec(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
-                         {QString::number(qint64(wait) * 1000)});
-        }
-    } catch (const DbError&) {
+        m_dm.openMain(); // the waiting time is also the time any one statement may take
+    } catch (const DbError& e) {
         closeWait();
-        Ui::error(QStringLiteral("Erro na ligação ao servidor de base de dados!"));
+        QString text = QStringLiteral("Erro na ligação ao servidor de base de dados!");
+        if (e.kind() == DbError::Kind::DataLink)
+            text += u'\n' + e.message();
+        Ui::error(text);
         end(1);
         return false;
     }
     return true;
 }
 
-void Startup::continueStartup()
+void Startup::continueStartup(const IniFile& ini)
 {
     if (!m_dm.UpgradeProductSchema()) {
         Ui::error(QStringLiteral("Base de dados de versão incorrecta! Não foi possivel actualizar!"));
@@ -101,7 +100,7 @@ void Startup::continueStartup()
     closeWait();
 
     LoadSharedTexts(m_dm.cn);
-    LoadWorkstationSettings(IniFile(SettingsFilePath()));
+    LoadWorkstationSettings(ini);
     ::run().SpotShowing = false;
     ::run().SpotCreated = false;
     settings().PrintEnabled = true;

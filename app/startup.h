@@ -6,6 +6,7 @@
 #include <optional>
 
 class Db;
+class IniFile;
 class Tdm;
 
 // The windows the start-up opens, supplied by the program's forms (or by tests, which answer for them).
@@ -61,7 +62,7 @@ public:
 
 private:
     bool connect();
-    void continueStartup();
+    void continueStartup(const IniFile& ini);
     void placeholderRows();
     void backOfficeLogin();
     void repairCashSessions();

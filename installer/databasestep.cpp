@@ -56,8 +56,8 @@ ConnectionParams DatabaseStep::serverParams(const QString& server, const QString
                                             const QString& password)
 {
     // The server is read as the data-link file's "Data Source" is, so both reach the same place.
-    ConnectionParams p =
-        ConnectionParams::fromInitString(DataLink::postgresInitString(QString(), QString(), server.trimmed()));
+    ConnectionParams p;
+    ConnectionParams::splitDataSource(server, &p.host, &p.port);
     p.database = database;
     p.user = user;
     p.password = password;
@@ -83,7 +83,7 @@ void DatabaseStep::runListed(const Db& db, const QString& sql)
     try {
         db.exec(sql);
     } catch (const DbError& e) {
-        m_errors << firstLine(e.message());
+        m_errors << firstLine(e.serverText().isEmpty() ? e.message() : e.serverText());
     }
 }
 
@@ -111,6 +111,16 @@ bool DatabaseStep::CreateDatabase()
 {
     m_errors.clear();
     m_position = 0;
+    // The data-link file holds 8-bit characters only: a name it cannot carry would give a file that opens
+    // nothing, so it is refused before anything is created.
+    for (const QString& name : {m_in.database, m_in.user, m_in.server}) {
+        if (!DataLink::canHold(name)) {
+            Ui::error(QStringLiteral("O nome \"%1\" tem caracteres que o ficheiro de ligação à base de dados não "
+                                     "aceita.\nUse apenas letras, algarismos e sinais da Europa Ocidental.")
+                          .arg(name));
+            return false;
+        }
+    }
     const int batches = m_script.CountScriptBatches(scriptPath);
     if (batches < 0)
         return false;

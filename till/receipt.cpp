@@ -66,7 +66,7 @@ void headerLines()
         DocLine(settings().DocTitle);
         DocBoldOff();
     }
-    DocLine(settings().DocHeader);
+    DocText(settings().DocHeader);
 }
 
 void titleLines(const QDate& day, const QString& label, int number)
@@ -142,7 +142,7 @@ void receiptOfPaidPart(const Db& db, const SaleInput& in, const RecordedSale& r)
     DocSeparator();
     DocLine(QStringLiteral("               Processado por computador"));
     DocLine(QString());
-    DocLine(settings().DocFooter);
+    DocText(settings().DocFooter);
     DocSeparator();
     DocLine(QStringLiteral("Tavix - Orvane"));
     DocLine(QString());
@@ -325,7 +325,7 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
         DocLine(QStringLiteral("                  Não serve como factura"));
     DocLine(QString());
     if (nc) {
-        DocLine(s.CreditNoteFooter);
+        DocText(s.CreditNoteFooter);
         DocLine(QStringLiteral("De acordo com"));
         DocLine(QStringLiteral("o numero 5 do art. 71 do CIVA"));
         DocSeparator();
@@ -333,7 +333,7 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
         DocLine(QStringLiteral("Data        Cliente"));
         DocLine(QString());
     } else {
-        DocLine(s.DocFooter);
+        DocText(s.DocFooter);
     }
     if (s.BarcodeOnTicket) {
         doc().DocBarcodeText = QString::number(r.number);

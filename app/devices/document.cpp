@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -149,7 +150,33 @@ void DocBegin()
     create(textFile(), DocumentTextFile);
 }
 
-void DocLine(const QString& Text) { docLineBytes(IniFile::encodeWindows1252(Text)); }
+QString OneDocumentLine(const QString& Text)
+{
+    // Text from customers, notes and comments must not start a line of its own (a marker line such as
+    // "#OPENDRAWER" drives the printer) nor carry printer commands (ESC).
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n')
+                ++i;
+            out += u' ';
+        } else if (c.category() != QChar::Other_Control) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void DocLine(const QString& Text) { docLineBytes(IniFile::encodeWindows1252(OneDocumentLine(Text))); }
+
+void DocText(const QString& Text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& line : Text.split(lineBreak))
+        DocLine(line);
+}
 
 void DocBoldOn() { docLineBytes(DocMarker::SetBold); }
 void DocBoldOff() { docLineBytes(DocMarker::UnsetBold); }

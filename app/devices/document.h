@@ -47,7 +47,10 @@ private:
 };
 
 void DocBegin();
+// Writes Text as one line: line breaks become blanks and control characters are dropped.
 void DocLine(const QString& Text);
+// A text of several lines (header, footers), one DocLine per line; an empty text writes one empty line.
+void DocText(const QString& Text);
 void DocBoldOn();
 void DocBoldOff();
 void DocSeparator();
@@ -65,6 +68,9 @@ void WaitMs(quint32 Milliseconds);
 // The document's own folding of Windows-1252 bytes: accented vowels, Ç, ç, the ordinals and the euro
 // sign become plain letters; Ñ, ñ and every other byte stay.
 QByteArray FoldDocumentLine(QByteArray line);
+
+// Text as DocLine writes it, before the code-page conversion.
+QString OneDocumentLine(const QString& Text);
 
 // The lines of a document file without their line ends. Throws DocFileError when it cannot be read.
 QList<QByteArray> ReadDocumentLines(const QString& path);

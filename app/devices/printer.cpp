@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/ui.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
@@ -13,20 +14,22 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const JobName = "Tavix_Doc";
-constexpr int NetworkTimeoutMs = 5000;
+constexpr int NetworkTimeoutMs = RawSinkTimeoutMs;
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // A device node (USB printer, serial port) or a file; never created, so a missing device is an error.
+// A printer out of paper stops taking bytes: every write waits at most the time-out, never forever.
 class DeviceSink : public RawSink
 {
 public:
-    explicit DeviceSink(QString path) : m_path(std::move(path)) {}
+    DeviceSink(QString path, int timeoutMs) : m_path(std::move(path)), m_timeoutMs(timeoutMs) {}
     ~DeviceSink() override
     {
         if (m_fd >= 0)
@@ -34,7 +37,8 @@ public:
     }
     bool open(QString& error) override
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+        m_fd = ::open(QFile::encodeName(m_path).constData(),
+                      O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0)
             error = systemError(errno);
         return m_fd >= 0;
@@ -43,10 +47,27 @@ public:
     {
         const char* p = bytes.constData();
         qsizetype left = bytes.size();
+        QElapsedTimer waited;
+        waited.start();
         while (left > 0) {
             const ssize_t n = ::write(m_fd, p, size_t(left));
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const qint64 rest = m_timeoutMs - waited.elapsed();
+                pollfd pfd{m_fd, POLLOUT, 0};
+                const int ready = rest > 0 ? ::poll(&pfd, 1, int(rest)) : 0;
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                if (ready <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+                    error = ready < 0 ? systemError(errno)
+                                      : QStringLiteral("A impressora não aceitou os dados em %1 segundos (sem papel, "
+                                                       "desligada ou ocupada?).")
+                                            .arg(m_timeoutMs / 1000.0, 0, 'f', m_timeoutMs % 1000 ? 1 : 0);
+                    return false;
+                }
+                continue;
+            }
             if (n <= 0) {
                 error = n < 0 ? systemError(errno) : QStringLiteral("escrita recusada");
                 return false;
@@ -73,6 +94,7 @@ public:
 
 private:
     QString m_path;
+    int m_timeoutMs;
     int m_fd = -1;
 };
 
@@ -223,10 +245,10 @@ QList<QByteArray> EscPosTicketStream(const QList<QByteArray>& lines, bool printE
     return writes;
 }
 
-std::unique_ptr<RawSink> MakeRawSink(const QString& printerName)
+std::unique_ptr<RawSink> MakeRawSink(const QString& printerName, int timeoutMs)
 {
     if (printerName.startsWith(u'/'))
-        return std::make_unique<DeviceSink>(printerName);
+        return std::make_unique<DeviceSink>(printerName, timeoutMs);
     static const QRegularExpression hostPort(QStringLiteral(R"(^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.\-]+):(\d{1,5})$)"));
     const auto m = hostPort.match(printerName);
     if (m.hasMatch()) {

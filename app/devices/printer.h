@@ -39,7 +39,9 @@ public:
     // Gives up a job after an error.
     virtual void abort() {}
 };
-std::unique_ptr<RawSink> MakeRawSink(const QString& printerName);
+// How long a device or network printer may stall a write or a connection before the job fails.
+inline constexpr int RawSinkTimeoutMs = 5000;
+std::unique_ptr<RawSink> MakeRawSink(const QString& printerName, int timeoutMs = RawSinkTimeoutMs);
 
 // One raw job on the printer PosPrinterName, job name "Tavix_Doc". The first failure is shown in a
 // message box; the job is then given up and later writes do nothing.

@@ -39,7 +39,7 @@ public:
     void writeDataLink(const QString& db) const
     {
         DataLink::write(path(QStringLiteral("Tavix.UDL")),
-                        DataLink::postgresInitString(QStringLiteral("postgres"), db, TestDb::server()->host));
+                        DataLink::postgresInitString(QStringLiteral("postgres"), db, TestDb::dataSource()));
     }
     void writeFile(const QString& name, const QByteArray& bytes) const
     {

@@ -1,6 +1,7 @@
 #include "app/datalink.h"
 #include "app/db.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,16 @@ TEST(DataLink, ParsesInitStringsIntoConnectionParameters)
          QStringLiteral("host"), -1, QStringLiteral("x'y"), QStringLiteral("o;ne")},
         {QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=T;Data Source=(local)"),
          QString(), -1, QStringLiteral("T"), QString()},
+        // IPv6: a bare address carries no port; a port follows the address in brackets
+        {QStringLiteral("User ID=u;Initial Catalog=d;Data Source=::1"), QStringLiteral("::1"), -1,
+         QStringLiteral("d"), QStringLiteral("u")},
+        {QStringLiteral("User ID=u;Initial Catalog=d;Data Source=[::1]:5433"), QStringLiteral("::1"), 5433,
+         QStringLiteral("d"), QStringLiteral("u")},
+        {QStringLiteral("User ID=u;Initial Catalog=d;Data Source=[fe80::1:2]"), QStringLiteral("fe80::1:2"), -1,
+         QStringLiteral("d"), QStringLiteral("u")},
+        // a socket folder with the server's port
+        {QStringLiteral("User ID=u;Initial Catalog=d;Data Source=/tmp/pg.x:5433"), QStringLiteral("/tmp/pg.x"), 5433,
+         QStringLiteral("d"), QStringLiteral("u")},
     };
     for (const auto& c : cases) {
         const auto p = ConnectionParams::fromInitString(c.init);
@@ -64,6 +75,53 @@ TEST(DataLink, ParsesInitStringsIntoConnectionParameters)
     const auto p = ConnectionParams::fromInitString(init);
     EXPECT_EQ(p.user, QStringLiteral("o\"n;e"));
     EXPECT_EQ(p.database, QStringLiteral("d b"));
+}
+
+// A truncated file must not connect with libpq's defaults (some other database): it is reported as damaged.
+TEST(DataLink, ServerAndDatabaseAreRequired)
+{
+    for (const char* init : {"Provider=PostgreSQL;User ID=loja;Initial Catalog=Tavix",
+                             "Provider=PostgreSQL;User ID=loja;Data Source=srv", "Provider=PostgreSQL;User ID=lo"}) {
+        try {
+            ConnectionParams::fromInitString(QString::fromLatin1(init));
+            ADD_FAILURE() << init;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::DataLink) << init;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("danificado"))) << init;
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tavix.UDL"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(DataLink::encode(QStringLiteral("Provider=PostgreSQL;User ID=loja;Initial Catalog=Tavix;Data Source=x"))
+                .left(60)); // cut before the initialisation string
+    f.close();
+    try {
+        Db::openDataLink(path, QStringLiteral("damaged"));
+        ADD_FAILURE() << "opened a cut data-link file";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::DataLink);
+    }
+}
+
+// Names are written as Windows-1252 codes, one 16-bit unit each, and read back the same.
+TEST(DataLink, WindowsCharactersAreWrittenAsTheirCodes)
+{
+    const QString init = DataLink::postgresInitString(QStringLiteral("caixa€"), QStringLiteral("Loja São João"),
+                                                      QStringLiteral("srv"));
+    const QByteArray line = DataLink::toUtf16Line(QStringLiteral("€ã"));
+    EXPECT_EQ(line.toHex(' '), QByteArray("80 00 e3 00 0d 00 0a 00"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tavix.UDL"));
+    ASSERT_TRUE(DataLink::write(path, init));
+    EXPECT_EQ(DataLink::readInitString(path).value_or(QString()), init);
+
+    struct Case { QString text; bool fits; };
+    for (const Case& c : {Case{QStringLiteral("Loja São João €"), true}, Case{QStringLiteral("Œuvre ‰"), true},
+                          Case{QStringLiteral("loja✓"), false}, Case{QStringLiteral("Ωmega"), false},
+                          Case{QStringLiteral("a\nb"), false}, Case{QStringLiteral("what?"), true}})
+        EXPECT_EQ(DataLink::canHold(c.text), c.fits) << c.text.toStdString();
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "app/db.h"
 #include "app/dm.h"
 #include "app/globals.h"
+#include "app/ui.h"
+#include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QThread>
 
 #include <future>
 #include <set>
@@ -107,6 +111,169 @@ TEST_F(DbLayer, NumbersAreUniqueAndGapFreeAcrossConnections)
     EXPECT_THROW(nextDocumentNumber(db(), QStringLiteral("tk; DROP TABLE numdoc")), DbError);
 }
 
+// What the operator reads: a sentence of ours in Portuguese, the server's own text beneath, never SQL.
+TEST_F(DbLayer, RefusedValuesAndTimeOutsGetAPortugueseSentence)
+{
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE v (s VARCHAR(5), n NUMERIC(5,2))"));
+    struct Case { const char* what; QString sql; QVariantList params; DbError::Kind kind; const char* sentence; };
+    const Case cases[] = {
+        {"too long", QStringLiteral("INSERT INTO v (s) VALUES (?)"), {QStringLiteral("abcdefgh")},
+         DbError::Kind::ValueRefused, "demasiado longo"},
+        {"NUL character", QStringLiteral("INSERT INTO v (s) VALUES (?)"), {QString(QStringLiteral("a") + QChar(0))},
+         DbError::Kind::ValueRefused, "carácter inválido"},
+        {"out of range", QStringLiteral("INSERT INTO v (n) VALUES (?)"), {QStringLiteral("123456")},
+         DbError::Kind::ValueRefused, "fora dos limites"},
+        {"time-out", QStringLiteral("SELECT pg_sleep(2)"), {}, DbError::Kind::Timeout, "tempo de espera"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Transaction t(d);
+            d.exec(QStringLiteral("SET LOCAL statement_timeout = 200"));
+            d.exec(c.sql, c.params);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+            const QString first = e.message().section(u'\n', 0, 0);
+            EXPECT_TRUE(first.contains(QString::fromUtf8(c.sentence))) << e.message().toStdString();
+            EXPECT_FALSE(e.serverText().isEmpty());
+            EXPECT_EQ(e.message(), first + u'\n' + e.serverText());
+            EXPECT_FALSE(e.message().contains(QStringLiteral("INSERT")));
+        }
+    }
+}
+
+// The program's sessions carry their time-outs from the start, also after a reopen.
+TEST_F(DbLayer, ConnectionsCarryLockIdleAndStatementTimeOuts)
+{
+    ConnectionParams p = *TestDb::server();
+    p.database = databaseName();
+    p.statementTimeoutSeconds = 100000000; // more than the server takes: bounded, the session still opens
+    const Db c = Db::open(p, QStringLiteral("timeouts"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("10s"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SHOW idle_in_transaction_session_timeout")).toString(), QStringLiteral("2min"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("2147483s"));
+    EXPECT_TRUE(p.connectOptions().contains(QStringLiteral("keepalives=1")));
+    Db::remove(QStringLiteral("timeouts"));
+}
+
+// A till frozen while it holds numdoc: another till's sale fails within the lock time-out with a
+// Portuguese message, and goes through once the lock is gone.
+TEST_F(DbLayer, LockedNumberFailsWithinTheLockTimeOutThenSucceeds)
+{
+    Db holder = TestDb::open(databaseName(), QStringLiteral("holder"));
+    ConnectionParams p = *TestDb::server();
+    p.database = databaseName();
+    p.lockTimeoutMs = 300;
+    Db till = Db::open(p, QStringLiteral("till2"));
+    const int before = till.scalar(QStringLiteral("SELECT tk FROM numdoc")).toInt();
+
+    holder.begin();
+    holder.exec(QStringLiteral("UPDATE numdoc SET tk = tk"));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Transaction t(till);
+        nextDocumentNumber(till, QStringLiteral("TK"));
+        t.commit();
+        ADD_FAILURE() << "took a number another till holds";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::LockTimeout);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Um registo necessário está ocupado por outro posto")));
+    }
+    EXPECT_LT(waited.elapsed(), 5000);
+    holder.rollback();
+
+    Transaction t(till);
+    EXPECT_EQ(nextDocumentNumber(till, QStringLiteral("TK")), before + 1);
+    t.commit();
+    Db::remove(QStringLiteral("till2"));
+    Db::remove(QStringLiteral("holder"));
+}
+
+// The server ended the session (restart, network, idle time-out): reads, writes, begin and commit recover
+// on a new link or report the loss in Portuguese.
+TEST_F(DbLayer, DroppedConnectionIsReopenedOrReportedAsLost)
+{
+    const QString name = QStringLiteral("dropped");
+    Db c = TestDb::open(databaseName(), name);
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS drops (x INTEGER)"));
+    const auto drop = [&] {
+        const int pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        QThread::msleep(50);
+    };
+
+    drop(); // a read is tried again on a new link
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT 41 + 1")).toInt(), 42);
+
+    drop(); // a write is not repeated: it reports the loss once, the next one goes through
+    try {
+        c.exec(QStringLiteral("INSERT INTO drops VALUES (1)"));
+        ADD_FAILURE() << "a write on a dead link succeeded";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Perdeu-se a ligação"))) << e.message().toStdString();
+    }
+    c.exec(QStringLiteral("INSERT INTO drops VALUES (2)"));
+
+    drop(); // begin opens a new link
+    {
+        Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO drops VALUES (3)"));
+        t.commit();
+    }
+
+    // lost inside a transaction: the commit says so, the work is not there, the next one is
+    try {
+        Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO drops VALUES (4)"));
+        drop();
+        t.commit();
+        ADD_FAILURE() << "committed on a dead link";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não foi gravada")) ||
+                    e.message().contains(QStringLiteral("Confirme se ficou gravada")))
+            << e.message().toStdString();
+    }
+    try {
+        Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO drops VALUES (5)"));
+        drop();
+        c.exec(QStringLiteral("INSERT INTO drops VALUES (6)"));
+        ADD_FAILURE() << "a statement ran on a dead link inside a transaction";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost);
+        EXPECT_FALSE(e.message().trimmed().isEmpty());
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT string_agg(x::text, ',' ORDER BY x) FROM drops")).toString(),
+              QStringLiteral("2,3"));
+    c.exec(QStringLiteral("DROP TABLE drops"));
+    Db::remove(name);
+}
+
+TEST(DbErrors, ClassifiedBySqlState)
+{
+    struct Case { const char* state; bool lost; DbError::Kind kind; };
+    const Case cases[] = {
+        {"55P03", false, DbError::Kind::LockTimeout},   {"57014", false, DbError::Kind::Timeout},
+        {"22001", false, DbError::Kind::ValueRefused},  {"22P05", false, DbError::Kind::ValueRefused},
+        {"08006", false, DbError::Kind::ConnectionLost}, {"57P01", false, DbError::Kind::ConnectionLost},
+        {"25P03", false, DbError::Kind::ConnectionLost}, {"", true, DbError::Kind::ConnectionLost},
+        {"40P01", false, DbError::Kind::Conflict},      {"42P01", false, DbError::Kind::Other},
+    };
+    for (const Case& c : cases) {
+        const QSqlError e(QStringLiteral("QPSQL: Unable to create query"), QStringLiteral("server said so"),
+                          QSqlError::StatementError, QString::fromLatin1(c.state));
+        const DbError d = DbError::fromSql(e, c.lost);
+        EXPECT_EQ(d.kind(), c.kind) << c.state;
+        EXPECT_TRUE(d.message().endsWith(QStringLiteral("\nserver said so"))) << c.state;
+        EXPECT_FALSE(d.message().startsWith(QStringLiteral("server said so"))) << c.state;
+    }
+}
+
 class DataModule : public DbTest
 {
 protected:
@@ -139,6 +306,24 @@ TEST_F(DataModule, SessionRowLivesWhileTheRunDoes)
     EXPECT_EQ(m_dm.ttping()->interval(), 60000);
     m_dm.DeleteSession();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM sessoes WHERE sessao = ?"), {id}).toInt(), 0);
+}
+
+// The keep-alive's timer also fires inside the box it shows: one failing server gives one box at a time.
+TEST_F(DataModule, KeepAliveShowsOneBoxAtATime)
+{
+    ScriptedUi ui;
+    m_dm.cn = Db(QStringLiteral("no-such-connection"));
+    int nested = 0;
+    Ui::Handler inner = Ui::setHandler([&](const Ui::Message& m) {
+        if (nested++ < 3)
+            m_dm.ttpingTimer(); // the next minutes' ticks while the box is up
+        return inner(m);
+    });
+    m_dm.ttpingTimer();
+    EXPECT_EQ(ui.shown().size(), 1);
+    m_dm.ttpingTimer(); // once it is closed, the next failure is shown again
+    EXPECT_EQ(ui.shown().size(), 2);
+    Ui::setHandler(inner);
 }
 
 TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)

@@ -126,6 +126,37 @@ TEST(IniFile, NewFilesAreUtf8AndLineBreaksNeverEnterTheFile)
     EXPECT_FALSE(IniFile(u"/nonexistent-folder/x.ini"_s).writeString(u"A"_s, u"b"_s, u"c"_s));
 }
 
+// A Windows file someone saved with a UTF-8 mark: a write changes its own line and no other byte.
+TEST(IniFile, AMarkBeforeWindowsTextKeepsEveryOtherByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Tavix.ini"_s);
+    writeBytes(path, "\xEF\xBB\xBF" + WindowsFile);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(u"OPCOES"_s, u"Local de Carga"_s), u"Armazém Sul");
+    ASSERT_TRUE(ini.writeString(u"OPCOES"_s, u"Numero do posto"_s, u"4"_s));
+    QByteArray expected = "\xEF\xBB\xBF" + WindowsFile;
+    expected.replace("Numero do posto=3", "Numero do posto=4");
+    EXPECT_EQ(readBytes(path), expected);
+}
+
+// Start-up reads its ninety keys from one reading of the file.
+TEST(IniFile, ALoadedFileIsReadOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Tavix.ini"_s);
+    writeBytes(path, "[OPCOES]\r\nNumero do posto=3\r\n");
+    IniFile ini = IniFile::loaded(path);
+    writeBytes(path, "[OPCOES]\r\nNumero do posto=9\r\n"); // later changes on disk are not seen
+    EXPECT_EQ(ini.readString(u"OPCOES"_s, u"Numero do posto"_s), u"3");
+    EXPECT_EQ(IniFile(path).readString(u"OPCOES"_s, u"Numero do posto"_s), u"9");
+    ASSERT_TRUE(ini.writeString(u"OPCOES"_s, u"Vendedor"_s, u"1"_s)); // a write goes to the file and the copy
+    EXPECT_EQ(ini.readString(u"OPCOES"_s, u"Vendedor"_s), u"1");
+    EXPECT_EQ(ini.readString(u"OPCOES"_s, u"Numero do posto"_s), u"9");
+    QFile::remove(path);
+    EXPECT_EQ(ini.readString(u"OPCOES"_s, u"Vendedor"_s), u"1");
+}
+
 TEST(IniFile, CodePageRoundTripsEveryByte)
 {
     QByteArray all;

@@ -112,21 +112,28 @@ const QString kCaption = QStringLiteral("caption Orvane Tavix (V6.6.0.c) (Postgr
 
 TEST_F(StartupTest, ConnectionFailureEndsWithItsMessageAfterTheWaitWindowCloses)
 {
-    struct Case { const char* name; bool removeDataLink; bool wait; };
-    for (const Case c : {Case{"no such database", false, true}, Case{"no data-link file", true, false}}) {
+    enum Link { NoDatabase, NoFile, Truncated };
+    struct Case { const char* name; Link link; bool wait; };
+    for (const Case c : {Case{"no such database", NoDatabase, true}, Case{"no data-link file", NoFile, false},
+                         Case{"truncated data-link file", Truncated, false}}) {
         SCOPED_TRACE(c.name);
         ui.clear();
         ::run() = RunState{};
-        if (c.removeDataLink)
-            QFile::remove(shop->path(QStringLiteral("Tavix.UDL")));
-        else
+        const QString udl = shop->path(QStringLiteral("Tavix.UDL"));
+        if (c.link == NoFile)
+            QFile::remove(udl);
+        else if (c.link == NoDatabase)
             shop->writeDataLink(QStringLiteral("no_such_database"));
+        else
+            DataLink::write(udl, QStringLiteral("Provider=PostgreSQL;User ID=postgres"));
         shop->writeIni(c.wait ? QStringLiteral("[OPCOES]\nTempo de espera=3\n") : QString());
 
         FakeWindows w(ui);
         EXPECT_EQ(start(w), Startup::Result::Ended);
         EXPECT_EQ(exitCode, 1);
-        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Erro na ligação ao servidor de base de dados!")});
+        ASSERT_EQ(ui.texts().size(), 1);
+        EXPECT_TRUE(ui.texts()[0].startsWith(QStringLiteral("Erro na ligação ao servidor de base de dados!")));
+        EXPECT_EQ(ui.texts()[0].contains(QStringLiteral("danificado")), c.link == Truncated) << ui.texts()[0].toStdString();
         QStringList expected{kCaption};
         if (c.wait)
             expected << QStringLiteral("wait") << QStringLiteral("close wait after 0 messages");

@@ -133,6 +133,31 @@ TEST_F(DatabaseStepTest, NewDatabaseGetsTheSchemaAndALoginWithReadAndWriteRights
     EXPECT_FALSE(why.isEmpty());
 }
 
+// The data-link file carries Windows-1252 codes: a euro sign in a name works end to end, a character
+// outside the code page is refused before anything exists on the server.
+TEST_F(DatabaseStepTest, NamesMustFitTheDataLinkFile)
+{
+    ScriptedUi ui;
+    const QString bad = unique(QStringLiteral("loja Ω"));
+    DatabaseStep refused(inputs(bad, unique(QStringLiteral("caixa"))));
+    EXPECT_FALSE(run(refused, SmallScript));
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_TRUE(ui.shown()[0].text.contains(bad));
+    EXPECT_FALSE(admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {bad}).isValid());
+
+    ui.clear();
+    const QString db = unique(QStringLiteral("loja€ São")), user = unique(QStringLiteral("caixa€"));
+    DatabaseStep s(inputs(db, user));
+    ASSERT_TRUE(run(s, SmallScript));
+    const QString udl = dir.filePath(QStringLiteral("Tavix.UDL"));
+    QString why;
+    ASSERT_TRUE(s.WriteDataLink(udl, &why)) << why.toStdString();
+    const Db viaLink = Db::openDataLink(udl, QStringLiteral("nx-user"));
+    EXPECT_EQ(viaLink.scalar(QStringLiteral("SELECT current_user")).toString(), user);
+    EXPECT_EQ(viaLink.scalar(QStringLiteral("SELECT current_database()")).toString(), db);
+    EXPECT_TRUE(ui.shown().isEmpty());
+}
+
 TEST_F(DatabaseStepTest, RunningAgainOnAnExistingDatabaseKeepsItsData)
 {
     ScriptedUi ui;

@@ -21,6 +21,12 @@ std::optional<ConnectionParams> TestDb::server()
     return p;
 }
 
+QString TestDb::dataSource()
+{
+    const auto s = server();
+    return s ? s->host + u':' + QString::number(s->port) : QString();
+}
+
 static Db adminDb()
 {
     static const QString name = QStringLiteral("testdb-admin");

@@ -9,6 +9,8 @@
 namespace TestDb {
 // Parameters of the throwaway server, or nothing when it is not running.
 std::optional<ConnectionParams> server();
+// The server as a data-link file's "Data Source" names it: socket folder and port.
+QString dataSource();
 // Creates a database from the template; returns its name.
 QString create();
 void drop(const QString& name);

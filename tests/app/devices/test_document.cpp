@@ -59,6 +59,27 @@ TEST_F(Document, WritesFoldedLinesAndMarkers)
     EXPECT_TRUE(m_ui.shown().isEmpty());
 }
 
+// Customer names, addresses, notes and line comments reach the receipt: none may start a marker line or
+// carry printer commands. Header and footers keep their lines.
+TEST_F(Document, HostileTextStaysOnItsOwnLine)
+{
+    DocBegin();
+    DocLine(QStringLiteral("Ana\r\n#OPENDRAWER"));
+    DocLine(QStringLiteral("Rua\n#CUT\rFim"));
+    // ESC p NUL: the drawer kick; then bell, tab, delete and a C1 control.
+    DocLine(QStringLiteral("A") + QChar(0x1b) + u'p' + QChar(0) + u'B' + QChar(7) + u'\t' + u'C' + QChar(0x7f) +
+            QChar(0x85) + u'D');
+    DocText(QStringLiteral("Loja da Esquina\r\nRua Direita 1\nPonta Delgada"));
+    DocText(QString());
+    settings().PosPrinterType = 0;
+    DocPrint();
+    EXPECT_EQ(readAll(DocumentTextFile), QByteArray("Ana #OPENDRAWER\r\n"
+                                                    "Rua #CUT Fim\r\n"
+                                                    "ApBCD\r\n"
+                                                    "Loja da Esquina\r\nRua Direita 1\r\nPonta Delgada\r\n"
+                                                    "\r\n"));
+}
+
 TEST_F(Document, DrawerAndCutFollowTheirSettings)
 {
     struct Case { int printerType; bool drawer; const char* expected; };

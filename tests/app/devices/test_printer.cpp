@@ -1,8 +1,13 @@
 #include "app/devices/printer.h"
 #include "tests/app/devices/devicetest.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +172,26 @@ TEST_F(Printer, RefusedWriteIsShownOnce)
     writeReceipt();
     ASSERT_EQ(m_ui.shown().size(), 1);
     EXPECT_TRUE(m_ui.shown()[0].text.contains(QStringLiteral("/dev/full")));
+}
+
+// A device that stops taking bytes (out of paper) fails the job within the time-out instead of holding the
+// till: here a pipe whose reader never reads.
+TEST_F(Printer, StalledDeviceFailsWithinItsTimeOut)
+{
+    const QString fifo = path(QStringLiteral("lp0"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto sink = MakeRawSink(fifo, 300);
+    QString error;
+    ASSERT_TRUE(sink->open(error)) << error.toStdString();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(sink->write(QByteArray(1 << 20, 'x'), error)); // more than the pipe holds
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(error.contains(QStringLiteral("não aceitou"))) << error.toStdString();
+    sink->abort();
+    ::close(reader);
 }
 
 } // namespace
