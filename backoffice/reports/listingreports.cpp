@@ -373,8 +373,9 @@ ReportPtr vatFamilyReport(ReportRows rows, const QString& from, const QString& t
     addColumns(&r->columnHeader(), r->detail(), cols);
     ReportBand& head = r->addGroup(QStringLiteral("iva")).setHeight(7);
     head.addText(0, 1, 15, 5, QStringLiteral("TAXA")).setBold();
-    head.addField(15, 1, 10, 5, QStringLiteral("iva")).setBold().setAlignment(Right);
-    head.addText(26, 1, 10, 5, QStringLiteral("%")).setBold();
+    head.addText(15, 1, 20, 5).setBold().setExpression([rp = r.get()] {
+        return QVariant(rp->field(QStringLiteral("iva")).toString() + u'%');
+    });
     const QList<std::pair<QString, QString>> sums = {{QStringLiteral("incidencia"), EuroMask},
                                                      {QStringLiteral("valiva"), EuroMask},
                                                      {QStringLiteral("total"), EuroMask}};

@@ -57,8 +57,8 @@ TEST(ListingReports, VatAndFamilyTotalsPerRate)
     ReportPtr r = vatFamilyReport(rows, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"), QStringLiteral("Todas"),
                                   QStringLiteral("Todas"));
     const QStringList lines = printed(*r);
-    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 6 %")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 23 %")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 6%"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 23%")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Papel 8,13 € 1,87 € 10,00 €")));
     EXPECT_TRUE(lines.contains(QStringLiteral("TOTAL DA TAXA 10,00 € 0,60 € 10,60 €")));
     EXPECT_TRUE(lines.contains(QStringLiteral("TOTAL DA TAXA 208,13 € 47,87 € 256,00 €")));
