@@ -46,7 +46,7 @@ ListingCodeField* ListingDialog::addCode(const QString& name, const QString& cap
     f->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
     auto* label = new QLabel(placeholder, this);
     label->setObjectName(nameLabel);
-    label->setMinimumWidth(220);
+    label->setMinimumWidth(fontMetrics().horizontalAdvance(placeholder) + 8);
     f->lookup = [label, lookup, unknownMessage](int code) {
         const auto name = lookup(code);
         if (!name) {
@@ -109,8 +109,11 @@ QList<QRadioButton*> ListingDialog::addRadios(const QString& groupName, const QS
 
 void ListingDialog::addRow(const QString& caption, QWidget* w)
 {
-    if (!caption.isEmpty())
-        m_grid->addWidget(new QLabel(caption, this), m_row, 0);
+    if (!caption.isEmpty()) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(w); // "&Data a listar:" underlines its key instead of showing "&"
+        m_grid->addWidget(label, m_row, 0);
+    }
     m_grid->addWidget(w, m_row, 1, Qt::AlignLeft);
     ++m_row;
 }

@@ -41,8 +41,19 @@ QChart* bareChart()
     return c;
 }
 
+// The values from zero (or the lowest loss) with room above the highest for the value marks.
+void valueRange(QValueAxis* y, const QList<MonthTotal>& months)
+{
+    double low = 0, high = 0;
+    for (const MonthTotal& m : months) {
+        low = std::min(low, m.total.toDouble());
+        high = std::max(high, m.total.toDouble());
+    }
+    y->setRange(low * 1.15, high > 0 ? high * 1.15 : 1);
+}
+
 // Month names along the bottom; no axis on the left.
-void monthAxis(QChart* chart, QAbstractSeries* series, const QStringList& names)
+void monthAxis(QChart* chart, QAbstractSeries* series, const QStringList& names, const QList<MonthTotal>& months)
 {
     auto* x = new QBarCategoryAxis;
     x->append(names);
@@ -50,6 +61,7 @@ void monthAxis(QChart* chart, QAbstractSeries* series, const QStringList& names)
     series->attachAxis(x);
     auto* y = new QValueAxis;
     y->setVisible(false);
+    valueRange(y, months);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
 }
@@ -77,6 +89,7 @@ QChartView* lineChart(const QList<MonthTotal>& months, const QStringList& names,
     s->attachAxis(x);
     auto* y = new QValueAxis;
     y->setVisible(false);
+    valueRange(y, months);
     c->addAxis(y, Qt::AlignLeft);
     s->attachAxis(y);
     return new QChartView(c);
@@ -159,7 +172,7 @@ Tgrafico::Tgrafico(const QList<MonthTotal>& months, QWidget* parent) : QDialog(p
     barSeries->setLabelsVisible(true);
     barSeries->setLabelsFormat(QStringLiteral("@value"));
     bars->addSeries(barSeries);
-    monthAxis(bars, barSeries, names);
+    monthAxis(bars, barSeries, names, months);
 
     QChart* pie = bareChart();
     auto* pieSeries = new QPieSeries;

@@ -302,10 +302,10 @@ ReportPtr stockOnDateReport(ReportRows rows, const QString& dateText, bool byVat
 {
     ReportPtr r = framed(QStringLiteral("Listagem do Total de Produtos em Stock"),
                          {{{}, QStringLiteral("Inventário em ") + dateText}}, plainTitle());
-    const QList<ListingColumn> cols = {{QStringLiteral("CÓDIGO"), QStringLiteral("codigo"), 22},
-                                       {QStringLiteral(" DESCRIÇÃO"), QStringLiteral("descricao"), 78},
-                                       {QStringLiteral("EXISTÊNCIA"), QStringLiteral("qty"), 25, QtyMask, Right},
-                                       {QStringLiteral("PREÇO COMPRA"), QStringLiteral("precocompra"), 30, EuroMask, Right},
+    const QList<ListingColumn> cols = {{QStringLiteral("CÓDIGO"), QStringLiteral("codigo"), 20},
+                                       {QStringLiteral(" DESCRIÇÃO"), QStringLiteral("descricao"), 70},
+                                       {QStringLiteral("EXISTÊNCIA"), QStringLiteral("qty"), 30, QtyMask, Right},
+                                       {QStringLiteral("PREÇO COMPRA"), QStringLiteral("precocompra"), 35, EuroMask, Right},
                                        {QStringLiteral("VALORIZAÇÃO"), QStringLiteral("valorizacao"), 35,
                                         QStringLiteral("#0.00 €"), Right}};
     r->detail().setAlternateColors(QColor(0xC0, 0xC0, 0xC0), Qt::white);
