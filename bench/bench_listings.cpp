@@ -1,6 +1,6 @@
 // Stock on a date and sales by VAT rate and family over 100,000 documents (1 million lines) and
-// 100,000 products, on the local server, with the indexes of the schema and again without those the two
-// listings use. Needs the throwaway server:
+// 100,000 products, on the local server, with the indexes of the schema and again without the date
+// indexes the two listings use. Needs the throwaway server:
 //   eval "$(scripts/testpg.sh start)"; bench_listings; scripts/testpg.sh stop
 #include "app/db.h"
 #include "backoffice/productlistings.h"
@@ -63,7 +63,11 @@ void prepare()
 void explain(const char* what, const QString& sql, const QVariantList& params)
 {
     std::fprintf(stderr, "---- %s (%s)\n", what, g_indexes ? "with indexes" : "without indexes");
-    QSqlQuery q = g_db.query(QStringLiteral("EXPLAIN ") + sql, params);
+    // EXPLAIN cannot be prepared: the benchmark's own constant dates go into the text.
+    QString text = sql;
+    for (const QVariant& p : params)
+        text.replace(text.indexOf(u'?'), 1, QStringLiteral("DATE '%1'").arg(p.toDate().toString(Qt::ISODate)));
+    QSqlQuery q = g_db.query(QStringLiteral("EXPLAIN ") + text);
     while (q.next())
         std::fprintf(stderr, "%s\n", qPrintable(q.value(0).toString()));
 }
@@ -72,7 +76,9 @@ void setIndexes(bool on)
 {
     if (on == g_indexes)
         return;
-    for (const char* ix : {"vendas_data", "vendas_doc_numero", "documentos_data", "cf_data", "cfext_numero"})
+    // vendas (doc, numero) stays: every reading of a document's lines needs it, and without it the VAT
+    // listing would scan the whole table once per document.
+    for (const char* ix : {"vendas_data", "documentos_data", "cf_data", "cfext_numero"})
         g_db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(ix));
     g_db.exec(QStringLiteral("ANALYZE"));
     g_indexes = on;
@@ -109,8 +115,9 @@ void BM_Plans(benchmark::State& state)
     for (auto _ : state) {
     }
     explain("vendas por IVA e família, um mês",
-            QStringLiteral("SELECT v.iva, SUM(v.total) FROM documentos d INNER JOIN vendas v ON v.numero = d.numero "
-                           "AND v.doc = d.doc LEFT JOIN produtos p ON v.codigo = p.codigo "
+            QStringLiteral("SELECT v.iva, SUM(v.total) FROM documentos d CROSS JOIN LATERAL (SELECT x.codigo, x.iva, "
+                           "x.total FROM vendas x WHERE x.numero = d.numero AND x.doc = d.doc OFFSET 0) v "
+                           "LEFT JOIN produtos p ON v.codigo = p.codigo "
                            "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 GROUP BY v.iva, p.familia"),
             {MonthFrom, MonthTo});
     explain("existências na data",
