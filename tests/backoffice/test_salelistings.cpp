@@ -3,7 +3,13 @@
 #include "backoffice/salelistings.h"
 #include "tests/backoffice/listingfixture.h"
 
+#include "app/devices/document.h"
+#include "app/globals.h"
 #include "app/report/reportformat.h"
+#include "app/settings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -244,6 +250,47 @@ TEST_F(SaleListings, ProductQuantitiesAndLines)
     EXPECT_EQ(productLines(db(), 7, d, d, ProductLineOrder::Date).rowCount(), 4);
     EXPECT_EQ(productLines(db(), 7, d, d, ProductLineOrder::Quantity).value(0, QStringLiteral("documento")).toString(),
               QStringLiteral("(NC) 1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SaleTickets, TotalsAndDetailInFortyColumns)
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    settings().DocHeader = QStringLiteral("LOJA");
+    settings().CompanyName = QStringLiteral("Loja da Praça");
+    settings().CompanyTaxNo = QStringLiteral("501234567");
+    run().WorkDate = QDate(2024, 3, 12);
+    auto m = [](const char* t) { return *Money::parse(QString::fromLatin1(t)); };
+    SalesTotals t;
+    t.days << DayTotals{QDate(2024, 3, 10), m("133.6"), Money(), Money(), m("-24.6"), m("109")};
+    t.rates << RateTotals{23, QStringLiteral("TAXA 23%"), m("98.4"), m("80"), m("18.4")};
+    printSalesTotals(t, QStringLiteral("10/03/2024"), QStringLiteral("10/03/2024"));
+    QStringList lines;
+    for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
+        lines << QString::fromLatin1(l);
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("LOJA"), QString(40, u'-'),
+                                           QStringLiteral("12/03/2024 LISTAGEM DE TOTAL DE VENDAS")}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("           Tickets               133,60")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("          TOTAL DO DIA:          109,00")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("     TOTAIS ACUMULADOS:          109,00")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 23%       80,00     18,40     98,40")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TOTAL:         80,00     18,40     98,40")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Loja da Praca")));
+    for (const QString& l : lines)
+        EXPECT_LE(l.size(), 40) << l.toStdString();
+
+    printSalesDetail({SalesDetailRow{15, QStringLiteral("TK"), QDate(2024, 3, 10), m("5.5"), QStringLiteral("CC"),
+                                     QStringLiteral(" "), QStringLiteral("X")}});
+    lines.clear();
+    for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
+        lines << QString::fromLatin1(l);
+    EXPECT_TRUE(lines.contains(QStringLiteral("      15 TK 10/03/2024       5,50 CC   X")));
+    QDir::setCurrent(previous);
 }
 
 } // namespace
