@@ -18,9 +18,9 @@ std::optional<QString> customerName(const Db& db, int code)
 
 std::optional<std::pair<int, int>> codeRange(const Db& db, const QString& table)
 {
-    QSqlQuery q = db.query(table == u"clientes"
-                               ? QStringLiteral("SELECT MIN(codigo), MAX(codigo) FROM clientes WHERE codigo > 1")
-                               : QStringLiteral("SELECT MIN(codigo), MAX(codigo) FROM empregados"));
+    QSqlQuery q =
+        db.query(table == u"clientes" ? QStringLiteral("SELECT MIN(codigo), MAX(codigo) FROM clientes WHERE codigo > 1")
+                                      : QStringLiteral("SELECT MIN(codigo), MAX(codigo) FROM empregados"));
     if (!q.next() || q.value(0).isNull())
         return std::nullopt;
     return std::pair{q.value(0).toInt(), q.value(1).toInt()};

@@ -11,7 +11,10 @@
 
 namespace {
 
-QString orderWord(bool byDescription) { return byDescription ? QStringLiteral("descricao") : QStringLiteral("codigo"); }
+QString orderWord(bool byDescription)
+{
+    return byDescription ? QStringLiteral("descricao") : QStringLiteral("codigo");
+}
 
 // Decimal text with "." and no grouping, between `minDecimals` and `maxDecimals` decimals.
 QString dotDecimals(Money m, int minDecimals, int maxDecimals)
@@ -43,7 +46,8 @@ ReportRows masterTableRows(const Db& db, MasterTable table, bool byDescription, 
     const QString order = orderWord(byDescription);
     switch (table) {
     case MasterTable::PaymentTypes:
-        return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao FROM tipospagamento ORDER BY ") + order);
+        return ReportRows::fromQuery(db,
+                                     QStringLiteral("SELECT codigo, descricao FROM tipospagamento ORDER BY ") + order);
     case MasterTable::Vat:
         return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao, factor FROM iva ORDER BY ") + order);
     case MasterTable::Units:
@@ -51,13 +55,15 @@ ReportRows masterTableRows(const Db& db, MasterTable table, bool byDescription, 
     case MasterTable::Families:
         return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao FROM familias ORDER BY ") + order);
     case MasterTable::Subfamilies:
-        return ReportRows::fromQuery(db, QStringLiteral("SELECT f.codigo, f.descricao, s.codigo, s.descricao "
-                                                        "FROM familias f INNER JOIN subfamilias s ON f.codigo = s.familia "
-                                                        "ORDER BY f.descricao, f.codigo, s.") +
-                                             order);
+        return ReportRows::fromQuery(db,
+                                     QStringLiteral("SELECT f.codigo, f.descricao, s.codigo, s.descricao "
+                                                    "FROM familias f INNER JOIN subfamilias s ON f.codigo = s.familia "
+                                                    "ORDER BY f.descricao, f.codigo, s.") +
+                                         order);
     case MasterTable::SubfamiliesOfFamily:
         return ReportRows::fromQuery(
-            db, QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia = ? ORDER BY ") + order, {family});
+            db, QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia = ? ORDER BY ") + order,
+            {family});
     }
     return {};
 }
@@ -72,9 +78,9 @@ QList<std::pair<int, QString>> codeNames(const Db& db, const QString& table, int
         throw std::invalid_argument("tabela desconhecida");
     const bool byName = table == u"empregados" || table == u"clientes" || table == u"fornecedores";
     const QString name = byName ? QStringLiteral("nome") : QStringLiteral("descricao");
-    QSqlQuery q = db.query(QStringLiteral("SELECT codigo, %1 FROM %2 WHERE codigo >= ? ORDER BY %1, codigo")
-                               .arg(name, table),
-                           {from == INT_MIN ? -2147483647 : from});
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT codigo, %1 FROM %2 WHERE codigo >= ? ORDER BY %1, codigo").arg(name, table),
+                 {from == INT_MIN ? -2147483647 : from});
     QList<std::pair<int, QString>> out;
     while (q.next())
         out.append({q.value(0).toInt(), q.value(1).toString()});
@@ -86,9 +92,10 @@ ReportRows productsByGroup(const Db& db, ProductGroup g, int from, int to)
     QString sql;
     switch (g) {
     case ProductGroup::Supplier:
-        sql = QStringLiteral("SELECT p.codigo, p.descricao, p.iva, p.precovenda, p.precocompra, p.fornecedor AS grupo, "
-                             "f.nome AS grupodesc FROM produtos p INNER JOIN fornecedores f ON p.fornecedor = f.codigo "
-                             "WHERE p.fornecedor >= ? AND p.fornecedor <= ? ORDER BY f.nome, p.fornecedor, p.descricao");
+        sql =
+            QStringLiteral("SELECT p.codigo, p.descricao, p.iva, p.precovenda, p.precocompra, p.fornecedor AS grupo, "
+                           "f.nome AS grupodesc FROM produtos p INNER JOIN fornecedores f ON p.fornecedor = f.codigo "
+                           "WHERE p.fornecedor >= ? AND p.fornecedor <= ? ORDER BY f.nome, p.fornecedor, p.descricao");
         break;
     case ProductGroup::Family:
         sql = QStringLiteral("SELECT p.codigo, p.descricao, p.iva, p.precovenda, p.precocompra, p.familia AS grupo, "
@@ -113,27 +120,29 @@ ReportRows productsByGroup(const Db& db, ProductGroup g, int from, int to)
 
 ReportRows allProducts(const Db& db, bool byCode)
 {
-    return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos "
-                                                    "ORDER BY ") +
-                                         (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo")));
+    return ReportRows::fromQuery(db,
+                                 QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos "
+                                                "ORDER BY ") +
+                                     (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo")));
 }
 
 ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat)
 {
     // Every movement counts once per line: purchases and sales are summed per product before the join.
     const QString sql =
-        QStringLiteral("SELECT p.codigo, p.descricao, p.iva, s.qty, p.precocompra, s.qty * p.precocompra AS valorizacao, "
-                       "p.precovenda FROM produtos p INNER JOIN ("
-                       " SELECT e.codigo, e.existencia - COALESCE(c.qtd, 0) + COALESCE(v.qtd, 0) AS qty"
-                       " FROM existencias e"
-                       " LEFT JOIN (SELECT x.codigo, SUM(x.qtd) AS qtd FROM CFExt x"
-                       "  INNER JOIN CF ON CF.numero = x.numero WHERE CF.data >= ? GROUP BY x.codigo) c"
-                       "  ON c.codigo = e.codigo"
-                       " LEFT JOIN (SELECT codigo, SUM(qtd) AS qtd FROM vendas WHERE data >= ? GROUP BY codigo) v"
-                       "  ON v.codigo = e.codigo) s ON s.codigo = p.codigo "
-                       "WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ") +
-        (byVat ? QStringLiteral("p.iva, ") : QString()) + (byDescription ? QStringLiteral("p.descricao, ") : QString()) +
-        QStringLiteral("p.codigo");
+        QStringLiteral(
+            "SELECT p.codigo, p.descricao, p.iva, s.qty, p.precocompra, s.qty * p.precocompra AS valorizacao, "
+            "p.precovenda FROM produtos p INNER JOIN ("
+            " SELECT e.codigo, e.existencia - COALESCE(c.qtd, 0) + COALESCE(v.qtd, 0) AS qty"
+            " FROM existencias e"
+            " LEFT JOIN (SELECT x.codigo, SUM(x.qtd) AS qtd FROM CFExt x"
+            "  INNER JOIN CF ON CF.numero = x.numero WHERE CF.data >= ? GROUP BY x.codigo) c"
+            "  ON c.codigo = e.codigo"
+            " LEFT JOIN (SELECT codigo, SUM(qtd) AS qtd FROM vendas WHERE data >= ? GROUP BY codigo) v"
+            "  ON v.codigo = e.codigo) s ON s.codigo = p.codigo "
+            "WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ") +
+        (byVat ? QStringLiteral("p.iva, ") : QString()) +
+        (byDescription ? QStringLiteral("p.descricao, ") : QString()) + QStringLiteral("p.codigo");
     return ReportRows::fromQuery(db, sql, {day, day});
 }
 
@@ -168,8 +177,9 @@ ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int f
                        "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? AND v.iva >= ? AND v.iva <= ? "
                        "GROUP BY v.iva, COALESCE(p.familia, 0) ORDER BY v.iva, descfamilia, fam"),
         {from, to, famFrom, famTo, vatFrom, vatTo});
-    ReportRows out({QStringLiteral("familia"), QStringLiteral("descfamilia"), QStringLiteral("iva"), QStringLiteral("qtd"),
-                    QStringLiteral("total"), QStringLiteral("incidencia"), QStringLiteral("valiva")});
+    ReportRows out({QStringLiteral("familia"), QStringLiteral("descfamilia"), QStringLiteral("iva"),
+                    QStringLiteral("qtd"), QStringLiteral("total"), QStringLiteral("incidencia"),
+                    QStringLiteral("valiva")});
     while (q.next()) {
         const int rate = q.value(2).toInt();
         const Money total = Money::fromSql(q.value(4));
@@ -184,10 +194,18 @@ ReportRows familyProductSales(const Db& db, QDate from, QDate to, int famFrom, i
 {
     QString orderSql;
     switch (order) {
-    case FamilySalesOrder::Code: orderSql = QStringLiteral("v.codigo"); break;
-    case FamilySalesOrder::Description: orderSql = QStringLiteral("v.descricao, v.codigo"); break;
-    case FamilySalesOrder::Total: orderSql = QStringLiteral("total DESC, v.codigo"); break;
-    case FamilySalesOrder::Quantity: orderSql = QStringLiteral("qtd DESC, v.codigo"); break;
+    case FamilySalesOrder::Code:
+        orderSql = QStringLiteral("v.codigo");
+        break;
+    case FamilySalesOrder::Description:
+        orderSql = QStringLiteral("v.descricao, v.codigo");
+        break;
+    case FamilySalesOrder::Total:
+        orderSql = QStringLiteral("total DESC, v.codigo");
+        break;
+    case FamilySalesOrder::Quantity:
+        orderSql = QStringLiteral("qtd DESC, v.codigo");
+        break;
     }
     return ReportRows::fromQuery(
         db,
@@ -204,25 +222,31 @@ ReportRows familyProductSales(const Db& db, QDate from, QDate to, int famFrom, i
 
 QList<SalesExportRow> salesExportRows(const Db& db, QDate from, QDate to, int famFrom, int famTo)
 {
-    QSqlQuery q = db.query(
-        QStringLiteral("SELECT COALESCE(p.referencia, ''), SUM(v.qtd), EXTRACT(YEAR FROM v.data)::int AS ano, "
-                       "EXTRACT(MONTH FROM v.data)::int AS mes, v.punit FROM vendas v "
-                       "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
-                       "LEFT JOIN produtos p ON v.codigo = p.codigo "
-                       "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 "
-                       "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? "
-                       "GROUP BY COALESCE(p.referencia, ''), ano, mes, v.punit ORDER BY ano, mes, 1, v.punit"),
-        {from, to, famFrom, famTo});
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT COALESCE(p.referencia, ''), SUM(v.qtd), EXTRACT(YEAR FROM v.data)::int AS ano, "
+                                "EXTRACT(MONTH FROM v.data)::int AS mes, v.punit FROM vendas v "
+                                "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
+                                "LEFT JOIN produtos p ON v.codigo = p.codigo "
+                                "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 "
+                                "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? "
+                                "GROUP BY COALESCE(p.referencia, ''), ano, mes, v.punit ORDER BY ano, mes, 1, v.punit"),
+                 {from, to, famFrom, famTo});
     QList<SalesExportRow> out;
     while (q.next())
-        out << SalesExportRow{q.value(2).toInt(), q.value(3).toInt(), q.value(0).toString(),
-                              Money::fromSql(q.value(1)), Money::fromSql(q.value(4))};
+        out << SalesExportRow{q.value(2).toInt(), q.value(3).toInt(), q.value(0).toString(), Money::fromSql(q.value(1)),
+                              Money::fromSql(q.value(4))};
     return out;
 }
 
-QString csvQuantity(Money m) { return dotDecimals(m, 0, 4); }
+QString csvQuantity(Money m)
+{
+    return dotDecimals(m, 0, 4);
+}
 
-QString csvPrice(Money m) { return dotDecimals(m, 1, 2); }
+QString csvPrice(Money m)
+{
+    return dotDecimals(m, 1, 2);
+}
 
 QString salesExportLine(const SalesExportRow& r)
 {
@@ -269,8 +293,8 @@ void sortProductSales(QList<ProductSales>& rows, bool byValue)
 
 ReportRows toRows(const QList<ProductSales>& rows)
 {
-    ReportRows out({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("qtd"), QStringLiteral("total"),
-                    QStringLiteral("iva")});
+    ReportRows out({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("qtd"),
+                    QStringLiteral("total"), QStringLiteral("iva")});
     for (const ProductSales& p : rows)
         out.addRow({p.codigo, p.descricao, QVariant::fromValue(p.qtd), QVariant::fromValue(p.total), p.iva});
     return out;

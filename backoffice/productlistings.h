@@ -6,10 +6,10 @@
 
 #include <QDate>
 
-#include <climits>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <climits>
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #include "backoffice/salelistings.h"
 
+#include "app/dates.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/settings.h"
-#include "app/dates.h"
 #include "app/text.h"
 
 #include <QMap>
@@ -12,7 +12,10 @@
 
 namespace {
 
-QString money2(Money m) { return m.toPlain(2); }
+QString money2(Money m)
+{
+    return m.toPlain(2);
+}
 
 // The end every back-office ticket shares.
 void ticketFooter()
@@ -38,12 +41,17 @@ void ticketHeading(const QString& title)
 const char* orderBy(ConsumptionOrder o, const char* byName)
 {
     switch (o) {
-    case ConsumptionOrder::Number: return "numero";
-    case ConsumptionOrder::Name: return byName;
-    case ConsumptionOrder::Date: return "data";
-    case ConsumptionOrder::Total: return "total DESC";
+    case ConsumptionOrder::Number:
+        return "numero";
+    case ConsumptionOrder::Name:
+        return byName;
+    case ConsumptionOrder::Date:
+        return "data";
+    case ConsumptionOrder::Total:
+        return "total DESC";
     case ConsumptionOrder::Paid:
-    case ConsumptionOrder::Unpaid: return byName;
+    case ConsumptionOrder::Unpaid:
+        return byName;
     }
     return byName;
 }
@@ -196,9 +204,12 @@ void printSalesDetail(const QList<SalesDetailRow>& rows)
 
 QString paymentName(int code)
 {
-    static const QStringList names = {QStringLiteral("DINHEIRO"),       QStringLiteral("CHEQUE"),
-                                      QStringLiteral("MULTIBANCO"),     QStringLiteral("CARTÃO CRÉDITO"),
-                                      QStringLiteral("CONTA CORRENTE CLIENTE"), QStringLiteral("CONSUMO INTERNO")};
+    static const QStringList names = {QStringLiteral("DINHEIRO"),
+                                      QStringLiteral("CHEQUE"),
+                                      QStringLiteral("MULTIBANCO"),
+                                      QStringLiteral("CARTÃO CRÉDITO"),
+                                      QStringLiteral("CONTA CORRENTE CLIENTE"),
+                                      QStringLiteral("CONSUMO INTERNO")};
     return names.value(code - 1);
 }
 
@@ -218,9 +229,8 @@ ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int c
     QList<Row> rows;
     while (q.next())
         rows << Row{q.value(0).toInt(), paymentName(q.value(0).toInt()), Money::fromSql(q.value(1))};
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return a.name != b.name ? a.name < b.name : a.code < b.code;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : a.code < b.code; });
     ReportRows out({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("total")});
     for (const Row& r : rows)
         out.addRow({r.code, r.name, QVariant::fromValue(r.total)});
@@ -294,8 +304,9 @@ ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList
 
 ReportRows detailedSales(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo, int paid)
 {
-    const QString paidSql = paid < 0 ? QString() : paid ? QStringLiteral(" AND d.pago = 1")
-                                                         : QStringLiteral(" AND COALESCE(d.pago, 0) = 0");
+    const QString paidSql = paid < 0 ? QString()
+                            : paid   ? QStringLiteral(" AND d.pago = 1")
+                                     : QStringLiteral(" AND COALESCE(d.pago, 0) = 0");
     return ReportRows::fromQuery(
         db,
         QStringLiteral("SELECT d.data, d.doc, d.numero, v.id, v.codigo, v.descricao, v.iva, v.qtd, v.punit, v.valor, "

@@ -29,7 +29,8 @@ void prepare()
     }
     ConnectionParams p;
     p.host = host;
-    p.port = qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") > 0 ? qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") : 5432;
+    p.port = qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") > 0 ? qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT")
+                                                                   : 5432;
     p.user = QStringLiteral("postgres");
     p.database = QStringLiteral("postgres");
     const QString name = QStringLiteral("bench_list_%1").arg(getpid());
@@ -39,11 +40,14 @@ void prepare()
     p.database = name;
     g_db = Db::open(p, QStringLiteral("cn"));
     std::fprintf(stderr, "filling %s ...\n", qPrintable(name));
-    g_db.exec(QStringLiteral("INSERT INTO familias (codigo, descricao) SELECT g, 'Família ' || g FROM generate_series(0, 40) g"));
-    g_db.exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, iva, precocompra, precovenda, referencia) "
-                             "SELECT g, 'Produto ' || g, g % 41, (ARRAY[6, 13, 23])[g % 3 + 1], (g % 50) * 0.1, "
-                             "(g % 50) * 0.2, 'REF' || g FROM generate_series(1, 100000) g"));
-    g_db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, g % 200 FROM generate_series(1, 100000) g"));
+    g_db.exec(QStringLiteral(
+        "INSERT INTO familias (codigo, descricao) SELECT g, 'Família ' || g FROM generate_series(0, 40) g"));
+    g_db.exec(
+        QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, iva, precocompra, precovenda, referencia) "
+                       "SELECT g, 'Produto ' || g, g % 41, (ARRAY[6, 13, 23])[g % 3 + 1], (g % 50) * 0.1, "
+                       "(g % 50) * 0.2, 'REF' || g FROM generate_series(1, 100000) g"));
+    g_db.exec(QStringLiteral(
+        "INSERT INTO existencias (codigo, existencia) SELECT g, g % 200 FROM generate_series(1, 100000) g"));
     // 100,000 documents over the year, ten lines each.
     g_db.exec(QStringLiteral("INSERT INTO documentos (doc, numero, data, total, anulado, pagamento, emp) "
                              "SELECT (ARRAY['TK', 'VD', 'FA', 'NC'])[g % 4 + 1], g, DATE '2024-01-01' + (g % 366), "
@@ -54,8 +58,9 @@ void prepare()
                              "FROM documentos d CROSS JOIN generate_series(0, 9) l"));
     g_db.exec(QStringLiteral("INSERT INTO CF (numero, data) SELECT g, DATE '2024-01-01' + (g % 366) "
                              "FROM generate_series(1, 5000) g"));
-    g_db.exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd, preco) SELECT (g % 5000) + 1, g % 100000 + 1, 5, 1 "
-                             "FROM generate_series(1, 100000) g"));
+    g_db.exec(
+        QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd, preco) SELECT (g % 5000) + 1, g % 100000 + 1, 5, 1 "
+                       "FROM generate_series(1, 100000) g"));
     g_db.exec(QStringLiteral("ANALYZE"));
 }
 

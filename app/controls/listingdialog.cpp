@@ -27,7 +27,10 @@ ListingDialog::ListingDialog(const QString& className, const QString& caption, Q
     m_grid->setHorizontalSpacing(10);
 }
 
-Db ListingDialog::db() { return Db(Tdm::MainConnection); }
+Db ListingDialog::db()
+{
+    return Db(Tdm::MainConnection);
+}
 
 ListingDateField* ListingDialog::addDate(const QString& name, const QString& caption, const QString& invalidMessage)
 {
@@ -38,8 +41,7 @@ ListingDateField* ListingDialog::addDate(const QString& name, const QString& cap
 }
 
 ListingCodeField* ListingDialog::addCode(const QString& name, const QString& caption, const QString& nameLabel,
-                                         const QString& placeholder,
-                                         std::function<std::optional<QString>(int)> lookup,
+                                         const QString& placeholder, std::function<std::optional<QString>(int)> lookup,
                                          const QString& unknownMessage)
 {
     auto* f = new ListingCodeField(name, this);
@@ -153,11 +155,23 @@ QPushButton* ListingDialog::addButtons(const QString& confirmCaption, const QLis
     return m_confirm;
 }
 
-QPushButton* ListingDialog::button(const QString& name) const { return findChild<QPushButton*>(name); }
+QPushButton* ListingDialog::button(const QString& name) const
+{
+    return findChild<QPushButton*>(name);
+}
 
-ListingDateField* ListingDialog::dateField(const QString& name) const { return findChild<ListingDateField*>(name); }
-ListingCodeField* ListingDialog::codeField(const QString& name) const { return findChild<ListingCodeField*>(name); }
-QComboBox* ListingDialog::combo(const QString& name) const { return findChild<QComboBox*>(name); }
+ListingDateField* ListingDialog::dateField(const QString& name) const
+{
+    return findChild<ListingDateField*>(name);
+}
+ListingCodeField* ListingDialog::codeField(const QString& name) const
+{
+    return findChild<ListingCodeField*>(name);
+}
+QComboBox* ListingDialog::combo(const QString& name) const
+{
+    return findChild<QComboBox*>(name);
+}
 
 void ListingDialog::runListing(QPushButton* trigger, const std::function<void()>& work)
 {
@@ -245,7 +259,10 @@ void CodeList::fill(QComboBox* combo, const QString& first, int firstCode, const
     combo->setCurrentIndex(0);
 }
 
-int CodeList::at(const QComboBox* combo) const { return codes.value(combo->currentIndex(), 0); }
+int CodeList::at(const QComboBox* combo) const
+{
+    return codes.value(combo->currentIndex(), 0);
+}
 
 std::pair<int, int> CodeList::range(const QComboBox* combo, int allFrom, int allTo) const
 {

@@ -1,7 +1,7 @@
 #include "app/controls/listingfields.h"
 
-#include "app/report/report.h"
 #include "app/dates.h"
+#include "app/report/report.h"
 #include "app/text.h"
 #include "app/ui.h"
 
@@ -35,9 +35,15 @@ ListingDateField::ListingDateField(const QString& name, const QString& invalidMe
     setMaxLength(10);
 }
 
-std::optional<QDate> ListingDateField::date() const { return ParseShortDate(text()); }
+std::optional<QDate> ListingDateField::date() const
+{
+    return ParseShortDate(text());
+}
 
-void ListingDateField::setDate(const QDate& d) { setText(ShortDate(d)); }
+void ListingDateField::setDate(const QDate& d)
+{
+    setText(ShortDate(d));
+}
 
 bool ListingDateField::validate()
 {
@@ -118,7 +124,8 @@ void ListingCodeField::focusOutEvent(QFocusEvent* e)
 }
 
 ListingOutputChoice::ListingOutputChoice(QWidget* parent)
-    : QGroupBox(QStringLiteral("Impressão"), parent), m_preview(new QRadioButton(QStringLiteral("Pré-Visualizar"), this)),
+    : QGroupBox(QStringLiteral("Impressão"), parent),
+      m_preview(new QRadioButton(QStringLiteral("Pré-Visualizar"), this)),
       m_print(new QRadioButton(QStringLiteral("Imprimir para Impressora"), this))
 {
     setObjectName(QStringLiteral("GroupBox2"));
@@ -130,7 +137,10 @@ ListingOutputChoice::ListingOutputChoice(QWidget* parent)
     l->addWidget(m_print);
 }
 
-bool ListingOutputChoice::toPrinter() const { return m_print->isChecked(); }
+bool ListingOutputChoice::toPrinter() const
+{
+    return m_print->isChecked();
+}
 
 void ListingOutputChoice::deliver(Report& report) const
 {

@@ -22,14 +22,15 @@ Texistenciasnadata::Texistenciasnadata(QWidget* parent)
     auto* heading = new QLabel(QStringLiteral("Listagem de inventário na data"), this);
     heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
     addWide(heading);
-    ListingDateField* day = addDate(QStringLiteral("edt_data"), QStringLiteral("&Data a listar:"),
-                                    QStringLiteral("Data incorrecta!"));
+    ListingDateField* day =
+        addDate(QStringLiteral("edt_data"), QStringLiteral("&Data a listar:"), QStringLiteral("Data incorrecta!"));
     day->setDate(QDate(Clock::today().year(), 1, 1).addDays(-1));
     addCheck(QStringLiteral("cbiva"), QStringLiteral("Agrupar por Taxas de &Iva"));
-    addCombo(QStringLiteral("cbOrdenar"), QStringLiteral("Ordenar por:"), {QStringLiteral("Código"), QStringLiteral("Descrição")});
-    const QList<QRadioButton*> to = addRadios(QStringLiteral("RadioGroup1"), QStringLiteral("&Exportar para: "), {},
-                                              {{QStringLiteral("folhaa4"), QStringLiteral("Folha A4")},
-                                               {QStringLiteral("excel"), QStringLiteral("Excel")}});
+    addCombo(QStringLiteral("cbOrdenar"), QStringLiteral("Ordenar por:"),
+             {QStringLiteral("Código"), QStringLiteral("Descrição")});
+    const QList<QRadioButton*> to = addRadios(
+        QStringLiteral("RadioGroup1"), QStringLiteral("&Exportar para: "), {},
+        {{QStringLiteral("folhaa4"), QStringLiteral("Folha A4")}, {QStringLiteral("excel"), QStringLiteral("Excel")}});
     m_excel = to[1];
     auto* caption = new QLabel(QStringLiteral("Caminho da exportação:"), this);
     m_path = new QLabel(defaultExportPath(), this);
@@ -55,9 +56,18 @@ Texistenciasnadata::Texistenciasnadata(QWidget* parent)
     button(QStringLiteral("cancelar"))->setText(QStringLiteral("&Sair"));
 }
 
-QString Texistenciasnadata::defaultExportPath() { return QDir::home().filePath(QStringLiteral("rpt.xlsx")); }
-QString Texistenciasnadata::exportPath() const { return m_path->text(); }
-void Texistenciasnadata::setExportPath(const QString& path) { m_path->setText(path); }
+QString Texistenciasnadata::defaultExportPath()
+{
+    return QDir::home().filePath(QStringLiteral("rpt.xlsx"));
+}
+QString Texistenciasnadata::exportPath() const
+{
+    return m_path->text();
+}
+void Texistenciasnadata::setExportPath(const QString& path)
+{
+    m_path->setText(path);
+}
 
 void Texistenciasnadata::browse()
 {
@@ -87,7 +97,8 @@ Tprodselect::Tprodselect(QWidget* parent)
     QComboBox* fam = addCombo(QStringLiteral("fam"), QStringLiteral("Familia"), {});
     m_families.fill(fam, QStringLiteral("Todas"), 0, codeNames(db(), QStringLiteral("familias")));
     addCombo(QStringLiteral("tipostock"), QStringLiteral("Tipo de stock"),
-             {QStringLiteral("Indiferente"), QStringLiteral("Negativo"), QStringLiteral("Positivo"), QStringLiteral("A zero")});
+             {QStringLiteral("Indiferente"), QStringLiteral("Negativo"), QStringLiteral("Positivo"),
+              QStringLiteral("A zero")});
     addButtons(QStringLiteral("OK"))->setObjectName(QStringLiteral("btok"));
     button(QStringLiteral("cancelar"))->setText(QStringLiteral("Cancelar"));
 }

@@ -1,7 +1,7 @@
 #include "backoffice/forms/grafmes.h"
 
-#include "app/globals.h"
 #include "app/dates.h"
+#include "app/globals.h"
 #include "app/text.h"
 
 #include <QBarCategoryAxis>
@@ -12,26 +12,29 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QPieSlice>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QValueAxis>
 
 namespace {
 
-const QStringList MonthChoices = {QStringLiteral("JANEIRO"),  QStringLiteral("FEVEREIRO"), QStringLiteral("MARÇO"),
-                                  QStringLiteral("ABRIL"),    QStringLiteral("MAIO"),      QStringLiteral("JUNHO"),
-                                  QStringLiteral("JULHO"),    QStringLiteral("AGOSTO"),    QStringLiteral("SETEMBRO"),
-                                  QStringLiteral("OUTUBRO"),  QStringLiteral("NOVEMBRO"),  QStringLiteral("DEZEMBRO")};
+const QStringList MonthChoices = {QStringLiteral("JANEIRO"), QStringLiteral("FEVEREIRO"), QStringLiteral("MARÇO"),
+                                  QStringLiteral("ABRIL"),   QStringLiteral("MAIO"),      QStringLiteral("JUNHO"),
+                                  QStringLiteral("JULHO"),   QStringLiteral("AGOSTO"),    QStringLiteral("SETEMBRO"),
+                                  QStringLiteral("OUTUBRO"), QStringLiteral("NOVEMBRO"),  QStringLiteral("DEZEMBRO")};
 
 // "#,##0.00" as the value marks show it.
-QString markText(Money m) { return m.format(2); }
+QString markText(Money m)
+{
+    return m.format(2);
+}
 
 QChart* bareChart()
 {
@@ -179,14 +182,17 @@ Tgrafico::Tgrafico(const QList<MonthTotal>& months, QWidget* parent) : QDialog(p
     pieSeries->setName(QStringLiteral("Totais"));
     for (const MonthTotal& m : months)
         if (m.total > Money())
-            pieSeries->append(m.mes + QStringLiteral(" ") + markText(m.total), m.total.toDouble())->setLabelVisible(true);
+            pieSeries->append(m.mes + QStringLiteral(" ") + markText(m.total), m.total.toDouble())
+                ->setLabelVisible(true);
     pie->addSeries(pieSeries);
 
-    m_charts = {new QChartView(bars), new QChartView(pie), lineChart(months, names, false), lineChart(months, names, true)};
+    m_charts = {new QChartView(bars), new QChartView(pie), lineChart(months, names, false),
+                lineChart(months, names, true)};
     const char* names4[] = {"ch", "ch2", "ch3", "ch4"};
     auto* kind = new QComboBox(this);
     kind->setObjectName(QStringLiteral("tipo"));
-    kind->addItems({QStringLiteral("Barras"), QStringLiteral("Queijo"), QStringLiteral("Linhas"), QStringLiteral("Linhas 3D")});
+    kind->addItems(
+        {QStringLiteral("Barras"), QStringLiteral("Queijo"), QStringLiteral("Linhas"), QStringLiteral("Linhas 3D")});
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Tipo de Gráfico"), this));
     top->addWidget(kind);

@@ -61,7 +61,8 @@ void InstallBackofficeForms()
     for (MasterTable t : {MasterTable::PaymentTypes, MasterTable::Vat, MasterTable::Units, MasterTable::Families,
                           MasterTable::Subfamilies, MasterTable::SubfamiliesOfFamily})
         registerDialog(Tlisttabela::className(t), [t](QWidget* p) { return new Tlisttabela(t, p); });
-    for (ProductGroup g : {ProductGroup::Supplier, ProductGroup::Family, ProductGroup::Subfamily, ProductGroup::Characteristic})
+    for (ProductGroup g :
+         {ProductGroup::Supplier, ProductGroup::Family, ProductGroup::Subfamily, ProductGroup::Characteristic})
         registerDialog(Tprodutosgrupo::className(g), [g](QWidget* p) { return new Tprodutosgrupo(g, p); });
     registerDialog(QStringLiteral("TProdutosPorTaxaDeIva"), [](QWidget* p) { return new TProdutosPorTaxaDeIva(p); });
     registerRun(QStringLiteral("Trptprodutos"), [] { previewAllProducts(false); });

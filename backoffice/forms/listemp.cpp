@@ -1,7 +1,7 @@
 #include "backoffice/forms/listemp.h"
 
-#include "app/globals.h"
 #include "app/dates.h"
+#include "app/globals.h"
 #include "app/text.h"
 #include "app/ui.h"
 #include "backoffice/employeelistings.h"
@@ -9,9 +9,9 @@
 #include "backoffice/reports/listingreports.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QGridLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,11 +23,17 @@ const char* const classNames[] = {"Tresemppro", "Tlistempdet", "Tlistemp"};
 const char* const captions[] = {"Resultados de Produtos Vendidos por Empregado",
                                 "Listagem de Vendas Detalhadas por Empregado", "Escolha de Empregados para Listagem"};
 
-QList<std::pair<int, QString>> employees() { return codeNames(ListingDialog::db(), QStringLiteral("empregados")); }
+QList<std::pair<int, QString>> employees()
+{
+    return codeNames(ListingDialog::db(), QStringLiteral("empregados"));
+}
 
 } // namespace
 
-QString Tlistemp::className(Kind kind) { return QLatin1String(classNames[int(kind)]); }
+QString Tlistemp::className(Kind kind)
+{
+    return QLatin1String(classNames[int(kind)]);
+}
 
 Tlistemp::Tlistemp(Kind kind, QWidget* parent)
     : ListingDialog(className(kind), QString::fromUtf8(captions[int(kind)]), parent), m_kind(kind)
@@ -40,8 +46,8 @@ Tlistemp::Tlistemp(Kind kind, QWidget* parent)
     const QString placeholder = QStringLiteral("<                             NOME DO EMPREGADO                    >");
     const QString unknown = QStringLiteral("Não existe nenhum empregado com o código indicado");
     auto lookup = [](int code) { return employeeName(db(), code); };
-    addCode(QStringLiteral("codigoinicial"), QStringLiteral("Código Inicial"), QStringLiteral("nomeinicial"), placeholder,
-            lookup, unknown);
+    addCode(QStringLiteral("codigoinicial"), QStringLiteral("Código Inicial"), QStringLiteral("nomeinicial"),
+            placeholder, lookup, unknown);
     addCode(QStringLiteral("codigofinal"), QStringLiteral("Código Final"), QStringLiteral("nomefinal"), placeholder,
             lookup, unknown);
     addButtons();
@@ -52,7 +58,8 @@ void Tlistemp::confirm()
     const QDate from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Tem de inserir a data inicial"));
     const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Tem de inserir a data final"));
     if (from > to)
-        fail(dateField(QStringLiteral("datainicial")), QStringLiteral("A data inicial não pode ser superior à data final"));
+        fail(dateField(QStringLiteral("datainicial")),
+             QStringLiteral("A data inicial não pode ser superior à data final"));
     const int e1 = requireCode(QStringLiteral("codigoinicial"), QStringLiteral("Tem de inserir o empregado inicial"));
     const int e2 = requireCode(QStringLiteral("codigofinal"), QStringLiteral("Tem de inserir o empregado final"));
     ReportRows rows = m_kind == Kind::Products    ? employeeProducts(db(), from, to, e1, e2)
@@ -120,7 +127,8 @@ Tcomissoes::Tcomissoes(QWidget* parent)
         QPushButton* b = button(QLatin1String(name));
         b->setEnabled(false);
         const bool a4 = QLatin1String(name) == QLatin1String("printa4");
-        connect(b, &QPushButton::clicked, this, [this, b, a4] { runListing(b, [this, a4] { a4 ? printA4() : printTicket(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, b, a4] { runListing(b, [this, a4] { a4 ? printA4() : printTicket(); }); });
     }
 }
 
@@ -142,9 +150,10 @@ void Tcomissoes::confirm()
 
 void Tcomissoes::printA4()
 {
-    ReportPtr r = commissionReport(dateField(QStringLiteral("datai"))->text(), dateField(QStringLiteral("dataf"))->text(),
-                                   combo(QStringLiteral("emplist"))->currentText(), m_percent->text() + QStringLiteral(" %"),
-                                   m_sales->text(), m_commission->text());
+    ReportPtr r =
+        commissionReport(dateField(QStringLiteral("datai"))->text(), dateField(QStringLiteral("dataf"))->text(),
+                         combo(QStringLiteral("emplist"))->currentText(), m_percent->text() + QStringLiteral(" %"),
+                         m_sales->text(), m_commission->text());
     deliver(*r);
 }
 
@@ -161,10 +170,12 @@ Tlistponto::Tlistponto(QWidget* parent)
     const QDate work = run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate();
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data inicial"), QStringLiteral("Data incorrecta!"))
         ->setDate(QDate(work.year(), work.month(), 1));
-    addDate(QStringLiteral("datafinal"), QStringLiteral("Data final"), QStringLiteral("Data incorrecta!"))->setDate(work);
+    addDate(QStringLiteral("datafinal"), QStringLiteral("Data final"), QStringLiteral("Data incorrecta!"))
+        ->setDate(work);
     m_employees.fill(addCombo(QStringLiteral("listnome"), QStringLiteral("Empregado"), {}), QStringLiteral("Todos"), 0,
                      employees());
-    addCombo(QStringLiteral("ordmode"), QStringLiteral("Ordenado por"), {QStringLiteral("Nome"), QStringLiteral("Data")});
+    addCombo(QStringLiteral("ordmode"), QStringLiteral("Ordenado por"),
+             {QStringLiteral("Nome"), QStringLiteral("Data")});
     addButtons()->setObjectName(QStringLiteral("btprint"));
 }
 
@@ -173,7 +184,8 @@ void Tlistponto::confirm()
     const QDate from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Falta definir a data inicial!"));
     const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Falta definir a data final!"));
     if (to < from)
-        fail(dateField(QStringLiteral("datafinal")), QStringLiteral("A data final não pode ser inferior à data inicial!"));
+        fail(dateField(QStringLiteral("datafinal")),
+             QStringLiteral("A data final não pode ser inferior à data inicial!"));
     const auto [e1, e2] = m_employees.range(combo(QStringLiteral("listnome")), 0, 999999999);
     const bool byDate = combo(QStringLiteral("ordmode"))->currentIndex() == 1;
     ReportPtr r = timeClockReport(timeClock(db(), from, to, e1, e2, byDate), ShortDate(from), ShortDate(to), byDate);

@@ -49,7 +49,8 @@ Tlistvenivafam::Tlistvenivafam(QWidget* parent)
     QSqlQuery q = db().query(QStringLiteral("SELECT factor, descricao FROM iva ORDER BY factor, codigo"));
     while (q.next())
         rates.append({q.value(0).toInt(), q.value(1).toString()});
-    m_rates.fill(addCombo(QStringLiteral("taxaiva"), QStringLiteral("Taxa de IVA"), {}), QStringLiteral("Todas"), -1, rates);
+    m_rates.fill(addCombo(QStringLiteral("taxaiva"), QStringLiteral("Taxa de IVA"), {}), QStringLiteral("Todas"), -1,
+                 rates);
     addButtons();
 }
 
@@ -58,7 +59,8 @@ void Tlistvenivafam::confirm()
     const QDate from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Tem de inserir a data inicial"));
     const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Tem de inserir a data final"));
     if (from > to)
-        fail(dateField(QStringLiteral("datainicial")), QStringLiteral("A data inicial não pode ser superior à data final"));
+        fail(dateField(QStringLiteral("datainicial")),
+             QStringLiteral("A data inicial não pode ser superior à data final"));
     QComboBox* fam = combo(QStringLiteral("familia"));
     QComboBox* rate = combo(QStringLiteral("taxaiva"));
     const auto [f1, f2] = m_families.range(fam, 0, 999999999);
@@ -69,19 +71,22 @@ void Tlistvenivafam::confirm()
 }
 
 Tlistprodfam::Tlistprodfam(QWidget* parent)
-    : ListingDialog(QStringLiteral("Tlistprodfam"), QStringLiteral("Listagem de Vendas de Produtos por Família"), parent)
+    : ListingDialog(QStringLiteral("Tlistprodfam"), QStringLiteral("Listagem de Vendas de Produtos por Família"),
+                    parent)
 {
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), QStringLiteral("Data Inválida"));
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
     thisYear(this);
     m_families.fill(addCombo(QStringLiteral("familia"), QStringLiteral("Família"), {}), QStringLiteral("Todas"), 0,
                     codeNames(db(), QStringLiteral("familias")));
-    addCombo(QStringLiteral("ordenacao"), QStringLiteral("Ordenação"),
-             {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Total"), QStringLiteral("Quantidade")})
+    addCombo(
+        QStringLiteral("ordenacao"), QStringLiteral("Ordenação"),
+        {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Total"), QStringLiteral("Quantidade")})
         ->setCurrentIndex(1);
     addButtons(QStringLiteral("Confirmar"), {{QStringLiteral("BitBtn1"), QStringLiteral("Exportar")}});
     connect(button(QStringLiteral("BitBtn1")), &QPushButton::clicked, this, [this] {
-        runListing(button(QStringLiteral("BitBtn1")), [this] { askAndExport(this, [this](const QString& f) { exportTo(f); }); });
+        runListing(button(QStringLiteral("BitBtn1")),
+                   [this] { askAndExport(this, [this](const QString& f) { exportTo(f); }); });
     });
 }
 
@@ -90,7 +95,8 @@ void Tlistprodfam::confirm()
     const QDate from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Tem de inserir uma data inicial"));
     const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Tem de inserir uma data final"));
     if (from > to)
-        fail(dateField(QStringLiteral("datafinal")), QStringLiteral("A data final não pode ser inferior à data inicial!"));
+        fail(dateField(QStringLiteral("datafinal")),
+             QStringLiteral("A data final não pode ser inferior à data inicial!"));
     const auto [f1, f2] = m_families.range(combo(QStringLiteral("familia")), 0, 999999999);
     QComboBox* order = combo(QStringLiteral("ordenacao"));
     ReportRows rows = familyProductSales(db(), from, to, f1, f2, FamilySalesOrder(std::max(0, order->currentIndex())));
@@ -109,7 +115,8 @@ void Tlistprodfam::exportTo(const QString& path)
 }
 
 Tprodqtd::Tprodqtd(QWidget* parent)
-    : ListingDialog(QStringLiteral("Tprodqtd"), QStringLiteral("Venda de Produtos"), parent), m_grid(new QTableWidget(this))
+    : ListingDialog(QStringLiteral("Tprodqtd"), QStringLiteral("Venda de Produtos"), parent),
+      m_grid(new QTableWidget(this))
 {
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), Invalid);
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
@@ -120,8 +127,8 @@ Tprodqtd::Tprodqtd(QWidget* parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->hide();
     m_grid->setColumnCount(4);
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Qtd"),
-                                       QStringLiteral("Total")});
+    m_grid->setHorizontalHeaderLabels(
+        {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Qtd"), QStringLiteral("Total")});
     m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_grid->setMinimumSize(560, 300);
     addWide(m_grid);
@@ -134,7 +141,8 @@ Tprodqtd::Tprodqtd(QWidget* parent)
     connect(button(QStringLiteral("imprimir")), &QPushButton::clicked, this,
             [this] { runListing(button(QStringLiteral("imprimir")), [this] { print(); }); });
     connect(button(QStringLiteral("BitBtn1")), &QPushButton::clicked, this, [this] {
-        runListing(button(QStringLiteral("BitBtn1")), [this] { askAndExport(this, [this](const QString& f) { exportTo(f); }); });
+        runListing(button(QStringLiteral("BitBtn1")),
+                   [this] { askAndExport(this, [this](const QString& f) { exportTo(f); }); });
     });
 }
 
@@ -182,7 +190,8 @@ void Tprodqtd::exportTo(const QString& path)
 }
 
 Tlistproddata::Tlistproddata(QWidget* parent)
-    : ListingDialog(QStringLiteral("Tlistproddata"), QStringLiteral("Listagem de Vendas de Produtos entre Datas"), parent)
+    : ListingDialog(QStringLiteral("Tlistproddata"), QStringLiteral("Listagem de Vendas de Produtos entre Datas"),
+                    parent)
 {
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), QStringLiteral("Data Inválida"));
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
@@ -208,9 +217,9 @@ Tlistproddata::Tlistproddata(QWidget* parent)
 bool Tlistproddata::lookUp()
 {
     const auto code = codeField(QStringLiteral("codigo"))->code();
-    const QVariant d = code ? db().scalar(QStringLiteral("SELECT COALESCE(descricao, '') FROM produtos WHERE codigo = ?"),
-                                          {*code})
-                            : QVariant();
+    const QVariant d =
+        code ? db().scalar(QStringLiteral("SELECT COALESCE(descricao, '') FROM produtos WHERE codigo = ?"), {*code})
+             : QVariant();
     if (!d.isValid()) {
         Ui::error(QStringLiteral("Código desconhecido!"));
         return false;
@@ -224,7 +233,8 @@ void Tlistproddata::confirm()
     const QDate from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Tem de inserir uma data inicial"));
     const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Tem de inserir uma data final"));
     if (from > to)
-        fail(dateField(QStringLiteral("datafinal")), QStringLiteral("A data final não pode ser inferior à data inicial!"));
+        fail(dateField(QStringLiteral("datafinal")),
+             QStringLiteral("A data final não pode ser inferior à data inicial!"));
     const int product = codeField(QStringLiteral("codigo"))->code().value_or(0);
     ReportRows rows = productLines(db(), product, from, to,
                                    ProductLineOrder(std::max(0, combo(QStringLiteral("ordenacao"))->currentIndex())));

@@ -34,7 +34,10 @@ const QString orderHelp = QStringLiteral("Por favor seleccione o tipo de ordena�
 
 } // namespace
 
-QString Tlisttabela::className(MasterTable table) { return QLatin1String(tableInfo[int(table)].className); }
+QString Tlisttabela::className(MasterTable table)
+{
+    return QLatin1String(tableInfo[int(table)].className);
+}
 
 Tlisttabela::Tlisttabela(MasterTable table, QWidget* parent)
     : ListingDialog(className(table), QString::fromUtf8(tableInfo[int(table)].caption), parent), m_table(table)
@@ -69,8 +72,9 @@ void Tlisttabela::confirm()
     ReportRows rows = masterTableRows(db(), m_table, !byCode, family);
     if (info.emptyMessage)
         requireRows(!rows.isEmpty(), QString::fromUtf8(info.emptyMessage));
-    ReportPtr r = masterTableReport(m_table, std::move(rows), byCode ? QStringLiteral("Código") : QStringLiteral("Descrição"),
-                                    m_family ? m_family->currentText() : QString());
+    ReportPtr r =
+        masterTableReport(m_table, std::move(rows), byCode ? QStringLiteral("Código") : QStringLiteral("Descrição"),
+                          m_family ? m_family->currentText() : QString());
     deliver(*r);
 }
 
@@ -95,7 +99,10 @@ const GroupInfo groupInfo[] = {
 
 } // namespace
 
-QString Tprodutosgrupo::className(ProductGroup g) { return QLatin1String(groupInfo[int(g)].className); }
+QString Tprodutosgrupo::className(ProductGroup g)
+{
+    return QLatin1String(groupInfo[int(g)].className);
+}
 
 Tprodutosgrupo::Tprodutosgrupo(ProductGroup g, QWidget* parent)
     : ListingDialog(className(g), QString::fromUtf8(groupInfo[int(g)].caption), parent), m_group(g)

@@ -1,7 +1,7 @@
 #include "backoffice/forms/resvenpag.h"
 
-#include "app/globals.h"
 #include "app/dates.h"
+#include "app/globals.h"
 #include "app/text.h"
 #include "app/ui.h"
 #include "backoffice/employeelistings.h"
@@ -19,7 +19,8 @@ const QStringList DocChoices = {QStringLiteral("Todos"), QStringLiteral("Tickets
 // The document types of an entry of DocChoices.
 QStringList typesOf(int index)
 {
-    static const QStringList one = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("FA"), QStringLiteral("NC")};
+    static const QStringList one = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("FA"),
+                                    QStringLiteral("NC")};
     return index <= 0 ? SalesDocTypes : QStringList{one[index - 1]};
 }
 
@@ -31,8 +32,9 @@ Tresvenpag::Tresvenpag(QWidget* parent)
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), Invalid);
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
     addCombo(QStringLiteral("tipo"), QStringLiteral("Pagamento"),
-             {QStringLiteral("Todos"), QStringLiteral("Dinheiro"), QStringLiteral("Cheque"), QStringLiteral("Multibanco"),
-              QStringLiteral("Cartão Crédito"), QStringLiteral("Conta Corrente Clientes"), QStringLiteral("Consumo Interno")});
+             {QStringLiteral("Todos"), QStringLiteral("Dinheiro"), QStringLiteral("Cheque"),
+              QStringLiteral("Multibanco"), QStringLiteral("Cartão Crédito"), QStringLiteral("Conta Corrente Clientes"),
+              QStringLiteral("Consumo Interno")});
     addButtons();
 }
 
@@ -82,16 +84,16 @@ Tconsinternosgeral::Tconsinternosgeral(bool customers, QWidget* parent)
     const QString unknown = customers ? QStringLiteral("Não existe nenhum cliente com o código indicado")
                                       : QStringLiteral("Não existe nenhum empregado com o código indicado");
     auto lookup = [customers](int code) { return customers ? customerName(db(), code) : employeeName(db(), code); };
-    addCode(QStringLiteral("codigoinicial"), QStringLiteral("Código Inicial"), QStringLiteral("nomeinicial"), placeholder,
-            lookup, unknown);
+    addCode(QStringLiteral("codigoinicial"), QStringLiteral("Código Inicial"), QStringLiteral("nomeinicial"),
+            placeholder, lookup, unknown);
     addCode(QStringLiteral("codigofinal"), QStringLiteral("Código Final"), QStringLiteral("nomefinal"), placeholder,
             lookup, unknown);
     addCombo(QStringLiteral("ordenacao"), QStringLiteral("Ordenação"),
              customers ? QStringList{QStringLiteral("Nº Documento"), QStringLiteral("Cliente"), QStringLiteral("Data"),
                                      QStringLiteral("Total"), QStringLiteral("Documentos em Dívida"),
                                      QStringLiteral("Documentos Pagos")}
-                       : QStringList{QStringLiteral("Nº Documento"), QStringLiteral("Empregado"), QStringLiteral("Data"),
-                                     QStringLiteral("Total"), QStringLiteral("Consumos Pagos"),
+                       : QStringList{QStringLiteral("Nº Documento"), QStringLiteral("Empregado"),
+                                     QStringLiteral("Data"), QStringLiteral("Total"), QStringLiteral("Consumos Pagos"),
                                      QStringLiteral("Consumos em Dívida")});
     addButtons();
 }
@@ -101,7 +103,8 @@ void Tconsinternosgeral::confirm()
     const QDate from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Tem de inserir a data inicial"));
     const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Tem de inserir a data final"));
     if (from > to)
-        fail(dateField(QStringLiteral("datainicial")), QStringLiteral("A data inicial não pode ser superior à data final"));
+        fail(dateField(QStringLiteral("datainicial")),
+             QStringLiteral("A data inicial não pode ser superior à data final"));
     const QString who = m_customers ? QStringLiteral("cliente") : QStringLiteral("empregado");
     const int c1 = requireCode(QStringLiteral("codigoinicial"), QStringLiteral("Tem de inserir o %1 inicial").arg(who));
     const int c2 = requireCode(QStringLiteral("codigofinal"), QStringLiteral("Tem de inserir o %1 final").arg(who));
@@ -119,7 +122,8 @@ void Tconsinternosgeral::confirm()
     deliver(*r);
 }
 
-Tlistdoc::Tlistdoc(QWidget* parent) : ListingDialog(QStringLiteral("Tlistdoc"), QStringLiteral("Listagem de Documentos"), parent)
+Tlistdoc::Tlistdoc(QWidget* parent)
+    : ListingDialog(QStringLiteral("Tlistdoc"), QStringLiteral("Listagem de Documentos"), parent)
 {
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), Invalid);
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
@@ -131,9 +135,11 @@ void Tlistdoc::confirm()
 {
     const QDate from =
         requireDate(QStringLiteral("datainicial"), QStringLiteral("Tem de inserir uma data inicial para a consulta"));
-    const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Tem de inserir uma data final para a consulta"));
+    const QDate to =
+        requireDate(QStringLiteral("datafinal"), QStringLiteral("Tem de inserir uma data final para a consulta"));
     if (from > to)
-        fail(dateField(QStringLiteral("datainicial")), QStringLiteral("A data inicial não pode ser superior à data final"));
+        fail(dateField(QStringLiteral("datainicial")),
+             QStringLiteral("A data inicial não pode ser superior à data final"));
     QComboBox* type = combo(QStringLiteral("tipodoc"));
     ReportPtr r = documentsIssuedReport(documentsIssued(db(), from, to, typesOf(type->currentIndex())), ShortDate(from),
                                         ShortDate(to), type->currentText());
@@ -149,7 +155,8 @@ Tselvendas::Tselvendas(QWidget* parent)
     const QDate work = run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate();
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data inicial"), QStringLiteral("Data incorrecta!"))
         ->setDate(QDate(work.year(), 1, 1));
-    addDate(QStringLiteral("datafinal"), QStringLiteral("Data final"), QStringLiteral("Data incorrecta!"))->setDate(work);
+    addDate(QStringLiteral("datafinal"), QStringLiteral("Data final"), QStringLiteral("Data incorrecta!"))
+        ->setDate(work);
     QComboBox* c = addCombo(QStringLiteral("cliente"), QStringLiteral("Cliente"), {});
     m_customers.fill(c, QStringLiteral("Todos"), 0, codeNames(db(), QStringLiteral("clientes")));
     addCombo(QStringLiteral("liq"), QStringLiteral("Estado"),
@@ -162,19 +169,21 @@ void Tselvendas::confirm()
     const QDate from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Falta a data inicial"));
     const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Falta a data final"));
     if (to < from)
-        fail(dateField(QStringLiteral("datafinal")), QStringLiteral("A data final não pode ser inferior à data inicial"));
-    static const QString docs[] = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("NC"), QStringLiteral("FA")};
+        fail(dateField(QStringLiteral("datafinal")),
+             QStringLiteral("A data final não pode ser inferior à data inicial"));
+    static const QString docs[] = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("NC"),
+                                   QStringLiteral("FA")};
     QComboBox* type = combo(QStringLiteral("tipodoc"));
     QComboBox* customer = combo(QStringLiteral("cliente"));
     QComboBox* state = combo(QStringLiteral("liq"));
     const auto [c1, c2] = m_customers.range(customer, 0, 999999999);
     const int paid = state->currentIndex() == 1 ? 1 : state->currentIndex() == 2 ? 0 : -1;
     ReportRows rows = detailedSales(db(), docs[std::max(0, type->currentIndex())], from, to, c1, c2, paid);
-    ReportPtr r = detailedSalesReport(std::move(rows),
-                                      {{QStringLiteral("Data:"), ShortDate(from) + QStringLiteral(" a ") + ShortDate(to)},
-                                       {QStringLiteral("Cliente:"), customer->currentText()},
-                                       {QStringLiteral("Tipo de Documento:"), type->currentText()},
-                                       {QStringLiteral("Estado:"), state->currentText()}});
+    ReportPtr r = detailedSalesReport(
+        std::move(rows), {{QStringLiteral("Data:"), ShortDate(from) + QStringLiteral(" a ") + ShortDate(to)},
+                          {QStringLiteral("Cliente:"), customer->currentText()},
+                          {QStringLiteral("Tipo de Documento:"), type->currentText()},
+                          {QStringLiteral("Estado:"), state->currentText()}});
     deliver(*r);
 }
 

@@ -18,7 +18,10 @@ QTableWidgetItem* cell(const QString& text, bool right = false)
     return i;
 }
 
-QTableWidgetItem* money(Money m) { return cell(m.formatEuro(), true); }
+QTableWidgetItem* money(Money m)
+{
+    return cell(m.formatEuro(), true);
+}
 
 } // namespace
 
@@ -39,12 +42,12 @@ Ttotvendas::Ttotvendas(bool detail, QWidget* parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->hide();
     m_grid->setMinimumSize(detail ? 560 : 680, 300);
-    const QStringList heads = detail ? QStringList{QStringLiteral("Número"), QStringLiteral("Doc"), QStringLiteral("Data"),
-                                                   QStringLiteral("Valor"), QStringLiteral("C"), QStringLiteral("P"),
-                                                   QStringLiteral("A")}
-                                     : QStringList{QStringLiteral("Data"), QStringLiteral("Tickets"),
-                                                   QStringLiteral("V. Dinheiro"), QStringLiteral("Facturas"),
-                                                   QStringLiteral("N. Crédito"), QStringLiteral("Total")};
+    const QStringList heads =
+        detail ? QStringList{QStringLiteral("Número"), QStringLiteral("Doc"), QStringLiteral("Data"),
+                             QStringLiteral("Valor"),  QStringLiteral("C"),   QStringLiteral("P"),
+                             QStringLiteral("A")}
+               : QStringList{QStringLiteral("Data"),     QStringLiteral("Tickets"),    QStringLiteral("V. Dinheiro"),
+                             QStringLiteral("Facturas"), QStringLiteral("N. Crédito"), QStringLiteral("Total")};
     m_grid->setColumnCount(int(heads.size()));
     m_grid->setHorizontalHeaderLabels(heads);
     m_grid->horizontalHeader()->setStretchLastSection(true);
@@ -53,7 +56,8 @@ Ttotvendas::Ttotvendas(bool detail, QWidget* parent)
     ok->setObjectName(QStringLiteral("btok"));
     QPushButton* printButton = button(QStringLiteral("btprint"));
     printButton->setEnabled(false);
-    connect(printButton, &QPushButton::clicked, this, [this, printButton] { runListing(printButton, [this] { print(); }); });
+    connect(printButton, &QPushButton::clicked, this,
+            [this, printButton] { runListing(printButton, [this] { print(); }); });
 }
 
 void Ttotvendas::checkDates(QDate& from, QDate& to)
@@ -61,7 +65,8 @@ void Ttotvendas::checkDates(QDate& from, QDate& to)
     from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Falta definir a data inicial"));
     to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Falta definir a data final"));
     if (to < from)
-        fail(dateField(QStringLiteral("datafinal")), QStringLiteral("A data final não deve ser inferior à data inicial"));
+        fail(dateField(QStringLiteral("datafinal")),
+             QStringLiteral("A data final não deve ser inferior à data inicial"));
 }
 
 void Ttotvendas::confirm()

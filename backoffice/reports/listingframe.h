@@ -45,8 +45,8 @@ void addCaptions(ReportBand& band, const QList<ListingColumn>& cols, double y = 
 // Where a column starts, and its width.
 std::pair<double, double> columnSpan(const QList<ListingColumn>& cols, const QString& field, double left = 0);
 // A SUM of `field` under its column in `band` (a group footer, the summary).
-ReportText& addSumUnder(ReportBand& band, const QList<ListingColumn>& cols, const QString& field,
-                        const QString& mask, double y = 1, double left = 0);
+ReportText& addSumUnder(ReportBand& band, const QList<ListingColumn>& cols, const QString& field, const QString& mask,
+                        double y = 1, double left = 0);
 
 // Masks of the listings.
 inline const QString EuroMask = QStringLiteral(",#0.00 €");

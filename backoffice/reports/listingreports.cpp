@@ -30,7 +30,10 @@ bool isTrue(const QVariant& v)
     return m ? !m->isZero() : v.toBool();
 }
 
-QString period(const QString& from, const QString& to) { return from + QStringLiteral(" a ") + to; }
+QString period(const QString& from, const QString& to)
+{
+    return from + QStringLiteral(" a ") + to;
+}
 
 // A label and a SUM under a column in `band`.
 void totalsLine(ReportBand& band, const QString& caption, const QList<ListingColumn>& cols,
@@ -47,10 +50,10 @@ void totalsLine(ReportBand& band, const QString& caption, const QList<ListingCol
 
 ReportPtr masterTableReport(MasterTable table, ReportRows rows, const QString& orderText, const QString& family)
 {
-    static const QString titles[] = {QStringLiteral("Listagem de Tipos de Pagamento"), QStringLiteral("Listagem de Iva"),
-                                     QStringLiteral("Listagem de Unidades"), QStringLiteral("Listagem de Famílias"),
-                                     QStringLiteral("Listagem Geral de SubFamílias"),
-                                     QStringLiteral("Listagem de SubFamílias")};
+    static const QString titles[] = {
+        QStringLiteral("Listagem de Tipos de Pagamento"), QStringLiteral("Listagem de Iva"),
+        QStringLiteral("Listagem de Unidades"),           QStringLiteral("Listagem de Famílias"),
+        QStringLiteral("Listagem Geral de SubFamílias"),  QStringLiteral("Listagem de SubFamílias")};
     ListingLines lines;
     if (table == MasterTable::SubfamiliesOfFamily)
         lines.append({QStringLiteral("Família"), family});
@@ -80,9 +83,10 @@ ReportPtr masterTableReport(MasterTable table, ReportRows rows, const QString& o
 
 ReportPtr productGroupReport(ProductGroup g, ReportRows rows)
 {
-    static const QString titles[] = {
-        QStringLiteral("Listagem de Produtos por Fornecedor"), QStringLiteral("Listagem de Produtos por Família"),
-        QStringLiteral("Listagem de Produtos por SubFamília"), QStringLiteral("Listagem de Produtos por Característica")};
+    static const QString titles[] = {QStringLiteral("Listagem de Produtos por Fornecedor"),
+                                     QStringLiteral("Listagem de Produtos por Família"),
+                                     QStringLiteral("Listagem de Produtos por SubFamília"),
+                                     QStringLiteral("Listagem de Produtos por Característica")};
     ReportPtr r = framed(titles[int(g)], {}, plainTitle());
     QList<ListingColumn> cols = {{QStringLiteral("Código"), QStringLiteral("codigo"), 25},
                                  {QStringLiteral("Descrição"), QStringLiteral("descricao"), 95}};
@@ -120,10 +124,11 @@ ReportPtr productsByVatReport(ReportRows rows, const QString& orderText, int pri
 {
     ReportPtr r = framed(QStringLiteral("Listagem Geral de Produtos por Taxa de Iva"),
                          {{QStringLiteral("Ordenado por"), orderText}}, plainTitle(true));
-    const QList<ListingColumn> cols = {{QStringLiteral("CÓDIGO"), QStringLiteral("codigo"), 25},
-                                       {QStringLiteral("DESCRIÇÃO"), QStringLiteral("descricao"), 105},
-                                       {QStringLiteral("PREÇO COMPRA"), QStringLiteral("precocompra"), 30, EuroMask, Right},
-                                       {QStringLiteral("PREÇO VENDA"), QStringLiteral("precovenda"), 30, EuroMask, Right}};
+    const QList<ListingColumn> cols = {
+        {QStringLiteral("CÓDIGO"), QStringLiteral("codigo"), 25},
+        {QStringLiteral("DESCRIÇÃO"), QStringLiteral("descricao"), 105},
+        {QStringLiteral("PREÇO COMPRA"), QStringLiteral("precocompra"), 30, EuroMask, Right},
+        {QStringLiteral("PREÇO VENDA"), QStringLiteral("precovenda"), 30, EuroMask, Right}};
     ReportBand& head = r->addGroup(QStringLiteral("iva")).setHeight(14);
     head.addText(0, 1, 25, 5, QStringLiteral("Taxa de Iva:")).setBold();
     head.addField(25, 1, 20, 5, QStringLiteral("iva")).setBold();
@@ -141,9 +146,10 @@ ReportPtr paymentTotalsReport(ReportRows rows, const QString& from, const QStrin
     ReportPtr r = framed(QStringLiteral("Listagem de Totais por Tipo de Pagamento"),
                          {{QStringLiteral("Data  :"), period(from, to)}, {QStringLiteral("Pagamento : "), payment}},
                          plainTitle());
-    const QList<ListingColumn> cols = {{QStringLiteral("PAGAMENTO"), QStringLiteral("codigo"), 25, {}, Qt::AlignHCenter},
-                                       {{}, QStringLiteral("descricao"), 100},
-                                       {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}};
+    const QList<ListingColumn> cols = {
+        {QStringLiteral("PAGAMENTO"), QStringLiteral("codigo"), 25, {}, Qt::AlignHCenter},
+        {{}, QStringLiteral("descricao"), 100},
+        {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}};
     addColumns(&r->columnHeader(), r->detail(), cols);
     totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols, {{QStringLiteral("total"), EuroMask}});
     r->setRows(std::move(rows));
@@ -152,17 +158,19 @@ ReportPtr paymentTotalsReport(ReportRows rows, const QString& from, const QStrin
 
 ReportPtr vatSummaryReport(ReportRows rows, const QString& from, const QString& to, const QString& docs)
 {
-    ReportPtr r = framed(QStringLiteral("Resumo de Vendas por Taxa de Iva"),
-                         {{QStringLiteral("Data  :"), period(from, to)}, {QStringLiteral("Documentos:"), docs}},
-                         plainTitle());
-    const QList<ListingColumn> cols = {{QStringLiteral("TAXA IVA"), QStringLiteral("taxa"), 22, {}, Right},
-                                       {QStringLiteral("DESCRIÇÃO IVA"), QStringLiteral("descricao"), 53},
-                                       {QStringLiteral("INCIDÊNCIA"), QStringLiteral("incidencia"), 38, EuroMask, Right},
-                                       {QStringLiteral("IVA"), QStringLiteral("iva"), 38, EuroMask, Right},
-                                       {QStringLiteral("TOTAL"), QStringLiteral("total"), 38, EuroMask, Right}};
+    ReportPtr r =
+        framed(QStringLiteral("Resumo de Vendas por Taxa de Iva"),
+               {{QStringLiteral("Data  :"), period(from, to)}, {QStringLiteral("Documentos:"), docs}}, plainTitle());
+    const QList<ListingColumn> cols = {
+        {QStringLiteral("TAXA IVA"), QStringLiteral("taxa"), 22, {}, Right},
+        {QStringLiteral("DESCRIÇÃO IVA"), QStringLiteral("descricao"), 53},
+        {QStringLiteral("INCIDÊNCIA"), QStringLiteral("incidencia"), 38, EuroMask, Right},
+        {QStringLiteral("IVA"), QStringLiteral("iva"), 38, EuroMask, Right},
+        {QStringLiteral("TOTAL"), QStringLiteral("total"), 38, EuroMask, Right}};
     addColumns(&r->columnHeader(), r->detail(), cols);
     totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols,
-               {{QStringLiteral("incidencia"), EuroMask}, {QStringLiteral("iva"), EuroMask},
+               {{QStringLiteral("incidencia"), EuroMask},
+                {QStringLiteral("iva"), EuroMask},
                 {QStringLiteral("total"), EuroMask}});
     r->setRows(std::move(rows));
     return r;
@@ -170,9 +178,9 @@ ReportPtr vatSummaryReport(ReportRows rows, const QString& from, const QString& 
 
 ReportPtr internalConsumptionReport(ReportRows rows, const QString& from, const QString& to, const QString& order)
 {
-    ReportPtr r = framed(QStringLiteral("Listagem de Consumos Internos"),
-                         {{QStringLiteral("Data  :"), period(from, to)}, {QStringLiteral("Ordenação :"), order}},
-                         plainTitle());
+    ReportPtr r =
+        framed(QStringLiteral("Listagem de Consumos Internos"),
+               {{QStringLiteral("Data  :"), period(from, to)}, {QStringLiteral("Ordenação :"), order}}, plainTitle());
     const QList<ListingColumn> cols = {{QStringLiteral("DATA"), QStringLiteral("data"), 35},
                                        {QStringLiteral("NÚMERO"), QStringLiteral("numero"), 30, {}, Right},
                                        {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right},
@@ -293,7 +301,9 @@ ReportPtr detailedSalesReport(ReportRows rows, const ListingLines& filters)
     ReportBand& s = r->summary().setHeight(9);
     s.addHLine(0, 0.5, 190);
     s.addText(100, 2, 60, 5, QStringLiteral("Total do documento:")).setBold().setAlignment(Right);
-    s.addText(160, 2, 30, 5).setBold().setAlignment(Right).setExpression([grand] { return QVariant(grand->formatEuro()); });
+    s.addText(160, 2, 30, 5).setBold().setAlignment(Right).setExpression([grand] {
+        return QVariant(grand->formatEuro());
+    });
     r->setRows(std::move(rows));
     return r;
 }
@@ -302,12 +312,12 @@ ReportPtr stockOnDateReport(ReportRows rows, const QString& dateText, bool byVat
 {
     ReportPtr r = framed(QStringLiteral("Listagem do Total de Produtos em Stock"),
                          {{{}, QStringLiteral("Inventário em ") + dateText}}, plainTitle());
-    const QList<ListingColumn> cols = {{QStringLiteral("CÓDIGO"), QStringLiteral("codigo"), 20},
-                                       {QStringLiteral(" DESCRIÇÃO"), QStringLiteral("descricao"), 70},
-                                       {QStringLiteral("EXISTÊNCIA"), QStringLiteral("qty"), 30, QtyMask, Right},
-                                       {QStringLiteral("PREÇO COMPRA"), QStringLiteral("precocompra"), 35, EuroMask, Right},
-                                       {QStringLiteral("VALORIZAÇÃO"), QStringLiteral("valorizacao"), 35,
-                                        QStringLiteral("#0.00 €"), Right}};
+    const QList<ListingColumn> cols = {
+        {QStringLiteral("CÓDIGO"), QStringLiteral("codigo"), 20},
+        {QStringLiteral(" DESCRIÇÃO"), QStringLiteral("descricao"), 70},
+        {QStringLiteral("EXISTÊNCIA"), QStringLiteral("qty"), 30, QtyMask, Right},
+        {QStringLiteral("PREÇO COMPRA"), QStringLiteral("precocompra"), 35, EuroMask, Right},
+        {QStringLiteral("VALORIZAÇÃO"), QStringLiteral("valorizacao"), 35, QStringLiteral("#0.00 €"), Right}};
     r->detail().setAlternateColors(QColor(0xC0, 0xC0, 0xC0), Qt::white);
     auto totals = [&cols](ReportBand& band, const QString& caption, const QString& valueMask) {
         band.setHeight(8);
@@ -339,11 +349,12 @@ ReportPtr colourSizeReport(ReportRows rows)
 {
     ReportPtr r = framed(QStringLiteral("Listagem de stock de produtos com cores e tamanhos"), {}, plainTitle(true));
     r->setTitle(QStringLiteral("Listagem Produtos"));
-    const QList<ListingColumn> cols = {{QStringLiteral("DESCRIÇÃO"), {}, 90},
-                                       {QStringLiteral("CÓDIGO"), {}, 25, {}, Right},
-                                       {QStringLiteral("Stock Mínimo"), {}, 25, {}, Right},
-                                       {QStringLiteral("Stock Máximo"), {}, 25, {}, Right},
-                                       {QStringLiteral("Existência"), QStringLiteral("existencia"), 25, QtyMask, Right}};
+    const QList<ListingColumn> cols = {
+        {QStringLiteral("DESCRIÇÃO"), {}, 90},
+        {QStringLiteral("CÓDIGO"), {}, 25, {}, Right},
+        {QStringLiteral("Stock Mínimo"), {}, 25, {}, Right},
+        {QStringLiteral("Stock Máximo"), {}, 25, {}, Right},
+        {QStringLiteral("Existência"), QStringLiteral("existencia"), 25, QtyMask, Right}};
     ReportBand& head = r->addGroup(QStringLiteral("codigo")).setHeight(6);
     head.addField(0, 0.5, 89, 5, QStringLiteral("descricao")).setBold();
     head.addField(90, 0.5, 24, 5, QStringLiteral("codigo")).setBold().setAlignment(Right);
@@ -351,7 +362,8 @@ ReportPtr colourSizeReport(ReportRows rows)
     head.addField(140, 0.5, 24, 5, QStringLiteral("stkmax")).setMask(QtyMask).setAlignment(Right);
     addColumns(&r->columnHeader(), r->detail(), cols);
     r->detail().addField(10, 0, 80, 5, QStringLiteral("cordesc"));
-    totalsLine(head.groupFooter(), QStringLiteral("Total em stock"), cols, {{QStringLiteral("existencia"), QtyMask}}, 90);
+    totalsLine(head.groupFooter(), QStringLiteral("Total em stock"), cols, {{QStringLiteral("existencia"), QtyMask}},
+               90);
     r->setRows(std::move(rows));
     return r;
 }
@@ -366,10 +378,11 @@ ReportPtr vatFamilyReport(ReportRows rows, const QString& from, const QString& t
                           {QStringLiteral("Familia:"), family}},
                          plainTitle());
     r->setTitle(QStringLiteral("Listagem de Vendas por Taxa de Iva / Familias"));
-    const QList<ListingColumn> cols = {{{}, QStringLiteral("descfamilia"), 70},
-                                       {QStringLiteral("INCIDÊNCIA"), QStringLiteral("incidencia"), 40, EuroMask, Right},
-                                       {QStringLiteral("VALOR DO IVA"), QStringLiteral("valiva"), 40, EuroMask, Right},
-                                       {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}};
+    const QList<ListingColumn> cols = {
+        {{}, QStringLiteral("descfamilia"), 70},
+        {QStringLiteral("INCIDÊNCIA"), QStringLiteral("incidencia"), 40, EuroMask, Right},
+        {QStringLiteral("VALOR DO IVA"), QStringLiteral("valiva"), 40, EuroMask, Right},
+        {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}};
     addColumns(&r->columnHeader(), r->detail(), cols);
     ReportBand& head = r->addGroup(QStringLiteral("iva")).setHeight(7);
     head.addText(0, 1, 15, 5, QStringLiteral("TAXA")).setBold();
@@ -399,7 +412,8 @@ ReportPtr familySalesReport(ReportRows rows, const QString& from, const QString&
     addColumns(&r->columnHeader(), r->detail(), cols);
     ReportBand& head = r->addGroup(QStringLiteral("codfamilia")).setHeight(7);
     head.addField(0, 1, 150, 5, QStringLiteral("descfamilia")).setBold();
-    totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols, {{QStringLiteral("qtd"), {}}, {QStringLiteral("total"), EuroMask}});
+    totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols,
+               {{QStringLiteral("qtd"), {}}, {QStringLiteral("total"), EuroMask}});
     r->setRows(std::move(rows));
     return r;
 }
@@ -456,7 +470,8 @@ ReportPtr productLinesReport(ReportRows rows, const QString& product)
 
 namespace {
 
-ReportPtr employeeGrouped(ReportRows rows, const QList<ListingColumn>& cols, const QList<std::pair<QString, QString>>& sums)
+ReportPtr employeeGrouped(ReportRows rows, const QList<ListingColumn>& cols,
+                          const QList<std::pair<QString, QString>>& sums)
 {
     ReportPtr r = framed(QStringLiteral("Listagem de Vendas Totais por Empregado Personalizado"), {}, plainTitle());
     ReportBand& head = r->addGroup(QStringLiteral("nome")).setHeight(14);

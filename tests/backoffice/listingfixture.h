@@ -63,8 +63,8 @@ protected:
                    l.unidade, l.descricao});
     }
 
-    static void product(int codigo, const QString& descricao, int familia, const QString& precocompra = QStringLiteral("1"),
-                         const QString& referencia = {})
+    static void product(int codigo, const QString& descricao, int familia,
+                        const QString& precocompra = QStringLiteral("1"), const QString& referencia = {})
     {
         db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, iva, precocompra, precovenda, "
                                  "referencia) VALUES (?, ?, ?, 23, ?, 2, ?)"),

@@ -6,7 +6,10 @@
 
 namespace {
 
-QVariant money(const char* text) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(text))); }
+QVariant money(const char* text)
+{
+    return QVariant::fromValue(*Money::parse(QString::fromLatin1(text)));
+}
 
 // The report's first page as folded lines.
 QStringList printed(Report& r)
@@ -49,13 +52,14 @@ TEST(ListingReports, DocumentsGroupedByDayAndType)
 
 TEST(ListingReports, VatAndFamilyTotalsPerRate)
 {
-    ReportRows rows({QStringLiteral("familia"), QStringLiteral("descfamilia"), QStringLiteral("iva"), QStringLiteral("qtd"),
-                     QStringLiteral("total"), QStringLiteral("incidencia"), QStringLiteral("valiva")});
+    ReportRows rows({QStringLiteral("familia"), QStringLiteral("descfamilia"), QStringLiteral("iva"),
+                     QStringLiteral("qtd"), QStringLiteral("total"), QStringLiteral("incidencia"),
+                     QStringLiteral("valiva")});
     rows.addRow({1, QStringLiteral("Livros"), 6, money("1"), money("10.60"), money("10"), money("0.60")});
     rows.addRow({2, QStringLiteral("Bebidas"), 23, money("1"), money("246"), money("200"), money("46")});
     rows.addRow({3, QStringLiteral("Papel"), 23, money("1"), money("10"), money("8.1301"), money("1.8699")});
-    ReportPtr r = vatFamilyReport(rows, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"), QStringLiteral("Todas"),
-                                  QStringLiteral("Todas"));
+    ReportPtr r = vatFamilyReport(rows, QStringLiteral("01/01/2024"), QStringLiteral("31/01/2024"),
+                                  QStringLiteral("Todas"), QStringLiteral("Todas"));
     const QStringList lines = printed(*r);
     EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 6%"))) << lines.join(u'|').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 23%")));
@@ -67,8 +71,8 @@ TEST(ListingReports, VatAndFamilyTotalsPerRate)
 
 TEST(ListingReports, StockOnDateCountsAndTotals)
 {
-    ReportRows rows({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("iva"), QStringLiteral("qty"),
-                     QStringLiteral("precocompra"), QStringLiteral("valorizacao")});
+    ReportRows rows({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("iva"),
+                     QStringLiteral("qty"), QStringLiteral("precocompra"), QStringLiteral("valorizacao")});
     rows.addRow({1, QStringLiteral("Caneta"), 23, money("8"), money("2"), money("16")});
     rows.addRow({2, QStringLiteral("Lápis"), 23, money("2"), money("0.5"), money("1")});
     rows.addRow({3, QStringLiteral("Livro"), 6, money("1"), money("7.25"), money("7.25")});

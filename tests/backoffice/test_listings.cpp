@@ -98,13 +98,14 @@ TEST_F(Listings, SalesExportFormatsAndQuotes)
         const char* value;
         const char* price;
         const char* qty;
-    } cases[] = {{"12.5", "12.5", "12.5"}, {"3", "3.0", "3"}, {"1.256", "1.26", "1.256"}, {"2.5", "2.5", "2.5"},
-                 {"-2", "-2.0", "-2"},    {"0.1", "0.1", "0.1"}, {"1.2345", "1.23", "1.2345"}};
+    } cases[] = {{"12.5", "12.5", "12.5"}, {"3", "3.0", "3"},     {"1.256", "1.26", "1.256"},  {"2.5", "2.5", "2.5"},
+                 {"-2", "-2.0", "-2"},     {"0.1", "0.1", "0.1"}, {"1.2345", "1.23", "1.2345"}};
     for (const auto& c : cases) {
         EXPECT_EQ(csvPrice(m(c.value)), QLatin1String(c.price)) << c.value;
         EXPECT_EQ(csvQuantity(m(c.value)), QLatin1String(c.qty)) << c.value;
     }
-    EXPECT_EQ(salesExportLine({2024, 3, QStringLiteral("REF-1"), m("2"), m("12.5")}), QStringLiteral("2024,3,REF-1,2,12.5"));
+    EXPECT_EQ(salesExportLine({2024, 3, QStringLiteral("REF-1"), m("2"), m("12.5")}),
+              QStringLiteral("2024,3,REF-1,2,12.5"));
     EXPECT_EQ(salesExportLine({2024, 11, QStringLiteral("A,B \"x\""), m("1"), m("3")}),
               QStringLiteral("2024,11,\"A,B \"\"x\"\"\",1,3.0"));
 }
@@ -130,7 +131,8 @@ TEST_F(Listings, SalesExportOneLinePerReferenceMonthAndPrice)
     writeSalesExport(path, salesExportRows(db(), QDate(2024, 1, 1), QDate(2024, 12, 31), 1, 1));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("2024,3,\"CAN,01\",2.5,12.5\r\n2024,4,\"CAN,01\",1,3.0\r\n2024,4,\"CAN,01\",1,12.5\r\n"));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("2024,3,\"CAN,01\",2.5,12.5\r\n2024,4,\"CAN,01\",1,3.0\r\n2024,4,\"CAN,01\",1,12.5\r\n"));
     EXPECT_EQ(salesExportRows(db(), QDate(2024, 1, 1), QDate(2024, 12, 31), 0, 999999999).size(), 4);
 }
 

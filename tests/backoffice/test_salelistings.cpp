@@ -66,19 +66,22 @@ TEST_F(SaleListings, DayTotalsAndRates)
 TEST_F(SaleListings, DetailChoosesDocumentsByTheBoxes)
 {
     TAVIX_REQUIRE_DB();
-    document({.numero = 1, .pagamento = 1, .pago = 1});                  // paid
-    document({.numero = 2, .pagamento = 1, .pago = 0});                  // unpaid, plain
-    document({.numero = 3, .pagamento = 5, .pago = 0});                  // account
-    document({.numero = 4, .pagamento = 6, .pago = 0});                  // internal
-    document({.numero = 5, .anulado = 1, .pagamento = 5, .pago = 0});    // cancelled account
-    document({.doc = QStringLiteral("RC"), .numero = 6});                // receipts never
+    document({.numero = 1, .pagamento = 1, .pago = 1});               // paid
+    document({.numero = 2, .pagamento = 1, .pago = 0});               // unpaid, plain
+    document({.numero = 3, .pagamento = 5, .pago = 0});               // account
+    document({.numero = 4, .pagamento = 6, .pago = 0});               // internal
+    document({.numero = 5, .anulado = 1, .pagamento = 5, .pago = 0}); // cancelled account
+    document({.doc = QStringLiteral("RC"), .numero = 6});             // receipts never
     const QDate d(2024, 3, 10);
     const struct
     {
         bool anul, cc, ce;
         QList<int> listed;
-    } cases[] = {{false, false, false, {1, 2}},      {false, true, false, {1, 2, 3}}, {false, false, true, {1, 2, 4}},
-                 {true, false, false, {1, 2}},       {true, true, false, {1, 2, 3, 5}}};
+    } cases[] = {{false, false, false, {1, 2}},
+                 {false, true, false, {1, 2, 3}},
+                 {false, false, true, {1, 2, 4}},
+                 {true, false, false, {1, 2}},
+                 {true, true, false, {1, 2, 3, 5}}};
     for (const auto& c : cases) {
         QList<int> got;
         for (const SalesDetailRow& r : salesDetail(db(), d, d, c.anul, c.cc, c.ce))
@@ -94,8 +97,9 @@ TEST_F(SaleListings, DetailChoosesDocumentsByTheBoxes)
 TEST_F(SaleListings, PaymentTotalsAndVatSummary)
 {
     TAVIX_REQUIRE_DB();
-    db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (13, 'Intermédia', 13), "
-                             "(23, 'Normal', 23)"));
+    db().exec(
+        QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (13, 'Intermédia', 13), "
+                       "(23, 'Normal', 23)"));
     document({.numero = 1, .total = QStringLiteral("10"), .pagamento = 1});
     document({.numero = 2, .total = QStringLiteral("5"), .pagamento = 1});
     document({.numero = 3, .total = QStringLiteral("7"), .pagamento = 2});
@@ -134,12 +138,27 @@ TEST_F(SaleListings, ConsumptionAccountsAndDocuments)
     EXPECT_EQ(numbers(internalConsumption(db(), d, d, 1, 2, ConsumptionOrder::Unpaid)), QList<int>{1});
     EXPECT_EQ(numbers(internalConsumption(db(), d, d, 1, 1, ConsumptionOrder::Total)), (QList<int>{3, 1}));
 
-    document({.doc = QStringLiteral("FA"), .numero = 1, .data = QDate(2024, 3, 15), .pagamento = 5, .cliente = 20,
-              .pago = 0, .nome = QStringLiteral("Zé")});
-    document({.doc = QStringLiteral("TK"), .numero = 9, .data = QDate(2024, 4, 2), .pagamento = 5, .cliente = 21,
-              .pago = 1, .nome = QStringLiteral("Bia")});
-    document({.doc = QStringLiteral("TK"), .numero = 10, .data = QDate(2024, 4, 2), .pagamento = 5, .cliente = 40,
-              .pago = 0, .nome = QStringLiteral("Fora")});
+    document({.doc = QStringLiteral("FA"),
+              .numero = 1,
+              .data = QDate(2024, 3, 15),
+              .pagamento = 5,
+              .cliente = 20,
+              .pago = 0,
+              .nome = QStringLiteral("Zé")});
+    document({.doc = QStringLiteral("TK"),
+              .numero = 9,
+              .data = QDate(2024, 4, 2),
+              .pagamento = 5,
+              .cliente = 21,
+              .pago = 1,
+              .nome = QStringLiteral("Bia")});
+    document({.doc = QStringLiteral("TK"),
+              .numero = 10,
+              .data = QDate(2024, 4, 2),
+              .pagamento = 5,
+              .cliente = 40,
+              .pago = 0,
+              .nome = QStringLiteral("Fora")});
     // 15 March to 2 April: the earlier date although its text sorts later.
     ReportRows acc = customerAccounts(db(), QDate(2024, 3, 15), QDate(2024, 4, 2), 20, 30, ConsumptionOrder::Name);
     EXPECT_EQ(numbers(acc), (QList<int>{9, 1}));
@@ -228,16 +247,32 @@ TEST_F(SaleListings, ProductQuantitiesAndLines)
 {
     TAVIX_REQUIRE_DB();
     document({.doc = QStringLiteral("VD"), .numero = 1});
-    line({.doc = QStringLiteral("VD"), .numero = 1, .codigo = 7, .qtd = QStringLiteral("4"), .total = QStringLiteral("4"),
+    line({.doc = QStringLiteral("VD"),
+          .numero = 1,
+          .codigo = 7,
+          .qtd = QStringLiteral("4"),
+          .total = QStringLiteral("4"),
           .descricao = QStringLiteral("Novo nome")});
     document({.numero = 1});
-    line({.numero = 1, .codigo = 7, .qtd = QStringLiteral("2"), .total = QStringLiteral("2"), .punit = QStringLiteral("1"),
+    line({.numero = 1,
+          .codigo = 7,
+          .qtd = QStringLiteral("2"),
+          .total = QStringLiteral("2"),
+          .punit = QStringLiteral("1"),
           .descricao = QStringLiteral("Nome antigo")});
-    line({.numero = 1, .codigo = 7, .qtd = QStringLiteral("2"), .total = QStringLiteral("2"), .punit = QStringLiteral("1"),
+    line({.numero = 1,
+          .codigo = 7,
+          .qtd = QStringLiteral("2"),
+          .total = QStringLiteral("2"),
+          .punit = QStringLiteral("1"),
           .descricao = QStringLiteral("Nome antigo")});
     line({.numero = 1, .codigo = 8, .qtd = QStringLiteral("1"), .total = QStringLiteral("50")});
     document({.doc = QStringLiteral("NC"), .numero = 1});
-    line({.doc = QStringLiteral("NC"), .numero = 1, .codigo = 7, .qtd = QStringLiteral("-1"), .total = QStringLiteral("-1")});
+    line({.doc = QStringLiteral("NC"),
+          .numero = 1,
+          .codigo = 7,
+          .qtd = QStringLiteral("-1"),
+          .total = QStringLiteral("-1")});
     const QDate d(2024, 3, 10);
     QList<ProductSales> p = productQuantities(db(), d, d);
     ASSERT_EQ(p.size(), 2);
@@ -274,7 +309,7 @@ TEST(SaleTickets, TotalsAndDetailInFortyColumns)
     for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
         lines << QString::fromLatin1(l);
     EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("LOJA"), QString(40, u'-'),
-                                           QStringLiteral("12/03/2024 LISTAGEM DE TOTAL DE VENDAS")}));
+                                            QStringLiteral("12/03/2024 LISTAGEM DE TOTAL DE VENDAS")}));
     EXPECT_TRUE(lines.contains(QStringLiteral("           Tickets               133,60")));
     EXPECT_TRUE(lines.contains(QStringLiteral("          TOTAL DO DIA:          109,00")));
     EXPECT_TRUE(lines.contains(QStringLiteral("     TOTAIS ACUMULADOS:          109,00")));

@@ -146,7 +146,8 @@ TEST_F(ListingDialogs, MasterTablesEmptyOrPrinted)
     QTest::mouseClick(sub.confirmButton(), Qt::LeftButton);
     EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Não existem dados para processar.")});
 
-    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #'), (1, 'Bebidas')"));
+    db().exec(
+        QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #'), (1, 'Bebidas')"));
     db().exec(QStringLiteral("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Sumos', 1)"));
     Tlisttabela byFamily(MasterTable::SubfamiliesOfFamily);
     QComboBox* list = byFamily.combo(QStringLiteral("familia"));
