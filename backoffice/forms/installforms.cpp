@@ -1,7 +1,94 @@
 #include "backoffice/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "app/ui.h"
+#include "backoffice/forms/existenciasnadata.h"
+#include "backoffice/forms/grafmes.h"
+#include "backoffice/forms/listemp.h"
+#include "backoffice/forms/listprodfam.h"
+#include "backoffice/forms/listtabela.h"
+#include "backoffice/forms/resvenpag.h"
+#include "backoffice/forms/totvendas.h"
+
+#include <QTimer>
+
+namespace {
+
+// A form that frees itself when closed.
+template <typename F> void registerDialog(const QString& name, F make)
+{
+    registerForm(name, [make](QWidget* parent) -> QDialog* {
+        QDialog* d = make(parent);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        return d;
+    });
+}
+
+// The listings the menu previews without a filter dialog: shown, the "form" runs its listing and closes.
+class ReportRun : public QDialog
+{
+public:
+    ReportRun(QWidget* parent, std::function<void()> listing) : QDialog(parent), m_listing(std::move(listing))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowOpacity(0);
+        resize(1, 1);
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QDialog::showEvent(e);
+        QTimer::singleShot(0, this, [this] {
+            Ui::guarded(m_listing);
+            done(0);
+        });
+    }
+
+private:
+    std::function<void()> m_listing;
+};
+
+void registerRun(const QString& name, std::function<void()> listing)
+{
+    registerForm(name, [listing](QWidget* parent) -> QDialog* { return new ReportRun(parent, listing); });
+}
+
+} // namespace
 
 void InstallBackofficeForms()
 {
+    for (MasterTable t : {MasterTable::PaymentTypes, MasterTable::Vat, MasterTable::Units, MasterTable::Families,
+                          MasterTable::Subfamilies, MasterTable::SubfamiliesOfFamily})
+        registerDialog(Tlisttabela::className(t), [t](QWidget* p) { return new Tlisttabela(t, p); });
+    for (ProductGroup g :
+         {ProductGroup::Supplier, ProductGroup::Family, ProductGroup::Subfamily, ProductGroup::Characteristic})
+        registerDialog(Tprodutosgrupo::className(g), [g](QWidget* p) { return new Tprodutosgrupo(g, p); });
+    registerDialog(QStringLiteral("TProdutosPorTaxaDeIva"), [](QWidget* p) { return new TProdutosPorTaxaDeIva(p); });
+    registerRun(QStringLiteral("Trptprodutos"), [] { previewAllProducts(false); });
+    registerRun(QStringLiteral("Trptprodutoscodigo"), [] { previewAllProducts(true); });
+
+    registerDialog(QStringLiteral("Ttotvendas"), [](QWidget* p) { return new Ttotvendas(false, p); });
+    registerDialog(QStringLiteral("Tdetvendas"), [](QWidget* p) { return new Ttotvendas(true, p); });
+    registerDialog(QStringLiteral("Tresvenpag"), [](QWidget* p) { return new Tresvenpag(p); });
+    registerDialog(QStringLiteral("Tresveniva"), [](QWidget* p) { return new Tresveniva(p); });
+    registerDialog(QStringLiteral("Tconsinternosgeral"), [](QWidget* p) { return new Tconsinternosgeral(false, p); });
+    registerDialog(QStringLiteral("Tlistclientes"), [](QWidget* p) { return new Tconsinternosgeral(true, p); });
+    registerRun(QStringLiteral("Textcligeral"), [] { previewAllCustomerAccounts(); });
+    registerDialog(QStringLiteral("Tlistdoc"), [](QWidget* p) { return new Tlistdoc(p); });
+    registerDialog(QStringLiteral("Tselvendas"), [](QWidget* p) { return new Tselvendas(p); });
+
+    registerDialog(QStringLiteral("Texistenciasnadata"), [](QWidget* p) { return new Texistenciasnadata(p); });
+    registerDialog(QStringLiteral("Tprodselect"), [](QWidget* p) { return new Tprodselect(p); });
+    registerDialog(QStringLiteral("Tlistvenivafam"), [](QWidget* p) { return new Tlistvenivafam(p); });
+    registerDialog(QStringLiteral("Tlistprodfam"), [](QWidget* p) { return new Tlistprodfam(p); });
+    registerDialog(QStringLiteral("Tprodqtd"), [](QWidget* p) { return new Tprodqtd(p); });
+    registerDialog(QStringLiteral("Tlistproddata"), [](QWidget* p) { return new Tlistproddata(p); });
+
+    for (Tlistemp::Kind k : {Tlistemp::Kind::Products, Tlistemp::Kind::Documents, Tlistemp::Kind::Totals})
+        registerDialog(Tlistemp::className(k), [k](QWidget* p) { return new Tlistemp(k, p); });
+    registerRun(QStringLiteral("Trptresempgeral"), [] { previewAllEmployeeTotals(); });
+    registerDialog(QStringLiteral("Tcomissoes"), [](QWidget* p) { return new Tcomissoes(p); });
+    registerDialog(QStringLiteral("Tlistponto"), [](QWidget* p) { return new Tlistponto(p); });
+    registerDialog(QStringLiteral("Tgrafmes"), [](QWidget* p) { return new Tgrafmes(p); });
 }

@@ -1,0 +1,153 @@
+#include "app/controls/listingfields.h"
+
+#include "app/dates.h"
+#include "app/report/report.h"
+#include "app/text.h"
+#include "app/ui.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Runs a key through a key filter; a refused key goes nowhere.
+bool filterKey(QKeyEvent* e, QChar (*filter)(QChar), QString& replaced)
+{
+    const QString t = e->text();
+    if (t.size() != 1 || t[0].unicode() < 32)
+        return true; // navigation and editing keys pass
+    const QChar k = filter(t[0]);
+    if (k.isNull())
+        return false;
+    replaced = k;
+    return true;
+}
+
+} // namespace
+
+ListingDateField::ListingDateField(const QString& name, const QString& invalidMessage, QWidget* parent)
+    : QLineEdit(parent), m_message(invalidMessage)
+{
+    setObjectName(name);
+    setMaxLength(10);
+}
+
+std::optional<QDate> ListingDateField::date() const
+{
+    return ParseShortDate(text());
+}
+
+void ListingDateField::setDate(const QDate& d)
+{
+    setText(ShortDate(d));
+}
+
+bool ListingDateField::validate()
+{
+    if (text().trimmed().isEmpty())
+        return true;
+    if (const auto d = date()) {
+        setDate(*d);
+        return true;
+    }
+    if (m_checking)
+        return false;
+    m_checking = true;
+    Ui::error(m_message);
+    m_checking = false;
+    // Back to the field once the message has let go of the focus.
+    QTimer::singleShot(0, this, [this] { setFocus(); });
+    return false;
+}
+
+void ListingDateField::keyPressEvent(QKeyEvent* e)
+{
+    QString k;
+    if (!filterKey(e, FilterDateKey, k))
+        return;
+    if (!k.isEmpty() && k != e->text()) {
+        insert(k);
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void ListingDateField::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (e->reason() != Qt::PopupFocusReason && !m_checking)
+        validate();
+}
+
+ListingCodeField::ListingCodeField(const QString& name, QWidget* parent) : QLineEdit(parent)
+{
+    setObjectName(name);
+    setMaxLength(9);
+}
+
+std::optional<int> ListingCodeField::code() const
+{
+    bool ok = false;
+    const int c = text().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(c) : std::nullopt;
+}
+
+bool ListingCodeField::validate()
+{
+    if (text().trimmed().isEmpty() || !lookup || m_checking)
+        return true;
+    m_checking = true;
+    bool known = false;
+    Ui::guarded([&] { known = lookup(code().value_or(-1)); });
+    m_checking = false;
+    if (!known)
+        QTimer::singleShot(0, this, [this] { setFocus(); });
+    return known;
+}
+
+void ListingCodeField::keyPressEvent(QKeyEvent* e)
+{
+    QString k;
+    if (!filterKey(e, FilterDigitKey, k))
+        return;
+    QLineEdit::keyPressEvent(e);
+}
+
+void ListingCodeField::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (e->reason() != Qt::PopupFocusReason)
+        validate();
+}
+
+ListingOutputChoice::ListingOutputChoice(QWidget* parent)
+    : QGroupBox(QStringLiteral("Impressão"), parent),
+      m_preview(new QRadioButton(QStringLiteral("Pré-Visualizar"), this)),
+      m_print(new QRadioButton(QStringLiteral("Imprimir para Impressora"), this))
+{
+    setObjectName(QStringLiteral("GroupBox2"));
+    m_preview->setObjectName(QStringLiteral("previs"));
+    m_print->setObjectName(QStringLiteral("imprimir"));
+    m_preview->setChecked(true);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(m_preview);
+    l->addWidget(m_print);
+}
+
+bool ListingOutputChoice::toPrinter() const
+{
+    return m_print->isChecked();
+}
+
+void ListingOutputChoice::deliver(Report& report) const
+{
+    if (toPrinter()) {
+        if (!report.print())
+            Ui::error(QStringLiteral("Não foi possível imprimir a listagem."));
+    } else {
+        report.preview();
+    }
+}

@@ -1,0 +1,229 @@
+#include "backoffice/forms/grafmes.h"
+
+#include "app/dates.h"
+#include "app/globals.h"
+#include "app/text.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QValueAxis>
+
+namespace {
+
+const QStringList MonthChoices = {QStringLiteral("JANEIRO"), QStringLiteral("FEVEREIRO"), QStringLiteral("MARÇO"),
+                                  QStringLiteral("ABRIL"),   QStringLiteral("MAIO"),      QStringLiteral("JUNHO"),
+                                  QStringLiteral("JULHO"),   QStringLiteral("AGOSTO"),    QStringLiteral("SETEMBRO"),
+                                  QStringLiteral("OUTUBRO"), QStringLiteral("NOVEMBRO"),  QStringLiteral("DEZEMBRO")};
+
+// "#,##0.00" as the value marks show it.
+QString markText(Money m)
+{
+    return m.format(2);
+}
+
+QChart* bareChart()
+{
+    auto* c = new QChart;
+    c->legend()->hide();
+    c->setBackgroundRoundness(0);
+    return c;
+}
+
+// The values from zero (or the lowest loss) with room above the highest for the value marks.
+void valueRange(QValueAxis* y, const QList<MonthTotal>& months)
+{
+    double low = 0, high = 0;
+    for (const MonthTotal& m : months) {
+        low = std::min(low, m.total.toDouble());
+        high = std::max(high, m.total.toDouble());
+    }
+    y->setRange(low * 1.15, high > 0 ? high * 1.15 : 1);
+}
+
+// Month names along the bottom; no axis on the left.
+void monthAxis(QChart* chart, QAbstractSeries* series, const QStringList& names, const QList<MonthTotal>& months)
+{
+    auto* x = new QBarCategoryAxis;
+    x->append(names);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    auto* y = new QValueAxis;
+    y->setVisible(false);
+    valueRange(y, months);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+}
+
+QChartView* lineChart(const QList<MonthTotal>& months, const QStringList& names, bool depth)
+{
+    QChart* c = bareChart();
+    auto* s = new QLineSeries;
+    s->setName(QStringLiteral("Totais"));
+    for (int i = 0; i < months.size(); ++i)
+        s->append(i, months[i].total.toDouble());
+    QPen pen(depth ? QColor(0x30, 0x60, 0xc0) : QColor(Qt::darkGreen));
+    pen.setWidth(depth ? 6 : 2);
+    s->setPen(pen);
+    s->setPointLabelsVisible(true);
+    s->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    s->setPointsVisible(!depth);
+    c->addSeries(s);
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int i = 0; i < names.size(); ++i)
+        x->append(names[i], i);
+    x->setRange(-0.5, names.size() - 0.5);
+    c->addAxis(x, Qt::AlignBottom);
+    s->attachAxis(x);
+    auto* y = new QValueAxis;
+    y->setVisible(false);
+    valueRange(y, months);
+    c->addAxis(y, Qt::AlignLeft);
+    s->attachAxis(y);
+    return new QChartView(c);
+}
+
+} // namespace
+
+Tgrafmes::Tgrafmes(QWidget* parent)
+    : ListingDialog(QStringLiteral("Tgrafmes"), QStringLiteral("Gráfico de Vendas entre Meses"), parent),
+      m_year(new QLineEdit(this)), m_grid(new QTableWidget(this))
+{
+    addCombo(QStringLiteral("mesinicial"), QStringLiteral("Mês Inicial"), MonthChoices);
+    addCombo(QStringLiteral("mesfinal"), QStringLiteral("Mês Final"), MonthChoices)->setCurrentIndex(11);
+    m_year->setObjectName(QStringLiteral("ano"));
+    m_year->setMaxLength(4);
+    m_year->setFixedWidth(70);
+    m_year->setValidator(new QIntValidator(1, 9999, m_year));
+    const QDate work = run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate();
+    m_year->setText(QString::number(work.year()));
+    addRow(QStringLiteral("Ano"), m_year);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->hide();
+    m_grid->setColumnCount(2);
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Mês"), QStringLiteral("Total")});
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setMinimumSize(360, 280);
+    addWide(m_grid);
+    addButtons(QStringLiteral("Confirmar"), {{QStringLiteral("btgraf"), QStringLiteral("Gráfico")}});
+    QPushButton* chart = button(QStringLiteral("btgraf"));
+    chart->setEnabled(false);
+    connect(chart, &QPushButton::clicked, this, [this] {
+        Tgrafico g(m_months, this);
+        g.exec();
+    });
+}
+
+void Tgrafmes::confirm()
+{
+    if (m_year->text().trimmed().isEmpty())
+        m_year->setText(QString::number((run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate()).year()));
+    const int year = m_year->text().toInt();
+    const int first = combo(QStringLiteral("mesinicial"))->currentIndex() + 1;
+    const int last = combo(QStringLiteral("mesfinal"))->currentIndex() + 1;
+    if (last < first)
+        fail(nullptr, QStringLiteral("O mês final não pode ser inferior ao mês inicial!"));
+    if (year < 1)
+        fail(m_year, QStringLiteral("Ano inválido"));
+    m_months = monthlySales(db(), year, first, last);
+    m_grid->setRowCount(int(m_months.size()));
+    for (int i = 0; i < m_months.size(); ++i) {
+        m_grid->setItem(i, 0, new QTableWidgetItem(m_months[i].mes));
+        auto* t = new QTableWidgetItem(m_months[i].total.formatEuro());
+        t->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_grid->setItem(i, 1, t);
+    }
+    button(QStringLiteral("btgraf"))->setEnabled(true);
+}
+
+Tgrafico::Tgrafico(const QList<MonthTotal>& months, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tgrafico"));
+    setWindowTitle(QStringLiteral("Gráfico de Vendas"));
+    QStringList names;
+    for (const MonthTotal& m : months)
+        names << m.mes;
+
+    QChart* bars = bareChart();
+    auto* set = new QBarSet(QStringLiteral("Totais"));
+    QLinearGradient red(0, 0, 0, 1);
+    red.setCoordinateMode(QGradient::ObjectBoundingMode);
+    red.setColorAt(0, QColor(0xff, 0x60, 0x60));
+    red.setColorAt(1, QColor(0xa0, 0, 0));
+    set->setBrush(red);
+    for (const MonthTotal& m : months)
+        *set << m.total.toDouble();
+    auto* barSeries = new QBarSeries;
+    barSeries->append(set);
+    barSeries->setLabelsVisible(true);
+    barSeries->setLabelsFormat(QStringLiteral("@value"));
+    bars->addSeries(barSeries);
+    monthAxis(bars, barSeries, names, months);
+
+    QChart* pie = bareChart();
+    auto* pieSeries = new QPieSeries;
+    pieSeries->setName(QStringLiteral("Totais"));
+    for (const MonthTotal& m : months)
+        if (m.total > Money())
+            pieSeries->append(m.mes + QStringLiteral(" ") + markText(m.total), m.total.toDouble())
+                ->setLabelVisible(true);
+    pie->addSeries(pieSeries);
+
+    m_charts = {new QChartView(bars), new QChartView(pie), lineChart(months, names, false),
+                lineChart(months, names, true)};
+    const char* names4[] = {"ch", "ch2", "ch3", "ch4"};
+    auto* kind = new QComboBox(this);
+    kind->setObjectName(QStringLiteral("tipo"));
+    kind->addItems(
+        {QStringLiteral("Barras"), QStringLiteral("Queijo"), QStringLiteral("Linhas"), QStringLiteral("Linhas 3D")});
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Tipo de Gráfico"), this));
+    top->addWidget(kind);
+    top->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("&Sair"), this);
+    close->setObjectName(QStringLiteral("cancelar"));
+    top->addWidget(close);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top);
+    for (int i = 0; i < 4; ++i) {
+        m_charts[i]->setObjectName(QLatin1String(names4[i]));
+        m_charts[i]->setRenderHint(QPainter::Antialiasing);
+        m_charts[i]->setParent(this);
+        main->addWidget(m_charts[i], 1);
+    }
+    connect(kind, &QComboBox::currentIndexChanged, this, &Tgrafico::showKind);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    showKind(0);
+    resize(820, 560);
+}
+
+void Tgrafico::showKind(int index)
+{
+    for (int i = 0; i < m_charts.size(); ++i)
+        m_charts[i]->setVisible(i == index);
+}
+
+QChartView* Tgrafico::visibleChart() const
+{
+    for (QChartView* c : m_charts)
+        if (!c->isHidden())
+            return c;
+    return nullptr;
+}

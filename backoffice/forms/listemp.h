@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/controls/listingdialog.h"
+#include "app/money.h"
+
+class QComboBox;
+class QLineEdit;
+
+// The employee sales listings of a code range in a period: products sold, documents, totals.
+class Tlistemp : public ListingDialog
+{
+    Q_OBJECT
+public:
+    enum class Kind { Products, Documents, Totals };
+    explicit Tlistemp(Kind kind, QWidget* parent = nullptr);
+    static QString className(Kind kind);
+
+protected:
+    void confirm() override;
+
+private:
+    Kind m_kind;
+};
+
+// "Comissões de Empregados": the commission of one employee for a period.
+class Tcomissoes : public ListingDialog
+{
+    Q_OBJECT
+public:
+    explicit Tcomissoes(QWidget* parent = nullptr);
+
+protected:
+    void confirm() override;
+
+private:
+    void printA4();
+    void printTicket();
+
+    CodeList m_employees;
+    QLineEdit *m_percent, *m_sales, *m_commission;
+};
+
+// "Listagem de marcações de ponto".
+class Tlistponto : public ListingDialog
+{
+    Q_OBJECT
+public:
+    explicit Tlistponto(QWidget* parent = nullptr);
+
+protected:
+    void confirm() override;
+
+private:
+    CodeList m_employees;
+};
+
+// The general employee totals of the menu, previewed at once.
+void previewAllEmployeeTotals();

@@ -1,0 +1,313 @@
+#include "backoffice/productlistings.h"
+
+#include "app/inifile.h"
+#include "backoffice/salelistings.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+QString orderWord(bool byDescription)
+{
+    return byDescription ? QStringLiteral("descricao") : QStringLiteral("codigo");
+}
+
+// Decimal text with "." and no grouping, between `minDecimals` and `maxDecimals` decimals.
+QString dotDecimals(Money m, int minDecimals, int maxDecimals)
+{
+    QString s = m.rounded(maxDecimals).toDot(maxDecimals);
+    const int dot = int(s.indexOf(u'.'));
+    if (dot < 0)
+        return s;
+    while (s.size() - dot - 1 > minDecimals && s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s;
+}
+
+QString csvField(const QString& f)
+{
+    if (!f.contains(u',') && !f.contains(u'"') && !f.contains(u'\n') && !f.contains(u'\r'))
+        return f;
+    QString q = f;
+    q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+} // namespace
+
+ReportRows masterTableRows(const Db& db, MasterTable table, bool byDescription, int family)
+{
+    const QString order = orderWord(byDescription);
+    switch (table) {
+    case MasterTable::PaymentTypes:
+        return ReportRows::fromQuery(db,
+                                     QStringLiteral("SELECT codigo, descricao FROM tipospagamento ORDER BY ") + order);
+    case MasterTable::Vat:
+        return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao, factor FROM iva ORDER BY ") + order);
+    case MasterTable::Units:
+        return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao FROM unidades ORDER BY ") + order);
+    case MasterTable::Families:
+        return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao FROM familias ORDER BY ") + order);
+    case MasterTable::Subfamilies:
+        return ReportRows::fromQuery(db,
+                                     QStringLiteral("SELECT f.codigo, f.descricao, s.codigo, s.descricao "
+                                                    "FROM familias f INNER JOIN subfamilias s ON f.codigo = s.familia "
+                                                    "ORDER BY f.descricao, f.codigo, s.") +
+                                         order);
+    case MasterTable::SubfamiliesOfFamily:
+        return ReportRows::fromQuery(
+            db, QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia = ? ORDER BY ") + order,
+            {family});
+    }
+    return {};
+}
+
+QList<std::pair<int, QString>> codeNames(const Db& db, const QString& table, int from)
+{
+    // Only the program's own table names come here.
+    static const QStringList known = {QStringLiteral("familias"), QStringLiteral("subfamilias"),
+                                      QStringLiteral("prop"),     QStringLiteral("empregados"),
+                                      QStringLiteral("clientes"), QStringLiteral("fornecedores")};
+    if (!known.contains(table))
+        throw std::invalid_argument("tabela desconhecida");
+    const bool byName = table == u"empregados" || table == u"clientes" || table == u"fornecedores";
+    const QString name = byName ? QStringLiteral("nome") : QStringLiteral("descricao");
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT codigo, %1 FROM %2 WHERE codigo >= ? ORDER BY %1, codigo").arg(name, table),
+                 {from == INT_MIN ? -2147483647 : from});
+    QList<std::pair<int, QString>> out;
+    while (q.next())
+        out.append({q.value(0).toInt(), q.value(1).toString()});
+    return out;
+}
+
+ReportRows productsByGroup(const Db& db, ProductGroup g, int from, int to)
+{
+    QString sql;
+    switch (g) {
+    case ProductGroup::Supplier:
+        sql =
+            QStringLiteral("SELECT p.codigo, p.descricao, p.iva, p.precovenda, p.precocompra, p.fornecedor AS grupo, "
+                           "f.nome AS grupodesc FROM produtos p INNER JOIN fornecedores f ON p.fornecedor = f.codigo "
+                           "WHERE p.fornecedor >= ? AND p.fornecedor <= ? ORDER BY f.nome, p.fornecedor, p.descricao");
+        break;
+    case ProductGroup::Family:
+        sql = QStringLiteral("SELECT p.codigo, p.descricao, p.iva, p.precovenda, p.precocompra, p.familia AS grupo, "
+                             "f.descricao AS grupodesc FROM produtos p INNER JOIN familias f ON p.familia = f.codigo "
+                             "WHERE p.familia >= ? AND p.familia <= ? ORDER BY f.descricao, p.familia, p.descricao");
+        break;
+    case ProductGroup::Subfamily:
+        sql = QStringLiteral("SELECT p.codigo, p.descricao, p.iva, p.precovenda, p.precocompra, p.subfamilia AS grupo, "
+                             "s.descricao AS grupodesc FROM produtos p INNER JOIN subfamilias s "
+                             "ON p.subfamilia = s.codigo WHERE p.subfamilia >= ? AND p.subfamilia <= ? "
+                             "ORDER BY s.descricao, p.subfamilia, p.descricao");
+        break;
+    case ProductGroup::Characteristic:
+        sql = QStringLiteral("SELECT e.codigo, p.descricao, p.iva, p.precovenda, p.precocompra, e.prop AS grupo, "
+                             "c.descricao AS grupodesc FROM propext e INNER JOIN produtos p ON e.codigo = p.codigo "
+                             "INNER JOIN prop c ON e.prop = c.codigo WHERE e.prop >= ? AND e.prop <= ? "
+                             "ORDER BY c.descricao, e.prop, p.descricao");
+        break;
+    }
+    return ReportRows::fromQuery(db, sql, {from, to});
+}
+
+ReportRows allProducts(const Db& db, bool byCode)
+{
+    return ReportRows::fromQuery(db,
+                                 QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos "
+                                                "ORDER BY ") +
+                                     (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo")));
+}
+
+ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat)
+{
+    // Every movement counts once per line: purchases and sales are summed per product before the join.
+    const QString sql =
+        QStringLiteral(
+            "SELECT p.codigo, p.descricao, p.iva, s.qty, p.precocompra, s.qty * p.precocompra AS valorizacao, "
+            "p.precovenda FROM produtos p INNER JOIN ("
+            " SELECT e.codigo, e.existencia - COALESCE(c.qtd, 0) + COALESCE(v.qtd, 0) AS qty"
+            " FROM existencias e"
+            " LEFT JOIN (SELECT x.codigo, SUM(x.qtd) AS qtd FROM CFExt x"
+            "  INNER JOIN CF ON CF.numero = x.numero WHERE CF.data >= ? GROUP BY x.codigo) c"
+            "  ON c.codigo = e.codigo"
+            " LEFT JOIN (SELECT codigo, SUM(qtd) AS qtd FROM vendas WHERE data >= ? GROUP BY codigo) v"
+            "  ON v.codigo = e.codigo) s ON s.codigo = p.codigo "
+            "WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ") +
+        (byVat ? QStringLiteral("p.iva, ") : QString()) +
+        (byDescription ? QStringLiteral("p.descricao, ") : QString()) + QStringLiteral("p.codigo");
+    return ReportRows::fromQuery(db, sql, {day, day});
+}
+
+ReportRows colourSizeStock(const Db& db, int famFrom, int famTo, StockSign sign)
+{
+    const QString signSql = sign == StockSign::Negative   ? QStringLiteral(" AND ct.existencia < 0")
+                            : sign == StockSign::Positive ? QStringLiteral(" AND ct.existencia > 0")
+                            : sign == StockSign::Zero     ? QStringLiteral(" AND ct.existencia = 0")
+                                                          : QString();
+    return ReportRows::fromQuery(
+        db,
+        QStringLiteral("SELECT ct.codigo, p.descricao, ct.existencia, c.descricao AS cordesc, t.descricao AS tamdesc, "
+                       "e.stkmin, e.stkmax FROM ExistenciasCT ct INNER JOIN produtos p ON ct.codigo = p.codigo "
+                       "INNER JOIN cores c ON ct.cor = c.codigo INNER JOIN tamanhos t ON ct.tamanho = t.codigo "
+                       "INNER JOIN existencias e ON ct.codigo = e.codigo "
+                       "WHERE p.familia >= ? AND p.familia <= ?") +
+            signSql + QStringLiteral(" ORDER BY p.descricao, ct.codigo, c.descricao, t.descricao"),
+        {famFrom, famTo});
+}
+
+ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int famTo, int vatFrom, int vatTo)
+{
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT COALESCE(p.familia, 0) AS fam, COALESCE(MAX(f.descricao), '') AS descfamilia, v.iva, "
+                       "SUM(v.qtd), SUM(v.total) FROM documentos d "
+                       // Each document's lines through the (doc, numero) index: a month reads its own lines
+                       // instead of the whole table (OFFSET 0 keeps the planner from flattening it).
+                       "CROSS JOIN LATERAL (SELECT x.codigo, x.iva, x.qtd, x.total FROM vendas x "
+                       " WHERE x.numero = d.numero AND x.doc = d.doc OFFSET 0) v "
+                       "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
+                       "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
+                       "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? AND v.iva >= ? AND v.iva <= ? "
+                       "GROUP BY v.iva, COALESCE(p.familia, 0) ORDER BY v.iva, descfamilia, fam"),
+        {from, to, famFrom, famTo, vatFrom, vatTo});
+    ReportRows out({QStringLiteral("familia"), QStringLiteral("descfamilia"), QStringLiteral("iva"),
+                    QStringLiteral("qtd"), QStringLiteral("total"), QStringLiteral("incidencia"),
+                    QStringLiteral("valiva")});
+    while (q.next()) {
+        const int rate = q.value(2).toInt();
+        const Money total = Money::fromSql(q.value(4));
+        const Money base = vatBase(total, rate);
+        out.addRow({q.value(0).toInt(), q.value(1).toString(), rate, QVariant::fromValue(Money::fromSql(q.value(3))),
+                    QVariant::fromValue(total), QVariant::fromValue(base), QVariant::fromValue(total - base)});
+    }
+    return out;
+}
+
+ReportRows familyProductSales(const Db& db, QDate from, QDate to, int famFrom, int famTo, FamilySalesOrder order)
+{
+    QString orderSql;
+    switch (order) {
+    case FamilySalesOrder::Code:
+        orderSql = QStringLiteral("v.codigo");
+        break;
+    case FamilySalesOrder::Description:
+        orderSql = QStringLiteral("v.descricao, v.codigo");
+        break;
+    case FamilySalesOrder::Total:
+        orderSql = QStringLiteral("total DESC, v.codigo");
+        break;
+    case FamilySalesOrder::Quantity:
+        orderSql = QStringLiteral("qtd DESC, v.codigo");
+        break;
+    }
+    return ReportRows::fromQuery(
+        db,
+        QStringLiteral("SELECT v.codigo, v.descricao, SUM(v.qtd) AS qtd, SUM(v.total) AS total, "
+                       "COALESCE(p.familia, 0) AS codfamilia, COALESCE(MAX(f.descricao), '') AS descfamilia "
+                       "FROM vendas v INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
+                       "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
+                       "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
+                       "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? "
+                       "GROUP BY COALESCE(p.familia, 0), v.descricao, v.codigo ORDER BY descfamilia, codfamilia, ") +
+            orderSql,
+        {from, to, famFrom, famTo});
+}
+
+QList<SalesExportRow> salesExportRows(const Db& db, QDate from, QDate to, int famFrom, int famTo)
+{
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT COALESCE(p.referencia, ''), SUM(v.qtd), EXTRACT(YEAR FROM v.data)::int AS ano, "
+                                "EXTRACT(MONTH FROM v.data)::int AS mes, v.punit FROM vendas v "
+                                "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
+                                "LEFT JOIN produtos p ON v.codigo = p.codigo "
+                                "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 "
+                                "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? "
+                                "GROUP BY COALESCE(p.referencia, ''), ano, mes, v.punit ORDER BY ano, mes, 1, v.punit"),
+                 {from, to, famFrom, famTo});
+    QList<SalesExportRow> out;
+    while (q.next())
+        out << SalesExportRow{q.value(2).toInt(), q.value(3).toInt(), q.value(0).toString(), Money::fromSql(q.value(1)),
+                              Money::fromSql(q.value(4))};
+    return out;
+}
+
+QString csvQuantity(Money m)
+{
+    return dotDecimals(m, 0, 4);
+}
+
+QString csvPrice(Money m)
+{
+    return dotDecimals(m, 1, 2);
+}
+
+QString salesExportLine(const SalesExportRow& r)
+{
+    return QStringLiteral("%1,%2,%3,%4,%5")
+        .arg(QString::number(r.year), QString::number(r.month), csvField(r.reference), csvQuantity(r.qty),
+             csvPrice(r.price));
+}
+
+void writeSalesExport(const QString& path, const QList<SalesExportRow>& rows)
+{
+    QByteArray bytes;
+    for (const SalesExportRow& r : rows)
+        bytes += IniFile::encodeWindows1252(salesExportLine(r)) + "\r\n";
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(QStringLiteral("Não foi possível escrever o ficheiro %1.").arg(path).toStdString());
+}
+
+QList<ProductSales> productQuantities(const Db& db, QDate from, QDate to)
+{
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT v.codigo, SUM(v.qtd), SUM(v.total), "
+                       "(ARRAY_AGG(v.descricao ORDER BY POSITION(v.doc IN 'TKVDFANC'), v.id))[1], "
+                       "(ARRAY_AGG(v.iva ORDER BY POSITION(v.doc IN 'TKVDFANC'), v.id))[1] "
+                       "FROM vendas v INNER JOIN documentos d ON v.doc = d.doc AND v.numero = d.numero "
+                       "WHERE d.anulado = 0 AND d.data >= ? AND d.data <= ? AND d.doc IN ('TK', 'VD', 'FA', 'NC') "
+                       "GROUP BY v.codigo"),
+        {from, to});
+    QList<ProductSales> out;
+    while (q.next())
+        out << ProductSales{q.value(0).toInt(), q.value(3).toString(), Money::fromSql(q.value(1)),
+                            Money::fromSql(q.value(2)), q.value(4).toInt()};
+    sortProductSales(out, false);
+    return out;
+}
+
+void sortProductSales(QList<ProductSales>& rows, bool byValue)
+{
+    std::stable_sort(rows.begin(), rows.end(), [byValue](const ProductSales& a, const ProductSales& b) {
+        const Money x = byValue ? a.total : a.qtd, y = byValue ? b.total : b.qtd;
+        return x != y ? x > y : a.codigo < b.codigo;
+    });
+}
+
+ReportRows toRows(const QList<ProductSales>& rows)
+{
+    ReportRows out({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("qtd"),
+                    QStringLiteral("total"), QStringLiteral("iva")});
+    for (const ProductSales& p : rows)
+        out.addRow({p.codigo, p.descricao, QVariant::fromValue(p.qtd), QVariant::fromValue(p.total), p.iva});
+    return out;
+}
+
+ReportRows productLines(const Db& db, int product, QDate from, QDate to, ProductLineOrder order)
+{
+    static const char* orders[] = {"v.data", "v.punit", "v.qtd", "v.total"};
+    return ReportRows::fromQuery(
+        db,
+        QStringLiteral("SELECT v.data, '(' || v.doc || ') ' || v.numero AS documento, v.punit, v.iva, v.total, v.qtd "
+                       "FROM vendas v INNER JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero "
+                       "WHERE v.codigo = ? AND v.data >= ? AND v.data <= ? ORDER BY ") +
+            QLatin1String(orders[int(order)]) + QStringLiteral(", v.id"),
+        {product, from, to});
+}

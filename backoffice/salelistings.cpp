@@ -1,0 +1,322 @@
+#include "backoffice/salelistings.h"
+
+#include "app/dates.h"
+#include "app/devices/document.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/text.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+namespace {
+
+QString money2(Money m)
+{
+    return m.toPlain(2);
+}
+
+// The end every back-office ticket shares.
+void ticketFooter()
+{
+    DocLine(QString());
+    DocLine(settings().CompanyName);
+    DocLine(QStringLiteral("Contribuinte : ") + settings().CompanyTaxNo);
+    DocLine(QStringLiteral("Tavix - Orvane"));
+    for (int i = 0; i < 4; ++i)
+        DocLine(QString());
+}
+
+void ticketHeading(const QString& title)
+{
+    doc().KeepTicketCopy = true;
+    DocBegin();
+    DocLine(settings().DocHeader);
+    DocSeparator();
+    DocLine(PadRight(ShortDate(run().WorkDate), 10) + u' ' + title);
+    DocSeparator();
+}
+
+const char* orderBy(ConsumptionOrder o, const char* byName)
+{
+    switch (o) {
+    case ConsumptionOrder::Number:
+        return "numero";
+    case ConsumptionOrder::Name:
+        return byName;
+    case ConsumptionOrder::Date:
+        return "data";
+    case ConsumptionOrder::Total:
+        return "total DESC";
+    case ConsumptionOrder::Paid:
+    case ConsumptionOrder::Unpaid:
+        return byName;
+    }
+    return byName;
+}
+
+QString paidFilter(ConsumptionOrder o)
+{
+    if (o == ConsumptionOrder::Paid)
+        return QStringLiteral(" AND d.pago = 1");
+    if (o == ConsumptionOrder::Unpaid)
+        return QStringLiteral(" AND COALESCE(d.pago, 0) = 0");
+    return {};
+}
+
+// Four slots of document types: one type fills all four.
+QVariantList fourTypes(const QStringList& docs)
+{
+    QVariantList out;
+    for (int i = 0; i < 4; ++i)
+        out << docs.value(std::min<int>(i, int(docs.size()) - 1));
+    return out;
+}
+
+} // namespace
+
+Money vatBase(Money total, int rate)
+{
+    return Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
+}
+
+SalesTotals salesTotals(const Db& db, QDate from, QDate to)
+{
+    SalesTotals t;
+    QSqlQuery q = db.query(QStringLiteral("SELECT v.data, v.doc, v.iva, SUM(v.total) FROM vendas v "
+                                          "INNER JOIN documentos d ON v.doc = d.doc AND v.numero = d.numero "
+                                          "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 "
+                                          "AND v.doc IN ('TK', 'VD', 'FA', 'NC') GROUP BY v.data, v.doc, v.iva"),
+                           {from, to});
+    QMap<QDate, DayTotals> days;
+    QMap<int, RateTotals> rates;
+    while (q.next()) {
+        const QDate day = q.value(0).toDate();
+        const QString type = q.value(1).toString();
+        const int rate = q.value(2).toInt();
+        const Money sum = Money::fromSql(q.value(3));
+        DayTotals& d = days[day];
+        (type == u"TK" ? d.TK : type == u"VD" ? d.VD : type == u"FA" ? d.FA : d.NC) += sum;
+        RateTotals& r = rates[rate];
+        r.rate = rate;
+        r.total += sum;
+    }
+    for (QDate day = from; day <= to; day = day.addDays(1)) {
+        DayTotals d = days.value(day);
+        d.data = day;
+        d.total = d.TK + d.VD + d.FA + d.NC;
+        t.days << d;
+    }
+    for (RateTotals r : rates) {
+        r.ivadesc = QStringLiteral("TAXA %1%").arg(r.rate);
+        r.incid = vatBase(r.total, r.rate);
+        r.iva = r.total - r.incid;
+        t.rates << r;
+    }
+    return t;
+}
+
+void printSalesTotals(const SalesTotals& t, const QString& fromText, const QString& toText)
+{
+    ticketHeading(QStringLiteral("LISTAGEM DE TOTAL DE VENDAS"));
+    DocLine(QStringLiteral("Data inicial: ") + fromText);
+    DocLine(QStringLiteral("Data final:   ") + toText);
+    DocSeparator();
+    DocLine(QStringLiteral("   Data     Documento             Total"));
+    auto four = [](Money tk, Money vd, Money fa, Money nc) {
+        DocLine(QStringLiteral("           Tickets     ") + PadLeft(money2(tk), 16));
+        DocLine(QStringLiteral("           V. Dinheiro ") + PadLeft(money2(vd), 16));
+        DocLine(QStringLiteral("           Facturas    ") + PadLeft(money2(fa), 16));
+        DocLine(QStringLiteral("           N. Credito  ") + PadLeft(money2(nc), 16));
+    };
+    DayTotals sum;
+    for (const DayTotals& d : t.days) {
+        DocLine(PadRight(ShortDate(d.data), 10));
+        four(d.TK, d.VD, d.FA, d.NC);
+        DocLine(QStringLiteral("          TOTAL DO DIA:") + PadLeft(money2(d.total), 16));
+        sum.TK += d.TK;
+        sum.VD += d.VD;
+        sum.FA += d.FA;
+        sum.NC += d.NC;
+    }
+    DocLine(QString());
+    DocLine(QStringLiteral("ACUMULADOS:"));
+    four(sum.TK, sum.VD, sum.FA, sum.NC);
+    DocLine(QStringLiteral("     TOTAIS ACUMULADOS:") + PadLeft(money2(sum.TK + sum.VD + sum.FA + sum.NC), 16));
+    DocSeparator();
+    DocLine(QStringLiteral("Incidencias     Base       Iva     Total"));
+    Money bases, vat;
+    for (const RateTotals& r : t.rates) {
+        DocLine(PadRight(r.ivadesc, 10) + u' ' + PadLeft(money2(r.incid), 9) + u' ' + PadLeft(money2(r.iva), 9) + u' ' +
+                PadLeft(money2(r.total), 9));
+        bases += r.incid;
+        vat += r.iva;
+    }
+    DocLine(QString());
+    DocLine(PadRight(QStringLiteral("TOTAL:"), 10) + u' ' + PadLeft(money2(bases), 9) + u' ' + PadLeft(money2(vat), 9) +
+            u' ' + PadLeft(money2(bases + vat), 9));
+    ticketFooter();
+    DocCut();
+    DocPrint();
+}
+
+QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cancelled, bool accounts, bool internal)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT numero, doc, data, total, anulado, pago, pagamento FROM documentos "
+                                          "WHERE data >= ? AND data <= ? AND doc <> 'RC' ORDER BY numero, doc"),
+                           {from, to});
+    QList<SalesDetailRow> out;
+    while (q.next()) {
+        const bool isCancelled = q.value(4).toInt() != 0;
+        const bool paid = q.value(5).toInt() != 0;
+        const int payment = q.value(6).toInt();
+        bool listed = paid || (payment == 6 ? internal : payment == 5 ? accounts : true);
+        if (isCancelled && !cancelled)
+            listed = false;
+        if (!listed)
+            continue;
+        SalesDetailRow r;
+        r.numero = q.value(0).toInt();
+        r.doc = q.value(1).toString();
+        r.data = q.value(2).toDate();
+        r.total = Money::fromSql(q.value(3));
+        r.tipo = payment == 5 ? QStringLiteral("CC") : payment == 6 ? QStringLiteral("CI") : QStringLiteral("  ");
+        r.pago = paid ? QStringLiteral("P") : QStringLiteral(" ");
+        r.anul = isCancelled ? QStringLiteral("X") : QStringLiteral(" ");
+        out << r;
+    }
+    return out;
+}
+
+void printSalesDetail(const QList<SalesDetailRow>& rows)
+{
+    ticketHeading(QStringLiteral("LISTAGEM DE DETALHE DE VENDAS"));
+    DocLine(QStringLiteral("  DOCUMENTO    DATA        VALOR   C P A"));
+    for (const SalesDetailRow& r : rows)
+        DocLine(PadLeft(QString::number(r.numero), 8) + u' ' + r.doc + u' ' + PadRight(ShortDate(r.data), 10) + u' ' +
+                PadLeft(money2(r.total), 10) + u' ' + r.tipo + u' ' + r.pago + u' ' + r.anul);
+    ticketFooter();
+    DocSeparator();
+    DocCut();
+    DocPrint();
+}
+
+QString paymentName(int code)
+{
+    static const QStringList names = {QStringLiteral("DINHEIRO"),
+                                      QStringLiteral("CHEQUE"),
+                                      QStringLiteral("MULTIBANCO"),
+                                      QStringLiteral("CARTÃO CRÉDITO"),
+                                      QStringLiteral("CONTA CORRENTE CLIENTE"),
+                                      QStringLiteral("CONSUMO INTERNO")};
+    return names.value(code - 1);
+}
+
+ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int codeTo)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT COALESCE(pagamento, 0), SUM(total) FROM documentos "
+                                          "WHERE data >= ? AND data <= ? AND anulado = 0 "
+                                          "AND COALESCE(pagamento, 0) >= ? AND COALESCE(pagamento, 0) <= ? "
+                                          "GROUP BY COALESCE(pagamento, 0)"),
+                           {from, to, codeFrom, codeTo});
+    struct Row
+    {
+        int code;
+        QString name;
+        Money total;
+    };
+    QList<Row> rows;
+    while (q.next())
+        rows << Row{q.value(0).toInt(), paymentName(q.value(0).toInt()), Money::fromSql(q.value(1))};
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : a.code < b.code; });
+    ReportRows out({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("total")});
+    for (const Row& r : rows)
+        out.addRow({r.code, r.name, QVariant::fromValue(r.total)});
+    return out;
+}
+
+ReportRows vatSummary(const Db& db, QDate from, QDate to, const QStringList& docs)
+{
+    QVariantList params{from, to};
+    params << fourTypes(docs);
+    QSqlQuery q = db.query(QStringLiteral("SELECT v.iva, SUM(v.total) FROM vendas v "
+                                          "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
+                                          "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
+                                          "AND d.doc IN (?, ?, ?, ?) GROUP BY v.iva"),
+                           params);
+    QMap<int, Money> sums;
+    while (q.next())
+        sums[q.value(0).toInt()] = Money::fromSql(q.value(1));
+    ReportRows out({QStringLiteral("taxa"), QStringLiteral("descricao"), QStringLiteral("incidencia"),
+                    QStringLiteral("iva"), QStringLiteral("total")});
+    QSqlQuery rates = db.query(QStringLiteral("SELECT codigo, descricao FROM iva ORDER BY codigo"));
+    while (rates.next()) {
+        const int rate = rates.value(0).toInt();
+        const Money total = sums.value(rate);
+        const Money base = vatBase(total, rate);
+        out.addRow({rate, rates.value(1).toString(), QVariant::fromValue(base), QVariant::fromValue(total - base),
+                    QVariant::fromValue(total)});
+    }
+    return out;
+}
+
+ReportRows internalConsumption(const Db& db, QDate from, QDate to, int empFrom, int empTo, ConsumptionOrder order)
+{
+    const QString sql =
+        QStringLiteral("SELECT d.emp AS codigo, COALESCE(e.nome, '') AS nome, d.data, d.total, d.numero, d.pago "
+                       "FROM documentos d LEFT JOIN empregados e ON e.codigo = d.emp "
+                       "WHERE d.data >= ? AND d.data <= ? AND d.emp >= ? AND d.emp <= ? "
+                       "AND d.pagamento = 6 AND d.anulado = 0") +
+        paidFilter(order) + QStringLiteral(" ORDER BY nome, ") +
+        QLatin1String(order == ConsumptionOrder::Name ? "d.numero" : orderBy(order, "numero"));
+    return ReportRows::fromQuery(db, sql, {from, to, empFrom, empTo});
+}
+
+ReportRows customerAccounts(const Db& db, QDate from, QDate to, int custFrom, int custTo, ConsumptionOrder order)
+{
+    const QString sql = QStringLiteral("SELECT d.cliente AS codigo, d.nome, d.doc AS tipodoc, d.numero, d.total, "
+                                       "d.data, d.pago FROM documentos d WHERE d.pagamento = 5 AND d.anulado = 0 "
+                                       "AND d.data >= ? AND d.data <= ? AND d.cliente >= ? AND d.cliente <= ?") +
+                        paidFilter(order) + QStringLiteral(" ORDER BY ") + QLatin1String(orderBy(order, "nome")) +
+                        QStringLiteral(", d.doc, d.numero");
+    return ReportRows::fromQuery(db, sql, {from, to, custFrom, custTo});
+}
+
+ReportRows customerAccountsAll(const Db& db)
+{
+    return ReportRows::fromQuery(
+        db, QStringLiteral("SELECT cliente AS codigo, nome, doc AS tipodoc, numero, total, datahora AS data, pago "
+                           "FROM documentos WHERE pagamento = 5 AND anulado = 0 ORDER BY nome, datahora"));
+}
+
+ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList& docs)
+{
+    QVariantList params{from, to};
+    params << fourTypes(docs);
+    return ReportRows::fromQuery(db,
+                                 QStringLiteral("SELECT data, doc, numero, total FROM documentos "
+                                                "WHERE data >= ? AND data <= ? AND anulado = 0 AND doc <> 'RC' "
+                                                "AND doc IN (?, ?, ?, ?) ORDER BY data, doc, numero"),
+                                 params);
+}
+
+ReportRows detailedSales(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo, int paid)
+{
+    const QString paidSql = paid < 0 ? QString()
+                            : paid   ? QStringLiteral(" AND d.pago = 1")
+                                     : QStringLiteral(" AND COALESCE(d.pago, 0) = 0");
+    return ReportRows::fromQuery(
+        db,
+        QStringLiteral("SELECT d.data, d.doc, d.numero, v.id, v.codigo, v.descricao, v.iva, v.qtd, v.punit, v.valor, "
+                       "v.desconto, v.total, v.unidade1, v.unidade2, v.qtd2, d.nome, d.liquido, d.total, "
+                       "COALESCE(u1.descricao, '') AS descricao, COALESCE(u2.descricao, '') AS descricao "
+                       "FROM vendas v INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
+                       "LEFT JOIN unidades u1 ON v.unidade1 = u1.codigo "
+                       "LEFT JOIN unidades u2 ON v.unidade2 = u2.codigo "
+                       "WHERE d.doc = ? AND d.cliente >= ? AND d.cliente <= ? AND d.anulado = 0 "
+                       "AND d.data >= ? AND d.data <= ?") +
+            paidSql + QStringLiteral(" ORDER BY d.numero, v.id"),
+        {doc, custFrom, custTo, from, to});
+}

@@ -1,0 +1,196 @@
+#include "app/controls/listingdialog.h"
+#include "app/report/reportoutput.h"
+#include "app/settings.h"
+#include "backoffice/forms/grafmes.h"
+#include "backoffice/forms/listtabela.h"
+#include "backoffice/forms/resvenpag.h"
+#include "backoffice/forms/totvendas.h"
+#include "tests/backoffice/listingfixture.h"
+#include "tests/support/scriptedui.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// Records what the listings would preview or print.
+class CapturedOutput
+{
+public:
+    CapturedOutput()
+    {
+        m_preview = ReportOutput::setPreviewHandler([this](const ReportDocument& d) { previews << d; });
+        m_print = ReportOutput::setPrintHandler([this](const ReportDocument& d, const QString&) {
+            prints << d;
+            return true;
+        });
+    }
+    ~CapturedOutput()
+    {
+        ReportOutput::setPreviewHandler(m_preview);
+        ReportOutput::setPrintHandler(m_print);
+    }
+    QList<ReportDocument> previews, prints;
+
+private:
+    ReportOutput::PreviewHandler m_preview;
+    ReportOutput::PrintHandler m_print;
+};
+
+class ListingDialogs : public ListingData
+{
+protected:
+    ScriptedUi m_ui;
+    CapturedOutput m_out;
+};
+
+void leave(QLineEdit* field)
+{
+    field->setFocus();
+    QApplication::processEvents();
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
+    QApplication::processEvents();
+}
+
+TEST_F(ListingDialogs, DateFieldRewritesOrRefusesOnExit)
+{
+    TAVIX_REQUIRE_DB();
+    Tresvenpag d;
+    d.show();
+    ListingDateField* from = d.dateField(QStringLiteral("datainicial"));
+    from->setText(QStringLiteral("1-2-2024"));
+    leave(from);
+    EXPECT_EQ(from->text(), QStringLiteral("01/02/2024"));
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+    from->setText(QStringLiteral("31-2-2024"));
+    leave(from);
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Data inválida")});
+    EXPECT_EQ(from->text(), QStringLiteral("31-2-2024"));
+    from->clear();
+    leave(from); // empty: left alone
+    EXPECT_EQ(m_ui.shown().size(), 1);
+    // Typed separators become the date separator; letters go nowhere.
+    QTest::keyClicks(from, QStringLiteral("3.4x-2024"));
+    EXPECT_EQ(from->text(), QStringLiteral("3/4/2024"));
+}
+
+TEST_F(ListingDialogs, DatesAreCheckedBeforeAnyWorkAndTheButtonComesBack)
+{
+    TAVIX_REQUIRE_DB();
+    Tconsinternosgeral d(false);
+    d.show();
+    QPushButton* ok = d.confirmButton();
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {{"", "01/01/2024", "Tem de inserir a data inicial"},
+                 {"01/01/2024", "", "Tem de inserir a data final"},
+                 {"30/02/2024", "01/03/2024", "Data inválida"},
+                 {"02/02/2024", "01/02/2024", "A data inicial não pode ser superior à data final"},
+                 {"01/02/2024", "02/02/2024", "Tem de inserir o empregado inicial"}};
+    for (const auto& c : cases) {
+        m_ui.clear();
+        d.dateField(QStringLiteral("datainicial"))->setText(QLatin1String(c.from));
+        d.dateField(QStringLiteral("datafinal"))->setText(QLatin1String(c.to));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(m_ui.texts(), QStringList{QString::fromUtf8(c.message)}) << c.from << " " << c.to;
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    // 15 March to 2 April, no consumption: the empty-result message and no report.
+    m_ui.clear();
+    d.dateField(QStringLiteral("datainicial"))->setText(QStringLiteral("15/03/2024"));
+    d.dateField(QStringLiteral("datafinal"))->setText(QStringLiteral("02/04/2024"));
+    d.codeField(QStringLiteral("codigoinicial"))->setText(QStringLiteral("0"));
+    d.codeField(QStringLiteral("codigofinal"))->setText(QStringLiteral("9"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Não existem dados para processar")});
+    EXPECT_TRUE(m_out.previews.isEmpty());
+    EXPECT_TRUE(ok->isEnabled());
+}
+
+TEST_F(ListingDialogs, UnknownEmployeeCodeKeepsTheField)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome) VALUES (4, 'Marta')"));
+    Tconsinternosgeral d(false);
+    d.show();
+    ListingCodeField* code = d.codeField(QStringLiteral("codigoinicial"));
+    code->setText(QStringLiteral("4"));
+    leave(code);
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("nomeinicial"))->text(), QStringLiteral("Marta"));
+    code->setText(QStringLiteral("5"));
+    leave(code);
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Não existe nenhum empregado com o código indicado")});
+}
+
+TEST_F(ListingDialogs, MasterTablesEmptyOrPrinted)
+{
+    TAVIX_REQUIRE_DB();
+    settings().CompanyName = QStringLiteral("Loja do Teste");
+    // An empty family table still prints its frame; the others say so.
+    Tlisttabela families(MasterTable::Families);
+    QTest::mouseClick(families.confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(m_out.previews.size(), 1);
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+    Tlisttabela sub(MasterTable::SubfamiliesOfFamily);
+    QTest::mouseClick(sub.confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Não existem dados para processar.")});
+
+    db().exec(
+        QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #'), (1, 'Bebidas')"));
+    db().exec(QStringLiteral("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Sumos', 1)"));
+    Tlisttabela byFamily(MasterTable::SubfamiliesOfFamily);
+    QComboBox* list = byFamily.combo(QStringLiteral("familia"));
+    EXPECT_EQ(list->count(), 1); // never the placeholder family
+    byFamily.findChild<QRadioButton*>(QStringLiteral("imprimir"))->setChecked(true);
+    QTest::mouseClick(byFamily.confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(m_out.prints.size(), 1);
+    EXPECT_EQ(m_out.previews.size(), 1);
+}
+
+TEST_F(ListingDialogs, DetailGridEnablesPrinting)
+{
+    TAVIX_REQUIRE_DB();
+    document({.numero = 1, .total = QStringLiteral("5")});
+    Ttotvendas d(true);
+    d.dateField(QStringLiteral("datainicial"))->setText(QStringLiteral("10/03/2024"));
+    d.dateField(QStringLiteral("datafinal"))->setText(QStringLiteral("10/03/2024"));
+    QPushButton* print = d.findChild<QPushButton*>(QStringLiteral("btprint"));
+    EXPECT_FALSE(print->isEnabled());
+    QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(d.findChild<QTableWidget*>(QStringLiteral("lista"))->rowCount(), 1);
+    EXPECT_TRUE(print->isEnabled());
+    d.dateField(QStringLiteral("datainicial"))->setText(QStringLiteral("11/03/2024"));
+    d.dateField(QStringLiteral("datafinal"))->setText(QStringLiteral("11/03/2024"));
+    QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(print->isEnabled());
+}
+
+TEST_F(ListingDialogs, MonthlyChartRefusesAnInvertedRange)
+{
+    TAVIX_REQUIRE_DB();
+    Tgrafmes d;
+    d.combo(QStringLiteral("mesinicial"))->setCurrentIndex(4);
+    d.combo(QStringLiteral("mesfinal"))->setCurrentIndex(2);
+    QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("O mês final não pode ser inferior ao mês inicial!")});
+    d.combo(QStringLiteral("mesinicial"))->setCurrentIndex(2);
+    d.combo(QStringLiteral("mesfinal"))->setCurrentIndex(4);
+    d.findChild<QLineEdit*>(QStringLiteral("ano"))->setText(QStringLiteral("2024"));
+    QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(d.months().size(), 3);
+    EXPECT_EQ(d.months()[0].mes, QStringLiteral("Março"));
+    EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("btgraf"))->isEnabled());
+}
+
+} // namespace
