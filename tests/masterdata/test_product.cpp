@@ -110,6 +110,7 @@ class ProductStoreTest : public MasterDataTest
 TEST_F(ProductStoreTest, SaveWritesProductSideRowsAndStockInOneGo)
 {
     TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO tamanhos (codigo, descricao) VALUES (2, 'M')"));
     EXPECT_EQ(ProductStore::nextCode(db()), 1);
     ProductData d = product(5, QStringLiteral("Camisola"));
     d.stock = ProductStock{m("1"), m("10"), m("4")};
@@ -119,7 +120,7 @@ TEST_F(ProductStoreTest, SaveWritesProductSideRowsAndStockInOneGo)
     add(d);
     EXPECT_EQ(ProductStore::nextCode(db()), 6);
     EXPECT_EQ(count(QStringLiteral("SELECT tamcor FROM produtos WHERE codigo=5")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=5")), 4);
+    EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("4"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_cores WHERE codigo=5")), 2);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT precovenda2 FROM produtos_tamanhos WHERE codigo=5")).isNull());
     // No promotion: promocao 0 and NULL dates, the form the till and the family dialog share.
@@ -152,7 +153,7 @@ TEST_F(ProductStoreTest, SaveWritesProductSideRowsAndStockInOneGo)
     back->stock = ProductStock{m("0"), m("0"), m("7")};
     EXPECT_EQ(ProductStore::save(db(), *back, ProductSaveRequest{false, 5, false, std::nullopt}),
               ProductSaveResult::Saved);
-    EXPECT_EQ(count(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=5")), 7);
+    EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("7"));
 }
 
 TEST_F(ProductStoreTest, ModifyGoesByTheOpenedCodeKeepsThePictureAndMovesStockByTheChange)

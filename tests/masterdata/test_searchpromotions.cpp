@@ -26,7 +26,7 @@ protected:
             {12, "Caneta azul", "", "", 0},
             {112, "Lápis", "", "", 0},
             {120, "Borracha", "REF-CAN", "", 1},
-            {7, "CAFÉ Moído", "", "5601234567890123456x", 1}, // a 20-character barcode fits
+            {7, "CAFÉ Moído", "", "56099988877766655544", 1}, // a 20-character barcode fits
             {8, "café solúvel", "", "", 0},
             {0, "# NAO DEFINIDO #", "", "", 0},
         };
@@ -59,7 +59,7 @@ TEST_F(SearchTest, EachSearchMatchesOnTheServerAsItsDialogSays)
         {ProductSearchKind::Word, "café", {8}},                    // é keeps its case: only "café" matches
         {ProductSearchKind::Word, "CAFÉ", {7}},                    // same accents and case
         {ProductSearchKind::Word, "", {0, 7, 8, 12, 112, 120}},   // every row, the placeholder too
-        {ProductSearchKind::Word, "567890123456x", {7}},           // barcode
+        {ProductSearchKind::Word, "66655544", {7}},                // barcode
         {ProductSearchKind::Word, "%", {}},                        // no wildcard
         {ProductSearchKind::WordEditions, "", {7, 120}},
         {ProductSearchKind::WordEditions, "caf", {7}},
