@@ -15,11 +15,17 @@ namespace {
 class EditHooks : public QObject
 {
 public:
-    explicit EditHooks(QLineEdit* edit) : QObject(edit), m_edit(edit) { edit->installEventFilter(this); }
+    explicit EditHooks(QLineEdit* edit) : QObject(edit), m_edit(edit)
+    {
+        setObjectName(QStringLiteral("edithooks"));
+        edit->installEventFilter(this);
+    }
     static EditHooks* of(QLineEdit* edit)
     {
-        if (auto* h = edit->findChild<EditHooks*>(QString(), Qt::FindDirectChildrenOnly))
-            return h;
+        // No meta-object of its own: found by name, checked by type.
+        for (QObject* c : edit->children())
+            if (auto* h = dynamic_cast<EditHooks*>(c))
+                return h;
         return new EditHooks(edit);
     }
     QChar (*filter)(QChar) = nullptr;

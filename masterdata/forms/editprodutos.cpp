@@ -866,7 +866,7 @@ bool Teditprodutos::confirm()
     }
     m_recordSaved = true;
     m_currentCode = m_adding ? d.rec.codigo : m_originalCode;
-    emit productSaved(m_currentCode, m_adding);
+    Q_EMIT productSaved(m_currentCode, m_adding);
     if (!m_adding) {
         accept();
         return true;
