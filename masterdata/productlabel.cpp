@@ -19,7 +19,7 @@ std::unique_ptr<Report> ProductLabelReport(const Db& db, const ProductLabelData&
     b.setHeight(41).setFrame(true);
     b.addText(1, 1, 64, 5, title, QStringLiteral("titulo")).setBold();
     b.addText(1, 6, 20, 4, QStringLiteral("Cod. Artigo"));
-    b.addText(21, 6, 44, 4, d.codigo, QStringLiteral("codigo"));
+    b.addText(25, 6, 40, 4, d.codigo, QStringLiteral("codigo"));
     b.addText(1, 10, 64, 5, byReference ? d.referencia : d.descricao, QStringLiteral("descricao")).setBold();
     b.addText(1, 16, 12, 5, QStringLiteral("Euro"));
     b.addText(13, 15, 40, 7, d.preco + QStringLiteral("€"), QStringLiteral("preco")).setBold().setFontSize(14);

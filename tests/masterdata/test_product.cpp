@@ -244,3 +244,37 @@ TEST_F(ProductStoreTest, SoldProductIsGuardedAndRemovalTakesEveryDependentRow)
 }
 
 } // namespace
+
+#include "masterdata/productlist.h"
+
+namespace {
+
+TEST(ProductList, DirectCodeLooksUpCodeThenBarcodeAndLongTextsAsBarcodesOnly)
+{
+    const QList<ProductList::Row> rows{{12, QStringLiteral("7")}, {7, QStringLiteral("")},
+                                       {30, QStringLiteral("5600000000427")}, {31, QStringLiteral("ABC")},
+                                       {1234567890, QStringLiteral("")}};
+    struct
+    {
+        const char* text;
+        ProductList::DirectResult::Kind kind;
+        int row;
+    } cases[] = {
+        {"7", ProductList::DirectResult::Found, 1},             // the code wins over a barcode "7"
+        {"0", ProductList::DirectResult::Clear, -1},
+        {"5600000000427", ProductList::DirectResult::Found, 2}, // 13 digits: a barcode
+        {"1234567890", ProductList::DirectResult::NotFound, -1}, // 10 characters: never a code
+        {"ABC", ProductList::DirectResult::Found, 3},
+        {"99", ProductList::DirectResult::NotFound, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = ProductList::findDirect(rows, QString::fromLatin1(c.text));
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.row, c.row);
+    }
+    EXPECT_EQ(ProductList::familyRange(std::nullopt), std::make_pair(1, 999999));
+    EXPECT_EQ(ProductList::familyRange(0), std::make_pair(0, 0));
+}
+
+} // namespace
