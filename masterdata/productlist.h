@@ -11,7 +11,8 @@ enum class ProductOrder { Codigo, Descricao, PrecoVenda };
 
 namespace ProductList {
 
-// The list's statement in the chosen order; two parameters, the family range.
+// The list's statement in the chosen order (with `preco`, the price as the grid shows it); two parameters,
+// the family range.
 QString query(ProductOrder order);
 // "TODAS" (no family) lists families 1 to 999999, so products of family 0 are not listed.
 std::pair<int, int> familyRange(std::optional<int> family);

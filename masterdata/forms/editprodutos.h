@@ -34,6 +34,8 @@ public:
     // After a modify save the product's code; 0 after add-mode saves.
     int currentCode() const { return m_currentCode; }
     bool adding() const { return m_adding; }
+    // The picture was loaded or cleared by the user since the last save.
+    bool pictureChanged() const { return m_pictureChanged; }
 
     // Checks and writes the product; true when it was written.
     bool confirm();
