@@ -1,6 +1,7 @@
 #include "app/clock.h"
 #include "app/dm.h"
 #include "app/globals.h"
+#include "masterdata/characteristics.h"
 #include "masterdata/editions.h"
 #include "masterdata/forms/editcar.h"
 #include "masterdata/forms/editprodedicoes.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,46 @@ TEST_F(SmallDialogs, CharacteristicDefinitionAndColourValue)
     Teditcar again(nullptr, value.values(), {});
     again.okClick();
     EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Esta característica já se encontra definida"));
+}
+
+} // namespace
+
+#include "masterdata/forms/listatamanhos.h"
+#include "masterdata/forms/procprodutos.h"
+
+#include <QDir>
+
+namespace {
+
+// Each dialog draws; saved as pictures when TAVIX_SHOTS names a folder, for looking at the layout.
+TEST_F(SmallDialogs, DialogsRender)
+{
+    TAVIX_REQUIRE_DB();
+    const QString folder = qEnvironmentVariable("TAVIX_SHOTS");
+    const auto shoot = [&](QWidget* w, const char* name) {
+        w->show();
+        QTest::qWait(10);
+        const QImage shot = w->grab().toImage();
+        EXPECT_FALSE(shot.isNull()) << name;
+        if (!folder.isEmpty())
+            shot.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    };
+    Teditprodedicoes ed(nullptr, 5, 0);
+    shoot(&ed, "editprodedicoes");
+    Tpromocoes promo(nullptr);
+    shoot(&promo, "promocoes");
+    Teditprop prop(nullptr, 0);
+    prop.findChild<QComboBox*>(QStringLiteral("tipo"))->setCurrentIndex(1);
+    shoot(&prop, "editprop");
+    Characteristics::save(db(), {0, QStringLiteral("Cor"), 0, {}, QStringLiteral("Cor")}, true);
+    Teditcar car(nullptr, {}, {});
+    shoot(&car, "editcar");
+    Tlistatamanhos sizes(nullptr, {});
+    shoot(&sizes, "listatamanhos");
+    Tsrxprod srx(nullptr);
+    shoot(&srx, "srxprod");
+    Tprocprodutos proc(nullptr);
+    shoot(&proc, "procprodutos");
 }
 
 } // namespace
