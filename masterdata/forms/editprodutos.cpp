@@ -4,6 +4,7 @@
 #include "app/controls/alignedit.h"
 #include "app/controls/euroedit.h"
 #include "app/dm.h"
+#include "app/invoicing.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "app/ui.h"
@@ -12,6 +13,7 @@
 #include "masterdata/forms/listatamanhos.h"
 #include "masterdata/productchecks.h"
 #include "masterdata/productlabel.h"
+#include "masterdata/productmirror.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -866,6 +868,10 @@ bool Teditprodutos::confirm()
     }
     m_recordSaved = true;
     m_currentCode = m_adding ? d.rec.codigo : m_originalCode;
+    // The invoicing copy follows the local commit; its failure is reported and the product stays saved.
+    const int saved = m_currentCode;
+    const bool picture = m_adding || m_pictureChanged;
+    runInvoicingMirror([&](const Db& fact) { ProductMirror::write(fact, m_db, saved, picture); });
     Q_EMIT productSaved(m_currentCode, m_adding);
     if (!m_adding) {
         accept();

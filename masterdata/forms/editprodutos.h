@@ -45,7 +45,7 @@ public:
     std::function<QString()> PictureFile;
 
 Q_SIGNALS:
-    // After each committed save (the invoicing copy follows it).
+    // After each committed save and its invoicing copy.
     void productSaved(int code, bool adding);
 
 protected:
