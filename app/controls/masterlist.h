@@ -60,11 +60,12 @@ public:
     QTableWidget* lista;
     QPushButton* btsair;
 
-    // The item tags: 1 add, 2 modify, 3 remove, 5 + n the n-th sort order.
-    void ItemClick(int id);
-    void btaddClick();
-    void btmodClick();
-    void btdelClick();
+    // The item tags: 1 add, 2 modify, 3 remove, 5 + n the n-th sort order. A list whose editor or removal
+    // is not a plain master-table row's overrides them.
+    virtual void ItemClick(int id);
+    virtual void btaddClick();
+    virtual void btmodClick();
+    virtual void btdelClick();
     // Reads the query again and selects the row with `code` (the first row when it is not there).
     void reopen(int code = -1);
     int currentCode() const;

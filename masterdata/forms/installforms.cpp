@@ -4,6 +4,9 @@
 #include "masterdata/forms/familias.h"
 #include "masterdata/forms/frmcores.h"
 #include "masterdata/forms/iva.h"
+#include "masterdata/forms/prodedicoes.h"
+#include "masterdata/forms/produtos.h"
+#include "masterdata/forms/prop.h"
 #include "masterdata/forms/subfamilias.h"
 #include "masterdata/forms/tamanhos.h"
 #include "masterdata/forms/tipospagamento.h"
@@ -25,4 +28,7 @@ void InstallMasterdataForms()
     add<Ttipospagamento>("Ttipospagamento");
     add<Tfrmcores>("Tfrmcores");
     add<Ttamanhos>("Ttamanhos");
+    add<Tprodutos>("Tprodutos");
+    add<Tprodedicoes>("Tprodedicoes");
+    add<Tprop>("Tprop");
 }

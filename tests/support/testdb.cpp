@@ -64,6 +64,13 @@ QString TestDb::createInvoicing()
         "margem2 INTEGER, margem3 INTEGER)",
         "CREATE TABLE unidades (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50))",
         "CREATE TABLE iva (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), factor INTEGER, factor2 INTEGER)",
+        "CREATE TABLE Produtos (serie INTEGER, codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), familia INTEGER, "
+        "subfamilia INTEGER, unidade INTEGER, ivavenda INTEGER, ivacompra INTEGER, fornecedor INTEGER, foto BYTEA, "
+        "precocompra NUMERIC(19,4), precovenda1 NUMERIC(19,4), precovenda2 NUMERIC(19,4), precovenda3 NUMERIC(19,4), "
+        "dataultcompra DATE, ultprecocompra NUMERIC(19,4), datacriacao DATE, obs TEXT, retalho SMALLINT, "
+        "codbarras VARCHAR(20), devolucao DATE, referencia VARCHAR(40))",
+        "CREATE TABLE Existencias (Codigo INTEGER PRIMARY KEY, serie INTEGER, stkmin NUMERIC(19,4), "
+        "stkmax NUMERIC(19,4), existencia NUMERIC(19,4))",
     };
     const QString connection = QStringLiteral("testdb-invoicing-setup");
     {

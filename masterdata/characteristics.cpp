@@ -1,0 +1,100 @@
+#include "masterdata/characteristics.h"
+
+#include <QSqlRecord>
+
+const QStringList& ColourNames()
+{
+    static const QStringList names{
+        QStringLiteral("Preto"),          QStringLiteral("Magenta"),       QStringLiteral("Verde"),
+        QStringLiteral("Amarelo Torrado"), QStringLiteral("Azul Escuro"),  QStringLiteral("Roxo"),
+        QStringLiteral("Verde Marinho"),  QStringLiteral("Cinzento Claro"), QStringLiteral("Cinzento Escuro"),
+        QStringLiteral("Vermelho"),       QStringLiteral("Verde"),         QStringLiteral("Amarelo"),
+        QStringLiteral("Azul"),           QStringLiteral("Côr de Rosa"),   QStringLiteral("Azul Celeste"),
+        QStringLiteral("Branco")};
+    return names;
+}
+
+std::optional<CheckFailure> CheckCharacteristic(const Characteristic& c)
+{
+    if (c.descricao.trimmed().isEmpty())
+        return CheckFailure{QStringLiteral("Por favor introduza a descrição"), QStringLiteral("descricao")};
+    if (c.etiqueta.trimmed().isEmpty())
+        return CheckFailure{QStringLiteral("Por favor introduza a etiqueta"), QStringLiteral("etiqueta")};
+    if (c.tipo == FormatColour)
+        return std::nullopt;
+    if (c.digitos.trimmed().isEmpty())
+        return CheckFailure{QStringLiteral("Por favor o introduza o tamanho máximo do campo (em digitos)"),
+                            QStringLiteral("digitos")};
+    const int n = c.digitos.trimmed().toInt();
+    if ((c.tipo == FormatWhole || c.tipo == FormatDecimal) && n > 9)
+        return CheckFailure{QStringLiteral("Para formatos numéricos o tamanho máximo do campo não pode exceder 9 dígitos"),
+                            QStringLiteral("digitos")};
+    if (c.tipo == FormatText && n > 20)
+        return CheckFailure{
+            QStringLiteral("Para formato \"texto\" o tamanho máximo do campo não pode exceder 20 dígitos"),
+            QStringLiteral("digitos")};
+    return std::nullopt;
+}
+
+namespace Characteristics {
+
+int save(const Db& db, const Characteristic& c, bool adding)
+{
+    Transaction t(db);
+    int code = c.codigo;
+    const QVariant digitos = c.digitos.trimmed().isEmpty() ? QVariant() : QVariant(c.digitos.trimmed().toInt());
+    if (adding) {
+        db.exec(QStringLiteral("LOCK TABLE prop IN SHARE ROW EXCLUSIVE MODE"));
+        code = db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo), 0) + 1 FROM prop")).toInt();
+        db.exec(QStringLiteral("INSERT INTO prop (codigo, descricao, tipo, digitos, etiqueta) VALUES (?, ?, ?, ?, ?)"),
+                {code, c.descricao.trimmed(), c.tipo, digitos, c.etiqueta.trimmed()});
+    } else {
+        db.exec(QStringLiteral("UPDATE prop SET descricao=?, tipo=?, digitos=?, etiqueta=? WHERE codigo=?"),
+                {c.descricao.trimmed(), c.tipo, digitos, c.etiqueta.trimmed(), code});
+    }
+    t.commit();
+    return code;
+}
+
+void remove(const Db& db, int code)
+{
+    Transaction t(db);
+    db.exec(QStringLiteral("DELETE FROM prop WHERE codigo=?"), {code});
+    db.exec(QStringLiteral("DELETE FROM propext WHERE prop=?"), {code});
+    t.commit();
+}
+
+std::optional<Characteristic> load(const Db& db, int code)
+{
+    const QList<QSqlRecord> r = db.rows(
+        QStringLiteral("SELECT codigo, descricao, tipo, digitos, etiqueta FROM prop WHERE codigo=?"), {code});
+    if (r.isEmpty())
+        return std::nullopt;
+    return Characteristic{r[0].value(0).toInt(), r[0].value(1).toString(), r[0].value(2).toInt(),
+                          r[0].value(3).isNull() ? QString() : r[0].value(3).toString(), r[0].value(4).toString()};
+}
+
+} // namespace Characteristics
+
+std::optional<QString> NormalisedCharacteristicValue(int format, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || format == FormatColour || format == FormatText)
+        return t;
+    if (format == FormatWhole)
+        return WholeNumber(t);
+    return ShortestAmount(QString(t).replace(u'.', u','));
+}
+
+std::optional<QString> PutCharacteristicValue(QList<ProductCharacteristic>& values, int editing,
+                                              const ProductCharacteristic& chosen)
+{
+    if (chosen.prop != editing)
+        for (const ProductCharacteristic& v : values)
+            if (v.prop == chosen.prop)
+                return QStringLiteral("Esta característica já se encontra definida");
+    if (editing != 0)
+        values.removeIf([&](const ProductCharacteristic& v) { return v.prop == editing; });
+    values.append(chosen);
+    return std::nullopt;
+}

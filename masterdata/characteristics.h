@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/db.h"
+#include "masterdata/fieldrules.h"
+#include "masterdata/product.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Formats of a characteristic; a format's code is its position in the format list.
+enum CharacteristicFormat { FormatColour = 0, FormatText = 1, FormatWhole = 2, FormatDecimal = 3 };
+
+// The 16 colours of the colour grid, in the order of its cells.
+const QStringList& ColourNames();
+
+// A characteristic definition (table prop).
+struct Characteristic
+{
+    int codigo = 0;
+    QString descricao;
+    int tipo = FormatColour;
+    QString digitos; // maximum length, as typed
+    QString etiqueta;
+};
+
+// The first failing check of the definition editor; nothing when it may be written.
+std::optional<CheckFailure> CheckCharacteristic(const Characteristic& c);
+
+namespace Characteristics {
+
+// Writes a new definition (code: highest plus 1) or updates one; returns its code.
+int save(const Db& db, const Characteristic& c, bool adding);
+// Removes the definition and its value on every product, in one transaction.
+void remove(const Db& db, int code);
+std::optional<Characteristic> load(const Db& db, int code);
+
+} // namespace Characteristics
+
+// A value typed for a characteristic of the given format, rewritten ("007" -> "7", "2.5" -> "2,5");
+// nothing when it does not convert. Text and colour values pass trimmed.
+std::optional<QString> NormalisedCharacteristicValue(int format, const QString& text);
+
+// The value dialog's "OK" on the product's values held in memory: adds or replaces the value of
+// `chosen`; `editing` is the characteristic being modified (0 when adding). Returns the message when the
+// chosen characteristic already has a value of its own.
+std::optional<QString> PutCharacteristicValue(QList<ProductCharacteristic>& values, int editing,
+                                              const ProductCharacteristic& chosen);

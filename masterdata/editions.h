@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// The edition editor's fields as typed.
+struct EditionInput
+{
+    int codigo = 0;
+    QString edicao;
+    QString preco, precocompra;
+    QString criacao, iniciodev, fimdev;
+    QString emstock;
+};
+
+// An edition with every default filled in.
+struct Edition
+{
+    int codigo = 0;
+    int edicao = 0;
+    Money preco, precocompra;
+    QDate criacao, iniciodevolucao, fimdevolucao;
+    Money emstock;
+};
+
+namespace Editions {
+
+// Highest edition of the product plus 1; 1 for its first.
+int nextNumber(const Db& db, int product);
+// The edition's stock; 0 when it has no stock row.
+Money stock(const Db& db, int product, int edition);
+// The typed fields with the defaults of an empty field: prices 0, entry and return start `workDate`,
+// return end = return start, stock 0. Throws nothing; a field that does not convert counts as empty.
+Edition withDefaults(const EditionInput& in, const QDate& workDate);
+// Writes the edition and its stock in one transaction: an existing number is updated, not doubled. The
+// stock moves by what was typed minus `loadedStock` (what the editor showed; 0 for a new edition), so a
+// copy sold meanwhile stays counted; the product's total in existencias is not touched.
+void save(const Db& db, const Edition& e, const Money& loadedStock);
+// Removes the edition; its stock row goes too only when it holds less than one whole unit.
+void remove(const Db& db, int product, int edition);
+// The question asked before a removal: with whole units in stock it names them.
+QString removeQuestion(const Money& stock);
+
+} // namespace Editions

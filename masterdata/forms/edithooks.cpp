@@ -1,0 +1,111 @@
+#include "masterdata/forms/edithooks.h"
+
+#include "app/ui.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSqlRecord>
+#include <QTimer>
+
+namespace {
+
+class EditHooks : public QObject
+{
+public:
+    explicit EditHooks(QLineEdit* edit) : QObject(edit), m_edit(edit)
+    {
+        setObjectName(QStringLiteral("edithooks"));
+        edit->installEventFilter(this);
+    }
+    static EditHooks* of(QLineEdit* edit)
+    {
+        // No meta-object of its own: found by name, checked by type.
+        for (QObject* c : edit->children())
+            if (auto* h = dynamic_cast<EditHooks*>(c))
+                return h;
+        return new EditHooks(edit);
+    }
+    QChar (*filter)(QChar) = nullptr;
+    std::function<std::optional<QString>(const QString&)> check;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && filter) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const QString t = k->text();
+            if (t.size() == 1 && (t[0].isPrint() || t[0] == QChar(8))) {
+                const QChar c = filter(t[0]);
+                if (c.isNull())
+                    return true;
+                if (c != t[0]) {
+                    m_edit->insert(QString(c));
+                    return true;
+                }
+            }
+        } else if (e->type() == QEvent::FocusOut && check && !m_checking && !m_edit->text().trimmed().isEmpty()) {
+            m_checking = true;
+            std::optional<QString> text;
+            Ui::guarded([&] { text = check(m_edit->text()); });
+            if (text)
+                m_edit->setText(*text);
+            else
+                QTimer::singleShot(0, m_edit, [e = QPointer<QLineEdit>(m_edit)] {
+                    if (e)
+                        e->setFocus();
+                });
+            m_checking = false;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_edit;
+    bool m_checking = false;
+};
+
+} // namespace
+
+void SetKeyFilter(QLineEdit* edit, QChar (*filter)(QChar))
+{
+    EditHooks::of(edit)->filter = filter;
+}
+
+void SetLeaveCheck(QLineEdit* edit, std::function<std::optional<QString>(const QString&)> check)
+{
+    EditHooks::of(edit)->check = std::move(check);
+}
+
+void PickList::fill(const QList<QSqlRecord>& rows, const QStringList& first, const QList<int>& firstCodes)
+{
+    m_combo->clear();
+    m_codes.clear();
+    m_combo->addItems(first);
+    m_codes = firstCodes;
+    for (const QSqlRecord& r : rows) {
+        m_codes << r.value(0).toInt();
+        m_combo->addItem(r.value(1).toString());
+    }
+    m_combo->setCurrentIndex(m_codes.isEmpty() ? -1 : 0);
+}
+
+bool PickList::hasChoice() const
+{
+    const int i = m_combo->currentIndex();
+    return i >= 0 && i < m_codes.size();
+}
+
+int PickList::code(int none) const
+{
+    return hasChoice() ? m_codes[m_combo->currentIndex()] : none;
+}
+
+bool PickList::choose(int code)
+{
+    const int i = int(m_codes.indexOf(code));
+    m_combo->setCurrentIndex(i);
+    return i >= 0;
+}

@@ -1,0 +1,217 @@
+#include "masterdata/forms/editprodedicoes.h"
+
+#include "app/clock.h"
+#include "app/controls/euroedit.h"
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "masterdata/editions.h"
+#include "masterdata/fieldrules.h"
+#include "masterdata/forms/edithooks.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSqlRecord>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::optional<QString> checked(std::optional<QString> s, const QString& message)
+{
+    if (!s)
+        Ui::error(message);
+    return s;
+}
+
+// The date picker behind the calendar buttons; an empty text when cancelled.
+QString pickDate(QWidget* parent, const QString& current)
+{
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("Calendário"));
+    auto* cal = new QCalendarWidget(&d);
+    cal->setSelectedDate(ParseShortDate(current).value_or(Clock::today()));
+    QObject::connect(cal, &QCalendarWidget::activated, &d, &QDialog::accept);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &d);
+    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    auto* v = new QVBoxLayout(&d);
+    v->addWidget(cal);
+    v->addWidget(ok, 0, Qt::AlignRight);
+    return d.exec() == QDialog::Accepted ? ShortDate(cal->selectedDate()) : QString();
+}
+
+} // namespace
+
+Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
+    : TcsEZForm(parent), m_db(Tdm::MainConnection), m_product(product), m_adding(edition == 0),
+      m_codigo(new QLineEdit(this)), m_descricao(new QLineEdit(this)), m_edicao(new QLineEdit(this)),
+      m_preco(new TEuroEdit(this)), m_precocompra(new TEuroEdit(this)), m_emstock(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("editprodedicoes"));
+    setWindowTitle(QStringLiteral("Produtos com edições"));
+    const QString cream = QStringLiteral("background: #fff8dc;");
+    for (QLineEdit* e : {m_codigo, m_descricao}) {
+        e->setReadOnly(true);
+        e->setStyleSheet(cream);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
+    m_codigo->setObjectName(QStringLiteral("codigo"));
+    m_descricao->setObjectName(QStringLiteral("descricao"));
+    m_edicao->setObjectName(QStringLiteral("edicao"));
+    m_edicao->setMaxLength(9);
+    SetKeyFilter(m_edicao, FilterDigitKey);
+    SetLeaveCheck(m_edicao, [](const QString& t) { return checked(WholeNumber(t), QStringLiteral("Nº de edição incorrecto!")); });
+    m_preco->setObjectName(QStringLiteral("preco"));
+    m_precocompra->setObjectName(QStringLiteral("precocompra"));
+    m_precocompra->setText(QStringLiteral("0"));
+    m_criacao = dateField(QStringLiteral("criacao"));
+    m_iniciodev = dateField(QStringLiteral("iniciodev"));
+    m_fimdev = dateField(QStringLiteral("fimdev"));
+    m_emstock->setObjectName(QStringLiteral("emstock"));
+    m_emstock->setMaxLength(9);
+    m_emstock->setAlignment(Qt::AlignRight);
+    SetKeyFilter(m_emstock, FilterDigitKey);
+    SetLeaveCheck(m_emstock, [](const QString& t) {
+        return checked(WholeNumber(t), QStringLiteral("Quantidade em stock incorrecta"));
+    });
+    connect(m_emstock, &QLineEdit::editingFinished, this, [this] {
+        if (m_emstock->text().trimmed().isEmpty())
+            m_emstock->setText(QStringLiteral("0"));
+    });
+
+    auto* head = new QGroupBox(QStringLiteral("Dados do Produto com Edição"), this);
+    auto* hg = new QGridLayout(head);
+    hg->addWidget(new QLabel(QStringLiteral("Código"), head), 0, 0);
+    hg->addWidget(m_codigo, 0, 1);
+    hg->addWidget(new QLabel(QStringLiteral("Descrição"), head), 1, 0);
+    hg->addWidget(m_descricao, 1, 1, 1, 3);
+    hg->addWidget(new QLabel(QStringLiteral("Edição nº"), head), 2, 0);
+    hg->addWidget(m_edicao, 2, 1);
+    auto* prices = new QGroupBox(QStringLiteral("Preços"), this);
+    auto* pg = new QGridLayout(prices);
+    pg->addWidget(new QLabel(QStringLiteral("Preço Venda"), prices), 0, 0);
+    pg->addWidget(m_preco, 0, 1);
+    pg->addWidget(new QLabel(QStringLiteral("Preço de Compra"), prices), 0, 2);
+    pg->addWidget(m_precocompra, 0, 3);
+    auto* other = new QGroupBox(QStringLiteral("Outras Informações"), this);
+    auto* og = new QGridLayout(other);
+    auto withCalendar = [this, other](QLineEdit* e) {
+        auto* w = new QWidget(other);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(e);
+        auto* b = new QToolButton(w);
+        b->setText(QStringLiteral("..."));
+        b->setObjectName(QStringLiteral("cal") + e->objectName());
+        connect(b, &QToolButton::clicked, this, [this, e] {
+            const QString d = pickDate(this, e->text());
+            if (!d.isEmpty())
+                e->setText(d);
+        });
+        h->addWidget(b);
+        return w;
+    };
+    og->addWidget(new QLabel(QStringLiteral("Criado em"), other), 0, 0);
+    og->addWidget(m_criacao, 0, 1);
+    og->addWidget(new QLabel(QStringLiteral("Devolver entre"), other), 1, 0);
+    og->addWidget(withCalendar(m_iniciodev), 1, 1);
+    og->addWidget(new QLabel(QStringLiteral("e"), other), 1, 2);
+    og->addWidget(withCalendar(m_fimdev), 1, 3);
+    og->addWidget(new QLabel(QStringLiteral("Quant. em stock"), other), 2, 0);
+    og->addWidget(m_emstock, 2, 1);
+    auto* confirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    confirmar->setObjectName(QStringLiteral("confirmar"));
+    confirmar->setDefault(true);
+    auto* sair = new QPushButton(QStringLiteral("Sair"), this);
+    sair->setObjectName(QStringLiteral("sair"));
+    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmClick(); }); });
+    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(confirmar);
+    buttons->addWidget(sair);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(head);
+    v->addWidget(prices);
+    v->addWidget(other);
+    v->addLayout(buttons);
+
+    Ui::guarded([&] {
+        const QList<QSqlRecord> p =
+            m_db.rows(QStringLiteral("SELECT codigo, descricao, precovenda FROM produtos WHERE codigo=?"), {product});
+        if (!p.isEmpty()) {
+            m_codigo->setText(p[0].value(0).toString());
+            m_descricao->setText(p[0].value(1).toString());
+        }
+        const int decimals = CurrencyDecimals();
+        if (m_adding) {
+            m_edicao->setText(QString::number(Editions::nextNumber(m_db, product)));
+            m_preco->setText(p.isEmpty() ? QStringLiteral("0") : Money::fromSql(p[0].value(2)).toPlain(decimals));
+            return;
+        }
+        m_currentCode = edition;
+        const QList<QSqlRecord> e = m_db.rows(
+            QStringLiteral("SELECT preco, precocompra, criacao, iniciodevolucao, fimdevolucao FROM produtos_edicoes "
+                           "WHERE codigo=? AND edicao=?"),
+            {product, edition});
+        m_edicao->setText(QString::number(edition));
+        m_edicao->setReadOnly(true);
+        m_edicao->setStyleSheet(cream);
+        if (!e.isEmpty()) {
+            m_preco->setText(Money::fromSql(e[0].value(0)).toPlain(decimals));
+            m_precocompra->setText(Money::fromSql(e[0].value(1)).toPlain(decimals));
+            m_criacao->setText(ShortDate(e[0].value(2).toDate()));
+            m_iniciodev->setText(ShortDate(e[0].value(3).toDate()));
+            m_fimdev->setText(ShortDate(e[0].value(4).toDate()));
+        }
+        m_loadedStock = Editions::stock(m_db, product, edition);
+        m_emstock->setText(QString::number(m_loadedStock.units()));
+    });
+    EZSetup();
+}
+
+QLineEdit* Teditprodedicoes::dateField(const QString& name)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    e->setMaxLength(10); // a full short date, also when typed
+    e->setFixedWidth(100);
+    SetKeyFilter(e, FilterDateKey);
+    SetLeaveCheck(e, [](const QString& t) { return checked(NormalisedDate(t), QStringLiteral("Data incorrecta!")); });
+    return e;
+}
+
+void Teditprodedicoes::showEvent(QShowEvent* e)
+{
+    TcsEZForm::showEvent(e);
+    if (!e->spontaneous())
+        (m_adding ? static_cast<QWidget*>(m_edicao) : m_preco)->setFocus();
+}
+
+void Teditprodedicoes::confirmClick()
+{
+    if (m_edicao->text().trimmed().isEmpty()) {
+        Ui::error(QStringLiteral("Falta introduzir o número da edição"));
+        m_edicao->setFocus();
+        return;
+    }
+    const Edition e = Editions::withDefaults(EditionInput{m_product, m_edicao->text(), m_preco->text(),
+                                                          m_precocompra->text(), m_criacao->text(), m_iniciodev->text(),
+                                                          m_fimdev->text(), m_emstock->text()},
+                                             run().WorkDate.isValid() ? run().WorkDate : Clock::today());
+    // A number typed over an existing edition updates it: its stock moves from what it holds.
+    const Money loaded = m_adding ? Editions::stock(m_db, m_product, e.edicao) : m_loadedStock;
+    Editions::save(m_db, e, loaded);
+    m_currentCode = e.edicao;
+    m_recordSaved = true;
+    accept();
+}

@@ -1,0 +1,222 @@
+#include "masterdata/product.h"
+
+#include "masterdata/sqlvalues.h"
+
+#include <QSqlRecord>
+
+namespace ProductStore {
+
+int nextCode(const Db& db)
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo), 0) + 1 FROM produtos")).toInt();
+}
+
+std::optional<ProductData> load(const Db& db, int code)
+{
+    const QList<QSqlRecord> rows = db.rows(QStringLiteral("SELECT * FROM produtos WHERE codigo=?"), {code});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QSqlRecord& q = rows[0];
+    ProductData d;
+    ProductRecord& r = d.rec;
+    r.codigo = q.value("codigo").toInt();
+    r.descricao = q.value("descricao").toString();
+    r.familia = q.value("familia").toInt();
+    r.subfamilia = q.value("subfamilia").toInt();
+    r.unidade = q.value("unidade").toInt();
+    r.iva = q.value("iva").toInt();
+    r.fornecedor = q.value("fornecedor").toInt();
+    r.ivacompra = q.value("ivacompra").toInt();
+    r.foto = q.value("foto").toByteArray();
+    r.precocompra = optMoney(q.value("precocompra"));
+    r.precovenda = optMoney(q.value("precovenda"));
+    r.precovenda2 = optMoney(q.value("precovenda2"));
+    r.precovenda3 = optMoney(q.value("precovenda3"));
+    r.ultprecocompra = optMoney(q.value("ultprecocompra"));
+    r.ultprecovenda = optMoney(q.value("ultprecovenda"));
+    r.dataultcompra = q.value("dataultcompra").toDate();
+    r.datacriacao = q.value("datacriacao").toDate();
+    r.obs = q.value("obs").toString();
+    r.retalho = q.value("retalho").toInt() != 0;
+    r.composto = q.value("composto").toInt() != 0;
+    r.top = q.value("top").toInt() != 0;
+    r.codbarras = q.value("codbarras").toString();
+    r.devolucao = q.value("devolucao").toInt() != 0;
+    r.datadevolucao = q.value("datadevolucao").toDate();
+    r.referencia = q.value("referencia").toString();
+    r.balanca = q.value("balanca").toInt() != 0;
+    r.edicoes = q.value("edicoes").toInt() != 0;
+    r.precovariavel = q.value("precovariavel").toInt();
+    if (q.indexOf("promocao") >= 0 && q.value("promocao").toInt() == 1) {
+        r.promocao = true;
+        r.inicioprom = q.value("inicioprom").toDate();
+        r.fimprom = q.value("fimprom").toDate();
+        r.percentprom = optMoney(q.value("percentprom"));
+    }
+
+    const QList<QSqlRecord> st = db.rows(
+        QStringLiteral("SELECT stkmin, stkmax, existencia FROM existencias WHERE codigo=?"), {code});
+    if (!st.isEmpty())
+        d.stock = ProductStock{Money::fromSql(st[0].value(0)), Money::fromSql(st[0].value(1)),
+                               Money::fromSql(st[0].value(2))};
+
+    // Sizes joined to tamanhos: a size removed from its table no longer shows.
+    for (const QSqlRecord& s : db.rows(
+             QStringLiteral("SELECT produtos_tamanhos.tamanho, tamanhos.descricao, produtos_tamanhos.precovenda1, "
+                            "produtos_tamanhos.precovenda2, produtos_tamanhos.precovenda3, "
+                            "produtos_tamanhos.precocompra FROM produtos_tamanhos INNER JOIN tamanhos ON "
+                            "produtos_tamanhos.tamanho = tamanhos.codigo WHERE produtos_tamanhos.codigo=? "
+                            "ORDER BY tamanhos.descricao"),
+             {code}))
+        d.sizes.append(ProductSize{s.value(0).toInt(), s.value(1).toString(), optMoney(s.value(2)),
+                                   optMoney(s.value(3)), optMoney(s.value(4)), optMoney(s.value(5))});
+    for (const QSqlRecord& c :
+         db.rows(QStringLiteral("SELECT cor FROM produtos_cores WHERE codigo=? ORDER BY cor"), {code}))
+        d.colours.append(c.value(0).toInt());
+    for (const QSqlRecord& p :
+         db.rows(QStringLiteral("SELECT prop, valstr, valcor FROM propext WHERE codigo=? ORDER BY prop"), {code}))
+        d.characteristics.append(ProductCharacteristic{p.value(0).toInt(), p.value(1).toString(), p.value(2).toInt()});
+    return d;
+}
+
+static QVariantList productValues(const ProductRecord& r, bool tamcor)
+{
+    const bool promo = r.promocao;
+    return {r.descricao,
+            r.familia,
+            r.subfamilia,
+            r.unidade,
+            r.iva,
+            r.fornecedor,
+            r.ivacompra,
+            moneyVar(r.precocompra),
+            moneyVar(r.precovenda),
+            moneyVar(r.precovenda2),
+            moneyVar(r.precovenda3),
+            dateVar(r.dataultcompra),
+            moneyVar(r.ultprecocompra),
+            dateVar(r.datacriacao),
+            r.obs,
+            int(r.retalho),
+            int(r.composto),
+            int(r.top),
+            r.codbarras,
+            int(r.devolucao),
+            r.devolucao ? dateVar(r.datadevolucao) : QVariant(),
+            r.referencia,
+            int(r.balanca),
+            int(tamcor),
+            int(r.edicoes),
+            r.precovariavel,
+            // No promotion is promocao 0 with NULL dates and percentage, as the family dialog writes it.
+            int(promo),
+            promo ? dateVar(r.inicioprom) : QVariant(),
+            promo ? dateVar(r.fimprom) : QVariant(),
+            promo ? moneyVar(r.percentprom) : QVariant()};
+}
+
+static const char* const ProductColumns =
+    "descricao, familia, subfamilia, unidade, iva, fornecedor, ivacompra, precocompra, precovenda, precovenda2, "
+    "precovenda3, dataultcompra, ultprecocompra, datacriacao, obs, retalho, composto, top, codbarras, devolucao, "
+    "datadevolucao, referencia, balanca, tamcor, edicoes, precovariavel, promocao, inicioprom, fimprom, "
+    "percentprom";
+
+static void writeStock(const Db& db, int code, const std::optional<ProductStock>& stock,
+                       const std::optional<Money>& loaded)
+{
+    if (!stock) {
+        db.exec(QStringLiteral("DELETE FROM existencias WHERE codigo=?"), {code});
+        return;
+    }
+    // Limits are set outright; the quantity moves by the change typed on screen.
+    const Money delta = stock->existencia - loaded.value_or(Money());
+    db.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?, ?) "
+                           "ON CONFLICT (codigo) DO UPDATE SET stkmin=EXCLUDED.stkmin, stkmax=EXCLUDED.stkmax, "
+                           "existencia=existencias.existencia + ?"),
+            {code, stock->stkmin.toVariant(), stock->stkmax.toVariant(), stock->existencia.toVariant(),
+             delta.toVariant()});
+}
+
+ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req)
+{
+    const ProductRecord& r = data.rec;
+    const bool tamcor = !data.sizes.isEmpty() || !data.colours.isEmpty();
+    const int code = req.adding ? r.codigo : req.originalCode;
+    Transaction t(db);
+    QVariantList values = productValues(r, tamcor);
+    if (req.adding) {
+        if (db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR UPDATE"), {code}).isValid())
+            return ProductSaveResult::DuplicateCode;
+        values.prepend(code);
+        values.append(r.foto.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.foto));
+        const int n = db.exec(QStringLiteral("INSERT INTO produtos (codigo, %1, foto) VALUES (?%2) "
+                                             "ON CONFLICT (codigo) DO NOTHING")
+                                  .arg(QLatin1String(ProductColumns), QStringLiteral(", ?").repeated(31)),
+                              values);
+        if (n == 0)
+            return ProductSaveResult::DuplicateCode;
+    } else {
+        QString sets = QString::fromLatin1(ProductColumns).replace(QStringLiteral(", "), QStringLiteral("=?, "))
+                       + QStringLiteral("=?");
+        if (req.pictureChanged) {
+            sets += QStringLiteral(", foto=?");
+            values.append(r.foto.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.foto));
+        }
+        values.append(code);
+        if (db.exec(QStringLiteral("UPDATE produtos SET %1 WHERE codigo=?").arg(sets), values) == 0)
+            return ProductSaveResult::Missing;
+    }
+
+    writeStock(db, code, data.stock, req.loadedQuantity);
+
+    db.exec(QStringLiteral("DELETE FROM propext WHERE codigo=?"), {code});
+    for (const ProductCharacteristic& c : data.characteristics)
+        db.exec(QStringLiteral("INSERT INTO propext (codigo, prop, valstr, valcor) VALUES (?, ?, ?, ?)"),
+                {code, c.prop, c.valstr, c.valcor});
+    db.exec(QStringLiteral("DELETE FROM produtos_tamanhos WHERE codigo=?"), {code});
+    for (const ProductSize& s : data.sizes)
+        db.exec(QStringLiteral("INSERT INTO produtos_tamanhos (codigo, tamanho, precovenda1, precovenda2, precovenda3, "
+                               "precocompra) VALUES (?, ?, ?, ?, ?, ?)"),
+                {code, s.tamanho, moneyVar(s.precovenda1), moneyVar(s.precovenda2), moneyVar(s.precovenda3),
+                 moneyVar(s.precocompra)});
+    db.exec(QStringLiteral("DELETE FROM produtos_cores WHERE codigo=?"), {code});
+    for (int c : data.colours)
+        db.exec(QStringLiteral("INSERT INTO produtos_cores (codigo, cor) VALUES (?, ?) ON CONFLICT DO NOTHING"),
+                {code, c});
+    t.commit();
+    return ProductSaveResult::Saved;
+}
+
+bool isSold(const Db& db, int code)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM vendas WHERE codigo=? LIMIT 1"), {code}).isValid();
+}
+
+void remove(const Db& db, int code)
+{
+    Transaction t(db);
+    for (const char* table : {"propext", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores",
+                              "produtos_edicoes", "ExistenciasJR", "produtos"})
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(QLatin1String(table)), {code});
+    t.commit();
+}
+
+} // namespace ProductStore
+
+int Ean13CheckDigit(const QString& twelveDigits)
+{
+    int sum = 0;
+    for (int i = 0; i < 6; ++i)
+        sum += twelveDigits[2 * i].digitValue() + 3 * twelveDigits[2 * i + 1].digitValue();
+    const int check = 10 - sum % 10;
+    return check == 10 ? 0 : check;
+}
+
+QString AutoBarcode(qint64 code)
+{
+    const QString n = QString::number(code);
+    if (code < 0 || n.size() > 9)
+        return {};
+    const QString s = QStringLiteral("560") + n.rightJustified(9, u'0');
+    return s + QString::number(Ean13CheckDigit(s));
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A size the product is sold in, with its own prices (empty: none typed).
+struct ProductSize
+{
+    int tamanho = 0;
+    QString descricao;
+    std::optional<Money> precovenda1, precovenda2, precovenda3, precocompra;
+    bool operator==(const ProductSize&) const = default;
+};
+
+// A characteristic value of the product (valcor: the colour's index for a colour characteristic).
+struct ProductCharacteristic
+{
+    int prop = 0;
+    QString valstr;
+    int valcor = 0;
+    bool operator==(const ProductCharacteristic&) const = default;
+};
+
+struct ProductStock
+{
+    Money stkmin, stkmax, existencia;
+};
+
+// One row of produtos as the editor shows it.
+struct ProductRecord
+{
+    int codigo = 0;
+    QString descricao;
+    int familia = 0;
+    int subfamilia = 0;
+    int unidade = 1;
+    int iva = 0;
+    int fornecedor = 0;
+    int ivacompra = 0;
+    QByteArray foto;
+    std::optional<Money> precocompra, precovenda, precovenda2, precovenda3, ultprecocompra, ultprecovenda;
+    QDate dataultcompra, datacriacao;
+    QString obs;
+    bool retalho = true;
+    bool composto = false;
+    bool top = false;
+    QString codbarras;
+    bool devolucao = false;
+    QDate datadevolucao;
+    QString referencia;
+    bool balanca = false;
+    bool edicoes = false;
+    int precovariavel = 0;
+    bool promocao = false;
+    QDate inicioprom, fimprom;
+    std::optional<Money> percentprom;
+};
+
+// A product with everything the editor writes in one save.
+struct ProductData
+{
+    ProductRecord rec;
+    std::optional<ProductStock> stock; // managed stock exactly when set
+    QList<ProductSize> sizes;
+    QList<int> colours; // colour codes, in list order
+    QList<ProductCharacteristic> characteristics;
+};
+
+// How the editor asks for a save: adding or modifying the product it opened.
+struct ProductSaveRequest
+{
+    bool adding = true;
+    int originalCode = 0;                  // modifying: the code the editor opened, never the typed one
+    bool pictureChanged = true;            // modifying: false keeps the stored picture
+    std::optional<Money> loadedQuantity;   // the balance the editor showed, when the product had one
+};
+
+enum class ProductSaveResult { Saved, DuplicateCode, Missing };
+
+namespace ProductStore {
+
+// Highest product code plus 1; 1 for an empty table.
+int nextCode(const Db& db);
+std::optional<ProductData> load(const Db& db, int code);
+// Writes product, balance, characteristics, sizes and colours in one transaction. The balance moves by
+// what the user changed on screen (typed minus loaded), so a sale made meanwhile at a till stays counted.
+ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req);
+// Whether the product occurs in any document line.
+bool isSold(const Db& db, int code);
+// Removes the product and every row that hangs on its code, so a new product with that code inherits
+// nothing.
+void remove(const Db& db, int code);
+
+} // namespace ProductStore
+
+// The "(Auto)" barcode: "560", the code padded to 9 digits, and the EAN-13 check digit; empty when the
+// code has more than 9 digits.
+QString AutoBarcode(qint64 code);
+// The EAN-13 check digit of 12 digits.
+int Ean13CheckDigit(const QString& twelveDigits);

@@ -1,0 +1,197 @@
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "masterdata/forms/editprodutos.h"
+#include "masterdata/forms/listatamanhos.h"
+#include "masterdata/product.h"
+#include "tests/support/scriptedui.h"
+#include "tests/support/testdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T = QWidget> T* child(const QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        ADD_FAILURE() << "no control " << name;
+    return c;
+}
+
+void type(const QWidget* w, const char* name, const QString& text)
+{
+    child<QLineEdit>(w, name)->setText(text);
+}
+
+class ProductEditor : public DbTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        DbTest::SetUpTestSuite();
+        if (!TestDb::server())
+            return;
+        Tdm d;
+        d.cn = db();
+        d.UpgradeProductSchema();
+    }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* t : {"produtos", "existencias", "familias", "subfamilias", "unidades", "iva", "fornecedores",
+                              "cores", "tamanhos", "produtos_cores", "produtos_tamanhos", "propext", "prop"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, '-'), (1, 'Papelaria'), "
+                                 "(2, 'Bebidas')"));
+        db().exec(QStringLiteral("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Canetas', 2)"));
+        db().exec(QStringLiteral("INSERT INTO unidades (codigo, descricao) VALUES (1, 'UN'), (2, 'KG')"));
+        db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (16, '16%', 16), (22, '22%', 22)"));
+        db().exec(QStringLiteral("INSERT INTO cores (codigo, descricao, cor) VALUES (1, 'Azul', 16711680), "
+                                 "(2, 'Vermelho', 255)"));
+        db().exec(QStringLiteral("INSERT INTO tamanhos (codigo, descricao) VALUES (1, 'M'), (2, 'L')"));
+        m_settings = settings();
+        settings() = Settings();
+    }
+    void TearDown() override { settings() = m_settings; }
+
+    Settings m_settings;
+    ScriptedUi m_ui;
+};
+
+TEST_F(ProductEditor, AddModeSavesAndStaysOpenForTheNext)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao) VALUES (41, 'Existente')"));
+    Teditprodutos ed(nullptr, 0);
+    ed.show();
+    EXPECT_EQ(child<QLineEdit>(&ed, "codigo")->text(), QStringLiteral("42"));
+    EXPECT_EQ(child<QComboBox>(&ed, "familia")->currentText(), QStringLiteral("Bebidas")); // by description
+    EXPECT_EQ(child<QComboBox>(&ed, "subfamilia")->currentText(), QStringLiteral("Canetas"));
+    child<QComboBox>(&ed, "unidade")->setCurrentIndex(1); // UN
+    type(&ed, "precovenda", QStringLiteral("1,50"));
+    type(&ed, "precovenda2", QStringLiteral("1,40"));
+
+    // The confirm's first failing check, on its page.
+    ed.confirm();
+    EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Tem de inserir uma descrição para o produto."));
+    EXPECT_EQ(child<QTabWidget>(&ed, "pcontrol")->currentIndex(), 0);
+
+
+    QTest::mouseClick(child<QPushButton>(&ed, "autocodbar"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(&ed, "codbarras")->text(), QStringLiteral("5600000000427"));
+    type(&ed, "descricao", QStringLiteral("Caneta"));
+    ASSERT_TRUE(ed.confirm());
+    EXPECT_TRUE(ed.isVisible());
+    EXPECT_TRUE(ed.recordSaved());
+    EXPECT_EQ(ed.currentCode(), 0);
+    // Reset for the next product: code, description, barcode and price 1 cleared; family, unit, price 2 kept.
+    EXPECT_EQ(child<QLineEdit>(&ed, "codigo")->text(), QStringLiteral("43"));
+    EXPECT_TRUE(child<QLineEdit>(&ed, "descricao")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(&ed, "codbarras")->text().isEmpty());
+    EXPECT_EQ(child<QLineEdit>(&ed, "precovenda")->text(), QStringLiteral("0"));
+    EXPECT_EQ(child<QLineEdit>(&ed, "precovenda2")->text(), QStringLiteral("1,40"));
+    EXPECT_EQ(child<QComboBox>(&ed, "unidade")->currentText(), QStringLiteral("UN"));
+
+    const std::optional<ProductData> saved = ProductStore::load(db(), 42);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->rec.familia, 2);
+    EXPECT_EQ(saved->rec.subfamilia, 1);
+    EXPECT_EQ(saved->rec.unidade, 1);
+    EXPECT_EQ(saved->rec.iva, 16);
+    EXPECT_EQ(saved->rec.codbarras, QStringLiteral("5600000000427"));
+    EXPECT_EQ(*saved->rec.precovenda, *Money::parse(u"1.5"));
+    EXPECT_TRUE(saved->rec.retalho);
+    EXPECT_FALSE(saved->stock.has_value());
+
+}
+
+TEST_F(ProductEditor, ModifyKeepsTheCodeAndRefusesAStoredFamilyNoLongerListed)
+{
+    TAVIX_REQUIRE_DB();
+    ProductData d;
+    d.rec.codigo = 7;
+    d.rec.descricao = QStringLiteral("Sumo");
+    d.rec.familia = 99; // removed meanwhile
+    d.rec.unidade = 2;
+    d.rec.iva = 22;
+    d.rec.foto = QByteArray("not a picture");
+    d.stock = ProductStock{Money(), Money(), Money::fromUnits(5)};
+    d.colours = {2};
+    ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{}), ProductSaveResult::Saved);
+
+    Teditprodutos ed(nullptr, 7);
+    EXPECT_TRUE(m_ui.texts().join(u'|').contains(QStringLiteral("família")));
+    ed.show();
+    EXPECT_TRUE(child<QLineEdit>(&ed, "codigo")->isReadOnly());
+    EXPECT_TRUE(child<QCheckBox>(&ed, "stocks")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(&ed, "existencia")->text(), QStringLiteral("5"));
+    EXPECT_EQ(child<QComboBox>(&ed, "iva")->currentText(), QStringLiteral("22%"));
+    EXPECT_EQ(child<QListWidget>(&ed, "listacores")->item(1)->checkState(), Qt::Checked); // Vermelho
+
+    EXPECT_FALSE(ed.confirm());
+    EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Tem de seleccionar a família do produto."));
+    child<QComboBox>(&ed, "familia")->setCurrentIndex(0);
+    type(&ed, "existencia", QStringLiteral("8"));
+    db().exec(QStringLiteral("UPDATE existencias SET existencia=existencia-1")); // a sale meanwhile
+    ASSERT_TRUE(ed.confirm());
+    EXPECT_EQ(ed.currentCode(), 7);
+    EXPECT_FALSE(ed.isVisible());
+    const std::optional<ProductData> back = ProductStore::load(db(), 7);
+    EXPECT_EQ(back->rec.familia, 2);
+    EXPECT_EQ(back->rec.foto, QByteArray("not a picture")); // kept: the user did not change it
+    EXPECT_EQ(back->stock->existencia, Money::fromUnits(7));
+    EXPECT_EQ(back->colours, QList<int>{2});
+}
+
+TEST_F(ProductEditor, SizePickerTogglesAllAndKeepsTypedPrices)
+{
+    TAVIX_REQUIRE_DB();
+    const ProductSize m{1, QStringLiteral("M"), Money::fromUnits(9)};
+    Tlistatamanhos pick(nullptr, {m});
+    auto* list = child<QListWidget>(&pick, "lista");
+    ASSERT_EQ(list->count(), 2); // L, M
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    pick.toggleAll(); // first press: all ticked, whatever was ticked before
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    pick.toggleAll();
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    list->item(0)->setCheckState(Qt::Checked);
+    list->item(1)->setCheckState(Qt::Checked);
+    pick.okClick();
+    EXPECT_EQ(pick.sizes(), (QList<ProductSize>{ProductSize{2, QStringLiteral("L")}, m}));
+}
+
+// Saves each page of the editor as a picture when TAVIX_SHOTS names a folder, for looking at the layout.
+TEST_F(ProductEditor, PagesRender)
+{
+    TAVIX_REQUIRE_DB();
+    Teditprodutos ed(nullptr, 0);
+    ed.show();
+    auto* pages = child<QTabWidget>(&ed, "pcontrol");
+    type(&ed, "descricao", QStringLiteral("Caneta de gel azul"));
+    type(&ed, "codbarras", QStringLiteral("5600000000427"));
+    const QString folder = qEnvironmentVariable("TAVIX_SHOTS");
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QTest::qWait(10);
+        const QImage shot = ed.grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        if (!folder.isEmpty())
+            shot.save(QDir(folder).filePath(QStringLiteral("editprodutos-%1.png").arg(i)));
+    }
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "app/controls/exbar.h"
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "masterdata/forms/prodedicoes.h"
+#include "masterdata/forms/produtos.h"
+#include "masterdata/forms/prop.h"
+#include "masterdata/product.h"
+#include "masterdata/productmirror.h"
+#include "tests/support/scriptedui.h"
+#include "tests/support/testdb.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProductLists : public DbTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        DbTest::SetUpTestSuite();
+        if (!TestDb::server())
+            return;
+        Tdm d;
+        d.cn = db();
+        d.UpgradeProductSchema();
+    }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* t : {"produtos", "existencias", "familias", "vendas", "propext", "prop", "produtos_edicoes",
+                              "ExistenciasJR"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Papelaria'), (2, 'Bebidas')"));
+        db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, precovenda, codbarras, edicoes) "
+                                 "VALUES (0, '# NAO DEFINIDO #', 0, 0, '', 0), (1, 'Caneta', 1, 0.5, '5600000000014', 0), "
+                                 "(2, 'Agua', 2, 0.3, '', 0), (3, 'Sem familia', 0, 9, '', 0), "
+                                 "(4, 'Jornal', 2, 1.2, '', 1)"));
+        m_settings = settings();
+    }
+    void TearDown() override { settings() = m_settings; }
+    static QStringList column(const QTableWidget* g, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->item(r, c)->text();
+        return out;
+    }
+    Settings m_settings;
+    ScriptedUi m_ui;
+};
+
+TEST_F(ProductLists, FamilyFilterSortsAndDirectCode)
+{
+    TAVIX_REQUIRE_DB();
+    Tprodutos list;
+    list.show();
+    QTest::qWait(10);
+    auto* grid = list.findChild<QTableWidget*>(QStringLiteral("lista"));
+    // "TODAS" hides family 0 and the placeholder.
+    EXPECT_EQ(column(grid, 1), (QStringList{"Agua", "Caneta", "Jornal"}));
+    EXPECT_EQ(column(grid, 2), (QStringList{"0,30 €", "0,50 €", "1,20 €"}));
+    list.ItemClick(7); // by price
+    list.findChild<QComboBox*>(QStringLiteral("familia"))->setCurrentIndex(1); // Bebidas
+    list.familiaChange();
+    EXPECT_EQ(column(grid, 0), (QStringList{"2", "4"})); // still by price
+    auto* direct = list.findChild<QLineEdit*>(QStringLiteral("codigo"));
+    direct->setText(QStringLiteral("1")); // Caneta is not in this family
+    list.procurarClick();
+    EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Não existe nenhum produto com o código pretendido"));
+    EXPECT_TRUE(direct->text().isEmpty());
+}
+
+TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
+{
+    TAVIX_REQUIRE_DB();
+    const QString factName = TestDb::createInvoicing();
+    const Db fact = TestDb::open(factName, Tdm::InvoicingConnection);
+    settings().InvoicingLink = true;
+    fact.exec(QStringLiteral("INSERT INTO Produtos (serie, codigo, descricao) VALUES (0, 1, 'Caneta'), (0, 2, 'Agua')"));
+    fact.exec(QStringLiteral("INSERT INTO Existencias (codigo, serie, existencia) VALUES (1, 0, 3)"));
+    db().exec(QStringLiteral("INSERT INTO vendas (doc, numero, codigo, qtd) VALUES ('TK', 1, 2, 1)"));
+    {
+        Tprodutos list;
+        list.show();
+        QTest::qWait(10);
+        auto* grid = list.findChild<QTableWidget*>(QStringLiteral("lista"));
+        grid->setCurrentCell(0, 0); // Agua, sold
+        list.btdelClick();
+        EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Atenção, não se podem remover produtos que foram vendidos"));
+        grid->setCurrentCell(1, 0); // Caneta
+        m_ui.answer(Ui::Answer::Ok);
+        list.btdelClick();
+        EXPECT_EQ(column(grid, 1), (QStringList{"Agua", "Jornal"}));
+    }
+    EXPECT_EQ(fact.scalar(QStringLiteral("SELECT COUNT(*) FROM Produtos")).toInt(), 1);
+    EXPECT_EQ(fact.scalar(QStringLiteral("SELECT COUNT(*) FROM Existencias")).toInt(), 0);
+
+    // A save is copied after its commit: the row is created with serie 0, the balance follows.
+    ProductData d = *ProductStore::load(db(), 4);
+    d.stock = ProductStock{Money(), Money(), Money::fromUnits(6)};
+    ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{false, 4, false, std::nullopt}), ProductSaveResult::Saved);
+    ProductMirror::write(fact, db(), 4, true);
+    const QSqlRecord p = fact.rows(QStringLiteral("SELECT serie, descricao, precovenda1 FROM Produtos WHERE codigo=4"))[0];
+    EXPECT_EQ(p.value(0).toInt(), 0);
+    EXPECT_EQ(p.value(1).toString(), QStringLiteral("Jornal"));
+    EXPECT_EQ(Money::fromSql(p.value(2)), *Money::parse(u"1.2"));
+    EXPECT_EQ(Money::fromSql(fact.scalar(QStringLiteral("SELECT existencia FROM Existencias WHERE codigo=4"))),
+              Money::fromUnits(6));
+    Db::remove(Tdm::InvoicingConnection);
+    TestDb::drop(factName);
+}
+
+TEST_F(ProductLists, EditionsOfTheChosenProductNewestFirst)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, criacao, fimdevolucao) VALUES "
+                             "(4, 1, 1.2, '2026-03-01', '2026-03-31'), (4, 2, 1.3, '2026-04-01', '2026-04-30')"));
+    db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (4, 2.7, 2)"));
+    Tprodedicoes list;
+    list.RunSearch = [] { return 4; };
+    list.show();
+    QTest::qWait(10);
+    auto* grid = list.findChild<QTableWidget*>(QStringLiteral("lista"));
+    EXPECT_EQ(grid->rowCount(), 0);
+    list.btaddClick();
+    EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Por favor seleccione o produto a adicionar nova edição"));
+    list.searchClick();
+    EXPECT_EQ(column(grid, 0), (QStringList{"2", "1"}));
+    EXPECT_EQ(column(grid, 1), (QStringList{"1,30 €", "1,20 €"}));
+    EXPECT_EQ(column(grid, 3), (QStringList{"30/04/2026", "31/03/2026"}));
+    grid->setCurrentCell(0, 0);
+    m_ui.answer(Ui::Answer::Ok);
+    list.btdelClick();
+    EXPECT_EQ(m_ui.shown().last().text,
+              QStringLiteral("Existem 2 unidades desta edição em stock! Deseja mesmo apagar esta edição?"));
+    EXPECT_EQ(column(grid, 0), (QStringList{"1"}));
+}
+
+// Saves the list windows as pictures when TAVIX_SHOTS names a folder.
+TEST_F(ProductLists, ListsRender)
+{
+    TAVIX_REQUIRE_DB();
+    const QString folder = qEnvironmentVariable("TAVIX_SHOTS");
+    Tprodutos products;
+    Tprop props;
+    Tprodedicoes editions;
+    editions.chooseProduct(4);
+    for (auto [w, name] : {std::pair<QWidget*, const char*>{&products, "produtos"}, {&props, "prop"},
+                           {&editions, "prodedicoes"}}) {
+        w->resize(1000, 680);
+        w->show();
+        QTest::qWait(400);
+        const QImage shot = w->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        if (!folder.isEmpty())
+            shot.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+}
+
+} // namespace

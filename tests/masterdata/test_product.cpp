@@ -1,0 +1,280 @@
+#include "masterdata/product.h"
+#include "masterdata/productchecks.h"
+#include "tests/masterdata/masterdatafixture.h"
+
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AutoBarcode, PrefixPaddedCodeAndCheckDigit)
+{
+    struct
+    {
+        qint64 code;
+        const char* barcode;
+    } cases[] = {
+        {42, "5600000000427"},        // sum 33
+        {1, "5600000000014"},
+        {0, "5600000000007"},         // code 0 itself is a valid 9-digit block
+        {999999999, "5609999999996"}, // the widest code that fits
+        {12, "5600000000120"},        // a sum that is a multiple of 10 gives 0, not 10
+        {10, "5600000000106"},
+        {1000000000, ""},             // 10 digits: refused
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(AutoBarcode(c.code), QString::fromLatin1(c.barcode));
+    }
+    EXPECT_EQ(Ean13CheckDigit(QStringLiteral("400638133393")), 1); // a known EAN-13: 4006381333931
+}
+
+TEST(ProductChecks, ConfirmChecksRunInOrder)
+{
+    const auto in = [](const char* code, const char* desc, int sizes, int colours, bool promo, const char* start,
+                       const char* end, const char* pct) {
+        return ProductInput{QString::fromUtf8(code), QString::fromUtf8(desc), sizes, colours, promo,
+                            QString::fromUtf8(start), QString::fromUtf8(end), QString::fromUtf8(pct)};
+    };
+    struct
+    {
+        ProductInput input;
+        const char* message; // empty: passes
+        const char* field;
+        int page;
+    } cases[] = {
+        {in("", "", 1, 0, true, "", "", ""), "Tem de inserir um código para o produto.", "codigo", 0},
+        {in(" ", "Caneta", 0, 0, false, "", "", ""), "Tem de inserir um código para o produto.", "codigo", 0},
+        {in("7", "", 1, 0, true, "", "", ""), "Tem de inserir uma descrição para o produto.", "descricao", 0},
+        {in("7", "Caneta", 1, 0, true, "", "", ""), "Tem de seleccionar pelo menos uma côr para o produto.",
+         "listacores", 7},
+        {in("7", "Caneta", 0, 2, true, "", "", ""), "Falta definir o inicio da promoção", "inicioprom", 2},
+        {in("7", "Caneta", 0, 0, true, "01/05/2026", "", ""), "Falta definir o fim da promoção", "fimprom", 2},
+        {in("7", "Caneta", 0, 0, true, "02/05/2026", "01/05/2026", ""),
+         "A data de fim da promoção não pode ser inferior à data de inicio", "fimprom", 2},
+        {in("7", "Caneta", 0, 0, true, "01/05/2026", "01/05/2026", ""), "Falta definir a percentagem da promoção",
+         "percentprom", 2},
+        {in("7", "Caneta", 0, 0, true, "01/05/2026", "01/05/2026", "150"),
+         "Não é possivel efectuar descontos superiores a 100%", "percentprom", 2},
+        {in("7", "Caneta", 0, 0, true, "01/05/2026", "01/05/2026", "10"), "", "", -1},
+        {in("7", "Caneta", 2, 1, false, "xx", "", "999"), "", "", -1}, // promotion "Não": its fields are ignored
+        {in("7", "Caneta", 0, 3, false, "", "", ""), "", "", -1},      // colours without sizes pass
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::optional<CheckFailure> f = CheckProductInput(c.input);
+        if (*c.message == 0) {
+            EXPECT_FALSE(f.has_value());
+            continue;
+        }
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(*f, (CheckFailure{QString::fromUtf8(c.message), QString::fromLatin1(c.field), c.page}));
+    }
+}
+
+TEST(ProductChecks, FieldsAreRewrittenOrReportedWhenLeft)
+{
+    struct
+    {
+        const char *field, *text, *result, *message;
+    } cases[] = {
+        {"datacriacao", "1/2/26", "01/02/2026", ""},
+        {"datacriacao", "31/02/2026", "31/02/2026", "Data Inválida."},
+        {"dataultcompra", "", "", ""},
+        {"datadevolucao", "ontem", "ontem", "Data inválida"},
+        {"inicioprom", "32/01/2026", "32/01/2026", "Data de inicio incorrecta!"},
+        {"fimprom", "5-6-2026", "05/06/2026", ""},
+        {"fimprom", "5/6", "5/6", "Data incorrecta!"},
+        {"stkmin", "2,50", "2,5", ""},
+        {"stkmax", "1.000,0", "1000", ""},
+        {"existencia", "-3", "-3", ""},
+        {"existencia", "abc", "abc", "Valor incorrecto!"},
+        {"percentprom", "12,50", "12,5", ""},
+        {"percentprom", "100", "100", ""},
+        {"percentprom", "101", "101", "Não é possivel efectuar descontos superiores a 100%"},
+        {"percentprom", "1x", "1x", "Percentagem incorrecta!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        const FieldCheck f = CheckProductField(QString::fromLatin1(c.field), QString::fromUtf8(c.text));
+        EXPECT_EQ(f.text, QString::fromUtf8(c.result));
+        EXPECT_EQ(f.message.value_or(QString()), QString::fromUtf8(c.message));
+    }
+}
+
+class ProductStoreTest : public MasterDataTest
+{
+};
+
+TEST_F(ProductStoreTest, SaveWritesProductSideRowsAndStockInOneGo)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO tamanhos (codigo, descricao) VALUES (2, 'M')"));
+    EXPECT_EQ(ProductStore::nextCode(db()), 1);
+    ProductData d = product(5, QStringLiteral("Camisola"));
+    d.stock = ProductStock{m("1"), m("10"), m("4")};
+    d.sizes = {ProductSize{2, QStringLiteral("M"), m("9.9"), std::nullopt, std::nullopt, m("4")}};
+    d.colours = {3, 1};
+    d.characteristics = {ProductCharacteristic{1, QStringLiteral("Algodão"), 0}};
+    add(d);
+    EXPECT_EQ(ProductStore::nextCode(db()), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT tamcor FROM produtos WHERE codigo=5")), 1);
+    EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("4"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_cores WHERE codigo=5")), 2);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT precovenda2 FROM produtos_tamanhos WHERE codigo=5")).isNull());
+    // No promotion: promocao 0 and NULL dates, the form the till and the family dialog share.
+    const QSqlRecord p = db().rows(QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos"))[0];
+    EXPECT_EQ(p.value(0).toInt(), 0);
+    EXPECT_TRUE(p.value(1).isNull() && p.value(2).isNull() && p.value(3).isNull());
+
+    // Adding the same code again writes nothing.
+    ProductData again = product(5, QStringLiteral("Outro"));
+    EXPECT_EQ(ProductStore::save(db(), again, ProductSaveRequest{}), ProductSaveResult::DuplicateCode);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=5")).toString(),
+              QStringLiteral("Camisola"));
+
+    // Reading back gives what was written; modifying replaces the side rows whole.
+    std::optional<ProductData> back = ProductStore::load(db(), 5);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sizes, d.sizes);
+    EXPECT_EQ(back->colours, (QList<int>{1, 3}));
+    EXPECT_EQ(back->characteristics, d.characteristics);
+    back->sizes.clear();
+    back->colours.clear();
+    back->characteristics.clear();
+    back->stock.reset(); // "Faz Gestão de Existências" cleared
+    ProductSaveRequest modify{false, 5, false, m("4")};
+    EXPECT_EQ(ProductStore::save(db(), *back, modify), ProductSaveResult::Saved);
+    EXPECT_EQ(count(QStringLiteral("SELECT tamcor FROM produtos WHERE codigo=5")), 0);
+    for (const char* t : {"existencias", "produtos_tamanhos", "produtos_cores", "propext"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))), 0) << t;
+    // Ticked again: a new balance with the typed values.
+    back->stock = ProductStock{m("0"), m("0"), m("7")};
+    EXPECT_EQ(ProductStore::save(db(), *back, ProductSaveRequest{false, 5, false, std::nullopt}),
+              ProductSaveResult::Saved);
+    EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("7"));
+}
+
+TEST_F(ProductStoreTest, ModifyGoesByTheOpenedCodeKeepsThePictureAndMovesStockByTheChange)
+{
+    TAVIX_REQUIRE_DB();
+    ProductData a = product(1, QStringLiteral("A"));
+    a.rec.foto = QByteArray("BMpicture");
+    a.stock = ProductStock{m("0"), m("0"), m("10")};
+    add(a);
+    add(product(2, QStringLiteral("B")));
+
+    std::optional<ProductData> shown = ProductStore::load(db(), 1);
+    ASSERT_TRUE(shown);
+    // A till sells 3 while the editor is open; the user types 12 over the 10 shown.
+    db().exec(QStringLiteral("UPDATE existencias SET existencia=existencia-3 WHERE codigo=1"));
+    shown->rec.codigo = 2; // a typed code never redirects the update
+    shown->rec.descricao = QStringLiteral("A2");
+    shown->rec.foto.clear(); // the picture box failed to load it
+    shown->stock->existencia = m("12");
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, false, m("10")}),
+              ProductSaveResult::Saved);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=1")).toString(), "A2");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=2")).toString(), "B");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT foto FROM produtos WHERE codigo=1")).toByteArray(), "BMpicture");
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=1"))), m("9"));
+
+    // The user cleared the picture: it goes.
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, true, m("12")}), ProductSaveResult::Saved);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT foto FROM produtos WHERE codigo=1")).isNull());
+
+    // Deleted meanwhile by another workstation: refused, nothing written.
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 77, true, m("12")}),
+              ProductSaveResult::Missing);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo=77")), 0);
+}
+
+TEST_F(ProductStoreTest, PromotionAndEmptyListsAreStoredAsTyped)
+{
+    TAVIX_REQUIRE_DB();
+    ProductData d = product(3, QStringLiteral("Promo"), 0);
+    d.rec.unidade = 1;
+    d.rec.promocao = true;
+    d.rec.inicioprom = QDate(2026, 5, 1);
+    d.rec.fimprom = QDate(2026, 5, 1);
+    d.rec.percentprom = m("15");
+    d.rec.devolucao = false;
+    d.rec.datadevolucao = QDate(2026, 1, 1); // hidden while devolucao is off: not stored
+    add(d);
+    const QSqlRecord r = db().rows(QStringLiteral(
+        "SELECT familia, unidade, iva, promocao, inicioprom, fimprom, percentprom, datadevolucao FROM produtos"))[0];
+    EXPECT_EQ(r.value(0).toInt(), 0);
+    EXPECT_EQ(r.value(1).toInt(), 1);
+    EXPECT_EQ(r.value(2).toInt(), 0);
+    EXPECT_EQ(r.value(3).toInt(), 1);
+    EXPECT_EQ(r.value(4).toDate(), QDate(2026, 5, 1));
+    EXPECT_EQ(r.value(5).toDate(), QDate(2026, 5, 1));
+    EXPECT_EQ(Money::fromSql(r.value(6)), m("15"));
+    EXPECT_TRUE(r.value(7).isNull());
+    EXPECT_TRUE(ProductStore::load(db(), 3)->rec.promocao);
+}
+
+TEST_F(ProductStoreTest, SoldProductIsGuardedAndRemovalTakesEveryDependentRow)
+{
+    TAVIX_REQUIRE_DB();
+    ProductData d = product(9, QStringLiteral("Revista"));
+    d.stock = ProductStock{};
+    d.sizes = {ProductSize{1, QStringLiteral("S")}};
+    d.colours = {1};
+    d.characteristics = {ProductCharacteristic{1, QStringLiteral("x"), 0}};
+    add(d);
+    add(product(10, QStringLiteral("Outro")));
+    db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, existencia, cor, tamanho) VALUES (9, 2, 1, 1)"));
+    db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao) VALUES (9, 1), (10, 1)"));
+    db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (9, 5, 1)"));
+
+    EXPECT_FALSE(ProductStore::isSold(db(), 9));
+    db().exec(QStringLiteral("INSERT INTO vendas (doc, numero, codigo, qtd) VALUES ('TK', 1, 10, 1)"));
+    EXPECT_TRUE(ProductStore::isSold(db(), 10));
+
+    ProductStore::remove(db(), 9);
+    for (const char* t : {"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores", "propext",
+                          "produtos_edicoes", "ExistenciasJR"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=9").arg(QLatin1String(t))), 0) << t;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_edicoes WHERE codigo=10")), 1);
+    // A new product on the freed code starts clean.
+    add(product(9, QStringLiteral("Novo")));
+    EXPECT_EQ(ProductStore::load(db(), 9)->sizes.size(), 0);
+}
+
+} // namespace
+
+#include "masterdata/productlist.h"
+
+namespace {
+
+TEST(ProductList, DirectCodeLooksUpCodeThenBarcodeAndLongTextsAsBarcodesOnly)
+{
+    const QList<ProductList::Row> rows{{12, QStringLiteral("7")}, {7, QStringLiteral("")},
+                                       {30, QStringLiteral("5600000000427")}, {31, QStringLiteral("ABC")},
+                                       {1234567890, QStringLiteral("")}};
+    struct
+    {
+        const char* text;
+        ProductList::DirectResult::Kind kind;
+        int row;
+    } cases[] = {
+        {"7", ProductList::DirectResult::Found, 1},             // the code wins over a barcode "7"
+        {"0", ProductList::DirectResult::Clear, -1},
+        {"5600000000427", ProductList::DirectResult::Found, 2}, // 13 digits: a barcode
+        {"1234567890", ProductList::DirectResult::NotFound, -1}, // 10 characters: never a code
+        {"ABC", ProductList::DirectResult::Found, 3},
+        {"99", ProductList::DirectResult::NotFound, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = ProductList::findDirect(rows, QString::fromLatin1(c.text));
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.row, c.row);
+    }
+    EXPECT_EQ(ProductList::familyRange(std::nullopt), std::make_pair(1, 999999));
+    EXPECT_EQ(ProductList::familyRange(0), std::make_pair(0, 0));
+}
+
+} // namespace
