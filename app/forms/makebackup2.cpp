@@ -1,6 +1,7 @@
 #include "app/forms/makebackup2.h"
 
 #include "app/clock.h"
+#include "app/debugtrace.h"
 #include "app/dm.h"
 #include "app/ui.h"
 
@@ -50,6 +51,8 @@ Tmakebackup2::Tmakebackup2(QWidget* owner) : QDialog(owner)
     folder = QDir::currentPath();
     if (dm)
         server = dm->cn;
+    if (DebugEnabled)
+        traceOnly.trace = [](const QString& line) { DebugTrace(line); };
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));

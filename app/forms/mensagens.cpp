@@ -1,6 +1,7 @@
 #include "app/forms/mensagens.h"
 
 #include "app/clock.h"
+#include "app/controls/exbar.h"
 #include "app/dm.h"
 #include "app/forms/waitform.h"
 #include "app/ui.h"
@@ -201,13 +202,60 @@ Tmensagens::Tmensagens(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btexit);
     right->addLayout(buttons);
     auto* l = new QHBoxLayout(this);
-    l->addLayout(right, 1);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(buildBar());
+    auto* rightBox = new QVBoxLayout;
+    rightBox->setContentsMargins(10, 10, 10, 10);
+    rightBox->addLayout(right);
+    l->addLayout(rightBox, 1);
     resize(749, 425);
 
     lista->installEventFilter(this);
     connect(lista, &QListWidget::itemDoubleClicked, this, [this] { Ui::guarded([this] { btmodClick(); }); });
     connect(btact, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btactClick(); }); });
     connect(btexit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TExBar* Tmensagens::buildBar()
+{
+    auto* bar = new TExBar(this);
+    bar->setObjectName(QStringLiteral("bar"));
+    bar->BeginUpdate();
+    bar->SetColorBitmap(ExBarBlueSkin());
+    bar->SetGroupIcons(ExBarIcons32());
+    bar->SetItemIcons(ExBarIcons16());
+    TExGroup* tasks = bar->AddGroup(QStringLiteral("TAREFAS"), true);
+    tasks->SetImageIndex(0);
+    tasks->SetFontName(font().family());
+    tasks->AddItem(QStringLiteral("Adicionar [INS]"), QStringLiteral("Adicionar uma nova mensagem"), 13, 1);
+    tasks->AddItem(QStringLiteral("Modificar [ENTER]"), QStringLiteral("Modificar a mensagem seleccionada"), 14, 2);
+    tasks->AddItem(QStringLiteral("Remover [DEL]"), QStringLiteral("Remover a mensagem"), 15, 3);
+    TExGroup* view = bar->AddGroup(QStringLiteral("VISTA"), false);
+    view->AddItem(QStringLiteral("Icons"), QStringLiteral("Modo de visualização do tipo Icon"), 4, 5);
+    view->AddItem(QStringLiteral("Lista"), QStringLiteral("Modo de visualização do tipo Lista"), 5, 6);
+    TExGroup* help = bar->AddGroup(QStringLiteral("AJUDA"), false);
+    help->SetImageIndex(6);
+    help->AddLine(QStringLiteral("Forum de mensagens, neste menu poderá enviar mensagens aos autores do software."),
+                  QApplication::palette().buttonText().color());
+    bar->EndUpdate();
+    bar->StartAnimation();
+    connect(bar, &TExBar::MenuItemClick, this, [this](int id) { Ui::guarded([this, id] { ItemClick(id); }); });
+    return bar;
+}
+
+void Tmensagens::ItemClick(int id)
+{
+    switch (id) {
+    case 1: btaddClick(); break;
+    case 2: btmodClick(); break;
+    case 3: btdelClick(); break;
+    case 5:
+    case 6:
+        config.iconView = id == 5;
+        applyView();
+        break;
+    default: break;
+    }
 }
 
 Client Tmensagens::client() { return Client(local, config); }
@@ -221,10 +269,15 @@ void Tmensagens::showEvent(QShowEvent* e)
     }
 }
 
-void Tmensagens::FormShow()
+void Tmensagens::applyView()
 {
     lista->setViewMode(config.iconView ? QListView::IconMode : QListView::ListMode);
     lista->setIconSize(config.iconView ? QSize(32, 32) : QSize(16, 16));
+}
+
+void Tmensagens::FormShow()
+{
+    applyView();
     refill(0);
 }
 

@@ -4,6 +4,7 @@
 #include "app/supportmessages.h"
 
 class QComboBox;
+class TExBar;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -59,6 +60,8 @@ public:
     void btmodClick();
     void btdelClick();
     void btactClick();
+    // The side bar's items: 1 add, 2 modify, 3 remove, 5 icons, 6 list.
+    void ItemClick(int id);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -66,6 +69,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    TExBar* buildBar();
+    void applyView();
     void refill(int selectCode, int selectRow = 0);
     int selectedCode() const;
     void edit(bool adding);
