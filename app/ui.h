@@ -18,6 +18,7 @@ struct Message
     QString text;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    bool cancelIsDefault = false; // Cancel (or No) is the button Enter presses
 };
 
 using Handler = std::function<Answer(const Message&)>;

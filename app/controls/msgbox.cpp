@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 Ui::Answer showMessageBox(const Ui::Message& m)
 {
@@ -27,6 +28,12 @@ Ui::Answer showMessageBox(const Ui::Message& m)
     if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
     if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Não"));
     if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Cancelar"));
+    if (m.cancelIsDefault) {
+        if (auto* b = box.button(QMessageBox::Cancel))
+            box.setDefaultButton(qobject_cast<QPushButton*>(b));
+        else if (auto* b = box.button(QMessageBox::No))
+            box.setDefaultButton(qobject_cast<QPushButton*>(b));
+    }
     switch (box.exec()) {
     case QMessageBox::Yes: return Ui::Answer::Yes;
     case QMessageBox::No: return Ui::Answer::No;

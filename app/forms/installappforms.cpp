@@ -4,6 +4,9 @@
 #include "app/forms/configuracao.h"
 #include "app/forms/empresa.h"
 #include "app/forms/formregistry.h"
+#include "app/forms/makebackup2.h"
+#include "app/forms/mensagens.h"
+#include "app/forms/segura.h"
 
 void InstallAppForms()
 {
@@ -14,4 +17,12 @@ void InstallAppForms()
         f->setAttribute(Qt::WA_DeleteOnClose);
         return f;
     });
+    registerForm(QStringLiteral("Tmakebackup2"), [](QWidget* parent) -> QDialog* {
+        return Tmakebackup2::CreateForBackup(parent);
+    });
+    registerForm(QStringLiteral("Tmakebackup2Restore"), [](QWidget* parent) -> QDialog* {
+        return Tmakebackup2::CreateForRestore(parent);
+    });
+    registerForm(QStringLiteral("Tsegura"), [](QWidget* parent) -> QDialog* { return new Tsegura(parent); });
+    registerForm(QStringLiteral("Tmensagens"), [](QWidget* parent) -> QDialog* { return new Tmensagens(parent); });
 }

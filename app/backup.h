@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/db.h"
+
+#include <QDate>
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+
+// Backups of the shop's database into SQLite files: a cumulative file "db/full.db" refreshed table by
+// table from a built-in script, a dated snapshot of it after each run, and the restore of such a file
+// into the database. The files keep one table "_" + name per copied table plus the two marker tables
+// that make a file of the second generation.
+namespace Backup {
+
+// Where the files live, relative to the shop folder.
+inline const QString TemplateFile = QStringLiteral("db/backup.db");
+inline const QString FullFile = QStringLiteral("db/full.db");
+inline const QString ScriptFile = QStringLiteral("backupscript.txt");
+inline const QString TablePrefix = QStringLiteral("_");
+
+struct Script
+{
+    QStringList exclusion;            // never copied
+    QStringList copy;                 // copied whole
+    QStringList byDate;               // copied from the last backup date on
+    QHash<QString, QString> dateColumn; // by lower-case table name
+
+    QString dateColumnOf(const QString& table) const;
+};
+
+// The script every backup and restore uses, identical for every shop.
+QString builtInScriptText();
+// The script's three sections, read from an INI text.
+Script parseScript(const QString& text);
+// A script's text from its lists, headed by the product name and the moment it was built.
+QString scriptText(const Script& script, const QDateTime& builtAt);
+// Writes the built-in script to `path` and reads it back from there, as the program always has.
+Script writeAndReadScript(const QString& path);
+
+// The column type a server type gets in a backup file. Exact decimals are kept as text (never a binary
+// float); the declared names keep the kinds apart for the layout check.
+QString fileTypeFor(const QString& serverType);
+
+// 2 when the target holds both marker tables, else when the source does; otherwise 1.
+int generation(const QStringList& sourceTables, const QStringList& targetTables);
+bool containsName(const QStringList& list, const QString& name);
+
+// Table (and view) names of a connection, system tables left out.
+QStringList listTables(const Db& db);
+
+struct Column
+{
+    QString name;
+    QString type;      // the backup file's declared type (fileTypeFor of the server's)
+    bool identity = false;
+};
+// Columns of a server table, in order.
+QList<Column> serverColumns(const Db& server, const QString& table);
+// Columns of a table of a backup file, in order.
+QList<Column> fileColumns(const Db& file, const QString& table);
+
+// "CREATE TABLE "_x" (...)" for a server table; empty when the table is blank or unknown.
+QString createTableStatement(const Db& server, const QString& table, const QString& prefix);
+// The two marker tables of a second-generation file.
+QStringList markerTableStatements();
+
+// The last backup date of "tavix.ini" [GENERAL] "ultimobackup"; null when missing or not a date.
+QDate readLastBackupDate(const QString& folder);
+
+// The snapshot's name for a moment: "db/BAK_2006-08-29_18h12m23.db"; with `suffix` >= 0 the name ends
+// in "(" + four hex digits + ").db" instead.
+QString snapshotName(const QDateTime& moment, int suffix = -1);
+
+// Opens (creating when missing) a backup file as the named SQLite connection.
+Db openFile(const QString& path, const QString& connectionName);
+
+// What a run reports back to its window.
+struct Observer
+{
+    std::function<void(const QString& table, int count, int index)> progress;
+    std::function<void(const QString& line)> trace; // table names and counts only, never field values
+};
+
+struct BackupResult
+{
+    bool refusedFirstGeneration = false;
+    QStringList missingInFile;   // listed tables the backup file lacks
+    QStringList failed;          // tables not copied (layout changed or an error), with the reason
+    QStringList recreated;       // tables in no list, rebuilt in the file
+    QString snapshot;            // the snapshot written, empty when it failed
+    QString snapshotError;
+    bool ok() const
+    {
+        return !refusedFirstGeneration && missingInFile.isEmpty() && failed.isEmpty() && !snapshot.isEmpty();
+    }
+};
+
+// Builds the template file from the server's columns: "_" + name for every whole and by-date table the
+// server has, and the marker tables. Replaces the template's tables.
+void buildTemplate(const Db& server, const Db& templateFile, const Script& script, const Observer& obs = {});
+
+// One backup run into the cumulative file (already opened as `file`). `lastBackup` null: by-date tables
+// are refreshed whole.
+BackupResult backupTables(const Db& server, const Db& file, const Script& script, const QDate& lastBackup,
+                          const Observer& obs = {});
+
+// Copies a server table into a file table: -1 when either side has no columns, -2 when the layouts
+// differ (nothing is touched), else the rows copied. With a date, only rows from that day on (and rows
+// without a date) replace the file's rows of that range; without one the whole table is replaced.
+// One transaction on the file: on an error the file keeps its old rows.
+int copyTableByPosition(const Db& server, const Db& file, const QString& source, const QString& target,
+                        const QDate& fromDate = {}, const QString& dateColumn = {}, const Observer& obs = {});
+
+struct RestoreResult
+{
+    QStringList missingInFile;     // listed tables the file lacks (kept as they are)
+    QStringList missingInDatabase; // tables of the file the database lacks
+    int tables = 0;
+    qint64 rows = 0;
+};
+
+// Restores every whole and by-date table of the script from a backup file into the database, matching
+// columns by name and leaving identity columns to the database. One transaction: on an error nothing
+// changes and DbError is thrown.
+RestoreResult restoreTables(const Db& file, const Db& server, const Script& script, const Observer& obs = {});
+
+// The whole backup run of the window, from the shop folder: template made when missing, cumulative file
+// made from it, the tables copied, the snapshot. Throws DbError when a connection or file fails.
+BackupResult runBackup(const Db& server, const QString& folder, const Observer& obs = {});
+
+} // namespace Backup

@@ -1,0 +1,136 @@
+#include "app/forms/makebackup2.h"
+#include "app/forms/segura.h"
+#include "app/settings.h"
+#include "tests/support/scriptedui.h"
+#include "tests/support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BackupWindow : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        TAVIX_REQUIRE_DB();
+        settings() = Settings{};
+        db().exec(QStringLiteral("DELETE FROM familias"));
+        db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Bebidas')"));
+    }
+
+    Tmakebackup2* backupWindow()
+    {
+        auto* w = Tmakebackup2::CreateForBackup(nullptr);
+        w->folder = m_dir.path();
+        w->server = db();
+        return w;
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedUi ui;
+};
+
+TEST_F(BackupWindow, BackupRunReportsSuccessThenRestoreAsksWithCancelAsDefault)
+{
+    auto* w = backupWindow();
+    EXPECT_FALSE(w->btimport->isVisibleTo(w));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("Realização de Cópia de Segurança"));
+    w->Button1->click();
+    ASSERT_TRUE(ui.saw(QStringLiteral("Cópia de segurança efectuada com sucesso!"))) << ui.texts().join(u'\n').toStdString();
+    delete w;
+    ui.clear();
+
+    db().exec(QStringLiteral("UPDATE familias SET descricao = 'mudou'"));
+    auto* r = Tmakebackup2::CreateForRestore(nullptr);
+    r->folder = m_dir.path();
+    r->server = db();
+    r->chooseRestoreFile = [&] { return QDir(m_dir.path()).filePath(QStringLiteral("db/full.db")); };
+    EXPECT_FALSE(r->Button1->isVisibleTo(r));
+
+    ui.answer(Ui::Answer::Cancel);
+    r->btimport->click();
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_EQ(ui.shown().first().title, QStringLiteral("Tem a certeza?"));
+    EXPECT_TRUE(ui.shown().first().cancelIsDefault);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM familias")).toString(), QStringLiteral("mudou"));
+
+    ui.clear();
+    ui.answer(Ui::Answer::Ok);
+    r->btimport->click();
+    EXPECT_TRUE(ui.texts().value(1).startsWith(QStringLiteral("Reposição concluída com sucesso.")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM familias")).toString(), QStringLiteral("Bebidas"));
+    delete r;
+}
+
+TEST_F(BackupWindow, TechnicianPanelRefusesUnassignedTablesAndRebuildsTheTemplate)
+{
+    auto* w = backupWindow();
+    w->Button2Click();
+    w->Button11Click();
+    // Tables the built-in script does not name stay to be assigned.
+    ASSERT_GT(w->ListBox1->count(), 0);
+    w->Button6Click();
+    EXPECT_TRUE(ui.texts().value(0).startsWith(QStringLiteral("Existem tabelas que ainda não estão atribuidas.")));
+    EXPECT_FALSE(QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("db/backup.db"))));
+
+    w->ListBox1->selectAll();
+    w->findChild<QPushButton*>(QStringLiteral("Button9"))->click(); // all to "never copied"
+    ui.clear();
+    w->Button6Click();
+    EXPECT_TRUE(ui.saw(QStringLiteral("MDB Criado!")));
+    EXPECT_TRUE(w->backupscript->toPlainText().startsWith(QStringLiteral("# Backup script for TAVIX 6.6  #")));
+    const QStringList tables = Backup::listTables(Backup::openFile(QDir(m_dir.path()).filePath(QStringLiteral("db/backup.db")),
+                                                                  QStringLiteral("tmpl")));
+    EXPECT_TRUE(Backup::containsName(tables, QStringLiteral("_familias")));
+    EXPECT_TRUE(Backup::containsName(tables, QStringLiteral("_AtomicBackup")));
+    EXPECT_FALSE(Backup::containsName(tables, QStringLiteral("_sessoes")));
+    Db::remove(QStringLiteral("tmpl"));
+    delete w;
+}
+
+TEST(BackupToFolder, CopiesTheCumulativeFileAndStoresTheFolderWithASlash)
+{
+    QTemporaryDir shop, disk;
+    QDir(shop.path()).mkpath(QStringLiteral("db"));
+    QFile full(QDir(shop.path()).filePath(QStringLiteral("db/full.db")));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    full.write("dados");
+    full.close();
+    QFile tmpl(QDir(shop.path()).filePath(QStringLiteral("db/backup.db")));
+    ASSERT_TRUE(tmpl.open(QIODevice::WriteOnly));
+    tmpl.close();
+
+    ScriptedUi ui;
+    settings() = Settings{};
+    Tsegura s;
+    s.folder = shop.path();
+    EXPECT_FALSE(s.btstart->isEnabled());
+    s.chooseFolder = [&](const QString&) { return disk.path(); };
+    s.btcaminho->click();
+    EXPECT_EQ(settings().BackupFolder, disk.path() + u'/');
+    EXPECT_TRUE(s.btstart->isEnabled());
+    s.btstart->click();
+    s.btstart->click(); // a second copy replaces the first
+    EXPECT_EQ(ui.texts(), QStringList({"Segurança teve sucesso", "Segurança teve sucesso"}));
+    QFile copy(QDir(disk.path()).filePath(QStringLiteral("Backup.db")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("dados"));
+
+    settings().BackupFolder = QDir(disk.path()).filePath(QStringLiteral("nao-existe/"));
+    ui.clear();
+    s.btstart->click();
+    EXPECT_EQ(ui.texts(), QStringList({"Erro a efectuar a segurança"}));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "app/datalink.h"
+#include "app/supportmessages.h"
+#include "tests/support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace SupportMessages;
+
+namespace {
+
+// A second database on the throwaway server plays the message server.
+class SupportMessagesTest : public DbTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        DbTest::SetUpTestSuite();
+        if (!TestDb::server())
+            return;
+        s_serverDb = TestDb::create();
+        Db s = TestDb::open(s_serverDb, QStringLiteral("msgsetup"));
+        QFile f(QStringLiteral(TAVIX_SOURCE_DIR "/scripts/messageserver.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QString& batch : QString::fromUtf8(f.readAll()).split(QStringLiteral("\nGO\n")))
+            if (!batch.trimmed().isEmpty())
+                s.exec(batch);
+        Db::remove(QStringLiteral("msgsetup"));
+    }
+    static void TearDownTestSuite()
+    {
+        if (!s_serverDb.isEmpty())
+            TestDb::drop(s_serverDb);
+        DbTest::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        TAVIX_REQUIRE_DB();
+        m_server = TestDb::open(s_serverDb, QStringLiteral("msgcheck"));
+        m_server.exec(QStringLiteral("DELETE FROM msg_mensagens"));
+        db().exec(QStringLiteral("DELETE FROM mensagens"));
+        m_config.dataLink = m_dir.filePath(QStringLiteral("Mensagens.UDL"));
+        m_config.account = 77;
+        DataLink::write(m_config.dataLink,
+                        DataLink::postgresInitString(QStringLiteral("postgres"), s_serverDb, TestDb::server()->host));
+    }
+    void TearDown() override { Db::remove(QStringLiteral("msgcheck")); }
+
+    static Message message(const QString& subject)
+    {
+        Message m;
+        m.descricao = subject;
+        m.mensagem = QStringLiteral("O talão não imprime.");
+        m.data = QDate(2024, 3, 4);
+        m.importancia = 2;
+        return m;
+    }
+    QStringList serverRows()
+    {
+        QStringList out;
+        for (const QSqlRecord& r : m_server.rows(QStringLiteral("SELECT licenca, codigo, descricao FROM msg_mensagens "
+                                                                "ORDER BY licenca, codigo")))
+            out << QStringLiteral("%1/%2 %3").arg(r.value(0).toInt()).arg(r.value(1).toInt()).arg(r.value(2).toString());
+        return out;
+    }
+
+    static inline QString s_serverDb;
+    Db m_server;
+    Config m_config;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SupportMessagesTest, NewCodesAreTheAccountsHighestPlusOneAndModifyReplaces)
+{
+    Client c(db(), m_config);
+    EXPECT_EQ(c.save(message("Impressora"), true), 1); // an empty account starts at 1
+    m_server.exec(QStringLiteral("INSERT INTO msg_mensagens (licenca, codigo, descricao) VALUES (5, 40, 'outra conta')"));
+    EXPECT_EQ(c.save(message("Gaveta"), true), 2);
+
+    Message m = *Client::localMessage(db(), 1);
+    m.descricao = QStringLiteral("Impressora (2)");
+    EXPECT_EQ(c.save(m, false), 1);
+    EXPECT_EQ(serverRows(), QStringList({"5/40 outra conta", "77/1 Impressora (2)", "77/2 Gaveta"}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mensagens")).toInt(), 2);
+    EXPECT_EQ(Client::localMessage(db(), 1)->data, QDate(2024, 3, 4));
+
+    c.remove(2);
+    EXPECT_EQ(serverRows(), QStringList({"5/40 outra conta", "77/1 Impressora (2)"}));
+    EXPECT_FALSE(Client::localMessage(db(), 2));
+}
+
+TEST_F(SupportMessagesTest, RefreshGivesExactlyTheServersRowsNewestFirst)
+{
+    db().exec(QStringLiteral("INSERT INTO mensagens (codigo, descricao) VALUES (9, 'só local')"));
+    m_server.exec(QStringLiteral("INSERT INTO msg_mensagens (licenca, codigo, descricao, data, estado, resposta) VALUES "
+                                 "(77, 1, 'antiga', '2024-01-01', 2, 'Resolvido.'), (77, 2, 'nova', '2024-02-01', 0, NULL), "
+                                 "(78, 1, 'de outro', '2024-03-01', 0, NULL)"));
+    Client c(db(), m_config);
+    c.refresh();
+    const QList<Message> local = Client::local(db());
+    ASSERT_EQ(local.size(), 2);
+    EXPECT_EQ(local[0].descricao, QStringLiteral("nova"));
+    EXPECT_EQ(local[1].resposta, QStringLiteral("Resolvido."));
+    EXPECT_EQ(local[1].estado, 2);
+}
+
+TEST_F(SupportMessagesTest, FailuresChangeNothingLocally)
+{
+    db().exec(QStringLiteral("INSERT INTO mensagens (codigo, descricao) VALUES (1, 'guardada')"));
+
+    Config missing = m_config;
+    missing.dataLink = m_dir.filePath(QStringLiteral("nao-existe.UDL"));
+    Client offline(db(), missing);
+    for (const auto& call : std::initializer_list<std::function<void()>>{
+             [&] { offline.refresh(); }, [&] { offline.remove(1); }, [&] { offline.save(message("x"), true); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no failure reported";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), Failure::Kind::Connect);
+        }
+    }
+
+    // The server refuses after the connection opened: the refresh keeps the local copy.
+    m_server.exec(QStringLiteral("ALTER FUNCTION getmessages(VARCHAR) RENAME TO getmessages_off"));
+    Client c(db(), m_config);
+    try {
+        c.refresh();
+        ADD_FAILURE() << "no failure reported";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), Failure::Kind::Server);
+    }
+    m_server.exec(QStringLiteral("ALTER FUNCTION getmessages_off(VARCHAR) RENAME TO getmessages"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM mensagens")).toString(), QStringLiteral("guardada"));
+}
+
+} // namespace
