@@ -90,14 +90,7 @@ void creditNoteList(const Db& db, int session)
 
 void splitLines(const Db& db, const SaleInput& in)
 {
-    ReceiptContent c;
-    c.cash = in.SplitCash;
-    c.cheque = in.SplitCheque;
-    c.debitCard = in.SplitDebitCard;
-    c.creditCard = in.SplitCreditCard;
-    c.creditNotes = in.SplitCreditNotes;
-    c.notes = ListedCreditNotes(db, in.SessionId);
-    for (const QString& l : c.paymentLines(amount))
+    for (const QString& l : ReceiptOfPaidPart(in, RecordedSale(), db).paymentLines(amount))
         DocLine(l);
 }
 
@@ -127,19 +120,7 @@ int copiesOf(const QString& doc)
 // The receipt of the part of an invoice paid at once, after the invoice in the same file.
 void receiptOfPaidPart(const Db& db, const SaleInput& in, const RecordedSale& r)
 {
-    ReceiptContent c;
-    c.number = r.receiptNumber;
-    c.day = in.WorkDate;
-    c.customer = in.DocCustomerCode;
-    c.total = in.AmountTendered;
-    c.invoices << QPair<int, std::optional<Money>>(r.number, std::nullopt);
-    c.cash = in.SplitCash;
-    c.cheque = in.SplitCheque;
-    c.debitCard = in.SplitDebitCard;
-    c.creditCard = in.SplitCreditCard;
-    c.creditNotes = in.SplitCreditNotes;
-    c.notes = ListedCreditNotes(db, in.SessionId);
-    WriteReceiptRC(c, db);
+    WriteReceiptRC(ReceiptOfPaidPart(in, r, db), db);
     DocLine(QString());
     DocCut();
 }
@@ -169,6 +150,23 @@ QStringList ReceiptContent::paymentLines(const std::function<QString(Money)>& am
     for (const auto& [numero, valor] : notes)
         out << noteLine(numero, amount(valor));
     return out;
+}
+
+ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r, const Db& db)
+{
+    ReceiptContent c;
+    c.number = r.receiptNumber;
+    c.day = in.WorkDate;
+    c.customer = in.DocCustomerCode;
+    c.total = in.AmountTendered;
+    c.invoices << QPair<int, std::optional<Money>>(r.number, std::nullopt);
+    c.cash = in.SplitCash;
+    c.cheque = in.SplitCheque;
+    c.debitCard = in.SplitDebitCard;
+    c.creditCard = in.SplitCreditCard;
+    c.creditNotes = in.SplitCreditNotes;
+    c.notes = ListedCreditNotes(db, in.SessionId);
+    return c;
 }
 
 QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session)

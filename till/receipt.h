@@ -49,6 +49,9 @@ struct ReceiptContent
     QStringList paymentLines(const std::function<QString(Money)>& amount) const;
 };
 
+// The receipt of the part of an invoice paid at once by a split payment.
+ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& sale, const Db& db);
+
 // The credit notes the session listed in ncpag, by number.
 QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session);
 
