@@ -1,4 +1,5 @@
 #include "till/forms/frontoffice.h"
+#include "till/forms/salesscreenbuttons.h"
 
 #include "till/forms/cashwindows.h"
 
@@ -100,6 +101,7 @@ Tfrontoffice::Tfrontoffice(QWidget* parent) : QDialog(parent), m_engine(std::mak
     buildButtonPages();
     buildHiddenPanels();
     wirePayments();
+    m_buttons = new SalesScreenButtons(*this);
     m_cover = new QWidget(this);
     m_cover->setGeometry(rect());
     m_cover->setStyleSheet(QStringLiteral("background: #000080;"));
@@ -546,6 +548,7 @@ void Tfrontoffice::keyPressEvent(QKeyEvent* e)
     case Qt::Key_F10: m_engine->btqtdClick(); break;
     case Qt::Key_F11: m_engine->btqtd2Click(); break;
     case Qt::Key_F12: m_engine->btprecoClick(); break;
+    case Qt::Key_Insert: m_buttons->bttipocontaClick(); break;
     default: break;
     }
     QChar c;
