@@ -147,7 +147,7 @@ TEST_F(Settlement, TwoInvoicesPaidInCashMakeOneReceipt)
     EXPECT_TRUE(text.contains(QStringLiteral("            RECIBO N:        1")));
     EXPECT_TRUE(text.contains(QStringLiteral("     TOTAL DO RECIBO:       42,50")));
     EXPECT_TRUE(text.contains(QStringLiteral("FA - 1: 30,00\r\nFA - 2: 12,50\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral(" Numerário    :      42,50")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" Numerario    :      42,50")));
 }
 
 TEST_F(Settlement, ACreditNoteHandedOverIsMarkedPaidAndListed)

@@ -93,7 +93,7 @@ TEST_F(Parking, TwoRecoveriesAtOnceRestoreTheSaleOnce)
     EXPECT_EQ(count("consumo"), 2);
 }
 
-class TotalChange : public RecordingDbTest
+class SaleTotalChange : public RecordingDbTest
 {
 protected:
     static QList<Money> values(const char* column = "valor")
@@ -108,7 +108,7 @@ protected:
     }
 };
 
-TEST_F(TotalChange, PercentAndNewTotalRewriteTheLines)
+TEST_F(SaleTotalChange, PercentAndNewTotalRewriteTheLines)
 {
     TAVIX_REQUIRE_DB();
     addLine({11, "Vinho", "1", "6", "6"});
@@ -126,7 +126,7 @@ TEST_F(TotalChange, PercentAndNewTotalRewriteTheLines)
 }
 
 // A sale adding up to 0 has nothing to share a new total by, and a line of quantity 0 keeps its price.
-TEST_F(TotalChange, NoDivisionByZero)
+TEST_F(SaleTotalChange, NoDivisionByZero)
 {
     TAVIX_REQUIRE_DB();
     addLine({11, "Oferta", "1", "0", "0"});
