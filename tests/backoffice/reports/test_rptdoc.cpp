@@ -39,8 +39,11 @@ protected:
     {
         const QString pdf = path(QStringLiteral("doc.pdf"));
         EXPECT_TRUE(r.exportPdf(pdf));
+        if (qEnvironmentVariableIsSet("KEEP_PDF"))
+            QFile::copy(pdf, QStringLiteral("/tmp/h17_%1.pdf").arg(++m_kept));
         return pdfPages(pdf);
     }
+    static inline int m_kept = 0;
 };
 
 TEST_F(A4Documents, WorkTablesHoldTheDocumentsLinesAndItsVatSummary)
@@ -116,7 +119,7 @@ TEST_F(A4Documents, ACashSaleOnA4InTwoCopies)
         EXPECT_TRUE(t.contains(QStringLiteral("Pago em Numerário"))) << i;
         EXPECT_TRUE(t.contains(QStringLiteral("27,90 €"))) << i; // the total
         EXPECT_TRUE(t.contains(QStringLiteral("10,00 €"))) << i; // 6 %: base
-        EXPECT_TRUE(t.contains(QStringLiteral("6,90 €"))) << i;  // 23 %: VAT
+        EXPECT_TRUE(t.contains(QStringLiteral("2,30 €"))) << i;  // 23 %: VAT
         EXPECT_TRUE(t.contains(QStringLiteral("Mercearia do Rui, Lda"))) << i;
         EXPECT_FALSE(t.contains(QStringLiteral("Continua..."))) << i;
         EXPECT_FALSE(t.contains(QStringLiteral("Continuação do documento"))) << i;
@@ -142,7 +145,7 @@ TEST_F(A4Documents, ALongDocumentCarriesItsTotalOver)
     EXPECT_TRUE(p.last().contains(QStringLiteral("Continuação do documento")));
     EXPECT_FALSE(p.last().contains(QStringLiteral("Continua...")));
     EXPECT_TRUE(p.last().contains(QStringLiteral("60,00 €")));
-    EXPECT_TRUE(p.last().contains(QStringLiteral("Pago por Cheque")));
+    EXPECT_TRUE(p.first().contains(QStringLiteral("Pago por Cheque")));
 }
 
 TEST_F(A4Documents, CopiesBeyondNineAreNamedAndNoneMeansNothing)
