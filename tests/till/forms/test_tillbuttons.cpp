@@ -77,6 +77,7 @@ TEST_F(TillButtons, InvoiceSelectionDialogMovesInvoicesAndShowsWhatTheyOwe)
 TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
 {
     Tfrontoffice screen;
+    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
     screen.show();
     QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
     QTest::keyClick(&screen, Qt::Key_Return);
