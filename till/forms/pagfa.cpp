@@ -23,8 +23,11 @@ QTableWidget* grid(QWidget* parent, const char* name, const QStringList& heading
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->hide();
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    g->setMinimumHeight(260);
+    g->setStyleSheet(QStringLiteral("font-size: 10pt;"));
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setMinimumSize(300, 260);
     return g;
 }
 
@@ -62,7 +65,9 @@ Tpagfa::Tpagfa(QWidget* parent)
     const std::pair<const char*, const char*> buttons[] = {
         {"btadd", "Adicionar"}, {"btaddall", "Adicionar Tudo"}, {"btdel", "Remover"}, {"btdelall", "Remover Tudo"}};
     for (const auto& [name, caption] : buttons) {
-        QPushButton* b = Touch::key(this, QLatin1String(name), QString::fromUtf8(caption), 130, 54);
+        QPushButton* b = Touch::key(this, QLatin1String(name), QString::fromUtf8(caption), 150, 54);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b->setStyleSheet(QStringLiteral("font-size: 11pt;"));
         moves->addWidget(b);
         const QString n = QLatin1String(name);
         connect(b, &QPushButton::clicked, this, [this, n] {
@@ -128,7 +133,9 @@ Tpagfa::Tpagfa(QWidget* parent)
     bottom->addWidget(ok);
     bottom->addWidget(cancel);
     layout->addLayout(bottom, 3, 0, 1, 3);
-    resize(900, 500);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(2, 1);
+    resize(790, 520);
 }
 
 void Tpagfa::showEvent(QShowEvent* e)

@@ -103,7 +103,9 @@ void SalesScreenButtons::placeButtons()
     find("tipoconta")->setGeometry(0, 0, 270, 32);
     connectTo(add(pnotk, "bttipoconta", QStringLiteral("Tipo conta"), QRect(272, 2, 72, 28)),
               [this] { bttipocontaClick(); });
-    connectTo(add(&s, "btrato", QStringLiteral("🖱"), QRect(772, 0, 26, 22)), [] { btratoClick(); });
+    QPushButton* rato = add(&s, "btrato", QStringLiteral("Rato"), QRect(750, 1, 48, 20));
+    rato->setToolTip(QStringLiteral("Mostrar ou esconder o ponteiro do rato"));
+    connectTo(rato, [] { btratoClick(); });
 
     auto* pag = static_cast<QFrame*>(find("pagpanel"));
     pag->setGeometry(452, 116, 346, 412);
@@ -119,13 +121,21 @@ void SalesScreenButtons::placeButtons()
     add(pag, "btconvert", QStringLiteral("Lista de\nTickets"), QRect(240, 98, 98, 56))->setEnabled(false);
     add(pag, "btconvertVD", QStringLiteral("Lista de\nV. Dinheiro"), QRect(240, 158, 98, 56))->setEnabled(false);
     auto* counter = new QLabel(QStringLiteral("Contador de vez"), pag);
-    counter->setGeometry(240, 220, 98, 20);
+    counter->setObjectName(QStringLiteral("lbcontador"));
+    counter->setGeometry(236, 220, 106, 20);
+    QFont cf = counter->font();
+    cf.setPointSize(8);
+    counter->setFont(cf);
     counter->setAlignment(Qt::AlignCenter);
     counter->show();
     connectTo(add(pag, "btplus", QStringLiteral("+"), QRect(240, 242, 47, 56)), [] { SpotNumberPlus(); });
     connectTo(add(pag, "btminus", QStringLiteral("-"), QRect(291, 242, 47, 56)), [] { SpotNumberMinus(); });
     connectTo(add(pag, "bt00", QStringLiteral("000"), QRect(240, 302, 98, 40)), [] { SpotNumberReset(); });
     connectTo(add(pag, "btctponto", QStringLiteral("Ponto"), QRect(240, 346, 98, 56)), [this] { btctpontoClick(); });
+
+    // The screen's own buttons stay under its panels when these open.
+    for (const char* name : {"btlistup", "btlistdown", "btsus", "btrec", "btrato"})
+        find(name)->stackUnder(pag);
 }
 
 void SalesScreenButtons::bttipocontaClick()

@@ -182,19 +182,25 @@ void Tspot::playFrom(int index)
         return;
     }
     m_current = index;
+    m_failedAt = -1;
     m_player->setSource(QUrl::fromLocalFile(m_playlist[index]));
     m_player->play();
 }
 
 void Tspot::mediaFailed()
 {
-    if (m_current < 0 || m_current >= m_playlist.size())
+    // The player may report one file's failure several times: it counts once.
+    if (m_current < 0 || m_current >= m_playlist.size() || m_failedAt == m_current)
         return;
-    // One warning per file that cannot play, then the next one; a list that cannot play at all stops.
+    m_failedAt = m_current;
+    // One warning per file that cannot play, then the next one; a list that cannot play at all leaves the
+    // window without videos.
     qWarning("Tavix: o vídeo \"%s\" não pode ser reproduzido: %s", qUtf8Printable(m_playlist[m_current]),
              qUtf8Printable(m_player->errorString()));
     if (++m_failedInRow >= m_playlist.size()) {
         m_player->stop();
+        m_pvideo->hide();
+        run().SpotHasVideos = false;
         return;
     }
     QTimer::singleShot(0, this, [this, next = m_current + 1] { playFrom(next); });

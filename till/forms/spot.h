@@ -75,6 +75,7 @@ private:
     QStringList m_playlist;
     int m_current = -1;
     int m_failedInRow = 0;
+    int m_failedAt = -1;
 };
 
 // The sales screen's counter buttons ("+", "-", "000"): they act only while the window shows.
