@@ -226,8 +226,16 @@ int nextDocumentNumber(const Db& db, const QString& doc)
         ok = ok || k.toLower() == col;
     if (!ok)
         throw DbError(QStringLiteral("Tipo de documento desconhecido: %1").arg(doc));
-    QSqlQuery q = db.query(QStringLiteral("UPDATE numdoc SET %1 = %1 + 1 RETURNING %1").arg(col));
-    if (!q.next())
-        throw DbError(QStringLiteral("A tabela numdoc não tem registo."));
+    const QString take = QStringLiteral("UPDATE numdoc SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(col);
+    QSqlQuery q = db.query(take);
+    if (q.next())
+        return q.value(0).toInt();
+    // An empty numdoc gets its row; the lock keeps two tills from each adding one.
+    db.exec(QStringLiteral("LOCK TABLE numdoc IN SHARE ROW EXCLUSIVE MODE"));
+    q = db.query(take);
+    if (!q.next()) {
+        q = db.query(QStringLiteral("INSERT INTO numdoc (%1) VALUES (1) RETURNING %1").arg(col));
+        q.next();
+    }
     return q.value(0).toInt();
 }

@@ -39,6 +39,11 @@ bool Ui::confirm(const QString& text)
     return show({QStringLiteral("Confirmação"), text, Icon::Question, Buttons::YesNo}) == Answer::Yes;
 }
 
+bool Ui::confirmOk(const QString& text)
+{
+    return show({QStringLiteral("Confirmação"), text, Icon::Question, Buttons::OkCancel}) == Answer::Ok;
+}
+
 Ui::Answer Ui::ask3(const QString& text)
 {
     return show({QStringLiteral("Confirmação"), text, Icon::Question, Buttons::YesNoCancel});

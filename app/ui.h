@@ -34,6 +34,8 @@ void warning(const QString& text);
 void info(const QString& text);
 // "Confirmação"; true on Yes.
 bool confirm(const QString& text);
+// "Confirmação" with OK and Cancel; true on OK.
+bool confirmOk(const QString& text);
 // "Confirmação" with Yes, No and Cancel.
 Answer ask3(const QString& text);
 

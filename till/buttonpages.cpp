@@ -5,12 +5,18 @@
 
 namespace {
 
-const QString ProductColumns = QStringLiteral(
-    "SELECT produtos.codigo, produtos.descricao, produtos.foto, produtos.precovenda, iva.factor AS iva, "
-    "produtos.unidade, produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel "
-    "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva ");
+const QString ProductColumns =
+    QStringLiteral("SELECT produtos.codigo, produtos.descricao, produtos.foto, produtos.precovenda, %1 AS iva, "
+                   "produtos.unidade, produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel "
+                   "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva ")
+        .arg(ProductVatRateSql());
 
 } // namespace
+
+QString ProductVatRateSql()
+{
+    return QStringLiteral("COALESCE(iva.factor, produtos.iva)");
+}
 
 ButtonPages::ButtonPages(const Db& db) : m_db(db) {}
 

@@ -9,6 +9,11 @@
 
 #include <functional>
 
+// The VAT rate a product sells at, as SQL over produtos LEFT JOIN iva ON iva.codigo = produtos.iva: the
+// factor of its VAT row, or its VAT code (codes equal rates) when that row is missing. Buttons and codes
+// both read it, so a product gets the same rate either way.
+QString ProductVatRateSql();
+
 // The till's button pages: eight families per page along the bottom, a sub-family list, and sixteen
 // products per page loaded into the work table prodtemp of the run's session from a family, a
 // sub-family, the best sellers or a text search.

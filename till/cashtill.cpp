@@ -13,18 +13,20 @@
 #include "till/sale.h"
 #include "till/tillengine.h"
 
+#include <functional>
+
 namespace {
 
 // Database and document file errors end the handler with their message.
-template <typename F> void guarded(F&& handler)
+void guarded(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const DbError& e) {
-        Ui::error(e.message());
-    } catch (const DocFileError& e) {
-        Ui::error(e.message());
-    }
+    Ui::guarded([&] {
+        try {
+            handler();
+        } catch (const DocFileError& e) {
+            Ui::error(e.message());
+        }
+    });
 }
 
 } // namespace
@@ -33,6 +35,9 @@ CashTill::CashTill(TillEngine& till, CashHost& host, const Db& db) : m_till(till
 
 void CashTill::btabrirClick()
 {
+    // The buttons are disabled without the right; the handlers never trust that alone.
+    if (!op().RightManageCash)
+        return;
     guarded([&] {
         const int r = m_till.CheckCashSession();
         const bool modify = r == 0;
@@ -74,6 +79,8 @@ void CashTill::btabrirClick()
 
 void CashTill::btsaidaClick()
 {
+    if (!op().RightManageCash)
+        return;
     guarded([&] {
         m_till.stopLoginTimeout();
         const bool accepted = m_host.runDialog(CashHost::Dialog::Movement);
@@ -116,6 +123,8 @@ void CashTill::btsaidaClick()
 
 void CashTill::btfecharClick()
 {
+    if (!op().RightManageCash)
+        return;
     guarded([&] {
         m_till.stopLoginTimeout();
         sale().CashManagementChoice = 0;
@@ -170,8 +179,12 @@ void CashTill::closeSession()
     m_host.showWait(ClosingSteps);
 
     const CashClosing closing(m_db, sale().CashSessionId, run().WorkDate, CashDesk::Till);
-    const CashClosing::Result result = closing.close(op().CurrentOperatorName, Clock::now(),
-                                                     CashClosing::WhenClosed::Refuse, [this] { m_host.stepWait(); });
+    // Without sessions a closed session goes on taking the sales and movements of the day: closing it again
+    // recomputes its totals from the documents, so the later ones are counted too.
+    const CashClosing::WhenClosed again =
+        settings().UseCashSessions ? CashClosing::WhenClosed::Refuse : CashClosing::WhenClosed::Recompute;
+    const CashClosing::Result result =
+        closing.close(op().CurrentOperatorName, Clock::now(), again, [this] { m_host.stepWait(); });
     if (result != CashClosing::Result::Closed) {
         wait.close();
         Ui::error(result == CashClosing::Result::AlreadyClosed ? QStringLiteral("A sessão já foi fechada!")

@@ -49,3 +49,13 @@ qint64 articleIncrement(Money qtd)
         return 1;
     return qtd.units();
 }
+
+bool withinSaleLimit(Money qtd, Money preco, Money total, Money replaced)
+{
+    const __int128 gross = __int128(qtd.raw()) * preco.raw();
+    const __int128 limit = __int128(MaxSaleAmount.raw()) * Money::Scale;
+    if (gross > limit || gross < -limit)
+        return false;
+    const __int128 after = __int128(total.raw()) - replaced.raw() + gross / Money::Scale;
+    return after <= MaxSaleAmount.raw() && after >= -MaxSaleAmount.raw();
+}

@@ -25,3 +25,11 @@ Money promotionFactor(int promocao, const QDateTime& start, const QDateTime& end
 
 // What a line adds to the article count: its quantity when whole (also when negative), 1 otherwise.
 qint64 articleIncrement(Money qtd);
+
+// The largest sale total the till takes, 99 999 999 999 999,99: sums of lines never overflow an amount and
+// the database's money columns always hold them.
+inline constexpr Money MaxSaleAmount = Money::fromRaw(999'999'999'999'999'900);
+
+// Whether a line of qtd x preco, replacing a line worth `replaced` in a sale of `total`, keeps the line
+// and the sale within MaxSaleAmount.
+bool withinSaleLimit(Money qtd, Money preco, Money total, Money replaced);

@@ -58,7 +58,9 @@ QString KeypadCount::shown() const
 
 QString LedAmount(Money m)
 {
-    return PadLeft(DecimalToDot(m.toPlain(2)), 9);
+    // Right-aligned to nine, never cut: a larger amount is shown whole.
+    const QString text = m.toDot(2);
+    return text.size() >= 9 ? text : PadLeft(text, 9);
 }
 
 QString LedAmountOrDashes(Money m)
@@ -218,7 +220,7 @@ bool TillPayments::ask(PaymentHost::Dialog d)
     return m_host.runDialog(d);
 }
 
-bool TillPayments::record(const QString& kindBefore)
+bool TillPayments::record(const QString& kindBefore, LinePrices prices)
 {
     try {
         RecordSale(
@@ -227,15 +229,19 @@ bool TillPayments::record(const QString& kindBefore)
                                       QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?");
                 return ask(PaymentHost::Dialog::Confirm);
             },
-            m_db);
+            m_db, prices);
         return true;
     } catch (const DbError& e) {
-        Ui::error(e.message());
+        Ui::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message());
     }
     // Nothing was written: the sale stays on the screen as the operator keyed it, as a ticket or cash sale.
     sale().CurrentDocType = kindBefore;
-    m_till.reopenLines();
-    m_till.RecalcTotals();
+    try {
+        m_till.reopenLines();
+        m_till.RecalcTotals();
+    } catch (const DbError&) {
+        // The same fault, already shown once: the lines on the screen are still the sale's.
+    }
     return false;
 }
 
@@ -345,29 +351,20 @@ void TillPayments::settle(Settled how)
     }
 }
 
-void TillPayments::guarded(const std::function<void()>& handler)
-{
-    // A database error ends the handler where it stands, shown to the operator; the sale stays as it is.
-    try {
-        handler();
-    } catch (const DbError& e) {
-        Ui::error(e.message());
-    }
-}
-
-void TillPayments::btpag1Click() { guarded([this] { settle(Settled::Cash); }); }
-void TillPayments::btpag2Click() { guarded([this] { settle(Settled::Cheque); }); }
-void TillPayments::btpag3Click() { guarded([this] { settle(Settled::DebitCard); }); }
-void TillPayments::btpag4Click() { guarded([this] { settle(Settled::CreditCard); }); }
-void TillPayments::btpag8Click() { guarded([this] { settle(Settled::CreditNotes); }); }
-void TillPayments::btdesdClick() { guarded([this] { settle(Settled::Split); }); }
-void TillPayments::btpag5Click() { guarded([this] { onAccount(); }); }
-void TillPayments::btpag6Click() { guarded([this] { internalConsumption(); }); }
-void TillPayments::btpag7Click() { guarded([this] { issueCreditNote(); }); }
+// A database error ends the handler where it stands, shown to the operator; the sale stays as it is.
+void TillPayments::btpag1Click() { Ui::guarded([this] { settle(Settled::Cash); }); }
+void TillPayments::btpag2Click() { Ui::guarded([this] { settle(Settled::Cheque); }); }
+void TillPayments::btpag3Click() { Ui::guarded([this] { settle(Settled::DebitCard); }); }
+void TillPayments::btpag4Click() { Ui::guarded([this] { settle(Settled::CreditCard); }); }
+void TillPayments::btpag8Click() { Ui::guarded([this] { settle(Settled::CreditNotes); }); }
+void TillPayments::btdesdClick() { Ui::guarded([this] { settle(Settled::Split); }); }
+void TillPayments::btpag5Click() { Ui::guarded([this] { onAccount(); }); }
+void TillPayments::btpag6Click() { Ui::guarded([this] { internalConsumption(); }); }
+void TillPayments::btpag7Click() { Ui::guarded([this] { issueCreditNote(); }); }
 
 void TillPayments::IssueCreditNoteByPercentage(Money paidWithNotes)
 {
-    guarded([this, paidWithNotes] { creditNoteByPercentage(paidWithNotes); });
+    Ui::guarded([this, paidWithNotes] { creditNoteByPercentage(paidWithNotes); });
 }
 
 void TillPayments::onAccount()
@@ -423,18 +420,10 @@ void TillPayments::internalConsumption()
     if (!accepted)
         return;
 
-    {
-        Transaction t(m_db);
-        for (const QSqlRecord& l : lines) {
-            const Money cost = Money::fromSql(l.value(2));
-            m_db.exec(QStringLiteral("UPDATE consumo SET preco = ?, valor = ?, desconto = 0 WHERE id = ?"),
-                      {money(cost), money(Money::mul(cost, Money::fromSql(l.value(1)))), l.value(0)});
-        }
-        t.commit();
-    }
+    // The lines go at cost with the recording, so a sale that fails stays at its sale prices.
     s.PaymentCode = 6;
     s.DocPending = 1;
-    if (record(s.CurrentDocType))
+    if (record(s.CurrentDocType, LinePrices::AtCost))
         m_till.ClearSale();
 }
 
@@ -473,28 +462,19 @@ void TillPayments::issueCreditNote()
         m_till.RecalcTotals();
     }
 
-    // Goods returned at what the customer paid for them: the net unit price, discounts included.
+    // Goods returned at what the customer paid for them: the net unit price, discounts included, written
+    // with the recording.
+    const Money commercial = s.CommercialDiscount;
     s.CommercialDiscount = Money();
-    {
-        const QList<QSqlRecord> lines = m_db.rows(
-            QStringLiteral("SELECT id, qtd, valor, preco FROM consumo WHERE sessao = ? ORDER BY id"), {run().SessionId});
-        Transaction t(m_db);
-        for (const QSqlRecord& l : lines) {
-            const Money qtd = Money::fromSql(l.value(1));
-            // A line of quantity 0 has no unit price to derive: it keeps its own.
-            const Money unit = qtd.isZero() ? Money::fromSql(l.value(3)) : Money::div(Money::fromSql(l.value(2)), qtd);
-            m_db.exec(QStringLiteral("UPDATE consumo SET preco = ?, preco2 = ?, desconto = 0, dcomercial = 0 WHERE id = ?"),
-                      {money(unit), money(unit), l.value(0)});
-        }
-        t.commit();
-    }
     m_till.stopLoginTimeout();
     s.SaleTotal = s.TillTotal;
     s.CurrentDocType = QStringLiteral("NC");
     s.PaymentCode = 7;
     s.DocPending = 1;
-    if (record(kind))
+    if (record(kind, LinePrices::ReturnedNetUnit))
         m_till.ClearSale();
+    else
+        s.CommercialDiscount = commercial;
 }
 
 void TillPayments::creditNoteByPercentage(Money paidWithNotes)

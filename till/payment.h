@@ -2,6 +2,7 @@
 
 #include "app/db.h"
 #include "app/money.h"
+#include "till/recording.h"
 
 #include <QDate>
 #include <QList>
@@ -203,7 +204,6 @@ public:
 
 private:
     enum class Settled { Cash, Cheque, DebitCard, CreditCard, CreditNotes, Split };
-    void guarded(const std::function<void()>& handler);
     void settle(Settled how);
     void onAccount();
     void internalConsumption();
@@ -211,7 +211,7 @@ private:
     void creditNoteByPercentage(Money paidWithNotes);
     // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
     // goes back to the kind it had before the button.
-    bool record(const QString& kindBefore);
+    bool record(const QString& kindBefore, LinePrices prices = LinePrices::AsKeyed);
     bool hasLines() const;
     // Tests the cash session of this till now; false (said so) when none can take the payment.
     bool cashSessionOpen();

@@ -60,15 +60,41 @@ void execRows(const Db& db, const QString& head, const QStringList& casts, const
 
 QStringList plain(int columns) { return QStringList(columns, QString()); }
 
-// Many rows of one table as a single JSON parameter: one value for the server to parse instead of one per
-// column and row, which is what a sale's lines cost most.
-void insertJsonRows(const Db& db, const QString& table, const QStringList& columns, const QJsonArray& rows)
+QString jsonText(const QJsonArray& rows) { return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)); }
+
+// Rows of one table from a single JSON parameter, the document number bound apart: one value for the server
+// to parse instead of one per column and row, which is what a sale's lines cost most. Two parameters:
+// the number, then the rows.
+QString insertJsonRows(const QString& table, const QStringList& columns)
 {
-    if (rows.isEmpty())
-        return;
-    const QString list = columns.join(QStringLiteral(", "));
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, ?::json)").arg(table, list),
-            {QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+    QStringList select = columns;
+    select[columns.indexOf(QStringLiteral("numero"))] = QStringLiteral("?::int");
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM json_populate_recordset(NULL::%1, ?::json)")
+        .arg(table, columns.join(QStringLiteral(", ")), select.join(QStringLiteral(", ")));
+}
+
+// The new prices of the lines, in memory: what the recording writes and prints.
+void reprice(LinePrices prices, QList<SaleLine>& lines)
+{
+    for (SaleLine& l : lines) {
+        switch (prices) {
+        case LinePrices::AsKeyed:
+            return;
+        case LinePrices::AtCost:
+            l.preco = l.precocompra;
+            l.valor = Money::mul(l.precocompra, l.qtd);
+            l.desconto = Money();
+            break;
+        case LinePrices::ReturnedNetUnit:
+            // A line of quantity 0 has no unit price to derive: it keeps its own.
+            if (!l.qtd.isZero())
+                l.preco = Money::div(l.valor, l.qtd);
+            l.preco2 = l.preco;
+            l.desconto = Money();
+            l.dcomercial = Money();
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -124,7 +150,8 @@ QList<SaleLine> SaleRecorder::readLines(int session) const
     QSqlQuery q = m_db.query(
         QStringLiteral("SELECT c.id, c.codigo, c.descricao, c.iva, c.qtd, c.preco, c.valor, c.desconto, c.dcomercial, "
                        "c.unid1, c.unid2, c.qtd2, c.comentario, c.tamcor, c.cor, c.tamanho, c.edicoes, c.edicao, "
-                       "c.empid, e.codigo IS NOT NULL FROM consumo c LEFT JOIN existencias e ON e.codigo = c.codigo "
+                       "c.empid, e.codigo IS NOT NULL, p.precocompra, c.preco2 FROM consumo c "
+                       "LEFT JOIN existencias e ON e.codigo = c.codigo LEFT JOIN produtos p ON p.codigo = c.codigo "
                        "WHERE c.sessao = ? ORDER BY c.id"),
         {session});
     QList<SaleLine> lines;
@@ -150,6 +177,8 @@ QList<SaleLine> SaleRecorder::readLines(int session) const
         l.edicao = q.value(17).toInt();
         l.empid = q.value(18).toInt();
         l.stocked = q.value(19).toBool();
+        l.precocompra = moneyOf(q.value(20));
+        l.preco2 = moneyOf(q.value(21));
         lines << l;
     }
     return lines;
@@ -181,7 +210,8 @@ QList<Incidence> SaleRecorder::Incidences(const QList<SaleLine>& lines, const QL
 RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& ask)
 {
     m_moved.clear();
-    const QList<SaleLine> lines = readLines(in.SessionId);
+    QList<SaleLine> lines = readLines(in.SessionId);
+    reprice(in.Prices, lines);
 
     // The questions come first: nothing is locked or written while the operator thinks.
     for (const SaleLine& l : lines) {
@@ -205,15 +235,15 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
         if (!in.isCreditNote())
             r.discounts += l.discount();
     }
-    const Money sign = Money::fromUnits(in.isCreditNote() ? -1 : 1);
-    const QDateTime now = Clock::now();
 
     Transaction t(m_db);
-    // Taking the number locks the one numdoc row until the commit: recordings of several tills follow
-    // each other, and a rolled-back sale gives its number back.
-    r.number = nextDocumentNumber(m_db, in.CurrentDocType);
+    // A row another till keeps locked (a till frozen mid-recording) makes this sale fail after a while
+    // instead of waiting for ever; a time-out the connection already has is kept.
+    m_db.exec(QStringLiteral("SELECT set_config('lock_timeout', ?, true) WHERE current_setting('lock_timeout') = '0'"),
+              {QStringLiteral("%1ms").arg(LockTimeoutMs)});
     claimCreditNotes(in);
-    writeLines(in, r.number, lines);
+    if (in.Prices != LinePrices::AsKeyed)
+        writePrices(lines);
     moveStock(in, m_moved);
 
     m_db.exec(QStringLiteral("DELETE FROM incidtemp WHERE sessao = ?"), {in.SessionId});
@@ -224,83 +254,131 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
     execRows(m_db, QStringLiteral("INSERT INTO incidtemp (sessao, ivacod, descricao, incidencia, ivaval, total) VALUES "),
              plain(6), incid);
 
-    Money owed;
-    if (in.DocPending != 0)
-        owed = in.PaymentCode == 7 ? Money() : in.PaymentCode == 9 ? in.SplitInvoice : r.gross;
-    const QString insertDoc = QStringLiteral(
-        "INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, datapag, "
-        "tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    m_db.exec(insertDoc,
-              {in.WorkDate, r.number, in.CurrentDocType, in.DocCustomerCode, in.DocCustomerName,
-               money(Money::mul(sign, r.net)), money(Money::mul(sign, r.gross)), in.CurrentOperatorId,
-               in.DocPending == 0 ? 1 : 0, in.WorkDate, in.DocPending, in.PaymentCode, now, in.SaleVehicle,
-               money(owed), money(in.CommercialDiscount), in.CashSessionId, in.DocCustomerTaxNo,
-               in.DocCustomerAddress});
-
     // What the customer owes from now on: the whole of a sale on account, the invoiced part of a split payment.
-    const Money debt = in.PaymentCode == 5 ? r.gross : in.hasReceipt() ? in.SplitInvoice : Money();
+    const Money debt = in.PaymentCode == 5 ? r.gross : in.isSplitInvoice() ? in.SplitInvoice : Money();
     if (debt != Money())
         m_db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
                   {money(debt), in.DocCustomerCode});
 
-    QString partsDoc = in.CurrentDocType;
-    int partsNumber = r.number;
-    if (in.hasReceipt()) {
-        r.receiptNumber = nextDocumentNumber(m_db, QStringLiteral("RC"));
-        const QVariant name =
-            m_db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
-        m_db.exec(insertDoc, {in.WorkDate, r.receiptNumber, QStringLiteral("RC"), in.DocCustomerCode,
-                              name.toString(), money(in.AmountTendered), money(in.AmountTendered),
-                              in.CurrentOperatorId, 1, in.WorkDate, 0, 9, now, QString(), money(Money()),
-                              money(Money()), in.CashSessionId, in.DocCustomerTaxNo, in.DocCustomerAddress});
-        m_db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
-                  {r.receiptNumber, r.number, money(in.AmountTendered), in.WorkDate});
-        partsDoc = QStringLiteral("RC");
-        partsNumber = r.receiptNumber;
-    }
-    if (in.PaymentCode == 9)
-        writePaymentParts(in, partsDoc, partsNumber);
+    writeDocument(in, r);
     t.commit();
     return r;
 }
 
-void SaleRecorder::writeLines(const SaleInput& in, int number, const QList<SaleLine>& lines)
+// The numbers are taken last: numdoc stays locked only from here to the commit, one statement later, so the
+// other tills wait for this one as little as possible.
+void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
 {
     const bool nc = in.isCreditNote();
     const Money sign = Money::fromUnits(nc ? -1 : 1);
     const QString day = in.WorkDate.toString(Qt::ISODate);
-    QJsonArray rows;
-    for (const SaleLine& l : lines) {
-        rows.append(QJsonObject{{QStringLiteral("data"), day},
-                                {QStringLiteral("numero"), number},
-                                {QStringLiteral("doc"), in.CurrentDocType},
-                                {QStringLiteral("codigo"), l.codigo},
-                                {QStringLiteral("descricao"), l.descricao},
-                                {QStringLiteral("iva"), l.iva},
-                                {QStringLiteral("qtd"), Money::mul(sign, l.qtd).toSql()},
-                                {QStringLiteral("punit"), l.preco.toSql()},
-                                {QStringLiteral("valor"), Money::mul(sign, l.net()).toSql()},
-                                {QStringLiteral("desconto"), (nc ? Money() : l.discount()).toSql()},
-                                {QStringLiteral("total"), Money::mul(sign, l.valor).toSql()},
-                                {QStringLiteral("unidade1"), l.unid1},
-                                {QStringLiteral("unidade2"), l.unid2},
-                                {QStringLiteral("qtd2"), l.qtd2.toSql()},
-                                {QStringLiteral("comentario"), l.comentario},
-                                {QStringLiteral("cor"), l.cor},
-                                {QStringLiteral("tamanho"), l.tamanho},
-                                {QStringLiteral("empid"), l.empid},
-                                {QStringLiteral("dpercent"), l.desconto.toSql()},
-                                {QStringLiteral("dcomercial"), l.dcomercial.toSql()}});
+    const QDateTime now = Clock::now();
+
+    QJsonArray lines;
+    for (const SaleLine& l : r.lines) {
+        lines.append(QJsonObject{{QStringLiteral("data"), day},
+                                 {QStringLiteral("doc"), in.CurrentDocType},
+                                 {QStringLiteral("codigo"), l.codigo},
+                                 {QStringLiteral("descricao"), l.descricao},
+                                 {QStringLiteral("iva"), l.iva},
+                                 {QStringLiteral("qtd"), Money::mul(sign, l.qtd).toSql()},
+                                 {QStringLiteral("punit"), l.preco.toSql()},
+                                 {QStringLiteral("valor"), Money::mul(sign, l.net()).toSql()},
+                                 {QStringLiteral("desconto"), (nc ? Money() : l.discount()).toSql()},
+                                 {QStringLiteral("total"), Money::mul(sign, l.valor).toSql()},
+                                 {QStringLiteral("unidade1"), l.unid1},
+                                 {QStringLiteral("unidade2"), l.unid2},
+                                 {QStringLiteral("qtd2"), l.qtd2.toSql()},
+                                 {QStringLiteral("comentario"), l.comentario},
+                                 {QStringLiteral("cor"), l.cor},
+                                 {QStringLiteral("tamanho"), l.tamanho},
+                                 {QStringLiteral("empid"), l.empid},
+                                 {QStringLiteral("dpercent"), l.desconto.toSql()},
+                                 {QStringLiteral("dcomercial"), l.dcomercial.toSql()}});
     }
-    insertJsonRows(m_db, QStringLiteral("vendas"),
-                   {QStringLiteral("data"), QStringLiteral("numero"), QStringLiteral("doc"), QStringLiteral("codigo"),
-                    QStringLiteral("descricao"), QStringLiteral("iva"), QStringLiteral("qtd"), QStringLiteral("punit"),
-                    QStringLiteral("valor"), QStringLiteral("desconto"), QStringLiteral("total"),
-                    QStringLiteral("unidade1"), QStringLiteral("unidade2"), QStringLiteral("qtd2"),
-                    QStringLiteral("comentario"), QStringLiteral("cor"), QStringLiteral("tamanho"),
-                    QStringLiteral("empid"), QStringLiteral("dpercent"), QStringLiteral("dcomercial")},
-                   rows);
+    // The cash part is the cash kept: when a cheque or card paid more than due, the change left the
+    // drawer and the part is negative. It is written too, or the drawer's count would be off by it.
+    QJsonArray parts;
+    if (in.PaymentCode == 9) {
+        const std::pair<int, Money> split[] = {{1, in.SplitCash},       {2, in.SplitCheque},     {3, in.SplitDebitCard},
+                                               {4, in.SplitCreditCard}, {8, in.SplitCreditNotes}};
+        for (const auto& [tipo, valor] : split) {
+            if (valor > Money() || (tipo == 1 && valor != Money()))
+                parts.append(QJsonObject{{QStringLiteral("doc"), in.hasReceipt() ? QStringLiteral("RC") : in.CurrentDocType},
+                                         {QStringLiteral("tipo"), tipo},
+                                         {QStringLiteral("valor"), valor.toSql()},
+                                         {QStringLiteral("idcx"), in.CashSessionId}});
+        }
+    }
+    QString receiptName;
+    if (in.hasReceipt())
+        receiptName = m_db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode}).toString();
+
+    Money owed;
+    if (in.DocPending != 0)
+        owed = in.PaymentCode == 7 ? Money() : in.PaymentCode == 9 ? in.SplitInvoice : r.gross;
+
+    r.number = nextDocumentNumber(m_db, in.CurrentDocType);
+    if (in.hasReceipt())
+        r.receiptNumber = nextDocumentNumber(m_db, QStringLiteral("RC"));
+
+    // Lines, payment parts, the receipt's settlement and the document rows in one statement.
+    QStringList with;
+    QVariantList params;
+    with << QStringLiteral("v AS (") +
+                insertJsonRows(QStringLiteral("vendas"),
+                               {QStringLiteral("data"), QStringLiteral("numero"), QStringLiteral("doc"),
+                                QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("iva"),
+                                QStringLiteral("qtd"), QStringLiteral("punit"), QStringLiteral("valor"),
+                                QStringLiteral("desconto"), QStringLiteral("total"), QStringLiteral("unidade1"),
+                                QStringLiteral("unidade2"), QStringLiteral("qtd2"), QStringLiteral("comentario"),
+                                QStringLiteral("cor"), QStringLiteral("tamanho"), QStringLiteral("empid"),
+                                QStringLiteral("dpercent"), QStringLiteral("dcomercial")}) +
+                u')';
+    params << r.number << jsonText(lines);
+    if (!parts.isEmpty()) {
+        with << QStringLiteral("p AS (") +
+                    insertJsonRows(QStringLiteral("docpag"),
+                                   {QStringLiteral("numero"), QStringLiteral("doc"), QStringLiteral("tipo"),
+                                    QStringLiteral("valor"), QStringLiteral("idcx")}) +
+                    u')';
+        params << r.CurrentDocNumber() << jsonText(parts);
+    }
+    if (in.hasReceipt()) {
+        with << QStringLiteral("c AS (INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?))");
+        params << r.receiptNumber << r.number << money(in.AmountTendered) << in.WorkDate;
+    }
+    QString sql = QStringLiteral("WITH ") + with.join(QStringLiteral(", ")) +
+                  QStringLiteral(" INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, "
+                                 "emp, pago, datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, "
+                                 "contribuinte, morada) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    params << in.WorkDate << r.number << in.CurrentDocType << in.DocCustomerCode << in.DocCustomerName
+           << money(Money::mul(sign, r.net)) << money(Money::mul(sign, r.gross)) << in.CurrentOperatorId
+           << (in.DocPending == 0 ? 1 : 0) << in.WorkDate << in.DocPending << in.PaymentCode << now << in.SaleVehicle
+           << money(owed) << money(in.CommercialDiscount) << in.CashSessionId << in.DocCustomerTaxNo
+           << in.DocCustomerAddress;
+    if (in.hasReceipt()) {
+        sql += QStringLiteral(", (?, ?, 'RC', ?, ?, ?, ?, 0, ?, 1, ?, 0, 9, ?, '', 0, 0, ?, ?, ?)");
+        params << in.WorkDate << r.receiptNumber << in.DocCustomerCode << receiptName << money(in.AmountTendered)
+               << money(in.AmountTendered) << in.CurrentOperatorId << in.WorkDate << now << in.CashSessionId
+               << in.DocCustomerTaxNo << in.DocCustomerAddress;
+    }
+    m_db.exec(sql, params);
+}
+
+void SaleRecorder::writePrices(const QList<SaleLine>& lines)
+{
+    QList<QVariantList> rows;
+    for (const SaleLine& l : lines)
+        rows << QVariantList{l.id, money(l.preco), money(l.preco2), money(l.valor), money(l.desconto),
+                             money(l.dcomercial)};
+    execRows(m_db,
+             QStringLiteral("UPDATE consumo SET preco = d.preco, preco2 = d.preco2, valor = d.valor, "
+                            "desconto = d.desconto, dcomercial = d.dcomercial FROM (VALUES "),
+             {QStringLiteral("::int"), QStringLiteral("::numeric"), QStringLiteral("::numeric"),
+              QStringLiteral("::numeric"), QStringLiteral("::numeric"), QStringLiteral("::numeric")},
+             rows,
+             QStringLiteral(") AS d (id, preco, preco2, valor, desconto, dcomercial) WHERE consumo.id = d.id"));
 }
 
 void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
@@ -319,6 +397,20 @@ void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
         if (l.edicoes)
             edition[{l.codigo, l.edicao}] += change;
     }
+    // The rows are locked in key order first: tills selling the same products at once then wait for each
+    // other instead of locking them in whatever order an update meets them, which deadlocks.
+    QList<QVariantList> keys;
+    for (auto it = product.cbegin(); it != product.cend(); ++it)
+        keys << QVariantList{it.key()};
+    execRows(m_db, QStringLiteral("SELECT 1 FROM existencias WHERE codigo IN (VALUES "), {QStringLiteral("::int")}, keys,
+             QStringLiteral(") ORDER BY codigo FOR UPDATE"));
+    keys.clear();
+    for (auto it = colourSize.cbegin(); it != colourSize.cend(); ++it)
+        keys << QVariantList{std::get<0>(it.key()), std::get<1>(it.key()), std::get<2>(it.key())};
+    execRows(m_db, QStringLiteral("SELECT 1 FROM ExistenciasCT WHERE (codigo, cor, tamanho) IN (VALUES "),
+             {QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::int")}, keys,
+             QStringLiteral(") ORDER BY codigo, cor, tamanho FOR UPDATE"));
+
     QList<QVariantList> rows;
     for (auto it = product.cbegin(); it != product.cend(); ++it)
         rows << QVariantList{it.key(), money(it.value())};
@@ -372,25 +464,11 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
         else if (it->first)
             why = QStringLiteral("A nota de crédito %1 já foi utilizada!");
         if (!why.isEmpty())
-            throw DbError(why.arg(n) + QStringLiteral("\nA venda não foi registada."));
+            throw DbError(why.arg(n));
     }
     m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = 'NC' "
                              "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
               {in.WorkDate, Clock::now(), in.SessionId});
-}
-
-void SaleRecorder::writePaymentParts(const SaleInput& in, const QString& doc, int number)
-{
-    // The cash part is the cash kept: when a cheque or card paid more than due, the change left the
-    // drawer and the part is negative. It is written too, or the drawer's count would be off by it.
-    const std::pair<int, Money> parts[] = {{1, in.SplitCash},       {2, in.SplitCheque},     {3, in.SplitDebitCard},
-                                           {4, in.SplitCreditCard}, {8, in.SplitCreditNotes}};
-    QList<QVariantList> rows;
-    for (const auto& [tipo, valor] : parts) {
-        if (valor > Money() || (tipo == 1 && valor != Money()))
-            rows << QVariantList{number, doc, tipo, money(valor), in.CashSessionId};
-    }
-    execRows(m_db, QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES "), plain(5), rows);
 }
 
 void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines)
@@ -408,9 +486,10 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
     t.commit();
 }
 
-RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db)
+RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db, LinePrices prices)
 {
-    const SaleInput in = SaleInput::fromTill();
+    SaleInput in = SaleInput::fromTill();
+    in.Prices = prices;
     SaleRecorder recorder(db);
     const RecordedSale r = recorder.record(in, ask);
 

@@ -12,6 +12,11 @@
 // Everything the recording of one sale needs to know besides the session's lines in consumo: the
 // document, its customer and how it was paid. Read from the till's state by fromTill(); tests and the
 // benchmark fill it themselves, so several sales can be recorded at once from several connections.
+// How the recording prices the session's lines: as keyed, at purchase price for internal consumption, or
+// at the net unit price the customer paid for goods returned on a credit note. The new prices are written
+// in the recording's transaction, so a sale that fails keeps the prices it was keyed with.
+enum class LinePrices { AsKeyed, AtCost, ReturnedNetUnit };
+
 struct SaleInput
 {
     QString CurrentDocType = QStringLiteral("TK"); // "TK", "VD", "FA" or "NC"
@@ -35,14 +40,17 @@ struct SaleInput
     Money SplitCreditCard;
     Money SplitCreditNotes;
     Money SplitInvoice;
+    LinePrices Prices = LinePrices::AsKeyed;
 
     static SaleInput fromTill();
 
     bool isCreditNote() const { return CurrentDocType == QLatin1String("NC"); }
     // The credit notes listed in ncpag paid (part of) this sale.
     bool paidWithCreditNotes() const { return PaymentCode == 8 || (PaymentCode == 9 && SplitCreditNotes > Money()); }
-    // An invoice paid in part at once: the paid part gets a receipt of its own.
-    bool hasReceipt() const { return PaymentCode == 9 && CurrentDocType == QLatin1String("FA"); }
+    // An invoice from a split payment: the invoiced part is owed by the customer.
+    bool isSplitInvoice() const { return PaymentCode == 9 && CurrentDocType == QLatin1String("FA"); }
+    // ... and the part paid at once gets a receipt of its own; nothing paid at once, no receipt.
+    bool hasReceipt() const { return isSplitInvoice() && AmountTendered > Money(); }
 };
 
 // One line of the session's consumo as the recording reads it.
@@ -68,6 +76,8 @@ struct SaleLine
     int edicao = 0;
     int empid = 0;
     bool stocked = false; // the product has a row in existencias
+    Money precocompra;    // the product's purchase price
+    Money preco2;
 
     // Value without VAT: valor / ((iva + 100) / 100), rounded once.
     Money net() const;
@@ -114,6 +124,10 @@ public:
 
     explicit SaleRecorder(const Db& db = Db(QStringLiteral("cn")));
 
+    // How long a recording waits for a row another till holds locked (numdoc, stock) before it fails,
+    // unless the connection has a lock time-out of its own.
+    static constexpr int LockTimeoutMs = 10000;
+
     // The session's lines in id order, each marked with whether its product keeps stock.
     QList<SaleLine> readLines(int session) const;
     // Reads the lines, asks the questions of a credit note and records. Throws DbError.
@@ -125,10 +139,10 @@ public:
     static QList<Incidence> Incidences(const QList<SaleLine>& lines, const QList<QPair<int, QString>>& rates);
 
 private:
-    void writeLines(const SaleInput& in, int number, const QList<SaleLine>& lines);
     void moveStock(const SaleInput& in, const QList<SaleLine>& moved);
     void claimCreditNotes(const SaleInput& in);
-    void writePaymentParts(const SaleInput& in, const QString& doc, int number);
+    void writePrices(const QList<SaleLine>& lines);
+    void writeDocument(const SaleInput& in, RecordedSale& r);
 
     Db m_db;
     QList<SaleLine> m_moved;
@@ -143,4 +157,5 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
 // The till's RecordSale: records the sale of the till's state, moves the invoicing database's stock when that
 // link is on and prints the document (a failure of either is shown; the sale stays recorded). The credit-note
 // questions go to `ask`. Returns the recorded document; throws DbError when nothing was recorded.
-RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db = Db(QStringLiteral("cn")));
+RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db = Db(QStringLiteral("cn")),
+                        LinePrices prices = LinePrices::AsKeyed);

@@ -8,7 +8,9 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "app/ui.h"
+#include "till/buttonpages.h"
 #include "till/lineformulas.h"
+#include "till/payment.h"
 #include "till/sale.h"
 #include "till/scaleprotocol.h"
 
@@ -85,15 +87,6 @@ bool TillEngine::ask(TillHost::Dialog dialog, const QString& title)
     return m_host->runDialog(dialog, title);
 }
 
-void TillEngine::guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const DbError& e) {
-        Ui::error(e.message());
-    }
-}
-
 CodeRules TillEngine::codeRules()
 {
     const Settings& s = settings();
@@ -164,7 +157,7 @@ void TillEngine::FormClose()
     }
     QFile::remove(FindFileIgnoringCase(TicketCopyFile));
     const int session = run().SessionId;
-    guarded([&] {
+    Ui::guarded([&] {
         m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {session});
         m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {session});
     });
@@ -231,7 +224,7 @@ void TillEngine::RecalcTotals()
         else
             btvdClick();
     }
-    m_host->showTotal(PadLeft(DecimalToDot(s.TillTotal.toPlain(2)), 9));
+    m_host->showTotal(LedAmount(s.TillTotal));
     m_ttlcd.start();
     RestartLoginTimeout();
 }
@@ -323,6 +316,16 @@ void TillEngine::btvdClick()
     m_host->showDocumentKind();
 }
 
+void TillEngine::bttipocontaClick()
+{
+    TillSale& s = sale();
+    s.DocumentMode = s.DocumentMode == 1 ? 0 : s.DocumentMode + 1;
+    if (s.DocumentMode == 0)
+        bttkClick();
+    else if (s.DocumentMode == 1)
+        btvdClick();
+}
+
 // ---------------------------------------------------------------- code label
 
 void TillEngine::setCodeText(const QString& text)
@@ -366,7 +369,7 @@ void TillEngine::unknownProduct()
 
 void TillEngine::EnterCode()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         const DecodedCode d = decodeEnteredCode(m_code, codeRules());
         auto exists = [&](int code) {
             return code >= 0 && m_db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=?"), {code}).isValid();
@@ -392,11 +395,13 @@ void TillEngine::EnterCode()
             Ui::error(QStringLiteral("'%1' não é um número válido.").arg(d.badPart));
             return;
         case DecodedCode::Lookup: {
+            // Barcodes and references match whatever their case (served by the indexes on upper(...)).
             QVariant code = m_db.scalar(
-                QStringLiteral("SELECT codigo FROM produtos WHERE codbarras=? ORDER BY codigo LIMIT 1"), {d.text});
+                QStringLiteral("SELECT codigo FROM produtos WHERE upper(codbarras)=upper(?) ORDER BY codigo LIMIT 1"),
+                {d.text});
             if (!code.isValid())
                 code = m_db.scalar(
-                    QStringLiteral("SELECT codigo FROM produtos WHERE referencia=? ORDER BY codigo LIMIT 1"),
+                    QStringLiteral("SELECT codigo FROM produtos WHERE upper(referencia)=upper(?) ORDER BY codigo LIMIT 1"),
                     {d.text});
             if (code.isValid())
                 AddProductByCode(code.toInt());
@@ -444,8 +449,11 @@ Money TillEngine::promotionOf(int code)
 std::optional<TillEngine::Product> TillEngine::readProduct(int code)
 {
     const QList<QSqlRecord> r = m_db.rows(
-        QStringLiteral("SELECT codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes, precovariavel, "
-                       "promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"),
+        QStringLiteral("SELECT produtos.codigo, produtos.descricao, produtos.precovenda, %1, produtos.unidade, "
+                       "produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel, produtos.promocao, "
+                       "produtos.inicioprom, produtos.fimprom, produtos.percentprom "
+                       "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva WHERE produtos.codigo=?")
+            .arg(ProductVatRateSql()),
         {code});
     if (r.isEmpty())
         return std::nullopt;
@@ -549,7 +557,8 @@ void TillEngine::insertLine(const NewLine& l)
 void TillEngine::addChosenProduct(const Product& p, Source source)
 {
     TillSale& s = sale();
-    if (p.balanca && s.ScaleWeight == 0) {
+    // A tare reads below zero: no weight either.
+    if (p.balanca && s.ScaleWeight <= 0) {
         Ui::error(QStringLiteral("Coloque o produto na balança!"));
         RecalcTotals();
         return;
@@ -654,7 +663,7 @@ void TillEngine::AddProductByCode(int code)
 {
     if (sale().AddingLine)
         return;
-    guarded([&] {
+    Ui::guarded([&] {
         if (!cashSessionUsable())
             return;
         const auto p = readProduct(code);
@@ -671,7 +680,7 @@ void TillEngine::AddButtonProduct(int code)
 {
     if (sale().AddingLine)
         return;
-    guarded([&] {
+    Ui::guarded([&] {
         if (!cashSessionUsable())
             return;
         const auto p = readButtonProduct(code);
@@ -705,7 +714,7 @@ void TillEngine::AddWeighedProduct(int code, Money weight)
 {
     if (sale().AddingLine)
         return;
-    guarded([&] {
+    Ui::guarded([&] {
         const auto p = productForLabel(code);
         if (!p)
             return;
@@ -734,7 +743,7 @@ void TillEngine::AddPricedProduct(int code, Money price)
 {
     if (sale().AddingLine)
         return;
-    guarded([&] {
+    Ui::guarded([&] {
         const auto p = productForLabel(code);
         if (!p)
             return;
@@ -771,16 +780,25 @@ void TillEngine::rewriteCurrent(const QStringList& columns, const QVariantList& 
     reopenLines(id);
 }
 
+bool TillEngine::fitsSale(Money qtd, Money preco)
+{
+    if (withinSaleLimit(qtd, preco, sale().TillTotal, moneyOf(current("valor"))))
+        return true;
+    Ui::error(QStringLiteral("O valor excede o máximo que uma venda pode ter (%1 €): a alteração não foi feita.")
+                  .arg(MaxSaleAmount.format(2)));
+    return false;
+}
+
 void TillEngine::btprecoClick()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         if (!hasLines() || !op().RightChangePrice || moneyOf(current("preco")) < Money())
             return;
         TillSale& s = sale();
         const QString descricao = beginLineEdit(QStringLiteral("Alterar preco"));
         s.SaleTotal = moneyOf(current("preco"));
         s.DialogPrompt = descricao;
-        if (ask(TillHost::Dialog::Price)) {
+        if (ask(TillHost::Dialog::Price) && fitsSale(moneyOf(current("qtd")), s.SaleTotal)) {
             const Money qtd = moneyOf(current("qtd"));
             rewriteCurrent({QStringLiteral("preco"), QStringLiteral("preco2"), QStringLiteral("valor")},
                            {money(s.SaleTotal), money(Money::mul(qtd, s.SaleTotal)),
@@ -794,7 +812,7 @@ void TillEngine::btprecoClick()
 
 void TillEngine::mudaprecoClick()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         if (!hasLines())
             return;
         TillSale& s = sale();
@@ -811,7 +829,7 @@ void TillEngine::mudaprecoClick()
             s.LinePrice2 = moneyOf(current("pr2"));
             s.LinePrice3 = moneyOf(current("pr3"));
         }
-        if (ask(TillHost::Dialog::PriceTable)) {
+        if (ask(TillHost::Dialog::PriceTable) && fitsSale(moneyOf(current("qtd")), s.PriceTablePrice)) {
             const Money qtd = moneyOf(current("qtd"));
             rewriteCurrent({QStringLiteral("preco"), QStringLiteral("preco2"), QStringLiteral("valor")},
                            {money(s.PriceTablePrice), money(Money::mul(qtd, s.PriceTablePrice)),
@@ -826,7 +844,7 @@ void TillEngine::mudaprecoClick()
 
 void TillEngine::btpercentClick()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         if (!hasLines())
             return;
         TillSale& s = sale();
@@ -871,7 +889,7 @@ void TillEngine::btselqtdClick()
 
 void TillEngine::btqtdClick()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         if (!hasLines())
             return;
         TillSale& s = sale();
@@ -879,7 +897,7 @@ void TillEngine::btqtdClick()
         const QString descricao = beginLineEdit(QStringLiteral("Alterar quantidade"));
         s.DialogQuantity = moneyOf(current("qtd"));
         s.DialogPrompt = descricao;
-        if (ask(TillHost::Dialog::Quantity)) {
+        if (ask(TillHost::Dialog::Quantity) && fitsSale(s.DialogQuantity, moneyOf(current("preco")))) {
             const Money preco = moneyOf(current("preco"));
             rewriteCurrent({QStringLiteral("qtd"), QStringLiteral("preco2"), QStringLiteral("valor")},
                            {money(s.DialogQuantity), money(Money::mul(preco, s.DialogQuantity)),
@@ -893,7 +911,7 @@ void TillEngine::btqtdClick()
 
 void TillEngine::btqtd2Click()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         if (!hasLines())
             return;
         TillSale& s = sale();
@@ -912,7 +930,7 @@ void TillEngine::btqtd2Click()
 
 void TillEngine::btobsClick()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         if (!hasLines())
             return;
         TillSale& s = sale();
@@ -929,7 +947,7 @@ void TillEngine::btobsClick()
 
 void TillEngine::btdelClick()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         if (!hasLines())
             return;
         const QString descricao = beginLineEdit(QStringLiteral("Apagar produto"));
@@ -949,7 +967,7 @@ void TillEngine::btdelClick()
 
 void TillEngine::btcleanClick()
 {
-    guarded([&] {
+    Ui::guarded([&] {
         if (!hasLines())
             return;
         m_ttTimeout.stop();

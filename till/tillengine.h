@@ -59,6 +59,8 @@ public:
     void stopLoginTimeout() { m_ttTimeout.stop(); }
     void bttkClick();
     void btvdClick();
+    // Key Insert: the document kind switches between ticket and cash sale.
+    void bttipocontaClick();
 
     // --- code label and product entry ---
     const QString& codeText() const { return m_code; }
@@ -131,8 +133,8 @@ private:
     void insertLine(const NewLine& line);
     void rewriteCurrent(const QStringList& columns, const QVariantList& values);
     void ensureStockRow(int code);
-    // Runs a handler, showing a database error instead of letting it through.
-    void guarded(const std::function<void()>& handler);
+    // Whether the current line at qtd x preco keeps the sale within its limit; says so when not.
+    bool fitsSale(Money qtd, Money preco);
     QVariant current(const char* column) const;
 
     TillHost* m_host;

@@ -1,7 +1,28 @@
 #include "masterdata/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "masterdata/forms/familias.h"
+#include "masterdata/forms/frmcores.h"
+#include "masterdata/forms/iva.h"
+#include "masterdata/forms/subfamilias.h"
+#include "masterdata/forms/tamanhos.h"
+#include "masterdata/forms/tipospagamento.h"
+#include "masterdata/forms/unidades.h"
+
+namespace {
+template <class Form> void add(const char* className)
+{
+    registerForm(QString::fromLatin1(className), [](QWidget* parent) -> QDialog* { return new Form(parent); });
+}
+} // namespace
 
 void InstallMasterdataForms()
 {
+    add<Tfamilias>("Tfamilias");
+    add<Tunidades>("Tunidades");
+    add<Tiva>("Tiva");
+    add<Tsubfamilias>("Tsubfamilias");
+    add<Ttipospagamento>("Ttipospagamento");
+    add<Tfrmcores>("Tfrmcores");
+    add<Ttamanhos>("Ttamanhos");
 }

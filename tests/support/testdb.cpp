@@ -47,6 +47,28 @@ QString TestDb::create()
     return name;
 }
 
+QString TestDb::createInvoicing()
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("f_%1_%2").arg(getpid()).arg(++counter);
+    adminDb().exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+    // The invoicing tables and columns the program writes (their other columns do not matter here).
+    static const char* const script[] = {
+        "CREATE TABLE familias (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), margem1 INTEGER, "
+        "margem2 INTEGER, margem3 INTEGER)",
+        "CREATE TABLE unidades (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50))",
+        "CREATE TABLE iva (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), factor INTEGER, factor2 INTEGER)",
+    };
+    const QString connection = QStringLiteral("testdb-invoicing-setup");
+    {
+        const Db db = open(name, connection);
+        for (const char* statement : script)
+            db.exec(QString::fromUtf8(statement));
+    }
+    Db::remove(connection);
+    return name;
+}
+
 void TestDb::drop(const QString& name)
 {
     adminDb().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));

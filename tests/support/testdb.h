@@ -12,6 +12,9 @@ std::optional<ConnectionParams> server();
 // Creates a database from the template; returns its name.
 QString create();
 void drop(const QString& name);
+// Creates an empty stand-in for the invoicing database, holding the invoicing tables the program writes;
+// returns its name. Drop it with drop().
+QString createInvoicing();
 // Opens the named database on the connection `connectionName`.
 Db open(const QString& database, const QString& connectionName);
 } // namespace TestDb

@@ -3,6 +3,7 @@
 #include "tests/support/scriptedui.h"
 #include "tests/till/test_cashfixture.h"
 #include "till/cashtill.h"
+#include "till/recording.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
@@ -303,7 +304,7 @@ TEST_F(CashTillTest, MovementsThatAreNotRecorded)
     }
 }
 
-TEST_F(CashTillTest, ClosingTheTillsSessionOnce)
+TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
 {
     settings().ClosingFamily = 0;
     addSession(44, 2, M("100"));
@@ -325,19 +326,37 @@ TEST_F(CashTillTest, ClosingTheTillsSessionOnce)
     EXPECT_TRUE(ticket.contains("Numerario        :      95,00\r\n"));
     EXPECT_TRUE(ticket.endsWith(QByteArray("Tavix - Orvane\r\n" + QByteArray("\r\n").repeated(4) + Cut5)));
 
-    // With sessions not tracked the closed session is still the day's, but it is not closed again.
-    addDoc("TK", 2, M("7"), 0, 1, 1, 44);
+    // With sessions not tracked the closed session is still the day's: a sale and a cash-out taken after the
+    // closing are filed under it, and closing again counts them from the documents.
+    db().exec(QStringLiteral("DELETE FROM consumo WHERE sessao = 1"));
+    db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                             "dcomercial, unid1, unid2, qtd2, tamcor, cor, tamanho, edicoes, edicao, empid) "
+                             "VALUES (1, 5, 'Pão', 1, 7, 7, 23, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7)"));
+    db().exec(QStringLiteral("UPDATE numdoc SET tk = 100"));
+    ASSERT_EQ(m_engine->CheckCashSession(), 0);
+    sale().CurrentDocType = QStringLiteral("TK");
+    sale().PaymentCode = 1;
+    sale().DocPending = 0;
+    SaleInput in = SaleInput::fromTill();
+    EXPECT_EQ(in.CashSessionId, 44);
+    const int number = SaleRecorder(db()).record(in).number;
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT idcx FROM documentos WHERE doc = 'TK' AND numero = ?"), {number}).toInt(),
+              44);
+    m_host.answers = {amount("3"), typed("Gelo")};
+    m_cash->btsaidaClick();
     clearPrinted();
     m_ui.clear();
     Clock::set(Now.addSecs(300));
     m_host.answers = {choice(2)};
     m_cash->btfecharClick();
-    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("A sessão já foi fechada!")});
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Caixa fechada com sucesso")});
     EXPECT_FALSE(m_host.waitOpen);
     r = sessions().first();
-    EXPECT_EQ(Money::fromSql(r.value("tk")), M("10"));
-    EXPECT_EQ(r.value("dataclose").toDateTime(), Now);
-    EXPECT_TRUE(printed().isEmpty());
+    EXPECT_EQ(Money::fromSql(r.value("tk")), M("17"));
+    EXPECT_EQ(Money::fromSql(r.value("saidascx")), M("18"));
+    EXPECT_EQ(Money::fromSql(r.value("num")), M("99"));
+    EXPECT_EQ(r.value("dataclose").toDateTime(), Now.addSecs(300));
+    EXPECT_TRUE(printed().contains("Tickets          :      17,00\r\n"));
 
     // Tracked by status, a closed session is no session.
     settings().UseCashSessions = true;
@@ -364,6 +383,22 @@ TEST_F(CashTillTest, QueryAndCancelWriteNothing)
     EXPECT_TRUE(query.contains("TOTAL DA CAIXA   (=):     110,00\r\n"));
     EXPECT_EQ(sessions().first().value("status").toInt(), 1);
     EXPECT_TRUE(m_ui.shown().isEmpty());
+}
+
+TEST_F(CashTillTest, CashButtonsDoNothingWithoutTheRight)
+{
+    // The sales screen disables them; the handlers check again, whatever calls them.
+    addSession(46, 2, M("100"));
+    op().RightManageCash = false;
+    m_host.answers = {amount("50"), amount("20"), typed("Saída"), choice(2)};
+    m_cash->btabrirClick();
+    m_cash->btsaidaClick();
+    m_cash->btfecharClick();
+    EXPECT_TRUE(m_host.opened.isEmpty());
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+    EXPECT_EQ(sessions().first().value("status").toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM saidascaixa")).toInt(), 0);
+    EXPECT_TRUE(printed().isEmpty());
 }
 
 TEST_F(CashTillTest, DrawerButtonOpensOnlyForOperatorsWhoMay)

@@ -39,11 +39,11 @@ TEST_F(OperatorSignInTest, OffersTheFirstEightNonBlockedEmployeesByName)
     EXPECT_TRUE(OperatorSignIn(db()).employees().isEmpty());
 }
 
-TEST_F(OperatorSignInTest, PinIsCheckedAgainstItsHashOnly)
+TEST_F(OperatorSignInTest, PinIsCheckedAgainstItsHash)
 {
     addEmployee(1, "Ana", PasswordHash::make(QStringLiteral("123456")), 0, 1);
     addEmployee(2, "Bruno", QString());          // no PIN set
-    addEmployee(3, "Carla", QStringLiteral("4321")); // left in the clear: never accepted
+    addEmployee(3, "Carla", QStringLiteral("4321")); // older data: the PIN still as its digits
     addEmployee(4, "Duarte", PasswordHash::make(QStringLiteral("1")), 1);
     op() = OperatorState();
 
@@ -58,7 +58,8 @@ TEST_F(OperatorSignInTest, PinIsCheckedAgainstItsHashOnly)
         {1, "1234567", OperatorSignIn::Result::WrongPassword, "Password incorrecta."},
         {1, "", OperatorSignIn::Result::WrongPassword, "Password incorrecta."},
         {2, "0", OperatorSignIn::Result::WrongPassword, "Password incorrecta."},
-        {3, "4321", OperatorSignIn::Result::WrongPassword, "Password incorrecta."},
+        {3, "43210", OperatorSignIn::Result::WrongPassword, "Password incorrecta."},
+        {3, "432", OperatorSignIn::Result::WrongPassword, "Password incorrecta."},
         {4, "1", OperatorSignIn::Result::Unknown, "Empregado desconhecido."}, // blocked
         {99, "", OperatorSignIn::Result::Unknown, "Empregado desconhecido."},
         {-1, "", OperatorSignIn::Result::NoEmployee, nullptr},                // nothing highlighted
@@ -78,6 +79,13 @@ TEST_F(OperatorSignInTest, PinIsCheckedAgainstItsHashOnly)
     EXPECT_EQ(op().CurrentOperatorId, 1);
     EXPECT_TRUE(op().RightOpenDrawer && op().RightChangePrice && op().RightGiveDiscount && op().RightManageCash
                 && op().RightDeleteProducts);
+
+    // A PIN stored as its digits signs in once and is stored as its hash from then on.
+    EXPECT_EQ(signIn(3, "4321"), OperatorSignIn::Result::SignedIn);
+    const QString stored = db().scalar(QStringLiteral("SELECT password FROM empregados WHERE codigo = 3")).toString();
+    EXPECT_TRUE(PasswordHash::check(QStringLiteral("4321"), stored));
+    EXPECT_EQ(signIn(3, "4321"), OperatorSignIn::Result::SignedIn);
+    EXPECT_EQ(signIn(3, "1234"), OperatorSignIn::Result::WrongPassword);
 }
 
 TEST_F(OperatorSignInTest, KeypadHoldsUpToEightDigits)

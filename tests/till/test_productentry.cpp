@@ -1,6 +1,7 @@
 // Product entry at the till: the code label, the four add routines and their prices.
 #include "tests/till/tillfixture.h"
 
+#include "till/buttonpages.h"
 #include "till/sale.h"
 
 namespace {
@@ -22,6 +23,7 @@ protected:
         addProduct({7, "Leite", "0.89", 6, "42"});                 // its barcode is the code of another
         addProduct({9, "Queijo", "3.10", 6, "5601234567890", "AB12"});
         addProduct({15, "Café", "0.70", 23, "777"});
+        db().exec(QStringLiteral("UPDATE produtos SET codbarras = 'CX9' WHERE codigo = 15"));
     }
 };
 
@@ -42,6 +44,8 @@ TEST_F(ProductEntry, CodeLabelFollowsEveryRuleInOrder)
         {"42", 7, "1", "0.89", 0, ""},              // a barcode wins over a code
         {"0000042", 42, "1", "2.40", 0, ""},        // no barcode or reference: the code
         {"AB12", 9, "1", "3.10", 0, ""},            // reference
+        {"ab12", 9, "1", "3.10", 0, ""},            // whatever its case
+        {"cx9", 15, "1", "0.70", 0, ""},            // a barcode too
         {"5601234567890", 9, "1", "3.10", 0, ""},   // barcode
         {"1234567890", 0, "", "", 1, ""},           // ten digits are never a code
         {"404", 0, "", "", 1, ""},
@@ -213,14 +217,39 @@ TEST_F(ProductEntry, ButtonLinesTakeTheCommercialDiscountAndCodeLinesDoNot)
 TEST_F(ProductEntry, ScaleProductsNeedAWeightAndTakeIt)
 {
     addProduct({80, "Maçãs", "1.99", 6, "", "", 1});
-    engine->AddProductByCode(80);
-    EXPECT_TRUE(ui.saw(QStringLiteral("Coloque o produto na balança!")));
-    EXPECT_TRUE(lines().isEmpty());
+    // No weight, or a tare reading below zero: nothing is added.
+    for (double weight : {0.0, -0.25}) {
+        ui.clear();
+        sale().ScaleWeight = weight;
+        engine->AddProductByCode(80);
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Coloque o produto na balança!")});
+        EXPECT_TRUE(lines().isEmpty());
+    }
     sale().ScaleWeight = 0.5;
     engine->AddProductByCode(80);
     ASSERT_EQ(lines().size(), 1);
     EXPECT_EQ(col(lines()[0], "qtd"), money("0.5"));
     EXPECT_EQ(col(lines()[0], "valor"), money("0.995"));
+}
+
+TEST_F(ProductEntry, AProductGetsTheSameVatByCodeAndByButton)
+{
+    // VAT code 13 has no row in iva: the code is the rate. Code 23's row is there.
+    db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
+    addProduct({50, "Sumo", "1.20", 13});
+    addProduct({51, "Vinho", "4", 23});
+    db().exec(QStringLiteral("UPDATE produtos SET familia = 4"));
+    ButtonPages pages(db());
+    ASSERT_EQ(pages.LoadFamilyProducts(4), 6);
+    for (int code : {50, 51}) {
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        engine->AddButtonProduct(code);
+        engine->AddProductByCode(code);
+        const auto rows = lines();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0].value("iva").toInt(), code == 50 ? 13 : 23);
+        EXPECT_EQ(rows[1].value("iva").toInt(), rows[0].value("iva").toInt());
+    }
 }
 
 TEST_F(ProductEntry, CashSessionAndAttributionGateTheLine)

@@ -1,4 +1,7 @@
 #include "tests/till/test_recordingfixture.h"
+#include "till/receipt.h"
+
+#include <QFile>
 
 #include <QSqlQuery>
 
@@ -160,6 +163,61 @@ TEST_F(Recording, AnInvoicePaidInPartGetsAReceiptWithThePaidParts)
     // What is left owing is the customer's debt, so settling it later brings the debt back to 0.
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 20"))),
               m("10"));
+}
+
+TEST_F(Recording, AnInvoiceWhollyOwedGetsNoReceipt)
+{
+    addCustomer(20, "Maria");
+    addLine({11, "Vinho", "4", "12.5", "50"});
+    SaleInput in = input("FA", 9, 1);
+    in.DocCustomerCode = 20;
+    in.SplitInvoice = m("50"); // "Factura >>>" took the whole amount: nothing paid at once
+    const RecordedSale r = SaleRecorder(db()).record(in);
+    EXPECT_EQ(r.number, 1);
+    EXPECT_EQ(r.receiptNumber, 0);
+    EXPECT_EQ(number("rc"), 0);
+    EXPECT_EQ(count("compensacoes") + count("docpag"), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE doc = 'RC'")).toInt(), 0);
+    EXPECT_EQ(col(document("FA", 1), "deve"), m("50"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 20"))),
+              m("50"));
+
+    // Nor is one printed after the invoice.
+    settings().PosPrinterType = 1;
+    settings().PosPrinterName = path(QStringLiteral("printer.out"));
+    QFile(settings().PosPrinterName).open(QIODevice::WriteOnly);
+    PrintTillReceipt(in, r, db());
+    QFile text(path(DocumentTextFile));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray printed = text.readAll();
+    EXPECT_TRUE(printed.contains("Vinho"));
+    EXPECT_FALSE(printed.contains("RECIBO"));
+}
+
+TEST_F(Recording, NumbersFromAnEmptyOrUnsetNumdoc)
+{
+    struct
+    {
+        const char* prepare;
+        int expected;
+    } cases[] = {
+        {"DELETE FROM numdoc", 1},                 // no row: the first document is 1 and the row is added
+        {"UPDATE numdoc SET tk = NULL", 1},        // an unset column counts as 0
+        {"UPDATE numdoc SET tk = 41", 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prepare);
+        db().exec(QStringLiteral("DELETE FROM numdoc"));
+        db().exec(QStringLiteral("INSERT INTO numdoc (vd, tk) VALUES (5, 0)"));
+        db().exec(QString::fromLatin1(c.prepare));
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        addLine({11, "Vinho", "1", "2", "2"});
+        EXPECT_EQ(SaleRecorder(db()).record(input("TK", 1)).number, c.expected);
+        EXPECT_EQ(count("numdoc"), 1);
+        EXPECT_EQ(number("tk"), c.expected);
+        db().exec(QStringLiteral("DELETE FROM documentos"));
+        db().exec(QStringLiteral("DELETE FROM vendas"));
+    }
 }
 
 TEST_F(Recording, ChangeGivenOutOfTheDrawerStaysInTheCashPart)
@@ -481,6 +539,49 @@ TEST_F(Recording, ACreditNotePaysOnceWhateverTheTills)
     EXPECT_EQ(refused, Workers - 1);
     EXPECT_EQ(number("tk"), 1);
     EXPECT_EQ(count("vendas"), 1);
+}
+
+// Tills selling the same products at once, each keying them in its own order, wait for one another on the
+// stock rows and never deadlock; every sale is recorded and the stock comes out whole.
+TEST_F(Recording, TillsSellingTheSameProductsNeverDeadlock)
+{
+    constexpr int Products = 12, Workers = 6, Sales = 25;
+    for (int p = 1; p <= Products; ++p)
+        setStock(p, "100000");
+    std::latch start(Workers);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < Workers; ++w) {
+        const int session = 70 + w;
+        for (int i = 0; i < Products; ++i) {
+            const int p = w % 2 ? Products - i : 1 + (i + w) % Products;
+            addLine({p, "Artigo", "1", "1", "1"}, session);
+        }
+        workers.emplace_back([&, w, session] {
+            const QString name = QStringLiteral("same%1").arg(w);
+            {
+                const Db till = TestDb::open(databaseName(), name);
+                SaleInput in = input("TK", 1);
+                in.SessionId = session;
+                start.arrive_and_wait();
+                for (int i = 0; i < Sales; ++i) {
+                    try {
+                        SaleRecorder(till).record(in);
+                    } catch (const DbError& e) {
+                        ++failed;
+                        ADD_FAILURE() << e.message().toStdString();
+                    }
+                }
+            }
+            Db::remove(name);
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(number("tk"), Workers * Sales);
+    for (int p = 1; p <= Products; ++p)
+        EXPECT_EQ(stock(p), m("100000") - Money::fromUnits(Workers * Sales)) << p;
 }
 
 } // namespace

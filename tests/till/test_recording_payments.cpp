@@ -3,6 +3,7 @@
 #include "till/payment.h"
 #include "till/tillengine.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 
 #include <functional>
@@ -388,6 +389,79 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
     EXPECT_EQ(count("consumo"), 1);
     EXPECT_EQ(sale().CurrentDocType, "TK");
     EXPECT_EQ(number("fa"), 0);
+}
+
+TEST_F(Payments, RepricedLinesStayAsKeyedWhenTheRecordingFails)
+{
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precocompra, precovenda, iva) VALUES "
+                             "(11, 'Vinho', 1.25, 2, 23)"));
+    db().exec(QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN "
+                             "RAISE EXCEPTION 'sem espaço'; END $$ LANGUAGE plpgsql"));
+    db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
+                             "EXECUTE FUNCTION recusa()"));
+    // Internal consumption goes at cost, a credit note at the net unit price: neither once the recording fails.
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"internal consumption",
+         [this] {
+             host.accept(D::InternalConsumption);
+             payments->btpag6Click();
+         }},
+        {"credit note",
+         [this] {
+             host.expect(D::CustomerList, pick(20));
+             payments->btpag7Click();
+         }},
+    };
+    for (const auto& [name, pay] : cases) {
+        SCOPED_TRACE(name);
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        keyed({11, "Vinho", "2", "2", "3.6", 23, "10"});
+        m_ui.clear();
+        pay();
+        ASSERT_EQ(m_ui.shown().size(), 1);
+        const auto l = db().rows(QStringLiteral("SELECT preco, valor, desconto FROM consumo"));
+        ASSERT_EQ(l.size(), 1);
+        EXPECT_EQ(Money::fromSql(l[0].value(0)), m("2"));
+        EXPECT_EQ(Money::fromSql(l[0].value(1)), m("3.6"));
+        EXPECT_EQ(Money::fromSql(l[0].value(2)), m("10"));
+        EXPECT_EQ(sale().CurrentDocType, "TK");
+    }
+    db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+}
+
+TEST_F(Payments, ATillFrozenWithTheNumbersMakesOthersFailInTimeNotWait)
+{
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    // Another till stopped in the middle of its recording, holding numdoc.
+    const QString frozen = QStringLiteral("frozen");
+    {
+        Db other = TestDb::open(databaseName(), frozen);
+        other.begin();
+        other.exec(QStringLiteral("UPDATE numdoc SET tk = tk"));
+        db().exec(QStringLiteral("SET lock_timeout = '300ms'"));
+
+        host.accept(D::CashConfirm);
+        QElapsedTimer waited;
+        waited.start();
+        payments->btpag1Click();
+        EXPECT_LT(waited.elapsed(), 5000);
+        ASSERT_EQ(m_ui.shown().size(), 1); // one failure, one box
+        EXPECT_TRUE(m_ui.texts().first().startsWith("A venda não foi registada e continua no ecrã."));
+        EXPECT_EQ(count("consumo"), 1);
+        EXPECT_EQ(count("documentos") + count("vendas"), 0);
+        EXPECT_EQ(till->lines().size(), 1);
+
+        // The frozen till is gone: the same sale goes through.
+        other.rollback();
+        m_ui.clear();
+        host.accept(D::CashConfirm);
+        payments->btpag1Click();
+        EXPECT_TRUE(m_ui.shown().isEmpty());
+        EXPECT_EQ(count("consumo"), 0);
+        EXPECT_EQ(col(document("TK", 1), "total"), m("50"));
+    }
+    db().exec(QStringLiteral("RESET lock_timeout"));
+    Db::remove(frozen);
 }
 
 } // namespace

@@ -38,7 +38,8 @@ protected:
                                   "existencias", "existenciasct", "existenciasjr", "clientes", "iva", "unidades",
                                   "srxclientes", "produtos", "caixa"})
             db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        db().exec(QStringLiteral("UPDATE numdoc SET vd = 0, tk = 0, fa = 0, nc = 0, rc = 0"));
+        db().exec(QStringLiteral("DELETE FROM numdoc"));
+        db().exec(QStringLiteral("INSERT INTO numdoc (vd, tk, fa, cf, nc, rc, gf, df) VALUES (0, 0, 0, 0, 0, 0, 0, 0)"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), "
                                  "(13, 'Intermédia', 13), (23, 'Normal', 23)"));
         db().exec(QStringLiteral("INSERT INTO unidades (codigo, descricao) VALUES (1, 'Un'), (2, 'Kg')"));

@@ -69,6 +69,49 @@ TEST_F(SaleScreen, TotalsCountArticlesAndSwitchTheDocumentKind)
     EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
 }
 
+TEST_F(SaleScreen, InsertSwitchesTicketAndCashSale)
+{
+    settings().DefaultDocument = 0;
+    engine->FormCreate();
+    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    engine->bttipocontaClick();
+    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("VD"));
+    engine->bttipocontaClick();
+    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    // After a sale the default kind shows, and the next Insert goes on from the kind chosen before it.
+    engine->bttipocontaClick();
+    engine->ClearSale();
+    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    engine->bttipocontaClick();
+    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+}
+
+TEST_F(SaleScreen, ALargeTotalIsShownWholeOrItsQuantityRefused)
+{
+    addLine("1", "5");
+    reopen();
+    host.expect(D::Quantity, [] {
+        sale().DialogQuantity = money("999999999");
+        return true;
+    });
+    engine->btqtdClick();
+    EXPECT_EQ(host.total, QStringLiteral("4999999995.00"));
+
+    // Beyond what a sale may hold: refused with a message, the line as it was.
+    ui.clear();
+    host.expect(D::Price, [] {
+        sale().SaleTotal = money("999999.99");
+        return true;
+    });
+    addLine("999999999", "5");
+    reopen();
+    engine->btprecoClick(); // 999999999 x 999999.99 on top of the first line's 4999999995
+    EXPECT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts().value(0).startsWith(QStringLiteral("O valor excede o máximo")));
+    EXPECT_EQ(col(lines()[0], "preco"), money("5"));
+    EXPECT_EQ(host.total, QStringLiteral("9999999990.00"));
+}
+
 TEST_F(SaleScreen, IdleDisplayShowsArticlesAndTotal)
 {
     addLine("1", "2.50");
@@ -77,7 +120,7 @@ TEST_F(SaleScreen, IdleDisplayShowsArticlesAndTotal)
     EXPECT_TRUE(engine->ttlcd().isActive());
     EXPECT_EQ(engine->ttlcd().interval(), 3000);
     engine->ttlcd().start(1);
-    QTest::qWait(30);
+    QTest::qWaitFor([this] { return shown.size() >= 2; }, 5000); // a loaded machine may take a while
     ASSERT_GE(shown.size(), 2);
     EXPECT_EQ(shown[shown.size() - 2], qMakePair(1, QStringLiteral("Artigos:           3")));
     EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Total:     12,50 Eur")));
@@ -165,7 +208,7 @@ TEST_F(SaleScreen, LoginTimeoutCountsFromTheLastAction)
     settings().LoginTimer = 1;
     engine->RestartLoginTimeout();
     engine->ttTimeout().start(1);
-    QTest::qWait(30);
+    QTest::qWaitFor([&] { return asked > 0; }, 5000);
     EXPECT_EQ(asked, 1);
 }
 

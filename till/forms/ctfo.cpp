@@ -91,20 +91,28 @@ Tctfo::Tctfo(QWidget* parent) : QDialog(parent)
     m_bttamup = Touch::key(this, QStringLiteral("bttamup"), QStringLiteral("▲"), 64, 64);
     m_bttamdown = Touch::key(this, QStringLiteral("bttamdown"), QStringLiteral("▼"), 64, 64);
     connect(m_btcorup, &QPushButton::clicked, this, [this] {
-        --m_colourPage;
-        ShowColourPage();
+        Ui::guarded([this] {
+            --m_colourPage;
+            ShowColourPage();
+        });
     });
     connect(m_btcordown, &QPushButton::clicked, this, [this] {
-        ++m_colourPage;
-        ShowColourPage();
+        Ui::guarded([this] {
+            ++m_colourPage;
+            ShowColourPage();
+        });
     });
     connect(m_bttamup, &QPushButton::clicked, this, [this] {
-        --m_sizePage;
-        ShowSizePage();
+        Ui::guarded([this] {
+            --m_sizePage;
+            ShowSizePage();
+        });
     });
     connect(m_bttamdown, &QPushButton::clicked, this, [this] {
-        ++m_sizePage;
-        ShowSizePage();
+        Ui::guarded([this] {
+            ++m_sizePage;
+            ShowSizePage();
+        });
     });
     colours->addWidget(m_btcorup, 0, 4);
     colours->addWidget(m_btcordown, 1, 4);

@@ -109,13 +109,16 @@ Temptouch::Temptouch(QWidget* parent) : TcsEZForm(parent)
 
     m_confirmar = keypadButton(this, QStringLiteral("Entrar"), QRect(256, ky, 94, 2 * kh + 4), "confirmar");
     m_confirmar->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; }"));
-    connect(m_confirmar, &QPushButton::clicked, this, &Temptouch::confirmarClick);
+    // A database failure here is shown and the dialog stays, like every other handler's.
+    connect(m_confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
     m_cancelar = keypadButton(this, QStringLiteral("Sair"), QRect(256, ky + 2 * (kh + 4), 94, 2 * kh + 4), "cancelar");
     connect(m_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     // The form sees these keys before its controls.
     OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
-        if (handleKey(key))
-            key = 0;
+        Ui::guarded([&] {
+            if (handleKey(key))
+                key = 0;
+        });
     };
     EZSetup();
 }
@@ -124,7 +127,7 @@ void Temptouch::showEvent(QShowEvent* e)
 {
     op().CurrentOperatorId = 0;
     const int last = OperatorSignIn::LastOperatorPanel();
-    SelectOperatorPanel(last == 0 ? 1 : last);
+    Ui::guarded([&] { SelectOperatorPanel(last == 0 ? 1 : last); });
     refreshStars();
     TcsEZForm::showEvent(e);
 }
@@ -184,7 +187,7 @@ bool Temptouch::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::MouseButtonPress) {
         for (int i = 0; i < m_panels.size(); ++i) {
             if (watched == m_panels[i] || watched == m_pictures[i] || watched == m_names[i]) {
-                SelectOperatorPanel(i + 1);
+                Ui::guarded([&] { SelectOperatorPanel(i + 1); });
                 return true;
             }
         }

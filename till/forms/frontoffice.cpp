@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "app/ui.h"
 #include "till/forms/alphapad.h"
 #include "till/forms/atribuirvenda.h"
 #include "till/forms/cleanconfirm.h"
@@ -110,7 +111,7 @@ Tfrontoffice::Tfrontoffice(QWidget* parent) : QDialog(parent), m_engine(std::mak
     m_tt.setSingleShot(true);
     m_tt.setInterval(1000);
     connect(&m_tt, &QTimer::timeout, m_lberr, &QWidget::hide);
-    connect(m_engine.get(), &TillEngine::reloginRequested, this, &Tfrontoffice::btloginClick);
+    connect(m_engine.get(), &TillEngine::reloginRequested, this, [this] { Ui::guarded([this] { btloginClick(); }); });
 
     // FormCreate: the grid's layout, the session's empty sale, the families, the display and the scale.
     m_lista->setColumns(GridColumns::load(SettingsFilePath()));
@@ -124,6 +125,12 @@ Tfrontoffice::Tfrontoffice(QWidget* parent) : QDialog(parent), m_engine(std::mak
 }
 
 Tfrontoffice::~Tfrontoffice() = default;
+
+void Tfrontoffice::onClick(QAbstractButton* b, std::function<void()> handler)
+{
+    // Every click runs through the one guard: a failure is shown once and the screen stays usable.
+    connect(b, &QAbstractButton::clicked, this, [handler = std::move(handler)] { Ui::guarded(handler); });
+}
 
 QPushButton* Tfrontoffice::button(QWidget* parent, const char* name, const QString& caption, const QRect& r,
                                   const QString& fkey)
@@ -173,10 +180,10 @@ void Tfrontoffice::buildTopBar()
     login->setIcon(operatorPicture());
     login->setIconSize(QSize(36, 36));
     login->setEnabled(true);
-    connect(login, &QPushButton::clicked, this, &Tfrontoffice::btloginClick);
+    onClick(login, [this] { btloginClick(); });
     auto* exit = findChild<QPushButton*>(QStringLiteral("btexit"));
     exit->setEnabled(true);
-    connect(exit, &QPushButton::clicked, this, [this] {
+    onClick(exit, [this] {
         m_engine->stopLoginTimeout();
         close();
         m_engine->RestartLoginTimeout();
@@ -184,7 +191,7 @@ void Tfrontoffice::buildTopBar()
     // "Conta" only shows or hides the payment panel.
     auto* conta = findChild<QPushButton*>(QStringLiteral("btconta"));
     conta->setEnabled(true);
-    connect(conta, &QPushButton::clicked, this, [this] { m_pagpanel->setVisible(!m_pagpanel->isVisible()); });
+    onClick(conta, [this] { m_pagpanel->setVisible(!m_pagpanel->isVisible()); });
 }
 
 void Tfrontoffice::buildSalePanel()
@@ -246,7 +253,7 @@ void Tfrontoffice::buildSalePanel()
         if (row >= 0 && row != m_engine->currentRow())
             m_engine->setCurrentRow(row);
     });
-    connect(m_lista, &QTableWidget::cellDoubleClicked, this, [this] { m_engine->btprecoClick(); });
+    connect(m_lista, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { m_engine->btprecoClick(); }); });
 
     struct Edit
     {
@@ -264,7 +271,7 @@ void Tfrontoffice::buildSalePanel()
         QPushButton* b = button(this, edits[i].name, QString::fromUtf8(edits[i].caption),
                                 QRect(452 + (i % 3) * 116, 444 + (i / 3) * 42, 114, 40), QString::fromLatin1(edits[i].fkey));
         const auto handler = edits[i].handler;
-        connect(b, &QPushButton::clicked, this, [this, handler] { (m_engine.get()->*handler)(); });
+        onClick(b, [this, handler] { (m_engine.get()->*handler)(); });
     }
 }
 
@@ -280,7 +287,7 @@ void Tfrontoffice::buildButtonPages()
         b->setIconSize(QSize(100, 52));
         b->setIcon(none);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, i] { productClick(i); });
+        onClick(b, [this, i] { productClick(i); });
         m_prod << b;
     }
     m_produp = button(this, "produp", QStringLiteral("▲"), QRect(1, 484, 110, 42));
@@ -288,20 +295,20 @@ void Tfrontoffice::buildButtonPages()
     auto* srx = button(this, "btsrx", QStringLiteral("Procurar"), QRect(225, 484, 223, 42));
     m_produp->setEnabled(false);
     m_proddw->setEnabled(false);
-    connect(m_produp, &QPushButton::clicked, this, [this] {
+    onClick(m_produp, [this] {
         m_engine->RestartLoginTimeout();
         m_pages.productsUp();
         ShowProductPage();
     });
-    connect(m_proddw, &QPushButton::clicked, this, [this] {
+    onClick(m_proddw, [this] {
         m_engine->RestartLoginTimeout();
         m_pages.productsDown();
         ShowProductPage();
     });
-    connect(srx, &QPushButton::clicked, this, &Tfrontoffice::btsrxClick);
+    onClick(srx, [this] { btsrxClick(); });
 
     auto* famall = button(this, "famall", QStringLiteral("Mais\nVendidos"), QRect(1, 529, 86, 68));
-    connect(famall, &QPushButton::clicked, this, [this] {
+    onClick(famall, [this] {
         m_engine->RestartLoginTimeout();
         m_psub->hide();
         if (m_pages.LoadTopProducts() > 0)
@@ -312,12 +319,12 @@ void Tfrontoffice::buildButtonPages()
     });
     m_famL = button(this, "famL", QStringLiteral("◀"), QRect(89, 529, 65, 68));
     m_famR = button(this, "famR", QStringLiteral("▶"), QRect(732, 529, 66, 68));
-    connect(m_famL, &QPushButton::clicked, this, [this] {
+    onClick(m_famL, [this] {
         m_engine->RestartLoginTimeout();
         m_pages.familiesLeft();
         ShowFamilyPage();
     });
-    connect(m_famR, &QPushButton::clicked, this, [this] {
+    onClick(m_famR, [this] {
         m_engine->RestartLoginTimeout();
         m_pages.familiesRight();
         ShowFamilyPage();
@@ -326,7 +333,7 @@ void Tfrontoffice::buildButtonPages()
         QPushButton* b = button(this, qPrintable(QStringLiteral("fam%1").arg(n + 1)), QString(),
                                 QRect(155 + (n % 4) * 144, 529 + (n / 4) * 34, 143, 33));
         b->setProperty("family", true);
-        connect(b, &QPushButton::clicked, this, [this, n] { familyClick(n); });
+        onClick(b, [this, n] { familyClick(n); });
         m_fam << b;
     }
 }
@@ -363,7 +370,7 @@ void Tfrontoffice::buildHiddenPanels()
         QPushButton* b = button(m_painelqtd, qty[i][0], QString::fromUtf8(qty[i][1]), QRect(8 + i * 112, 30, 106, 70),
                                 QString::fromLatin1(qty[i][2]));
         const auto handler = handlers[i];
-        connect(b, &QPushButton::clicked, this, [this, handler] { (m_engine.get()->*handler)(); });
+        onClick(b, [this, handler] { (m_engine.get()->*handler)(); });
     }
 
     m_psub = panel("psub", QStringLiteral("Sub-Familias"), QRect(153, 20, 260, 330));
@@ -378,10 +385,9 @@ void Tfrontoffice::buildHiddenPanels()
     auto* down = button(m_psub, "sfdown", QStringLiteral("▼"), QRect(70, 254, 58, 68));
     auto* ok = button(m_psub, "sfok", QStringLiteral("OK"), QRect(132, 254, 58, 68));
     auto* close = button(m_psub, "sfclose", QStringLiteral("Fechar"), QRect(194, 254, 58, 68));
-    connect(up, &QPushButton::clicked, this, [this] { m_sflist->setCurrentRow(qMax(0, m_sflist->currentRow() - 1)); });
-    connect(down, &QPushButton::clicked, this,
-            [this] { m_sflist->setCurrentRow(qMin(m_sflist->count() - 1, m_sflist->currentRow() + 1)); });
-    connect(ok, &QPushButton::clicked, this, &Tfrontoffice::sfokClick);
+    onClick(up, [this] { m_sflist->setCurrentRow(qMax(0, m_sflist->currentRow() - 1)); });
+    onClick(down, [this] { m_sflist->setCurrentRow(qMin(m_sflist->count() - 1, m_sflist->currentRow() + 1)); });
+    onClick(ok, [this] { sfokClick(); });
     connect(close, &QPushButton::clicked, m_psub, &QWidget::hide);
 }
 
@@ -412,7 +418,18 @@ bool Tfrontoffice::runDialog(Dialog dialog, const QString& title)
     return dialog == Dialog::Keyboard ? sale().PadOk : run().DialogOk;
 }
 
-void Tfrontoffice::showTotal(const QString& text) { m_lbtotal->setText(text); }
+void Tfrontoffice::showTotal(const QString& text)
+{
+    // A total longer than the LED's nine figures is shown whole, in a smaller font.
+    m_lbtotal->setText(text);
+    QFont f = m_lbtotal->font();
+    const int room = m_lbtotal->contentsRect().width() - 12;
+    int size = 34;
+    f.setPointSize(size);
+    while (size > 8 && QFontMetrics(f).horizontalAdvance(text) > room)
+        f.setPointSize(--size);
+    m_lbtotal->setFont(f);
+}
 
 void Tfrontoffice::showDocumentKind()
 {
@@ -473,9 +490,13 @@ void Tfrontoffice::FormShow()
         if (auto* b = findChild<QPushButton*>(QLatin1String(name)))
             b->setEnabled(on);
     };
+    enable("btgaveta", o.RightOpenDrawer);
     enable("btpreco", o.RightChangePrice);
     enable("btpercent", o.RightGiveDiscount);
     enable("btdel", o.RightDeleteProducts);
+    enable("btabrir", o.RightManageCash);
+    enable("btfechar", o.RightManageCash);
+    enable("btsaida", o.RightManageCash);
     m_engine->FormShow();
 }
 
@@ -535,7 +556,13 @@ void Tfrontoffice::FormClose()
 
 void Tfrontoffice::keyPressEvent(QKeyEvent* e)
 {
+    Ui::guarded([&] { keyPress(e); });
+}
+
+void Tfrontoffice::keyPress(QKeyEvent* e)
+{
     switch (e->key()) {
+    case Qt::Key_Insert: m_engine->bttipocontaClick(); break;
     case Qt::Key_F1: m_payments->btpag1Click(); break;
     case Qt::Key_F2: m_payments->btpag2Click(); break;
     case Qt::Key_F3: m_payments->btpag3Click(); break;
@@ -706,7 +733,7 @@ void Tfrontoffice::wirePayments()
     for (const auto& [name, handler] : buttons) {
         auto* b = findChild<QPushButton*>(QLatin1String(name));
         b->setEnabled(true);
-        connect(b, &QPushButton::clicked, this, [this, handler] { (m_payments.get()->*handler)(); });
+        onClick(b, [this, handler] { (m_payments.get()->*handler)(); });
     }
     wireCash();
 }
@@ -723,6 +750,6 @@ void Tfrontoffice::wireCash()
     for (const auto& [name, handler] : buttons) {
         auto* b = findChild<QPushButton*>(QLatin1String(name));
         b->setEnabled(true);
-        connect(b, &QPushButton::clicked, this, [this, handler] { (m_cash.get()->*handler)(); });
+        onClick(b, [this, handler] { (m_cash.get()->*handler)(); });
     }
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -78,6 +79,8 @@ private:
     void buildHiddenPanels();
     QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& r,
                         const QString& fkey = QString());
+    void onClick(QAbstractButton* b, std::function<void()> handler);
+    void keyPress(QKeyEvent* e);
     void familyClick(int n);
     void productClick(int n);
     void FormClose();

@@ -7,7 +7,9 @@
 #include "till/forms/frontoffice.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDir>
+#include <QSqlDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -89,6 +91,17 @@ TEST_F(TillWindows, SignInScanEditDeleteAndClose)
     EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("back"))->text(), QStringLiteral("LOGIN ACTIVO: Rui"));
     EXPECT_FALSE(screen.findChild<QPushButton*>(QStringLiteral("btpreco"))->isEnabled());
     EXPECT_TRUE(screen.findChild<QPushButton*>(QStringLiteral("btdel"))->isEnabled());
+    // Rui may neither manage the cash nor open the drawer.
+    for (const char* name : {"btabrir", "btfechar", "btsaida", "btgaveta"})
+        EXPECT_FALSE(screen.findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+
+    // Insert switches the kind of document.
+    auto* kind = screen.findChild<QLabel*>(QStringLiteral("tipoconta"));
+    const QString before = kind->text();
+    QTest::keyClick(&screen, Qt::Key_Insert);
+    EXPECT_NE(kind->text(), before);
+    QTest::keyClick(&screen, Qt::Key_Insert);
+    EXPECT_EQ(kind->text(), before);
 
     QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
     QTest::keyClick(&screen, Qt::Key_Return);
@@ -135,6 +148,7 @@ TEST_F(TillWindows, OpenSessionButtonTakesTheFloat)
     op().CurrentOperatorId = 3;
     op().CurrentOperatorName = QStringLiteral("Rui");
     op().RightManageCash = true;
+    op().RightOpenDrawer = true;
     Tfrontoffice screen;
     screen.show();
     auto* btabrir = screen.findChild<QPushButton*>(QStringLiteral("btabrir"));
@@ -152,6 +166,84 @@ TEST_F(TillWindows, OpenSessionButtonTakesTheFloat)
     EXPECT_NE(sale().CashSessionId, 0);
     for (const char* name : {"btfechar", "btsaida", "btgaveta"})
         EXPECT_TRUE(screen.findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+}
+
+TEST_F(TillWindows, ALargeTotalIsShownWhole)
+{
+    op().CurrentOperatorId = 3;
+    Tfrontoffice screen;
+    screen.show();
+    auto* total = screen.findChild<QLabel*>(QStringLiteral("lbtotal"));
+    for (const char* text : {"     3.29", "4999999995.00", "99999999999999.99"}) {
+        screen.showTotal(QString::fromLatin1(text));
+        EXPECT_EQ(total->text(), QString::fromLatin1(text));
+        EXPECT_LE(QFontMetrics(total->font()).horizontalAdvance(total->text()), total->contentsRect().width()) << text;
+    }
+    QTest::qWait(20);
+    screen.grab().save(m_dir.filePath(QStringLiteral("lbtotal.png")));
+    if (qEnvironmentVariableIsSet("TAVIX_SCREENSHOT_DIR"))
+        screen.grab().save(qEnvironmentVariable("TAVIX_SCREENSHOT_DIR") + QStringLiteral("/frontoffice_total.png"));
+}
+
+// The database goes away under the sales screen: every button and key shows what failed, once, and the
+// screen stays; nothing escapes to the event loop.
+TEST_F(TillWindows, EveryButtonSurvivesALostDatabase)
+{
+    op().CurrentOperatorId = 3;
+    op().CurrentOperatorName = QStringLiteral("Rui");
+    op().RightManageCash = op().RightOpenDrawer = op().RightChangePrice = true;
+    op().RightGiveDiscount = op().RightDeleteProducts = true;
+    settings().TillSubfamilies = true;
+    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Padaria'), (2, 'Lacticínios')"));
+    db().exec(QStringLiteral("UPDATE produtos SET familia = 1"));
+    Tfrontoffice screen;
+    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return false; };
+    screen.signInRunner = [] { op().CurrentOperatorId = 3; };
+    screen.show();
+    QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
+    QTest::keyClick(&screen, Qt::Key_Return);
+    screen.findChild<QPushButton*>(QStringLiteral("fam1"))->click();
+    ASSERT_EQ(lines().size(), 1);
+
+    // Any window the buttons open is closed at once.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&screen] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w != &screen)
+            w->close();
+    });
+    closer.start(20);
+
+    QSqlDatabase cn = db().database();
+    const QString host = cn.hostName();
+    cn.close();
+    cn.setHostName(QStringLiteral("/nonexistent/tavix"));
+    ui.clear();
+    for (QAbstractButton* b : screen.findChildren<QAbstractButton*>()) {
+        if (!b->isEnabled())
+            continue;
+        ui.clear();
+        EXPECT_NO_THROW(b->click()) << b->objectName().toStdString();
+        EXPECT_LE(ui.shown().size(), 1) << b->objectName().toStdString() << ": " << ui.texts().join(u'|').toStdString();
+    }
+    for (int key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8,
+                    Qt::Key_F9, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12, Qt::Key_Insert}) {
+        ui.clear();
+        EXPECT_NO_THROW(QTest::keyClick(&screen, Qt::Key(key))) << key;
+        EXPECT_LE(ui.shown().size(), 1) << key;
+    }
+    ui.clear();
+    QTest::keyClicks(&screen, QStringLiteral("42"));
+    EXPECT_NO_THROW(QTest::keyClick(&screen, Qt::Key_Return));
+    EXPECT_EQ(ui.shown().size(), 1);
+
+    cn.setHostName(host);
+    ASSERT_TRUE(cn.open());
+    closer.stop();
+    EXPECT_TRUE(screen.isVisible());
+    // Back again, the sale is where it was.
+    EXPECT_EQ(lines().size(), 1);
+    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
+    screen.close();
 }
 
 } // namespace

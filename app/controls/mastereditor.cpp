@@ -1,0 +1,128 @@
+#include "app/controls/mastereditor.h"
+
+#include "app/ui.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TMasterEditor::TMasterEditor(const Db& db, const MasterTable& table, const MasterEditorDesc& desc, QWidget* parent)
+    : TcsEZForm(parent), m_db(db), m_table(table), m_desc(desc)
+{
+    setWindowTitle(desc.caption);
+    auto* top = new QVBoxLayout(this);
+    heading = new QLabel(desc.heading, this);
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    heading->setFont(f);
+    top->addWidget(heading);
+
+    m_form = new QFormLayout;
+    codigo = new QLineEdit(this);
+    codigo->setObjectName(QStringLiteral("codigo"));
+    codigo->setReadOnly(true);
+    codigo->setFocusPolicy(Qt::NoFocus);
+    codigo->setMaximumWidth(90);
+    if (desc.showCode)
+        m_form->addRow(QStringLiteral("Código"), codigo);
+    else
+        codigo->hide();
+    descricao = new QLineEdit(this);
+    descricao->setObjectName(QStringLiteral("descricao"));
+    descricao->setMaxLength(50);
+    descricao->setMinimumWidth(300);
+    m_form->addRow(QStringLiteral("Descrição"), descricao);
+    m_fields.insert(QStringLiteral("descricao"), descricao);
+    top->addLayout(m_form);
+    top->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    confirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    confirmar->setObjectName(QStringLiteral("confirmar"));
+    sair = new QPushButton(QStringLiteral("Sair"), this);
+    sair->setObjectName(QStringLiteral("sair"));
+    sair->setAutoDefault(false);
+    buttons->addWidget(confirmar);
+    buttons->addWidget(sair);
+    top->addLayout(buttons);
+
+    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
+    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TMasterEditor::addField(const QString& caption, QWidget* field, const QString& name)
+{
+    m_form->addRow(caption, field);
+    if (!name.isEmpty())
+        m_fields.insert(name, field);
+}
+
+void TMasterEditor::proposeCode()
+{
+    codigo->setText(QString::number(nextMasterCode(m_db, m_table)));
+}
+
+void TMasterEditor::startAdd()
+{
+    Adding = true;
+    RecordSaved = false;
+    m_originalCode = 0;
+    if (m_table.codeFrom.isEmpty())
+        proposeCode();
+    prepareAdd();
+    descricao->setFocus();
+}
+
+void TMasterEditor::startModify(const QSqlRecord& row)
+{
+    Adding = false;
+    RecordSaved = false;
+    m_originalCode = row.value(QStringLiteral("codigo")).toInt();
+    CurrentCode = m_originalCode;
+    codigo->setText(QString::number(m_originalCode));
+    descricao->setText(row.value(QStringLiteral("descricao")).toString());
+    loadRow(row);
+    descricao->setFocus();
+}
+
+bool TMasterEditor::refuse(const QString& message, QWidget* focus)
+{
+    Ui::error(message);
+    if (focus)
+        focus->setFocus();
+    return false;
+}
+
+void TMasterEditor::confirmarClick()
+{
+    if (descricao->text().isEmpty()) {
+        refuse(m_desc.emptyDescription, descricao);
+        return;
+    }
+    if (!checkFields())
+        return;
+    QVariantMap values{{QStringLiteral("descricao"), descricao->text()}};
+    collect(values);
+    const SaveOutcome out =
+        saveMasterRow(m_db, m_table, Adding ? SaveMode::Add : SaveMode::Modify, m_originalCode, values);
+    if (!out.saved) {
+        refuse(out.refusal, m_fields.value(out.field.isEmpty() ? QStringLiteral("descricao") : out.field));
+        return;
+    }
+    RecordSaved = true;
+    CurrentCode = out.code;
+    Q_EMIT saved(out.code);
+    if (!Adding || !m_desc.stayOpenOnAdd) {
+        accept();
+        return;
+    }
+    descricao->clear();
+    clearFields();
+    startAdd();
+    RecordSaved = true; // the list still learns that rows were written
+}

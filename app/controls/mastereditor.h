@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/controls/ezform.h"
+#include "app/mastertable.h"
+
+#include <QMap>
+#include <QSqlRecord>
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+struct MasterEditorDesc
+{
+    QString caption;           // window title, e.g. "Propriedades de Família"
+    QString heading;           // "Edição de Famílias"
+    QString emptyDescription;  // "Tem de inserir uma descrição para a família."
+    bool stayOpenOnAdd = true; // add mode stays open for the next row, with the next code
+    bool showCode = true;
+};
+
+// The editor of one master-table row: code (read-only: proposed when adding, the row's own when modifying),
+// description and the fields a derived editor adds; "Confirmar" saves through the table's description,
+// "Sair" leaves. The answer is RecordSaved and CurrentCode (the code written).
+class TMasterEditor : public TcsEZForm
+{
+    Q_OBJECT
+public:
+    TMasterEditor(const Db& db, const MasterTable& table, const MasterEditorDesc& desc, QWidget* parent = nullptr);
+
+    void startAdd();
+    void startModify(const QSqlRecord& row);
+
+    QLabel* heading;
+    QLineEdit* codigo;
+    QLineEdit* descricao;
+    QPushButton* confirmar;
+    QPushButton* sair;
+
+    bool Adding = true;
+    bool RecordSaved = false;
+    int CurrentCode = 0;
+
+Q_SIGNALS:
+    // A row was written (the list refreshes behind an editor that stays open).
+    void saved(int code);
+
+protected:
+    // Adds a captioned field below the description; `name` is the saved value it is refused under.
+    void addField(const QString& caption, QWidget* field, const QString& name = QString());
+    // Derived editors: fill their fields from the row, add their values, check them (show the message,
+    // focus the field and return false to stop), clear them for the next row, set them up for a new row.
+    virtual void loadRow(const QSqlRecord&) {}
+    virtual void collect(QVariantMap&) const {}
+    virtual bool checkFields() { return true; }
+    virtual void clearFields() {}
+    virtual void prepareAdd() {}
+    // Shows an "Aviso" and focuses the field.
+    bool refuse(const QString& message, QWidget* focus);
+    Db m_db;
+
+private:
+    void confirmarClick();
+    void proposeCode();
+
+    const MasterTable& m_table;
+    MasterEditorDesc m_desc;
+    QFormLayout* m_form;
+    QMap<QString, QWidget*> m_fields;
+    int m_originalCode = 0;
+};

@@ -1,0 +1,216 @@
+#include "app/controls/masterlist.h"
+
+#include "app/controls/exbar.h"
+#include "app/controls/mastereditor.h"
+#include "app/ui.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TMasterList::TMasterList(const Db& db, const MasterTable& table, const MasterListDesc& desc, QWidget* parent)
+    : TcsEZForm(parent), m_db(db), m_table(table), m_desc(desc), m_sql(desc.sql)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(desc.caption);
+    resize(760, 520);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar = new TExBar(this);
+    bar->setObjectName(QStringLiteral("bar"));
+    outer->addWidget(bar);
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(10, 10, 10, 10);
+    heading = new QLabel(desc.heading, this);
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    heading->setFont(f);
+    right->addWidget(heading);
+    auto* explanation = new QLabel(desc.explanation, this);
+    explanation->setWordWrap(true);
+    right->addWidget(explanation);
+    m_top = new QVBoxLayout;
+    right->addLayout(m_top);
+
+    lista = new QTableWidget(this);
+    lista->setObjectName(QStringLiteral("lista"));
+    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista->verticalHeader()->hide();
+    lista->horizontalHeader()->setVisible(desc.showHeader);
+    lista->setColumnCount(int(desc.columns.size()));
+    for (int c = 0; c < desc.columns.size(); ++c) {
+        lista->setHorizontalHeaderItem(c, new QTableWidgetItem(desc.columns[c].caption));
+        if (desc.columns[c].width > 0)
+            lista->setColumnWidth(c, desc.columns[c].width);
+        else
+            lista->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+    }
+    right->addWidget(lista, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btsair = new QPushButton(QStringLiteral("Sair"), this);
+    btsair->setObjectName(QStringLiteral("btsair"));
+    btsair->setAutoDefault(false);
+    buttons->addWidget(btsair);
+    right->addLayout(buttons);
+    outer->addLayout(right, 1);
+
+    connect(btsair, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { btmodClick(); }); });
+    connect(bar, &TExBar::MenuItemClick, this, [this](int id) { Ui::guarded([this, id] { ItemClick(id); }); });
+
+    // The list sees the keys before its controls.
+    OnKeyDown = [this](int& key, Qt::KeyboardModifiers mods) {
+        if (mods & (Qt::ControlModifier | Qt::AltModifier))
+            return;
+        std::function<void()> action;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            action = [this] { btmodClick(); };
+        else if (key == Qt::Key_Insert)
+            action = [this] { btaddClick(); };
+        else if (key == Qt::Key_Delete)
+            action = [this] { btdelClick(); };
+        if (action) {
+            key = 0;
+            Ui::guarded(action);
+        }
+    };
+    buildBar();
+}
+
+void TMasterList::buildBar()
+{
+    bar->BeginUpdate();
+    bar->SetColorBitmap(ExBarBlueSkin());
+    bar->SetGroupIcons(ExBarIcons32());
+    bar->SetItemIcons(ExBarIcons16());
+    TExGroup* tasks = bar->AddGroup(QStringLiteral("TAREFAS"), true);
+    tasks->SetImageIndex(0);
+    tasks->SetFontName(font().family());
+    if (!m_desc.addHint.isEmpty())
+        tasks->AddItem(m_desc.addCaption, m_desc.addHint, 13, 1);
+    tasks->AddItem(m_desc.modifyCaption, m_desc.modifyHint, 14, 2);
+    tasks->AddItem(m_desc.removeCaption, m_desc.removeHint, 15, 3);
+    if (!m_desc.sorts.isEmpty()) {
+        TExGroup* sorts = bar->AddGroup(QStringLiteral("ORDENAÇÃO"), false);
+        for (int i = 0; i < m_desc.sorts.size(); ++i)
+            sorts->AddItem(m_desc.sorts[i].caption, m_desc.sorts[i].hint, m_desc.sorts[i].icon, 5 + i);
+    }
+    if (!m_desc.help.isEmpty()) {
+        TExGroup* help = bar->AddGroup(QStringLiteral("AJUDA"), false);
+        help->SetImageIndex(6);
+        for (const QString& line : m_desc.help)
+            help->AddLine(line, QApplication::palette().buttonText().color());
+    }
+    bar->EndUpdate();
+    bar->StartAnimation();
+}
+
+void TMasterList::showEvent(QShowEvent* e)
+{
+    TcsEZForm::showEvent(e);
+    if (!m_opened) {
+        m_opened = true;
+        Ui::guarded([this] { reopen(); });
+        lista->setFocus();
+    }
+}
+
+void TMasterList::reopen(int code)
+{
+    m_rows = m_db.rows(m_sql, queryParams());
+    lista->setRowCount(int(m_rows.size()));
+    int select = m_rows.isEmpty() ? -1 : 0;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QSqlRecord& rec = m_rows[r];
+        for (int c = 0; c < m_desc.columns.size(); ++c)
+            lista->setItem(r, c, new QTableWidgetItem(rec.value(m_desc.columns[c].field).toString()));
+        if (code >= 0 && rec.value(QStringLiteral("codigo")).toInt() == code)
+            select = r;
+    }
+    if (select >= 0) {
+        lista->selectRow(select);
+        lista->setCurrentCell(select, 0);
+    }
+}
+
+int TMasterList::currentCode() const
+{
+    return currentRow().value(QStringLiteral("codigo")).toInt();
+}
+
+QSqlRecord TMasterList::currentRow() const
+{
+    const int r = lista->currentRow();
+    return r >= 0 && r < m_rows.size() ? m_rows[r] : QSqlRecord();
+}
+
+void TMasterList::ItemClick(int id)
+{
+    if (id == 1)
+        btaddClick();
+    else if (id == 2)
+        btmodClick();
+    else if (id == 3)
+        btdelClick();
+    else if (id >= 5 && id - 5 < m_desc.sorts.size()) {
+        m_sql = m_desc.sorts[id - 5].sql;
+        reopen(currentCode());
+    }
+}
+
+void TMasterList::runEditor(TMasterEditor* editor)
+{
+    std::unique_ptr<TMasterEditor> owned(editor);
+    connect(editor, &TMasterEditor::saved, this, [this](int code) { reopen(code); });
+    editor->exec();
+    if (editor->RecordSaved)
+        reopen(editor->CurrentCode);
+}
+
+void TMasterList::btaddClick()
+{
+    if (m_desc.addHint.isEmpty())
+        return;
+    TMasterEditor* editor = createEditor();
+    editor->startAdd();
+    runEditor(editor);
+}
+
+void TMasterList::btmodClick()
+{
+    if (m_rows.isEmpty() || lista->currentRow() < 0)
+        return;
+    TMasterEditor* editor = createEditor();
+    editor->startModify(currentRow());
+    runEditor(editor);
+}
+
+void TMasterList::btdelClick()
+{
+    if (m_rows.isEmpty() || lista->currentRow() < 0)
+        return;
+    const int code = currentCode();
+    QString refusal = removalRefusal(m_db, m_table, code);
+    if (refusal.isEmpty()) {
+        if (!Ui::confirmOk(m_desc.removeQuestion))
+            return;
+        refusal = removeMasterRow(m_db, m_table, code);
+    }
+    if (!refusal.isEmpty()) {
+        Ui::error(refusal);
+        return;
+    }
+    reopen();
+}

@@ -1,0 +1,93 @@
+#include "app/mastertable.h"
+
+int nextMasterCode(const Db& db, const MasterTable& t)
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo), 0) + 1 FROM %1").arg(t.table)).toInt();
+}
+
+SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
+                          const QVariantMap& values)
+{
+    SaveOutcome out;
+    QVariantMap written = values;
+    {
+        Transaction tr(db);
+        // Two workstations adding at once must not take the same code.
+        db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(t.table));
+        int code = originalCode;
+        if (!t.codeFrom.isEmpty())
+            code = values.value(t.codeFrom).toInt();
+        else if (mode == SaveMode::Add)
+            code = nextMasterCode(db, t);
+
+        if (mode == SaveMode::Modify &&
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=?").arg(t.table), {originalCode}).toInt() ==
+                0) {
+            out.refusal = VanishedRowMessage;
+            return out;
+        }
+        for (const SaveCheck& c : t.checks) {
+            if (db.scalar(c.sql, {values.value(c.from)}).toInt() == 0) {
+                out.refusal = c.message;
+                out.field = c.from;
+                return out;
+            }
+        }
+        const bool keyTaken =
+            (mode == SaveMode::Add || code != originalCode) &&
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=?").arg(t.table), {code}).toInt() > 0;
+        if (keyTaken) {
+            out.refusal = t.duplicateMessage;
+            out.field = t.duplicateField;
+            return out;
+        }
+
+        written.insert(QStringLiteral("codigo"), code);
+        QVariantList params;
+        for (const QString& c : t.columns)
+            params << Db::toSql(written.value(c));
+        if (mode == SaveMode::Add) {
+            QStringList marks(t.columns.size() + 1, QStringLiteral("?"));
+            db.exec(QStringLiteral("INSERT INTO %1 (codigo, %2) VALUES (%3)")
+                        .arg(t.table, t.columns.join(", "), marks.join(", ")),
+                    QVariantList{code} + params);
+        } else {
+            QStringList sets{QStringLiteral("codigo=?")};
+            for (const QString& c : t.columns)
+                sets << c + QStringLiteral("=?");
+            db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE codigo=?").arg(t.table, sets.join(", ")),
+                    QVariantList{code} + params + QVariantList{originalCode});
+        }
+        tr.commit();
+        out.saved = true;
+        out.code = code;
+    }
+    if (t.mirror) {
+        const int key = mode == SaveMode::Add ? out.code : originalCode;
+        runInvoicingMirror([&](const Db& fact) { mirrorWrite(fact, *t.mirror, key, written); });
+    }
+    return out;
+}
+
+QString removalRefusal(const Db& db, const MasterTable& t, int code)
+{
+    for (const RemovalGuard& g : t.guards)
+        if (db.scalar(g.sql, {code}).toInt() > 0)
+            return g.message;
+    return {};
+}
+
+QString removeMasterRow(const Db& db, const MasterTable& t, int code)
+{
+    {
+        Transaction tr(db);
+        const QString refusal = removalRefusal(db, t, code);
+        if (!refusal.isEmpty())
+            return refusal;
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(t.table), {code});
+        tr.commit();
+    }
+    if (t.mirror)
+        runInvoicingMirror([&](const Db& fact) { mirrorDelete(fact, *t.mirror, code); });
+    return {};
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/invoicing.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+// A removal is refused while its query (one '?' = the row's code) counts more than 0 rows.
+struct RemovalGuard
+{
+    QString sql;
+    QString message;
+};
+
+// A save is refused unless its query (one '?' = the saved value `from`) counts at least one row.
+struct SaveCheck
+{
+    QString sql;
+    QString from;
+    QString message;
+};
+
+// What saving and removing a row of a master table does, described once per table. The texts are the
+// table's own; the statements are built only from these names, never from what the user typed.
+struct MasterTable
+{
+    QString table;       // "familias"
+    QStringList columns; // written besides codigo: keys of the saved values ("descricao", "familia")
+    // Empty: a new row gets the highest code + 1, taken inside the save's transaction.
+    // Otherwise the code is this saved value (a VAT rate's code is its factor).
+    QString codeFrom;
+    QString duplicateMessage; // the code is held by another row
+    QString duplicateField;   // the editor field to focus then
+    QList<RemovalGuard> guards;
+    std::optional<InvoicingMirror> mirror;
+    QList<SaveCheck> checks;
+};
+
+enum class SaveMode { Add, Modify };
+
+struct SaveOutcome
+{
+    bool saved = false;
+    int code = 0;    // the code written
+    QString refusal; // why nothing was written
+    QString field;   // the field the refusal is about
+};
+
+// The code proposed for a new row: highest code + 1, or 1 for an empty table.
+int nextMasterCode(const Db& db, const MasterTable& t);
+
+// Adds a row or modifies the row keyed by originalCode, in one transaction, then mirrors it to the invoicing
+// database when the link is on. A row that vanished meanwhile is refused; no other row's key is ever changed.
+SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
+                          const QVariantMap& values);
+
+// The message of the first guard that refuses removing the row, or an empty text.
+QString removalRefusal(const Db& db, const MasterTable& t, int code);
+
+// Removes the row in one transaction (the guards are checked again inside it), then mirrors the removal.
+// Returns the refusal, or an empty text when the row is gone.
+QString removeMasterRow(const Db& db, const MasterTable& t, int code);
+
+inline const QString VanishedRowMessage =
+    QStringLiteral("Atenção, este registo já não existe: foi removido entretanto noutro posto.");

@@ -1,0 +1,138 @@
+#include "masterdata/codetables.h"
+
+namespace {
+RemovalGuard guard(const char* sql, const char* message)
+{
+    return {QString::fromUtf8(sql), QString::fromUtf8(message)};
+}
+
+InvoicingMirror mirror(const char* table, QList<QPair<QString, QString>> columns,
+                       QList<QPair<QString, QVariant>> insertOnly = {})
+{
+    return {QString::fromUtf8(table), std::move(columns), std::move(insertOnly)};
+}
+
+const QPair<QString, QString> kCode{QStringLiteral("codigo"), QStringLiteral("codigo")};
+const QPair<QString, QString> kDescription{QStringLiteral("descricao"), QStringLiteral("descricao")};
+const QStringList kDescriptionOnly{QStringLiteral("descricao")};
+} // namespace
+
+const MasterTable& CodeTables::familias()
+{
+    static const MasterTable t{
+        QStringLiteral("familias"),
+        kDescriptionOnly,
+        {},
+        QStringLiteral("Atenção, já existe uma família com o mesmo código."),
+        {},
+        {guard("SELECT COUNT(codigo) AS nrecs FROM subfamilias WHERE familia=?",
+               "Atenção, esta família não pode ser removida porque existem subfamílias a utilizarem esta família.")},
+        mirror("Familias", {kCode, kDescription},
+               {{QStringLiteral("margem1"), 0}, {QStringLiteral("margem2"), 0}, {QStringLiteral("margem3"), 0}}),
+    };
+    return t;
+}
+
+const MasterTable& CodeTables::unidades()
+{
+    static const MasterTable t{
+        QStringLiteral("unidades"),
+        kDescriptionOnly,
+        {},
+        QStringLiteral("Atenção, já existe uma unidade com o mesmo código."),
+        {},
+        {guard("SELECT COUNT(*) FROM produtos WHERE unidade=?",
+               "Atenção, esta unidade não pode ser removida porque existem produtos agragados")},
+        mirror("Unidades", {kCode, kDescription}),
+    };
+    return t;
+}
+
+const MasterTable& CodeTables::iva()
+{
+    // A rate is identified by its percentage: code and factor are always the same number.
+    static const MasterTable t{
+        QStringLiteral("iva"),
+        {QStringLiteral("descricao"), QStringLiteral("factor")},
+        QStringLiteral("factor"),
+        QStringLiteral("Atenção, já existe um Iva com o mesmo factor."),
+        QStringLiteral("factor"),
+        {guard("SELECT COUNT(*) FROM vendas WHERE iva=?",
+               "Atenção, não pode remover este iva porque tem vendas agregadas")},
+        mirror("Iva", {kCode,
+                       kDescription,
+                       {QStringLiteral("factor"), QStringLiteral("factor")},
+                       {QStringLiteral("factor2"), QStringLiteral("factor")}}),
+    };
+    return t;
+}
+
+const MasterTable& CodeTables::subfamilias()
+{
+    static const MasterTable t{
+        QStringLiteral("subfamilias"),
+        {QStringLiteral("descricao"), QStringLiteral("familia")},
+        {},
+        QStringLiteral("Atenção, já existe uma subfamília com o mesmo código."),
+        {},
+        {guard("SELECT COUNT(*) FROM vendas WHERE codigo IN (SELECT codigo FROM produtos WHERE subfamilia=?)",
+               "Atenção, esta subfamília tem produtos associados que já foram movimentados")},
+        std::nullopt,
+        {{QStringLiteral("SELECT COUNT(*) FROM familias WHERE codigo=? AND codigo > 0"), QStringLiteral("familia"),
+          QStringLiteral("Tem de escolher a família da subfamília.")}},
+    };
+    return t;
+}
+
+const MasterTable& CodeTables::tipospagamento()
+{
+    static const MasterTable t{
+        QStringLiteral("tipospagamento"),
+        {QStringLiteral("descricao"), QStringLiteral("foto")},
+        {},
+        {},
+        {},
+        {guard("SELECT COUNT(*) FROM documentos WHERE pagamento=?",
+               "Atenção, este tipo de pagamento não pode ser removido porque existem vendas agregadas")},
+        std::nullopt,
+    };
+    return t;
+}
+
+const MasterTable& CodeTables::cores()
+{
+    static const MasterTable t{
+        QStringLiteral("cores"), {QStringLiteral("descricao"), QStringLiteral("cor")}, {}, {}, {}, {}, std::nullopt,
+    };
+    return t;
+}
+
+const MasterTable& CodeTables::tamanhos()
+{
+    static const MasterTable t{QStringLiteral("tamanhos"), kDescriptionOnly, {}, {}, {}, {}, std::nullopt};
+    return t;
+}
+
+QList<QPair<int, QString>> CodeTables::familyChoices(const Db& db)
+{
+    QList<QPair<int, QString>> out;
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("select codigo, descricao from familias where codigo > 0 order by descricao")))
+        out.append({r.value(0).toInt(), r.value(1).toString()});
+    return out;
+}
+
+int WindowsColour(const QColor& c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+QColor FromWindowsColour(int value)
+{
+    return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
+}
+
+QString WindowsColourText(int value)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(uint(value), 8, 16, QLatin1Char('0')).toUpper();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/controls/mastereditor.h"
+#include "app/controls/masterlist.h"
+
+// "Tamanhos": the sizes products are sold in.
+class Ttamanhos : public TMasterList
+{
+    Q_OBJECT
+public:
+    explicit Ttamanhos(QWidget* parent = nullptr);
+
+protected:
+    TMasterEditor* createEditor() override;
+};
+
+class Tedittamanhos : public TMasterEditor
+{
+    Q_OBJECT
+public:
+    explicit Tedittamanhos(QWidget* parent = nullptr);
+};

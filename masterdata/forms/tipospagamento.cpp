@@ -1,0 +1,57 @@
+#include "masterdata/forms/tipospagamento.h"
+
+#include "app/controls/picturefield.h"
+#include "app/dm.h"
+#include "masterdata/codetables.h"
+#include "masterdata/forms/listsupport.h"
+
+namespace {
+MasterListDesc listDesc()
+{
+    MasterListDesc d;
+    d.caption = QStringLiteral("Tipos de Pagamento");
+    d.heading = QStringLiteral("Tipos de Pagamento");
+    d.explanation = QStringLiteral("Nesta opção poderá definir os tipos de pagamento.");
+    d.sql = QStringLiteral("select * from tipospagamento order by descricao");
+    d.sorts = CodeDescriptionSorts(QStringLiteral("select * from tipospagamento"));
+    d.columns = CodeDescriptionColumns();
+    d.modifyHint = QStringLiteral("Modificar o tipo de pagamento seleccionado");
+    d.removeHint = QStringLiteral("Remover o tipo de pagamento seleccionado");
+    d.help = {QStringLiteral("Tipos de Pagamento, neste menu poderá gerir os tipos de pagamento."),
+              QStringLiteral("Exemplo - \"MULTIBANCO\"")};
+    d.removeQuestion = QStringLiteral("Deseja remover este tipo de pagamento?");
+    return d;
+}
+} // namespace
+
+Ttipospagamento::Ttipospagamento(QWidget* parent)
+    : TMasterList(Db(Tdm::MainConnection), CodeTables::tipospagamento(), listDesc(), parent)
+{
+    setObjectName(QStringLiteral("Ttipospagamento"));
+}
+
+TMasterEditor* Ttipospagamento::createEditor()
+{
+    return new Tedittipospagamento(this);
+}
+
+Tedittipospagamento::Tedittipospagamento(QWidget* parent)
+    : TMasterEditor(Db(Tdm::MainConnection), CodeTables::tipospagamento(),
+                    {QStringLiteral("Tipos de Pagamento"), QStringLiteral("Dados do Tipo de Pagamento"),
+                     QStringLiteral("Tem de inserir uma descrição o tipo de pagamento."), false},
+                    parent)
+{
+    setObjectName(QStringLiteral("Tedittipospagamento"));
+    imagem = new TPictureField(this);
+    addField(QStringLiteral("Foto"), imagem);
+}
+
+void Tedittipospagamento::loadRow(const QSqlRecord& row)
+{
+    imagem->setBytes(row.value(QStringLiteral("foto")).toByteArray());
+}
+
+void Tedittipospagamento::collect(QVariantMap& values) const
+{
+    values.insert(QStringLiteral("foto"), imagem->bytes());
+}

@@ -1,0 +1,262 @@
+#include "app/settings.h"
+#include "masterdata/codetables.h"
+#include "tests/support/scriptedui.h"
+#include "tests/support/testdb.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+class CodeTablesTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        settings().InvoicingLink = false;
+        for (const char* t :
+             {"familias", "subfamilias", "unidades", "iva", "produtos", "vendas", "documentos", "cores", "tamanhos"})
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    }
+    void TearDown() override { settings().InvoicingLink = false; }
+
+    static QVariantMap desc(const QString& d) { return {{QStringLiteral("descricao"), d}}; }
+    QString text(const QString& sql, int code) const { return db().scalar(sql, {code}).toString(); }
+    int count(const QString& sql) const { return db().scalar(sql).toInt(); }
+    ScriptedUi m_ui;
+};
+
+TEST_F(CodeTablesTest, NewCodesAreTheHighestPlusOneAndModifyKeepsTheKey)
+{
+    const MasterTable& t = CodeTables::familias();
+    EXPECT_EQ(nextMasterCode(db(), t), 1); // empty table
+    db().exec("INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #'), (7, 'Sete')");
+    EXPECT_EQ(nextMasterCode(db(), t), 8);
+    // The proposal shown is only a proposal: the code is taken inside the save.
+    db().exec("INSERT INTO familias (codigo, descricao) VALUES (8, 'Outro posto')");
+    SaveOutcome a = saveMasterRow(db(), t, SaveMode::Add, 0, desc("Pastelaria"));
+    ASSERT_TRUE(a.saved);
+    EXPECT_EQ(a.code, 9);
+
+    // Modify updates the original row only, whatever code travels in the values.
+    QVariantMap v = desc("Bolos");
+    v.insert("codigo", 7);
+    SaveOutcome m = saveMasterRow(db(), t, SaveMode::Modify, 9, v);
+    ASSERT_TRUE(m.saved);
+    EXPECT_EQ(m.code, 9);
+    EXPECT_EQ(text("SELECT descricao FROM familias WHERE codigo=?", 9), "Bolos");
+    EXPECT_EQ(text("SELECT descricao FROM familias WHERE codigo=?", 7), "Sete");
+
+    // A row removed meanwhile by another workstation is reported, nothing is written.
+    SaveOutcome gone = saveMasterRow(db(), t, SaveMode::Modify, 42, desc("Fantasma"));
+    EXPECT_FALSE(gone.saved);
+    EXPECT_EQ(gone.refusal, VanishedRowMessage);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM familias WHERE codigo=42"), 0);
+}
+
+TEST_F(CodeTablesTest, VatCodeIsAlwaysItsFactorAndAFactorIsNeverHeldTwice)
+{
+    const MasterTable& t = CodeTables::iva();
+    const auto rate = [](const char* d, int f) { return QVariantMap{{"descricao", d}, {"factor", f}}; };
+    ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, rate("IVA 23%", 23)).saved);
+    ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, rate("IVA 13%", 13)).saved);
+
+    SaveOutcome dup = saveMasterRow(db(), t, SaveMode::Add, 0, rate("Outra", 23));
+    EXPECT_FALSE(dup.saved);
+    EXPECT_EQ(dup.refusal, "Atenção, já existe um Iva com o mesmo factor.");
+    EXPECT_EQ(dup.field, "factor");
+    // On modify too: 23 may not take 13's factor.
+    SaveOutcome clash = saveMasterRow(db(), t, SaveMode::Modify, 23, rate("IVA 13%", 13));
+    EXPECT_FALSE(clash.saved);
+    EXPECT_EQ(clash.refusal, dup.refusal);
+    // Keeping its own factor is fine; changing it moves the code with it.
+    EXPECT_TRUE(saveMasterRow(db(), t, SaveMode::Modify, 13, rate("Intermédia", 13)).saved);
+    SaveOutcome moved = saveMasterRow(db(), t, SaveMode::Modify, 23, rate("IVA 22%", 22));
+    ASSERT_TRUE(moved.saved);
+    EXPECT_EQ(moved.code, 22);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM iva WHERE codigo <> factor"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM iva"), 2);
+    EXPECT_EQ(text("SELECT descricao FROM iva WHERE codigo=?", 22), "IVA 22%");
+}
+
+TEST_F(CodeTablesTest, SubfamilyNeedsAnExistingFamily)
+{
+    const MasterTable& t = CodeTables::subfamilias();
+    db().exec("INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #'), (3, 'Águas')");
+    for (const QVariant& family : {QVariant(), QVariant(0), QVariant(99)}) {
+        SaveOutcome r = saveMasterRow(db(), t, SaveMode::Add, 0, {{"descricao", "Sem Gás"}, {"familia", family}});
+        EXPECT_FALSE(r.saved) << family.toString().toStdString();
+        EXPECT_EQ(r.field, "familia");
+    }
+    EXPECT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, {{"descricao", "Sem Gás"}, {"familia", 3}}).saved);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM subfamilias"), 1);
+}
+
+TEST_F(CodeTablesTest, RemovalGuards)
+{
+    db().exec("INSERT INTO familias (codigo, descricao) VALUES (1, 'Com sub'), (2, 'Livre')");
+    db().exec("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Vendida', 1), (2, 'Parada', 1)");
+    db().exec("INSERT INTO unidades (codigo, descricao) VALUES (1, 'UN'), (2, 'CX')");
+    db().exec("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), (6, 'Reduzida', 6)");
+    db().exec("INSERT INTO produtos (codigo, descricao, subfamilia, unidade) VALUES (10, 'Água', 1, 1), "
+              "(11, 'Sumo', 2, 1)");
+    // The sold line carries 23% whatever the product's own rate.
+    db().exec("INSERT INTO vendas (doc, numero, codigo, iva) VALUES ('TK', 1, 10, 23)");
+    db().exec("INSERT INTO documentos (doc, numero, pagamento) VALUES ('TK', 1, 4)");
+    db().exec("INSERT INTO cores (codigo, descricao, cor) VALUES (1, 'Amarelo', 65535)");
+
+    struct Case
+    {
+        const MasterTable& table;
+        int code;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {CodeTables::familias(), 1,
+         "Atenção, esta família não pode ser removida porque existem subfamílias a utilizarem esta família."},
+        {CodeTables::unidades(), 1, "Atenção, esta unidade não pode ser removida porque existem produtos agragados"},
+        {CodeTables::iva(), 23, "Atenção, não pode remover este iva porque tem vendas agregadas"},
+        {CodeTables::subfamilias(), 1, "Atenção, esta subfamília tem produtos associados que já foram movimentados"},
+        {CodeTables::tipospagamento(), 4,
+         "Atenção, este tipo de pagamento não pode ser removido porque existem vendas agregadas"},
+        {CodeTables::familias(), 2, ""},
+        {CodeTables::unidades(), 2, ""},
+        {CodeTables::iva(), 6, ""},
+        {CodeTables::subfamilias(), 2, ""}, // its product was never sold
+        {CodeTables::tipospagamento(), 5, ""},
+        {CodeTables::cores(), 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table.table.toStdString() + " " + std::to_string(c.code));
+        const QString before = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=%2").arg(c.table.table).arg(c.code);
+        ASSERT_EQ(count(before), 1);
+        EXPECT_EQ(removalRefusal(db(), c.table, c.code), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(removeMasterRow(db(), c.table, c.code), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(count(before), *c.refusal ? 1 : 0);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM produtos WHERE subfamilia=2"), 1); // its products keep the code
+}
+
+TEST(WindowsColours, ConvertBothWays)
+{
+    struct Case
+    {
+        QColor colour;
+        int value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Qt::white, 0xFFFFFF, "0x00FFFFFF"},         {Qt::black, 0, "0x00000000"},
+        {QColor(255, 0, 0), 0x0000FF, "0x000000FF"}, {QColor(0, 255, 0), 0x00FF00, "0x0000FF00"},
+        {QColor(0, 0, 255), 0xFF0000, "0x00FF0000"}, {QColor(0x12, 0x34, 0x56), 0x563412, "0x00563412"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowsColour(c.colour), c.value) << c.text;
+        EXPECT_EQ(FromWindowsColour(c.value), c.colour) << c.text;
+        EXPECT_EQ(WindowsColourText(c.value), c.text);
+    }
+}
+
+// The invoicing database: a second database on the same server, reached as cnfact.
+class InvoicingMirrorTest : public CodeTablesTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CodeTablesTest::SetUpTestSuite();
+        if (TestDb::server()) {
+            s_fact = TestDb::createInvoicing();
+            TestDb::open(s_fact, QStringLiteral("cnfact"));
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (!s_fact.isEmpty()) {
+            Db::remove(QStringLiteral("cnfact"));
+            TestDb::drop(s_fact);
+        }
+        CodeTablesTest::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        CodeTablesTest::SetUp();
+        for (const char* t : {"familias", "unidades", "iva"})
+            fact().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        settings().InvoicingLink = true;
+    }
+    static Db fact() { return Db(QStringLiteral("cnfact")); }
+    QList<QStringList> factRows(const QString& sql) const
+    {
+        QList<QStringList> out;
+        for (const QSqlRecord& r : fact().rows(sql)) {
+            QStringList row;
+            for (int i = 0; i < r.count(); ++i)
+                row << r.value(i).toString();
+            out << row;
+        }
+        return out;
+    }
+    static inline QString s_fact;
+};
+
+TEST_F(InvoicingMirrorTest, AddModifyRemoveAreMirroredAfterTheLocalCommit)
+{
+    using Rows = QList<QStringList>;
+    const MasterTable& f = CodeTables::familias();
+    ASSERT_TRUE(saveMasterRow(db(), f, SaveMode::Add, 0, desc("Pastelaria")).saved);
+    EXPECT_EQ(factRows("SELECT codigo, descricao, margem1, margem2, margem3 FROM familias"),
+              Rows({{"1", "Pastelaria", "0", "0", "0"}}));
+    ASSERT_TRUE(saveMasterRow(db(), f, SaveMode::Modify, 1, desc("Padaria")).saved);
+    EXPECT_EQ(factRows("SELECT codigo, descricao, margem1 FROM familias"), Rows({{"1", "Padaria", "0"}}));
+    // An invoicing row missing on modify is added; no other row is touched.
+    fact().exec("INSERT INTO familias (codigo, descricao) VALUES (5, 'Deles')");
+    db().exec("INSERT INTO familias (codigo, descricao) VALUES (2, 'Só nossa')");
+    ASSERT_TRUE(saveMasterRow(db(), f, SaveMode::Modify, 2, desc("Nossa")).saved);
+    EXPECT_EQ(factRows("SELECT codigo, descricao FROM familias ORDER BY codigo"),
+              Rows({{"1", "Padaria"}, {"2", "Nossa"}, {"5", "Deles"}}));
+    EXPECT_EQ(removeMasterRow(db(), f, 1), "");
+    EXPECT_EQ(factRows("SELECT codigo FROM familias ORDER BY codigo"), Rows({{"2"}, {"5"}}));
+
+    ASSERT_TRUE(saveMasterRow(db(), CodeTables::unidades(), SaveMode::Add, 0, desc("CAIXA 25")).saved);
+    EXPECT_EQ(factRows("SELECT codigo, descricao FROM unidades"), Rows({{"1", "CAIXA 25"}}));
+
+    const MasterTable& v = CodeTables::iva();
+    ASSERT_TRUE(saveMasterRow(db(), v, SaveMode::Add, 0, {{"descricao", "IVA 23%"}, {"factor", 23}}).saved);
+    ASSERT_TRUE(saveMasterRow(db(), v, SaveMode::Modify, 23, {{"descricao", "IVA 22%"}, {"factor", 22}}).saved);
+    EXPECT_EQ(factRows("SELECT codigo, descricao, factor, factor2 FROM iva"), Rows({{"22", "IVA 22%", "22", "22"}}));
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+
+    // Tables without a mirror never reach the invoicing database.
+    db().exec("INSERT INTO familias (codigo, descricao) VALUES (3, 'Águas')");
+    EXPECT_TRUE(
+        saveMasterRow(db(), CodeTables::subfamilias(), SaveMode::Add, 0, {{"descricao", "Sem Gás"}, {"familia", 3}})
+            .saved);
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+}
+
+TEST_F(InvoicingMirrorTest, AMirrorFailureIsReportedAndTheLocalChangeStays)
+{
+    fact().exec("ALTER TABLE unidades RENAME TO unidades_antigas");
+    const SaveOutcome r = saveMasterRow(db(), CodeTables::unidades(), SaveMode::Add, 0, desc("KG"));
+    fact().exec("ALTER TABLE unidades_antigas RENAME TO unidades");
+    EXPECT_TRUE(r.saved);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM unidades WHERE descricao='KG'"), 1);
+    ASSERT_EQ(m_ui.shown().size(), 1);
+    EXPECT_EQ(m_ui.shown().first().title, "Aviso");
+    EXPECT_TRUE(m_ui.texts().first().startsWith("A alteração foi gravada, mas a base de dados da facturação não"));
+
+    // No connection and no "Fanvo.UDL" to open one: the same report, the removal stands.
+    m_ui.clear();
+    Db::remove(QStringLiteral("cnfact"));
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(removeMasterRow(db(), CodeTables::unidades(), r.code), "");
+    QDir::setCurrent(cwd);
+    TestDb::open(s_fact, QStringLiteral("cnfact"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM unidades"), 0);
+    EXPECT_EQ(m_ui.shown().size(), 1);
+}
+
+} // namespace
