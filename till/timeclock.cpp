@@ -2,8 +2,8 @@
 
 #include "app/clock.h"
 #include "app/constants.h"
-#include "app/passwordhash.h"
 #include "app/ui.h"
+#include "till/operatorsignin.h"
 
 QString TimeClock::WeekdayName(const QDate& day)
 {
@@ -20,9 +20,7 @@ TimeClock::Result TimeClock::Record(const Db& db, int employee, const QString& p
         return Result::Unknown;
     }
     const QString stored = rows.first().value(1).toString();
-    // As at sign-in: no PIN set matches only an empty entry; anything stored that is not a hash never matches.
-    const bool ok = stored.isEmpty() ? pin.isEmpty() : PasswordHash::check(pin, stored);
-    if (!ok) {
+    if (!OperatorSignIn::CheckPin(db, employee, pin, stored)) {
         Ui::error(QStringLiteral("Password incorrecta."));
         return Result::WrongPassword;
     }

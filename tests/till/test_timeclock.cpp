@@ -41,7 +41,8 @@ TEST_F(TimeClockTest, OnlyTheEmployeesOwnPinClocks)
         {1, "", Result::WrongPassword, "Password incorrecta."},
         {2, "", Result::Recorded, nullptr},                          // no PIN set: an empty entry
         {2, "1", Result::WrongPassword, "Password incorrecta."},
-        {3, "1234", Result::WrongPassword, "Password incorrecta."},  // a PIN left in the clear never matches
+        {3, "1235", Result::WrongPassword, "Password incorrecta."},
+        {3, "1234", Result::Recorded, nullptr},                      // a PIN left as digits, as at sign-in
         {4, "1", Result::Unknown, "Empregado desconhecido."},        // blocked
         {9, "", Result::Unknown, "Empregado desconhecido."},
     };
@@ -56,6 +57,8 @@ TEST_F(TimeClockTest, OnlyTheEmployeesOwnPinClocks)
         EXPECT_EQ(m_ui.saw(QString::fromUtf8(c.message ? c.message : "")), c.message != nullptr) << c.employee;
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM marcacoes")).toInt(), rows);
     }
+    // and is kept as a hash from then on.
+    EXPECT_TRUE(PasswordHash::isHash(db().scalar(QStringLiteral("SELECT password FROM empregados WHERE codigo = 3")).toString()));
 }
 
 // The working date and the moment differ: dataval holds the working date, the weekday is the moment's.

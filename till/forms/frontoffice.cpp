@@ -575,7 +575,6 @@ void Tfrontoffice::keyPress(QKeyEvent* e)
     case Qt::Key_F10: m_engine->btqtdClick(); break;
     case Qt::Key_F11: m_engine->btqtd2Click(); break;
     case Qt::Key_F12: m_engine->btprecoClick(); break;
-    case Qt::Key_Insert: m_buttons->bttipocontaClick(); break;
     default: break;
     }
     QChar c;

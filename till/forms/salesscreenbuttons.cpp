@@ -79,7 +79,7 @@ void SalesScreenButtons::placeButtons()
     Tfrontoffice& s = m_screen;
     auto find = [&s](const char* name) { return s.findChild<QWidget*>(QLatin1String(name)); };
     auto connectTo = [this](QPushButton* b, std::function<void()> fn) {
-        connect(b, &QPushButton::clicked, this, [fn = std::move(fn)] { fn(); });
+        connect(b, &QPushButton::clicked, this, [fn = std::move(fn)] { Ui::guarded(fn); });
     };
 
     // The grid gives room to its arrows; the line buttons go to four columns to take "Suspender" and
@@ -102,7 +102,7 @@ void SalesScreenButtons::placeButtons()
     auto* pnotk = static_cast<QFrame*>(find("pnotk"));
     find("tipoconta")->setGeometry(0, 0, 270, 32);
     connectTo(add(pnotk, "bttipoconta", QStringLiteral("Tipo conta"), QRect(272, 2, 72, 28)),
-              [this] { bttipocontaClick(); });
+              [this] { m_screen.engine().bttipocontaClick(); });
     QPushButton* rato = add(&s, "btrato", QStringLiteral("Rato"), QRect(750, 1, 48, 20));
     rato->setToolTip(QStringLiteral("Mostrar ou esconder o ponteiro do rato"));
     connectTo(rato, [] { btratoClick(); });
@@ -136,18 +136,6 @@ void SalesScreenButtons::placeButtons()
     // The screen's own buttons stay under its panels when these open.
     for (const char* name : {"btlistup", "btlistdown", "btsus", "btrec", "btrato"})
         find(name)->stackUnder(pag);
-}
-
-void SalesScreenButtons::bttipocontaClick()
-{
-    Ui::guarded([this] {
-        TillSale& s = sale();
-        s.DocumentMode = s.DocumentMode == 1 ? 0 : s.DocumentMode + 1;
-        if (s.DocumentMode == 0)
-            m_screen.engine().bttkClick();
-        else if (s.DocumentMode == 1)
-            m_screen.engine().btvdClick();
-    });
 }
 
 void SalesScreenButtons::btobscliClick()

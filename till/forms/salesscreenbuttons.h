@@ -13,7 +13,7 @@ class Tfrontoffice;
 
 // The sales screen's remaining buttons: invoice settlement, parking and recovering a sale, the total change,
 // the customer's notes, the document lists, the grid arrows, the time clock, the mouse pointer, the
-// document-kind toggle and the waiting window's counter. Made once the screen has its own controls; places
+// document-kind button and the waiting window's counter. Made once the screen has its own controls; places
 // its buttons among them.
 class SalesScreenButtons : public QObject, public SettlementHost
 {
@@ -31,7 +31,6 @@ public:
 
     bool runDialog(SettlementHost::Dialog dialog) override;
 
-    void bttipocontaClick();
     void btobscliClick();
     void btlistClick(int step);
     void btctpontoClick();
