@@ -267,12 +267,24 @@ void TillSettlement::display(int line, const QString& text)
 
 void TillSettlement::btpagfaClick()
 {
-    Ui::guarded([this] { settle(); });
-    // Whatever happened, the selection and the credit notes chosen go, and the sale shows again.
-    Ui::guarded([this] {
+    // Whatever happened, the selection and the credit notes chosen go and the sale shows again; after a
+    // failure that is already shown, a second failure of this clean-up is not shown again.
+    auto cleanUp = [this] {
         InvoiceSelection(m_db, run().SessionId).discard();
         m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {run().SessionId});
         m_till.RecalcTotals();
+    };
+    Ui::guarded([&] {
+        try {
+            settle();
+        } catch (...) {
+            try {
+                cleanUp();
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+        cleanUp();
     });
 }
 
