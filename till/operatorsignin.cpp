@@ -34,6 +34,17 @@ void OperatorSignIn::deleteDigit()
     m_password.chop(1);
 }
 
+bool OperatorSignIn::CheckPin(const Db& db, int code, const QString& typed, const QString& stored)
+{
+    // No PIN set: only an empty entry matches. A PIN still stored as its digits (older or imported data)
+    // matches exactly once and is replaced by its hash.
+    const bool hashed = PasswordHash::isHash(stored);
+    const bool ok = stored.isEmpty() ? typed.isEmpty() : hashed ? PasswordHash::check(typed, stored) : typed == stored;
+    if (ok && !stored.isEmpty() && !hashed)
+        db.exec(QStringLiteral("UPDATE empregados SET password = ? WHERE codigo = ?"), {PasswordHash::make(typed), code});
+    return ok;
+}
+
 OperatorSignIn::Result OperatorSignIn::confirm(int code)
 {
     if (code < 0)
@@ -49,19 +60,10 @@ OperatorSignIn::Result OperatorSignIn::confirm(int code)
     }
     const QSqlRecord& r = rows.first();
     const QString stored = r.value(2).toString();
-    // No PIN set: only an empty entry matches. A PIN still stored as its digits (older or imported data)
-    // matches exactly once and is replaced by its hash.
-    const bool hashed = PasswordHash::isHash(stored);
-    const bool ok = stored.isEmpty() ? m_password.isEmpty()
-                  : hashed           ? PasswordHash::check(m_password, stored)
-                                     : m_password == stored;
-    if (!ok) {
+    if (!CheckPin(m_db, r.value(0).toInt(), m_password, stored)) {
         Ui::error(QStringLiteral("Password incorrecta."));
         return Result::WrongPassword;
     }
-    if (!stored.isEmpty() && !hashed)
-        m_db.exec(QStringLiteral("UPDATE empregados SET password = ? WHERE codigo = ?"),
-                  {PasswordHash::make(m_password), r.value(0)});
     OperatorState& o = op();
     o.CurrentOperatorId = r.value(0).toInt();
     o.CurrentOperatorName = r.value(1).toString();

@@ -44,6 +44,9 @@ public:
     void clearPassword() { m_password.clear(); }
     QString stars() const { return QString(m_password.size(), u'*'); }
 
+    // Whether `typed` is the PIN stored for employee `code` (a PIN left as digits is hashed on its first match).
+    static bool CheckPin(const Db& db, int code, const QString& typed, const QString& stored);
+
     // Checks the PIN of the employee `code` (-1 when none is highlighted) and, when it matches, makes
     // them the operator. Messages are shown here; the typed digits stay after a wrong PIN.
     Result confirm(int code);

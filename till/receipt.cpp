@@ -76,26 +76,22 @@ void titleLines(const QDate& day, const QString& label, int number)
     DocSeparator();
 }
 
+QString noteLine(int numero, const QString& value)
+{
+    return QStringLiteral("  NC: ") + PadRight(QString::number(numero), 9) + QStringLiteral(" Valor: ") +
+           PadLeft(value, 10);
+}
+
 void creditNoteList(const Db& db, int session)
 {
-    QSqlQuery q =
-        db.query(QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero"), {session});
-    while (q.next())
-        DocLine(QStringLiteral("  NC: ") + PadRight(q.value(0).toString(), 9) + QStringLiteral(" Valor: ") +
-                PadLeft(amount(Money::fromSql(q.value(1))), 10));
+    for (const auto& [numero, valor] : ListedCreditNotes(db, session))
+        DocLine(noteLine(numero, amount(valor)));
 }
 
 void splitLines(const Db& db, const SaleInput& in)
 {
-    const std::pair<const char*, Money> parts[] = {{" Numerário    : ", in.SplitCash},
-                                                   {" Cheque       : ", in.SplitCheque},
-                                                   {" C. Débito    : ", in.SplitDebitCard},
-                                                   {" C. Crédito   : ", in.SplitCreditCard},
-                                                   {" Notas Crédito: ", in.SplitCreditNotes}};
-    for (const auto& [label, part] : parts)
-        if (part > Money())
-            DocLine(QString::fromUtf8(label) + PadLeft(amount(part), 10));
-    creditNoteList(db, in.SessionId);
+    for (const QString& l : ReceiptOfPaidPart(in, RecordedSale(), db).paymentLines(amount))
+        DocLine(l);
 }
 
 QString titleLabel(const QString& doc)
@@ -124,32 +120,90 @@ int copiesOf(const QString& doc)
 // The receipt of the part of an invoice paid at once, after the invoice in the same file.
 void receiptOfPaidPart(const Db& db, const SaleInput& in, const RecordedSale& r)
 {
+    WriteReceiptRC(ReceiptOfPaidPart(in, r, db), db);
+    DocLine(QString());
+    DocCut();
+}
+
+} // namespace
+
+QStringList ReceiptContent::invoiceLines(const std::function<QString(Money)>& amount) const
+{
+    QStringList out{QStringLiteral("Para pagamento dos seguintes documentos:")};
+    for (const auto& [numero, settled] : invoices)
+        out << QStringLiteral("FA - ") + QString::number(numero) +
+                   (settled ? QStringLiteral(": ") + amount(*settled) : QString());
+    return out;
+}
+
+QStringList ReceiptContent::paymentLines(const std::function<QString(Money)>& amount) const
+{
+    const std::pair<const char*, Money> parts[] = {{" Numerário    : ", cash},
+                                                   {" Cheque       : ", cheque},
+                                                   {" C. Débito    : ", debitCard},
+                                                   {" C. Crédito   : ", creditCard},
+                                                   {" Notas Crédito: ", creditNotes}};
+    QStringList out;
+    for (const auto& [label, part] : parts)
+        if (part > Money())
+            out << QString::fromUtf8(label) + PadLeft(amount(part), 10);
+    for (const auto& [numero, valor] : notes)
+        out << noteLine(numero, amount(valor));
+    return out;
+}
+
+ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r, const Db& db)
+{
+    ReceiptContent c;
+    c.number = r.receiptNumber;
+    c.day = in.WorkDate;
+    c.customer = in.DocCustomerCode;
+    c.total = in.AmountTendered;
+    c.invoices << QPair<int, std::optional<Money>>(r.number, std::nullopt);
+    c.cash = in.SplitCash;
+    c.cheque = in.SplitCheque;
+    c.debitCard = in.SplitDebitCard;
+    c.creditCard = in.SplitCreditCard;
+    c.creditNotes = in.SplitCreditNotes;
+    c.notes = ListedCreditNotes(db, in.SessionId);
+    return c;
+}
+
+QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session)
+{
+    QList<QPair<int, Money>> out;
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero"), {session});
+    while (q.next())
+        out << QPair<int, Money>(q.value(0).toInt(), Money::fromSql(q.value(1)));
+    return out;
+}
+
+void WriteReceiptRC(const ReceiptContent& c, const Db& db)
+{
     headerLines();
     DocSeparator();
-    titleLines(in.WorkDate, QStringLiteral("            RECIBO N: "), r.receiptNumber);
-    customerLines(readCustomer(db, in.DocCustomerCode));
+    titleLines(c.day, QStringLiteral("            RECIBO N: "), c.number);
+    customerLines(readCustomer(db, c.customer));
     DocSeparator();
     DocBoldOn();
-    DocLine(QStringLiteral("     TOTAL DO RECIBO:") + PadLeft(amount(in.AmountTendered), 12));
+    DocLine(QStringLiteral("     TOTAL DO RECIBO:") + PadLeft(amount(c.total), 12));
     DocBoldOff();
     DocLine(QStringLiteral("Recebemos de VExas. a quantia de:"));
-    DocLine(AmountInWords(amount(in.AmountTendered)));
-    DocLine(QStringLiteral("Para pagamento dos seguintes documentos:"));
-    DocLine(QStringLiteral("FA - ") + QString::number(r.number));
+    DocLine(AmountInWords(amount(c.total)));
+    for (const QString& l : c.invoiceLines(amount))
+        DocLine(l);
     DocSeparator();
     DocLine(QStringLiteral("Valores entregues:"));
-    splitLines(db, in);
+    for (const QString& l : c.paymentLines(amount))
+        DocLine(l);
     DocSeparator();
     DocLine(QStringLiteral("               Processado por computador"));
     DocLine(QString());
     DocText(settings().DocFooter);
     DocSeparator();
     DocLine(QStringLiteral("Tavix - Orvane"));
-    DocLine(QString());
-    DocCut();
 }
-
-} // namespace
 
 void SetTillDocumentA4Printer(TillDocumentA4Printer printer)
 {

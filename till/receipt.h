@@ -3,7 +3,13 @@
 #include "app/db.h"
 #include "till/recording.h"
 
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
 #include <functional>
+#include <optional>
 
 // The 40-column receipt of a recorded sale, written to the document text file and printed in the copies the
 // workstation asks for; for an invoice paid by split payment the receipt of the paid part follows in the same
@@ -24,3 +30,30 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& sale, const Db& d
 
 // "FOLHA DE SERVICOS": the services the shop offers, on the receipt printer.
 void PrintServiceSheet(const Db& db = Db(QStringLiteral("cn")));
+
+// What a receipt "RC" says besides its header: the invoices it pays and what was handed over.
+struct ReceiptContent
+{
+    int number = 0;
+    QDate day;
+    int customer = 0;
+    Money total;
+    // Each invoice paid, with the amount settled when the receipt states it.
+    QList<QPair<int, std::optional<Money>>> invoices;
+    Money cash, cheque, debitCard, creditCard, creditNotes;
+    QList<QPair<int, Money>> notes; // credit notes handed over: number, value
+
+    // "Para pagamento dos seguintes documentos:" and one "FA - " line per invoice.
+    QStringList invoiceLines(const std::function<QString(Money)>& amount) const;
+    // Each part above 0 and each credit note, as "Valores entregues:" lists them.
+    QStringList paymentLines(const std::function<QString(Money)>& amount) const;
+};
+
+// The receipt of the part of an invoice paid at once by a split payment.
+ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& sale, const Db& db);
+
+// The credit notes the session listed in ncpag, by number.
+QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session);
+
+// The receipt's lines, from the header to "Tavix - Orvane", into the document text file that DocBegin opened.
+void WriteReceiptRC(const ReceiptContent& c, const Db& db);

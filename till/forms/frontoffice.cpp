@@ -1,4 +1,5 @@
 #include "till/forms/frontoffice.h"
+#include "till/forms/salesscreenbuttons.h"
 
 #include "till/forms/cashwindows.h"
 
@@ -101,6 +102,7 @@ Tfrontoffice::Tfrontoffice(QWidget* parent) : QDialog(parent), m_engine(std::mak
     buildButtonPages();
     buildHiddenPanels();
     wirePayments();
+    m_buttons = new SalesScreenButtons(*this);
     m_cover = new QWidget(this);
     m_cover->setGeometry(rect());
     m_cover->setStyleSheet(QStringLiteral("background: #000080;"));

@@ -19,6 +19,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class SalesScreenButtons;
 class TSalesGrid;
 
 // "FrontOffice", the till's sales screen: 800 x 600, the sale on the right, the product and family
@@ -34,6 +35,7 @@ public:
     TillEngine& engine() { return *m_engine; }
     TillPayments& payments() { return *m_payments; }
     ButtonPages& pages() { return m_pages; }
+    SalesScreenButtons& buttons() { return *m_buttons; }
 
     // Tests answer the dialogs and the re-login here instead of opening windows.
     std::function<bool(Dialog, const QString&)> dialogRunner;
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<TillPayments> m_payments;
     std::unique_ptr<CashHost> m_cashWindows;
     std::unique_ptr<CashTill> m_cash;
+    SalesScreenButtons* m_buttons = nullptr; // owned as a child object
     ButtonPages m_pages;
     bool m_closing = false;
     bool m_shownOnce = false;

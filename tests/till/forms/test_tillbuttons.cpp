@@ -1,0 +1,197 @@
+#include "app/passwordhash.h"
+#include "tests/till/forms/touchtest.h"
+#include "tests/till/tillfixture.h"
+#include "till/forms/controleponto.h"
+#include "till/forms/frontoffice.h"
+#include "till/forms/pagfa.h"
+#include "till/forms/salesscreenbuttons.h"
+#include "till/forms/spot.h"
+#include "till/forms/vdsusp.h"
+#include "till/waitcounter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using tillfx::money;
+
+class TillButtons : public tillfx::TillDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TillDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        settings().PosPrinterType = 1;
+        settings().PosPrinterName = m_dir.filePath(QStringLiteral("printer.out"));
+        QFile(settings().PosPrinterName).open(QIODevice::WriteOnly);
+        for (const char* t : {"documentos", "clientes", "compensacoes", "docpag", "FAorigTemp", "FAdestTemp", "suspenso",
+                              "suspext", "marcacoes"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        db().exec(QStringLiteral("UPDATE numdoc SET rc = 0"));
+        db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, valordivida) VALUES (20, 'Maria', 42.5)"));
+        for (const auto& [n, deve] : {std::pair{1, "30"}, std::pair{2, "12.5"}})
+            db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, total, pago, anulado, deve) "
+                                     "VALUES ('2026-05-02', ?, 'FA', 20, ?, 0, 0, ?)"),
+                      {n, money(deve).toVariant(), money(deve).toVariant()});
+        addProduct({101, "Água das Furnas", "1.5", 23, "5601234567890"});
+    }
+    void TearDown() override
+    {
+        TillDbTest::TearDown();
+        if (!m_oldDir.isEmpty())
+            QDir::setCurrent(m_oldDir);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+};
+
+TEST_F(TillButtons, InvoiceSelectionDialogMovesInvoicesAndShowsWhatTheyOwe)
+{
+    sale().DocCustomerCode = 20;
+    Tpagfa d;
+    d.show();
+    EXPECT_EQ(d.listaorigem()->rowCount(), 2);
+    click(&d, "btadd");
+    EXPECT_EQ(d.listadestino()->rowCount(), 1);
+    EXPECT_EQ(text(&d, "lcdtotal").trimmed(), QStringLiteral("30.00"));
+    clicks(&d, "btaddall");
+    EXPECT_EQ(text(&d, "lcdtotal").trimmed(), QStringLiteral("42.50"));
+    click(&d, "btok");
+    EXPECT_TRUE(run().DialogOk);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM FAorigTemp")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM FAdestTemp WHERE sessao = 5")).toInt(), 2);
+}
+
+// A settlement leaves the sale on the screen as it was, kind included.
+TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
+{
+    Tfrontoffice screen;
+    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
+    screen.show();
+    QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
+    QTest::keyClick(&screen, Qt::Key_Return);
+    ASSERT_EQ(lines().size(), 1);
+    const QString kind = sale().CurrentDocType;
+    screen.buttons().settlementRunner = [](SettlementHost::Dialog d) {
+        switch (d) {
+        case SettlementHost::Dialog::CustomerList: sale().DocCustomerCode = 20; break;
+        case SettlementHost::Dialog::InvoiceSelection: {
+            InvoiceSelection s(db(), 5);
+            s.load(20);
+            s.addAll();
+            break;
+        }
+        case SettlementHost::Dialog::Split: sale().SplitCash = sale().SaleTotal; break;
+        }
+        return true;
+    };
+    click(&screen, "btpagfa");
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT total FROM documentos WHERE doc = 'RC'")).toString().toDouble(), 42.5);
+    EXPECT_EQ(lines().size(), 1);
+    EXPECT_EQ(sale().CurrentDocType, kind);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM FAdestTemp")).toInt(), 0);
+
+    // A customer typed by hand is refused.
+    screen.buttons().settlementRunner = [](SettlementHost::Dialog) {
+        sale().DocCustomerCode = 1;
+        return true;
+    };
+    click(&screen, "btpagfa");
+    EXPECT_TRUE(ui.saw(QStringLiteral("Por favor seleccione um cliente válido!")));
+    screen.close();
+}
+
+TEST_F(TillButtons, ParkAndRecoverThroughTheScreen)
+{
+    Tfrontoffice screen;
+    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
+    screen.show();
+    QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
+    QTest::keyClick(&screen, Qt::Key_Return);
+    sale().CommercialDiscount = money("5");
+    click(&screen, "btsus");
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM suspext")).toInt(), 1);
+
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != QLatin1String("vdsusp"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        click(w, "btok");
+    });
+    poll->start();
+    click(&screen, "btrec");
+    EXPECT_EQ(lines().size(), 1);
+    EXPECT_EQ(child<QPushButton>(&screen, "bttotal")->text(), QStringLiteral("5 %"));
+    screen.close();
+}
+
+TEST_F(TillButtons, TheTimeClockRefusesAWrongPin)
+{
+    db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome, password, bloqueado) VALUES (7, 'Ana', ?, 0)"),
+              {PasswordHash::make(QStringLiteral("42"))});
+    Tcontroleponto clock;
+    clock.show();
+    EXPECT_FALSE(child<QPushButton>(&clock, "btentrada")->isVisible());
+    QTest::keyClick(&clock, Qt::Key_Right);
+    EXPECT_EQ(clock.highlighted(), 1);
+    EXPECT_TRUE(child<QPushButton>(&clock, "btentrada")->isVisible());
+    clicks(&clock, "b4 b3 btentrada");
+    EXPECT_TRUE(ui.saw(QStringLiteral("Password incorrecta.")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM marcacoes")).toInt(), 0);
+    clicks(&clock, "b4 b2 btentrada");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT empname FROM marcacoes")).toString(), QStringLiteral("Ana"));
+    EXPECT_EQ(clock.highlighted(), 0);
+    EXPECT_FALSE(child<QPushButton>(&clock, "btsaida")->isVisible());
+}
+
+TEST(WaitCounter, WrapsAtBothEnds)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"999", "000", "998"}, {"000", "001", "999"}, {"007", "008", "006"}, {"041", "042", "040"}};
+    for (const auto& [now, next, previous] : cases) {
+        EXPECT_EQ(WaitCounter::Next(QLatin1String(now)), QLatin1String(next));
+        EXPECT_EQ(WaitCounter::Previous(QLatin1String(now)), QLatin1String(previous));
+    }
+}
+
+TEST_F(TillButtons, TheCounterActsOnlyWhileTheWaitingWindowShows)
+{
+    Tspot& spot = Tspot::instance();
+    SpotNumberPlus();
+    EXPECT_EQ(spot.number(), QStringLiteral("000"));
+    settings().VideosEnabled = false;
+    spot.FormShow();
+    EXPECT_TRUE(run().SpotShowing);
+    SpotNumberMinus();
+    EXPECT_EQ(spot.number(), QStringLiteral("999"));
+    SpotNumberPlus();
+    SpotNumberPlus();
+    EXPECT_EQ(spot.number(), QStringLiteral("001"));
+    spot.FormClose();
+    EXPECT_FALSE(run().SpotShowing);
+    SpotNumberReset();
+    EXPECT_EQ(spot.number(), QStringLiteral("001")); // kept while hidden
+    spot.FormShow();
+    SpotNumberReset();
+    EXPECT_EQ(spot.number(), QStringLiteral("000"));
+    spot.FormClose();
+}
+
+} // namespace

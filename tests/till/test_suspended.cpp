@@ -1,0 +1,144 @@
+#include "tests/till/test_recordingfixture.h"
+#include "till/saletotal.h"
+#include "till/suspended.h"
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+using namespace recfx;
+
+namespace {
+
+class Parking : public RecordingDbTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().exec(QStringLiteral("DELETE FROM suspenso"));
+        db().exec(QStringLiteral("DELETE FROM suspext"));
+    }
+
+    static QList<QSqlRecord> lines(int session = Session)
+    {
+        return db().rows(QStringLiteral("SELECT codigo, descricao, qtd, valor, preco, desconto, dcomercial, comentario, "
+                                        "empid FROM consumo WHERE sessao = ? ORDER BY id"),
+                         {session});
+    }
+};
+
+TEST_F(Parking, ASaleComesBackAsItWasParked)
+{
+    TAVIX_REQUIRE_DB();
+    addLine({11, "Vinho", "3", "4", "10.08", 23, "12.5", "4"});
+    addLine({12, "Queijo", "0.375", "12", "4.5", 6, "0", "0", 0, 0, 0, 0, 0, 2, "fatiado"});
+    addLine({13, "Pão", "1", "1.2", "1.2", 6});
+    const QList<QSqlRecord> before = lines();
+
+    SuspendedSales parked(db());
+    const int id = parked.park(Session, 3, m("15.78"), m("4"));
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(count("suspext"), 3);
+    const auto mine = parked.list(3);
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(mine[0].valor, m("15.78"));
+    EXPECT_EQ(mine[0].dcomercial, m("4"));
+    EXPECT_EQ(mine[0].datahora, Now);
+    EXPECT_TRUE(parked.list(4).isEmpty()); // another operator's list
+
+    // Another till takes it back.
+    const auto discount = parked.recover(id, Session + 1);
+    ASSERT_TRUE(discount);
+    EXPECT_EQ(*discount, m("4"));
+    const QList<QSqlRecord> after = lines(Session + 1);
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i)
+        for (int c = 0; c < before[i].count(); ++c)
+            EXPECT_EQ(after[i].value(c).toString(), before[i].value(c).toString())
+                << "line " << i << " " << before[i].fieldName(c).toStdString();
+    EXPECT_EQ(count("suspenso"), 0);
+    EXPECT_EQ(count("suspext"), 0);
+    EXPECT_FALSE(parked.recover(id, Session)); // gone
+}
+
+// Two tills of the same operator take the same parked sale at once: one gets its lines, the other nothing.
+TEST_F(Parking, TwoRecoveriesAtOnceRestoreTheSaleOnce)
+{
+    TAVIX_REQUIRE_DB();
+    addLine({11, "Vinho", "1", "10", "10"});
+    addLine({12, "Queijo", "1", "5", "5"});
+    const int id = SuspendedSales(db()).park(Session, 3, m("15"), Money());
+    constexpr int Workers = 3;
+    std::latch start(Workers);
+    std::atomic<int> restored{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < Workers; ++w) {
+        workers.emplace_back([&, w] {
+            const QString name = QStringLiteral("rec%1").arg(w);
+            {
+                const Db till = TestDb::open(databaseName(), name);
+                start.arrive_and_wait();
+                if (SuspendedSales(till).recover(id, 80 + w))
+                    ++restored;
+            }
+            Db::remove(name);
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(count("consumo"), 2);
+}
+
+class SaleTotalChange : public RecordingDbTest
+{
+protected:
+    static QList<Money> values(const char* column = "valor")
+    {
+        QList<Money> out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT ") + QLatin1String(column) +
+                                 QStringLiteral(" FROM consumo WHERE sessao = ? ORDER BY id"),
+                                 {Session});
+        while (q.next())
+            out << Money::fromSql(q.value(0));
+        return out;
+    }
+};
+
+TEST_F(SaleTotalChange, PercentAndNewTotalRewriteTheLines)
+{
+    TAVIX_REQUIRE_DB();
+    addLine({11, "Vinho", "1", "6", "6"});
+    addLine({12, "Queijo", "2", "2", "4"});
+    SaleTotal::ApplyPercent(db(), Session, m("10"));
+    EXPECT_EQ(values(), (QList<Money>{m("5.4"), m("3.6")}));
+    EXPECT_EQ(values("dcomercial"), (QList<Money>{m("10"), m("10")}));
+
+    db().exec(QStringLiteral("UPDATE consumo SET valor = preco * qtd, preco2 = preco * qtd, dcomercial = 10"));
+    ASSERT_TRUE(SaleTotal::ApplyNewTotal(db(), Session, m("10"), m("8")));
+    EXPECT_EQ(values(), (QList<Money>{m("4.8"), m("3.2")}));
+    EXPECT_EQ(values("preco2"), (QList<Money>{m("4.8"), m("3.2")}));
+    EXPECT_EQ(values("preco"), (QList<Money>{m("4.8"), m("1.6")}));
+    EXPECT_EQ(values("dcomercial"), (QList<Money>{Money(), Money()}));
+}
+
+// A sale adding up to 0 has nothing to share a new total by, and a line of quantity 0 keeps its price.
+TEST_F(SaleTotalChange, NoDivisionByZero)
+{
+    TAVIX_REQUIRE_DB();
+    addLine({11, "Oferta", "1", "0", "0"});
+    EXPECT_FALSE(SaleTotal::ApplyNewTotal(db(), Session, Money(), m("5")));
+    EXPECT_EQ(values(), QList<Money>{Money()});
+
+    addLine({12, "Vinho", "0", "6", "0"});
+    addLine({13, "Pão", "1", "2", "2"});
+    db().exec(QStringLiteral("UPDATE consumo SET preco2 = valor"));
+    ASSERT_TRUE(SaleTotal::ApplyNewTotal(db(), Session, m("2"), m("1")));
+    EXPECT_EQ(values(), (QList<Money>{Money(), Money(), m("1")}));
+    EXPECT_EQ(values("preco"), (QList<Money>{Money(), m("6"), m("1")}));
+}
+
+} // namespace

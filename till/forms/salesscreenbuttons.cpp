@@ -1,0 +1,177 @@
+#include "till/forms/salesscreenbuttons.h"
+
+#include "app/globals.h"
+#include "app/ui.h"
+#include "backoffice/customerpickers.h"
+#include "backoffice/forms/obscliente.h"
+#include "backoffice/forms/srxclitouch.h"
+#include "till/forms/controleponto.h"
+#include "till/forms/frontoffice.h"
+#include "till/forms/pagdesdobrado.h"
+#include "till/forms/pagfa.h"
+#include "till/forms/precoform.h"
+#include "till/forms/spot.h"
+#include "till/forms/vdsusp.h"
+#include "till/sale.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+template <typename Dialog> bool runModal(QWidget* parent)
+{
+    run().DialogOk = false;
+    Dialog d(parent);
+    d.exec();
+    return run().DialogOk;
+}
+
+} // namespace
+
+SalesScreenButtons::SalesScreenButtons(Tfrontoffice& screen) : QObject(&screen), m_screen(screen)
+{
+    TillEngine& till = screen.engine();
+    m_settlement = std::make_unique<TillSettlement>(till, *this);
+    m_suspension = std::make_unique<TillSuspension>(
+        till, screen, [this] { return m_screen.runDialog(TillHost::Dialog::Confirm); },
+        [this] { return runModal<Tvdsusp>(&m_screen); });
+    m_total = std::make_unique<TillTotalChange>(till, screen, [this] { return runModal<Tprecoform>(&m_screen); });
+    placeButtons();
+}
+
+SalesScreenButtons::~SalesScreenButtons() = default;
+
+bool SalesScreenButtons::runDialog(SettlementHost::Dialog dialog)
+{
+    if (settlementRunner)
+        return settlementRunner(dialog);
+    switch (dialog) {
+    case SettlementHost::Dialog::CustomerList: return runModal<Tsrxclitouch>(&m_screen);
+    case SettlementHost::Dialog::InvoiceSelection: return runModal<Tpagfa>(&m_screen);
+    case SettlementHost::Dialog::Split: {
+        run().DialogOk = false;
+        Tpagdesdobrado d(&m_screen);
+        d.setInvoiceAllowed(false);
+        d.exec();
+        return run().DialogOk;
+    }
+    }
+    return false;
+}
+
+QPushButton* SalesScreenButtons::add(QWidget* parent, const char* name, const QString& caption, const QRect& r)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(r);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->show();
+    return b;
+}
+
+void SalesScreenButtons::placeButtons()
+{
+    Tfrontoffice& s = m_screen;
+    auto find = [&s](const char* name) { return s.findChild<QWidget*>(QLatin1String(name)); };
+    auto connectTo = [this](QPushButton* b, std::function<void()> fn) {
+        connect(b, &QPushButton::clicked, this, [fn = std::move(fn)] { Ui::guarded(fn); });
+    };
+
+    // The grid gives room to its arrows; the line buttons go to four columns to take "Suspender" and
+    // "Recuperar"; the payment panel grows a column for the customer's notes, the lists and the counter.
+    find("lista")->setGeometry(452, 208, 300, 232);
+    connectTo(add(&s, "btlistup", QStringLiteral("▲"), QRect(754, 208, 44, 114)), [this] { btlistClick(-1); });
+    connectTo(add(&s, "btlistdown", QStringLiteral("▼"), QRect(754, 326, 44, 114)), [this] { btlistClick(1); });
+    const char* edits[] = {"btpreco", "btpercent", "btdel", "btclean", "btselqtd", "btobs"};
+    for (int i = 0; i < 6; ++i)
+        find(edits[i])->setGeometry(452 + (i % 4) * 87, 444 + (i / 4) * 42, 85, 40);
+    connectTo(add(&s, "btsus", QStringLiteral("Suspender"), QRect(452 + 2 * 87, 486, 85, 40)),
+              [this] { m_suspension->btsusClick(); });
+    connectTo(add(&s, "btrec", QStringLiteral("Recuperar"), QRect(452 + 3 * 87, 486, 85, 40)),
+              [this] { m_suspension->btrecClick(); });
+
+    auto* bttotal = static_cast<QPushButton*>(find("bttotal"));
+    bttotal->setEnabled(true);
+    connectTo(bttotal, [this] { m_total->bttotalClick(); });
+
+    auto* pnotk = static_cast<QFrame*>(find("pnotk"));
+    find("tipoconta")->setGeometry(0, 0, 270, 32);
+    connectTo(add(pnotk, "bttipoconta", QStringLiteral("Tipo conta"), QRect(272, 2, 72, 28)),
+              [this] { m_screen.engine().bttipocontaClick(); });
+    QPushButton* rato = add(&s, "btrato", QStringLiteral("Rato"), QRect(750, 1, 48, 20));
+    rato->setToolTip(QStringLiteral("Mostrar ou esconder o ponteiro do rato"));
+    connectTo(rato, [] { btratoClick(); });
+
+    auto* pag = static_cast<QFrame*>(find("pagpanel"));
+    pag->setGeometry(452, 116, 346, 412);
+    auto* btpagfa = static_cast<QPushButton*>(find("btpagfa"));
+    btpagfa->setEnabled(true);
+    connectTo(btpagfa, [this] {
+        m_screen.hidePaymentPanel();
+        m_settlement->btpagfaClick();
+    });
+    connectTo(add(pag, "btobscli", QStringLiteral("Observações\ndo cliente"), QRect(240, 30, 98, 64)),
+              [this] { btobscliClick(); });
+    // The ticket and cash-sale lists open the back office's windows, which are not there yet.
+    add(pag, "btconvert", QStringLiteral("Lista de\nTickets"), QRect(240, 98, 98, 56))->setEnabled(false);
+    add(pag, "btconvertVD", QStringLiteral("Lista de\nV. Dinheiro"), QRect(240, 158, 98, 56))->setEnabled(false);
+    auto* counter = new QLabel(QStringLiteral("Contador de vez"), pag);
+    counter->setObjectName(QStringLiteral("lbcontador"));
+    counter->setGeometry(236, 220, 106, 20);
+    QFont cf = counter->font();
+    cf.setPointSize(8);
+    counter->setFont(cf);
+    counter->setAlignment(Qt::AlignCenter);
+    counter->show();
+    connectTo(add(pag, "btplus", QStringLiteral("+"), QRect(240, 242, 47, 56)), [] { SpotNumberPlus(); });
+    connectTo(add(pag, "btminus", QStringLiteral("-"), QRect(291, 242, 47, 56)), [] { SpotNumberMinus(); });
+    connectTo(add(pag, "bt00", QStringLiteral("000"), QRect(240, 302, 98, 40)), [] { SpotNumberReset(); });
+    connectTo(add(pag, "btctponto", QStringLiteral("Ponto"), QRect(240, 346, 98, 56)), [this] { btctpontoClick(); });
+
+    // The screen's own buttons stay under its panels when these open.
+    for (const char* name : {"btlistup", "btlistdown", "btsus", "btrec", "btrato"})
+        find(name)->stackUnder(pag);
+}
+
+void SalesScreenButtons::btobscliClick()
+{
+    m_screen.hidePaymentPanel();
+    Ui::guarded([this] {
+        run().DialogOk = false;
+        if (!runDialog(SettlementHost::Dialog::CustomerList))
+            return;
+        Tobscliente notes(&m_screen);
+        notes.memo()->setPlainText(CustomerPickers::Notes(Db(QStringLiteral("cn")), sale().DocCustomerCode));
+        notes.exec();
+    });
+}
+
+void SalesScreenButtons::btlistClick(int step)
+{
+    TillEngine& till = m_screen.engine();
+    till.RestartLoginTimeout();
+    const int row = till.currentRow() + step;
+    if (row >= 0 && row < till.lines().size())
+        till.setCurrentRow(row);
+}
+
+void SalesScreenButtons::btctpontoClick()
+{
+    m_screen.engine().stopLoginTimeout();
+    Tcontroleponto clock(&m_screen);
+    clock.exec();
+    m_screen.engine().RestartLoginTimeout();
+}
+
+void SalesScreenButtons::btratoClick()
+{
+    if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BlankCursor)
+        QApplication::restoreOverrideCursor();
+    else
+        QApplication::setOverrideCursor(Qt::BlankCursor);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "till/saletotal.h"
+#include "till/settlement.h"
+#include "till/suspended.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QPushButton;
+class Tfrontoffice;
+
+// The sales screen's remaining buttons: invoice settlement, parking and recovering a sale, the total change,
+// the customer's notes, the document lists, the grid arrows, the time clock, the mouse pointer, the
+// document-kind button and the waiting window's counter. Made once the screen has its own controls; places
+// its buttons among them.
+class SalesScreenButtons : public QObject, public SettlementHost
+{
+    Q_OBJECT
+public:
+    explicit SalesScreenButtons(Tfrontoffice& screen);
+    ~SalesScreenButtons() override;
+
+    TillSettlement& settlement() { return *m_settlement; }
+    TillSuspension& suspension() { return *m_suspension; }
+    TillTotalChange& totalChange() { return *m_total; }
+
+    // Tests answer the dialogs here instead of opening windows.
+    std::function<bool(SettlementHost::Dialog)> settlementRunner;
+
+    bool runDialog(SettlementHost::Dialog dialog) override;
+
+    void btobscliClick();
+    void btlistClick(int step);
+    void btctpontoClick();
+    static void btratoClick();
+
+private:
+    QPushButton* add(QWidget* parent, const char* name, const QString& caption, const QRect& r);
+    void placeButtons();
+
+    Tfrontoffice& m_screen;
+    std::unique_ptr<TillSettlement> m_settlement;
+    std::unique_ptr<TillSuspension> m_suspension;
+    std::unique_ptr<TillTotalChange> m_total;
+};

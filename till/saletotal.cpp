@@ -1,0 +1,111 @@
+#include "till/saletotal.h"
+
+#include "app/devices/display.h"
+#include "app/globals.h"
+#include "app/ui.h"
+#include "till/sale.h"
+#include "till/suspended.h"
+#include "till/tillengine.h"
+#include "till/tillhost.h"
+
+namespace {
+
+const Money Hundred = Money::fromUnits(100);
+
+} // namespace
+
+void SaleTotal::ApplyPercent(const Db& db, int session, Money percent)
+{
+    Transaction t(db);
+    QSqlQuery q = db.query(QStringLiteral("SELECT id, qtd, preco, desconto FROM consumo WHERE sessao = ? ORDER BY id"),
+                           {session});
+    while (q.next()) {
+        const Money qtd = Money::fromSql(q.value(1));
+        const Money preco = Money::fromSql(q.value(2));
+        const Money desconto = Money::fromSql(q.value(3));
+        // One rounding, at the end: qtd x preco x (100 - d) x (100 - p) / 100^2.
+        const __int128 num =
+            __int128(qtd.raw()) * preco.raw() * (Hundred - desconto).raw() * (Hundred - percent).raw();
+        const Money valor = Money::fromRatio(num, __int128(Money::Scale) * Money::Scale * Money::Scale * Money::Scale * 100 * 100);
+        db.exec(QStringLiteral("UPDATE consumo SET valor = ?, dcomercial = ? WHERE id = ?"),
+                {valor.toVariant(), percent.toVariant(), q.value(0)});
+    }
+    t.commit();
+}
+
+bool SaleTotal::ApplyNewTotal(const Db& db, int session, Money tillTotal, Money newTotal)
+{
+    if (tillTotal.isZero())
+        return false;
+    Transaction t(db);
+    QSqlQuery q = db.query(QStringLiteral("SELECT id, qtd, valor, COALESCE(preco2, 0), preco FROM consumo "
+                                          "WHERE sessao = ? ORDER BY id"),
+                           {session});
+    while (q.next()) {
+        const Money qtd = Money::fromSql(q.value(1));
+        const Money valor = Money::mulDiv(Money::fromSql(q.value(2)), newTotal, tillTotal);
+        const Money preco2 = Money::mulDiv(Money::fromSql(q.value(3)), newTotal, tillTotal);
+        const Money preco = qtd.isZero() ? Money::fromSql(q.value(4)) : Money::div(preco2, qtd);
+        db.exec(QStringLiteral("UPDATE consumo SET valor = ?, preco2 = ?, preco = ?, dcomercial = 0 WHERE id = ?"),
+                {valor.toVariant(), preco2.toVariant(), preco.toVariant(), q.value(0)});
+    }
+    t.commit();
+    return true;
+}
+
+TillTotalChange::TillTotalChange(TillEngine& till, TillHost& screen, DialogRunner priceDialog, const Db& db)
+    : m_till(till), m_screen(screen), m_dialog(std::move(priceDialog)), m_db(db)
+{
+    m_display = [](int line, const QString& text) {
+        if (line == 1)
+            DisplayLine1(text);
+        else
+            DisplayLine2(text);
+    };
+}
+
+void TillTotalChange::display(int line, const QString& text)
+{
+    if (m_display)
+        m_display(line, text);
+}
+
+void TillTotalChange::bttotalClick()
+{
+    Ui::guarded([this] {
+        if (!op().RightChangePrice || !m_till.hasLines())
+            return;
+        TillSale& s = sale();
+        m_till.stopLoginTimeout();
+        m_till.ttlcd().stop();
+        s.SaleTotal = s.TillTotal;
+        display(1, QStringLiteral("Alterar Total"));
+        display(2, QString());
+        s.NewTotal = Money();
+        s.TotalPercent = Money();
+        s.TotalPercentMode = false;
+        run().DialogOk = false;
+        if (!m_dialog()) {
+            m_till.RecalcTotals();
+            return;
+        }
+        const int focus = m_till.currentLineId();
+        if (s.TotalPercentMode) {
+            s.SaleTotal = Money::mulDiv(s.SaleTotal, Hundred - s.TotalPercent, Hundred);
+            SaleTotal::ApplyPercent(m_db, run().SessionId, s.TotalPercent);
+            s.CommercialDiscount = s.TotalPercent;
+        } else {
+            if (!SaleTotal::ApplyNewTotal(m_db, run().SessionId, s.TillTotal, s.NewTotal)) {
+                Ui::error(QStringLiteral("Não é possível alterar o total de uma venda de valor zero!"));
+                m_till.RecalcTotals();
+                return;
+            }
+            s.SaleTotal = s.NewTotal;
+            s.CommercialDiscount = Money();
+        }
+        m_screen.showTotalButton(TotalButtonCaption(s.CommercialDiscount));
+        display(2, QStringLiteral("Total: ") + DisplayAmount(s.SaleTotal));
+        m_till.reopenLines(focus);
+        m_till.RecalcTotals();
+    });
+}

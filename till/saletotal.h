@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <functional>
+
+class TillEngine;
+class TillHost;
+
+// The change of a sale's total ("TOTAL"): a commercial discount in percent spread over the lines, or a new
+// total shared among them in proportion to their values.
+namespace SaleTotal {
+
+// Every line of the session: value = qtd x preco x (100 - desconto) / 100 x (100 - percent) / 100, and
+// dcomercial = percent. One transaction.
+void ApplyPercent(const Db& db, int session, Money percent);
+// Every line's value and gross value scaled by newTotal / tillTotal, its price the new gross value over its
+// quantity (unchanged on a line of quantity 0), dcomercial 0. False, and nothing changed, when the sale
+// adds up to 0: there is nothing to share the new total by. One transaction.
+bool ApplyNewTotal(const Db& db, int session, Money tillTotal, Money newTotal);
+
+} // namespace SaleTotal
+
+// The sales screen's "TOTAL": Tprecoform, then the lines rewritten.
+class TillTotalChange
+{
+public:
+    using DialogRunner = std::function<bool()>;
+    using DisplayWriter = std::function<void(int line, const QString& text)>;
+
+    TillTotalChange(TillEngine& till, TillHost& screen, DialogRunner priceDialog,
+                    const Db& db = Db(QStringLiteral("cn")));
+    void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
+
+    void bttotalClick();
+
+private:
+    void display(int line, const QString& text);
+
+    TillEngine& m_till;
+    TillHost& m_screen;
+    DialogRunner m_dialog;
+    Db m_db;
+    DisplayWriter m_display;
+};

@@ -1,0 +1,344 @@
+#include "till/settlement.h"
+
+#include "app/clock.h"
+#include "app/devices/display.h"
+#include "app/devices/document.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "till/sale.h"
+#include "till/tillengine.h"
+
+namespace {
+
+QVariant money(Money m) { return m.toVariant(); }
+QString amount(Money m) { return m.toPlain(2); }
+
+SettlementA4Printer& a4Printer()
+{
+    static SettlementA4Printer p;
+    return p;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the invoice selection
+
+InvoiceSelection::InvoiceSelection(const Db& db, int session) : m_db(db), m_session(session) {}
+
+void InvoiceSelection::load(int customer)
+{
+    Transaction t(m_db);
+    m_db.exec(QStringLiteral("DELETE FROM FAorigTemp WHERE sessao = ?"), {m_session});
+    m_db.exec(QStringLiteral("DELETE FROM FAdestTemp WHERE sessao = ?"), {m_session});
+    m_db.exec(QStringLiteral("INSERT INTO FAorigTemp (sessao, numero, valor, data, deve) "
+                             "SELECT ?, numero, total, data, deve FROM documentos "
+                             "WHERE doc = 'FA' AND pago = 0 AND cliente = ? AND anulado = 0"),
+              {m_session, customer});
+    t.commit();
+}
+
+QList<InvoiceSelection::Invoice> InvoiceSelection::read(const char* table) const
+{
+    QList<Invoice> out;
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT numero, valor, data, deve FROM %1 WHERE sessao = ? ORDER BY numero")
+                                 .arg(QLatin1String(table)),
+                             {m_session});
+    while (q.next())
+        out << Invoice{q.value(0).toInt(), Money::fromSql(q.value(1)), q.value(2).toDate(), Money::fromSql(q.value(3))};
+    return out;
+}
+
+QList<InvoiceSelection::Invoice> InvoiceSelection::unchosen() const { return read("FAorigTemp"); }
+QList<InvoiceSelection::Invoice> InvoiceSelection::chosen() const { return read("FAdestTemp"); }
+
+void InvoiceSelection::move(const char* from, const char* to, const QVariant& numero)
+{
+    // One statement: an invoice is never on both sides, nor on neither.
+    m_db.exec(QStringLiteral("WITH m AS (DELETE FROM %1 WHERE sessao = ? AND (?::int IS NULL OR numero = ?) "
+                             "RETURNING sessao, numero, valor, data, deve) "
+                             "INSERT INTO %2 (sessao, numero, valor, data, deve) SELECT * FROM m")
+                  .arg(QLatin1String(from), QLatin1String(to)),
+              {m_session, numero, numero});
+}
+
+void InvoiceSelection::add(int numero) { move("FAorigTemp", "FAdestTemp", numero); }
+void InvoiceSelection::remove(int numero) { move("FAdestTemp", "FAorigTemp", numero); }
+void InvoiceSelection::addAll() { move("FAorigTemp", "FAdestTemp", QVariant(QMetaType::fromType<int>())); }
+void InvoiceSelection::removeAll() { move("FAdestTemp", "FAorigTemp", QVariant(QMetaType::fromType<int>())); }
+
+Money InvoiceSelection::total() const
+{
+    return Money::fromSql(
+        m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(deve), 0) FROM FAdestTemp WHERE sessao = ?"), {m_session}));
+}
+
+void InvoiceSelection::close() { m_db.exec(QStringLiteral("DELETE FROM FAorigTemp WHERE sessao = ?"), {m_session}); }
+
+void InvoiceSelection::discard()
+{
+    m_db.exec(QStringLiteral("DELETE FROM FAdestTemp WHERE sessao = ?"), {m_session});
+}
+
+QList<InvoiceSelection::Invoice> InvoiceSelection::OpenInvoices(const Db& db, int customer)
+{
+    QList<Invoice> out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT numero, total, data, deve FROM documentos WHERE doc = 'FA' AND pago = 0 "
+                                          "AND cliente = ? AND anulado = 0 ORDER BY numero"),
+                           {customer});
+    while (q.next())
+        out << Invoice{q.value(0).toInt(), Money::fromSql(q.value(1)), q.value(2).toDate(), Money::fromSql(q.value(3))};
+    return out;
+}
+
+bool PrintOpenInvoices(const Db& db, int customer)
+{
+    const QList<InvoiceSelection::Invoice> open = InvoiceSelection::OpenInvoices(db, customer);
+    if (open.isEmpty())
+        return false;
+    const Settings& s = settings();
+    DocBegin();
+    if (!s.DocTitle.isEmpty()) {
+        DocBoldOn();
+        DocLine(s.DocTitle);
+        DocBoldOff();
+    }
+    DocLine(s.DocHeader);
+    DocSeparator();
+    DocLine(QStringLiteral("Data : ") + run().WorkDate.toString(QStringLiteral("dd/MM/yyyy")) +
+            QStringLiteral("  CONSULTA DE DOCUMENTOS"));
+    DocLine(QStringLiteral("Hora : ") + Clock::now().time().toString(QStringLiteral("HH:mm:ss")));
+    DocSeparator();
+    QSqlQuery c = db.query(QStringLiteral("SELECT nome, morada, codpostal, codpostal1, localidade, contribuinte "
+                                          "FROM clientes WHERE codigo = ?"),
+                           {customer});
+    if (c.next()) {
+        DocLine(c.value(0).toString());
+        DocLine(c.value(1).toString());
+        DocLine(c.value(2).toString() + u' ' + c.value(3).toString() + u' ' + c.value(4).toString());
+        DocLine(QStringLiteral("Contribuinte: ") + c.value(5).toString());
+    }
+    DocSeparator();
+    DocLine(QStringLiteral("LISTA DE FACTURAS POR LIQUIDAR"));
+    DocLine(QStringLiteral(" Numero   Data       Valor     Deve"));
+    Money owed;
+    for (const auto& i : open) {
+        DocLine(PadLeft(QString::number(i.numero), 9) + u' ' + PadRight(i.data.toString(QStringLiteral("dd/MM/yyyy")), 10) +
+                u' ' + PadLeft(amount(i.valor), 9) + u' ' + PadLeft(amount(i.deve), 9));
+        owed += i.deve;
+    }
+    DocSeparator();
+    DocLine(QStringLiteral("TOTAL EM DIVIDA: ") + amount(owed));
+    DocSeparator();
+    DocLine(s.DocFooter);
+    DocSeparator();
+    DocLine(QStringLiteral("Tavix - Orvane"));
+    for (int i = 0; i < 4; ++i)
+        DocLine(QString());
+    DocCut();
+    DocPrint();
+    return true;
+}
+
+// ---------------------------------------------------------------- the settlement
+
+SettlementInput SettlementInput::fromTill()
+{
+    const TillSale& s = sale();
+    SettlementInput in;
+    in.SessionId = run().SessionId;
+    in.WorkDate = run().WorkDate;
+    in.CurrentOperatorId = op().CurrentOperatorId;
+    in.CashSessionId = s.CashSessionId;
+    in.DocCustomerCode = s.DocCustomerCode;
+    in.DocCustomerAddress = s.DocCustomerAddress;
+    in.DocCustomerTaxNo = s.DocCustomerTaxNo;
+    in.SplitCash = s.SplitCash;
+    in.SplitCheque = s.SplitCheque;
+    in.SplitDebitCard = s.SplitDebitCard;
+    in.SplitCreditCard = s.SplitCreditCard;
+    in.SplitCreditNotes = s.SplitCreditNotes;
+    return in;
+}
+
+ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
+{
+    const QString notRecorded = QStringLiteral("\nO recibo não foi registado.");
+    ReceiptContent c;
+    c.day = in.WorkDate;
+    c.customer = in.DocCustomerCode;
+    c.cash = in.SplitCash;
+    c.cheque = in.SplitCheque;
+    c.debitCard = in.SplitDebitCard;
+    c.creditCard = in.SplitCreditCard;
+    c.creditNotes = in.SplitCreditNotes;
+    const QDateTime now = Clock::now();
+
+    Transaction t(db);
+    const QList<QSqlRecord> chosen = db.rows(
+        QStringLiteral("SELECT numero, deve FROM FAdestTemp WHERE sessao = ? ORDER BY numero"), {in.SessionId});
+    if (chosen.isEmpty())
+        throw SettlementRefused(QStringLiteral("Não seleccionou nenhuma factura!") + notRecorded);
+    // The number locks numdoc's row: settlements of several tills follow each other, so the second one to
+    // settle an invoice finds it paid.
+    c.number = nextDocumentNumber(db, QStringLiteral("RC"));
+    for (const QSqlRecord& r : chosen) {
+        const int numero = r.value(0).toInt();
+        const Money listed = Money::fromSql(r.value(1));
+        const QVariant owed = db.scalar(QStringLiteral("SELECT deve FROM documentos WHERE doc = 'FA' AND numero = ? "
+                                                       "AND pago = 0 AND anulado = 0 FOR UPDATE"),
+                                        {numero});
+        if (!owed.isValid())
+            throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
+        if (Money::fromSql(owed) != listed)
+            throw SettlementRefused(QStringLiteral("O valor em dívida da factura %1 foi alterado!").arg(numero) +
+                                    notRecorded);
+        if (db.exec(QStringLiteral("UPDATE documentos SET deve = 0, tipo = 0, pago = 1, datapag = ?, pagamento = 9 "
+                                   "WHERE doc = 'FA' AND numero = ? AND pago = 0"),
+                    {in.WorkDate, numero}) != 1)
+            throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
+        db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
+                {c.number, numero, money(listed), in.WorkDate});
+        c.invoices << QPair<int, std::optional<Money>>(numero, listed);
+        c.total += listed;
+    }
+
+    c.notes = ListedCreditNotes(db, in.SessionId);
+    for (const auto& [numero, valor] : c.notes)
+        if (db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ?, datahora = ? "
+                                   "WHERE doc = 'NC' AND numero = ? AND pago = 0 AND anulado = 0"),
+                    {in.WorkDate, now, numero}) != 1)
+            throw SettlementRefused(QStringLiteral("A nota de crédito %1 já foi utilizada ou anulada!").arg(numero) +
+                                    notRecorded);
+
+    const QVariant name = db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
+    db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
+                           "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
+                           "VALUES (?, ?, 'RC', ?, ?, ?, ?, 0, ?, 1, ?, 0, 9, ?, '', 0, 0, ?, ?, ?)"),
+            {in.WorkDate, c.number, in.DocCustomerCode, name.toString(), money(c.total), money(c.total),
+             in.CurrentOperatorId, in.WorkDate, now, in.CashSessionId, in.DocCustomerTaxNo, in.DocCustomerAddress});
+
+    // As for a sale, the cash part is the cash kept: negative when a card paid more and the change left
+    // the drawer, or the drawer's count would be off by it.
+    const std::pair<int, Money> parts[] = {{1, in.SplitCash},       {2, in.SplitCheque},     {3, in.SplitDebitCard},
+                                           {4, in.SplitCreditCard}, {8, in.SplitCreditNotes}};
+    for (const auto& [tipo, valor] : parts)
+        if (valor > Money() || (tipo == 1 && valor != Money()))
+            db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (?, 'RC', ?, ?, ?)"),
+                    {c.number, tipo, money(valor), in.CashSessionId});
+
+    db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) - ? WHERE codigo = ?"),
+            {money(c.total), in.DocCustomerCode});
+    t.commit();
+    return c;
+}
+
+void PrintSettlementReceipt(const ReceiptContent& c, const Db& db)
+{
+    DocBegin();
+    WriteReceiptRC(c, db);
+    DocLine(QString());
+    DocLine(QString());
+    DocCut();
+    DocPrint();
+}
+
+void SetSettlementA4Printer(SettlementA4Printer printer) { a4Printer() = std::move(printer); }
+
+// ---------------------------------------------------------------- the button
+
+TillSettlement::TillSettlement(TillEngine& till, SettlementHost& host, const Db& db)
+    : m_till(till), m_host(host), m_db(db)
+{
+    m_display = [](int line, const QString& text) {
+        if (line == 1)
+            DisplayLine1(text);
+        else
+            DisplayLine2(text);
+    };
+}
+
+void TillSettlement::display(int line, const QString& text)
+{
+    if (m_display)
+        m_display(line, text);
+}
+
+void TillSettlement::btpagfaClick()
+{
+    // Whatever happened, the selection and the credit notes chosen go and the sale shows again; after a
+    // failure that is already shown, a second failure of this clean-up is not shown again.
+    auto cleanUp = [this] {
+        InvoiceSelection(m_db, run().SessionId).discard();
+        m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {run().SessionId});
+        m_till.RecalcTotals();
+    };
+    Ui::guarded([&] {
+        try {
+            settle();
+        } catch (...) {
+            try {
+                cleanUp();
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+        cleanUp();
+    });
+}
+
+void TillSettlement::settle()
+{
+    m_till.stopLoginTimeout();
+    m_till.ttlcd().stop();
+    display(1, QStringLiteral("Pagamento facturas"));
+    display(2, QStringLiteral("Aguarde..."));
+
+    auto sessionOpen = [this] {
+        switch (m_till.CheckCashSession()) {
+        case 2:
+            Ui::error(QStringLiteral("Falta abrir a sessão!"));
+            return false;
+        case 1:
+            Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+            return false;
+        default:
+            return true;
+        }
+    };
+    if (!sessionOpen())
+        return;
+
+    run().DialogOk = false;
+    if (!m_host.runDialog(SettlementHost::Dialog::CustomerList))
+        return;
+    TillSale& s = sale();
+    if (s.DocCustomerCode < 2) {
+        Ui::error(QStringLiteral("Por favor seleccione um cliente válido!"));
+        return;
+    }
+    run().DialogOk = false;
+    if (!m_host.runDialog(SettlementHost::Dialog::InvoiceSelection))
+        return;
+    InvoiceSelection selection(m_db, run().SessionId);
+    if (selection.chosen().isEmpty()) {
+        Ui::error(QStringLiteral("Não seleccionou nenhuma factura!"));
+        return;
+    }
+    s.SaleTotal = selection.total();
+    run().DialogOk = false;
+    if (!m_host.runDialog(SettlementHost::Dialog::Split))
+        return;
+    display(1, QStringLiteral("Total: ") + DisplayAmount(s.SaleTotal));
+    display(2, QStringLiteral("Troco: ") + DisplayAmount(s.ChangeDue));
+
+    // The session may have been closed while the dialogs were open: the money goes to the one open now.
+    if (!sessionOpen())
+        return;
+    const ReceiptContent receipt = RecordSettlement(m_db, SettlementInput::fromTill());
+    if (settings().FormatFA == 1 && a4Printer())
+        a4Printer()(receipt);
+    else
+        PrintSettlementReceipt(receipt, m_db);
+}

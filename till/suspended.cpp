@@ -1,0 +1,127 @@
+#include "till/suspended.h"
+
+#include "app/clock.h"
+#include "app/devices/display.h"
+#include "app/globals.h"
+#include "app/ui.h"
+#include "till/sale.h"
+#include "till/tillengine.h"
+#include "till/tillhost.h"
+
+namespace {
+
+// The columns a parked line keeps, the same on both sides.
+const QString LineColumns = QStringLiteral("codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, unid2, "
+                                           "qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, edicoes, "
+                                           "edicao, dcomercial");
+
+} // namespace
+
+SuspendedSales::SuspendedSales(const Db& db) : m_db(db) {}
+
+int SuspendedSales::park(int session, int operatorId, Money total, Money commercialDiscount)
+{
+    Transaction t(m_db);
+    const int id = m_db.scalar(QStringLiteral("INSERT INTO suspenso (empid, datahora, valor, dcomercial) "
+                                              "VALUES (?, ?, ?, ?) RETURNING id"),
+                               {operatorId, Clock::now(), total.toVariant(), commercialDiscount.toVariant()})
+                       .toInt();
+    m_db.exec(QStringLiteral("INSERT INTO suspext (id, %1) SELECT ?, %1 FROM consumo WHERE sessao = ? ORDER BY id")
+                  .arg(LineColumns),
+              {id, session});
+    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao = ?"), {session});
+    t.commit();
+    return id;
+}
+
+QList<SuspendedSales::Parked> SuspendedSales::list(int operatorId) const
+{
+    QList<Parked> out;
+    QSqlQuery q = m_db.query(
+        QStringLiteral("SELECT id, datahora, valor, dcomercial FROM suspenso WHERE empid = ? ORDER BY id"), {operatorId});
+    while (q.next())
+        out << Parked{q.value(0).toInt(), q.value(1).toDateTime(), Money::fromSql(q.value(2)), Money::fromSql(q.value(3))};
+    return out;
+}
+
+std::optional<Money> SuspendedSales::recover(int id, int session)
+{
+    Transaction t(m_db);
+    // Deleting the parked sale claims it: a second till waits for this one and then finds nothing.
+    QSqlQuery claimed = m_db.query(QStringLiteral("DELETE FROM suspenso WHERE id = ? RETURNING dcomercial"), {id});
+    if (!claimed.next())
+        return std::nullopt;
+    const Money discount = Money::fromSql(claimed.value(0));
+    m_db.exec(QStringLiteral("INSERT INTO consumo (sessao, %1) SELECT ?, %1 FROM suspext WHERE id = ? ORDER BY idx")
+                  .arg(LineColumns),
+              {session, id});
+    m_db.exec(QStringLiteral("DELETE FROM suspext WHERE id = ?"), {id});
+    t.commit();
+    return discount;
+}
+
+QString TotalButtonCaption(Money commercialDiscount)
+{
+    if (commercialDiscount.isZero())
+        return QStringLiteral("TOTAL");
+    return GeneralNumber(commercialDiscount) + QStringLiteral(" %");
+}
+
+TillSuspension::TillSuspension(TillEngine& till, TillHost& screen, DialogRunner confirm, DialogRunner recover,
+                               const Db& db)
+    : m_till(till), m_screen(screen), m_confirm(std::move(confirm)), m_recover(std::move(recover)), m_db(db)
+{
+    m_display = [](int line, const QString& text) {
+        if (line == 1)
+            DisplayLine1(text);
+        else
+            DisplayLine2(text);
+    };
+}
+
+void TillSuspension::display(int line, const QString& text)
+{
+    if (m_display)
+        m_display(line, text);
+}
+
+void TillSuspension::btsusClick()
+{
+    Ui::guarded([this] {
+        if (!m_till.hasLines())
+            return;
+        m_till.stopLoginTimeout();
+        m_till.ttlcd().stop();
+        display(1, QStringLiteral("Suspender venda"));
+        display(2, QStringLiteral("Em confirmacao..."));
+        TillSale& s = sale();
+        s.DialogPrompt = QStringLiteral("DESEJA REALMENTE SUSPENDER A VENDA?");
+        run().DialogOk = false;
+        if (!m_confirm()) {
+            m_till.RecalcTotals();
+            return;
+        }
+        SuspendedSales(m_db).park(run().SessionId, op().CurrentOperatorId, s.TillTotal,
+                                                      s.CommercialDiscount);
+        display(2, QStringLiteral("Venda suspensa..."));
+        m_till.ClearSale();
+    });
+}
+
+void TillSuspension::btrecClick()
+{
+    Ui::guarded([this] {
+        if (m_till.hasLines())
+            return;
+        m_till.stopLoginTimeout();
+        m_till.ttlcd().stop();
+        display(1, QStringLiteral("Recuperar venda"));
+        display(2, QStringLiteral("Em seleccao..."));
+        run().DialogOk = false;
+        if (m_recover()) {
+            m_screen.showTotalButton(TotalButtonCaption(sale().CommercialDiscount));
+            m_till.reopenLines();
+        }
+        m_till.RecalcTotals();
+    });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class TillEngine;
+class TillHost;
+
+// Sales parked by an operator ("Suspender") and taken back later on any till ("Recuperar"): one suspenso
+// row with its lines in suspext.
+class SuspendedSales
+{
+public:
+    struct Parked
+    {
+        int id = 0;
+        QDateTime datahora;
+        Money valor;
+        Money dcomercial;
+    };
+
+    explicit SuspendedSales(const Db& db = Db(QStringLiteral("cn")));
+
+    // Parks the session's lines in one transaction and empties them; returns the parked sale's id.
+    int park(int session, int operatorId, Money total, Money commercialDiscount);
+    // The operator's parked sales, oldest first.
+    QList<Parked> list(int operatorId) const;
+    // Claims the parked sale and copies its lines into the session, in one transaction; its commercial
+    // discount, or nothing when another till took it first.
+    std::optional<Money> recover(int id, int session);
+
+private:
+    Db m_db;
+};
+
+// The sales screen's "Suspender" and "Recuperar".
+class TillSuspension
+{
+public:
+    // The confirmation (Tcleanconfirm on DialogPrompt) and the list of parked sales (Tvdsusp), each true
+    // when accepted; the list restores the sale itself and sets CommercialDiscount.
+    using DialogRunner = std::function<bool()>;
+    using DisplayWriter = std::function<void(int line, const QString& text)>;
+
+    TillSuspension(TillEngine& till, TillHost& screen, DialogRunner confirm, DialogRunner recover,
+                   const Db& db = Db(QStringLiteral("cn")));
+    void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
+
+    void btsusClick();
+    void btrecClick();
+
+private:
+    void display(int line, const QString& text);
+
+    TillEngine& m_till;
+    TillHost& m_screen;
+    DialogRunner m_confirm;
+    DialogRunner m_recover;
+    DisplayWriter m_display;
+    Db m_db;
+};
+
+// The caption of "TOTAL" for a commercial discount: "5 %", or "TOTAL" without one.
+QString TotalButtonCaption(Money commercialDiscount);

@@ -1,0 +1,33 @@
+#include "till/timeclock.h"
+
+#include "app/clock.h"
+#include "app/constants.h"
+#include "app/ui.h"
+#include "till/operatorsignin.h"
+
+QString TimeClock::WeekdayName(const QDate& day)
+{
+    return Constants::WeekdayNames[day.dayOfWeek() % 7];
+}
+
+TimeClock::Result TimeClock::Record(const Db& db, int employee, const QString& pin, Direction direction,
+                                    const QDate& workDate)
+{
+    const QList<QSqlRecord> rows =
+        db.rows(QStringLiteral("SELECT nome, password FROM empregados WHERE codigo = ? AND bloqueado = 0"), {employee});
+    if (rows.isEmpty()) {
+        Ui::error(QStringLiteral("Empregado desconhecido."));
+        return Result::Unknown;
+    }
+    const QString stored = rows.first().value(1).toString();
+    if (!OperatorSignIn::CheckPin(db, employee, pin, stored)) {
+        Ui::error(QStringLiteral("Password incorrecta."));
+        return Result::WrongPassword;
+    }
+    const QDateTime now = Clock::now();
+    db.exec(QStringLiteral("INSERT INTO marcacoes (dataval, datahora, sentido, empid, empname, sentidochar, diasemana) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {workDate, now, int(direction), employee, rows.first().value(0).toString(),
+             direction == In ? QStringLiteral("Entrada") : QStringLiteral("Saida"), WeekdayName(now.date())});
+    return Result::Recorded;
+}
