@@ -26,6 +26,15 @@ struct MasterColumn
     int width = 0; // 0: takes the rest
 };
 
+// A task of the list's own after the three usual ones ("Consumo Interno"); its tag goes to taskClick().
+struct MasterTask
+{
+    QString caption;
+    QString hint;
+    int icon = 0;
+    int tag = 4;
+};
+
 // What a list window shows: captions, query and sort orders, grid columns, side-bar texts.
 struct MasterListDesc
 {
@@ -42,6 +51,7 @@ struct MasterListDesc
     QString addHint; // empty: rows are not added from this list (no item, Insert does nothing)
     QString modifyHint;
     QString removeHint;
+    QList<MasterTask> tasks;
     QStringList help; // "AJUDA" lines
     QString removeQuestion;
 };
@@ -73,6 +83,7 @@ public:
 protected:
     virtual TMasterEditor* createEditor() = 0;
     virtual QVariantList queryParams() const { return {}; }
+    virtual void taskClick(int) {}
     void showEvent(QShowEvent* e) override;
     // Room above the grid for a filter.
     QVBoxLayout* m_top;

@@ -1,7 +1,9 @@
 #include "masterdata/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "masterdata/forms/empregados.h"
 #include "masterdata/forms/familias.h"
+#include "masterdata/forms/fornecedores.h"
 #include "masterdata/forms/frmcores.h"
 #include "masterdata/forms/iva.h"
 #include "masterdata/forms/subfamilias.h"
@@ -25,4 +27,6 @@ void InstallMasterdataForms()
     add<Ttipospagamento>("Ttipospagamento");
     add<Tfrmcores>("Tfrmcores");
     add<Ttamanhos>("Ttamanhos");
+    add<Tempregados>("Tempregados");
+    add<Tfornecedores>("Tfornecedores");
 }

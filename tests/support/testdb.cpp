@@ -58,6 +58,11 @@ QString TestDb::createInvoicing()
         "margem2 INTEGER, margem3 INTEGER)",
         "CREATE TABLE unidades (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50))",
         "CREATE TABLE iva (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), factor INTEGER, factor2 INTEGER)",
+        "CREATE TABLE fornecedores (codigo INTEGER PRIMARY KEY, designacao VARCHAR(50), morada VARCHAR(50), "
+        "codpostal VARCHAR(20), localidade VARCHAR(50), pais INTEGER, contribuinte VARCHAR(50), "
+        "telefone1 VARCHAR(16), telefone2 VARCHAR(16), fax VARCHAR(16), telemovel VARCHAR(16), contacto VARCHAR(50), "
+        "telcontacto VARCHAR(50), emailcontacto VARCHAR(50), email VARCHAR(50), web VARCHAR(50), "
+        "datacriacao TIMESTAMP, obs TEXT, ivaincluido SMALLINT)",
     };
     const QString connection = QStringLiteral("testdb-invoicing-setup");
     {
