@@ -20,6 +20,8 @@ const MasterTable& Employees::table()
          {QStringLiteral("SELECT COUNT(*) FROM documentos WHERE emp=?"),
           QStringLiteral("Este empregado não pode ser eliminado, porque tem vendas agregadas")}},
         std::nullopt,
+        {},
+        {},
     };
     return t;
 }

@@ -38,6 +38,8 @@ const MasterTable& Suppliers::table()
                          same("ivaincluido"),
                          same("contribuinte")},
                         {}},
+        {},
+        {},
     };
     return t;
 }

@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 TMasterList::TMasterList(const Db& db, const MasterTable& table, const MasterListDesc& desc, QWidget* parent)
-    : TcsEZForm(parent), m_db(db), m_table(table), m_desc(desc), m_sql(desc.sql)
+    : TcsEZForm(parent), m_db(db), m_table(table), m_desc(desc),
+      m_sql(desc.runSql && !desc.runSql->isEmpty() ? *desc.runSql : desc.sql)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(desc.caption);
@@ -168,6 +169,8 @@ void TMasterList::ItemClick(int id)
         btdelClick();
     else if (id >= 5 && id - 5 < m_desc.sorts.size()) {
         m_sql = m_desc.sorts[id - 5].sql;
+        if (m_desc.runSql)
+            *m_desc.runSql = m_sql;
         reopen(currentCode());
     } else {
         taskClick(id);

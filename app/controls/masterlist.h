@@ -43,6 +43,8 @@ struct MasterListDesc
     QString explanation; // "Nesta opção poderá definir ..."
     QString sql;         // the list's query at opening; '?' take queryParams()
     QList<MasterSort> sorts;
+    // Where the list keeps the order chosen last, for its next opening in this run; null: each opening anew.
+    QString* runSql = nullptr;
     QList<MasterColumn> columns;
     bool showHeader = true;
     QString addCaption = QStringLiteral("Adicionar [INS]");

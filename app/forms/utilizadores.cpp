@@ -28,6 +28,9 @@ MasterListDesc listDesc()
                 QStringLiteral("select * from utilizadores order by nome")},
                {QStringLiteral("Login"), QStringLiteral("Ordenar lista por login"), 5,
                 QStringLiteral("select * from utilizadores order by login")}};
+    // The order chosen stays for the rest of the run, as the data module's shared query kept it.
+    static QString runSql;
+    d.runSql = &runSql;
     d.columns = {{QStringLiteral("nome"), QStringLiteral("Nome")}, {QStringLiteral("login"), QStringLiteral("Login"), 200}};
     d.addHint = QStringLiteral("Adicionar um novo utilizador");
     d.modifyHint = QStringLiteral("Modificar o utilizador seleccionado");

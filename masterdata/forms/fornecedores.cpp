@@ -22,6 +22,9 @@ MasterListDesc listDesc()
                 QStringLiteral("select * from fornecedores order by codigo")},
                {QStringLiteral("Descrição"), QStringLiteral("Ordenar lista por descrição"), 5,
                 QStringLiteral("select * from fornecedores order by nome")}};
+    // The order chosen stays for the rest of the run, as the data module's shared query kept it.
+    static QString runSql;
+    d.runSql = &runSql;
     d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 80}, {QStringLiteral("nome"), QStringLiteral("Nome")}};
     d.addHint = QStringLiteral("Adicionar um novo fornecedor");
     d.modifyHint = QStringLiteral("Modificar o fornecedor seleccionado");

@@ -14,6 +14,7 @@
 #include "tests/support/testdb.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -145,7 +146,7 @@ TEST_F(PeopleForms, SupplierEditorStaysOpenKeepingDateAndVatMode)
         set(editor, "nome", "Lacticínios");
         set(editor, "codpostal", "9500");
         set(editor, "codpostal1", "322");
-        set(editor, "datacriacao", "5-2-20");
+        set(editor, "datacriacao", "5/2/20");
         editor->modoiva->setCurrentIndex(1);
         confirm(editor);
         EXPECT_EQ(editor->codigo->text(), "2");
