@@ -52,8 +52,8 @@ struct MasterTable
     QString duplicateField;   // the editor field to focus then
     QList<RemovalGuard> guards;
     std::optional<InvoicingMirror> mirror;
-    QList<SaveCheck> checks;
-    SaveRule rule;
+    QList<SaveCheck> checks = {};
+    SaveRule rule = {};
 };
 
 

@@ -21,7 +21,7 @@ struct MasterEditorDesc
     bool showCode = true;
     QString nameKey = QStringLiteral("descricao");     // the column of the first text field
     QString nameCaption = QStringLiteral("Descrição"); // its caption
-    QString firstSection;                              // a group box title around code and name; empty: none
+    QString firstSection = {};                         // a group box title around code and name; empty: none
 };
 
 // The editor of one master-table row: code (read-only: proposed when adding, the row's own when modifying),

@@ -80,10 +80,11 @@ TSupplierSearch::TSupplierSearch(const Db& db, const SupplierSearchDesc& desc, Q
     OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return;
-        if (palavra->hasFocus()) {
+        QWidget* f = focusWidget();
+        if (f == palavra) {
             key = 0;
             Ui::guarded([this] { procurarClick(); });
-        } else if (lista->hasFocus()) {
+        } else if (f == lista) {
             key = 0;
             Ui::guarded([this] { seleccionarClick(); });
         }

@@ -171,6 +171,8 @@ TEST_F(PeopleForms, SupplierSearchChoosesASingleMatchAtOnceAndKeepsTheRowWhenReo
 {
     db().exec("INSERT INTO fornecedores (codigo, nome) VALUES (12, 'Zeta'), (112, 'Alfa'), (3, 'CAFÉ SÃO JOÃO')");
     Tsrxforn single;
+    single.show();
+    single.palavra->setFocus();
     single.palavra->setText("  sao ");
     QTest::keyClick(single.palavra, Qt::Key_Return);
     EXPECT_EQ(single.palavra->text(), "sao");
