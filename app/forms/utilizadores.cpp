@@ -246,10 +246,10 @@ bool Teditutilizadorfundo::eventFilter(QObject* watched, QEvent* e)
 void Teditutilizadorfundo::choose(int number)
 {
     m_chosen = number;
-    // The chosen thumbnail's frame shows blue; the others none.
+    // The chosen thumbnail's frame shows blue; the others a plain grey one, so an empty slot still shows.
     for (int i = 0; i < thumbnails.size(); ++i)
         thumbnails[i]->setStyleSheet(i + 1 == number ? QStringLiteral("QLabel { border: 3px solid #1e5fbf; }")
-                                                     : QStringLiteral("QLabel { border: 3px solid transparent; }"));
+                                                     : QStringLiteral("QLabel { border: 3px solid #c8c8c8; }"));
 }
 
 void Teditutilizadorfundo::LMDButton2Click()
