@@ -33,6 +33,14 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
                 return out;
             }
         }
+        if (t.rule) {
+            const SaveRefusal r = t.rule(db, mode, originalCode, code, values);
+            if (!r.message.isEmpty()) {
+                out.refusal = r.message;
+                out.field = r.field;
+                return out;
+            }
+        }
         const bool keyTaken =
             (mode == SaveMode::Add || code != originalCode) &&
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=?").arg(t.table), {code}).toInt() > 0;
@@ -43,20 +51,25 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
         }
 
         written.insert(QStringLiteral("codigo"), code);
-        QVariantList params;
-        for (const QString& c : t.columns)
-            params << Db::toSql(written.value(c));
         if (mode == SaveMode::Add) {
+            QVariantList params;
+            for (const QString& c : t.columns)
+                params << Db::toSql(written.value(c));
             QStringList marks(t.columns.size() + 1, QStringLiteral("?"));
             db.exec(QStringLiteral("INSERT INTO %1 (codigo, %2) VALUES (%3)")
                         .arg(t.table, t.columns.join(", "), marks.join(", ")),
                     QVariantList{code} + params);
         } else {
             QStringList sets{QStringLiteral("codigo=?")};
-            for (const QString& c : t.columns)
+            QVariantList setParams{code};
+            for (const QString& c : t.columns) {
+                if (!written.contains(c))
+                    continue;
                 sets << c + QStringLiteral("=?");
+                setParams << Db::toSql(written.value(c));
+            }
             db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE codigo=?").arg(t.table, sets.join(", ")),
-                    QVariantList{code} + params + QVariantList{originalCode});
+                    setParams + QVariantList{originalCode});
         }
         tr.commit();
         out.saved = true;

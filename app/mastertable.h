@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // A removal is refused while its query (one '?' = the row's code) counts more than 0 rows.
@@ -25,6 +26,19 @@ struct SaveCheck
     QString message;
 };
 
+enum class SaveMode { Add, Modify };
+
+// A refusal found inside the save's transaction: the message and the field it is about; empty: none.
+struct SaveRefusal
+{
+    QString message;
+    QString field;
+};
+// Rules of a table that the plain descriptions cannot say (a login unique among the rows, a protected row).
+// Runs inside the save's transaction with the table locked; `code` is the code about to be written.
+using SaveRule = std::function<SaveRefusal(const Db& db, SaveMode mode, int originalCode, int code,
+                                           const QVariantMap& values)>;
+
 // What saving and removing a row of a master table does, described once per table. The texts are the
 // table's own; the statements are built only from these names, never from what the user typed.
 struct MasterTable
@@ -38,10 +52,10 @@ struct MasterTable
     QString duplicateField;   // the editor field to focus then
     QList<RemovalGuard> guards;
     std::optional<InvoicingMirror> mirror;
-    QList<SaveCheck> checks;
+    QList<SaveCheck> checks = {};
+    SaveRule rule = {};
 };
 
-enum class SaveMode { Add, Modify };
 
 struct SaveOutcome
 {
@@ -54,7 +68,8 @@ struct SaveOutcome
 // The code proposed for a new row: highest code + 1, or 1 for an empty table.
 int nextMasterCode(const Db& db, const MasterTable& t);
 
-// Adds a row or modifies the row keyed by originalCode, in one transaction, then mirrors it to the invoicing
+// Adds a row or modifies the row keyed by originalCode, in one transaction (a modify writes only the columns
+// the values hold, so a secret left empty in the editor keeps its stored value), then mirrors it to the invoicing
 // database when the link is on. A row that vanished meanwhile is refused; no other row's key is ever changed.
 SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
                           const QVariantMap& values);

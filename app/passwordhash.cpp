@@ -83,4 +83,9 @@ bool isHash(const QString& stored)
     return parse(stored, p);
 }
 
+QString forStorage(const QString& secret)
+{
+    return secret.isEmpty() ? QString() : make(secret);
+}
+
 } // namespace PasswordHash

@@ -12,6 +12,9 @@ QString make(const QString& secret);
 // Whether `secret` matches the stored form; false for anything that is not a stored form made by make().
 bool check(const QString& secret, const QString& stored);
 
+// What a password or PIN column holds for a typed secret: its stored form, or empty for no secret.
+QString forStorage(const QString& secret);
+
 // Whether `stored` has the stored form's shape (used to tell a hash from a secret left in the clear).
 bool isHash(const QString& stored);
 

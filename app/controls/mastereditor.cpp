@@ -3,6 +3,7 @@
 #include "app/ui.h"
 
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,14 @@ TMasterEditor::TMasterEditor(const Db& db, const MasterTable& table, const Maste
     heading->setFont(f);
     top->addWidget(heading);
 
-    m_form = new QFormLayout;
+    m_sections = new QVBoxLayout;
+    top->addLayout(m_sections);
+    if (desc.firstSection.isEmpty()) {
+        m_form = new QFormLayout;
+        m_sections->addLayout(m_form);
+    } else {
+        addSection(desc.firstSection);
+    }
     codigo = new QLineEdit(this);
     codigo->setObjectName(QStringLiteral("codigo"));
     codigo->setReadOnly(true);
@@ -32,12 +40,11 @@ TMasterEditor::TMasterEditor(const Db& db, const MasterTable& table, const Maste
     else
         codigo->hide();
     descricao = new QLineEdit(this);
-    descricao->setObjectName(QStringLiteral("descricao"));
+    descricao->setObjectName(desc.nameKey);
     descricao->setMaxLength(50);
     descricao->setMinimumWidth(300);
-    m_form->addRow(QStringLiteral("Descrição"), descricao);
-    m_fields.insert(QStringLiteral("descricao"), descricao);
-    top->addLayout(m_form);
+    m_form->addRow(desc.nameCaption, descricao);
+    m_fields.insert(desc.nameKey, descricao);
     top->addStretch();
 
     auto* buttons = new QHBoxLayout;
@@ -60,6 +67,13 @@ void TMasterEditor::addField(const QString& caption, QWidget* field, const QStri
     m_form->addRow(caption, field);
     if (!name.isEmpty())
         m_fields.insert(name, field);
+}
+
+void TMasterEditor::addSection(const QString& title)
+{
+    auto* box = new QGroupBox(title, this);
+    m_form = new QFormLayout(box);
+    m_sections->addWidget(box);
 }
 
 void TMasterEditor::proposeCode()
@@ -85,7 +99,7 @@ void TMasterEditor::startModify(const QSqlRecord& row)
     m_originalCode = row.value(QStringLiteral("codigo")).toInt();
     CurrentCode = m_originalCode;
     codigo->setText(QString::number(m_originalCode));
-    descricao->setText(row.value(QStringLiteral("descricao")).toString());
+    descricao->setText(row.value(m_desc.nameKey).toString());
     loadRow(row);
     descricao->setFocus();
 }
@@ -100,18 +114,18 @@ bool TMasterEditor::refuse(const QString& message, QWidget* focus)
 
 void TMasterEditor::confirmarClick()
 {
-    if (descricao->text().isEmpty()) {
+    if (!m_desc.emptyDescription.isEmpty() && descricao->text().isEmpty()) {
         refuse(m_desc.emptyDescription, descricao);
         return;
     }
     if (!checkFields())
         return;
-    QVariantMap values{{QStringLiteral("descricao"), descricao->text()}};
+    QVariantMap values{{m_desc.nameKey, descricao->text()}};
     collect(values);
     const SaveOutcome out =
         saveMasterRow(m_db, m_table, Adding ? SaveMode::Add : SaveMode::Modify, m_originalCode, values);
     if (!out.saved) {
-        refuse(out.refusal, m_fields.value(out.field.isEmpty() ? QStringLiteral("descricao") : out.field));
+        refuse(out.refusal, m_fields.value(out.field.isEmpty() ? m_desc.nameKey : out.field));
         return;
     }
     RecordSaved = true;

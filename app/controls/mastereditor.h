@@ -10,14 +10,18 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 struct MasterEditorDesc
 {
     QString caption;           // window title, e.g. "Propriedades de Família"
     QString heading;           // "Edição de Famílias"
-    QString emptyDescription;  // "Tem de inserir uma descrição para a família."
+    QString emptyDescription;  // "Tem de inserir uma descrição para a família."; empty: may stay empty
     bool stayOpenOnAdd = true; // add mode stays open for the next row, with the next code
     bool showCode = true;
+    QString nameKey = QStringLiteral("descricao");     // the column of the first text field
+    QString nameCaption = QStringLiteral("Descrição"); // its caption
+    QString firstSection = {};                         // a group box title around code and name; empty: none
 };
 
 // The editor of one master-table row: code (read-only: proposed when adding, the row's own when modifying),
@@ -49,6 +53,10 @@ Q_SIGNALS:
 protected:
     // Adds a captioned field below the description; `name` is the saved value it is refused under.
     void addField(const QString& caption, QWidget* field, const QString& name = QString());
+    // The fields added next go into a group box with this title.
+    void addSection(const QString& title);
+    // The code of the row being modified (0 when adding).
+    int originalCode() const { return m_originalCode; }
     // Derived editors: fill their fields from the row, add their values, check them (show the message,
     // focus the field and return false to stop), clear them for the next row, set them up for a new row.
     virtual void loadRow(const QSqlRecord&) {}
@@ -67,6 +75,7 @@ private:
     const MasterTable& m_table;
     MasterEditorDesc m_desc;
     QFormLayout* m_form;
+    QVBoxLayout* m_sections;
     QMap<QString, QWidget*> m_fields;
     int m_originalCode = 0;
 };

@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 TMasterList::TMasterList(const Db& db, const MasterTable& table, const MasterListDesc& desc, QWidget* parent)
-    : TcsEZForm(parent), m_db(db), m_table(table), m_desc(desc), m_sql(desc.sql)
+    : TcsEZForm(parent), m_db(db), m_table(table), m_desc(desc),
+      m_sql(desc.runSql && !desc.runSql->isEmpty() ? *desc.runSql : desc.sql)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(desc.caption);
@@ -102,6 +103,8 @@ void TMasterList::buildBar()
         tasks->AddItem(m_desc.addCaption, m_desc.addHint, 13, 1);
     tasks->AddItem(m_desc.modifyCaption, m_desc.modifyHint, 14, 2);
     tasks->AddItem(m_desc.removeCaption, m_desc.removeHint, 15, 3);
+    for (const MasterTask& t : m_desc.tasks)
+        tasks->AddItem(t.caption, t.hint, t.icon, t.tag);
     if (!m_desc.sorts.isEmpty()) {
         TExGroup* sorts = bar->AddGroup(QStringLiteral("ORDENAÇÃO"), false);
         for (int i = 0; i < m_desc.sorts.size(); ++i)
@@ -166,7 +169,11 @@ void TMasterList::ItemClick(int id)
         btdelClick();
     else if (id >= 5 && id - 5 < m_desc.sorts.size()) {
         m_sql = m_desc.sorts[id - 5].sql;
+        if (m_desc.runSql)
+            *m_desc.runSql = m_sql;
         reopen(currentCode());
+    } else {
+        taskClick(id);
     }
 }
 

@@ -26,6 +26,15 @@ struct MasterColumn
     int width = 0; // 0: takes the rest
 };
 
+// A task of the list's own after the three usual ones ("Consumo Interno"); its tag goes to taskClick().
+struct MasterTask
+{
+    QString caption;
+    QString hint;
+    int icon = 0;
+    int tag = 4;
+};
+
 // What a list window shows: captions, query and sort orders, grid columns, side-bar texts.
 struct MasterListDesc
 {
@@ -34,6 +43,8 @@ struct MasterListDesc
     QString explanation; // "Nesta opção poderá definir ..."
     QString sql;         // the list's query at opening; '?' take queryParams()
     QList<MasterSort> sorts;
+    // Where the list keeps the order chosen last, for its next opening in this run; null: each opening anew.
+    QString* runSql = nullptr;
     QList<MasterColumn> columns;
     bool showHeader = true;
     QString addCaption = QStringLiteral("Adicionar [INS]");
@@ -42,6 +53,7 @@ struct MasterListDesc
     QString addHint; // empty: rows are not added from this list (no item, Insert does nothing)
     QString modifyHint;
     QString removeHint;
+    QList<MasterTask> tasks;
     QStringList help; // "AJUDA" lines
     QString removeQuestion;
 };
@@ -74,6 +86,7 @@ public:
 protected:
     virtual TMasterEditor* createEditor() = 0;
     virtual QVariantList queryParams() const { return {}; }
+    virtual void taskClick(int) {}
     void showEvent(QShowEvent* e) override;
     // Room above the grid for a filter.
     QVBoxLayout* m_top;

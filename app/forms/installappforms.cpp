@@ -7,11 +7,13 @@
 #include "app/forms/makebackup2.h"
 #include "app/forms/mensagens.h"
 #include "app/forms/segura.h"
+#include "app/forms/utilizadores.h"
 
 void InstallAppForms()
 {
     registerForm(QStringLiteral("Tempresa"), [](QWidget* parent) { return new Tempresa(parent); });
     registerForm(QStringLiteral("Tabout"), [](QWidget* parent) { return new Tabout(parent); });
+    registerForm(QStringLiteral("Tutilizadores"), [](QWidget* parent) { return new Tutilizadores(parent); });
     registerForm(QStringLiteral("Tconfiguracao"), [](QWidget* parent) -> QDialog* {
         auto* f = new Tconfiguracao(parent);
         f->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,7 +1,9 @@
 #include "masterdata/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "masterdata/forms/empregados.h"
 #include "masterdata/forms/familias.h"
+#include "masterdata/forms/fornecedores.h"
 #include "masterdata/forms/frmcores.h"
 #include "masterdata/forms/iva.h"
 #include "masterdata/forms/prodedicoes.h"
@@ -31,4 +33,6 @@ void InstallMasterdataForms()
     add<Tprodutos>("Tprodutos");
     add<Tprodedicoes>("Tprodedicoes");
     add<Tprop>("Tprop");
+    add<Tempregados>("Tempregados");
+    add<Tfornecedores>("Tfornecedores");
 }

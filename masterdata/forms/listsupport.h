@@ -17,3 +17,14 @@ inline QList<MasterColumn> CodeDescriptionColumns()
     return {{QStringLiteral("codigo"), QStringLiteral("Código"), 80},
             {QStringLiteral("descricao"), QStringLiteral("Descrição")}};
 }
+
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+// An edit box that takes digits only, at most maxLength of them.
+inline void SetDigitsOnly(QLineEdit* edit, int maxLength)
+{
+    edit->setMaxLength(maxLength);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxLength)), edit));
+}

@@ -71,6 +71,11 @@ QString TestDb::createInvoicing()
         "codbarras VARCHAR(20), devolucao DATE, referencia VARCHAR(40))",
         "CREATE TABLE Existencias (Codigo INTEGER PRIMARY KEY, serie INTEGER, stkmin NUMERIC(19,4), "
         "stkmax NUMERIC(19,4), existencia NUMERIC(19,4))",
+        "CREATE TABLE fornecedores (codigo INTEGER PRIMARY KEY, designacao VARCHAR(50), morada VARCHAR(50), "
+        "codpostal VARCHAR(20), localidade VARCHAR(50), pais INTEGER, contribuinte VARCHAR(50), "
+        "telefone1 VARCHAR(16), telefone2 VARCHAR(16), fax VARCHAR(16), telemovel VARCHAR(16), contacto VARCHAR(50), "
+        "telcontacto VARCHAR(50), emailcontacto VARCHAR(50), email VARCHAR(50), web VARCHAR(50), "
+        "datacriacao TIMESTAMP, obs TEXT, ivaincluido SMALLINT)",
     };
     const QString connection = QStringLiteral("testdb-invoicing-setup");
     {

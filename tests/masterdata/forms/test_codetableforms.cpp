@@ -4,6 +4,7 @@
 #include "masterdata/forms/frmcores.h"
 #include "masterdata/forms/installforms.h"
 #include "masterdata/forms/subfamilias.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
@@ -19,30 +20,6 @@
 #include <functional>
 
 namespace {
-
-// Acts on each modal window as it opens, in turn.
-class ModalSteps : public QObject
-{
-public:
-    explicit ModalSteps(QList<std::function<void(QWidget*)>> steps) : m_steps(std::move(steps))
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && w != m_last && !m_steps.isEmpty()) {
-                m_last = w;
-                m_steps.takeFirst()(w);
-            }
-        });
-        m_timer.start();
-    }
-    bool done() const { return m_steps.isEmpty(); }
-
-private:
-    QList<std::function<void(QWidget*)>> m_steps;
-    QWidget* m_last = nullptr;
-    QTimer m_timer;
-};
 
 class CodeTableForms : public DbTest
 {

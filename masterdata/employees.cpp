@@ -1,0 +1,109 @@
+#include "masterdata/employees.h"
+
+#include "app/devices/document.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/text.h"
+
+const MasterTable& Employees::table()
+{
+    static const MasterTable t{
+        QStringLiteral("empregados"),
+        {QStringLiteral("nome"), QStringLiteral("password"), QStringLiteral("datacriacao"), QStringLiteral("bloqueado"),
+         QStringLiteral("gaveta"), QStringLiteral("mudarpreco"), QStringLiteral("fazerdesconto"),
+         QStringLiteral("gestaocaixa"), QStringLiteral("apagarprod"), QStringLiteral("foto"), QStringLiteral("obs")},
+        {},
+        QStringLiteral("Atenção, existe um empregado com o mesmo código."),
+        QStringLiteral("nome"),
+        {{QStringLiteral("SELECT COUNT(*) FROM empregados WHERE codigo=? AND (SELECT COUNT(*) FROM empregados) = 1"),
+          QStringLiteral("Pelo menos um empregado tem de constar no programa")},
+         {QStringLiteral("SELECT COUNT(*) FROM documentos WHERE emp=?"),
+          QStringLiteral("Este empregado não pode ser eliminado, porque tem vendas agregadas")}},
+        std::nullopt,
+        {},
+        {},
+    };
+    return t;
+}
+
+namespace {
+QString dateText(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+} // namespace
+
+QList<ConsumptionLine> PendingConsumption(const Db& db, int employee)
+{
+    // Only tickets: paying settles tickets, so the account lists nothing it could not pay.
+    QList<ConsumptionLine> out;
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT numero, total, datapag FROM documentos "
+                                                      "WHERE emp=? AND doc='TK' AND anulado=0 AND pago=0 "
+                                                      "AND pagamento=6 ORDER BY numero, datapag"),
+                                       {employee}))
+        out << ConsumptionLine{r.value(0).toInt(), r.value(2).toDate(), Money::fromSql(r.value(1))};
+    return out;
+}
+
+QString ConsumptionListText(const ConsumptionLine& line)
+{
+    return PadLeft(QString::number(line.numero), 9) + PadLeft(dateText(line.datapag), 12) +
+           PadLeft(line.total.format(2), 18);
+}
+
+QString PayConsumption(const Db& db, int employee, const QList<ConsumptionLine>& chosen)
+{
+    Transaction t(db);
+    for (const ConsumptionLine& l : chosen) {
+        const int paid = db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0 WHERE doc='TK' AND numero=? "
+                                                "AND emp=? AND pagamento=6 AND pago=0 AND anulado=0"),
+                                 {l.numero, employee});
+        if (paid != 1)
+            return QStringLiteral("Atenção, o documento %1 já não está pendente: a conta foi alterada noutro posto. "
+                                  "Nada foi pago.")
+                .arg(l.numero);
+    }
+    t.commit();
+    return {};
+}
+
+void PrintConsumptionPayment(const QString& employeeName, const QList<ConsumptionLine>& chosen)
+{
+    const Settings& s = settings();
+    Money total;
+    for (const ConsumptionLine& l : chosen)
+        total += l.total;
+    doc().KeepTicketCopy = true;
+    DocBegin();
+    DocOpenDrawer();
+    if (!s.DocTitle.isEmpty()) {
+        DocBoldOn();
+        DocLine(s.DocTitle);
+        DocBoldOff();
+    }
+    DocLine(s.DocHeader);
+    DocSeparator();
+    DocLine(PadRight(dateText(run().WorkDate), 10) + QStringLiteral(" PAGAMENTO DE CONSUMO INTERNO"));
+    DocSeparator();
+    DocLine(employeeName);
+    DocSeparator();
+    DocLine(QStringLiteral("DOCUMENTO       DATA               VALOR"));
+    for (const ConsumptionLine& l : chosen)
+        DocLine(PadLeft(QString::number(l.numero), 9) + PadLeft(dateText(l.datapag), 15) +
+                PadLeft(l.total.toPlain(2), 16));
+    DocLine(QString());
+    DocSeparator();
+    DocBoldOn();
+    DocLine(QStringLiteral("  TOTAL DO PAGAMENTO:") + PadLeft(total.toPlain(2), 12));
+    DocBoldOff();
+    DocSeparator();
+    DocLine(QStringLiteral("               Processado por computador"));
+    DocLine(QStringLiteral("                  Não serve como factura"));
+    DocLine(QString());
+    DocLine(s.DocFooter);
+    DocSeparator();
+    DocLine(QStringLiteral("Tavix - Orvane"));
+    DocLine(QString());
+    DocCut();
+    DocPrint();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/mastertable.h"
+#include "app/money.h"
+
+#include <QDate>
+#include <QList>
+
+// The till operators (table empregados) and their internal-consumption account.
+namespace Employees {
+const MasterTable& table();
+} // namespace Employees
+
+// One unpaid internal-consumption ticket of an employee.
+struct ConsumptionLine
+{
+    int numero = 0;
+    QDate datapag;
+    Money total;
+};
+
+// An employee's unpaid internal consumption: the tickets paid as internal consumption (payment kind 6),
+// neither cancelled nor paid, by number.
+QList<ConsumptionLine> PendingConsumption(const Db& db, int employee);
+// The line as the account's list shows it: number, date and amount in columns of 9, 12 and 18.
+QString ConsumptionListText(const ConsumptionLine& line);
+
+// Marks the chosen tickets of the employee paid and settled, in one transaction. A ticket that is no longer
+// pending (paid or cancelled meanwhile on another workstation) undoes the whole payment: its refusal is
+// returned, empty when everything was paid.
+QString PayConsumption(const Db& db, int employee, const QList<ConsumptionLine>& chosen);
+
+// The payment receipt on the receipt printer.
+void PrintConsumptionPayment(const QString& employeeName, const QList<ConsumptionLine>& chosen);

@@ -1,0 +1,172 @@
+#include "masterdata/forms/empregados.h"
+
+#include "app/clock.h"
+#include "app/controls/datefield.h"
+#include "app/controls/picturefield.h"
+#include "app/dm.h"
+#include "app/passwordhash.h"
+#include "app/ui.h"
+#include "masterdata/employees.h"
+#include "masterdata/forms/listsupport.h"
+#include "masterdata/forms/pagemp.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+namespace {
+MasterListDesc listDesc()
+{
+    MasterListDesc d;
+    d.caption = QStringLiteral("Empregados");
+    d.heading = QStringLiteral("Empregados");
+    d.explanation = QStringLiteral("Nesta opção poderá parametrizar os empregados.");
+    d.sql = QStringLiteral("select * from empregados order by nome");
+    d.sorts = {{QStringLiteral("Código"), QStringLiteral("Ordenar lista por código"), 4,
+                QStringLiteral("select * from empregados order by codigo")},
+               {QStringLiteral("Nome"), QStringLiteral("Ordenar lista por nome"), 5,
+                QStringLiteral("select * from empregados order by nome")}};
+    d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 80}, {QStringLiteral("nome"), QStringLiteral("Nome")}};
+    d.addHint = QStringLiteral("Adicionar um novo empregado");
+    d.modifyHint = QStringLiteral("Modificar o empregado seleccionado");
+    d.removeHint = QStringLiteral("Remover o empregado seleccionado");
+    d.tasks = {{QStringLiteral("Consumo Interno"), QStringLiteral("Gestão do consumo interno feito pelo empregao"), 18, 4}};
+    d.help = {QStringLiteral("Empregados, neste menu poderá gerir os empregados que estão agregados a cada venda.")};
+    d.removeQuestion = QStringLiteral("Deseja remover este empregado?");
+    return d;
+}
+
+QCheckBox* check(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+
+QLineEdit* pinEdit(const char* name, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaximumWidth(120);
+    SetDigitsOnly(e, 6);
+    return e;
+}
+} // namespace
+
+Tempregados::Tempregados(QWidget* parent)
+    : TMasterList(Db(Tdm::MainConnection), Employees::table(), listDesc(), parent)
+{
+    setObjectName(QStringLiteral("Tempregados"));
+}
+
+TMasterEditor* Tempregados::createEditor()
+{
+    return new Teditempregados(this);
+}
+
+void Tempregados::taskClick(int id)
+{
+    if (id == 4)
+        btccClick();
+}
+
+void Tempregados::btccClick()
+{
+    if (lista->rowCount() == 0 || lista->currentRow() < 0)
+        return;
+    const int owner = currentCode();
+    Tpagemp account(m_db, owner, currentRow().value(QStringLiteral("nome")).toString(), this);
+    account.exec();
+    reopen(owner);
+}
+
+Teditempregados::Teditempregados(QWidget* parent)
+    : TMasterEditor(Db(Tdm::MainConnection), Employees::table(),
+                    {QStringLiteral("Propriedades do Empregado"), QStringLiteral("Propriedades do Empregado"),
+                     QStringLiteral("Tem de inserir um nome para o empregado."), false, true, QStringLiteral("nome"),
+                     QStringLiteral("Nome"), QStringLiteral("Dados do Empregado")},
+                    parent)
+{
+    setObjectName(QStringLiteral("Teditempregados"));
+    datacriacao = new TDateField(QStringLiteral("Data incorrecta!"), this);
+    datacriacao->setObjectName(QStringLiteral("datacriacao"));
+    datacriacao->setMaximumWidth(120);
+    addField(QStringLiteral("Data Criação"), datacriacao, QStringLiteral("datacriacao"));
+    bloqueado = check(QStringLiteral("Bloqueado"), "bloqueado", this);
+    addField(QString(), bloqueado);
+    observacoes = new QPlainTextEdit(this);
+    observacoes->setObjectName(QStringLiteral("observacoes"));
+    observacoes->setFixedHeight(60);
+    addField(QStringLiteral("Observações"), observacoes);
+
+    addSection(QStringLiteral("Passwords de Acesso"));
+    password = pinEdit("password", this);
+    confirmacao = pinEdit("confirmacao", this);
+    addField(QStringLiteral("Password"), password, QStringLiteral("password"));
+    addField(QStringLiteral("Confirmação"), confirmacao);
+    auto* note = new QLabel(QStringLiteral(" ( A password só podem ser números e o máximo são 6 )"), this);
+    addField(QString(), note);
+
+    addSection(QStringLiteral("Permissões e Foto"));
+    fgaveta = check(QStringLiteral("Abrir a gaveta"), "fgaveta", this);
+    fmudarpreco = check(QStringLiteral("Modificar preço dos produtos"), "fmudarpreco", this);
+    ffazerdesconto = check(QStringLiteral("Fazer descontos"), "ffazerdesconto", this);
+    fgestaocaixa = check(QStringLiteral("Gestão de caixa"), "fgestaocaixa", this);
+    fapagarprod = check(QStringLiteral("Apagar produtos"), "fapagarprod", this);
+    for (QCheckBox* c : {fgaveta, fmudarpreco, ffazerdesconto, fgestaocaixa, fapagarprod})
+        addField(QString(), c);
+    imagem = new TPictureField(this);
+    addField(QStringLiteral("Foto"), imagem);
+    EZSetup();
+}
+
+void Teditempregados::prepareAdd()
+{
+    datacriacao->setDate(Clock::today());
+    m_hasPin = false;
+}
+
+void Teditempregados::loadRow(const QSqlRecord& row)
+{
+    // The stored PIN is a hash and is never shown: empty fields keep it.
+    m_hasPin = !row.value(QStringLiteral("password")).toString().isEmpty();
+    password->setPlaceholderText(m_hasPin ? QStringLiteral("(inalterada)") : QString());
+    datacriacao->setDate(row.value(QStringLiteral("datacriacao")).toDate());
+    bloqueado->setChecked(row.value(QStringLiteral("bloqueado")).toInt() != 0);
+    observacoes->setPlainText(row.value(QStringLiteral("obs")).toString());
+    fgaveta->setChecked(row.value(QStringLiteral("gaveta")).toInt() != 0);
+    fmudarpreco->setChecked(row.value(QStringLiteral("mudarpreco")).toInt() != 0);
+    ffazerdesconto->setChecked(row.value(QStringLiteral("fazerdesconto")).toInt() != 0);
+    fgestaocaixa->setChecked(row.value(QStringLiteral("gestaocaixa")).toInt() != 0);
+    fapagarprod->setChecked(row.value(QStringLiteral("apagarprod")).toInt() != 0);
+    imagem->setBytes(row.value(QStringLiteral("foto")).toByteArray());
+}
+
+bool Teditempregados::checkFields()
+{
+    if (password->text().isEmpty() && (Adding || !m_hasPin))
+        Ui::error(QStringLiteral("Atenção, se não utilizar password neste empregado pode constituir uma falha de "
+                                 "segurança."));
+    if (confirmacao->text() != password->text())
+        return refuse(QStringLiteral("Atenção, a confirmação tem de ser igual à password."), confirmacao);
+    return datacriacao->validate();
+}
+
+void Teditempregados::collect(QVariantMap& values) const
+{
+    if (Adding || !password->text().isEmpty())
+        values.insert(QStringLiteral("password"), PasswordHash::forStorage(password->text()));
+    const QDate created = datacriacao->date();
+    values.insert(QStringLiteral("datacriacao"), created.isValid() ? QVariant(created) : QVariant());
+    const auto flag = [](const QCheckBox* c) { return c->isChecked() ? 1 : 0; };
+    values.insert(QStringLiteral("bloqueado"), flag(bloqueado));
+    values.insert(QStringLiteral("gaveta"), flag(fgaveta));
+    values.insert(QStringLiteral("mudarpreco"), flag(fmudarpreco));
+    values.insert(QStringLiteral("fazerdesconto"), flag(ffazerdesconto));
+    values.insert(QStringLiteral("gestaocaixa"), flag(fgestaocaixa));
+    values.insert(QStringLiteral("apagarprod"), flag(fapagarprod));
+    values.insert(QStringLiteral("foto"), imagem->bytes());
+    values.insert(QStringLiteral("obs"), observacoes->toPlainText());
+}

@@ -1,0 +1,70 @@
+#include "masterdata/suppliers.h"
+
+#include "app/text.h"
+
+namespace {
+QPair<QString, QString> same(const char* column)
+{
+    return {QString::fromLatin1(column), QString::fromLatin1(column)};
+}
+} // namespace
+
+const MasterTable& Suppliers::table()
+{
+    static const MasterTable t{
+        QStringLiteral("fornecedores"),
+        {QStringLiteral("nome"), QStringLiteral("morada"), QStringLiteral("codpostal"), QStringLiteral("codpostal1"),
+         QStringLiteral("localidade"), QStringLiteral("telefone"), QStringLiteral("fax"), QStringLiteral("telemovel"),
+         QStringLiteral("email"), QStringLiteral("web"), QStringLiteral("datacriacao"),
+         QStringLiteral("ivaincluido"), QStringLiteral("contribuinte")},
+        {},
+        QStringLiteral("Atenção, já existe um fornecedor com o mesmo código."),
+        QStringLiteral("nome"),
+        {{QStringLiteral("SELECT COUNT(*) FROM produtos WHERE fornecedor=?"),
+          QStringLiteral("Atenção, este fornecedor não pode ser removido porque existem produtos agregados a este "
+                         "mesmo fornecedor")}},
+        InvoicingMirror{QStringLiteral("Fornecedores"),
+                        {same("codigo"),
+                         {QStringLiteral("designacao"), QStringLiteral("nome")},
+                         same("morada"),
+                         {QStringLiteral("codpostal"), JoinedPostcodeKey},
+                         same("localidade"),
+                         {QStringLiteral("telefone1"), QStringLiteral("telefone")},
+                         same("fax"),
+                         same("telemovel"),
+                         same("email"),
+                         same("web"),
+                         same("datacriacao"),
+                         same("ivaincluido"),
+                         same("contribuinte")},
+                        {}},
+        {},
+        {},
+    };
+    return t;
+}
+
+QString Suppliers::JoinPostcode(const QString& first, const QString& second)
+{
+    return first + QLatin1Char('-') + second;
+}
+
+QPair<QString, QString> Suppliers::SplitPostcode(const QString& joined)
+{
+    const qsizetype dash = joined.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return {joined.trimmed(), QString()};
+    return {joined.left(dash).trimmed(), joined.mid(dash + 1).trimmed()};
+}
+
+QList<Suppliers::Found> Suppliers::Search(const Db& db, const QString& pattern)
+{
+    QList<Found> out;
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo, nome FROM fornecedores ORDER BY codigo"))) {
+        const int code = r.value(0).toInt();
+        const QString name = r.value(1).toString();
+        if (ContainsIgnoreAccents(pattern, name) || ContainsIgnoreAccents(pattern, QString::number(code)))
+            out << Found{code, name};
+    }
+    return out;
+}

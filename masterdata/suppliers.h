@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/mastertable.h"
+
+#include <QList>
+#include <QPair>
+
+// The suppliers (table fornecedores), mirrored to the invoicing table Fornecedores.
+namespace Suppliers {
+const MasterTable& table();
+
+// The saved-value key of the joined postal code the invoicing copy holds.
+inline const QString JoinedPostcodeKey = QStringLiteral("codpostalfact");
+// "4000" and "322" give "4000-322", as the invoicing copy keeps it.
+QString JoinPostcode(const QString& first, const QString& second);
+// The invoicing copy's postal code back into its two parts, split at the first "-"; no "-": all in the first.
+QPair<QString, QString> SplitPostcode(const QString& joined);
+
+struct Found
+{
+    int codigo = 0;
+    QString nome;
+    bool operator==(const Found&) const = default;
+};
+// Suppliers whose name contains the pattern or, failing that, whose code written in digits does, ignoring
+// case and accents; by code. Kept in memory, so searches on several workstations never meet.
+QList<Found> Search(const Db& db, const QString& pattern);
+} // namespace Suppliers
