@@ -20,6 +20,7 @@ void InstallTillStartupHooks()
         Tfrontoffice screen;
         screen.exec();
     };
+    startupHooks().showSpot = [] { Tspot::instance().FormShow(); };
     startupHooks().closeSpot = [] {
         if (Tspot* s = Tspot::existing())
             s->FormClose();
