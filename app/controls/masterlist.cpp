@@ -102,6 +102,8 @@ void TMasterList::buildBar()
         tasks->AddItem(m_desc.addCaption, m_desc.addHint, 13, 1);
     tasks->AddItem(m_desc.modifyCaption, m_desc.modifyHint, 14, 2);
     tasks->AddItem(m_desc.removeCaption, m_desc.removeHint, 15, 3);
+    if (!m_desc.extraCaption.isEmpty())
+        tasks->AddItem(m_desc.extraCaption, m_desc.extraHint, m_desc.extraIcon, 4);
     if (!m_desc.sorts.isEmpty()) {
         TExGroup* sorts = bar->AddGroup(QStringLiteral("ORDENAÇÃO"), false);
         for (int i = 0; i < m_desc.sorts.size(); ++i)
@@ -164,6 +166,8 @@ void TMasterList::ItemClick(int id)
         btmodClick();
     else if (id == 3)
         btdelClick();
+    else if (id == 4)
+        extraTask();
     else if (id >= 5 && id - 5 < m_desc.sorts.size()) {
         m_sql = m_desc.sorts[id - 5].sql;
         reopen(currentCode());

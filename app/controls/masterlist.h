@@ -42,6 +42,10 @@ struct MasterListDesc
     QString addHint; // empty: rows are not added from this list (no item, Insert does nothing)
     QString modifyHint;
     QString removeHint;
+    // A fourth task (tag 4) after the three above, handled by extraTask(); empty: none.
+    QString extraCaption;
+    QString extraHint;
+    int extraIcon = 18;
     QStringList help; // "AJUDA" lines
     QString removeQuestion;
 };
@@ -73,6 +77,7 @@ public:
 protected:
     virtual TMasterEditor* createEditor() = 0;
     virtual QVariantList queryParams() const { return {}; }
+    virtual void extraTask() {}
     void showEvent(QShowEvent* e) override;
     // Room above the grid for a filter.
     QVBoxLayout* m_top;

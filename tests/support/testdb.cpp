@@ -58,6 +58,11 @@ QString TestDb::createInvoicing()
         "margem2 INTEGER, margem3 INTEGER)",
         "CREATE TABLE unidades (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50))",
         "CREATE TABLE iva (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), factor INTEGER, factor2 INTEGER)",
+        "CREATE TABLE clientes (codigo INTEGER PRIMARY KEY, nome VARCHAR(50), morada VARCHAR(50), "
+        "codpostal VARCHAR(20), localidade VARCHAR(50), pais INTEGER, telefone1 VARCHAR(16), telefone2 VARCHAR(16), "
+        "telemovel VARCHAR(16), fax VARCHAR(50), contribuinte VARCHAR(16), email VARCHAR(50), web VARCHAR(50), "
+        "prazo INTEGER, datacriacao TIMESTAMP, obs TEXT, datanascimento TIMESTAMP, valormov NUMERIC(19,4), "
+        "dataultcompra TIMESTAMP, valordivida NUMERIC(19,4), tabela INTEGER, ir BOOLEAN)",
     };
     const QString connection = QStringLiteral("testdb-invoicing-setup");
     {
