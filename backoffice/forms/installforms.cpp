@@ -1,8 +1,10 @@
 #include "backoffice/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "app/forms/startuphooks.h"
 #include "backoffice/forms/clientes.h"
 #include "backoffice/forms/srxclitouch.h"
+#include "backoffice/forms/sync.h"
 
 void InstallBackofficeForms()
 {
@@ -13,4 +15,8 @@ void InstallBackofficeForms()
         editor.exec();
         return editor.RecordSaved ? editor.CurrentCode : 0;
     });
+    startupHooks().importInvoicing = [] {
+        Tsync sync;
+        sync.exec();
+    };
 }

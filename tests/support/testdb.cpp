@@ -63,6 +63,20 @@ QString TestDb::createInvoicing()
         "telemovel VARCHAR(16), fax VARCHAR(50), contribuinte VARCHAR(16), email VARCHAR(50), web VARCHAR(50), "
         "prazo INTEGER, datacriacao TIMESTAMP, obs TEXT, datanascimento TIMESTAMP, valormov NUMERIC(19,4), "
         "dataultcompra TIMESTAMP, valordivida NUMERIC(19,4), tabela INTEGER, ir BOOLEAN)",
+        "CREATE TABLE subfamilias (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), familia INTEGER)",
+        "CREATE TABLE existencias (codigo INTEGER, serie INTEGER, stkmin NUMERIC(19,4), stkmax NUMERIC(19,4), "
+        "existencia NUMERIC(19,4))",
+        "CREATE TABLE fornecedores (codigo INTEGER PRIMARY KEY, designacao VARCHAR(50), morada VARCHAR(50), "
+        "codpostal VARCHAR(20), localidade VARCHAR(50), pais INTEGER, telefone1 VARCHAR(16), telefone2 VARCHAR(16), "
+        "telemovel VARCHAR(16), fax VARCHAR(16), email VARCHAR(50), web VARCHAR(50), datacriacao TIMESTAMP, "
+        "contribuinte VARCHAR(16), ivaincluido BOOLEAN, obs TEXT, contacto VARCHAR(50), telcontacto VARCHAR(16), "
+        "emailcontacto VARCHAR(50))",
+        "CREATE TABLE produtos (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), familia INTEGER, "
+        "subfamilia INTEGER, unidade INTEGER, ivavenda NUMERIC(6,2), fornecedor INTEGER, foto BYTEA, "
+        "precocompra NUMERIC(19,4), precovenda1 NUMERIC(19,4), precovenda2 NUMERIC(19,4), "
+        "precovenda3 NUMERIC(19,4), dataultcompra TIMESTAMP, ultprecocompra NUMERIC(19,4), datacriacao TIMESTAMP, "
+        "obs TEXT, retalho BOOLEAN, ivacompra NUMERIC(6,2), codbarras VARCHAR(20), devolucao TIMESTAMP, "
+        "referencia VARCHAR(40), balanca SMALLINT)",
     };
     const QString connection = QStringLiteral("testdb-invoicing-setup");
     {
