@@ -100,8 +100,8 @@ TEST_F(InvoicingImportTest, ReplacesTheMasterDataAndKeepsTheShopsOwnColumns)
               "9.0400/13/0/0");
     EXPECT_EQ(one("SELECT string_agg(codigo::text, ',' ORDER BY codigo) FROM produtos"), "0,10,11");
 
-    EXPECT_EQ(one("SELECT string_agg(codigo || ':' || nome || ':' || codpostal || ':' || codpostal1 || ':' || "
-                  "valordivida::numeric(9,2) || ':' || coalesce(obs, '') , ',' ORDER BY codigo) FROM clientes"),
+    EXPECT_EQ(one("SELECT string_agg(concat_ws(':', codigo, nome, coalesce(codpostal, ''), codpostal1, "
+                  "valordivida::numeric(9,2), coalesce(obs, '')), ',' ORDER BY codigo) FROM clientes"),
               "5:Ana Nova:9600:222:12.00:nota,6:Só cá::333:4.00:");
 }
 
@@ -121,6 +121,8 @@ TEST_F(InvoicingImportTest, AFailureHalfWayChangesNothing)
     EXPECT_EQ(one("SELECT string_agg(nome, ',' ORDER BY codigo) FROM produtos"), "velho,só local");
     EXPECT_EQ(one("SELECT nome FROM fornecedores"), "velho");
     EXPECT_EQ(one("SELECT nome FROM clientes WHERE codigo=5"), "Ana");
+    fact().exec("DELETE FROM produtos");
+    fact().exec("ALTER TABLE produtos ADD PRIMARY KEY (codigo)");
 }
 
 } // namespace
