@@ -19,7 +19,9 @@
 
 namespace {
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
-const QString kSelect = QStringLiteral("select * from clientes where codigo > 1");
+const QString kSelect = QStringLiteral(
+    "select *, replace(to_char(coalesce(valordivida, 0), 'FM999999990.00'), '.', ',') as divida from clientes "
+    "where codigo > 1");
 
 // The order chosen last stays for the rest of the run.
 QString& lastOrder()
@@ -44,7 +46,7 @@ MasterListDesc listDesc()
     d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 70},
                  {QStringLiteral("nome"), QStringLiteral("Nome")},
                  {QStringLiteral("telefone"), QStringLiteral("Telefone"), 110},
-                 {QStringLiteral("valordivida"), QStringLiteral("Dívida"), 100}};
+                 {QStringLiteral("divida"), QStringLiteral("Dívida"), 100}};
     d.addHint = QStringLiteral("Adicionar um novo cliente");
     d.modifyHint = QStringLiteral("Modificar o cliente seleccionado");
     d.removeHint = QStringLiteral("Remover o cliente seleccionado");
