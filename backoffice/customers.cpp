@@ -50,7 +50,7 @@ int Customers::NextCode(const Db& db)
 
 void Customers::AddInvoicingPostcode(QVariantMap& values)
 {
-    values.insert(QStringLiteral("codpostalfact"), values.value(QStringLiteral("codpostal")).toString() +
-                                                       QLatin1Char('-') +
-                                                       values.value(QStringLiteral("codpostal1")).toString());
+    const QString joined = values.value(QStringLiteral("codpostal")).toString() + QLatin1Char('-') +
+                           values.value(QStringLiteral("codpostal1")).toString();
+    values.insert(QStringLiteral("codpostalfact"), joined);
 }

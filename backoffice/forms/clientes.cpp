@@ -1,6 +1,7 @@
 #include "backoffice/forms/clientes.h"
 
 #include "app/controls/euroedit.h"
+#include "app/controls/exbar.h"
 #include "app/dm.h"
 #include "app/money.h"
 #include "app/ui.h"

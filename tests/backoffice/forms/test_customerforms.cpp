@@ -1,3 +1,4 @@
+#include "app/controls/euroedit.h"
 #include "app/forms/formregistry.h"
 #include "backoffice/forms/clientes.h"
 #include "backoffice/forms/installforms.h"
