@@ -1,6 +1,8 @@
+#include "app/money.h"
 #include "backoffice/invoicingimport.h"
 #include "tests/support/testdb.h"
 
+#include <QDate>
 #include <QSqlRecord>
 
 namespace {
