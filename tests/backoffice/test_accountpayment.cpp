@@ -106,7 +106,7 @@ TEST_F(AccountPaymentTest, AFailureLeavesNothingHalfDone)
 {
     const QList<Ticket> pending = Pending(db(), 5);
     auto unchanged = [&] {
-        EXPECT_EQ(one("SELECT COUNT(*) FROM documentos WHERE pago=1 OR anulado=1 OR doc='VD'"), "1"); // ticket 13
+        EXPECT_EQ(one("SELECT COUNT(*) FROM documentos WHERE pago=1 OR anulado=1 OR doc='VD'"), "0");
         EXPECT_EQ(one("SELECT COUNT(*) FROM vendas WHERE doc='VD'"), "0");
         EXPECT_EQ(one("SELECT VD FROM numdoc").toInt(), m_vd);
         EXPECT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 20.0);

@@ -120,7 +120,7 @@ TEST_F(InvoicingImportTest, AFailureHalfWayChangesNothing)
     fact().exec("INSERT INTO produtos (codigo, descricao) VALUES (11, 'outra vez')");
     EXPECT_THROW(InvoicingImport::Run(db(), fact(), false), DbError);
     EXPECT_EQ(one("SELECT COUNT(*) FROM familias"), "0");
-    EXPECT_EQ(one("SELECT string_agg(nome, ',' ORDER BY codigo) FROM produtos"), "velho,só local");
+    EXPECT_EQ(one("SELECT string_agg(descricao, ',' ORDER BY codigo) FROM produtos"), "velho,só local");
     EXPECT_EQ(one("SELECT nome FROM fornecedores"), "velho");
     EXPECT_EQ(one("SELECT nome FROM clientes WHERE codigo=5"), "Ana");
     fact().exec("DELETE FROM produtos");

@@ -63,7 +63,8 @@ TEST_F(CustomerForms, EditorAddsOneAfterAnother)
     e.codpostal->setText("9500");
     e.codpostal1->setText("123");
     e.confirmar->click();
-    EXPECT_EQ(m_ui.texts(), QStringList({"Tem de inserir um código para o cliente.",
+    EXPECT_EQ(m_ui.texts(), QStringList({"Tem de inserir um nome para o cliente.",
+                                         "Tem de inserir um código para o cliente.",
                                          "Os códigos 0 e 1 estão reservados: escolha um código a partir de 2."}));
     EXPECT_TRUE(e.RecordSaved);
     EXPECT_EQ(e.CurrentCode, 5);
