@@ -743,7 +743,7 @@ QImage ExBarBlueSkin()
 static QList<QPixmap> iconList(int size)
 {
     QStyle* s = QApplication::style();
-    const QStyle::StandardPixmap kinds[16] = {
+    const QStyle::StandardPixmap kinds[19] = {
         QStyle::SP_FileDialogDetailedView,
         QStyle::SP_FileDialogListView,
         QStyle::SP_FileDialogInfoView,
@@ -760,6 +760,9 @@ static QList<QPixmap> iconList(int size)
         QStyle::SP_FileDialogNewFolder,
         QStyle::SP_FileDialogContentsView,
         QStyle::SP_TrashIcon,
+        QStyle::SP_DialogSaveButton,
+        QStyle::SP_DialogApplyButton,
+        QStyle::SP_DialogYesButton, // 18: account
     };
     QList<QPixmap> list;
     for (auto k : kinds)

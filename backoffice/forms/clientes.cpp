@@ -109,8 +109,8 @@ Teditclientes::Teditclientes(QWidget* parent)
 {
     setObjectName(QStringLiteral("Teditclientes"));
     QFormLayout* form = formLayout();
-    form->takeRow(codigo).labelItem->widget()->deleteLater();
-    form->takeRow(descricao).labelItem->widget()->deleteLater();
+    delete form->takeRow(codigo).labelItem->widget();
+    delete form->takeRow(descricao).labelItem->widget();
 
     pcontrol = new QTabWidget(this);
     pcontrol->setObjectName(QStringLiteral("pcontrol"));
