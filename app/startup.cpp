@@ -140,9 +140,13 @@ void Startup::continueStartup(const IniFile& ini)
 
 void Startup::placeholderRows()
 {
+    InsertPlaceholderRows(m_dm.cn);
+}
+
+void InsertPlaceholderRows(const Db& db)
+{
     // Every table keeps a row 0 "# NAO DEFINIDO #" that loose codes fall back on. Two workstations starting
     // at once may both find it missing: the second insert then simply adds nothing.
-    const Db& db = m_dm.cn;
     db.exec(QStringLiteral(
         "INSERT INTO produtos (codigo, descricao, familia, subfamilia, unidade, iva, fornecedor, precocompra, "
         "precovenda, retalho, composto, top, ivacompra, devolucao, balanca, tamcor) "

@@ -9,6 +9,9 @@ class Db;
 class IniFile;
 class Tdm;
 
+// The rows of code 0 that loose product, family and sub-family codes fall back on, added when missing.
+void InsertPlaceholderRows(const Db& db);
+
 // The windows the start-up opens, supplied by the program's forms (or by tests, which answer for them).
 class StartupWindows
 {

@@ -1,4 +1,5 @@
 #include "backoffice/customerpickers.h"
+#include "backoffice/customers.h"
 
 #include "app/globals.h"
 #include "app/text.h"
@@ -137,7 +138,7 @@ QString Notes(const Db& db, int code)
 
 int NextCustomerCode(const Db& db)
 {
-    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo), 0) + 1 FROM clientes")).toInt();
+    return Customers::NextCode(db);
 }
 
 } // namespace CustomerPickers

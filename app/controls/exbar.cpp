@@ -762,7 +762,7 @@ static QList<QPixmap> iconList(int size)
         QStyle::SP_TrashIcon,
         QStyle::SP_DialogSaveButton,
         QStyle::SP_DialogApplyButton,
-        QStyle::SP_DialogYesButton, // 18: an employee's internal consumption
+        QStyle::SP_DialogYesButton, // 18: an employee's internal consumption, a customer's account
     };
     QList<QPixmap> list;
     for (auto k : kinds)

@@ -66,6 +66,7 @@ protected:
     virtual void prepareAdd() {}
     // Shows an "Aviso" and focuses the field.
     bool refuse(const QString& message, QWidget* focus);
+    QFormLayout* formLayout() const { return m_form; }
     Db m_db;
 
 private:

@@ -2,6 +2,10 @@
 
 #include "app/forms/formregistry.h"
 #include "app/ui.h"
+#include "app/forms/startuphooks.h"
+#include "backoffice/forms/clientes.h"
+#include "backoffice/forms/srxclitouch.h"
+#include "backoffice/forms/sync.h"
 #include "backoffice/forms/existenciasnadata.h"
 #include "backoffice/forms/grafmes.h"
 #include "backoffice/forms/listemp.h"
@@ -91,4 +95,15 @@ void InstallBackofficeForms()
     registerDialog(QStringLiteral("Tcomissoes"), [](QWidget* p) { return new Tcomissoes(p); });
     registerDialog(QStringLiteral("Tlistponto"), [](QWidget* p) { return new Tlistponto(p); });
     registerDialog(QStringLiteral("Tgrafmes"), [](QWidget* p) { return new Tgrafmes(p); });
+    registerForm(QStringLiteral("Tclientes"), [](QWidget* parent) -> QDialog* { return new Tclientes(parent); });
+    Tsrxclitouch::setCustomerEditor([](QWidget* parent, int nextCode) {
+        Teditclientes editor(parent);
+        editor.startAddWith(nextCode);
+        editor.exec();
+        return editor.RecordSaved ? editor.CurrentCode : 0;
+    });
+    startupHooks().importInvoicing = [] {
+        Tsync sync;
+        sync.exec();
+    };
 }

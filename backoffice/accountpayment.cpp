@@ -1,0 +1,235 @@
+#include "backoffice/accountpayment.h"
+
+#include "app/devices/document.h"
+#include "app/settings.h"
+#include "app/text.h"
+
+#include <QDateTime>
+#include <QSqlRecord>
+
+#include <map>
+
+namespace AccountPayment {
+
+namespace {
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+
+QString amount(Money m)
+{
+    return m.toPlain(2);
+}
+
+Money net(Money total, int rate)
+{
+    return Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
+}
+
+QString paymentLine(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("Pago em Numerário");
+    case 2:
+        return QStringLiteral("Pago por Cheque");
+    case 3:
+        return QStringLiteral("Pago por Cartão de Débito");
+    default:
+        return QStringLiteral("Pago por Cartão de Crédito");
+    }
+}
+
+void header(const Outcome& o, const QString& title, const QDate& workDate)
+{
+    doc().KeepTicketCopy = true;
+    DocBegin();
+    DocOpenDrawer();
+    if (!settings().DocTitle.isEmpty()) {
+        DocBoldOn();
+        DocLine(settings().DocTitle);
+        DocBoldOff();
+    }
+    DocLine(settings().DocHeader);
+    DocSeparator();
+    DocLine(PadRight(workDate.toString(kDateFormat), 10) + title);
+    DocSeparator();
+    const Customer& c = o.customer;
+    DocLine(c.nome);
+    DocLine(c.morada);
+    DocLine(c.codpostal + u' ' + c.codpostal1 + u' ' + c.localidade);
+    DocLine(QStringLiteral("Contribuinte: ") + c.contribuinte);
+    DocSeparator();
+}
+
+void footer(int paymentCode, bool voucher)
+{
+    DocLine(paymentLine(paymentCode));
+    DocSeparator();
+    DocLine(QStringLiteral("               Processado por computador"));
+    if (voucher)
+        DocLine(QStringLiteral("                  Não serve como factura"));
+    DocLine(QString());
+    DocLine(settings().DocFooter);
+    DocSeparator();
+    DocLine(QStringLiteral("Tavix - Orvane"));
+    DocLine(QString());
+    DocCut();
+    DocPrint();
+}
+} // namespace
+
+QList<Ticket> Pending(const Db& db, int customer)
+{
+    QList<Ticket> out;
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT numero, total, datapag FROM documentos WHERE cliente=? AND anulado=0 AND "
+                                "pago=0 AND pagamento=5 AND doc='TK' ORDER BY numero, datapag"),
+                 {customer})) {
+        const QDate d = r.value(2).toDate();
+        out.append({r.value(0).toInt(), Money::fromSql(r.value(1)), d.isValid() ? d.toString(kDateFormat) : QString()});
+    }
+    return out;
+}
+
+QStringList PaymentCaptions()
+{
+    return {QStringLiteral("Dinheiro"), QStringLiteral("Cheque"), QStringLiteral("Visa"), QStringLiteral("Multibanco")};
+}
+
+int PaymentCode(int index)
+{
+    static const int codes[] = {1, 2, 4, 3};
+    return codes[qBound(0, index, 3)];
+}
+
+QStringList OptionCaptions()
+{
+    return {QStringLiteral("Emissão de Venda a Dinheiro com o Total"), QStringLiteral("Emissão de Talão de Controlo"),
+            QStringLiteral("Não emitir documentos")};
+}
+
+Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
+            Option option, const QDate& workDate)
+{
+    Outcome o;
+    Transaction tr(db);
+    for (const Ticket& t : ticked) {
+        const int n = db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0, pagamento=? WHERE numero=? AND "
+                                             "doc='TK' AND pago=0 AND anulado=0 AND pagamento=5"),
+                              {paymentCode, t.numero});
+        if (n == 0)
+            throw DbError(QStringLiteral("O talão %1 já não está por pagar: foi pago ou anulado noutro posto.")
+                              .arg(t.numero));
+        o.paid += t.total;
+    }
+
+    const auto owner = db.rows(QStringLiteral("SELECT * FROM clientes WHERE codigo=?"), {customer});
+    if (!owner.isEmpty()) {
+        const QSqlRecord& r = owner.first();
+        auto v = [&](const char* f) { return r.value(QString::fromLatin1(f)).toString(); };
+        o.customer = {v("nome"), v("morada"), v("codpostal"), v("codpostal1"), v("localidade"), v("contribuinte")};
+    }
+
+    if (option == Option::CashSale) {
+        o.cashSale = nextDocumentNumber(db, QStringLiteral("VD"));
+        Money netSum, totalSum;
+        std::map<int, Money> byRate;
+        for (const Ticket& t : ticked) {
+            for (const QSqlRecord& l :
+                 db.rows(QStringLiteral("SELECT * FROM vendas WHERE numero=? AND doc='TK' ORDER BY id"), {t.numero})) {
+                db.exec(QStringLiteral(
+                            "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
+                            "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid) "
+                            "SELECT ?, ?, 'VD', codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
+                            "unidade2, qtd2, comentario, cor, tamanho, empid FROM vendas WHERE id=?"),
+                        {workDate, o.cashSale, l.value(QStringLiteral("id"))});
+                Line line{l.value(QStringLiteral("descricao")).toString(), l.value(QStringLiteral("iva")).toInt(),
+                          Money::fromSql(l.value(QStringLiteral("qtd"))),
+                          Money::fromSql(l.value(QStringLiteral("total"))),
+                          Money::fromSql(l.value(QStringLiteral("desconto")))};
+                totalSum += line.total;
+                netSum += net(line.total, line.iva);
+                byRate[line.iva] += line.total;
+                o.lines.append(line);
+            }
+        }
+        db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
+                               "pago, datapag, tipo, pagamento, datahora, deve) "
+                               "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, 0)"),
+                {workDate, o.cashSale, customer, name, netSum.toVariant(), totalSum.toVariant(), workDate, paymentCode,
+                 QDateTime::currentDateTime()});
+        for (const auto& [rate, total] : byRate) {
+            Incidence in{rate, {}, net(total, rate), {}, total};
+            in.vat = total - in.base;
+            in.descricao = db.scalar(QStringLiteral("SELECT descricao FROM iva WHERE factor=? ORDER BY codigo LIMIT 1"),
+                                     {rate})
+                               .toString();
+            o.incidences.append(in);
+        }
+        for (const Ticket& t : ticked) {
+            db.exec(QStringLiteral("UPDATE documentos SET anulado=1 WHERE numero=? AND doc='TK'"), {t.numero});
+            db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"),
+                    {t.numero, o.cashSale, workDate});
+        }
+    }
+
+    db.exec(QStringLiteral("UPDATE clientes SET valordivida = GREATEST(valordivida - ?, 0) WHERE codigo=?"),
+            {o.paid.toVariant(), customer});
+    tr.commit();
+    return o;
+}
+
+void PrintCashSale(const Outcome& o, int paymentCode, const QDate& workDate)
+{
+    header(o,
+           QStringLiteral("  VENDA A DINHEIRO N: ") + PadLeft(settings().SeriesLetter + QString::number(o.cashSale), 8),
+           workDate);
+    DocLine(QStringLiteral("DESCRICAO                 IVA      VALOR"));
+    Money discounts;
+    for (const Line& l : o.lines) {
+        DocLine(PadRight(l.descricao, 25) + u' ' + PadLeft(QString::number(l.iva), 2) + QStringLiteral("% ") +
+                PadLeft(amount(l.total), 10));
+        if (l.qtd > Money::fromUnits(1))
+            DocLine(QStringLiteral("    ") + QString::number(l.qtd.toDouble()) + QStringLiteral(" x ") +
+                    amount(Money::div(l.total, l.qtd)));
+        if (l.desconto > Money()) {
+            DocLine(QStringLiteral(" Desconto no valor de ") + amount(l.desconto));
+            discounts += l.desconto;
+        }
+    }
+    DocSeparator();
+    DocLine(QStringLiteral("INCIDENCIAS             VALOR        IVA"));
+    Money bases, vat;
+    for (const Incidence& in : o.incidences) {
+        DocLine(PadRight(PadLeft(QString::number(in.rate), 2) + QStringLiteral("% ") + in.descricao, 18) + u' ' +
+                PadLeft(amount(in.base), 10) + u' ' + PadLeft(amount(in.vat), 10));
+        bases += in.base;
+        vat += in.vat;
+    }
+    DocLine(QString());
+    DocLine(QStringLiteral("TOTAL INCIDENCIAS: ") + PadLeft(amount(bases), 10) + u' ' + PadLeft(amount(vat), 10));
+    DocSeparator();
+    if (discounts > Money())
+        DocLine(QStringLiteral("                  DESCONTOS:") + PadLeft(amount(discounts), 12));
+    DocBoldOn();
+    DocLine(QStringLiteral("  TOTAL DO DOCUMENTO:") + PadLeft(amount(o.paid), 12));
+    DocBoldOff();
+    DocSeparator();
+    footer(paymentCode, false);
+}
+
+void PrintControlVoucher(const Outcome& o, const QList<Ticket>& ticked, int paymentCode, const QDate& workDate)
+{
+    header(o, QStringLiteral(" PAGAMENTO DE CONTA CORRENTE"), workDate);
+    DocLine(QStringLiteral("DOCUMENTO       DATA               VALOR"));
+    for (const Ticket& t : ticked)
+        DocLine(PadLeft(QString::number(t.numero), 9) + PadLeft(t.datapag, 15) + PadLeft(amount(t.total), 16));
+    DocLine(QString());
+    DocSeparator();
+    DocBoldOn();
+    DocLine(QStringLiteral("  TOTAL DO PAGAMENTO:") + PadLeft(amount(o.paid), 12));
+    DocBoldOff();
+    DocSeparator();
+    footer(paymentCode, true);
+}
+
+} // namespace AccountPayment

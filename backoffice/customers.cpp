@@ -1,0 +1,56 @@
+#include "backoffice/customers.h"
+
+namespace {
+QPair<QString, QString> same(const char* name)
+{
+    return {QString::fromLatin1(name), QString::fromLatin1(name)};
+}
+} // namespace
+
+const MasterTable& Customers::table()
+{
+    static const MasterTable t{
+        QStringLiteral("clientes"),
+        {QStringLiteral("nome"), QStringLiteral("morada"), QStringLiteral("codpostal"), QStringLiteral("codpostal1"),
+         QStringLiteral("localidade"), QStringLiteral("contribuinte"), QStringLiteral("telefone"),
+         QStringLiteral("fax"), QStringLiteral("telemovel"), QStringLiteral("email"), QStringLiteral("web"),
+         QStringLiteral("datacriacao"), QStringLiteral("obs")},
+        QStringLiteral("codigo"),
+        QStringLiteral("Atenção, já existe um cliente com o mesmo código."),
+        QStringLiteral("codigo"),
+        {{QStringLiteral("SELECT COUNT(*) FROM clientes WHERE codigo=? AND valordivida <> 0"),
+          QStringLiteral("Atenção, este cliente tem dívidas. Não se podem remover clientes com dívidas.")},
+         {QStringLiteral("SELECT COUNT(*) FROM documentos WHERE cliente=?"),
+          QStringLiteral("Atenção, não se podem remover clientes ao qual já foram feitas vendas")}},
+        InvoicingMirror{QStringLiteral("Clientes"),
+                        {same("codigo"),
+                         same("nome"),
+                         same("morada"),
+                         {QStringLiteral("codpostal"), QStringLiteral("codpostalfact")},
+                         same("localidade"),
+                         same("contribuinte"),
+                         {QStringLiteral("telefone1"), QStringLiteral("telefone")},
+                         same("fax"),
+                         same("telemovel"),
+                         same("email"),
+                         same("web"),
+                         same("datacriacao"),
+                         same("obs")},
+                        {{QStringLiteral("valormov"), 0}, {QStringLiteral("valordivida"), 0}}},
+        {{QStringLiteral("SELECT CASE WHEN CAST(? AS INTEGER) > 1 THEN 1 ELSE 0 END"), QStringLiteral("codigo"),
+          QStringLiteral("Os códigos 0 e 1 estão reservados: escolha um código a partir de 2.")}},
+    };
+    return t;
+}
+
+int Customers::NextCode(const Db& db)
+{
+    return std::max(nextMasterCode(db, table()), FirstCode);
+}
+
+void Customers::AddInvoicingPostcode(QVariantMap& values)
+{
+    const QString joined = values.value(QStringLiteral("codpostal")).toString() + QLatin1Char('-') +
+                           values.value(QStringLiteral("codpostal1")).toString();
+    values.insert(QStringLiteral("codpostalfact"), joined);
+}

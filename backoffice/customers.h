@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/mastertable.h"
+
+// The customer file: how a customer is saved and removed, and the code a new one is offered.
+namespace Customers {
+
+// Codes 0 (no customer) and 1 (occasional customer typed by hand) are kept for documents: never offered,
+// never accepted.
+inline constexpr int FirstCode = 2;
+
+// The written columns leave out valormov and valordivida: a till or an account payment may have changed the
+// debt while the editor was open, so a modify never writes it back and a new customer starts at the
+// columns' default 0.
+const MasterTable& table();
+
+// max(highest code + 1, 2).
+int NextCode(const Db& db);
+
+// The invoicing postcode is one text, the two parts joined: "NNNN-NNN".
+void AddInvoicingPostcode(QVariantMap& values);
+
+} // namespace Customers

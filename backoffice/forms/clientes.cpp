@@ -1,0 +1,285 @@
+#include "backoffice/forms/clientes.h"
+
+#include "app/controls/euroedit.h"
+#include "app/controls/exbar.h"
+#include "app/dm.h"
+#include "app/money.h"
+#include "app/ui.h"
+#include "backoffice/customers.h"
+#include "backoffice/forms/pagcli.h"
+
+#include <QDate>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+const QString kSelect = QStringLiteral(
+    "select *, replace(to_char(coalesce(valordivida, 0), 'FM999999990.00'), '.', ',') as divida from clientes "
+    "where codigo > 1");
+
+// The order chosen last stays for the rest of the run.
+QString& lastOrder()
+{
+    static QString sql = kSelect + QStringLiteral(" order by nome");
+    return sql;
+}
+
+MasterListDesc listDesc()
+{
+    MasterListDesc d;
+    d.caption = QStringLiteral("Clientes");
+    d.heading = QStringLiteral("Clientes");
+    d.explanation = QStringLiteral("Nesta opção poderá gerir os clientes e a sua conta corrente.");
+    d.sql = lastOrder();
+    d.sorts = {{QStringLiteral("Código"), QStringLiteral("Ordenar lista por código"), 4,
+                kSelect + QStringLiteral(" order by codigo")},
+               {QStringLiteral("Nome"), QStringLiteral("Ordenar lista por nome"), 5,
+                kSelect + QStringLiteral(" order by nome")},
+               {QStringLiteral("Dívida"), QStringLiteral("Ordenar lista por valor de dívida"), 6,
+                kSelect + QStringLiteral(" order by valordivida desc")}};
+    d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 70},
+                 {QStringLiteral("nome"), QStringLiteral("Nome")},
+                 {QStringLiteral("telefone"), QStringLiteral("Telefone"), 110},
+                 {QStringLiteral("divida"), QStringLiteral("Dívida"), 100}};
+    d.addHint = QStringLiteral("Adicionar um novo cliente");
+    d.modifyHint = QStringLiteral("Modificar o cliente seleccionado");
+    d.removeHint = QStringLiteral("Remover o cliente seleccionado");
+    d.tasks = {{QStringLiteral("Conta Corrente"),
+                QStringLiteral("Pagamento e visualização da conta corrente do cliente seleccionado"), 18, 4}};
+    d.help = {QStringLiteral("Clientes, neste menu poderá gerir os clientes e a sua conta corrente.")};
+    d.removeQuestion = QStringLiteral("Deseja remover este cliente?");
+    return d;
+}
+
+QLineEdit* digits(QWidget* parent, const char* name, int length)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(length);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+QLineEdit* text(QWidget* parent, const char* name, int length)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(length);
+    return e;
+}
+} // namespace
+
+Tclientes::Tclientes(QWidget* parent)
+    : TMasterList(Db(Tdm::MainConnection), Customers::table(), listDesc(), parent)
+{
+    setObjectName(QStringLiteral("Tclientes"));
+    connect(bar, &TExBar::MenuItemClick, this, [this](int id) {
+        if (id >= 5 && id <= 7)
+            lastOrder() = listDesc().sorts[id - 5].sql;
+    });
+}
+
+TMasterEditor* Tclientes::createEditor()
+{
+    return new Teditclientes(this);
+}
+
+void Tclientes::taskClick(int id)
+{
+    if (id != 4 || lista->currentRow() < 0 || lista->rowCount() == 0)
+        return;
+    const int code = currentCode();
+    Tpagcli form(code, currentRow().value(QStringLiteral("nome")).toString(), this);
+    form.exec();
+    reopen(code);
+}
+
+Teditclientes::Teditclientes(QWidget* parent)
+    : TMasterEditor(Db(Tdm::MainConnection), Customers::table(),
+                    {QStringLiteral("Propriedades de Cliente"), QStringLiteral("Edição de Clientes"),
+                     QStringLiteral("Tem de inserir um nome para o cliente.")},
+                    parent)
+{
+    setObjectName(QStringLiteral("Teditclientes"));
+    QFormLayout* form = formLayout();
+    delete form->takeRow(codigo).labelItem->widget();
+    delete form->takeRow(descricao).labelItem->widget();
+
+    pcontrol = new QTabWidget(this);
+    pcontrol->setObjectName(QStringLiteral("pcontrol"));
+
+    auto* dados = new QWidget(pcontrol);
+    auto* f1 = new QFormLayout(dados);
+    codigo->setReadOnly(false);
+    codigo->setFocusPolicy(Qt::ClickFocus);
+    codigo->setMaxLength(6);
+    codigo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), codigo));
+    f1->addRow(QStringLiteral("Código"), codigo);
+    descricao->setObjectName(QStringLiteral("nome"));
+    f1->addRow(QStringLiteral("Nome"), descricao);
+    morada = text(dados, "morada", 50);
+    f1->addRow(QStringLiteral("Morada"), morada);
+    codpostal = digits(dados, "codpostal", 4);
+    codpostal->setMaximumWidth(50);
+    codpostal1 = digits(dados, "codpostal1", 3);
+    codpostal1->setMaximumWidth(40);
+    localidade = text(dados, "localidade", 30);
+    auto* postRow = new QHBoxLayout;
+    postRow->addWidget(codpostal);
+    postRow->addWidget(new QLabel(QStringLiteral("-"), dados));
+    postRow->addWidget(codpostal1);
+    postRow->addWidget(localidade, 1);
+    f1->addRow(QStringLiteral("Cód. Postal"), postRow);
+    // The column holds 12 characters: a longer number is refused rather than cut.
+    contribuinte = digits(dados, "contribuinte", 12);
+    contribuinte->setMaximumWidth(130);
+    f1->addRow(QStringLiteral("Contribuinte"), contribuinte);
+    pcontrol->addTab(dados, QStringLiteral("Dados do Cliente"));
+
+    auto* contactos = new QWidget(pcontrol);
+    auto* f2 = new QFormLayout(contactos);
+    telefone = digits(contactos, "telefone", 15);
+    fax = digits(contactos, "fax", 15);
+    telemovel = digits(contactos, "telemovel", 15);
+    email = text(contactos, "email", 50);
+    web = text(contactos, "web", 50);
+    datacriacao = text(contactos, "datacriacao", 15);
+    datacriacao->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/.-]*")), datacriacao));
+    f2->addRow(QStringLiteral("Telefone"), telefone);
+    f2->addRow(QStringLiteral("Fax"), fax);
+    f2->addRow(QStringLiteral("Telemóvel"), telemovel);
+    f2->addRow(QStringLiteral("Email"), email);
+    f2->addRow(QStringLiteral("Web"), web);
+    f2->addRow(QStringLiteral("Data Criação"), datacriacao);
+    pcontrol->addTab(contactos, QStringLiteral("Contactos"));
+
+    auto* outras = new QWidget(pcontrol);
+    auto* f3 = new QFormLayout(outras);
+    valormov = new TEuroEdit(outras);
+    valormov->setObjectName(QStringLiteral("valormov"));
+    valormov->setReadOnly(true);
+    valormov->hide();
+    valordivida = new TEuroEdit(outras);
+    valordivida->setObjectName(QStringLiteral("valordivida"));
+    valordivida->setReadOnly(true);
+    valordivida->setMaximumWidth(120);
+    auto* debtRow = new QHBoxLayout;
+    debtRow->addWidget(valordivida);
+    debtRow->addWidget(new QLabel(QStringLiteral("€"), outras));
+    debtRow->addStretch();
+    f3->addRow(QStringLiteral("Valor Dívida"), debtRow);
+    // The column holds 50 characters.
+    observacoes = new QPlainTextEdit(outras);
+    observacoes->setObjectName(QStringLiteral("observacoes"));
+    f3->addRow(QStringLiteral("Observações"), observacoes);
+    pcontrol->addTab(outras, QStringLiteral("Outras Informações"));
+
+    form->addRow(pcontrol);
+    setMinimumWidth(480);
+
+    connect(datacriacao, &QLineEdit::editingFinished, this, [this] { Ui::guarded([this] { checkDate(); }); });
+}
+
+bool Teditclientes::checkDate()
+{
+    const QString t = datacriacao->text().trimmed();
+    if (t.isEmpty())
+        return true;
+    QDate d = QDate::fromString(t, kDateFormat);
+    if (!d.isValid())
+        d = QDate::fromString(QString(t).replace(QLatin1Char('-'), QLatin1Char('/')).replace(QLatin1Char('.'), QLatin1Char('/')),
+                              kDateFormat);
+    if (!d.isValid()) {
+        pcontrol->setCurrentIndex(1);
+        return refuse(QStringLiteral("Data Inválida."), datacriacao);
+    }
+    datacriacao->setText(d.toString(kDateFormat));
+    return true;
+}
+
+void Teditclientes::startAddWith(int nextCode)
+{
+    m_nextCode = nextCode;
+    startAdd();
+}
+
+void Teditclientes::prepareAdd()
+{
+    codigo->setText(QString::number(m_nextCode > 0 ? m_nextCode : Customers::NextCode(m_db)));
+    m_nextCode = 0;
+    if (datacriacao->text().isEmpty())
+        datacriacao->setText(QDate::currentDate().toString(kDateFormat));
+    valormov->setText(QStringLiteral("0"));
+    valordivida->setText(QStringLiteral("0"));
+    pcontrol->setCurrentIndex(0);
+}
+
+void Teditclientes::loadRow(const QSqlRecord& row)
+{
+    auto v = [&](const char* name) { return row.value(QString::fromLatin1(name)).toString(); };
+    descricao->setText(v("nome"));
+    morada->setText(v("morada"));
+    codpostal->setText(v("codpostal"));
+    codpostal1->setText(v("codpostal1"));
+    localidade->setText(v("localidade"));
+    contribuinte->setText(v("contribuinte"));
+    telefone->setText(v("telefone"));
+    fax->setText(v("fax"));
+    telemovel->setText(v("telemovel"));
+    email->setText(v("email"));
+    web->setText(v("web"));
+    observacoes->setPlainText(v("obs"));
+    const QDate created = row.value(QStringLiteral("datacriacao")).toDate();
+    datacriacao->setText(created.isValid() ? created.toString(kDateFormat) : QString());
+    valormov->setText(Money::fromSql(row.value(QStringLiteral("valormov"))).toPlain());
+    valordivida->setText(Money::fromSql(row.value(QStringLiteral("valordivida"))).toPlain());
+    pcontrol->setCurrentIndex(0);
+}
+
+bool Teditclientes::checkFields()
+{
+    if (codigo->text().isEmpty()) {
+        pcontrol->setCurrentIndex(0);
+        return refuse(QStringLiteral("Tem de inserir um código para o cliente."), codigo);
+    }
+    if (observacoes->toPlainText().size() > 50) {
+        pcontrol->setCurrentIndex(2);
+        return refuse(QStringLiteral("As observações não podem ter mais de 50 caracteres."), observacoes);
+    }
+    return checkDate();
+}
+
+void Teditclientes::collect(QVariantMap& values) const
+{
+    const QDate created = QDate::fromString(datacriacao->text(), kDateFormat);
+    values = {{QStringLiteral("codigo"), codigo->text().toInt()},
+              {QStringLiteral("nome"), descricao->text()},
+              {QStringLiteral("morada"), morada->text()},
+              {QStringLiteral("codpostal"), codpostal->text()},
+              {QStringLiteral("codpostal1"), codpostal1->text()},
+              {QStringLiteral("localidade"), localidade->text()},
+              {QStringLiteral("contribuinte"), contribuinte->text()},
+              {QStringLiteral("telefone"), telefone->text()},
+              {QStringLiteral("fax"), fax->text()},
+              {QStringLiteral("telemovel"), telemovel->text()},
+              {QStringLiteral("email"), email->text()},
+              {QStringLiteral("web"), web->text()},
+              {QStringLiteral("datacriacao"), created.isValid() ? QVariant(created) : QVariant()},
+              {QStringLiteral("obs"), observacoes->toPlainText()}};
+    Customers::AddInvoicingPostcode(values);
+}
+
+void Teditclientes::clearFields()
+{
+    for (QLineEdit* e : {morada, codpostal, codpostal1, localidade, contribuinte, telefone, fax, telemovel, email, web})
+        e->clear();
+    observacoes->clear();
+}

@@ -1,0 +1,69 @@
+#include "backoffice/forms/sync.h"
+
+#include "app/dm.h"
+#include "app/inifile.h"
+#include "app/invoicing.h"
+#include "app/settings.h"
+#include "app/ui.h"
+#include "backoffice/invoicingimport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Tsync::Tsync(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+{
+    setObjectName(QStringLiteral("Tsync"));
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(new QLabel(QStringLiteral("Aguarde por favor... sincronização da base de dados em curso."), this));
+    progress = new QProgressBar(this);
+    progress->setRange(0, InvoicingImport::Steps);
+    progress->setValue(0);
+    top->addWidget(progress);
+    setFixedWidth(420);
+}
+
+void Tsync::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_started) {
+        m_started = true;
+        // Painted before the work starts.
+        QTimer::singleShot(500, this, [this] { ttTimer(); });
+    }
+}
+
+void Tsync::ttTimer()
+{
+    QString failure;
+    if (!QFileInfo::exists(FindFileIgnoringCase(QStringLiteral("Fanvo.udl")))) {
+        failure = InvoicingImport::MissingLinkMessage;
+    } else {
+        Db fact;
+        try {
+            fact = invoicingDb();
+        } catch (const DbError&) {
+            failure = InvoicingImport::ConnectionMessage;
+        }
+        if (failure.isEmpty()) {
+            try {
+                InvoicingImport::Run(Db(Tdm::MainConnection), fact, settings().InvoicingVatIncluded, [this] {
+                    progress->setValue(progress->value() + 1);
+                    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                });
+            } catch (const DbError& e) {
+                failure = QStringLiteral("A sincronização com a facturação falhou e nada foi alterado:\n") +
+                          e.message() +
+                          QStringLiteral("\nA aplicação irá continuar mas com a ligação desactivada.");
+            }
+        }
+    }
+    if (!failure.isEmpty())
+        settings().InvoicingLink = false;
+    accept();
+    if (!failure.isEmpty())
+        Ui::error(failure);
+}

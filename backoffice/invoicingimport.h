@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/db.h"
+
+#include <functional>
+
+// The start-up import when the invoicing link is on: the invoicing program is the master of the product data.
+namespace InvoicingImport {
+
+inline constexpr int Steps = 9;
+
+inline const QString MissingLinkMessage = QStringLiteral(
+    "Está seleccionada a ligação à facturação mas não existe o ficheiro Fanvo.udl. Por favor verifique a "
+    "situação.\nA aplicação irá continuar mas com a ligação desactivada, o que pode provocar inexactidão dos "
+    "preços, produtos e stocks");
+inline const QString ConnectionMessage = QStringLiteral(
+    "Erro na ligação à facturação. Por favor verifique se a base de dados está online e se o ficheiro Fanvo.udl "
+    "está configurado.\nA aplicação irá continuar mas com a ligação desactivada, o que pode provocar inexactidão "
+    "dos preços, produtos e stocks");
+
+// Replaces families, sub-families, VAT rates, units, stock balances, suppliers and products by the invoicing
+// rows and adds or updates the customers, in one transaction on `local`: on any error nothing is replaced
+// (DbError). Kept for rows that already exist: the products' columns the invoicing program does not have
+// (sizes and colours, editions, variable price, promotion, best-seller, scale) and the suppliers' second
+// postcode part. The placeholder rows of code 0 are there afterwards. `step` is called after each table.
+void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const std::function<void()>& step = {});
+
+} // namespace InvoicingImport

@@ -1,0 +1,127 @@
+#include "backoffice/accountpayment.h"
+#include "tests/support/testdb.h"
+
+#include <QSqlRecord>
+
+using namespace AccountPayment;
+
+namespace {
+
+class AccountPaymentTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* t : {"clientes", "documentos", "vendas", "TKConvert", "iva"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        db().exec("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), (6, 'Reduzida', 6)");
+        db().exec("INSERT INTO clientes (codigo, nome, valordivida) VALUES (5, 'Ana', 20)");
+        ticket(10, "10", 5);
+        ticket(11, "12.30", 5);
+        ticket(12, "5", 5);
+        ticket(13, "8", 1); // paid at the till: not an account ticket
+        line(10, "Pão", 6, "2", "10");
+        line(11, "Vinho", 23, "1", "12.30");
+        line(12, "Queijo", 23, "0.5", "3");
+        line(12, "Leite", 6, "1", "2");
+        m_vd = db().scalar("SELECT VD FROM numdoc").toInt();
+    }
+    static void ticket(int n, const char* total, int payment)
+    {
+        db().exec("INSERT INTO documentos (data, numero, doc, cliente, total, anulado, pago, pagamento, datapag) "
+                  "VALUES ('2026-05-02', ?, 'TK', 5, ?, 0, 0, ?, '2026-05-02')",
+                  {n, total, payment});
+    }
+    static void line(int n, const char* d, int iva, const char* qtd, const char* total)
+    {
+        db().exec("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, total) "
+                  "VALUES ('2026-05-02', ?, 'TK', 1, ?, ?, ?, ?)",
+                  {n, QString::fromUtf8(d), iva, qtd, total});
+    }
+    static QString one(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toString(); }
+    int m_vd = 0;
+};
+
+TEST_F(AccountPaymentTest, PendingTicketsAndPaymentCodes)
+{
+    QList<int> numbers;
+    Money sum;
+    for (const Ticket& t : Pending(db(), 5)) {
+        numbers << t.numero;
+        sum += t.total;
+    }
+    EXPECT_EQ(numbers, QList<int>({10, 11, 12}));
+    EXPECT_EQ(sum.toDot(2), "27.30");
+    // "Visa" is a credit card, "Multibanco" a debit card, as the till books them.
+    EXPECT_EQ(QList<int>({PaymentCode(0), PaymentCode(1), PaymentCode(2), PaymentCode(3)}), QList<int>({1, 2, 4, 3}));
+}
+
+TEST_F(AccountPaymentTest, ThreeTicketsBecomeOneCashSale)
+{
+    const QDate day(2026, 6, 1);
+    const Outcome o = Pay(db(), 5, "Ana", Pending(db(), 5), 3, Option::CashSale, day);
+    EXPECT_EQ(o.cashSale, m_vd + 1);
+    EXPECT_EQ(one("SELECT VD FROM numdoc").toInt(), m_vd + 1);
+    EXPECT_EQ(one("SELECT string_agg(descricao, ',' ORDER BY id) FROM vendas WHERE doc='VD'"),
+              "Pão,Vinho,Queijo,Leite");
+    const QSqlRecord d = db().rows("SELECT cliente, nome, total, liquido, pago, pagamento, data FROM documentos "
+                                   "WHERE doc='VD'")
+                             .first();
+    EXPECT_EQ(d.value(0).toInt(), 5);
+    EXPECT_EQ(d.value(1).toString(), "Ana");
+    EXPECT_EQ(Money::fromSql(d.value(2)).toDot(2), "27.30");
+    // 10/1.06 + 12.30/1.23 + 3/1.23 + 2/1.06, each to four decimals
+    EXPECT_EQ(Money::fromSql(d.value(3)).toDot(4), "23.7598");
+    EXPECT_EQ(d.value(4).toInt(), 1);
+    EXPECT_EQ(d.value(5).toInt(), 3);
+    EXPECT_EQ(d.value(6).toDate(), day);
+    EXPECT_EQ(one("SELECT string_agg(TK || '>' || VD, ',' ORDER BY TK) FROM TKConvert"),
+              QStringLiteral("10>%1,11>%1,12>%1").arg(m_vd + 1));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM documentos WHERE doc='TK' AND pago=1 AND anulado=1 AND tipo=0 AND "
+                  "pagamento=3"),
+              "3");
+    EXPECT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 0.0); // 20 - 27.30, floored
+    ASSERT_EQ(o.incidences.size(), 2);
+    EXPECT_EQ(o.incidences[0].rate, 6);
+    EXPECT_EQ(o.incidences[0].descricao, "Reduzida");
+    EXPECT_EQ(o.incidences[1].total.toDot(2), "15.30");
+}
+
+TEST_F(AccountPaymentTest, WithoutADocumentTheTicketsStayTickets)
+{
+    const QList<Ticket> pending = Pending(db(), 5);
+    Pay(db(), 5, "Ana", {pending[0], pending[2]}, 1, Option::NoDocument, QDate(2026, 6, 1));
+    EXPECT_EQ(one("SELECT string_agg(numero || ':' || pago || anulado || pagamento, ',' ORDER BY numero) FROM "
+                  "documentos"),
+              "10:101,11:005,12:101,13:001");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM TKConvert"), "0");
+    EXPECT_EQ(one("SELECT VD FROM numdoc").toInt(), m_vd);
+    EXPECT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 5.0);
+}
+
+TEST_F(AccountPaymentTest, AFailureLeavesNothingHalfDone)
+{
+    const QList<Ticket> pending = Pending(db(), 5);
+    auto unchanged = [&] {
+        EXPECT_EQ(one("SELECT COUNT(*) FROM documentos WHERE pago=1 OR anulado=1 OR doc='VD'"), "0");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM vendas WHERE doc='VD'"), "0");
+        EXPECT_EQ(one("SELECT VD FROM numdoc").toInt(), m_vd);
+        EXPECT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 20.0);
+    };
+    // The last ticket was settled meanwhile on another workstation.
+    db().exec("UPDATE documentos SET pago=1 WHERE numero=12");
+    EXPECT_THROW(Pay(db(), 5, "Ana", pending, 1, Option::CashSale, QDate(2026, 6, 1)), DbError);
+    db().exec("UPDATE documentos SET pago=0 WHERE numero=12");
+    unchanged();
+
+    // The conversion fails after the cash sale was written.
+    db().exec("ALTER TABLE TKConvert RENAME TO tkconvert_x");
+    EXPECT_THROW(Pay(db(), 5, "Ana", pending, 1, Option::CashSale, QDate(2026, 6, 1)), DbError);
+    db().exec("ALTER TABLE tkconvert_x RENAME TO TKConvert");
+    unchanged();
+}
+
+} // namespace
