@@ -41,26 +41,26 @@ QString csvField(const QString& f)
 
 } // namespace
 
-ReportRows masterTableRows(const Db& db, MasterTable table, bool byDescription, int family)
+ReportRows masterTableRows(const Db& db, ListedTable table, bool byDescription, int family)
 {
     const QString order = orderWord(byDescription);
     switch (table) {
-    case MasterTable::PaymentTypes:
+    case ListedTable::PaymentTypes:
         return ReportRows::fromQuery(db,
                                      QStringLiteral("SELECT codigo, descricao FROM tipospagamento ORDER BY ") + order);
-    case MasterTable::Vat:
+    case ListedTable::Vat:
         return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao, factor FROM iva ORDER BY ") + order);
-    case MasterTable::Units:
+    case ListedTable::Units:
         return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao FROM unidades ORDER BY ") + order);
-    case MasterTable::Families:
+    case ListedTable::Families:
         return ReportRows::fromQuery(db, QStringLiteral("SELECT codigo, descricao FROM familias ORDER BY ") + order);
-    case MasterTable::Subfamilies:
+    case ListedTable::Subfamilies:
         return ReportRows::fromQuery(db,
                                      QStringLiteral("SELECT f.codigo, f.descricao, s.codigo, s.descricao "
                                                     "FROM familias f INNER JOIN subfamilias s ON f.codigo = s.familia "
                                                     "ORDER BY f.descricao, f.codigo, s.") +
                                          order);
-    case MasterTable::SubfamiliesOfFamily:
+    case ListedTable::SubfamiliesOfFamily:
         return ReportRows::fromQuery(
             db, QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia = ? ORDER BY ") + order,
             {family});

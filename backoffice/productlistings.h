@@ -16,10 +16,10 @@
 // Data of the master-table, product, stock and product sales listings.
 
 // The master tables that have a listing of their own.
-enum class MasterTable { PaymentTypes, Vat, Units, Families, Subfamilies, SubfamiliesOfFamily };
+enum class ListedTable { PaymentTypes, Vat, Units, Families, Subfamilies, SubfamiliesOfFamily };
 // Rows by code or by description. Subfamilies: codigo, descricao (family), codigo_1, descricao_1
 // (subfamily), by family description; of one family: codigo, descricao.
-ReportRows masterTableRows(const Db& db, MasterTable table, bool byDescription, int family = 0);
+ReportRows masterTableRows(const Db& db, ListedTable table, bool byDescription, int family = 0);
 // Code and description of a table's rows by description; `from` leaves out codes below it.
 QList<std::pair<int, QString>> codeNames(const Db& db, const QString& table, int from = INT_MIN);
 

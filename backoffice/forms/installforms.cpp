@@ -62,8 +62,8 @@ void registerRun(const QString& name, std::function<void()> listing)
 
 void InstallBackofficeForms()
 {
-    for (MasterTable t : {MasterTable::PaymentTypes, MasterTable::Vat, MasterTable::Units, MasterTable::Families,
-                          MasterTable::Subfamilies, MasterTable::SubfamiliesOfFamily})
+    for (ListedTable t : {ListedTable::PaymentTypes, ListedTable::Vat, ListedTable::Units, ListedTable::Families,
+                          ListedTable::Subfamilies, ListedTable::SubfamiliesOfFamily})
         registerDialog(Tlisttabela::className(t), [t](QWidget* p) { return new Tlisttabela(t, p); });
     for (ProductGroup g :
          {ProductGroup::Supplier, ProductGroup::Family, ProductGroup::Subfamily, ProductGroup::Characteristic})

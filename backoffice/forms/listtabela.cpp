@@ -34,16 +34,16 @@ const QString orderHelp = QStringLiteral("Por favor seleccione o tipo de ordena√
 
 } // namespace
 
-QString Tlisttabela::className(MasterTable table)
+QString Tlisttabela::className(ListedTable table)
 {
     return QLatin1String(tableInfo[int(table)].className);
 }
 
-Tlisttabela::Tlisttabela(MasterTable table, QWidget* parent)
+Tlisttabela::Tlisttabela(ListedTable table, QWidget* parent)
     : ListingDialog(className(table), QString::fromUtf8(tableInfo[int(table)].caption), parent), m_table(table)
 {
     const TableInfo& info = tableInfo[int(table)];
-    if (table == MasterTable::SubfamiliesOfFamily) {
+    if (table == ListedTable::SubfamiliesOfFamily) {
         m_family = addCombo(QStringLiteral("familia"), QStringLiteral("Fam√≠lia"), {});
         m_families.fill(m_family, {}, 0, codeNames(db(), QStringLiteral("familias"), 1));
         // No "all" entry here: the list holds the families only.

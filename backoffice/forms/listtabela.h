@@ -12,14 +12,14 @@ class Tlisttabela : public ListingDialog
 {
     Q_OBJECT
 public:
-    Tlisttabela(MasterTable table, QWidget* parent = nullptr);
-    static QString className(MasterTable table);
+    Tlisttabela(ListedTable table, QWidget* parent = nullptr);
+    static QString className(ListedTable table);
 
 protected:
     void confirm() override;
 
 private:
-    MasterTable m_table;
+    ListedTable m_table;
     QRadioButton* m_byCode;
     QComboBox* m_family = nullptr;
     CodeList m_families;

@@ -48,18 +48,18 @@ void totalsLine(ReportBand& band, const QString& caption, const QList<ListingCol
 
 } // namespace
 
-ReportPtr masterTableReport(MasterTable table, ReportRows rows, const QString& orderText, const QString& family)
+ReportPtr masterTableReport(ListedTable table, ReportRows rows, const QString& orderText, const QString& family)
 {
     static const QString titles[] = {
         QStringLiteral("Listagem de Tipos de Pagamento"), QStringLiteral("Listagem de Iva"),
         QStringLiteral("Listagem de Unidades"),           QStringLiteral("Listagem de Famílias"),
         QStringLiteral("Listagem Geral de SubFamílias"),  QStringLiteral("Listagem de SubFamílias")};
     ListingLines lines;
-    if (table == MasterTable::SubfamiliesOfFamily)
+    if (table == ListedTable::SubfamiliesOfFamily)
         lines.append({QStringLiteral("Família"), family});
     lines.append({QStringLiteral("Ordenação"), orderText});
     ReportPtr r = framed(titles[int(table)], lines);
-    if (table == MasterTable::Subfamilies) {
+    if (table == ListedTable::Subfamilies) {
         const QList<ListingColumn> cols = {{QStringLiteral("SubFamília"), QStringLiteral("descricao_1"), 120},
                                            {QStringLiteral("Código"), QStringLiteral("codigo_1"), 30}};
         ReportBand& g = r->addGroup(QStringLiteral("codigo")).setHeight(13);
@@ -72,7 +72,7 @@ ReportPtr masterTableReport(MasterTable table, ReportRows rows, const QString& o
     } else {
         QList<ListingColumn> cols = {{QStringLiteral("Código"), QStringLiteral("codigo"), 25},
                                      {QStringLiteral("Descrição"), QStringLiteral("descricao"), 120}};
-        if (table == MasterTable::Vat)
+        if (table == ListedTable::Vat)
             cols.append({QStringLiteral("Factor"), QStringLiteral("factor"), 30, {}, Right});
         addColumns(&r->columnHeader(), r->detail(), cols);
     }

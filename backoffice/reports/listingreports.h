@@ -12,7 +12,7 @@ using ReportPtr = std::unique_ptr<Report>;
 
 // Master tables: by code or description ("Código"/"Descrição" in the order line). `family` names the
 // family of the subfamilies-of-one-family listing.
-ReportPtr masterTableReport(MasterTable table, ReportRows rows, const QString& orderText, const QString& family = {});
+ReportPtr masterTableReport(ListedTable table, ReportRows rows, const QString& orderText, const QString& family = {});
 
 // Product catalogues grouped by supplier, family, subfamily or characteristic.
 ReportPtr productGroupReport(ProductGroup g, ReportRows rows);

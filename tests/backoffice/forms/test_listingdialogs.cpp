@@ -138,18 +138,18 @@ TEST_F(ListingDialogs, MasterTablesEmptyOrPrinted)
     TAVIX_REQUIRE_DB();
     settings().CompanyName = QStringLiteral("Loja do Teste");
     // An empty family table still prints its frame; the others say so.
-    Tlisttabela families(MasterTable::Families);
+    Tlisttabela families(ListedTable::Families);
     QTest::mouseClick(families.confirmButton(), Qt::LeftButton);
     ASSERT_EQ(m_out.previews.size(), 1);
     EXPECT_TRUE(m_ui.shown().isEmpty());
-    Tlisttabela sub(MasterTable::SubfamiliesOfFamily);
+    Tlisttabela sub(ListedTable::SubfamiliesOfFamily);
     QTest::mouseClick(sub.confirmButton(), Qt::LeftButton);
     EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Não existem dados para processar.")});
 
     db().exec(
         QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #'), (1, 'Bebidas')"));
     db().exec(QStringLiteral("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Sumos', 1)"));
-    Tlisttabela byFamily(MasterTable::SubfamiliesOfFamily);
+    Tlisttabela byFamily(ListedTable::SubfamiliesOfFamily);
     QComboBox* list = byFamily.combo(QStringLiteral("familia"));
     EXPECT_EQ(list->count(), 1); // never the placeholder family
     byFamily.findChild<QRadioButton*>(QStringLiteral("imprimir"))->setChecked(true);
