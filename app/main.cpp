@@ -1,3 +1,4 @@
+#include "app/forms/installappforms.h"
 #include "app/forms/startup.h"
 #include "backoffice/forms/installforms.h"
 #include "masterdata/forms/installforms.h"
@@ -6,6 +7,7 @@
 int main(int argc, char** argv)
 {
     InstallTillStartupHooks();
+    InstallAppForms();
     InstallMasterdataForms();
     InstallBackofficeForms();
     return tavixMain(argc, argv);

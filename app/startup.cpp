@@ -31,11 +31,11 @@ bool MainCloseQuery()
     return run().CloseRetry || !run().SpotCreated;
 }
 
+QString Startup::version() { return QStringLiteral("6.6.0.c"); }
+
 QString Startup::caption()
 {
-    return QStringLiteral("%1 (V%2.%3.%4.%5) (PostgreSQL)")
-        .arg(QStringLiteral("Orvane Tavix"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("0"),
-             QStringLiteral("c"));
+    return QStringLiteral("%1 (V%2) (PostgreSQL)").arg(QStringLiteral("Orvane Tavix"), version());
 }
 
 Startup::Result Startup::run()

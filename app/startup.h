@@ -56,6 +56,8 @@ public:
 
     // "Orvane Tavix (V6.6.0.c) (PostgreSQL)".
     static QString caption();
+    // "6.6.0.c", the version of the build.
+    static QString version();
 
 private:
     bool connect();

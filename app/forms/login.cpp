@@ -104,7 +104,7 @@ Tlogin::Tlogin(QWidget* parent) : TcsEZForm(parent)
     layout->addLayout(grid);
     layout->addStretch();
 
-    connect(ok, &QPushButton::clicked, this, &Tlogin::okClick);
+    connect(ok, &QPushButton::clicked, this, [this] { Ui::guarded([this] { okClick(); }); });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     utilizador->addItems(UserLogins(dm->cn));

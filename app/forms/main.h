@@ -1,9 +1,15 @@
 #pragma once
 
+#include "app/forms/mainmenu.h"
+
+#include <QHash>
 #include <QMainWindow>
 #include <QTimer>
 
+class QAction;
+class QDialog;
 class QLabel;
+class QToolBar;
 
 // The background picture: drawn centred on white.
 class TBackgroundFill : public QWidget
@@ -31,6 +37,12 @@ public:
 
     TBackgroundFill* panofundo;
     QLabel* loginPanel; // third panel of the status bar: the signed-in login
+    QToolBar* tb;
+
+    // The menu item or toolbar button by objectName ("Famlias1", "ToolbarButton977"); nullptr when none.
+    QAction* item(const QString& objectName) const;
+    // Enables the items whose form, report or till window is there to open; hidden and disabled ones stay so.
+    void refreshMenuState();
 
     // Loads a picture file as the background; one that does not load leaves it white.
     void setBackground(const QString& file);
@@ -47,9 +59,23 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void ttcloseTimer();
+    void ttlancamentoTimer();
+    void buildMenu();
+    void buildToolbar();
+    bool available(MenuAction action, const QString& target) const;
+    void runAction(MenuAction action, const QString& target, Prefill prefill, Listing listing);
+    void openForm(const QString& target, Prefill prefill);
+    void prefillForm(QDialog* form, Prefill prefill);
+    void previewListing(const QString& report, Listing listing);
+    void FrontOffice1Click();
+    void Lanarjaneladeespera1Click();
+    void Fecharjaneladeespera1Click();
+
+    QHash<QString, QAction*> m_items; // by objectName
 
     QTimer m_ttlancamento;
     QTimer m_ttclose;

@@ -2,6 +2,7 @@
 
 #include "app/controls/msgbox.h"
 #include "app/controls/reportprint.h"
+#include "app/debugtrace.h"
 #include "app/devices/display.h"
 #include "app/dm.h"
 #include "app/forms/main.h"
@@ -15,6 +16,7 @@ int tavixMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane Tavix"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
+    InitDebugTrace();
     installMessageBoxes();
     installReportOutput();
     // The program ends when its main window closes, whatever other windows are left.

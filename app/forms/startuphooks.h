@@ -10,6 +10,9 @@ struct StartupHooks
     std::function<void()> operatorSignIn;
     // Tfrontoffice, modal: the sales screen, 800 x 600 in the middle of the screen.
     std::function<void()> salesScreen;
+    // Shows Tspot, the customer waiting window, modeless: created on first use, shown again afterwards
+    // (it sets SpotCreated and SpotShowing). The main window's items for it stay disabled while this is empty.
+    std::function<void()> showSpot;
     // Closes Tspot, the customer waiting window, while it shows (the main window's close does it first).
     std::function<void()> closeSpot;
     // Tsync, modal: the import from the invoicing database when "Ligacao Facturacao" is on.

@@ -1,0 +1,565 @@
+#include "app/configuration.h"
+
+#include "app/constants.h"
+#include "app/db.h"
+#include "app/globals.h"
+#include "app/inifile.h"
+#include "app/ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using C = Configuration;
+
+QStringList noYes() { return {QStringLiteral("Não"), QStringLiteral("Sim")}; }
+
+QStringList ports(const QString& off)
+{
+    QStringList l{off};
+    for (int i = 1; i <= 12; ++i)
+        l << QStringLiteral("COM%1").arg(i);
+    return l;
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l << QString::number(i);
+    return l;
+}
+
+QStringList prefixes() { return QStringList{QStringLiteral("--")} + numbers(20, 29); }
+
+QStringList formats() { return {QStringLiteral("Talão"), QStringLiteral("A4")}; }
+
+// What the dialog writes of a text into the file: a line break would start keys of its own.
+QString firstLine(const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n\v\f\u2028\u2029\u0085]"));
+    const qsizetype at = text.indexOf(lineBreak);
+    return at < 0 ? text : text.left(at);
+}
+
+// Memos are kept with the line breaks documents have always been stored with.
+QString memoForStorage(const QString& text)
+{
+    QString t = text.left(ConfigLimits::Memo);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return t.left(ConfigLimits::Memo);
+}
+
+std::optional<int> wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<Money> amount(const QString& text)
+{
+    const auto v = Money::parse(text.trimmed());
+    if (!v || *v < Money())
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+Configuration LoadConfiguration(const Db& db)
+{
+    Configuration c;
+    static_cast<Settings&>(c) = settings();
+    QSqlQuery q = db.query(QStringLiteral("SELECT textoeti, texto FROM configuracao LIMIT 1"));
+    if (q.next()) {
+        c.LabelText = q.value(0).toInt();
+        c.LabelTitle = q.value(1).toString();
+    }
+    return c;
+}
+
+QList<QPair<int, QString>> ClosingFamilies(const Db& db)
+{
+    QList<QPair<int, QString>> out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT codigo, descricao FROM familias ORDER BY descricao, codigo"));
+    while (q.next())
+        out.append({q.value(0).toInt(), q.value(1).toString()});
+    return out;
+}
+
+const QList<ConfigChoice>& ConfigurationChoices()
+{
+    static const QList<ConfigChoice> choices = [] {
+        const QStringList copies = numbers(1, 9);
+        const QStringList digits = numbers(1, 7);
+        QStringList series{QStringLiteral("Não utilizar")};
+        for (char l = 'A'; l <= 'Z'; ++l)
+            series << QString(QChar(l));
+        return QList<ConfigChoice>{
+            // Ponto de Venda
+            {QStringLiteral("fLCDPort"), ports(QStringLiteral("Desactivado")), &C::DisplayPort},
+            {QStringLiteral("fPrinterType"),
+             {QStringLiteral("Desactivada"), QStringLiteral("Modo Texto"), QStringLiteral("Modo Gráfico")},
+             &C::PosPrinterType},
+            {QStringLiteral("fespacoscorte"), QStringList{QStringLiteral("Nenhum")} + numbers(1, 15), &C::CutLineFeeds},
+            {QStringLiteral("fbalanca"), ports(QStringLiteral("Desactivado")), &C::ScalePort},
+            {QStringLiteral("fCheckTroco"), noYes(), &C::CheckChange},
+            {QStringLiteral("fCheckLogin"), noYes(), &C::AskLogin},
+            {QStringLiteral("fLoginTimer"),
+             {QStringLiteral("Desactivado"), QStringLiteral("15 Segundos"), QStringLiteral("30 Segundos"),
+              QStringLiteral("45 Segundos"), QStringLiteral("1 Minuto"), QStringLiteral("2 Minutos"),
+              QStringLiteral("3 Minutos"), QStringLiteral("5 Minutos"), QStringLiteral("10 Minutos"),
+              QStringLiteral("15 Minutos")},
+             &C::LoginTimer},
+            {QStringLiteral("fVendedor"), noYes(), &C::PrintSeller},
+            {QStringLiteral("fTKMode"), {QStringLiteral("Ticket COM emissão"), QStringLiteral("Venda a Dinheiro")},
+             &C::DefaultDocument},
+            {QStringLiteral("fShowLiquido"), {QStringLiteral("Bruto"), QStringLiteral("Líquido")},
+             &C::NetPricesOnTicket},
+            {QStringLiteral("fShowBarCode"), noYes(), &C::BarcodeOnTicket},
+            {QStringLiteral("fserienum"), series, &C::SeriesIndex},
+            // Etiquetas e Código de Barras
+            {QStringLiteral("ftipoetiq"),
+             {QStringLiteral("Individuais"), QStringLiteral("Grandes (48,5 x 25,4) A4"),
+              QStringLiteral("Pequenas (35,6 x 16,9) A4"), QStringLiteral("Rolo 25 x 55 mm"),
+              QStringLiteral("Extra (60,0 x 30,0) A4")},
+             &C::LabelType},
+            {QStringLiteral("textoeti"), {QStringLiteral("Descrição do Produto"), QStringLiteral("Referência do Produto")},
+             &C::LabelText},
+            {QStringLiteral("fcodpeso"), prefixes(), &C::WeightPrefix},
+            {QStringLiteral("fcodpeso2"), prefixes(), &C::WeightPrefix2},
+            {QStringLiteral("fdigitospeso"), digits, &C::WeightDigits, 1},
+            {QStringLiteral("fdecimaispeso"), digits, &C::WeightDecimals, 1},
+            {QStringLiteral("fcodpreco"), prefixes(), &C::PricePrefix},
+            {QStringLiteral("fcodpreco2"), prefixes(), &C::PricePrefix2},
+            {QStringLiteral("fdigitospreco"), digits, &C::PriceDigits, 1},
+            {QStringLiteral("fdecimaispreco"), digits, &C::PriceCodeDecimals, 1},
+            // Frontoffice
+            {QStringLiteral("fusesessoes"), noYes(), &C::UseCashSessions},
+            {QStringLiteral("fvalidarsessao"), noYes(), &C::ValidateCashSession},
+            {QStringLiteral("fusenotacredito"),
+             {QStringLiteral("Não"), QStringLiteral("Sim - desconto fixo"), QStringLiteral("Sim - desconto variável")},
+             &C::CreditNoteMode},
+            {QStringLiteral("fdescontodiferenca"), noYes(), &C::DiscountOnDifference},
+            {QStringLiteral("fcasasdecimais"), numbers(0, 4), &C::PriceDecimals},
+            {QStringLiteral("fcasasdecimaisqtd"), numbers(0, 4), &C::QuantityDecimals},
+            {QStringLiteral("fuseqtdpreco"), noYes(), &C::QtyPricePanel},
+            {QStringLiteral("fMostrarObs"),
+             {QStringLiteral("Não"), QStringLiteral("Sim, no Início do Documento"),
+              QStringLiteral("Sim, no Fim do Documento")},
+             &C::ShowDocNotes},
+            // Opções
+            {QStringLiteral("fligfact"), noYes(), &C::InvoicingLink},
+            {QStringLiteral("fivafact"), noYes(), &C::InvoicingVatIncluded},
+            {QStringLiteral("factivastock"), noYes(), &C::StockEnabled},
+            {QStringLiteral("fUseGT"), noYes(), &C::TransportGuides},
+            {QStringLiteral("fusesubfam"), noYes(), &C::TillSubfamilies},
+            {QStringLiteral("fautoespera"), noYes(), &C::AutoWaitWindow},
+            {QStringLiteral("fvideos"), noYes(), &C::VideosEnabled},
+            {QStringLiteral("fusevendid"), {QStringLiteral("Por documento"), QStringLiteral("Por produto")},
+             &C::CommissionPerProduct},
+            {QStringLiteral("fformtk"), formats(), &C::FormatTK},
+            {QStringLiteral("fnumcopiasTK"), copies, &C::CopiesTK, 1},
+            {QStringLiteral("fformVD"), formats(), &C::FormatVD},
+            {QStringLiteral("fnumcopiasVD"), copies, &C::CopiesVD, 1},
+            {QStringLiteral("fformFA"), formats(), &C::FormatFA},
+            {QStringLiteral("fnumcopiasFA"), copies, &C::CopiesFA, 1},
+            {QStringLiteral("fformNC"), formats(), &C::FormatNC},
+            {QStringLiteral("fnumcopiasNC"), copies, &C::CopiesNC, 1},
+            {QStringLiteral("fformFS"), formats(), &C::FormatFS},
+        };
+    }();
+    return choices;
+}
+
+namespace {
+int positionOf(const ConfigChoice& choice, const Configuration& c)
+{
+    return std::visit(
+        [&](auto field) -> int {
+            const auto& v = c.*field;
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QString>)
+                return int(choice.items.indexOf(v));
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? 1 : 0;
+            else
+                return v - choice.offset;
+        },
+        choice.field);
+}
+} // namespace
+
+int ChoicePosition(const ConfigChoice& choice, const Configuration& c)
+{
+    const int at = positionOf(choice, c);
+    if (at >= 0 && at < choice.items.size())
+        return at;
+    // A value the list cannot show: the list shows the key's default, which confirming then stores.
+    const int def = positionOf(choice, Configuration{});
+    return (def >= 0 && def < choice.items.size()) ? def : 0;
+}
+
+bool SetChoice(const ConfigChoice& choice, Configuration& c, int position)
+{
+    if (position < 0 || position >= choice.items.size())
+        return false;
+    std::visit(
+        [&](auto field) {
+            auto& v = c.*field;
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QString>)
+                v = choice.items[position];
+            else if constexpr (std::is_same_v<T, bool>)
+                v = position == 1;
+            else
+                v = position + choice.offset;
+        },
+        choice.field);
+    return true;
+}
+
+const QList<ConfigNumber>& ConfigurationNumbers()
+{
+    static const QList<ConfigNumber> list = {
+        {QStringLiteral("fnumposto"), false, 2, QStringLiteral("Número do posto incorrecto!"), &C::StationNumber},
+        {QStringLiteral("fmargemtop"), true, 7, QStringLiteral("Valor de margem incorrecto!"), &C::LabelTopMargin},
+        {QStringLiteral("fmargemesq"), true, 7, QStringLiteral("Valor de margem incorrecto!"), &C::LabelLeftMargin},
+        {QStringLiteral("faltura"), true, 7, QStringLiteral("Altura da etiqueta incorrecta!"), &C::LabelHeight},
+        {QStringLiteral("fivanotacredito"), false, 2, QStringLiteral("Valor incorrecto!"), &C::CreditNoteVat},
+        {QStringLiteral("fdescontonotacredito"), true, 4, QStringLiteral("Desconto incorrecto!"),
+         &C::CreditNoteDiscount},
+        {QStringLiteral("fcoordenada"), false, 9, QStringLiteral("Valor incorrecto!"), &C::WaitCoordinate},
+        // Never shown: it carries the margin's whole part from show to confirm.
+        {QStringLiteral("fmargem"), false, 2, QStringLiteral("Valor incorrecto!"), &C::DiscountMargin},
+    };
+    return list;
+}
+
+const ConfigNumber* FindConfigNumber(const QString& control)
+{
+    for (const ConfigNumber& n : ConfigurationNumbers())
+        if (n.control == control)
+            return &n;
+    return nullptr;
+}
+
+std::optional<QString> NormalNumberText(const ConfigNumber& number, const QString& text)
+{
+    const QString t = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
+    if (number.decimal) {
+        const auto v = amount(t);
+        return v ? std::optional<QString>(SettingAmountText(*v)) : std::nullopt;
+    }
+    const auto v = wholeNumber(t);
+    return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
+}
+
+QString NumberText(const ConfigNumber& number, const Configuration& c)
+{
+    if (const auto* i = std::get_if<int C::*>(&number.field))
+        return QString::number(c.**i);
+    const Money m = c.*std::get<Money C::*>(number.field);
+    return number.decimal ? SettingAmountText(m) : QString::number(m.units());
+}
+
+const QList<ConfigColumn>& ConfigurationColumns()
+{
+    static const QList<ConfigColumn> list = {
+        {QStringLiteral("fCodigo"), QStringLiteral("Código"), QStringLiteral("CODIGO"), &C::ShowColCodigo},
+        {QStringLiteral("fQuantidade"), QStringLiteral("Quantidade"), QStringLiteral("QUANTIDADE"),
+         &C::ShowColQuantidade},
+        {QStringLiteral("fDescricao"), QStringLiteral("Descrição/Artigo"), QStringLiteral("DESCRICAO"),
+         &C::ShowColDescricao},
+        {QStringLiteral("fDesconto"), QStringLiteral("Desconto"), QStringLiteral("DESCONTO"), &C::ShowColDesconto},
+        {QStringLiteral("fIVA"), QStringLiteral("IVA"), QStringLiteral("IVA"), &C::ShowColIva},
+        {QStringLiteral("fPreco"), QStringLiteral("Preço Unitário"), QStringLiteral("PRECO"), &C::ShowColPreco},
+        {QStringLiteral("fValor"), QStringLiteral("Valor"), QStringLiteral("VALOR"), &C::ShowColValor},
+    };
+    return list;
+}
+
+bool IsRawPrinterTarget(const QString& name)
+{
+    static const QRegularExpression hostPort(QStringLiteral(R"(^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.\-]+):(\d{1,5})$)"));
+    if (name.startsWith(u'/'))
+        return true;
+    const auto m = hostPort.match(name);
+    return m.hasMatch() && m.captured(2).toInt() > 0 && m.captured(2).toInt() <= 65535;
+}
+
+std::variant<Configuration, ConfigurationRefusal> ConvertConfiguration(const ConfigurationInput& input)
+{
+    Configuration c = input.values;
+    c.PosPrinterName = firstLine(c.PosPrinterName).trimmed();
+    if (c.PosPrinterType != 0 && (c.PosPrinterName.isEmpty() || (!input.printers.contains(c.PosPrinterName) &&
+                                                                 !IsRawPrinterTarget(c.PosPrinterName))))
+        return ConfigurationRefusal{QStringLiteral("fPrinterName"),
+                                    QStringLiteral("Falta indicar qual a impressora POS!")};
+    if (!input.familyChosen)
+        return ConfigurationRefusal{
+            QStringLiteral("fcxfam"),
+            QStringLiteral("Falta indicar qual a família a listar no fecho de caixa do frontoffice!")};
+
+    for (const ConfigNumber& n : ConfigurationNumbers()) {
+        const auto text = NormalNumberText(n, input.numbers.value(n.control));
+        if (!text)
+            return ConfigurationRefusal{n.control, n.message};
+        if (auto* i = std::get_if<int C::*>(&n.field))
+            c.**i = text->toInt();
+        else
+            c.*std::get<Money C::*>(n.field) = *Money::parse(*text);
+    }
+    const QString maxText = input.maxTicketText.trimmed();
+    if (!maxText.isEmpty() && !input.maxTicketValue)
+        return ConfigurationRefusal{QStringLiteral("fmaxtk"),
+                                    QStringLiteral("\"%1\" não pode ser convertido em Euros!").arg(input.maxTicketText)};
+    c.MaxTicketValue = maxText.isEmpty() ? Money() : *input.maxTicketValue;
+
+    // A hidden box saves as off whatever it held.
+    c.DrawerEnabled = DrawerBoxShown(c.PosPrinterType) && c.DrawerEnabled;
+    c.PaperCutEnabled = CutBoxShown(c.PosPrinterType) && c.PaperCutEnabled;
+
+    c.BackgroundPicture = firstLine(c.BackgroundPicture);
+    c.DocTitle = firstLine(c.DocTitle.left(ConfigLimits::Memo));
+    c.LoadingPlace = firstLine(c.LoadingPlace).trimmed().left(ConfigLimits::LoadingPlace);
+    c.WaitWindowMessage = firstLine(c.WaitWindowMessage).trimmed().left(ConfigLimits::WaitMessage);
+    c.LabelTitle = c.LabelTitle.left(ConfigLimits::LabelTitle);
+    c.DocHeader = memoForStorage(c.DocHeader);
+    c.DocFooter = memoForStorage(c.DocFooter);
+    c.CreditNoteFooter = memoForStorage(c.CreditNoteFooter);
+    c.SeriesIndex = qBound(0, c.SeriesIndex, int(Constants::SeriesLetters.size()) - 1);
+    c.SeriesLetter = Constants::SeriesLetters[c.SeriesIndex];
+    return c;
+}
+
+QList<SettingKey> ConfigurationKeys(const Configuration& c)
+{
+    using Field = std::variant<int C::*, bool C::*, Money C::*, QString C::*>;
+    struct Entry
+    {
+        const char* key;
+        Field field;
+    };
+    // The order in which the dialog has always written them, so a new file reads the same way.
+    static const Entry options1[] = {
+        {"Numero do posto", &C::StationNumber},
+        {"Pano de Fundo", &C::BackgroundPicture},
+        {"Porta do Visor", &C::DisplayPort},
+        {"Tipo de Impressora POS", &C::PosPrinterType},
+        {"Impressora POS utilizada", &C::PosPrinterName},
+        {"Activar gaveta", &C::DrawerEnabled},
+        {"Corte de papel", &C::PaperCutEnabled},
+        {"Utilizar Balanca", &C::ScalePort},
+        {"Verificar Troco", &C::CheckChange},
+        {"Pedir Login", &C::AskLogin},
+        {"Temporizador", &C::LoginTimer},
+        {"Vendedor", &C::PrintSeller},
+        {"Documento por defeito", &C::DefaultDocument},
+        {"Tipo de etiquetas", &C::LabelType},
+        {"Margem superior", &C::LabelTopMargin},
+        {"Margem esquerda", &C::LabelLeftMargin},
+        {"Altura", &C::LabelHeight},
+        {"Titulo", &C::DocTitle},
+        {"FrontOffice com Sub-Familias", &C::TillSubfamilies},
+        {"Comissao por produto", &C::CommissionPerProduct},
+        {"Utilizar painel qtd/preco", &C::QtyPricePanel},
+        {"Codigo de peso", &C::WeightPrefix},
+        {"Codigo de peso 2", &C::WeightPrefix2},
+        {"Digitos de peso", &C::WeightDigits},
+        {"Decimais de peso", &C::WeightDecimals},
+        {"Codigo de preco", &C::PricePrefix},
+        {"Codigo de preco 2", &C::PricePrefix2},
+        {"Digitos de preco", &C::PriceDigits},
+        {"Decimais de preco", &C::PriceCodeDecimals},
+    };
+    static const Entry options2[] = {
+        {"Ligacao Facturacao", &C::InvoicingLink},
+        {"IVA facturacao incluido", &C::InvoicingVatIncluded},
+        {"ActivarStock", &C::StockEnabled},
+        {"Guias de Transporte", &C::TransportGuides},
+        {"Local de Carga", &C::LoadingPlace},
+        {"Videos", &C::VideosEnabled},
+        {"Mensagem", &C::WaitWindowMessage},
+        {"Espera em auto", &C::AutoWaitWindow},
+        {"Coordenada", &C::WaitCoordinate},
+        {"Formato TK", &C::FormatTK},
+        {"Formato VD", &C::FormatVD},
+        {"Formato FA", &C::FormatFA},
+        {"Formato NC", &C::FormatNC},
+        {"Formato FS", &C::FormatFS},
+        {"Codigo de barras no talao", &C::BarcodeOnTicket},
+        {"Precos liquidos no talao de venda", &C::NetPricesOnTicket},
+        {"Copias TK", &C::CopiesTK},
+        {"Copias VD", &C::CopiesVD},
+        {"Copias FA", &C::CopiesFA},
+        {"Copias NC", &C::CopiesNC},
+        {"Valor maximo dos Tickets", &C::MaxTicketValue},
+        {"Serie de numeracao", &C::SeriesIndex},
+        {"Espacos corte papel", &C::CutLineFeeds},
+        {"Familia no fecho de caixa", &C::ClosingFamily},
+        {"Validar Sessao", &C::ValidateCashSession},
+        {"Utilizar sessoes", &C::UseCashSessions},
+        {"Utilizar notas de credito", &C::CreditNoteMode},
+        {"Iva das notas de credito", &C::CreditNoteVat},
+        {"Desconto das notas de credito", &C::CreditNoteDiscount},
+        {"Emitir desconto na diferenca", &C::DiscountOnDifference},
+        {"Casas decimais na quantidade", &C::QuantityDecimals},
+        {"Mostrar observacoes no documento", &C::ShowDocNotes},
+    };
+    const auto text = [&c](const Field& f) {
+        return std::visit(
+            [&c](auto field) -> QString {
+                const auto& v = c.*field;
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    return firstLine(v);
+                else if constexpr (std::is_same_v<T, bool>)
+                    return SettingFlagText(v);
+                else if constexpr (std::is_same_v<T, Money>)
+                    return SettingAmountText(v);
+                else
+                    return QString::number(v);
+            },
+            f);
+    };
+    QList<SettingKey> out;
+    for (const Entry& e : options1)
+        out.append({SettingsKeys::Options, QString::fromUtf8(e.key), text(e.field)});
+    for (const ConfigColumn& col : ConfigurationColumns())
+        out.append({SettingsKeys::Fields, col.key, SettingFlagText(c.*col.field)});
+    for (const Entry& e : options2)
+        out.append({SettingsKeys::Options, QString::fromUtf8(e.key), text(e.field)});
+    return out;
+}
+
+namespace {
+
+// The file's bytes (nothing for a missing file); false when it exists but cannot be read.
+bool readBytes(const QString& path, std::optional<QByteArray>& bytes)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        bytes.reset();
+        return true;
+    }
+    QFile f(path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    bytes = f.readAll();
+    return true;
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
+    if (QFileInfo(path).isDir())
+        return false;
+    QSaveFile f(path);
+    // A folder where new files cannot be made may still let the file itself be rewritten.
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+// Every key changed on a copy, then the file replaced at once: the file holds either all the new keys or
+// none. `previous` receives the file's bytes before the change.
+bool writeKeys(const QString& path, const QList<SettingKey>& keys, std::optional<QByteArray>& previous)
+{
+    if (!readBytes(path, previous))
+        return false;
+    QTemporaryDir work;
+    if (!work.isValid())
+        return false;
+    const QString copy = work.filePath(QStringLiteral("Tavix.ini"));
+    if (previous) {
+        QFile f(copy);
+        if (!f.open(QIODevice::WriteOnly) || f.write(*previous) != previous->size())
+            return false;
+    }
+    IniFile ini(copy);
+    for (const SettingKey& k : keys)
+        if (!ini.writeString(k.section, k.key, k.value))
+            return false;
+    QFile f(copy);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return replaceFile(path, f.readAll());
+}
+
+void restoreFile(const QString& path, const std::optional<QByteArray>& previous)
+{
+    if (previous)
+        replaceFile(path, *previous);
+    else
+        QFile::remove(path);
+}
+
+void applyGlobals(const Configuration& c)
+{
+    Settings& s = settings();
+    Settings next = c;
+    // What the dialog does not edit stays as the run has it.
+    next.WaitTime = s.WaitTime;
+    next.BackupFolder = s.BackupFolder;
+    next.PriceDecimals = s.PriceDecimals;
+    next.CompanyName = s.CompanyName;
+    next.CompanyTaxNo = s.CompanyTaxNo;
+    next.PrintEnabled = s.PrintEnabled;
+    next.BackgroundPicture.replace(u'\\', u'/'); // as start-up reads it
+    s = next;
+}
+
+} // namespace
+
+bool SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& c)
+{
+    bool fileWritten = false;
+    {
+        Transaction t(db);
+        // Two workstations confirming on an empty table must not both add the row.
+        db.exec(QStringLiteral("LOCK TABLE configuracao IN SHARE ROW EXCLUSIVE MODE"));
+        const QVariantList values = {c.DocHeader, c.DocFooter,  c.CreditNoteFooter,
+                                     c.LabelText, c.LabelTitle, QVariant::fromValue(c.DiscountMargin)};
+        // Every row, so whichever row start-up reads holds the texts.
+        const int rows = db.exec(QStringLiteral("UPDATE configuracao SET cabecalho = ?, rodape = ?, rodanc = ?, "
+                                                "textoeti = ?, texto = ?, margem = ?"),
+                                 values);
+        if (rows == 0)
+            db.exec(QStringLiteral("INSERT INTO configuracao (cabecalho, rodape, rodanc, textoeti, texto, margem) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    values);
+
+        std::optional<QByteArray> previous;
+        fileWritten = writeKeys(iniPath, ConfigurationKeys(c), previous);
+        if (fileWritten) {
+            try {
+                t.commit();
+            } catch (...) {
+                restoreFile(iniPath, previous);
+                throw;
+            }
+        }
+    } // a file that was not written rolls the row back here, before the message holds the window
+    if (!fileWritten) {
+        Ui::error(QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n"
+                                 "As alterações não foram guardadas.")
+                      .arg(QFileInfo(iniPath).fileName()));
+        return false;
+    }
+    applyGlobals(c);
+    return true;
+}
