@@ -226,8 +226,17 @@ int nextDocumentNumber(const Db& db, const QString& doc)
         ok = ok || k.toLower() == col;
     if (!ok)
         throw DbError(QStringLiteral("Tipo de documento desconhecido: %1").arg(doc));
-    QSqlQuery q = db.query(QStringLiteral("UPDATE numdoc SET %1 = %1 + 1 RETURNING %1").arg(col));
-    if (!q.next())
-        throw DbError(QStringLiteral("A tabela numdoc não tem registo."));
+    const QString take = QStringLiteral("UPDATE numdoc SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(col);
+    QSqlQuery q = db.query(take);
+    if (!q.next()) {
+        // A table emptied by hand gets its row back, every number at 0; the lock keeps a second till from
+        // adding another row meanwhile.
+        db.exec(QStringLiteral("LOCK TABLE numdoc IN SHARE ROW EXCLUSIVE MODE"));
+        db.exec(QStringLiteral("INSERT INTO numdoc (VD, TK, FA, CF, NC, RC, GF, DF) SELECT 0, 0, 0, 0, 0, 0, 0, 0 "
+                               "WHERE NOT EXISTS (SELECT 1 FROM numdoc)"));
+        q = db.query(take);
+        if (!q.next())
+            throw DbError(QStringLiteral("A tabela numdoc não tem registo."));
+    }
     return q.value(0).toInt();
 }

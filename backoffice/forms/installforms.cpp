@@ -1,7 +1,12 @@
 #include "backoffice/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "backoffice/forms/documentlist.h"
+#include "backoffice/forms/fechocaixa.h"
 
 void InstallBackofficeForms()
 {
+    for (const DocumentListKind& kind : DocumentListKinds())
+        registerForm(kind.className, [kind](QWidget* parent) -> QDialog* { return new TDocumentList(kind, parent); });
+    registerForm(QStringLiteral("Tfechocaixa"), [](QWidget* parent) -> QDialog* { return new Tfechocaixa(parent); });
 }
