@@ -3,6 +3,7 @@
 #include "app/forms/formregistry.h"
 #include "backoffice/forms/documentlist.h"
 #include "backoffice/forms/fechocaixa.h"
+#include "backoffice/forms/listresults.h"
 #include "backoffice/forms/recalc.h"
 
 void InstallBackofficeForms()
@@ -12,4 +13,10 @@ void InstallBackofficeForms()
     registerForm(QStringLiteral("Tfechocaixa"), [](QWidget* parent) -> QDialog* { return new Tfechocaixa(parent); });
     registerForm(QStringLiteral("Trecalc"), [](QWidget* parent) -> QDialog* { return new Trecalc(false, parent); });
     registerForm(QStringLiteral("TrecalcNC"), [](QWidget* parent) -> QDialog* { return new Trecalc(true, parent); });
+    registerForm(QStringLiteral("Tlistdocanulados"), [](QWidget* parent) -> QDialog* {
+        return new Tlistresults(Tlistresults::Kind::Cancelled, parent);
+    });
+    registerForm(QStringLiteral("Tlistresperiodicos"), [](QWidget* parent) -> QDialog* {
+        return new Tlistresults(Tlistresults::Kind::Periodic, parent);
+    });
 }
