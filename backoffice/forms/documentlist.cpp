@@ -421,3 +421,23 @@ void TDocumentList::activarClick()
     }
     reload(d->numero);
 }
+
+void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent)
+{
+    const bool tk = doc == QLatin1String("TK");
+    if (number < 1) {
+        auto* list = new TDocumentList(*DocumentListKindOf(tk ? QStringLiteral("Ttickets") : QStringLiteral("Tvd")), parent);
+        const QString day = run().WorkDate.toString(DateFormat);
+        list->findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(day);
+        list->findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(day);
+        list->confirmarClick();
+        list->exec();
+        return;
+    }
+    const std::optional<SalesDocument> d = ReadDocument(mainDb(), doc, number);
+    if (!d) {
+        Ui::error(tk ? QStringLiteral("Este ticket ainda não foi criado") : QStringLiteral("Esta V. Dinheiro ainda não foi criada"));
+        return;
+    }
+    detailOpener()(*d, parent);
+}

@@ -56,3 +56,7 @@ private:
     QPushButton* m_anular;
     QPushButton* m_activar;
 };
+
+// The till's "Lista de Tickets" (doc "TK") and "Lista de V. Dinheiro" ("VD"): a number below 1 opens the list of
+// the working day, already loaded; another number opens that document's detail, or says it does not exist.
+void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent);

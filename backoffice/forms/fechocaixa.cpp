@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/ui.h"
+#include "backoffice/reports/rptresults.h"
 #include "till/cashdocument.h"
 
 #include <QApplication>
@@ -98,6 +99,11 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
         m_totals << e;
     }
 
+    auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), this);
+    imprimir->setObjectName(QStringLiteral("imprimir"));
+    connect(imprimir, &QPushButton::clicked, this, [this] {
+        Ui::guarded([&] { CashClosingsReport(mainDb(), parse(m_datainicial), parse(m_datafinal))->preview(); });
+    });
     auto* fecho = new QPushButton(QStringLiteral("&Fechar"), this);
     fecho->setObjectName(QStringLiteral("fecho"));
     auto* detalhe = new QPushButton(QStringLiteral("Detalhe"), this);
@@ -109,6 +115,7 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     connect(sair, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(imprimir);
     buttons->addWidget(fecho);
     buttons->addWidget(detalhe);
     buttons->addWidget(sair);

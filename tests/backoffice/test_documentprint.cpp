@@ -48,6 +48,7 @@ protected:
         s.CompanyTaxNo = QStringLiteral("509876543");
         s.SeriesLetter = QStringLiteral("A");
         s.PosPrinterType = 1; // a printer file keeps the markers
+        s.PrintEnabled = true;
         s.PosPrinterName = m_dir.filePath(QStringLiteral("printer.out"));
         QFile(s.PosPrinterName).open(QIODevice::WriteOnly);
         s.CopiesVD = 2;
