@@ -164,4 +164,40 @@ TEST_F(DocumentListWindow, ClosingAsksAndWarnsWhileATillHasTheSessionOpen)
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT num FROM caixa"))), Mo("60"));
 }
 
+// Each list shows its own columns and orders; TAVIX_SCREENSHOTS=folder saves how each one looks.
+TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
+{
+    TAVIX_REQUIRE_DB();
+    addCustomer(20, "0");
+    for (const char* doc : {"TK", "VD", "FA", "RC", "NC"}) {
+        addDoc({doc, 1, "12.30", 1, 1, 20});
+        addDoc({doc, 2, "7.50", 1, 2, 20, "0", 1});
+    }
+    db().exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (1, 1, 12.30, ?)"), {Day});
+    const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS");
+    for (const DocumentListKind& kind : DocumentListKinds()) {
+        SCOPED_TRACE(kind.className.toStdString());
+        auto w = open(kind.className.toLatin1().constData(), QStringLiteral("01/05/2026"), QStringLiteral("31/05/2026"));
+        w->show();
+        w->confirmarClick();
+        const auto* lista = w->findChild<QTableWidget*>(QStringLiteral("lista"));
+        ASSERT_EQ(lista->columnCount(), kind.columns.size());
+        EXPECT_EQ(lista->rowCount(), 2);
+        EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("ordenacao"))->count(), kind.sortItems.size());
+        if (!shots.isEmpty())
+            w->grab().save(shots + u'/' + kind.className + QStringLiteral(".png"));
+        if (!shots.isEmpty() && kind.doc != QLatin1String("RC")) {
+            TDocumentDetail d(w->documents().first());
+            d.show();
+            d.grab().save(shots + QStringLiteral("/detalhe_") + kind.doc + QStringLiteral(".png"));
+        }
+    }
+    if (!shots.isEmpty()) {
+        Tfechocaixa f;
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        f.grab().save(shots + QStringLiteral("/Tfechocaixa.png"));
+    }
+}
+
 } // namespace
