@@ -158,15 +158,14 @@ CashClosing::Result CashClosing::close(const QString& operatorName, const QDateT
     return Result::Closed;
 }
 
-std::optional<CashSessionRow> CashClosing::row() const
+namespace {
+
+const QString SessionColumns =
+    QStringLiteral("SELECT idcx, caixa, status, data, dataopen, dataclose, opencx, closecx, saldoinicial, "
+                   "saldofinal, saidascx, entradascx, VD, TK, CC, CI, NC, movimento, num, chq, deb, crd, ncr FROM caixa ");
+
+CashSessionRow sessionRow(const QSqlQuery& q)
 {
-    QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT idcx, caixa, status, data, dataopen, dataclose, opencx, closecx, saldoinicial, "
-                       "saldofinal, saidascx, entradascx, VD, TK, CC, CI, NC, movimento, num, chq, deb, crd, ncr "
-                       "FROM caixa WHERE idcx = ? AND data = ?"),
-        {m_idcx, m_day});
-    if (!q.next())
-        return std::nullopt;
     CashSessionRow r;
     r.idcx = q.value(0).toInt();
     r.caixa = q.value(1).toInt();
@@ -181,6 +180,26 @@ std::optional<CashSessionRow> CashClosing::row() const
     for (int i = 0; i < 15; ++i)
         *money[i] = sumOf(q.value(8 + i));
     return r;
+}
+
+} // namespace
+
+std::optional<CashSessionRow> CashClosing::row() const
+{
+    QSqlQuery q = m_db.query(SessionColumns + QStringLiteral("WHERE idcx = ? AND data = ?"), {m_idcx, m_day});
+    if (!q.next())
+        return std::nullopt;
+    return sessionRow(q);
+}
+
+QList<CashSessionRow> CashSessionsBetween(const Db& db, const QDate& from, const QDate& to)
+{
+    QList<CashSessionRow> out;
+    QSqlQuery q = db.query(SessionColumns + QStringLiteral("WHERE data >= ? AND data <= ? ORDER BY data, idcx"),
+                           {from, to});
+    while (q.next())
+        out << sessionRow(q);
+    return out;
 }
 
 FamilySales CashClosing::familySales(int family) const

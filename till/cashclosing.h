@@ -100,6 +100,9 @@ private:
     CashDesk m_desk;
 };
 
+// Every session of the date range, open or closed, by day.
+QList<CashSessionRow> CashSessionsBetween(const Db& db, const QDate& from, const QDate& to);
+
 // The closing ticket's text, for a row and an optional family block.
 QStringList CashClosingTicketLines(const CashSessionRow& row, CashDesk desk, const std::optional<FamilySales>& family,
                                    const QString& companyName = QString(), const QString& companyTaxNo = QString());

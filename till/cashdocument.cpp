@@ -2,9 +2,9 @@
 
 #include "app/devices/document.h"
 
-void PrintCashDocument(const QStringList& lines)
+void PrintCashDocument(const QStringList& lines, bool keepCopy)
 {
-    doc().KeepTicketCopy = true;
+    doc().KeepTicketCopy = keepCopy;
     DocBegin();
     for (const QString& line : lines) {
         if (line == CashDoc::OpenDrawer)

@@ -13,5 +13,5 @@ inline const QString Cut = QStringLiteral("#CUT");
 inline const QString Separator = QString(40, u'-');
 } // namespace CashDoc
 
-// Writes the lines as one document (a copy kept for reprinting) and prints it.
-void PrintCashDocument(const QStringList& lines);
+// Writes the lines as one document (a copy kept for reprinting unless `keepCopy` is off) and prints it.
+void PrintCashDocument(const QStringList& lines, bool keepCopy = true);

@@ -2,6 +2,10 @@
 
 #include "app/forms/formregistry.h"
 #include "app/ui.h"
+#include "backoffice/forms/documentlist.h"
+#include "backoffice/forms/fechocaixa.h"
+#include "backoffice/forms/listresults.h"
+#include "backoffice/forms/recalc.h"
 #include "app/forms/startuphooks.h"
 #include "backoffice/forms/clientes.h"
 #include "backoffice/forms/srxclitouch.h"
@@ -62,6 +66,17 @@ void registerRun(const QString& name, std::function<void()> listing)
 
 void InstallBackofficeForms()
 {
+    for (const DocumentListKind& kind : DocumentListKinds())
+        registerForm(kind.className, [kind](QWidget* parent) -> QDialog* { return new TDocumentList(kind, parent); });
+    registerForm(QStringLiteral("Tfechocaixa"), [](QWidget* parent) -> QDialog* { return new Tfechocaixa(parent); });
+    registerForm(QStringLiteral("Trecalc"), [](QWidget* parent) -> QDialog* { return new Trecalc(false, parent); });
+    registerForm(QStringLiteral("TrecalcNC"), [](QWidget* parent) -> QDialog* { return new Trecalc(true, parent); });
+    registerForm(QStringLiteral("Tlistdocanulados"), [](QWidget* parent) -> QDialog* {
+        return new Tlistresults(Tlistresults::Kind::Cancelled, parent);
+    });
+    registerForm(QStringLiteral("Tlistresperiodicos"), [](QWidget* parent) -> QDialog* {
+        return new Tlistresults(Tlistresults::Kind::Periodic, parent);
+    });
     for (ListedTable t : {ListedTable::PaymentTypes, ListedTable::Vat, ListedTable::Units, ListedTable::Families,
                           ListedTable::Subfamilies, ListedTable::SubfamiliesOfFamily})
         registerDialog(Tlisttabela::className(t), [t](QWidget* p) { return new Tlisttabela(t, p); });

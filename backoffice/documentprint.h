@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+#include "backoffice/salesdocuments.h"
+
+#include <QDate>
+#include <QString>
+
+// The back office's 40-column printouts of the sales documents: tickets, cash sales, invoices and credit notes
+// from the session's work tables (cctemp, incidbak), receipts from their settled invoices. One layout for all,
+// its differences told by the document. A reprint never opens the drawer and never touches the till's copy
+// file: every copy is written again.
+struct PrintedDocument
+{
+    QString doc; // "TK", "VD", "FA", "NC", "RC"
+    int numero = 0;
+    QDate data;
+    int cliente = 0;
+    QString nome, morada, contribuinte;
+    int pagamento = 0;
+    Money dcomercial;
+    Money total;
+    bool converted = false; // the cash sale just made from a ticket: its customer as typed, transport block
+
+    static PrintedDocument of(const SalesDocument& d);
+};
+
+// Writes the document's lines into the document text file that DocBegin opened.
+void WriteDocumentText(const Db& db, int session, const PrintedDocument& d);
+// The copies the workstation prints of this document type (credit notes and receipts: one).
+int DocumentCopies(const QString& doc);
+// Whether this type prints on A4 ("Formato TK/VD/FA"; receipts follow invoices; credit notes never).
+bool DocumentOnA4(const QString& doc);
+// Prints the document text in its copies; the work tables must be prepared for all but receipts.
+void PrintDocumentText(const Db& db, int session, const PrintedDocument& d);

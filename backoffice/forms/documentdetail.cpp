@@ -1,0 +1,251 @@
+#include "backoffice/forms/documentdetail.h"
+
+#include "app/clock.h"
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/ui.h"
+#include "backoffice/documentworktables.h"
+#include "backoffice/forms/dadoscliente.h"
+#include "backoffice/reports/documenta4.h"
+#include "till/sale.h"
+#include "till/tillengine.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+Db mainDb() { return Db(Tdm::MainConnection); }
+
+TDocumentDetail::CustomerDialog& customerDialog()
+{
+    static TDocumentDetail::CustomerDialog dialog = [](QWidget* parent, const DocumentCustomer& prefill,
+                                                      DocumentCustomer& out) {
+        Tdadoscliente d(parent);
+        if (auto* e = d.findChild<QLineEdit*>(QStringLiteral("contrib")))
+            e->setText(prefill.taxNo);
+        if (auto* e = d.findChild<QLineEdit*>(QStringLiteral("nome")))
+            e->setText(prefill.name);
+        if (auto* e = d.findChild<QPlainTextEdit*>(QStringLiteral("morada")))
+            e->setPlainText(prefill.address);
+        d.exec();
+        if (!run().DialogOk)
+            return false;
+        out = DocumentCustomer{qMax(0, sale().DocCustomerCode), sale().DocCustomerName, sale().DocCustomerAddress,
+                               sale().DocCustomerTaxNo};
+        return true;
+    };
+    return dialog;
+}
+
+QString captionOf(const QString& doc)
+{
+    if (doc == QLatin1String("TK"))
+        return QStringLiteral("Detalhe de Vendas (TICKETS)");
+    if (doc == QLatin1String("VD"))
+        return QStringLiteral("Detalhe de Vendas (VENDAS A DINHEIRO)");
+    if (doc == QLatin1String("FA"))
+        return QStringLiteral("Detalhe de Vendas (FACTURAS)");
+    return QStringLiteral("Detalhe de Vendas (NOTAS DE CRÉDITO)");
+}
+
+QTableWidgetItem* cell(const QString& text, bool right)
+{
+    auto* i = new QTableWidgetItem(text);
+    i->setTextAlignment(right ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    return i;
+}
+
+} // namespace
+
+void ReprintSalesDocument(const PrintedDocument& d)
+{
+    const Db db = mainDb();
+    const int session = run().SessionId;
+    if (d.doc != QLatin1String("RC"))
+        DocumentWorkTables::Prepare(db, session, d.doc, d.numero);
+    if (DocumentOnA4(d.doc))
+        PrintDocumentA4(db, session, d);
+    else
+        PrintDocumentText(db, session, d);
+}
+
+void TDocumentDetail::setCustomerDialog(CustomerDialog dialog)
+{
+    customerDialog() = std::move(dialog);
+}
+
+TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
+    : QDialog(parent),
+      m_doc(d),
+      m_lista(new QTableWidget(0, 8, this)),
+      m_comentario(new QPlainTextEdit(this)),
+      m_total(new QLineEdit(this)),
+      m_btprint(new QPushButton(QStringLiteral("Imprimir"), this))
+{
+    setObjectName(QStringLiteral("detalhe") + d.doc.toLower());
+    setWindowTitle(captionOf(d.doc));
+    resize(760, 480);
+
+    auto* info = new QGroupBox(QStringLiteral("Informação"), this);
+    auto* il = new QHBoxLayout(info);
+    auto* data = new QLabel(d.data.toString(QStringLiteral("dd/MM/yyyy")), info);
+    data->setObjectName(QStringLiteral("data"));
+    auto* numero = new QLabel(QString::number(d.numero), info);
+    numero->setObjectName(QStringLiteral("numero"));
+    il->addWidget(new QLabel(QStringLiteral("Data :"), info));
+    il->addWidget(data);
+    il->addSpacing(30);
+    il->addWidget(new QLabel(QStringLiteral("Número :"), info));
+    il->addWidget(numero);
+    il->addStretch(1);
+
+    m_lista->setObjectName(QStringLiteral("lista"));
+    m_lista->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Iva"),
+                                        QStringLiteral("Qtd"), QStringLiteral("Preço Unit."), QStringLiteral("Valor"),
+                                        QStringLiteral("Desconto"), QStringLiteral("Total")});
+    m_lista->verticalHeader()->hide();
+    m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lista->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_lista->verticalHeader()->setDefaultSectionSize(22);
+    for (int c : {0, 2, 3})
+        m_lista->setColumnWidth(c, 60);
+    connect(m_lista, &QTableWidget::currentCellChanged, this, [this](int row) {
+        m_comentario->setPlainText(row >= 0 && row < m_comments.size() ? m_comments[row] : QString());
+    });
+    auto* group = new QGroupBox(d.doc == QLatin1String("TK") ? QStringLiteral("Tickets Impressos")
+                                                              : QStringLiteral("Linhas do Documento"),
+                                this);
+    auto* gl = new QVBoxLayout(group);
+    gl->addWidget(m_lista);
+    m_comentario->setObjectName(QStringLiteral("comentario"));
+    m_comentario->setReadOnly(true);
+    m_comentario->setMaximumHeight(50);
+    gl->addWidget(new QLabel(QStringLiteral("Observações"), group));
+    gl->addWidget(m_comentario);
+
+    m_total->setObjectName(QStringLiteral("total"));
+    m_total->setReadOnly(true);
+    m_total->setAlignment(Qt::AlignRight);
+    m_total->setText(d.total.toPlain(2) + QStringLiteral(" €"));
+    QFont big = m_total->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 3);
+    m_total->setFont(big);
+    m_total->setFixedWidth(160);
+
+    auto* buttons = new QHBoxLayout;
+    if (d.doc == QLatin1String("TK")) {
+        auto* obs = new QLabel(this);
+        obs->setObjectName(QStringLiteral("obs"));
+        obs->setWordWrap(true);
+        obs->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+        if (d.anulado)
+            obs->setText(TicketStory(mainDb(), d.numero));
+        buttons->addWidget(obs, 1);
+        auto* convert = new QPushButton(QStringLiteral("Converter em VD"), this);
+        convert->setObjectName(QStringLiteral("convertVD"));
+        convert->setEnabled(d.pago && !d.anulado);
+        connect(convert, &QPushButton::clicked, this, [this] { Ui::guarded([&] { convertVDClick(); }); });
+        buttons->addWidget(convert);
+    } else {
+        buttons->addStretch(1);
+    }
+    if (d.doc == QLatin1String("VD")) {
+        auto* mod = new QPushButton(QStringLiteral("Modificar cliente"), this);
+        mod->setObjectName(QStringLiteral("btmod"));
+        connect(mod, &QPushButton::clicked, this, [this] { Ui::guarded([&] { btmodClick(); }); });
+        buttons->addWidget(mod);
+    }
+    m_btprint->setObjectName(QStringLiteral("btprint"));
+    m_btprint->setEnabled(!d.anulado);
+    connect(m_btprint, &QPushButton::clicked, this, [this] { Ui::guarded([&] { btprintClick(); }); });
+    buttons->addWidget(m_btprint);
+    auto* sair = new QPushButton(d.doc == QLatin1String("NC") ? QStringLiteral("&Sair") : QStringLiteral("Sair"), this);
+    sair->setObjectName(QStringLiteral("cancelar"));
+    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(sair);
+
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addStretch(1);
+    totalRow->addWidget(new QLabel(QStringLiteral("TOTAL :"), this));
+    totalRow->addWidget(m_total);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(info);
+    main->addWidget(group, 1);
+    main->addLayout(totalRow);
+    main->addLayout(buttons);
+    Ui::guarded([&] { loadLines(); });
+}
+
+void TDocumentDetail::loadLines()
+{
+    const int decimals = qBound(0, settings().PriceDecimals, 4);
+    const QList<QSqlRecord> rows =
+        mainDb().rows(QStringLiteral("SELECT codigo, descricao, iva, qtd, punit, valor, desconto, total, comentario "
+                                     "FROM vendas WHERE doc = ? AND numero = ? ORDER BY id"),
+                      {m_doc.doc, m_doc.numero});
+    m_lista->setRowCount(rows.size());
+    m_comments.clear();
+    for (int r = 0; r < rows.size(); ++r) {
+        const QSqlRecord& l = rows[r];
+        m_lista->setItem(r, 0, cell(l.value(0).toString(), true));
+        m_lista->setItem(r, 1, cell(l.value(1).toString(), false));
+        m_lista->setItem(r, 2, cell(l.value(2).toString(), true));
+        m_lista->setItem(r, 3, cell(GeneralNumber(Money::fromSql(l.value(3))), true));
+        m_lista->setItem(r, 4, cell(Money::fromSql(l.value(4)).toPlain(decimals) + QStringLiteral(" €"), true));
+        m_lista->setItem(r, 5, cell(Money::fromSql(l.value(5)).toPlain(decimals) + QStringLiteral(" €"), true));
+        m_lista->setItem(r, 6, cell(Money::fromSql(l.value(6)).toPlain(2) + QStringLiteral(" €"), true));
+        m_lista->setItem(r, 7, cell(Money::fromSql(l.value(7)).toPlain(decimals) + QStringLiteral(" €"), true));
+        m_comments << l.value(8).toString();
+    }
+    if (!rows.isEmpty())
+        m_lista->setCurrentCell(0, 0);
+}
+
+void TDocumentDetail::btprintClick()
+{
+    ReprintSalesDocument(PrintedDocument::of(m_doc));
+}
+
+void TDocumentDetail::convertVDClick()
+{
+    DocumentCustomer customer;
+    if (customerDialog()(this, DocumentCustomer(), customer)) {
+        const QDate day = run().WorkDate.isValid() ? run().WorkDate : Clock::today();
+        const int vd = ConvertTicket(mainDb(), m_doc.numero, customer, day, Clock::now());
+        m_converted = true;
+        if (const std::optional<SalesDocument> sale = ReadDocument(mainDb(), QStringLiteral("VD"), vd)) {
+            PrintedDocument p = PrintedDocument::of(*sale);
+            p.converted = true;
+            ReprintSalesDocument(p);
+        }
+    }
+    accept();
+}
+
+void TDocumentDetail::btmodClick()
+{
+    DocumentCustomer customer;
+    if (!customerDialog()(this, DocumentCustomer{m_doc.cliente, m_doc.nome, m_doc.morada, m_doc.contribuinte}, customer))
+        return;
+    ChangeSaleCustomer(mainDb(), m_doc.numero, customer.name, customer.address, customer.taxNo);
+    m_doc.cliente = 0;
+    m_doc.nome = customer.name;
+    m_doc.morada = customer.address;
+    m_doc.contribuinte = customer.taxNo;
+    ReprintSalesDocument(PrintedDocument::of(m_doc));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/controls/ezform.h"
+#include "backoffice/salesdocuments.h"
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// The list of one type of sales document between two dates: "Confirmar", the "Ordenação" orders,
+// "&Anular" / "&Activar" for the current row (with the stock question where the type moves stock), and its
+// detail, or the receipt's reprint. Each list (Ttickets, Tvd, Tfacturas, Trc, Tncredito) is this window
+// described by its DocumentListKind.
+class TDocumentList : public TcsEZForm
+{
+    Q_OBJECT
+public:
+    explicit TDocumentList(const DocumentListKind& kind, QWidget* parent = nullptr);
+
+    // Loads the list for the dates typed; openers may fill the dates and call it before showing.
+    void confirmarClick();
+    void ordenacaoChange(int index);
+    void detalheClick();
+    void anularClick();
+    void activarClick();
+
+    const QList<SalesDocument>& documents() const { return m_docs; }
+    std::optional<SalesDocument> current() const;
+
+    // How a detail is shown (tests replace it): returns true when the document changed (a converted ticket).
+    using DetailOpener = std::function<bool(const SalesDocument&, QWidget* parent)>;
+    static void setDetailOpener(DetailOpener opener);
+
+private:
+    bool readDates(QDate& from, QDate& to);
+    void reload(int locate);
+    void rowChanged();
+    bool checkDate(QLineEdit* edit, const QString& message);
+
+    DocumentListKind m_kind;
+    int m_order = -1;
+    bool m_loaded = false;
+    QList<SalesDocument> m_docs;
+    QLineEdit* m_datainicial;
+    QLineEdit* m_datafinal;
+    QTableWidget* m_lista;
+    QTableWidget* m_pag = nullptr;
+    QLabel* m_pagamento = nullptr;
+    QComboBox* m_ordenacao;
+    QPushButton* m_confirmar;
+    QPushButton* m_detalhe;
+    QPushButton* m_anular;
+    QPushButton* m_activar;
+};
+
+// The till's "Lista de Tickets" (doc "TK") and "Lista de V. Dinheiro" ("VD"): a number below 1 opens the list of
+// the working day, already loaded; another number opens that document's detail, or says it does not exist.
+void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent);

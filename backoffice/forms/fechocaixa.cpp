@@ -1,0 +1,246 @@
+#include "backoffice/forms/fechocaixa.h"
+
+#include "app/clock.h"
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/ui.h"
+#include "backoffice/reports/rptresults.h"
+#include "till/cashdocument.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString DateFormat = QStringLiteral("dd/MM/yyyy");
+
+Db mainDb() { return Db(Tdm::MainConnection); }
+
+QString euro(Money m) { return m.toPlain(2) + QStringLiteral(" €"); }
+
+QTableWidgetItem* cell(const QString& text, Qt::Alignment a = Qt::AlignRight | Qt::AlignVCenter)
+{
+    auto* i = new QTableWidgetItem(text);
+    i->setTextAlignment(a);
+    return i;
+}
+
+QDate parse(const QLineEdit* e) { return QDate::fromString(e->text().trimmed(), DateFormat); }
+
+} // namespace
+
+Tfechocaixa::Tfechocaixa(QWidget* parent)
+    : QDialog(parent),
+      m_datainicial(new QLineEdit(this)),
+      m_datafinal(new QLineEdit(this)),
+      m_lista(new QTableWidget(0, 7, this))
+{
+    setObjectName(QStringLiteral("Tfechocaixa"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Fechos de Caixa"));
+    resize(780, 480);
+
+    m_datainicial->setObjectName(QStringLiteral("datainicial"));
+    m_datafinal->setObjectName(QStringLiteral("datafinal"));
+    for (QLineEdit* e : {m_datainicial, m_datafinal}) {
+        e->setFixedWidth(110);
+        e->setMaxLength(10);
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            if (e->text().trimmed().isEmpty())
+                return;
+            const QDate d = parse(e);
+            if (!d.isValid()) {
+                Ui::error(QStringLiteral("Data inválida"));
+                e->setFocus();
+            }
+        });
+    }
+    auto* btok = new QPushButton(QStringLiteral("Listar"), this);
+    btok->setObjectName(QStringLiteral("btok"));
+    connect(btok, &QPushButton::clicked, this, [this] { Ui::guarded([&] { btokClick(); }); });
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Data Inicial"), this));
+    top->addWidget(m_datainicial);
+    top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("Data Final"), this));
+    top->addWidget(m_datafinal);
+    top->addWidget(btok);
+    top->addStretch(1);
+
+    m_lista->setObjectName(QStringLiteral("lista"));
+    m_lista->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Caixa"), QStringLiteral("Vendas a Dinheiro"),
+                                        QStringLiteral("Tickets"), QStringLiteral("Conta Corrente"),
+                                        QStringLiteral("Consumo Interno"), QStringLiteral("Movimento")});
+    m_lista->verticalHeader()->hide();
+    m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lista->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_lista->verticalHeader()->setDefaultSectionSize(22);
+
+    auto* totals = new QHBoxLayout;
+    totals->addStretch(1);
+    for (const char* name : {"totvd", "totticket", "totcc", "totci", "totmovimento"}) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        e->setAlignment(Qt::AlignRight);
+        e->setFixedWidth(95);
+        totals->addWidget(e);
+        m_totals << e;
+    }
+
+    auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), this);
+    imprimir->setObjectName(QStringLiteral("imprimir"));
+    connect(imprimir, &QPushButton::clicked, this, [this] {
+        Ui::guarded([&] { CashClosingsReport(mainDb(), parse(m_datainicial), parse(m_datafinal))->preview(); });
+    });
+    auto* fecho = new QPushButton(QStringLiteral("&Fechar"), this);
+    fecho->setObjectName(QStringLiteral("fecho"));
+    auto* detalhe = new QPushButton(QStringLiteral("Detalhe"), this);
+    detalhe->setObjectName(QStringLiteral("confirmar"));
+    auto* sair = new QPushButton(QStringLiteral("Sair"), this);
+    sair->setObjectName(QStringLiteral("Cancelar"));
+    connect(fecho, &QPushButton::clicked, this, [this] { Ui::guarded([&] { fechoClick(); }); });
+    connect(detalhe, &QPushButton::clicked, this, [this] { Ui::guarded([&] { confirmarClick(); }); });
+    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(imprimir);
+    buttons->addWidget(fecho);
+    buttons->addWidget(detalhe);
+    buttons->addWidget(sair);
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(m_lista, 1);
+    main->addLayout(totals);
+    main->addLayout(buttons);
+}
+
+void Tfechocaixa::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        Ui::guarded([&] { btokClick(); });
+    }
+}
+
+void Tfechocaixa::btokClick()
+{
+    const QDate from = parse(m_datainicial);
+    const QDate to = parse(m_datafinal);
+    if (!from.isValid() || !to.isValid()) {
+        m_rows.clear();
+        m_lista->setRowCount(0);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    m_rows = CashSessionsBetween(mainDb(), from, to);
+    m_lista->setRowCount(m_rows.size());
+    Money sums[5];
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const CashSessionRow& s = m_rows[r];
+        m_lista->setItem(r, 0, cell(s.data.toString(DateFormat), Qt::AlignCenter));
+        m_lista->setItem(r, 1, cell(QString::number(s.idcx) + (s.status == 1 ? QStringLiteral(" (aberta)") : QString())));
+        const Money values[5] = {s.VD, s.TK, s.CC, s.CI, s.movimento};
+        for (int c = 0; c < 5; ++c) {
+            m_lista->setItem(r, c + 2, cell(euro(values[c])));
+            sums[c] += values[c];
+        }
+    }
+    for (int c = 0; c < 5; ++c)
+        m_totals[c]->setText(sums[c].toPlain(2) + QStringLiteral("€"));
+    if (!m_rows.isEmpty())
+        m_lista->setCurrentCell(0, 0);
+}
+
+std::optional<CashSessionRow> Tfechocaixa::current() const
+{
+    const int r = m_lista->currentRow();
+    if (r < 0 || r >= m_rows.size())
+        return std::nullopt;
+    return m_rows[r];
+}
+
+void Tfechocaixa::locate(int idcx, const QDate& day)
+{
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].idcx == idcx && m_rows[r].data == day)
+            m_lista->setCurrentCell(r, 0);
+}
+
+void Tfechocaixa::fechoClick()
+{
+    const std::optional<CashSessionRow> s = current();
+    if (!s) {
+        Ui::error(QStringLiteral("Não existe nenhuma caixa seleccionada"));
+        return;
+    }
+    // A session still open at a till is closed under its feet: say so before asking.
+    const QString question = s->status == 1
+                                 ? QStringLiteral("Esta caixa ainda está aberta num posto de venda. Deseja fechá-la?")
+                                 : QStringLiteral("Deseja fechar esta caixa?");
+    if (!Ui::confirm(question))
+        return;
+    const QString closer = run().CurrentUserName.isEmpty() ? op().CurrentOperatorName : run().CurrentUserName;
+    const CashClosing closing(mainDb(), s->idcx, s->data, CashDesk::BackOffice);
+    closing.close(closer, Clock::now(), CashClosing::WhenClosed::Recompute);
+    const QStringList ticket =
+        closing.ticket(settings().ClosingFamily, settings().CompanyName, settings().CompanyTaxNo);
+    if (!ticket.isEmpty())
+        PrintCashDocument(ticket, false);
+    Ui::info(QStringLiteral("Caixa fechada com sucesso"));
+    btokClick();
+    locate(s->idcx, s->data);
+}
+
+void Tfechocaixa::confirmarClick()
+{
+    const std::optional<CashSessionRow> s = current();
+    if (!s)
+        return;
+    Tdetfechocaixa d(*s, this);
+    d.exec();
+}
+
+Tdetfechocaixa::Tdetfechocaixa(const CashSessionRow& row, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tdetfechocaixa"));
+    setWindowTitle(QStringLiteral("Detalhe de Fecho de Caixa"));
+    auto* form = new QFormLayout;
+    const auto add = [&](const char* name, const QString& caption, const QString& value) {
+        auto* e = new QLineEdit(value, this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        e->setMinimumWidth(180);
+        form->addRow(caption, e);
+    };
+    const auto money = [](Money m) { return m.toPlain(2) + QStringLiteral(" €"); };
+    add("data", QStringLiteral("Data Abertura"), row.dataopen.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    add("operador", QStringLiteral("Operador"), row.opencx);
+    add("saldoinicial", QStringLiteral("Saldo Inicial"), money(row.saldoinicial));
+    add("saldofinal", QStringLiteral("Saldo Final"), money(row.saldofinal));
+    add("saidascx", QStringLiteral("Saídas de Caixa"), money(row.saidascx));
+    add("numerario", QStringLiteral("Numerário"), money(row.num));
+    add("cheque", QStringLiteral("Cheque"), money(row.chq));
+    add("multibanco", QStringLiteral("Multibanco"), money(row.deb));
+    add("cartaocredito", QStringLiteral("Cartão Crédito"), money(row.crd));
+    add("movimento", QStringLiteral("Movimento"), money(row.movimento));
+    auto* sair = new QPushButton(QStringLiteral("&Sair"), this);
+    connect(sair, &QPushButton::clicked, this, &QDialog::accept);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(form);
+    main->addWidget(sair, 0, Qt::AlignRight);
+}

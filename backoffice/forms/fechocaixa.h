@@ -1,0 +1,45 @@
+#pragma once
+
+#include "till/cashclosing.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+// "Fechos de Caixa": the cash sessions of a date range with their totals; "&Fechar" closes the current one
+// again from its documents (the till's own computation) and prints its closing ticket, "Detalhe" shows it.
+class Tfechocaixa : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfechocaixa(QWidget* parent = nullptr);
+
+    void btokClick();
+    void fechoClick();
+    void confirmarClick();
+    const QList<CashSessionRow>& sessions() const { return m_rows; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    std::optional<CashSessionRow> current() const;
+    void locate(int idcx, const QDate& day);
+
+    QList<CashSessionRow> m_rows;
+    QLineEdit* m_datainicial;
+    QLineEdit* m_datafinal;
+    QTableWidget* m_lista;
+    QList<QLineEdit*> m_totals;
+    bool m_shown = false;
+};
+
+// "Detalhe de Fecho de Caixa": one session's opening, float, closing and means of payment.
+class Tdetfechocaixa : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tdetfechocaixa(const CashSessionRow& row, QWidget* parent = nullptr);
+};

@@ -1,0 +1,74 @@
+#include "backoffice/periodicresults.h"
+
+#include <QMap>
+#include <QSqlRecord>
+
+namespace {
+
+Money netOf(Money total, int rate)
+{
+    return Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
+}
+
+} // namespace
+
+void ClearPeriodicResults(const Db& db, int session)
+{
+    db.exec(QStringLiteral("DELETE FROM resperiodicos WHERE sessao = ?"), {session});
+}
+
+QList<PeriodicRate> ComputePeriodicResults(const Db& db, int session, const QDate& from, const QDate& to,
+                                           const std::function<void()>& step)
+{
+    QMap<int, PeriodicRate> period;
+    Transaction t(db);
+    ClearPeriodicResults(db, session);
+    const QString live = QStringLiteral("d.data = ? AND d.anulado = 0 AND d.doc <> 'RC'");
+    for (QDate day = from; day <= to; day = day.addDays(1)) {
+        if (step)
+            step();
+        const QList<QSqlRecord> sums = db.rows(
+            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN d.doc = 'VD' THEN d.total END), 0), "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'TK' THEN d.total END), 0), "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'NC' THEN d.total END), 0), "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'FA' THEN d.total END), 0), "
+                           "(SELECT COALESCE(SUM(v.desconto), 0) FROM vendas v JOIN documentos d "
+                           "ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
+                live + QStringLiteral(" AND d.doc IN ('TK', 'VD', 'FA')) FROM documentos d WHERE ") + live,
+            {day, day});
+        const QSqlRecord& s = sums.first();
+        db.exec(QStringLiteral("INSERT INTO resperiodicos (sessao, data, VD, TK, NC, FA, \"desc\") "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {session, day, s.value(0), s.value(1), s.value(2), s.value(3), s.value(4)});
+        // A line with neither total nor discount adds nothing, not even its rate.
+        for (const QSqlRecord& r : db.rows(
+                 QStringLiteral("SELECT v.iva, SUM(v.total), SUM(CASE WHEN d.doc = 'NC' THEN 0 ELSE v.desconto END) "
+                                "FROM vendas v JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
+                     live +
+                     QStringLiteral(" AND (v.total <> 0 OR v.desconto <> 0) GROUP BY v.iva ORDER BY v.iva"),
+                 {day})) {
+            PeriodicRate rate;
+            rate.iva = r.value(0).toInt();
+            rate.total = Money::fromSql(r.value(1));
+            rate.desconto = Money::fromSql(r.value(2));
+            rate.incidencia = netOf(rate.total, rate.iva);
+            rate.valor = rate.total - rate.incidencia;
+            db.exec(QStringLiteral("INSERT INTO resperiodicos (sessao, data, iva, incidencia, valor, total, desciva) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {session, day, rate.iva, rate.incidencia.toVariant(), rate.valor.toVariant(),
+                     rate.total.toVariant(), rate.desconto.toVariant()});
+            PeriodicRate& p = period[rate.iva];
+            p.iva = rate.iva;
+            p.total += rate.total;
+            p.desconto += rate.desconto;
+        }
+    }
+    t.commit();
+    QList<PeriodicRate> out;
+    for (PeriodicRate p : period) {
+        p.incidencia = netOf(p.total, p.iva);
+        p.valor = p.total - p.incidencia;
+        out << p;
+    }
+    return out;
+}

@@ -1,0 +1,341 @@
+#include "backoffice/salesdocuments.h"
+
+#include <QSqlRecord>
+
+DocumentRefused::DocumentRefused(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+namespace {
+
+using Column = QPair<QString, QString>;
+
+const QString Columns = QStringLiteral("data, numero, doc, cliente, nome, liquido, total, anulado, pago, tipo, pagamento, "
+                                       "deve, dcomercial, idcx, contribuinte, morada");
+
+SalesDocument fromRecord(const QSqlRecord& r)
+{
+    SalesDocument d;
+    d.data = r.value(0).toDate();
+    d.numero = r.value(1).toInt();
+    d.doc = r.value(2).toString();
+    d.cliente = r.value(3).toInt();
+    d.nome = r.value(4).toString();
+    d.liquido = Money::fromSql(r.value(5));
+    d.total = Money::fromSql(r.value(6));
+    d.anulado = r.value(7).toInt() != 0;
+    d.pago = r.value(8).toInt() != 0;
+    d.tipo = r.value(9).toInt();
+    d.pagamento = r.value(10).toInt();
+    d.deve = Money::fromSql(r.value(11));
+    d.dcomercial = Money::fromSql(r.value(12));
+    d.idcx = r.value(13).toInt();
+    d.contribuinte = r.value(14).toString();
+    d.morada = r.value(15).toString();
+    return d;
+}
+
+// The document's row, locked until the transaction ends, so two workstations never cancel it twice.
+SalesDocument lockDocument(const Db& db, const QString& doc, int numero)
+{
+    const QList<QSqlRecord> rows = db.rows(
+        QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ? FOR UPDATE"),
+        {doc, numero});
+    if (rows.isEmpty())
+        throw DocumentRefused(QStringLiteral("O documento %1 %2 já não existe.").arg(doc).arg(numero));
+    return fromRecord(rows.first());
+}
+
+// What the customer still owes on the document: an unpaid document on a customer's account.
+Money owed(const SalesDocument& d)
+{
+    if (d.pago || d.cliente <= 1 || d.pagamento == 6 || d.doc == QLatin1String("NC") || d.doc == QLatin1String("RC"))
+        return Money();
+    return d.deve;
+}
+
+void addDebt(const Db& db, int customer, Money amount)
+{
+    if (!amount.isZero())
+        db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
+                {amount.toVariant(), customer});
+}
+
+// Every line's quantity into (sign 1) or out of (-1) its product's stock; products without stock are skipped.
+void moveStock(const Db& db, const QString& doc, int numero, int sign)
+{
+    db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + ? * s.q "
+                           "FROM (SELECT codigo, SUM(qtd) AS q FROM vendas WHERE doc = ? AND numero = ? "
+                           "GROUP BY codigo) s WHERE e.codigo = s.codigo"),
+            {sign, doc, numero});
+}
+
+bool movesStock(const QString& doc)
+{
+    return doc == QLatin1String("TK") || doc == QLatin1String("VD") || doc == QLatin1String("FA");
+}
+
+
+DocumentListKind kind(const QString& className, const QString& doc, const QString& caption, const QString& group,
+                      const QList<Column>& columns, const QList<Column>& sorts, const QString& defaultOrder,
+                      const QString& cancel, const QString& reactivate)
+{
+    DocumentListKind k;
+    k.className = className;
+    k.doc = doc;
+    k.caption = caption;
+    k.group = group;
+    k.columns = columns;
+    for (const Column& s : sorts) {
+        k.sortItems << s.first;
+        k.sortOrders << s.second;
+    }
+    k.defaultOrder = defaultOrder;
+    k.cancelQuestion = cancel;
+    k.reactivateQuestion = reactivate;
+    k.detailButton = QStringLiteral("&Detalhe");
+    return k;
+}
+
+} // namespace
+
+const QList<DocumentListKind>& DocumentListKinds()
+{
+    static const QList<DocumentListKind> kinds = [] {
+        const Column data{QStringLiteral("Data"), QStringLiteral("data")};
+        const Column numero{QStringLiteral("Número"), QStringLiteral("numero")};
+        const Column cliente{QStringLiteral("Cliente"), QStringLiteral("nome")};
+        const Column total{QStringLiteral("Total"), QStringLiteral("total")};
+        const Column anulado{QStringLiteral("Anulado"), QStringLiteral("anulado")};
+        const Column pago{QStringLiteral("Pago"), QStringLiteral("pago")};
+        const Column anul{QStringLiteral("Anul."), QStringLiteral("anulado")};
+        const QString newest = QStringLiteral("data DESC, numero DESC");
+        const QList<Column> sixSorts{{QStringLiteral("Data"), newest},
+                                     {QStringLiteral("Número"), QStringLiteral("numero DESC")},
+                                     {QStringLiteral("Cliente"), QStringLiteral("nome, numero DESC")},
+                                     {QStringLiteral("Total"), QStringLiteral("total DESC")},
+                                     {QStringLiteral("Anulado"), QStringLiteral("anulado, numero DESC")},
+                                     {QStringLiteral("Pago"), QStringLiteral("pago, numero DESC")}};
+        QList<DocumentListKind> out;
+        out << kind(QStringLiteral("Ttickets"), QStringLiteral("TK"), QStringLiteral("Tickets"),
+                    QStringLiteral("Tickets Impressos"),
+                    {data, numero, total, {QStringLiteral("X"), QStringLiteral("anulado")},
+                     {QStringLiteral("P"), QStringLiteral("pago")}},
+                    {{QStringLiteral("Data"), QStringLiteral("data, numero")},
+                     {QStringLiteral("Número"), QStringLiteral("numero")},
+                     {QStringLiteral("Total"), QStringLiteral("total DESC")},
+                     {QStringLiteral("Anulado"), QStringLiteral("anulado, numero")},
+                     {QStringLiteral("Pago"), QStringLiteral("pago, numero")}},
+                    QStringLiteral("numero DESC, data DESC"), QStringLiteral("Deseja anular este ticket?"),
+                    QStringLiteral("Este ticket foi anulado. Deseja voltar a activar este ticket?"));
+        out.last().emptyMessage = false;
+        out << kind(QStringLiteral("Tvd"), QStringLiteral("VD"), QStringLiteral("Vendas a Dinheiro"),
+                    QStringLiteral("Vendas a Dinheiro Impressas"), {data, numero, cliente, total, anulado, pago},
+                    sixSorts, newest, QStringLiteral("Deseja anular esta venda a dinheiro?"),
+                    QStringLiteral("Deseja voltar a activar esta venda a dinheiro?"));
+        out << kind(QStringLiteral("Tfacturas"), QStringLiteral("FA"), QStringLiteral("Facturas"),
+                    QStringLiteral("Facturas Impressas"), {data, numero, cliente, total, anul, pago}, sixSorts, newest,
+                    QStringLiteral("Deseja anular esta factura?"), QStringLiteral("Deseja voltar a activar esta factura?"));
+        out << kind(QStringLiteral("Trc"), QStringLiteral("RC"), QStringLiteral("Recibos"), QStringLiteral("Recibos"),
+                    {data, numero, cliente, total, anul}, sixSorts.mid(0, 5), newest,
+                    QStringLiteral("Deseja anular este recibo?"), QStringLiteral("Deseja voltar a activar este recibo?"));
+        out.last().stock = false;
+        out.last().detailButton = QStringLiteral("&Imprimir");
+        out << kind(QStringLiteral("Tncredito"), QStringLiteral("NC"), QStringLiteral("Notas de Crédito"),
+                    QStringLiteral("Notas de Crédito Impressas"), {data, numero, cliente, total, anulado, pago},
+                    {{QStringLiteral("Data"), QStringLiteral("data, numero")}, sixSorts[1], sixSorts[2], sixSorts[3],
+                     sixSorts[4], sixSorts[5]},
+                    QStringLiteral("data, numero"), QStringLiteral("Deseja anular esta nota de crédito?"),
+                    QStringLiteral("Deseja voltar a activar esta nota de crédito?"));
+        out.last().stock = false;
+        return out;
+    }();
+    return kinds;
+}
+
+const DocumentListKind* DocumentListKindOf(const QString& className)
+{
+    for (const DocumentListKind& k : DocumentListKinds())
+        if (k.className == className)
+            return &k;
+    return nullptr;
+}
+
+QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, const QDate& from, const QDate& to,
+                                   int order)
+{
+    // The order comes from the list's own fixed texts, never from what was typed.
+    const QString orderBy = order >= 0 && order < kind.sortOrders.size() ? kind.sortOrders[order] : kind.defaultOrder;
+    // Tickets on customer account belong to the account payment, in every order.
+    const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
+    QList<SalesDocument> out;
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT ") + Columns +
+                                           QStringLiteral(" FROM documentos WHERE data >= ? AND data <= ? AND doc = ?") +
+                                           account + QStringLiteral(" ORDER BY ") + orderBy,
+                                       {from, to, kind.doc}))
+        out << fromRecord(r);
+    return out;
+}
+
+std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int numero)
+{
+    const QList<QSqlRecord> rows = db.rows(
+        QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ?"), {doc, numero});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return fromRecord(rows.first());
+}
+
+QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt)
+{
+    QList<QPair<int, Money>> out;
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT FA, valor FROM compensacoes WHERE RC = ? ORDER BY ctid"),
+                                       {receipt}))
+        out << QPair<int, Money>(r.value(0).toInt(), Money::fromSql(r.value(1)));
+    return out;
+}
+
+void CancelDocument(const Db& db, const QString& doc, int numero, bool restock, const QDate& workDate)
+{
+    Transaction t(db);
+    const SalesDocument d = lockDocument(db, doc, numero);
+    if (d.anulado)
+        throw DocumentRefused(QStringLiteral("Este documento já está anulado."));
+    if (doc == QLatin1String("FA")) {
+        const QVariant receipt = db.scalar(
+            QStringLiteral("SELECT MIN(c.RC) FROM compensacoes c JOIN documentos r ON r.doc = 'RC' AND r.numero = c.RC "
+                           "WHERE c.FA = ? AND r.anulado = 0"),
+            {numero});
+        if (!receipt.isNull() && receipt.toInt() != 0)
+            throw DocumentRefused(
+                QStringLiteral("Esta factura foi liquidada pelo recibo nº %1. Anule primeiro o recibo.").arg(receipt.toInt()));
+    }
+    if (doc == QLatin1String("RC")) {
+        // The invoices it settled owe their amounts again, and the customer with them.
+        Money reopened;
+        for (const auto& [fa, valor] : SettledInvoices(db, numero)) {
+            db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, tipo = 1 "
+                                   "WHERE doc = 'FA' AND numero = ?"),
+                    {valor.toVariant(), fa});
+            reopened += valor;
+        }
+        addDebt(db, d.cliente, reopened);
+    } else {
+        addDebt(db, d.cliente, Money() - owed(d));
+    }
+    if (doc == QLatin1String("TK")) {
+        // A ticket on account stays unpaid; any other cancelled ticket is no longer paid.
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = CASE WHEN pagamento = 5 THEN pago ELSE 0 END "
+                               "WHERE doc = 'TK' AND numero = ?"),
+                {numero});
+        db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, 0, ?)"), {numero, workDate});
+    } else {
+        // A credit note keeps its pago: a used note stays used.
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {doc, numero});
+    }
+    if (restock && movesStock(doc))
+        moveStock(db, doc, numero, 1);
+    t.commit();
+}
+
+void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unstock)
+{
+    Transaction t(db);
+    const SalesDocument d = lockDocument(db, doc, numero);
+    if (!d.anulado)
+        throw DocumentRefused(QStringLiteral("Este documento não está anulado."));
+    if (doc == QLatin1String("TK")) {
+        if (const int vd = TicketSale(db, numero))
+            throw DocumentRefused(TicketNotReactivated(vd));
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 0, pago = CASE WHEN pagamento = 5 THEN pago ELSE 1 END "
+                               "WHERE doc = 'TK' AND numero = ?"),
+                {numero});
+        db.exec(QStringLiteral("DELETE FROM TKConvert WHERE TK = ?"), {numero});
+    } else {
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 0 WHERE doc = ? AND numero = ?"), {doc, numero});
+    }
+    if (doc == QLatin1String("RC")) {
+        Money settled;
+        for (const auto& [fa, valor] : SettledInvoices(db, numero)) {
+            const QList<QSqlRecord> inv = db.rows(
+                QStringLiteral("SELECT deve, anulado FROM documentos WHERE doc = 'FA' AND numero = ? FOR UPDATE"), {fa});
+            if (inv.isEmpty() || inv.first().value(1).toInt() != 0 || Money::fromSql(inv.first().value(0)) < valor)
+                throw DocumentRefused(
+                    QStringLiteral("A factura %1 já não deve o valor deste recibo: o recibo não pode ser activado.").arg(fa));
+            db.exec(QStringLiteral("UPDATE documentos SET deve = deve - ?, pago = CASE WHEN deve - ? = 0 THEN 1 ELSE 0 END, "
+                                   "tipo = CASE WHEN deve - ? = 0 THEN 0 ELSE 1 END WHERE doc = 'FA' AND numero = ?"),
+                    {valor.toVariant(), valor.toVariant(), valor.toVariant(), fa});
+            settled += valor;
+        }
+        addDebt(db, d.cliente, Money() - settled);
+    } else {
+        addDebt(db, d.cliente, owed(d));
+    }
+    if (unstock && movesStock(doc))
+        moveStock(db, doc, numero, -1);
+    t.commit();
+}
+
+int TicketSale(const Db& db, int ticket)
+{
+    return db.scalar(QStringLiteral("SELECT MAX(VD) FROM TKConvert WHERE TK = ? AND VD <> 0"), {ticket}).toInt();
+}
+
+QString TicketNotReactivated(int sale)
+{
+    return QStringLiteral("Este ticket gerou a Venda a Dinheiro nº %1 e não pode ser activado").arg(sale);
+}
+
+QString TicketStory(const Db& db, int ticket)
+{
+    const QList<QSqlRecord> rows =
+        db.rows(QStringLiteral("SELECT VD, data FROM TKConvert WHERE TK = ? ORDER BY VD DESC"), {ticket});
+    if (rows.isEmpty())
+        return QStringLiteral("Este ticket foi anulado");
+    const int vd = rows.first().value(0).toInt();
+    const QString day = rows.first().value(1).toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (vd != 0)
+        return QStringLiteral("Este ticket gerou Venda a Dinheiro nº") + QString::number(vd) + QStringLiteral(" em ") + day;
+    return QStringLiteral("Este ticket foi anulado em ") + day;
+}
+
+int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
+                  const QDateTime& now)
+{
+    Transaction t(db);
+    const SalesDocument tk = lockDocument(db, QStringLiteral("TK"), ticket);
+    if (tk.anulado || !tk.pago || TicketSale(db, ticket) != 0)
+        throw DocumentRefused(QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro."));
+    const int vd = nextDocumentNumber(db, QStringLiteral("VD"));
+    db.exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
+                           "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) "
+                           "SELECT ?, ?, 'VD', codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
+                           "unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial FROM vendas "
+                           "WHERE doc = 'TK' AND numero = ? ORDER BY id"),
+            {workDate, vd, ticket});
+    // Each line's net rounds once, as the till rounds it.
+    Money net;
+    Money total;
+    for (const QSqlRecord& l :
+         db.rows(QStringLiteral("SELECT total, iva FROM vendas WHERE doc = 'VD' AND numero = ?"), {vd})) {
+        const Money lineTotal = Money::fromSql(l.value(0));
+        net += Money::mulDiv(lineTotal, Money::fromUnits(100), Money::fromUnits(l.value(1).toInt() + 100));
+        total += lineTotal;
+    }
+    db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
+                           "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
+                           "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, '', 0, ?, ?, ?, ?)"),
+            {workDate, vd, customer.code, customer.name, net.toVariant(), total.toVariant(), workDate, tk.pagamento, now,
+             tk.dcomercial.toVariant(), tk.idcx, customer.taxNo, customer.address});
+    db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = ?"), {ticket});
+    db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"), {ticket, vd, workDate});
+    t.commit();
+    return vd;
+}
+
+void ChangeSaleCustomer(const Db& db, int sale, const QString& name, const QString& address, const QString& taxNo)
+{
+    db.exec(QStringLiteral("UPDATE documentos SET cliente = 0, nome = ?, contribuinte = ?, morada = ? "
+                           "WHERE doc = 'VD' AND numero = ?"),
+            {name, taxNo, address, sale});
+}

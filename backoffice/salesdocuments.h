@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+// The back office's work on the sales documents the tills recorded: listing them by dates, cancelling and
+// reactivating them, turning a ticket into a cash sale and changing a cash sale's customer. Every change is
+// one transaction.
+//
+// One rule for customer debt, everywhere: the debt follows what is still owed. Cancelling a document that
+// a customer still owes (unpaid, on account) takes its `deve` off the customer's debt and reactivating puts
+// it back. Cancelling a receipt reopens the invoices it settled and puts their amounts back on the debt;
+// reactivating it settles them again, or is refused when an invoice no longer owes that amount. An invoice
+// that a live receipt settled cannot be cancelled before that receipt.
+
+// A refusal told to the user as it stands; nothing was written.
+class DocumentRefused : public std::runtime_error
+{
+public:
+    explicit DocumentRefused(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct SalesDocument
+{
+    QDate data;
+    int numero = 0;
+    QString doc;
+    int cliente = 0;
+    QString nome;
+    Money liquido;
+    Money total;
+    bool anulado = false;
+    bool pago = false;
+    int tipo = 0;
+    int pagamento = 0;
+    Money deve;
+    Money dcomercial;
+    int idcx = 0;
+    QString contribuinte;
+    QString morada;
+};
+
+// What one list shows: its document type, captions, sort orders and questions.
+struct DocumentListKind
+{
+    QString className;   // "Ttickets"
+    QString doc;         // "TK"
+    QString caption;     // window title
+    QString group;       // caption of the grid's group
+    // Grid columns: caption and field (data, numero, nome, total, anulado, pago).
+    QList<QPair<QString, QString>> columns;
+    QStringList sortItems;
+    QStringList sortOrders; // ORDER BY clause per item, fixed text
+    QString defaultOrder;   // before an item is chosen
+    QString cancelQuestion;
+    QString reactivateQuestion;
+    bool stock = true;         // asks whether the lines go back to / come out of stock
+    bool emptyMessage = true;  // "Não existem dados para processar" on an empty range
+    QString detailButton;      // "&Detalhe", or "&Imprimir" for receipts
+};
+
+// The lists, by their class names: Ttickets, Tvd, Tfacturas, Trc, Tncredito.
+const QList<DocumentListKind>& DocumentListKinds();
+const DocumentListKind* DocumentListKindOf(const QString& className);
+
+// The documents of the range in the chosen sort order (index into sortOrders, -1 the list's own). Tickets on customer account
+// stay out of the tickets list whatever the order.
+QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, const QDate& from, const QDate& to,
+                                   int order = -1);
+std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int numero);
+
+// Cancels the document; `restock` puts its lines' quantities back into stock. Throws DocumentRefused.
+void CancelDocument(const Db& db, const QString& doc, int numero, bool restock, const QDate& workDate);
+// Reactivates a cancelled document; `unstock` takes its lines' quantities out of stock again.
+void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unstock);
+
+// The cash sale a ticket became (0: none), and why such a ticket is not reactivated.
+int TicketSale(const Db& db, int ticket);
+QString TicketNotReactivated(int sale);
+
+// The story of a cancelled ticket, as its detail shows it.
+QString TicketStory(const Db& db, int ticket);
+
+struct DocumentCustomer
+{
+    int code = 0;
+    QString name, address, taxNo;
+};
+
+// A paid ticket becomes a cash sale of the working date: the next "VD" number, the ticket's lines, its payment,
+// commercial discount and cash session; the ticket is cancelled and linked to the sale in TKConvert. Stock is
+// not touched. Returns the sale's number. Throws DocumentRefused when the ticket is no longer convertible.
+int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
+                  const QDateTime& now);
+
+// A cash sale's customer becomes the one typed: code 0 with the name, address and tax number.
+void ChangeSaleCustomer(const Db& db, int sale, const QString& name, const QString& address, const QString& taxNo);
+
+// The invoices a receipt settled: invoice number and amount, in their order.
+QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt);

@@ -1,0 +1,203 @@
+#include "app/globals.h"
+#include "app/settings.h"
+#include "backoffice/forms/documentdetail.h"
+#include "backoffice/forms/documentlist.h"
+#include "backoffice/forms/fechocaixa.h"
+#include "tests/backoffice/test_salesdocfixture.h"
+#include "tests/support/scriptedui.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+class DocumentListWindow : public SalesDocDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SalesDocDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_old = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        settings().PosPrinterType = 0;
+        settings().FormatVD = 0;
+    }
+    void TearDown() override
+    {
+        if (!m_old.isEmpty())
+            QDir::setCurrent(m_old);
+        SalesDocDbTest::TearDown();
+    }
+
+    static std::unique_ptr<TDocumentList> open(const char* className, const QString& from, const QString& to)
+    {
+        auto w = std::make_unique<TDocumentList>(*DocumentListKindOf(QString::fromLatin1(className)));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(from);
+        w->findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(to);
+        return w;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_old;
+};
+
+TEST_F(DocumentListWindow, ConfirmChecksTheDatesAndListsTheRange)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"VD", 1, "5"});
+    addDoc({"VD", 2, "9"});
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* message; // nullptr: listed
+    } cases[] = {{"", "14/05/2026", "Tem de inserir a data inicial"},
+                 {"14/05/2026", "", "Tem de inserir a data final"},
+                 {"15/05/2026", "14/05/2026", "A data inicial não pode ser superior à data final"},
+                 {"01/06/2026", "02/06/2026", "Não existem dados para processar"},
+                 {"14/05/2026", "14/05/2026", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        ScriptedUi ui;
+        auto w = open("Tvd", QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        w->confirmarClick();
+        if (c.message) {
+            EXPECT_EQ(ui.texts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("detalhe"))->isEnabled());
+        } else {
+            EXPECT_TRUE(ui.texts().isEmpty());
+            EXPECT_EQ(w->findChild<QTableWidget*>(QStringLiteral("lista"))->rowCount(), 2);
+            EXPECT_EQ(w->documents().first().numero, 2);
+            EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("detalhe"))->isEnabled());
+        }
+    }
+}
+
+TEST_F(DocumentListWindow, CancelAsksBothQuestionsThenSwapsTheButtons)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"FA", 1, "12.30"});
+    addLine("FA", 1, {1, "Bolo", 23, "2", "6.15", "12.30"});
+    setStock(1, "10");
+    auto w = open("Tfacturas", QStringLiteral("14/05/2026"), QStringLiteral("14/05/2026"));
+    w->show();
+    w->confirmarClick();
+    {
+        ScriptedUi ui;
+        ui.answer(Ui::Answer::Ok).answer(Ui::Answer::Cancel);
+        w->anularClick();
+        EXPECT_EQ(ui.texts(), (QStringList{QStringLiteral("Deseja anular esta factura?"),
+                                           QStringLiteral("Deseja que os produtos constantes sejam repostos em stock?")}));
+    }
+    EXPECT_EQ(field("FA", 1, "anulado").toInt(), 1);
+    EXPECT_EQ(stock(1), Mo("10"));
+    EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("activar"))->isVisible());
+    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("anular"))->isVisible());
+    {
+        ScriptedUi ui;
+        ui.answer(Ui::Answer::Ok).answer(Ui::Answer::Ok);
+        w->activarClick();
+    }
+    EXPECT_EQ(field("FA", 1, "anulado").toInt(), 0);
+    EXPECT_EQ(stock(1), Mo("8"));
+}
+
+TEST_F(DocumentListWindow, TicketDetailConvertsThroughTheCustomerDialog)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"TK", 8, "12.30"});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    TDocumentDetail::setCustomerDialog([](QWidget*, const DocumentCustomer&, DocumentCustomer& out) {
+        out = DocumentCustomer{1, QStringLiteral("Ana"), QStringLiteral("Rua"), QStringLiteral("123")};
+        return true;
+    });
+    auto w = open("Ttickets", QStringLiteral("14/05/2026"), QStringLiteral("14/05/2026"));
+    w->confirmarClick();
+    {
+        TDocumentDetail d(w->documents().first());
+        EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("convertVD"))->isEnabled());
+        d.convertVDClick();
+        EXPECT_TRUE(d.converted());
+    }
+    EXPECT_EQ(field("VD", 1, "nome").toString(), QStringLiteral("Ana"));
+    EXPECT_EQ(field("TK", 8, "anulado").toInt(), 1);
+    TDocumentDetail::setCustomerDialog({});
+}
+
+TEST_F(DocumentListWindow, ClosingAsksAndWarnsWhileATillHasTheSessionOpen)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("DELETE FROM caixa"));
+    db().exec(QStringLiteral("INSERT INTO caixa (data, dataopen, opencx, saldoinicial, idcx, caixa, status) "
+                             "VALUES (?, ?, 'Ana', 50, 3, 1, 1)"),
+              {Day, QDateTime(Day, QTime(9, 0))});
+    addDoc({"TK", 1, "10"});
+    run().CurrentUserName = QStringLiteral("Gerente");
+    Tfechocaixa w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(QStringLiteral("01/05/2026"));
+    w.findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(QStringLiteral("31/05/2026"));
+    w.btokClick();
+    ASSERT_EQ(w.sessions().size(), 1);
+    {
+        ScriptedUi ui;
+        ui.answer(Ui::Answer::No);
+        w.fechoClick();
+        EXPECT_TRUE(ui.texts().first().contains(QStringLiteral("ainda está aberta")));
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM caixa")).toInt(), 1);
+    {
+        ScriptedUi ui;
+        ui.answer(Ui::Answer::Yes);
+        w.fechoClick();
+        EXPECT_TRUE(ui.saw(QStringLiteral("Caixa fechada com sucesso")));
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM caixa")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT closecx FROM caixa")).toString(), QStringLiteral("Gerente"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT num FROM caixa"))), Mo("60"));
+}
+
+// Each list shows its own columns and orders; TAVIX_SCREENSHOTS=folder saves how each one looks.
+TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
+{
+    TAVIX_REQUIRE_DB();
+    addCustomer(20, "0");
+    for (const char* doc : {"TK", "VD", "FA", "RC", "NC"}) {
+        addDoc({doc, 1, "12.30", 1, 1, 20});
+        addDoc({doc, 2, "7.50", 1, 2, 20, "0", 1});
+    }
+    db().exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (1, 1, 12.30, ?)"), {Day});
+    const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS");
+    for (const DocumentListKind& kind : DocumentListKinds()) {
+        SCOPED_TRACE(kind.className.toStdString());
+        auto w = open(kind.className.toLatin1().constData(), QStringLiteral("01/05/2026"), QStringLiteral("31/05/2026"));
+        w->show();
+        w->confirmarClick();
+        const auto* lista = w->findChild<QTableWidget*>(QStringLiteral("lista"));
+        ASSERT_EQ(lista->columnCount(), kind.columns.size());
+        EXPECT_EQ(lista->rowCount(), 2);
+        EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("ordenacao"))->count(), kind.sortItems.size());
+        if (!shots.isEmpty())
+            w->grab().save(shots + u'/' + kind.className + QStringLiteral(".png"));
+        if (!shots.isEmpty() && kind.doc != QLatin1String("RC")) {
+            TDocumentDetail d(w->documents().first());
+            d.show();
+            d.grab().save(shots + QStringLiteral("/detalhe_") + kind.doc + QStringLiteral(".png"));
+        }
+    }
+    if (!shots.isEmpty()) {
+        Tfechocaixa f;
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        f.grab().save(shots + QStringLiteral("/Tfechocaixa.png"));
+    }
+}
+
+} // namespace

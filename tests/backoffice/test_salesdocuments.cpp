@@ -1,0 +1,213 @@
+#include "backoffice/documentworktables.h"
+#include "backoffice/salesdocuments.h"
+#include "tests/backoffice/test_salesdocfixture.h"
+
+namespace {
+
+class SalesDocuments : public SalesDocDbTest
+{
+};
+
+// What a cancellation and a reactivation leave behind, per document type.
+struct State
+{
+    int anulado;
+    int pago;
+    Money stock;
+    Money debt;
+    int tkconvert;
+    bool operator==(const State&) const = default;
+};
+
+void PrintTo(const State& s, std::ostream* os)
+{
+    *os << "anulado " << s.anulado << " pago " << s.pago << " stock " << s.stock.toPlain(2).toStdString() << " debt "
+        << s.debt.toPlain(2).toStdString() << " tkconvert " << s.tkconvert;
+}
+
+TEST_F(SalesDocuments, CancelAndReactivateEffectsPerType)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        Doc doc;
+        bool stock;
+        State cancelled;
+        State reactivated;
+    };
+    const Case cases[] = {
+        {"paid ticket, stock moved", {"TK", 1, "12.30"}, true, {1, 0, Mo("12"), Mo("100"), 1}, {0, 1, Mo("10"), Mo("100"), 0}},
+        {"cash sale, stock kept", {"VD", 1, "12.30"}, false, {1, 1, Mo("10"), Mo("100"), 0}, {0, 1, Mo("10"), Mo("100"), 0}},
+        {"invoice on account", {"FA", 1, "12.30", 0, 5, 20, "12.30"}, true, {1, 0, Mo("12"), Mo("87.70"), 0},
+         {0, 0, Mo("10"), Mo("100"), 0}},
+        {"ticket on account stays unpaid", {"TK", 2, "12.30", 0, 5, 20, "12.30"}, false,
+         {1, 0, Mo("10"), Mo("87.70"), 1}, {0, 0, Mo("10"), Mo("100"), 0}},
+        {"used credit note stays used", {"NC", 1, "-5", 1, 7, 20}, true, {1, 1, Mo("10"), Mo("100"), 0},
+         {0, 1, Mo("10"), Mo("100"), 0}},
+        {"available credit note", {"NC", 2, "-5", 0, 7, 20}, true, {1, 0, Mo("10"), Mo("100"), 0},
+         {0, 0, Mo("10"), Mo("100"), 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        addCustomer(20, "100");
+        setStock(1, "10");
+        addDoc(c.doc);
+        const QString doc = QString::fromLatin1(c.doc.doc);
+        addLine(c.doc.doc, c.doc.numero, {1, "Bolo", 23, "2", "6.15", "12.30"});
+        const auto state = [&] {
+            return State{field(c.doc.doc, c.doc.numero, "anulado").toInt(), field(c.doc.doc, c.doc.numero, "pago").toInt(),
+                         stock(1), debt(20),
+                         db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert WHERE TK = ? AND VD = 0"),
+                                     {c.doc.numero})
+                             .toInt()};
+        };
+        CancelDocument(db(), doc, c.doc.numero, c.stock, WorkDay);
+        EXPECT_EQ(state(), c.cancelled);
+        EXPECT_THROW(CancelDocument(db(), doc, c.doc.numero, c.stock, WorkDay), DocumentRefused);
+        ReactivateDocument(db(), doc, c.doc.numero, c.stock);
+        EXPECT_EQ(state(), c.reactivated);
+    }
+}
+
+TEST_F(SalesDocuments, CancellingAReceiptReopensItsInvoicesAndReactivatingSettlesThemAgain)
+{
+    TAVIX_REQUIRE_DB();
+    addCustomer(20, "0");
+    addDoc({"FA", 1, "10", 1, 9, 20});
+    addDoc({"FA", 2, "20", 1, 9, 20});
+    addDoc({"RC", 7, "30", 1, 1, 20});
+    db().exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (7, 1, 10, ?), (7, 2, 20, ?)"),
+              {Day, Day});
+
+    // A live receipt holds its invoices.
+    EXPECT_THROW(CancelDocument(db(), QStringLiteral("FA"), 1, false, WorkDay), DocumentRefused);
+    EXPECT_EQ(field("FA", 1, "anulado").toInt(), 0);
+
+    CancelDocument(db(), QStringLiteral("RC"), 7, false, WorkDay);
+    EXPECT_EQ(debt(20), Mo("30"));
+    EXPECT_EQ(field("FA", 1, "pago").toInt(), 0);
+    EXPECT_EQ(Money::fromSql(field("FA", 2, "deve")), Mo("20"));
+
+    ReactivateDocument(db(), QStringLiteral("RC"), 7, false);
+    EXPECT_EQ(debt(20), Mo("0"));
+    EXPECT_EQ(field("FA", 2, "pago").toInt(), 1);
+    EXPECT_EQ(Money::fromSql(field("FA", 2, "deve")), Mo("0"));
+
+    // Settled elsewhere meanwhile: the receipt stays cancelled and nothing moves.
+    CancelDocument(db(), QStringLiteral("RC"), 7, false, WorkDay);
+    db().exec(QStringLiteral("UPDATE documentos SET pago = 1, deve = 0 WHERE doc = 'FA' AND numero = 2"));
+    EXPECT_THROW(ReactivateDocument(db(), QStringLiteral("RC"), 7, false), DocumentRefused);
+    EXPECT_EQ(field("RC", 7, "anulado").toInt(), 1);
+    EXPECT_EQ(Money::fromSql(field("FA", 1, "deve")), Mo("10"));
+    EXPECT_EQ(debt(20), Mo("30"));
+}
+
+TEST_F(SalesDocuments, AConvertedTicketIsNotReactivatedAndItsStoryNamesTheSale)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"TK", 4, "5"});
+    addDoc({"TK", 5, "5", 1, 1, 0, "0", 1});
+    db().exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (4, 9, ?), (5, 0, ?)"), {WorkDay, Day});
+    db().exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = 4"));
+    try {
+        ReactivateDocument(db(), QStringLiteral("TK"), 4, false);
+        FAIL() << "reactivated";
+    } catch (const DocumentRefused& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Este ticket gerou a Venda a Dinheiro nº 9 e não pode ser activado"));
+    }
+    EXPECT_EQ(TicketStory(db(), 4), QStringLiteral("Este ticket gerou Venda a Dinheiro nº9 em 20/05/2026"));
+    EXPECT_EQ(TicketStory(db(), 5), QStringLiteral("Este ticket foi anulado em 14/05/2026"));
+    EXPECT_EQ(TicketStory(db(), 6), QStringLiteral("Este ticket foi anulado"));
+}
+
+TEST_F(SalesDocuments, ConversionMakesOneCashSaleFromThePaidTicket)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("DELETE FROM numdoc"));
+    addDoc({"TK", 8, "35.20", 1, 3, 0, "0", 0, 4, "2.5"});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    addLine("TK", 8, {2, "Pão", 6, "2", "6.36", "12.30"});
+    addLine("TK", 8, {3, "Vinho", 23, "1", "10.60", "10.60"});
+    setStock(1, "10");
+
+    const int vd = ConvertTicket(db(), 8, {20, QStringLiteral("Maria"), QStringLiteral("Rua"), QStringLiteral("123")},
+                                 WorkDay, Now);
+    EXPECT_EQ(vd, 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT VD FROM numdoc")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE doc = 'VD' AND numero = 1 AND data = ?"),
+                          {WorkDay})
+                  .toInt(),
+              3);
+    EXPECT_EQ(Money::fromSql(field("VD", 1, "total")), Mo("35.20"));
+    // 10.0000 + 11.6038 + 8.6179, each line rounded once.
+    EXPECT_EQ(Money::fromSql(field("VD", 1, "liquido")), Mo("30.2217"));
+    EXPECT_EQ(Money::fromSql(field("VD", 1, "dcomercial")), Mo("2.5"));
+    EXPECT_EQ(field("VD", 1, "idcx").toInt(), 4);
+    EXPECT_EQ(field("VD", 1, "pagamento").toInt(), 3);
+    EXPECT_EQ(field("VD", 1, "cliente").toInt(), 20);
+    EXPECT_EQ(field("TK", 8, "anulado").toInt(), 1);
+    EXPECT_EQ(field("TK", 8, "pago").toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert WHERE TK = 8 AND VD = 1 AND data = ?"),
+                          {WorkDay})
+                  .toInt(),
+              1);
+    EXPECT_EQ(stock(1), Mo("10"));
+
+    DocumentWorkTables::Prepare(db(), Session, QStringLiteral("VD"), vd);
+    const auto vat = DocumentWorkTables::VatSummary(db(), Session);
+    ASSERT_EQ(vat.size(), 2);
+    EXPECT_EQ(vat[1].ivacod, 23);
+    EXPECT_EQ(vat[1].total, Mo("22.90"));
+
+    // A converted ticket is not converted twice.
+    EXPECT_THROW(ConvertTicket(db(), 8, {}, WorkDay, Now), DocumentRefused);
+}
+
+TEST_F(SalesDocuments, AFailedConversionLeavesNothingBehind)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"TK", 8, "12.30"});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    addDoc({"VD", 1, "1"}); // the number numdoc hands out next is taken
+    EXPECT_THROW(ConvertTicket(db(), 8, {}, WorkDay, Now), DbError);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT VD FROM numdoc")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE doc = 'VD'")).toInt(), 0);
+    EXPECT_EQ(field("TK", 8, "anulado").toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert")).toInt(), 0);
+}
+
+TEST_F(SalesDocuments, TheTicketsListLeavesAccountTicketsOutInEveryOrder)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"TK", 1, "5"});
+    addDoc({"TK", 2, "7", 0, 5, 20, "7"});
+    addDoc({"TK", 3, "9", 1, 2});
+    addDoc({"VD", 4, "9"});
+    const DocumentListKind& tickets = *DocumentListKindOf(QStringLiteral("Ttickets"));
+    for (int order = -1; order < tickets.sortOrders.size(); ++order) {
+        SCOPED_TRACE(order);
+        QList<int> numbers;
+        for (const SalesDocument& d : ListDocuments(db(), tickets, Day, Day, order))
+            numbers << d.numero;
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, (QList<int>{1, 3}));
+    }
+    EXPECT_TRUE(ListDocuments(db(), tickets, Day.addDays(1), Day.addDays(2)).isEmpty());
+    const auto byTotal = ListDocuments(db(), *DocumentListKindOf(QStringLiteral("Tvd")), Day, Day, 3);
+    ASSERT_EQ(byTotal.size(), 1);
+    EXPECT_EQ(byTotal[0].numero, 4);
+}
+
+TEST_F(SalesDocuments, ChangingTheCustomerOfACashSaleWritesTheTypedOne)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"VD", 3, "5", 1, 1, 20});
+    ChangeSaleCustomer(db(), 3, QStringLiteral("João"), QStringLiteral("Rua B"), QStringLiteral("999"));
+    EXPECT_EQ(field("VD", 3, "cliente").toInt(), 0);
+    EXPECT_EQ(field("VD", 3, "nome").toString(), QStringLiteral("João"));
+    EXPECT_EQ(field("VD", 3, "contribuinte").toString(), QStringLiteral("999"));
+}
+
+} // namespace
