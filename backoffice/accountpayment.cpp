@@ -48,7 +48,7 @@ void header(const Outcome& o, const QString& title, const QDate& workDate)
         DocLine(settings().DocTitle);
         DocBoldOff();
     }
-    DocLine(settings().DocHeader);
+    DocText(settings().DocHeader);
     DocSeparator();
     DocLine(PadRight(workDate.toString(kDateFormat), 10) + title);
     DocSeparator();
@@ -68,7 +68,7 @@ void footer(int paymentCode, bool voucher)
     if (voucher)
         DocLine(QStringLiteral("                  Não serve como factura"));
     DocLine(QString());
-    DocLine(settings().DocFooter);
+    DocText(settings().DocFooter);
     DocSeparator();
     DocLine(QStringLiteral("Tavix - Orvane"));
     DocLine(QString());

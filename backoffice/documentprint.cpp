@@ -56,7 +56,7 @@ void titleAndHeader(bool title)
         DocLine(settings().DocTitle);
         DocBoldOff();
     }
-    DocLine(settings().DocHeader);
+    DocText(settings().DocHeader);
     DocSeparator();
 }
 
@@ -252,7 +252,7 @@ void writeSale(const Db& db, int session, const PrintedDocument& d)
     if (tk)
         DocLine(QStringLiteral("                  Não serve como factura"));
     DocLine(QString());
-    DocLine(s.DocFooter);
+    DocText(s.DocFooter);
     DocSeparator();
     customerNotes(db, notesCode, 2);
     companyLines();
@@ -319,7 +319,7 @@ void writeInvoice(const Db& db, int session, const PrintedDocument& d)
     DocLine(QStringLiteral("               Processado por computador"));
     DocLine(QString());
     if (nc) {
-        DocLine(s.CreditNoteFooter);
+        DocText(s.CreditNoteFooter);
         DocLine(QStringLiteral("De acordo com"));
         DocLine(QStringLiteral("o numero 5 do art. 71 do CIVA"));
         DocSeparator();
@@ -328,7 +328,7 @@ void writeInvoice(const Db& db, int session, const PrintedDocument& d)
         DocLine(QString());
         return;
     }
-    DocLine(s.DocFooter);
+    DocText(s.DocFooter);
     DocSeparator();
     customerNotes(db, d.cliente, 2);
     companyLines();
@@ -355,7 +355,7 @@ void writeReceipt(const Db& db, const PrintedDocument& d)
     DocSeparator();
     DocLine(QStringLiteral("               Processado por computador"));
     DocLine(QString());
-    DocLine(settings().DocFooter);
+    DocText(settings().DocFooter);
     DocSeparator();
     companyLines();
 }

@@ -32,7 +32,7 @@ void ticketHeading(const QString& title)
 {
     doc().KeepTicketCopy = true;
     DocBegin();
-    DocLine(settings().DocHeader);
+    DocText(settings().DocHeader);
     DocSeparator();
     DocLine(PadRight(ShortDate(run().WorkDate), 10) + u' ' + title);
     DocSeparator();

@@ -81,7 +81,7 @@ void PrintConsumptionPayment(const QString& employeeName, const QList<Consumptio
         DocLine(s.DocTitle);
         DocBoldOff();
     }
-    DocLine(s.DocHeader);
+    DocText(s.DocHeader);
     DocSeparator();
     DocLine(PadRight(dateText(run().WorkDate), 10) + QStringLiteral(" PAGAMENTO DE CONSUMO INTERNO"));
     DocSeparator();
@@ -100,7 +100,7 @@ void PrintConsumptionPayment(const QString& employeeName, const QList<Consumptio
     DocLine(QStringLiteral("               Processado por computador"));
     DocLine(QStringLiteral("                  Não serve como factura"));
     DocLine(QString());
-    DocLine(s.DocFooter);
+    DocText(s.DocFooter);
     DocSeparator();
     DocLine(QStringLiteral("Tavix - Orvane"));
     DocLine(QString());

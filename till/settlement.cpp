@@ -104,7 +104,7 @@ bool PrintOpenInvoices(const Db& db, int customer)
         DocLine(s.DocTitle);
         DocBoldOff();
     }
-    DocLine(s.DocHeader);
+    DocText(s.DocHeader);
     DocSeparator();
     DocLine(QStringLiteral("Data : ") + run().WorkDate.toString(QStringLiteral("dd/MM/yyyy")) +
             QStringLiteral("  CONSULTA DE DOCUMENTOS"));
@@ -131,7 +131,7 @@ bool PrintOpenInvoices(const Db& db, int customer)
     DocSeparator();
     DocLine(QStringLiteral("TOTAL EM DIVIDA: ") + amount(owed));
     DocSeparator();
-    DocLine(s.DocFooter);
+    DocText(s.DocFooter);
     DocSeparator();
     DocLine(QStringLiteral("Tavix - Orvane"));
     for (int i = 0; i < 4; ++i)
