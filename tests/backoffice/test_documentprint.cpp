@@ -1,3 +1,4 @@
+#include "tests/support/golden.h"
 #include "app/devices/document.h"
 #include "backoffice/documentprint.h"
 #include "backoffice/documentworktables.h"
@@ -9,23 +10,9 @@
 
 namespace {
 
-// The expected texts live in tests/backoffice/golden; TAVIX_UPDATE_GOLDEN=1 writes them from the run.
 QByteArray golden(const QString& name, const QByteArray& actual)
 {
-    const QString file = QStringLiteral(TAVIX_SOURCE_DIR "/tests/backoffice/golden/") + name;
-    if (qEnvironmentVariableIntValue("TAVIX_UPDATE_GOLDEN") == 1) {
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(actual);
-    }
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("missing golden file " + name.toUtf8());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return ::golden(QStringLiteral("backoffice"), name, actual);
 }
 
 class DocumentPrint : public SalesDocDbTest

@@ -1,3 +1,4 @@
+#include "tests/support/golden.h"
 #include "app/devices/printer.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/receipt.h"
@@ -10,23 +11,9 @@ using namespace recfx;
 
 namespace {
 
-// The expected texts live in tests/till/golden; TAVIX_UPDATE_GOLDEN=1 writes them from the run.
 QByteArray golden(const QString& name, const QByteArray& actual)
 {
-    const QString file = QStringLiteral(TAVIX_SOURCE_DIR "/tests/till/golden/") + name;
-    if (qEnvironmentVariableIntValue("TAVIX_UPDATE_GOLDEN") == 1) {
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(actual);
-    }
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("missing golden file " + name.toUtf8());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return ::golden(QStringLiteral("till"), name, actual);
 }
 
 class Receipt : public RecordingDbTest
