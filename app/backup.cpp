@@ -605,4 +605,27 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     return r;
 }
 
+QString folderWithSlash(const QString& path)
+{
+    QString p = QDir::fromNativeSeparators(path);
+    if (!p.isEmpty() && !p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
+bool copyToFolder(const QString& shopFolder, const QString& destination)
+{
+    // The cumulative file holds the data; the template next to it is empty.
+    const QString source = QDir(shopFolder).filePath(FullFile);
+    if (destination.isEmpty() || !QFileInfo(source).isFile() || !QFileInfo(destination).isDir())
+        return false;
+    const QString target = destination + QStringLiteral("Backup.db");
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial))
+        return false;
+    QFile::remove(target);
+    return QFile::rename(partial, target);
+}
+
 } // namespace Backup

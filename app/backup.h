@@ -130,4 +130,10 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
 // made from it, the tables copied, the snapshot. Throws DbError when a connection or file fails.
 BackupResult runBackup(const Db& server, const QString& folder, const Observer& obs = {});
 
+// The destination folder of the copy to a folder as stored: ending in a slash.
+QString folderWithSlash(const QString& path);
+// Copies the shop's cumulative backup file into the folder as "Backup.db", replacing an older copy; a failed
+// copy leaves no half file.
+bool copyToFolder(const QString& shopFolder, const QString& destination);
+
 } // namespace Backup

@@ -6,36 +6,11 @@
 #include "app/ui.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-QString BackupFolderWithSlash(const QString& path)
-{
-    QString p = QDir::fromNativeSeparators(path);
-    if (!p.isEmpty() && !p.endsWith(u'/'))
-        p += u'/';
-    return p;
-}
-
-bool CopyBackupToFolder(const QString& shopFolder, const QString& destination)
-{
-    // The cumulative file holds the data; the template next to it is empty.
-    const QString source = QDir(shopFolder).filePath(Backup::FullFile);
-    if (destination.isEmpty() || !QFileInfo(source).isFile() || !QFileInfo(destination).isDir())
-        return false;
-    const QString target = destination + QStringLiteral("Backup.db");
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(source, partial))
-        return false;
-    QFile::remove(target);
-    return QFile::rename(partial, target);
-}
 
 Tsegura::Tsegura(QWidget* parent) : QDialog(parent)
 {
@@ -78,7 +53,7 @@ void Tsegura::btcaminhoClick()
         : QFileDialog::getExistingDirectory(this, QStringLiteral("Procurar caminho de destino"), start);
     if (chosen.isEmpty())
         return;
-    settings().BackupFolder = BackupFolderWithSlash(chosen);
+    settings().BackupFolder = Backup::folderWithSlash(chosen);
     segcaminho->setText(settings().BackupFolder);
     btstart->setEnabled(true);
     if (!IniFile(SettingsFilePath(folder)).writeString(SettingsKeys::Options, QStringLiteral("Seguranca"),
@@ -90,7 +65,7 @@ void Tsegura::btstartClick()
 {
     for (QPushButton* b : {btcaminho, btstart, btcancel})
         b->setEnabled(false);
-    const bool ok = CopyBackupToFolder(folder, settings().BackupFolder);
+    const bool ok = Backup::copyToFolder(folder, settings().BackupFolder);
     for (QPushButton* b : {btcaminho, btstart, btcancel})
         b->setEnabled(true);
     if (ok)

@@ -27,8 +27,3 @@ public:
     void btcaminhoClick();
     void btstartClick();
 };
-
-// The destination folder as stored: ending in a slash.
-QString BackupFolderWithSlash(const QString& path);
-// Copies the shop's cumulative backup file into the folder as "Backup.db", replacing an older copy.
-bool CopyBackupToFolder(const QString& shopFolder, const QString& destination);
