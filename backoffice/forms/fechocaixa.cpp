@@ -47,7 +47,7 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     setObjectName(QStringLiteral("Tfechocaixa"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Fechos de Caixa"));
-    resize(780, 480);
+    resize(900, 480);
 
     m_datainicial->setObjectName(QStringLiteral("datainicial"));
     m_datafinal->setObjectName(QStringLiteral("datafinal"));
@@ -85,6 +85,7 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lista->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_lista->horizontalHeader()->setMinimumSectionSize(125);
     m_lista->verticalHeader()->setDefaultSectionSize(22);
 
     auto* totals = new QHBoxLayout;
