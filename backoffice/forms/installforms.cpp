@@ -1,6 +1,7 @@
 #include "backoffice/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "app/forms/reportregistry.h"
 #include "app/ui.h"
 #include "backoffice/forms/documentlist.h"
 #include "backoffice/forms/fechocaixa.h"
@@ -11,14 +12,15 @@
 #include "backoffice/forms/srxclitouch.h"
 #include "backoffice/forms/sync.h"
 #include "backoffice/forms/existenciasnadata.h"
+#include "backoffice/forms/folinv.h"
+#include "backoffice/reports/listingreports.h"
+#include "backoffice/reports/stockreports.h"
 #include "backoffice/forms/grafmes.h"
 #include "backoffice/forms/listemp.h"
 #include "backoffice/forms/listprodfam.h"
 #include "backoffice/forms/listtabela.h"
 #include "backoffice/forms/resvenpag.h"
 #include "backoffice/forms/totvendas.h"
-
-#include <QTimer>
 
 namespace {
 
@@ -30,36 +32,6 @@ template <typename F> void registerDialog(const QString& name, F make)
         d->setAttribute(Qt::WA_DeleteOnClose);
         return d;
     });
-}
-
-// The listings the menu previews without a filter dialog: shown, the "form" runs its listing and closes.
-class ReportRun : public QDialog
-{
-public:
-    ReportRun(QWidget* parent, std::function<void()> listing) : QDialog(parent), m_listing(std::move(listing))
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setWindowOpacity(0);
-        resize(1, 1);
-    }
-
-protected:
-    void showEvent(QShowEvent* e) override
-    {
-        QDialog::showEvent(e);
-        QTimer::singleShot(0, this, [this] {
-            Ui::guarded(m_listing);
-            done(0);
-        });
-    }
-
-private:
-    std::function<void()> m_listing;
-};
-
-void registerRun(const QString& name, std::function<void()> listing)
-{
-    registerForm(name, [listing](QWidget* parent) -> QDialog* { return new ReportRun(parent, listing); });
 }
 
 } // namespace
@@ -84,8 +56,6 @@ void InstallBackofficeForms()
          {ProductGroup::Supplier, ProductGroup::Family, ProductGroup::Subfamily, ProductGroup::Characteristic})
         registerDialog(Tprodutosgrupo::className(g), [g](QWidget* p) { return new Tprodutosgrupo(g, p); });
     registerDialog(QStringLiteral("TProdutosPorTaxaDeIva"), [](QWidget* p) { return new TProdutosPorTaxaDeIva(p); });
-    registerRun(QStringLiteral("Trptprodutos"), [] { previewAllProducts(false); });
-    registerRun(QStringLiteral("Trptprodutoscodigo"), [] { previewAllProducts(true); });
 
     registerDialog(QStringLiteral("Ttotvendas"), [](QWidget* p) { return new Ttotvendas(false, p); });
     registerDialog(QStringLiteral("Tdetvendas"), [](QWidget* p) { return new Ttotvendas(true, p); });
@@ -93,7 +63,6 @@ void InstallBackofficeForms()
     registerDialog(QStringLiteral("Tresveniva"), [](QWidget* p) { return new Tresveniva(p); });
     registerDialog(QStringLiteral("Tconsinternosgeral"), [](QWidget* p) { return new Tconsinternosgeral(false, p); });
     registerDialog(QStringLiteral("Tlistclientes"), [](QWidget* p) { return new Tconsinternosgeral(true, p); });
-    registerRun(QStringLiteral("Textcligeral"), [] { previewAllCustomerAccounts(); });
     registerDialog(QStringLiteral("Tlistdoc"), [](QWidget* p) { return new Tlistdoc(p); });
     registerDialog(QStringLiteral("Tselvendas"), [](QWidget* p) { return new Tselvendas(p); });
 
@@ -106,7 +75,6 @@ void InstallBackofficeForms()
 
     for (Tlistemp::Kind k : {Tlistemp::Kind::Products, Tlistemp::Kind::Documents, Tlistemp::Kind::Totals})
         registerDialog(Tlistemp::className(k), [k](QWidget* p) { return new Tlistemp(k, p); });
-    registerRun(QStringLiteral("Trptresempgeral"), [] { previewAllEmployeeTotals(); });
     registerDialog(QStringLiteral("Tcomissoes"), [](QWidget* p) { return new Tcomissoes(p); });
     registerDialog(QStringLiteral("Tlistponto"), [](QWidget* p) { return new Tlistponto(p); });
     registerDialog(QStringLiteral("Tgrafmes"), [](QWidget* p) { return new Tgrafmes(p); });
@@ -117,6 +85,15 @@ void InstallBackofficeForms()
         editor.exec();
         return editor.RecordSaved ? editor.CurrentCode : 0;
     });
+    // The listings the main window fills and previews itself.
+    registerReport(QStringLiteral("Trptprodutos"), [] { return allProductsReport({}, false); });
+    registerReport(QStringLiteral("Trptprodutoscodigo"), [] { return allProductsReport({}, true); });
+    registerReport(QStringLiteral("Textcligeral"), [] { return customerAccountsReport({}, true); });
+    registerReport(QStringLiteral("Trptresempgeral"), [] { return employeeTotalsReport({}, true); });
+    for (const StockReportKind& k : StockReportKinds())
+        registerReport(k.className, [k] { return stockReport(k.report); });
+    registerDialog(QStringLiteral("Tfolinv"), [](QWidget* p) { return new Tfolinv(p); });
+
     startupHooks().importInvoicing = [] {
         Tsync sync;
         sync.exec();

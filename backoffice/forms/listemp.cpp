@@ -72,16 +72,6 @@ void Tlistemp::confirm()
     deliver(*r);
 }
 
-void previewAllEmployeeTotals()
-{
-    ReportRows rows = employeeTotals(ListingDialog::db());
-    if (rows.isEmpty()) {
-        Ui::error(QStringLiteral("Não existem dados para processar"));
-        return;
-    }
-    employeeTotalsReport(std::move(rows), true)->preview();
-}
-
 Tcomissoes::Tcomissoes(QWidget* parent)
     : ListingDialog(QStringLiteral("Tcomissoes"), QStringLiteral("Comissões de Empregados"), parent)
 {

@@ -53,6 +53,3 @@ protected:
 private:
     CodeList m_employees;
 };
-
-// The general employee totals of the menu, previewed at once.
-void previewAllEmployeeTotals();

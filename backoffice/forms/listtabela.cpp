@@ -150,13 +150,3 @@ void TProdutosPorTaxaDeIva::confirm()
                                       byCode ? QStringLiteral("Código") : QStringLiteral("Descrição"), prices);
     deliver(*r);
 }
-
-void previewAllProducts(bool byCode)
-{
-    ReportRows rows = allProducts(ListingDialog::db(), byCode);
-    if (rows.isEmpty()) {
-        Ui::error(QStringLiteral("Não existem dados para processar"));
-        return;
-    }
-    allProductsReport(std::move(rows), byCode)->preview();
-}

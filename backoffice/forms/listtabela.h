@@ -56,6 +56,3 @@ private:
     QList<QRadioButton*> m_order;
     QList<QRadioButton*> m_prices;
 };
-
-// The general product listings of the menu, previewed at once.
-void previewAllProducts(bool byCode);

@@ -186,13 +186,3 @@ void Tselvendas::confirm()
                           {QStringLiteral("Estado:"), state->currentText()}});
     deliver(*r);
 }
-
-void previewAllCustomerAccounts()
-{
-    ReportRows rows = customerAccountsAll(ListingDialog::db());
-    if (rows.isEmpty()) {
-        Ui::error(QStringLiteral("Não existem dados para processar"));
-        return;
-    }
-    customerAccountsReport(std::move(rows), true)->preview();
-}

@@ -64,6 +64,3 @@ protected:
 private:
     CodeList m_customers;
 };
-
-// The general current-account listing of the menu, previewed at once.
-void previewAllCustomerAccounts();

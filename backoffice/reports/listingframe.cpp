@@ -4,7 +4,12 @@
 
 namespace {
 constexpr double LineHeight = 5.5;
-constexpr double PageWidth = 190;
+
+// Between the margins: 190 mm on A4 portrait, wider on a landscape page.
+double printableWidth(const Report& r)
+{
+    return r.pageSizeMm().width() - r.margins().left() - r.margins().right();
+}
 } // namespace
 
 ReportBand& setListingFrame(Report& r, const QString& title, const ListingLines& lines, const ListingFrameOptions& o)
@@ -14,12 +19,13 @@ ReportBand& setListingFrame(Report& r, const QString& title, const ListingLines&
     r.setPrintIfEmpty(true);
     r.setPageHeaderOnFirstPage(true);
     r.setPageFooterOnLastPage(true);
+    const double width = printableWidth(r);
 
     ReportBand& head = r.pageHeader().setHeight(8);
     head.addText(0, 0, 80, 5, QStringLiteral("Orvane Tavix")).setBold().setItalic();
-    head.addText(140, 0, 35, 5, o.pageCaption).setAlignment(Qt::AlignRight);
-    head.addText(176, 0, 14, 5, {}, QStringLiteral("pagina")).setSystem(ReportSystem::PageNumber);
-    head.addHLine(0, 6.5, PageWidth);
+    head.addText(width - 50, 0, 35, 5, o.pageCaption).setAlignment(Qt::AlignRight);
+    head.addText(width - 14, 0, 14, 5, {}, QStringLiteral("pagina")).setSystem(ReportSystem::PageNumber);
+    head.addHLine(0, 6.5, width);
 
     ReportBand& t = r.title();
     double y = 0;
@@ -27,7 +33,7 @@ ReportBand& setListingFrame(Report& r, const QString& title, const ListingLines&
         t.addText(0, y, 45, 6, QStringLiteral("Título da Listagem:")).setBold();
         t.addText(45, y, 145, 6, title, QStringLiteral("titulo")).setBold().setFontSize(12);
     } else {
-        t.addText(0, y, PageWidth, 7, title, QStringLiteral("titulo")).setBold().setFontSize(13);
+        t.addText(0, y, width, 7, title, QStringLiteral("titulo")).setBold().setFontSize(13);
     }
     y += 7;
     if (o.withDate) {
@@ -40,14 +46,14 @@ ReportBand& setListingFrame(Report& r, const QString& title, const ListingLines&
         const double x = caption.isEmpty() ? 0 : 45;
         if (!caption.isEmpty())
             t.addText(0, y, 45, 5, caption);
-        t.addText(x, y, PageWidth - x, 5, value);
+        t.addText(x, y, width - x, 5, value);
         y += LineHeight;
     }
     t.setHeight(y + 3);
 
     if (o.companyFooter) {
         ReportBand& foot = r.pageFooter().setHeight(12);
-        foot.addHLine(0, 1, PageWidth);
+        foot.addHLine(0, 1, width);
         foot.addText(0, 2, 120, 5, settings().CompanyName, QStringLiteral("empresa"));
         foot.addText(0, 7, 35, 5, QStringLiteral("Contribuinte Nº :"));
         foot.addText(35, 7, 60, 5, settings().CompanyTaxNo, QStringLiteral("contrib"));
@@ -59,7 +65,7 @@ void addEndOfListing(Report& r)
 {
     ReportBand& s = r.summary();
     s.setHeight(std::max(s.height(), 14.0));
-    s.addText(0, 8, PageWidth, 5, QStringLiteral("Fim da listagem")).setAlignment(Qt::AlignHCenter).setItalic();
+    s.addText(0, 8, printableWidth(r), 5, QStringLiteral("Fim da listagem")).setAlignment(Qt::AlignHCenter).setItalic();
 }
 
 std::pair<double, double> columnSpan(const QList<ListingColumn>& cols, const QString& field, double left)
@@ -87,7 +93,7 @@ void addColumns(ReportBand* header, ReportBand& detail, const QList<ListingColum
     if (header) {
         header->setHeight(7);
         addCaptions(*header, cols, 1, left);
-        header->addHLine(0, 6.5, PageWidth);
+        header->addHLine(0, 6.5, printableWidth(header->report()));
     }
     detail.setHeight(5);
     double x = left;

@@ -111,10 +111,10 @@ ReportPtr allProductsReport(ReportRows rows, bool byCode)
                                 : QStringLiteral("Listagem Geral de Produtos"));
     addColumns(&r->columnHeader(), r->detail(),
                {{QStringLiteral("Código"), QStringLiteral("codigo"), 25},
-                {QStringLiteral("Descrição"), QStringLiteral("descricao"), 95},
+                {QStringLiteral("Descrição"), QStringLiteral("descricao"), 87},
                 {QStringLiteral("Iva"), QStringLiteral("iva"), 15, {}, Right},
-                {QStringLiteral("Preço Venda"), QStringLiteral("precovenda"), 27, EuroMask, Right},
-                {QStringLiteral("Preço Compra"), QStringLiteral("precocompra"), 28, EuroMask, Right}});
+                {QStringLiteral("Preço Venda"), QStringLiteral("precovenda"), 31, EuroMask, Right},
+                {QStringLiteral("Preço Compra"), QStringLiteral("precocompra"), 32, EuroMask, Right}});
     addEndOfListing(*r);
     r->setRows(std::move(rows));
     return r;

@@ -1,6 +1,7 @@
 #include "masterdata/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "masterdata/forms/acertostk.h"
 #include "masterdata/forms/empregados.h"
 #include "masterdata/forms/familias.h"
 #include "masterdata/forms/fornecedores.h"
@@ -35,4 +36,5 @@ void InstallMasterdataForms()
     add<Tprop>("Tprop");
     add<Tempregados>("Tempregados");
     add<Tfornecedores>("Tfornecedores");
+    add<Tacertostk>("Tacertostk");
 }

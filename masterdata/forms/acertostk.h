@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/controls/ezform.h"
+#include "app/db.h"
+
+class ListingCodeField;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TDateField;
+class TEuroEdit;
+
+// "Acerto de Stock": adds a counted difference to a product's balance; the adjustments of the date in the
+// date field are listed beneath. Stays open for any number of them.
+class Tacertostk : public TcsEZForm
+{
+    Q_OBJECT
+public:
+    explicit Tacertostk(QWidget* parent = nullptr);
+
+    ListingCodeField* codigo;
+    QLabel* lbldescricao;
+    QLineEdit* stock;
+    TEuroEdit* adicional;
+    QLineEdit* total;
+    TDateField* data;
+    QPushButton* confirmar;
+    QTableWidget* lista;
+    QPushButton* sair;
+
+    // What leaving the code does; false when the code is unknown or the product's stock stays unmanaged.
+    bool codigoExit();
+    void confirmarClick();
+    // Reads the adjustments of the date in the date field again.
+    void refreshList();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void resetProduct();
+    void updateTotal();
+
+    Db m_db;
+    int m_shownCode = -1; // the product whose balance `stock` shows
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Db;
+
+// Stock adjustments: a counted difference added to a product's balance, each one recorded in acertostk.
+namespace StockAdjustment {
+
+struct ProductStock
+{
+    QString descricao;
+    // The balance; nothing when the product has no row in existencias (its stock is not managed).
+    std::optional<Money> existencia;
+};
+
+// The product with that code; nothing when there is none.
+std::optional<ProductStock> lookup(const Db& db, int codigo);
+
+// Gives the product a balance row with zeros (its stock is managed from now on); a row that another
+// workstation made meanwhile is kept as it is.
+void enableStock(const Db& db, int codigo);
+
+struct Result
+{
+    Money stkinicial; // the balance just before the change
+    Money adicional;
+    Money total; // the balance after it
+};
+
+// Adds `adicional` to the product's balance and records the adjustment, in one transaction. The change is
+// relative and the record holds the row's own values before and after it, so a sale made between showing
+// the balance and confirming is neither lost nor misrecorded. Nothing when the product has no balance row:
+// nothing is written then.
+std::optional<Result> apply(const Db& db, const QDate& data, int codigo, const QString& descricao, Money adicional);
+
+struct Record
+{
+    int codigo = 0;
+    QString descricao;
+    Money stkinicial, adicional, total;
+};
+
+// The adjustments recorded for a date, in the order they were made.
+QList<Record> forDate(const Db& db, const QDate& data);
+
+} // namespace StockAdjustment
