@@ -1,6 +1,8 @@
 #include "masterdata/forms/installforms.h"
 
 #include "app/forms/formregistry.h"
+#include "masterdata/forms/compras.h"
+#include "masterdata/forms/detcompras.h"
 #include "masterdata/forms/empregados.h"
 #include "masterdata/forms/familias.h"
 #include "masterdata/forms/fornecedores.h"
@@ -35,4 +37,7 @@ void InstallMasterdataForms()
     add<Tprop>("Tprop");
     add<Tempregados>("Tempregados");
     add<Tfornecedores>("Tfornecedores");
+    add<TCompras>("TCompras");
+    add<Tdetcompras>("Tdetcompras");
+    add<Textcompforn>("Textcompforn");
 }
