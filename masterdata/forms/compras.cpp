@@ -108,8 +108,8 @@ TCompras::TCompras(QWidget* parent) : TcsEZForm(parent), m_db(Tdm::MainConnectio
                        : key == Qt::Key_Insert                      ? 0
                        : key == Qt::Key_Delete                      ? 2
                                                                     : -1;
-        // Enter in a date field moves on; in the grid it modifies.
-        if (id < 0 || (id == 1 && QApplication::focusWidget() != DBGrid1))
+        // Enter in a date field moves on and Delete edits it; in the grid they modify and cancel.
+        if (id < 0 || (id != 0 && QApplication::focusWidget() != DBGrid1))
             return;
         key = 0;
         Ui::guarded([this, id] { ItemClick(id); });

@@ -10,6 +10,7 @@
 #include "masterdata/forms/procfornecedores.h"
 #include "masterdata/purchasereport.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGridLayout>
@@ -233,6 +234,10 @@ TeditCF::TeditCF(const Db& db, const Purchase& p, QWidget* parent) : TcsEZForm(p
         case Qt::Key_F3: run = [this] { btokClick(); }; break;
         default: return;
         }
+        // Insert and Delete stay with the edit box being typed in.
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if ((key == Qt::Key_Insert || key == Qt::Key_Delete) && edit && !edit->isReadOnly())
+            return;
         key = 0;
         Ui::guarded(run);
     };

@@ -3,6 +3,8 @@
 #include "masterdatafixture.h"
 #include "tests/app/report/reporttest.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 Money m(const char* t)
@@ -339,7 +341,7 @@ TEST_F(PurchaseStoreTest, PrintedDocumentCarriesTheNetValuesFromPageToPage)
     ASSERT_GE(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("DOCUMENTO DE COMPRA Nº")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Ponta Delgada")));
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("0 %")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Original\\s+10/03/2024\\s+0\\s*%"))));
     EXPECT_FALSE(pages[0].contains(QStringLiteral("Orvane Tavix")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("Orvane Tavix")));
     // The carry-over on page 1 is the sum of the net values printed there (one unit per line).

@@ -128,7 +128,7 @@ TEST_F(PurchaseForms, LineDialogRefillsOnlyWhenTheCodeChangesAndKeepsTypedPrices
     for (const Case& c : {Case{"99", "Código desconhecido!"}, Case{"1234567890123", "Código desconhecido!"}}) {
         d.codigo->setText(QLatin1String(c.code));
         EXPECT_FALSE(d.codigoExit());
-        EXPECT_EQ(m_ui.texts().last(), QLatin1String(c.message));
+        EXPECT_EQ(m_ui.texts().last(), QString::fromUtf8(c.message));
     }
     d.codigo->clear();
     EXPECT_FALSE(d.btokClick());
