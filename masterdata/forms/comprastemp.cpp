@@ -33,7 +33,7 @@ Tcomprastemp::Tcomprastemp(const Db& db, Purchase& purchase, int produto, QWidge
 {
     setObjectName(QStringLiteral("Tcomprastemp"));
     setWindowTitle(QStringLiteral("Desdobramento de compra"));
-    resize(640, 400);
+    resize(720, 400);
     auto* top = new QVBoxLayout(this);
     auto* g = new QGridLayout;
     qtd = new QLineEdit(this);

@@ -55,4 +55,5 @@ public:
 
 protected:
     void confirm() override;
+    void showEvent(QShowEvent* e) override;
 };
