@@ -353,6 +353,20 @@ TEST_F(PurchaseForms, StatementGroupsAdjacentSuppliersOfOneNameUnderOneHeader)
     EXPECT_EQ(text.count(QStringLiteral("Papelaria Atlântico")), 1);
     EXPECT_EQ(text.count(QStringLiteral("Zeta Lda")), 1); // cancelled ones are in the statement too
     EXPECT_TRUE(text.contains(QStringLiteral("36,90€")));
+
+    // The purchase list prints the rows it shows, with their total.
+    ReportRows shown({QStringLiteral("numero"), QStringLiteral("nome"), QStringLiteral("data"), QStringLiteral("total")});
+    shown.addRow({7, QStringLiteral("Zeta Lda"), QDate(2024, 2, 1), QVariant::fromValue(m("12.3"))});
+    shown.addRow({8, QStringLiteral("Zeta Lda"), QDate(2024, 2, 2), QVariant::fromValue(m("1000"))});
+    const QString listPdf = dir.filePath(QStringLiteral("l.pdf"));
+    ASSERT_TRUE(PurchaseListReport(std::move(shown), QStringLiteral("01/01/2000"), QStringLiteral("10/03/2024"),
+                                   QStringLiteral("Zeta Lda"))
+                    ->exportPdf(listPdf));
+    const QStringList list = foldedLines(pdfPages(listPdf).join(QString()));
+    EXPECT_TRUE(list.contains(QStringLiteral("Listagem de Compras a Fornecedores")));
+    EXPECT_TRUE(list.join(u'\n').contains(QStringLiteral("01/01/2000 a 10/03/2024")));
+    EXPECT_TRUE(list.contains(QStringLiteral("02/02/2024 8 Zeta Lda 1.000,00 €")));
+    EXPECT_TRUE(list.join(u'\n').contains(QStringLiteral("1.012,30€")));
 }
 
 } // namespace
