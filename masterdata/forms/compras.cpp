@@ -126,16 +126,17 @@ void TCompras::buildBar()
     TExGroup* main = bar->AddGroup(QStringLiteral("Opções Principais"), true);
     main->SetImageIndex(0);
     main->SetFontName(font().family());
+    // Icons as the other lists of this program use them: add, modify, remove.
     main->AddItem(QStringLiteral("Criar Nova Compra [INS]"), QStringLiteral("Criação de Novas Compras a Fornecedores"),
-                  15, 0);
+                  13, 0);
     main->AddItem(QStringLiteral("Modificar Documento [ENTER]"), QStringLiteral("Modificar o Documento Seleccionado"),
-                  13, 1);
-    main->AddItem(QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 14, 2);
+                  14, 1);
+    main->AddItem(QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 15, 2);
     TExGroup* other = bar->AddGroup(QStringLiteral("Outras Opções"), true);
     other->SetImageIndex(0);
     other->SetFontName(font().family());
-    other->AddItem(QStringLiteral("Visualizar o Documento"), QStringLiteral("Visualizar a Compra Seleccionada"), 19, 4);
-    other->AddItem(QStringLiteral("Imprimir Lista"), QStringLiteral("Imprimir lista de Compras Visivel"), 18, 5);
+    other->AddItem(QStringLiteral("Visualizar o Documento"), QStringLiteral("Visualizar a Compra Seleccionada"), 2, 4);
+    other->AddItem(QStringLiteral("Imprimir Lista"), QStringLiteral("Imprimir lista de Compras Visivel"), 10, 5);
     TExGroup* leave = bar->AddGroup(QStringLiteral("Outras Opções"), false);
     leave->AddItem(QStringLiteral("Sair"), QStringLiteral("Sair deste ecran"), 9, 3);
     bar->EndUpdate();
