@@ -2,6 +2,8 @@
 
 #include "app/forms/formregistry.h"
 #include "masterdata/forms/acertostk.h"
+#include "masterdata/forms/compras.h"
+#include "masterdata/forms/detcompras.h"
 #include "masterdata/forms/empregados.h"
 #include "masterdata/forms/familias.h"
 #include "masterdata/forms/fornecedores.h"
@@ -37,4 +39,7 @@ void InstallMasterdataForms()
     add<Tempregados>("Tempregados");
     add<Tfornecedores>("Tfornecedores");
     add<Tacertostk>("Tacertostk");
+    add<TCompras>("TCompras");
+    add<Tdetcompras>("Tdetcompras");
+    add<Textcompforn>("Textcompforn");
 }

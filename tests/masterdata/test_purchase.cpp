@@ -1,0 +1,361 @@
+#include "masterdata/purchase.h"
+#include "masterdata/purchasereport.h"
+#include "masterdatafixture.h"
+#include "tests/app/report/reporttest.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+Money m(const char* t)
+{
+    return *Money::parse(QString::fromLatin1(t));
+}
+
+PurchaseLine line(int codigo, const char* qtd, const char* preco, int iva = 23)
+{
+    PurchaseLine l;
+    l.codigo = codigo;
+    l.descricao = QStringLiteral("Produto %1").arg(codigo);
+    l.iva = iva;
+    l.qtd = m(qtd);
+    l.preco = m(preco);
+    l.pvp1 = m("9");
+    const PurchaseLineValues v = ComputePurchaseLine(l.preco, l.qtd, iva, Money(), Money(), false);
+    l.dextenso = v.dextenso;
+    l.valor = v.valor;
+    l.desconto = v.desconto;
+    l.total = v.total;
+    return l;
+}
+
+PurchaseSplitRow splitRow(int produto, int tamanho, int cor, const char* qtd, const char* preco = "5")
+{
+    PurchaseSplitRow r;
+    r.produto = produto;
+    r.tamanho = tamanho;
+    r.cor = cor;
+    r.qtd = m(qtd);
+    r.preco = m(preco);
+    r.pvp1 = r.pvp2 = r.pvp3 = m("10");
+    return r;
+}
+
+} // namespace
+
+TEST(PurchaseLineFormula, ComputesEachStepRoundedOnce)
+{
+    struct Case
+    {
+        const char *preco, *qtd;
+        int iva;
+        const char *d1, *d2;
+        bool vatIncluded;
+        const char *dextenso, *valor, *desconto, *total;
+    };
+    const Case cases[] = {
+        {"10", "3", 23, "10", "5", false, "30", "25.65", "4.35", "31.5495"},
+        // The typed price holds the VAT: the gross value is taken without it.
+        {"12.30", "1", 23, "0", "0", true, "10", "10", "0", "12.3"},
+        {"1", "1", 23, "0", "0", true, "0.813", "0.813", "0", "1"}, // 0.81300813..., then 0.99999
+        {"2.5", "2.5", 6, "0", "100", false, "6.25", "0", "6.25", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preco);
+        const PurchaseLineValues v = ComputePurchaseLine(m(c.preco), m(c.qtd), c.iva, m(c.d1), m(c.d2), c.vatIncluded);
+        EXPECT_EQ(v.dextenso, m(c.dextenso));
+        EXPECT_EQ(v.valor, m(c.valor));
+        EXPECT_EQ(v.desconto, m(c.desconto));
+        EXPECT_EQ(v.total, m(c.total));
+    }
+}
+
+TEST(PurchaseModel, IncidencesByRateTakeTheVatOfTheSummedNetValue)
+{
+    Purchase p;
+    for (int iva : {23, 6, 23, 13, 23}) {
+        PurchaseLine l = line(1, "1", "1.0001", iva);
+        l.desconto = m("0.5");
+        p.putLine(l);
+    }
+    const PurchaseTotals t = p.totals();
+    ASSERT_EQ(t.incidences.size(), 3);
+    EXPECT_EQ(t.incidences[0].iva, 6);
+    EXPECT_EQ(t.incidences[1].iva, 13);
+    EXPECT_EQ(t.incidences[2].iva, 23);
+    EXPECT_EQ(t.incidences[2].incid, m("3.0003"));
+    // 3.0003 x 23% = 0.690069; three lines' own VAT would give 3 x 0.2300.
+    EXPECT_EQ(t.incidences[2].valor, m("0.6901"));
+    EXPECT_EQ(t.incidences[2].desconto, m("1.5"));
+    EXPECT_EQ(t.net, m("5.0005"));
+    EXPECT_EQ(t.vat, m("0.6901") + m("0.0600") + m("0.1300"));
+    EXPECT_EQ(t.discount, m("2.5"));
+    EXPECT_EQ(t.total(), t.net + t.vat);
+}
+
+TEST(PurchaseModel, SplitSummaryIsTheSumOfQuantitiesAtTheHighestPrices)
+{
+    Purchase p;
+    EXPECT_FALSE(p.splitSummary(7));
+    p.putSplitRow(splitRow(7, 1, 1, "2", "5.00"));
+    PurchaseSplitRow dear = splitRow(7, 2, 1, "3", "6.00");
+    dear.pvp2 = m("12");
+    p.putSplitRow(dear);
+    p.putSplitRow(splitRow(8, 1, 1, "9", "99")); // another product
+    const auto s = p.splitSummary(7);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->qtd, m("5"));
+    EXPECT_EQ(s->preco, m("6"));
+    EXPECT_EQ(s->pvp1, m("10"));
+    EXPECT_EQ(s->pvp2, m("12"));
+
+    // Modifying a row keeps its key; removing it leaves the others.
+    PurchaseSplitRow changed = p.split(7).first();
+    changed.qtd = m("4");
+    p.putSplitRow(changed);
+    EXPECT_EQ(p.splitSummary(7)->qtd, m("7"));
+    p.removeSplitRow(changed.key);
+    EXPECT_EQ(p.splitSummary(7)->qtd, m("3"));
+}
+
+class PurchaseStoreTest : public MasterDataTest
+{
+protected:
+    void SetUp() override
+    {
+        MasterDataTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* table : {"CF", "CFExt", "CFExtCT", "\"CF Anuladas\"", "\"CFExt Anuladas\"", "fornecedores"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        db().exec(QStringLiteral("UPDATE numdoc SET CF = 0"));
+    }
+
+    // A product; stock: a balance row with that quantity, or none.
+    static void product(int code, std::optional<int> stock, bool edicoes = false, bool tamcor = false,
+                        const QString& barcode = {})
+    {
+        db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, edicoes, tamcor, precocompra, codbarras) "
+                                 "VALUES (?, ?, ?, ?, 1, ?)"),
+                  {code, QStringLiteral("Produto %1").arg(code), edicoes ? 1 : 0, tamcor ? 1 : 0, barcode});
+        if (stock)
+            db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (?, ?)"), {code, *stock});
+    }
+    static Money stock(int code)
+    {
+        return Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {code}));
+    }
+    static QVariant ctStock(int code, int cor, int tamanho)
+    {
+        return db().scalar(
+            QStringLiteral("SELECT existencia FROM ExistenciasCT WHERE codigo = ? AND cor = ? AND tamanho = ?"),
+            {code, cor, tamanho});
+    }
+    static Purchase purchase(const QDate& data = QDate(2024, 3, 10))
+    {
+        Purchase p;
+        p.cliente = 4;
+        p.nome = QStringLiteral("Fornecedor Quatro");
+        p.data = data;
+        return p;
+    }
+};
+
+TEST_F(PurchaseStoreTest, SaveThenModifyReversesTheStoredStockExactly)
+{
+    TAVIX_REQUIRE_DB();
+    product(1, 10);
+    product(2, std::nullopt);     // no managed stock
+    product(3, 10, true);         // sold by editions
+    product(4, 0, false, true);   // sold by size and colour
+    db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, existencia, cor, tamanho) VALUES (4, 1, 1, 1)"));
+
+    Purchase p = purchase();
+    p.dpercent = 5;
+    p.putLine(line(1, "5", "2"));
+    p.putLine(line(2, "3", "2"));
+    p.putLine(line(3, "4", "2", 6));
+    p.putLine(line(4, "5", "5"));
+    p.putSplitRow(splitRow(4, 1, 1, "2"));
+    p.putSplitRow(splitRow(4, 2, 1, "3"));
+    const int numero = Purchases::save(db(), p);
+    EXPECT_EQ(numero, 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT CF FROM numdoc")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Anulado FROM CF WHERE numero = 1")).toInt(), 0);
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT Liquido FROM CF WHERE numero = 1"))),
+              p.totals().net);
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT dpercent FROM CF WHERE numero = 1"))), m("5"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExt WHERE numero = 1")), 4);
+    EXPECT_EQ(stock(1), m("15"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo = 2")), 0);
+    EXPECT_EQ(stock(3), m("10"));
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 1)), m("3"));
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 2)), m("3")); // created with the split quantity
+
+    // Modify: 5 -> 3 of product 1, one split row less; the number stays.
+    std::optional<Purchase> loaded = Purchases::load(db(), numero);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->lines().size(), 4);
+    ASSERT_EQ(loaded->allSplit().size(), 2);
+    EXPECT_EQ(loaded->dpercent, 5);
+    PurchaseLine first = loaded->lines().first();
+    first.qtd = m("3");
+    loaded->putLine(first);
+    loaded->removeSplitRow(loaded->split(4).last().key);
+    EXPECT_EQ(Purchases::save(db(), *loaded), numero);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT CF FROM numdoc")).toInt(), 1);
+    EXPECT_EQ(stock(1), m("13"));
+    EXPECT_EQ(stock(3), m("10"));
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 1)), m("3"));
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 2)), m("0"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExt WHERE numero = 1")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExtCT WHERE numero = 1")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CF")), 1);
+}
+
+TEST_F(PurchaseStoreTest, TwoLinesOfOneSizeAndColourProductAddItsSplitOnce)
+{
+    TAVIX_REQUIRE_DB();
+    product(4, 0, false, true);
+    Purchase p = purchase();
+    p.putLine(line(4, "2", "5"));
+    p.putLine(line(4, "2", "5"));
+    p.putSplitRow(splitRow(4, 1, 1, "2"));
+    Purchases::save(db(), p);
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 1)), m("2"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExtCT")), 1);
+}
+
+TEST_F(PurchaseStoreTest, CancelArchivesAndTakesBackWhatTheSaveAdded)
+{
+    TAVIX_REQUIRE_DB();
+    product(1, 10);
+    product(3, 10, true);
+    product(4, 0, false, true);
+    Purchase p = purchase();
+    p.putLine(line(1, "4", "2"));
+    p.putLine(line(3, "4", "2"));
+    p.putLine(line(4, "2", "5"));
+    p.putSplitRow(splitRow(4, 1, 1, "2"));
+    const int numero = Purchases::save(db(), p);
+    ASSERT_EQ(stock(1), m("14"));
+
+    ASSERT_TRUE(Purchases::cancel(db(), numero, QDate(2024, 4, 1), 7));
+    EXPECT_EQ(stock(1), m("10"));
+    EXPECT_EQ(stock(3), m("10")); // the save gave it nothing, so nothing is taken
+    EXPECT_EQ(stock(4), m("0"));
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 1)), m("0"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CF")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExt")), 0);
+    const QSqlRecord a = db().rows(QStringLiteral("SELECT * FROM \"CF Anuladas\"")).value(0);
+    EXPECT_EQ(a.value(QStringLiteral("numero")).toInt(), numero);
+    EXPECT_EQ(a.value(QStringLiteral("dataanul")).toDate(), QDate(2024, 4, 1));
+    EXPECT_EQ(a.value(QStringLiteral("user")).toInt(), 7);
+    EXPECT_EQ(Money::fromSql(a.value(QStringLiteral("total"))), p.totals().total());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM \"CFExt Anuladas\" WHERE numero = ?"), {numero}), 3);
+
+    // Gone already: nothing more is taken back, and a modify of it is refused.
+    EXPECT_FALSE(Purchases::cancel(db(), numero, QDate(2024, 4, 1), 7));
+    EXPECT_EQ(stock(1), m("10"));
+    Purchase stale = p;
+    stale.numero = numero;
+    EXPECT_THROW(Purchases::save(db(), stale), DbError);
+    EXPECT_EQ(stock(1), m("10"));
+}
+
+TEST_F(PurchaseStoreTest, PricesFollowOnlyADocumentNotOlderThanTheLastPurchase)
+{
+    TAVIX_REQUIRE_DB();
+    product(1, 0);
+    db().exec(QStringLiteral("UPDATE produtos SET dataultcompra = '2024-03-10', precocompra = 1, precovenda = 2, "
+                             "precovenda2 = 3, fornecedor = 1 WHERE codigo = 1"));
+    auto prices = [] {
+        return db().rows(QStringLiteral("SELECT dataultcompra, ultprecocompra, precocompra, precovenda, precovenda2, "
+                                        "fornecedor FROM produtos WHERE codigo = 1"))
+            .value(0);
+    };
+
+    Purchase earlier = purchase(QDate(2024, 3, 9));
+    earlier.putLine(line(1, "1", "7"));
+    Purchases::save(db(), earlier);
+    EXPECT_EQ(Money::fromSql(prices().value(2)), m("1"));
+    EXPECT_EQ(prices().value(5).toInt(), 1);
+    EXPECT_EQ(stock(1), m("1")); // the stock moves all the same
+
+    Purchase sameDay = purchase(QDate(2024, 3, 10));
+    PurchaseLine a = line(1, "1", "3");
+    a.pvp1 = m("6");
+    PurchaseLine b = line(1, "1", "4");
+    b.pvp1 = m("8");
+    sameDay.putLine(a);
+    sameDay.putLine(b);
+    Purchases::save(db(), sameDay);
+    const QSqlRecord r = prices();
+    EXPECT_EQ(r.value(0).toDate(), QDate(2024, 3, 10));
+    EXPECT_EQ(Money::fromSql(r.value(1)), m("3")); // the first line's price, as it stood before the second
+    EXPECT_EQ(Money::fromSql(r.value(2)), m("4"));
+    EXPECT_EQ(Money::fromSql(r.value(3)), m("8"));
+    EXPECT_EQ(Money::fromSql(r.value(4)), m("3")); // precovenda2 untouched
+    EXPECT_EQ(r.value(5).toInt(), 4);
+}
+
+TEST_F(PurchaseStoreTest, ListFiltersBySupplierAndDatesAndFindsProductsByCodeOrBarcode)
+{
+    TAVIX_REQUIRE_DB();
+    product(1, 0, false, false, QStringLiteral("5601234567890"));
+    product(2, 0, false, false, QStringLiteral("777"));
+    Purchase a = purchase(QDate(2024, 1, 15));
+    Purchases::save(db(), a);
+    Purchase b = purchase(QDate(2024, 3, 2));
+    b.cliente = 9;
+    Purchases::save(db(), b);
+    EXPECT_EQ(Purchases::list(db(), 0, QDate(2024, 1, 15), QDate(2024, 3, 2)).size(), 2);
+    EXPECT_EQ(Purchases::list(db(), 9, QDate(2000, 1, 1), QDate(2024, 3, 2)).value(0).numero, 2);
+    EXPECT_EQ(Purchases::list(db(), 0, QDate(2024, 1, 16), QDate(2024, 3, 1)).size(), 0);
+
+    EXPECT_EQ(Purchases::findProduct(db(), QStringLiteral("0001"))->codigo, 1);
+    EXPECT_EQ(Purchases::findProduct(db(), QStringLiteral("5601234567890"))->codigo, 1);
+    EXPECT_EQ(Purchases::findProduct(db(), QStringLiteral("777"))->codigo, 2); // no product 777: its barcode
+    EXPECT_FALSE(Purchases::findProduct(db(), QStringLiteral("778")));
+}
+
+TEST_F(PurchaseStoreTest, PrintedDocumentCarriesTheNetValuesFromPageToPage)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO fornecedores (codigo, nome, morada, codpostal, localidade, contribuinte) "
+                             "VALUES (4, 'Fornecedor Quatro', 'Rua A', '9500', 'Ponta Delgada', '500100200')"));
+    Purchase p = purchase();
+    p.numero = 12;
+    p.ivaincluido = true; // lines print their value with VAT; the carry-over still sums the net values
+    for (int i = 0; i < 120; ++i) {
+        PurchaseLine l = line(100 + i, "1", "1", i % 3 == 0 ? 6 : (i % 3 == 1 ? 13 : 23));
+        l.descricao = QStringLiteral("Artigo %1").arg(i, 3, 10, QLatin1Char('0'));
+        p.putLine(l);
+    }
+    TrptCF r;
+    r.fill(db(), p);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cf.pdf"));
+    ASSERT_TRUE(r.R.exportPdf(pdf));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_GE(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("DOCUMENTO DE COMPRA Nº")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Ponta Delgada")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Original\\s+10/03/2024\\s+0\\s*%"))));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Orvane Tavix")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Orvane Tavix")));
+    // The carry-over on page 1 is the sum of the net values printed there (one unit per line).
+    const QStringList first = foldedLines(pages[0]);
+    int printed = 0;
+    for (const QString& l : first)
+        printed += l.startsWith(QStringLiteral("1")) && l.contains(QStringLiteral("Artigo")) ? 1 : 0;
+    ASSERT_GT(printed, 0);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Transporte")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("%1,00 €").arg(printed))) << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Continua...")));
+    EXPECT_FALSE(pages.last().contains(QStringLiteral("Transporte")));
+    // Three rates fill three columns of the VAT table; the first line's value is printed with VAT.
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Incidências")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("1,06")));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Processado por computador")));
+}
