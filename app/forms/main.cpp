@@ -104,11 +104,14 @@ QIcon glyphIcon(const QString& glyph, const QColor& colour)
     return QIcon(pm);
 }
 
-// A filter field of an opened form, found by its objectName: an edit box, a date edit or a combo box.
+// A filter field of an opened form, found by its objectName: an edit box, a date edit, a combo box, or the
+// label that shows the name beside a code.
 void setField(const QObject* form, const QString& name, const QString& text)
 {
     QObject* w = form->findChild<QObject*>(name);
-    if (auto* e = qobject_cast<QLineEdit*>(w))
+    if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(text);
     else if (auto* d = qobject_cast<QDateTimeEdit*>(w))
         d->setDate(QDate::fromString(text, DateFormat));

@@ -190,15 +190,6 @@ Textcompforn::Textcompforn(QWidget* parent)
     addButtons();
 }
 
-void Textcompforn::showEvent(QShowEvent* e)
-{
-    PurchaseListingDialog::showEvent(e);
-    // Codes filled in before showing get their names.
-    for (const char* name : {"codigoinicial", "codigofinal"})
-        if (ListingCodeField* f = codeField(QLatin1String(name)); f && f->code())
-            f->validate();
-}
-
 void Textcompforn::confirm()
 {
     const auto [from, to] = readDates();

@@ -55,5 +55,4 @@ public:
 
 protected:
     void confirm() override;
-    void showEvent(QShowEvent* e) override;
 };
