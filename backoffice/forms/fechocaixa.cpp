@@ -4,6 +4,8 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "app/controls/listingfields.h"
+#include "app/forms/aguarde.h"
 #include "app/ui.h"
 #include "backoffice/reports/rptresults.h"
 #include "till/cashdocument.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -34,14 +38,14 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment a = Qt::AlignRight | Q
     return i;
 }
 
-QDate parse(const QLineEdit* e) { return QDate::fromString(e->text().trimmed(), DateFormat); }
+QDate parse(const ListingDateField* e) { return e->date(); }
 
 } // namespace
 
 Tfechocaixa::Tfechocaixa(QWidget* parent)
     : QDialog(parent),
-      m_datainicial(new QLineEdit(this)),
-      m_datafinal(new QLineEdit(this)),
+      m_datainicial(new ListingDateField(QStringLiteral("datainicial"), QStringLiteral("Data inválida"), this)),
+      m_datafinal(new ListingDateField(QStringLiteral("datafinal"), QStringLiteral("Data inválida"), this)),
       m_lista(new QTableWidget(0, 7, this))
 {
     setObjectName(QStringLiteral("Tfechocaixa"));
@@ -49,21 +53,8 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     setWindowTitle(QStringLiteral("Fechos de Caixa"));
     resize(900, 480);
 
-    m_datainicial->setObjectName(QStringLiteral("datainicial"));
-    m_datafinal->setObjectName(QStringLiteral("datafinal"));
-    for (QLineEdit* e : {m_datainicial, m_datafinal}) {
-        e->setFixedWidth(110);
-        e->setMaxLength(10);
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (e->text().trimmed().isEmpty())
-                return;
-            const QDate d = parse(e);
-            if (!d.isValid()) {
-                Ui::error(QStringLiteral("Data inválida"));
-                e->setFocus();
-            }
-        });
-    }
+    m_datainicial->setFixedWidth(110);
+    m_datafinal->setFixedWidth(110);
     auto* btok = new QPushButton(QStringLiteral("Listar"), this);
     btok->setObjectName(QStringLiteral("btok"));
     connect(btok, &QPushButton::clicked, this, [this] { Ui::guarded([&] { btokClick(); }); });
@@ -196,12 +187,25 @@ void Tfechocaixa::fechoClick()
     if (!Ui::confirm(question))
         return;
     const QString closer = run().CurrentUserName.isEmpty() ? op().CurrentOperatorName : run().CurrentUserName;
+    // The wait window's bar moves with the closing's steps, then once more for the ticket.
+    auto wait = std::make_unique<Taguarde>(this);
+    wait->pb->setMaximum(10);
+    wait->pb->setValue(0);
+    wait->show();
+    QApplication::processEvents();
+    const auto step = [&wait] {
+        wait->pb->setValue(wait->pb->value() + 1);
+        QApplication::processEvents();
+    };
     const CashClosing closing(mainDb(), s->idcx, s->data, CashDesk::BackOffice);
-    closing.close(closer, Clock::now(), CashClosing::WhenClosed::Recompute);
+    closing.close(closer, Clock::now(), CashClosing::WhenClosed::Recompute, step);
+    step();
     const QStringList ticket =
         closing.ticket(settings().ClosingFamily, settings().CompanyName, settings().CompanyTaxNo);
     if (!ticket.isEmpty())
         PrintCashDocument(ticket, false);
+    wait.reset();
+    QApplication::processEvents();
     Ui::info(QStringLiteral("Caixa fechada com sucesso"));
     btokClick();
     locate(s->idcx, s->data);

@@ -17,6 +17,7 @@
 #include "backoffice/forms/listtabela.h"
 #include "backoffice/forms/resvenpag.h"
 #include "backoffice/forms/totvendas.h"
+#include "till/forms/salesscreenbuttons.h"
 
 #include <QTimer>
 
@@ -117,6 +118,7 @@ void InstallBackofficeForms()
         editor.exec();
         return editor.RecordSaved ? editor.CurrentCode : 0;
     });
+    SalesScreenButtons::setDocumentLookup(OpenSalesDocumentFromTill);
     startupHooks().importInvoicing = [] {
         Tsync sync;
         sync.exec();
