@@ -232,7 +232,7 @@ Tdetfechocaixa::Tdetfechocaixa(const CashSessionRow& row, QWidget* parent) : QDi
         e->setMinimumWidth(180);
         form->addRow(caption, e);
     };
-    const auto money = [](Money m) { return m.toPlain(2) + QStringLiteral(" €"); };
+    const auto money = [](Money m) -> QString { return m.toPlain(2) + QStringLiteral(" €"); };
     add("data", QStringLiteral("Data Abertura"), row.dataopen.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     add("operador", QStringLiteral("Operador"), row.opencx);
     add("saldoinicial", QStringLiteral("Saldo Inicial"), money(row.saldoinicial));

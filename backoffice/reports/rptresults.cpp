@@ -65,7 +65,8 @@ void columns(Report& r, const QList<Col>& cols, bool totals)
     s.addText(0, 2, 25, 5, QStringLiteral("TOTAIS")).setBold();
     for (const Col& c : cols)
         if (c.money)
-            s.addText(c.x, 2, c.w, 5).setSum(c.field).setMask(Euro).setBold().setAlignment(Qt::AlignRight);
+            s.addText(c.x, 2, c.w, 5).setSum(c.field).setMask(QStringLiteral(",#0.00€")).setBold().setAlignment(
+                Qt::AlignRight);
 }
 
 } // namespace
@@ -92,9 +93,11 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
                                               const QList<PeriodicRate>& summary)
 {
     auto r = framed(QStringLiteral("Listagem de Resultados Periódicos"), from, to);
-    r->title().addText(0, 14, Width, 5,
-                       db.scalar(QStringLiteral("SELECT cabecalho FROM configuracao")).toString(),
-                       QStringLiteral("titulo"));
+    ReportBand& t = r->title().setHeight(26);
+    t.addText(0, 14, 60, 5, QStringLiteral("Resultados periódicos")).setBold();
+    t.addText(60, 14, 130, 5, QStringLiteral("Data  : ") + shortDate(from) + QStringLiteral(" a ") + shortDate(to));
+    t.addText(0, 20, Width, 5, db.scalar(QStringLiteral("SELECT cabecalho FROM configuracao")).toString(),
+              QStringLiteral("titulo"));
     const QList<Col> cols = {{0, 19, QStringLiteral("V. a Dinheiro"), QStringLiteral("vd"), true},
                              {19, 19, QStringLiteral("Tickets"), QStringLiteral("tk"), true},
                              {38, 19, QStringLiteral("N. de Crédito"), QStringLiteral("nc"), true},
@@ -135,7 +138,7 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
     s.addText(0, 19, 40, 5, QStringLiteral("Totais parciais:")).setBold();
     // Every rate of the period, however many.
     double y = 24;
-    const auto money = [](Money m) { return m.toPlain(2) + QStringLiteral(" €"); };
+    const auto money = [](Money m) -> QString { return m.toPlain(2) + QStringLiteral(" €"); };
     for (const PeriodicRate& p : summary) {
         s.addText(cols[4].x, y, cols[4].w, 5, QString::number(p.iva)).setFontSize(7);
         s.addText(cols[5].x, y, cols[5].w, 5, money(p.incidencia)).setFontSize(7).setAlignment(Qt::AlignRight);

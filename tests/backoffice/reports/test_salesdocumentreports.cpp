@@ -5,6 +5,7 @@
 #include "tests/app/report/reporttest.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -27,6 +28,9 @@ protected:
     {
         const QString pdf = m_dir.filePath(QStringLiteral("r%1.pdf").arg(++m_n));
         EXPECT_TRUE(r.exportPdf(pdf));
+        // TAVIX_SCREENSHOTS=folder keeps the PDFs to look at.
+        if (const QString keep = qEnvironmentVariable("TAVIX_SCREENSHOTS"); !keep.isEmpty())
+            QFile::copy(pdf, keep + QStringLiteral("/report%1.pdf").arg(m_n));
         QStringList lines;
         for (const QString& p : pdfPages(pdf))
             lines << foldedLines(p);
@@ -42,7 +46,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    int m_n = 0;
+    static inline int m_n = 0;
 };
 
 TEST_F(SalesDocumentReports, CancelledDocumentsOfEveryTypeAndNoOther)
@@ -72,7 +76,7 @@ TEST_F(SalesDocumentReports, PeriodicResultsSummariseEveryRate)
     ASSERT_EQ(summary.size(), 7);
     const QString t = text(*PeriodicResultsReport(db(), Session, Day, Day, summary));
     expectFrame(t, "Listagem de Resultados Periódicos");
-    EXPECT_TRUE(t.contains(QStringLiteral("Resultados periódicos")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Resultados periódicos Data : 14/05/2026 a 14/05/2026"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("Total do período:")));
     EXPECT_TRUE(t.contains(QStringLiteral("Totais parciais:")));
     // 23 %: 10.00 is 8.13 without VAT and 1.87 of VAT, in the day's rows and in the summary.
