@@ -7,6 +7,8 @@
 #include "backoffice/forms/documentdetail.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,7 +90,10 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     setObjectName(kind.className);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kind.caption);
-    resize(kind.doc == QLatin1String("RC") ? 640 : 600, 520);
+    // Lists with the customer's name are wider, so the name shows.
+    const bool named = std::any_of(kind.columns.cbegin(), kind.columns.cend(),
+                                   [](const auto& c) { return c.second == QLatin1String("nome"); });
+    resize(named ? 700 : 600, 520);
 
     m_datainicial->setObjectName(QStringLiteral("datainicial"));
     m_datafinal->setObjectName(QStringLiteral("datafinal"));
@@ -120,7 +125,9 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
         if (field == QLatin1String("nome"))
             m_lista->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
         else
-            m_lista->setColumnWidth(c, field == QLatin1String("anulado") || field == QLatin1String("pago") ? 60 : 100);
+            m_lista->setColumnWidth(c, field == QLatin1String("anulado") || field == QLatin1String("pago") ? 60
+                                       : field == QLatin1String("numero")                                  ? 70
+                                                                                                           : 90);
     }
     if (!headers.contains(QStringLiteral("Cliente")))
         m_lista->horizontalHeader()->setStretchLastSection(true);

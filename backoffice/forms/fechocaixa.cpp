@@ -51,7 +51,7 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     setObjectName(QStringLiteral("Tfechocaixa"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Fechos de Caixa"));
-    resize(900, 480);
+    resize(960, 480);
 
     m_datainicial->setFixedWidth(110);
     m_datafinal->setFixedWidth(110);
@@ -79,15 +79,18 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     m_lista->horizontalHeader()->setMinimumSectionSize(125);
     m_lista->verticalHeader()->setDefaultSectionSize(22);
 
+    // The columns share the width equally: each total sits under its own column.
     auto* totals = new QHBoxLayout;
-    totals->addStretch(1);
+    totals->setSpacing(0);
+    totals->setContentsMargins(1, 0, 1, 0);
+    totals->addStretch(2);
     for (const char* name : {"totvd", "totticket", "totcc", "totci", "totmovimento"}) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(true);
         e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(95);
-        totals->addWidget(e);
+        e->setMinimumWidth(60);
+        totals->addWidget(e, 1);
         m_totals << e;
     }
 
