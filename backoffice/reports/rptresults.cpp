@@ -159,8 +159,8 @@ std::unique_ptr<Report> CashClosingsReport(const Db& db, const QDate& from, cons
 {
     auto r = framed(QStringLiteral("Listagem de Fecho de Caixa"), from, to);
     columns(*r,
-            {{0, 25, QStringLiteral("Data"), QStringLiteral("data"), false},
-             {25, 33, QStringLiteral("Vendas a Dinheiro"), QStringLiteral("vd"), true},
+            {{0, 20, QStringLiteral("Data"), QStringLiteral("data"), false},
+             {20, 38, QStringLiteral("Vendas a Dinheiro"), QStringLiteral("vd"), true},
              {58, 33, QStringLiteral("Tickets"), QStringLiteral("tk"), true},
              {91, 33, QStringLiteral("Conta Corrente"), QStringLiteral("cc"), true},
              {124, 33, QStringLiteral("Cons. Interno"), QStringLiteral("ci"), true},
