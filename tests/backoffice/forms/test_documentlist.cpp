@@ -203,6 +203,7 @@ TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
     for (const char* doc : {"TK", "VD", "FA", "RC", "NC"}) {
         addDoc({doc, 1, "12.30", 1, 1, 20});
         addDoc({doc, 2, "7.50", 1, 2, 20, "0", 1});
+        addLine(doc, 2, {1, "Bolo de arroz", 23, "2", "3.75", "7.50", "0", "bem cozido"});
     }
     db().exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (1, 1, 12.30, ?)"), {Day});
     const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS");
