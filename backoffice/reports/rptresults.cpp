@@ -125,7 +125,7 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
     for (int i : {5, 6, 7, 8})
         gf.addText(cols[i].x, 0.5, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setBold().setAlignment(
             Qt::AlignRight);
-    ReportBand& s = r->summary().setHeight(26 + 5 * summary.size());
+    ReportBand& s = r->summary().setHeight(30 + 5 * summary.size());
     s.addHLine(0, 0.5, Width);
     s.addText(0, 1.5, 30, 5, QStringLiteral("Totais")).setBold();
     for (int i : {0, 1, 2, 3, 9})
@@ -135,9 +135,12 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
     for (int i : {5, 6, 7, 8})
         s.addText(cols[i].x, 12, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setBold().setAlignment(
             Qt::AlignRight);
-    s.addText(0, 19, 40, 5, QStringLiteral("Totais parciais:")).setBold();
+    s.addText(0, 18, 40, 5, QStringLiteral("Totais parciais:")).setBold();
+    for (const Col& c : cols)
+        s.addText(c.x, 23, c.w, 5, c.caption).setBold().setFontSize(7).setAlignment(c.money ? Qt::AlignRight
+                                                                                           : Qt::AlignLeft);
     // Every rate of the period, however many.
-    double y = 24;
+    double y = 28;
     const auto money = [](Money m) -> QString { return m.toPlain(2) + QStringLiteral(" €"); };
     for (const PeriodicRate& p : summary) {
         s.addText(cols[4].x, y, cols[4].w, 5, QString::number(p.iva)).setFontSize(7);
