@@ -170,6 +170,11 @@ TEST_F(TillButtons, TheDocumentListsOpenFromTheSalesScreen)
     screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
     screen.show();
     ASSERT_TRUE(child<QPushButton>(&screen, "btconvert")->isEnabled());
+    if (const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS"); !shots.isEmpty()) {
+        child(&screen, "pagpanel")->show();
+        screen.grab().save(shots + QStringLiteral("/frontoffice_pagpanel.png"));
+        child(&screen, "pagpanel")->hide();
+    }
     int typed = 0;
     bool accept = true;
     QStringList asked;
