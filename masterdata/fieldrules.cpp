@@ -4,28 +4,11 @@
 
 #include <QRegularExpression>
 
-std::optional<QDate> ParseShortDate(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    int year = m.captured(3).toInt();
-    if (m.captured(3).size() == 2)
-        year += year < 50 ? 2000 : 1900; // the regional two-digit year window
-    const QDate d(year, m.captured(2).toInt(), m.captured(1).toInt());
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
-}
-
-QString ShortDate(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
 std::optional<QString> NormalisedDate(const QString& text)
 {
+    static const QRegularExpression withYear(QStringLiteral("^\\s*\\d{1,2}[/.:-]\\d{1,2}[/.:-](\\d{2}|\\d{4})\\s*$"));
+    if (!withYear.match(text).hasMatch())
+        return std::nullopt;
     const std::optional<QDate> d = ParseShortDate(text);
     if (!d)
         return std::nullopt;

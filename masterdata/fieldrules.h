@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/dates.h"
+
 #include <QDate>
 #include <QString>
 
@@ -7,11 +9,8 @@
 
 // What the back-office edit boxes accept when the focus leaves them.
 
-// A day typed as dd/MM/yyyy (also d/M/yy, and with "-" or "."); nothing when it is not a date.
-std::optional<QDate> ParseShortDate(const QString& text);
-// The short date format, "dd/MM/yyyy".
-QString ShortDate(const QDate& d);
-// A typed date rewritten in the short format; nothing when it is not a date.
+// A typed date rewritten in the short format; nothing when it is not a date or its year was left out (the
+// editors want the year typed). Dates are read by the program's one rule, ParseShortDate.
 std::optional<QString> NormalisedDate(const QString& text);
 // A typed amount rewritten in its shortest form ("2,50" -> "2,5", "3,0" -> "3"); nothing when it is not one.
 std::optional<QString> ShortestAmount(const QString& text);

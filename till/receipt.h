@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "till/documenttext.h"
 #include "till/recording.h"
 
 #include <QDate>
@@ -31,29 +32,12 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& sale, const Db& d
 // "FOLHA DE SERVICOS": the services the shop offers, on the receipt printer.
 void PrintServiceSheet(const Db& db = Db(QStringLiteral("cn")));
 
-// What a receipt "RC" says besides its header: the invoices it pays and what was handed over.
-struct ReceiptContent
-{
-    int number = 0;
-    QDate day;
-    int customer = 0;
-    Money total;
-    // Each invoice paid, with the amount settled when the receipt states it.
-    QList<QPair<int, std::optional<Money>>> invoices;
-    Money cash, cheque, debitCard, creditCard, creditNotes;
-    QList<QPair<int, Money>> notes; // credit notes handed over: number, value
-
-    // "Para pagamento dos seguintes documentos:" and one "FA - " line per invoice.
-    QStringList invoiceLines(const std::function<QString(Money)>& amount) const;
-    // Each part above 0 and each credit note, as "Valores entregues:" lists them.
-    QStringList paymentLines(const std::function<QString(Money)>& amount) const;
-};
-
 // The receipt of the part of an invoice paid at once by a split payment.
 ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& sale, const Db& db);
 
 // The credit notes the session listed in ncpag, by number.
 QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session);
 
-// The receipt's lines, from the header to "Tavix - Orvane", into the document text file that DocBegin opened.
-void WriteReceiptRC(const ReceiptContent& c, const Db& db);
+// The receipt's text as the till prints it, from the header to its cut after `blankLines` empty lines, into the
+// document text file that DocBegin opened.
+void WriteReceiptRC(const ReceiptContent& c, const Db& db, int blankLines);

@@ -237,10 +237,7 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
 void PrintSettlementReceipt(const ReceiptContent& c, const Db& db)
 {
     DocBegin();
-    WriteReceiptRC(c, db);
-    DocLine(QString());
-    DocLine(QString());
-    DocCut();
+    WriteReceiptRC(c, db, 2);
     DocPrint();
 }
 

@@ -1,5 +1,6 @@
 #include "app/controls/datefield.h"
 
+#include "app/dates.h"
 #include "app/text.h"
 #include "app/ui.h"
 
@@ -13,21 +14,7 @@ TDateField::TDateField(const QString& invalidMessage, QWidget* parent) : QLineEd
 
 std::optional<QDate> TDateField::parse(const QString& text)
 {
-    const QStringList parts = text.trimmed().split(DateSeparator());
-    if (parts.size() != 3)
-        return std::nullopt;
-    bool okD = false, okM = false, okY = false;
-    const int d = parts[0].toInt(&okD);
-    const int m = parts[1].toInt(&okM);
-    int y = parts[2].toInt(&okY);
-    if (!okD || !okM || !okY || parts[2].size() > 4)
-        return std::nullopt;
-    if (parts[2].size() <= 2)
-        y += y < 50 ? 2000 : 1900;
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
+    return ParseShortDate(text);
 }
 
 QDate TDateField::date() const
@@ -37,7 +24,7 @@ QDate TDateField::date() const
 
 void TDateField::setDate(const QDate& d)
 {
-    setText(d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    setText(d.isValid() ? ShortDate(d) : QString());
 }
 
 bool TDateField::validate()

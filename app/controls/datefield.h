@@ -7,14 +7,16 @@
 
 // A date typed as text in the short date format: keys through FilterDateKey; on leaving, a date is rewritten
 // as dd/MM/yyyy and anything else shows the field's message and takes the focus back. Empty means no date.
+// Every date edit of the program is one of these (the listings' fields, the document lists, the editors).
 class TDateField : public QLineEdit
 {
     Q_OBJECT
 public:
     TDateField(const QString& invalidMessage, QWidget* parent = nullptr);
 
-    // dd/MM/yyyy, also d/M/yy; nothing when the text is not a date.
+    // The program's one rule for typed dates (ParseShortDate); nothing when the text is not a date.
     static std::optional<QDate> parse(const QString& text);
+    const QString& invalidMessage() const { return m_message; }
 
     // The date typed; a null date when the field is empty or holds no date.
     QDate date() const;

@@ -211,11 +211,11 @@ QDate ListingDialog::requireDate(const QString& field, const QString& emptyMessa
     ListingDateField* f = dateField(field);
     if (f->text().trimmed().isEmpty())
         fail(f, emptyMessage);
-    const auto d = f->date();
-    if (!d)
+    const QDate d = f->date();
+    if (!d.isValid())
         fail(f, f->invalidMessage());
-    f->setDate(*d);
-    return *d;
+    f->setDate(d);
+    return d;
 }
 
 int ListingDialog::requireCode(const QString& field, const QString& emptyMessage)

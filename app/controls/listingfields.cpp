@@ -1,6 +1,5 @@
 #include "app/controls/listingfields.h"
 
-#include "app/dates.h"
 #include "app/report/report.h"
 #include "app/text.h"
 #include "app/ui.h"
@@ -29,57 +28,10 @@ bool filterKey(QKeyEvent* e, QChar (*filter)(QChar), QString& replaced)
 } // namespace
 
 ListingDateField::ListingDateField(const QString& name, const QString& invalidMessage, QWidget* parent)
-    : QLineEdit(parent), m_message(invalidMessage)
+    : TDateField(invalidMessage, parent)
 {
     setObjectName(name);
     setMaxLength(10);
-}
-
-std::optional<QDate> ListingDateField::date() const
-{
-    return ParseShortDate(text());
-}
-
-void ListingDateField::setDate(const QDate& d)
-{
-    setText(ShortDate(d));
-}
-
-bool ListingDateField::validate()
-{
-    if (text().trimmed().isEmpty())
-        return true;
-    if (const auto d = date()) {
-        setDate(*d);
-        return true;
-    }
-    if (m_checking)
-        return false;
-    m_checking = true;
-    Ui::error(m_message);
-    m_checking = false;
-    // Back to the field once the message has let go of the focus.
-    QTimer::singleShot(0, this, [this] { setFocus(); });
-    return false;
-}
-
-void ListingDateField::keyPressEvent(QKeyEvent* e)
-{
-    QString k;
-    if (!filterKey(e, FilterDateKey, k))
-        return;
-    if (!k.isEmpty() && k != e->text()) {
-        insert(k);
-        return;
-    }
-    QLineEdit::keyPressEvent(e);
-}
-
-void ListingDateField::focusOutEvent(QFocusEvent* e)
-{
-    QLineEdit::focusOutEvent(e);
-    if (e->reason() != Qt::PopupFocusReason && !m_checking)
-        validate();
 }
 
 ListingCodeField::ListingCodeField(const QString& name, QWidget* parent) : QLineEdit(parent)

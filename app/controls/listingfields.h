@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/datefield.h"
+
 #include <QDate>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -10,29 +12,12 @@
 class QRadioButton;
 class Report;
 
-// Date field of the listing dialogs: typed separators become the date separator; on leaving, a date that
-// parses is rewritten in the short date format, one that does not shows the field's message and keeps the
-// focus. An empty field is left alone.
-class ListingDateField : public QLineEdit
+// Date field of the listing dialogs: the program's date field under its control name, ten characters long.
+class ListingDateField : public TDateField
 {
     Q_OBJECT
 public:
     ListingDateField(const QString& name, const QString& invalidMessage, QWidget* parent = nullptr);
-
-    // The date of the text; nothing when the text is empty or not a date.
-    std::optional<QDate> date() const;
-    void setDate(const QDate& d);
-    const QString& invalidMessage() const { return m_message; }
-    // What leaving the field does; false when it showed the message.
-    bool validate();
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-
-private:
-    QString m_message;
-    bool m_checking = false;
 };
 
 // Code field: digits only; on leaving a field that is not empty, `lookup` runs with the code and answers

@@ -125,7 +125,7 @@ TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
     connect(m_lista, &QTableWidget::currentCellChanged, this, [this](int row) {
         m_comentario->setPlainText(row >= 0 && row < m_comments.size() ? m_comments[row] : QString());
     });
-    auto* group = new QGroupBox(d.doc == QLatin1String("TK") ? QStringLiteral("Tickets Impressos")
+    auto* group = new QGroupBox(d.doc == QLatin1String("TK") || d.doc == QLatin1String("VD") ? QStringLiteral("Tickets Impressos")
                                                               : QStringLiteral("Linhas do Documento"),
                                 this);
     auto* gl = new QVBoxLayout(group);

@@ -1,11 +1,14 @@
 #include "backoffice/forms/documentlist.h"
 
+#include "app/controls/datefield.h"
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
 #include "backoffice/forms/documentdetail.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,26 +26,21 @@ const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 
 Db mainDb() { return Db(Tdm::MainConnection); }
 
-TDocumentList::DetailOpener& detailOpener()
+bool openDetail(const SalesDocument& d, QWidget* parent)
 {
-    static TDocumentList::DetailOpener opener = [](const SalesDocument& d, QWidget* parent) {
-        if (d.doc == QLatin1String("RC")) {
-            ReprintSalesDocument(PrintedDocument::of(d));
-            return false;
-        }
-        TDocumentDetail detail(d, parent);
-        detail.exec();
-        return detail.converted();
-    };
-    return opener;
+    if (d.doc == QLatin1String("RC")) {
+        ReprintSalesDocument(PrintedDocument::of(d));
+        return false;
+    }
+    TDocumentDetail detail(d, parent);
+    detail.exec();
+    return detail.converted();
 }
 
-QDate parseDate(const QString& text)
+TDocumentList::DetailOpener& detailOpener()
 {
-    QDate d = QDate::fromString(text.trimmed(), DateFormat);
-    if (!d.isValid())
-        d = QDate::fromString(text.trimmed(), QStringLiteral("d/M/yyyy"));
-    return d;
+    static TDocumentList::DetailOpener opener = openDetail;
+    return opener;
 }
 
 QTableWidgetItem* item(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
@@ -71,14 +69,17 @@ QString paymentName(int code)
 
 void TDocumentList::setDetailOpener(DetailOpener opener)
 {
-    detailOpener() = std::move(opener);
+    detailOpener() = opener ? std::move(opener) : openDetail;
 }
 
 TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     : TcsEZForm(parent),
       m_kind(kind),
-      m_datainicial(new QLineEdit(this)),
-      m_datafinal(new QLineEdit(this)),
+      // The start field of most lists says "Data Inválida"; the tickets list and every end field "Data inválida".
+      m_datainicial(new TDateField(kind.doc == QLatin1String("TK") ? QStringLiteral("Data inválida")
+                                                                     : QStringLiteral("Data Inválida"),
+                                   this)),
+      m_datafinal(new TDateField(QStringLiteral("Data inválida"), this)),
       m_lista(new QTableWidget(0, kind.columns.size(), this)),
       m_ordenacao(new QComboBox(this)),
       m_confirmar(new QPushButton(QStringLiteral("Confirmar"), this)),
@@ -89,21 +90,17 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     setObjectName(kind.className);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kind.caption);
-    resize(kind.doc == QLatin1String("RC") ? 640 : 600, 520);
+    // Lists with the customer's name are wider, so the name shows.
+    const bool named = std::any_of(kind.columns.cbegin(), kind.columns.cend(),
+                                   [](const auto& c) { return c.second == QLatin1String("nome"); });
+    resize(named ? 700 : 600, 520);
 
     m_datainicial->setObjectName(QStringLiteral("datainicial"));
     m_datafinal->setObjectName(QStringLiteral("datafinal"));
-    for (QLineEdit* e : {m_datainicial, m_datafinal}) {
+    for (TDateField* e : {m_datainicial, m_datafinal}) {
         e->setMaxLength(10);
         e->setFixedWidth(110);
     }
-    // The start field of most lists says "Data Inválida"; the tickets list and every end field "Data inválida".
-    const QString startMessage =
-        kind.doc == QLatin1String("TK") ? QStringLiteral("Data inválida") : QStringLiteral("Data Inválida");
-    connect(m_datainicial, &QLineEdit::editingFinished, this,
-            [this, startMessage] { Ui::guarded([&] { checkDate(m_datainicial, startMessage); }); });
-    connect(m_datafinal, &QLineEdit::editingFinished, this,
-            [this] { Ui::guarded([&] { checkDate(m_datafinal, QStringLiteral("Data inválida")); }); });
 
     auto* dates = new QGroupBox(QStringLiteral("Datas"), this);
     auto* dl = new QGridLayout(dates);
@@ -128,7 +125,9 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
         if (field == QLatin1String("nome"))
             m_lista->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
         else
-            m_lista->setColumnWidth(c, field == QLatin1String("anulado") || field == QLatin1String("pago") ? 60 : 100);
+            m_lista->setColumnWidth(c, field == QLatin1String("anulado") || field == QLatin1String("pago") ? 60
+                                       : field == QLatin1String("numero")                                  ? 70
+                                                                                                           : 90);
     }
     if (!headers.contains(QStringLiteral("Cliente")))
         m_lista->horizontalHeader()->setStretchLastSection(true);
@@ -204,20 +203,6 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     EZSetup();
 }
 
-bool TDocumentList::checkDate(QLineEdit* edit, const QString& message)
-{
-    if (edit->text().trimmed().isEmpty())
-        return true;
-    const QDate d = parseDate(edit->text());
-    if (!d.isValid()) {
-        Ui::error(message);
-        edit->setFocus();
-        return false;
-    }
-    edit->setText(d.toString(DateFormat));
-    return true;
-}
-
 bool TDocumentList::readDates(QDate& from, QDate& to)
 {
     if (m_datainicial->text().trimmed().isEmpty()) {
@@ -230,11 +215,11 @@ bool TDocumentList::readDates(QDate& from, QDate& to)
         m_datafinal->setFocus();
         return false;
     }
-    from = parseDate(m_datainicial->text());
-    to = parseDate(m_datafinal->text());
+    from = m_datainicial->date();
+    to = m_datafinal->date();
     if (!from.isValid() || !to.isValid()) {
-        QLineEdit* bad = from.isValid() ? m_datafinal : m_datainicial;
-        Ui::error(QStringLiteral("Data inválida"));
+        TDateField* bad = from.isValid() ? m_datafinal : m_datainicial;
+        Ui::error(bad->invalidMessage());
         bad->setFocus();
         return false;
     }
@@ -285,8 +270,8 @@ void TDocumentList::ordenacaoChange(int index)
 // Reads the list again and moves to the document `locate` (0: the first row).
 void TDocumentList::reload(int locate)
 {
-    const QDate from = parseDate(m_datainicial->text());
-    const QDate to = parseDate(m_datafinal->text());
+    const QDate from = m_datainicial->date();
+    const QDate to = m_datafinal->date();
     m_docs = ListDocuments(mainDb(), m_kind, from, to, m_order);
     const QSignalBlocker block(m_lista);
     m_lista->setRowCount(m_docs.size());
@@ -427,9 +412,8 @@ void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent)
     const bool tk = doc == QLatin1String("TK");
     if (number < 1) {
         auto* list = new TDocumentList(*DocumentListKindOf(tk ? QStringLiteral("Ttickets") : QStringLiteral("Tvd")), parent);
-        const QString day = run().WorkDate.toString(DateFormat);
-        list->findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(day);
-        list->findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(day);
+        list->findChild<TDateField*>(QStringLiteral("datainicial"))->setDate(run().WorkDate);
+        list->findChild<TDateField*>(QStringLiteral("datafinal"))->setDate(run().WorkDate);
         list->confirmarClick();
         list->exec();
         return;

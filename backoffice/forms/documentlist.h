@@ -8,6 +8,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class TDateField;
 class QPushButton;
 class QTableWidget;
 
@@ -31,7 +32,8 @@ public:
     const QList<SalesDocument>& documents() const { return m_docs; }
     std::optional<SalesDocument> current() const;
 
-    // How a detail is shown (tests replace it): returns true when the document changed (a converted ticket).
+    // How a detail is shown (tests replace it; empty puts the window back): returns true when the document
+    // changed (a converted ticket).
     using DetailOpener = std::function<bool(const SalesDocument&, QWidget* parent)>;
     static void setDetailOpener(DetailOpener opener);
 
@@ -39,14 +41,13 @@ private:
     bool readDates(QDate& from, QDate& to);
     void reload(int locate);
     void rowChanged();
-    bool checkDate(QLineEdit* edit, const QString& message);
 
     DocumentListKind m_kind;
     int m_order = -1;
     bool m_loaded = false;
     QList<SalesDocument> m_docs;
-    QLineEdit* m_datainicial;
-    QLineEdit* m_datafinal;
+    TDateField* m_datainicial;
+    TDateField* m_datafinal;
     QTableWidget* m_lista;
     QTableWidget* m_pag = nullptr;
     QLabel* m_pagamento = nullptr;

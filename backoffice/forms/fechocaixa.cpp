@@ -4,6 +4,8 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "app/controls/listingfields.h"
+#include "app/forms/aguarde.h"
 #include "app/ui.h"
 #include "backoffice/reports/rptresults.h"
 #include "till/cashdocument.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -34,36 +38,23 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment a = Qt::AlignRight | Q
     return i;
 }
 
-QDate parse(const QLineEdit* e) { return QDate::fromString(e->text().trimmed(), DateFormat); }
+QDate parse(const ListingDateField* e) { return e->date(); }
 
 } // namespace
 
 Tfechocaixa::Tfechocaixa(QWidget* parent)
     : QDialog(parent),
-      m_datainicial(new QLineEdit(this)),
-      m_datafinal(new QLineEdit(this)),
+      m_datainicial(new ListingDateField(QStringLiteral("datainicial"), QStringLiteral("Data inválida"), this)),
+      m_datafinal(new ListingDateField(QStringLiteral("datafinal"), QStringLiteral("Data inválida"), this)),
       m_lista(new QTableWidget(0, 7, this))
 {
     setObjectName(QStringLiteral("Tfechocaixa"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Fechos de Caixa"));
-    resize(900, 480);
+    resize(960, 480);
 
-    m_datainicial->setObjectName(QStringLiteral("datainicial"));
-    m_datafinal->setObjectName(QStringLiteral("datafinal"));
-    for (QLineEdit* e : {m_datainicial, m_datafinal}) {
-        e->setFixedWidth(110);
-        e->setMaxLength(10);
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (e->text().trimmed().isEmpty())
-                return;
-            const QDate d = parse(e);
-            if (!d.isValid()) {
-                Ui::error(QStringLiteral("Data inválida"));
-                e->setFocus();
-            }
-        });
-    }
+    m_datainicial->setFixedWidth(110);
+    m_datafinal->setFixedWidth(110);
     auto* btok = new QPushButton(QStringLiteral("Listar"), this);
     btok->setObjectName(QStringLiteral("btok"));
     connect(btok, &QPushButton::clicked, this, [this] { Ui::guarded([&] { btokClick(); }); });
@@ -88,15 +79,18 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     m_lista->horizontalHeader()->setMinimumSectionSize(125);
     m_lista->verticalHeader()->setDefaultSectionSize(22);
 
+    // The columns share the width equally: each total sits under its own column.
     auto* totals = new QHBoxLayout;
-    totals->addStretch(1);
+    totals->setSpacing(0);
+    totals->setContentsMargins(1, 0, 1, 0);
+    totals->addStretch(2);
     for (const char* name : {"totvd", "totticket", "totcc", "totci", "totmovimento"}) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(true);
         e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(95);
-        totals->addWidget(e);
+        e->setMinimumWidth(60);
+        totals->addWidget(e, 1);
         m_totals << e;
     }
 
@@ -196,12 +190,25 @@ void Tfechocaixa::fechoClick()
     if (!Ui::confirm(question))
         return;
     const QString closer = run().CurrentUserName.isEmpty() ? op().CurrentOperatorName : run().CurrentUserName;
+    // The wait window's bar moves with the closing's steps, then once more for the ticket.
+    auto wait = std::make_unique<Taguarde>(this);
+    wait->pb->setMaximum(10);
+    wait->pb->setValue(0);
+    wait->show();
+    QApplication::processEvents();
+    const auto step = [&wait] {
+        wait->pb->setValue(wait->pb->value() + 1);
+        QApplication::processEvents();
+    };
     const CashClosing closing(mainDb(), s->idcx, s->data, CashDesk::BackOffice);
-    closing.close(closer, Clock::now(), CashClosing::WhenClosed::Recompute);
+    closing.close(closer, Clock::now(), CashClosing::WhenClosed::Recompute, step);
+    step();
     const QStringList ticket =
         closing.ticket(settings().ClosingFamily, settings().CompanyName, settings().CompanyTaxNo);
     if (!ticket.isEmpty())
         PrintCashDocument(ticket, false);
+    wait.reset();
+    QApplication::processEvents();
     Ui::info(QStringLiteral("Caixa fechada com sucesso"));
     btokClick();
     locate(s->idcx, s->data);
@@ -228,7 +235,7 @@ Tdetfechocaixa::Tdetfechocaixa(const CashSessionRow& row, QWidget* parent) : QDi
         e->setMinimumWidth(180);
         form->addRow(caption, e);
     };
-    const auto money = [](Money m) { return m.toPlain(2) + QStringLiteral(" €"); };
+    const auto money = [](Money m) -> QString { return m.toPlain(2) + QStringLiteral(" €"); };
     add("data", QStringLiteral("Data Abertura"), row.dataopen.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     add("operador", QStringLiteral("Operador"), row.opencx);
     add("saldoinicial", QStringLiteral("Saldo Inicial"), money(row.saldoinicial));

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class ListingDateField;
 class QTableWidget;
 
 // "Fechos de Caixa": the cash sessions of a date range with their totals; "&Fechar" closes the current one
@@ -29,8 +30,8 @@ private:
     void locate(int idcx, const QDate& day);
 
     QList<CashSessionRow> m_rows;
-    QLineEdit* m_datainicial;
-    QLineEdit* m_datafinal;
+    ListingDateField* m_datainicial;
+    ListingDateField* m_datafinal;
     QTableWidget* m_lista;
     QList<QLineEdit*> m_totals;
     bool m_shown = false;

@@ -21,6 +21,7 @@
 #include "backoffice/forms/listtabela.h"
 #include "backoffice/forms/resvenpag.h"
 #include "backoffice/forms/totvendas.h"
+#include "till/forms/salesscreenbuttons.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void InstallBackofficeForms()
         registerReport(k.className, [k] { return stockReport(k.report); });
     registerDialog(QStringLiteral("Tfolinv"), [](QWidget* p) { return new Tfolinv(p); });
 
+    SalesScreenButtons::setDocumentLookup(OpenSalesDocumentFromTill);
     startupHooks().importInvoicing = [] {
         Tsync sync;
         sync.exec();

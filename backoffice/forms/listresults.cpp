@@ -2,6 +2,7 @@
 
 #include "app/dm.h"
 #include "app/globals.h"
+#include "app/controls/listingfields.h"
 #include "app/ui.h"
 #include "backoffice/periodicresults.h"
 #include "backoffice/reports/rptresults.h"
@@ -17,15 +18,14 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 Db mainDb() { return Db(Tdm::MainConnection); }
 } // namespace
 
 Tlistresults::Tlistresults(Kind kind, QWidget* parent)
     : QDialog(parent),
       m_kind(kind),
-      m_datainicial(new QLineEdit(this)),
-      m_datafinal(new QLineEdit(this)),
+      m_datainicial(new ListingDateField(QStringLiteral("datainicial"), QStringLiteral("Data inválida"), this)),
+      m_datafinal(new ListingDateField(QStringLiteral("datafinal"), QStringLiteral("Data inválida"), this)),
       m_pb(new QProgressBar(this)),
       m_confirmar(new QPushButton(QStringLiteral("Confirmar"), this))
 {
@@ -33,8 +33,6 @@ Tlistresults::Tlistresults(Kind kind, QWidget* parent)
     setObjectName(periodic ? QStringLiteral("Tlistresperiodicos") : QStringLiteral("Tlistdocanulados"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(periodic ? QStringLiteral("Listagem de Resultados") : QStringLiteral("Listagem de Documentos Anulados"));
-    m_datainicial->setObjectName(QStringLiteral("datainicial"));
-    m_datafinal->setObjectName(QStringLiteral("datafinal"));
     auto* group = new QGroupBox(QStringLiteral("Datas de Consulta"), this);
     auto* gl = new QGridLayout(group);
     gl->addWidget(new QLabel(QStringLiteral("Por Favor indique as datas para consulta."), group), 0, 0, 1, 3);
@@ -43,16 +41,8 @@ Tlistresults::Tlistresults(Kind kind, QWidget* parent)
     gl->addWidget(m_datainicial, 2, 0);
     gl->addWidget(m_datafinal, 2, 1);
     gl->setColumnStretch(2, 1);
-    for (QLineEdit* e : {m_datainicial, m_datafinal}) {
-        e->setMaxLength(10);
-        e->setFixedWidth(110);
-        connect(e, &QLineEdit::editingFinished, this, [e] {
-            if (!e->text().trimmed().isEmpty() && !QDate::fromString(e->text().trimmed(), DateFormat).isValid()) {
-                Ui::error(QStringLiteral("Data inválida"));
-                e->setFocus();
-            }
-        });
-    }
+    m_datainicial->setFixedWidth(110);
+    m_datafinal->setFixedWidth(110);
     m_pb->setObjectName(QStringLiteral("pb"));
     m_pb->hide();
     m_confirmar->setObjectName(QStringLiteral("confirmar"));
@@ -90,8 +80,8 @@ void Tlistresults::confirmarClick()
         m_datafinal->setFocus();
         return;
     }
-    const QDate from = QDate::fromString(m_datainicial->text().trimmed(), DateFormat);
-    const QDate to = QDate::fromString(m_datafinal->text().trimmed(), DateFormat);
+    const QDate from = m_datainicial->date();
+    const QDate to = m_datafinal->date();
     if (!from.isValid() || !to.isValid()) {
         Ui::error(QStringLiteral("Data inválida"));
         return;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLineEdit;
+class ListingDateField;
 class QProgressBar;
 class QPushButton;
 
@@ -20,8 +21,8 @@ public:
 
 private:
     Kind m_kind;
-    QLineEdit* m_datainicial;
-    QLineEdit* m_datafinal;
+    ListingDateField* m_datainicial;
+    ListingDateField* m_datafinal;
     QProgressBar* m_pb;
     QPushButton* m_confirmar;
 };

@@ -1,6 +1,7 @@
 #include "backoffice/forms/recalc.h"
 
 #include "app/dm.h"
+#include "app/controls/listingfields.h"
 #include "app/ui.h"
 #include "backoffice/recalculation.h"
 
@@ -14,34 +15,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-const QString DateFormat = QStringLiteral("dd/MM/yyyy");
-}
-
 Trecalc::Trecalc(bool creditNotes, QWidget* parent)
     : QDialog(parent),
       m_creditNotes(creditNotes),
-      m_datainicial(new QLineEdit(this)),
-      m_datafinal(new QLineEdit(this)),
+      m_datainicial(new ListingDateField(QStringLiteral("datainicial"), QStringLiteral("Data inválida"), this)),
+      m_datafinal(new ListingDateField(QStringLiteral("datafinal"), QStringLiteral("Data inválida"), this)),
       m_pb(new QProgressBar(this)),
       m_confirmar(new QPushButton(QStringLiteral("&Confirmar"), this))
 {
     setObjectName(creditNotes ? QStringLiteral("TrecalcNC") : QStringLiteral("Trecalc"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(creditNotes ? QStringLiteral("Recalcular notas de crédito") : QStringLiteral("Recalcular totais"));
-    m_datainicial->setObjectName(QStringLiteral("datainicial"));
-    m_datafinal->setObjectName(QStringLiteral("datafinal"));
     auto* form = new QFormLayout;
-    for (QLineEdit* e : {m_datainicial, m_datafinal}) {
-        e->setMaxLength(10);
-        e->setFixedWidth(110);
-        connect(e, &QLineEdit::editingFinished, this, [e] {
-            if (!e->text().trimmed().isEmpty() && !QDate::fromString(e->text().trimmed(), DateFormat).isValid()) {
-                Ui::error(QStringLiteral("Data inválida"));
-                e->setFocus();
-            }
-        });
-    }
+    m_datainicial->setFixedWidth(110);
+    m_datafinal->setFixedWidth(110);
     form->addRow(QStringLiteral("Data Inicial"), m_datainicial);
     form->addRow(QStringLiteral("Data Final"), m_datafinal);
     if (creditNotes) {
@@ -83,8 +70,8 @@ void Trecalc::confirmarClick()
         m_datafinal->setFocus();
         return;
     }
-    const QDate from = QDate::fromString(m_datainicial->text().trimmed(), DateFormat);
-    const QDate to = QDate::fromString(m_datafinal->text().trimmed(), DateFormat);
+    const QDate from = m_datainicial->date();
+    const QDate to = m_datafinal->date();
     if (!from.isValid() || !to.isValid()) {
         Ui::error(QStringLiteral("Data inválida"));
         return;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLineEdit;
+class ListingDateField;
 class QProgressBar;
 class QPushButton;
 
@@ -17,8 +18,8 @@ public:
 
 private:
     bool m_creditNotes;
-    QLineEdit* m_datainicial;
-    QLineEdit* m_datafinal;
+    ListingDateField* m_datainicial;
+    ListingDateField* m_datafinal;
     QLineEdit* m_nciva = nullptr;
     QProgressBar* m_pb;
     QPushButton* m_confirmar;

@@ -1,10 +1,7 @@
 #include "backoffice/reports/documenta4.h"
 
 #include "app/settings.h"
-#include "backoffice/reports/rptdoc.h"
 #include "till/receipt.h"
-
-#include <QSqlRecord>
 
 namespace {
 
@@ -22,7 +19,9 @@ QString paymentText(int code)
     }
 }
 
-void printReceipt(const Db& db, const PrintedDocument& d)
+} // namespace
+
+std::unique_ptr<TrptRC> ReceiptA4(const Db& db, const PrintedDocument& d)
 {
     ReceiptContent c;
     c.number = d.numero;
@@ -31,47 +30,38 @@ void printReceipt(const Db& db, const PrintedDocument& d)
     c.total = d.total;
     for (const auto& [fa, valor] : SettledInvoices(db, d.numero))
         c.invoices << QPair<int, std::optional<Money>>(fa, valor);
-    // What was handed over, from the receipt's payment parts.
-    for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT tipo, valor FROM docpag WHERE doc = 'RC' AND numero = ?"), {d.numero})) {
-        const Money v = Money::fromSql(r.value(1));
-        switch (r.value(0).toInt()) {
-        case 1: c.cash += v; break;
-        case 2: c.cheque += v; break;
-        case 3: c.debitCard += v; break;
-        case 4: c.creditCard += v; break;
-        case 8: c.creditNotes += v; break;
-        default: break;
-        }
-    }
-    PrintReceiptA4(c, db);
+    auto rc = std::make_unique<TrptRC>();
+    rc->fill(c, db, false);
+    return rc;
 }
 
-} // namespace
-
-void PrintDocumentA4(const Db& db, int session, const PrintedDocument& d)
+std::unique_ptr<TrptDOC2> DocumentA4(const Db& db, int session, const PrintedDocument& d)
 {
-    if (d.doc == QLatin1String("RC")) {
-        printReceipt(db, d);
-        return;
-    }
     const Settings& s = settings();
-    TrptDOC2 r;
+    auto r = std::make_unique<TrptDOC2>();
     const QString title = d.doc == QLatin1String("TK")   ? QStringLiteral("TALÃO DE VENDA Nº")
                           : d.doc == QLatin1String("VD") ? QStringLiteral("VENDA A DINHEIRO Nº")
                           : d.doc == QLatin1String("NC") ? QStringLiteral("NOTA DE CRÉDITO Nº")
                                                          : QStringLiteral("FACTURA Nº");
-    r.label(QStringLiteral("lbtipodoc")).setText(title);
-    r.label(QStringLiteral("numero")).setText(QString::number(d.numero));
-    r.label(QStringLiteral("data")).setText(d.data.toString(QStringLiteral("dd/MM/yyyy")));
-    r.setTransport(d.doc != QLatin1String("TK") && s.TransportGuides);
+    r->label(QStringLiteral("lbtipodoc")).setText(title);
+    r->label(QStringLiteral("numero")).setText(QString::number(d.numero));
+    r->label(QStringLiteral("data")).setText(d.data.toString(QStringLiteral("dd/MM/yyyy")));
+    r->setTransport(d.doc != QLatin1String("TK") && s.TransportGuides);
     if (d.doc != QLatin1String("TK"))
-        r.setCustomer(db, d.cliente, d.nome, d.morada, d.contribuinte);
-    r.setSummaryFromWorkTables(db, session, d.doc == QLatin1String("FA") ? Money() : d.dcomercial);
-    r.label(QStringLiteral("obsf")).setText(paymentText(d.pagamento));
-    r.label(QStringLiteral("empresa")).setText(s.CompanyName);
-    r.label(QStringLiteral("contrib")).setText(s.CompanyTaxNo);
-    r.setLines(db, session);
-    r.setCopies(qMax(1, DocumentCopies(d.doc)));
-    r.R.print();
+        r->setCustomer(db, d.cliente, d.nome, d.morada, d.contribuinte);
+    r->setSummaryFromWorkTables(db, session, d.doc == QLatin1String("FA") ? Money() : d.dcomercial);
+    r->label(QStringLiteral("obsf")).setText(paymentText(d.pagamento));
+    r->label(QStringLiteral("empresa")).setText(s.CompanyName);
+    r->label(QStringLiteral("contrib")).setText(s.CompanyTaxNo);
+    r->setLines(db, session);
+    r->setCopies(qMax(1, DocumentCopies(d.doc)));
+    return r;
+}
+
+void PrintDocumentA4(const Db& db, int session, const PrintedDocument& d)
+{
+    if (d.doc == QLatin1String("RC"))
+        ReceiptA4(db, d)->R.print();
+    else
+        DocumentA4(db, session, d)->R.print();
 }

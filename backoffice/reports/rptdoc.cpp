@@ -506,7 +506,7 @@ TrptRC::TrptRC() : R(QStringLiteral("Recibo"))
     R.setCopies(2, [this](int i) { label(QStringLiteral("documento")).setText(CopyName(i)); });
 }
 
-void TrptRC::fill(const ReceiptContent& c, const Db& db)
+void TrptRC::fill(const ReceiptContent& c, const Db& db, bool payments)
 {
     const Customer cust = readCustomer(db, c.customer);
     label(QStringLiteral("data")).setText(c.day.toString(QStringLiteral("dd/MM/yyyy")));
@@ -520,7 +520,8 @@ void TrptRC::fill(const ReceiptContent& c, const Db& db)
     label(QStringLiteral("total")).setText(euro(c.total));
     label(QStringLiteral("extenso")).setText(AmountInWords(c.total.toPlain(2)));
     QStringList lines = c.invoiceLines(euro);
-    lines << QStringLiteral("Valores entregues:") << c.paymentLines(euro);
+    if (payments)
+        lines << QStringLiteral("Valores entregues:") << c.paymentLines(euro);
     label(QStringLiteral("descricao")).setText(lines.join(CRLF));
     label(QStringLiteral("empresa")).setText(settings().CompanyName);
     label(QStringLiteral("contrib")).setText(settings().CompanyTaxNo);

@@ -82,8 +82,9 @@ public:
     Report R;
     ReportText& label(const QString& name) const { return R.text(name); }
 
-    // Fills every label from the receipt and its customer; prints "Original" and "Duplicado".
-    void fill(const ReceiptContent& c, const Db& db);
+    // Fills every label from the receipt and its customer; prints "Original" and "Duplicado". The till's receipt
+    // also lists what was handed over ("Valores entregues:"); the back office's reprint only the invoices.
+    void fill(const ReceiptContent& c, const Db& db, bool payments = true);
 };
 
 // The till's printing on A4: the sale's document in the copies of its type and, before it, the receipt of an

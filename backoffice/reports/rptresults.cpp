@@ -65,7 +65,8 @@ void columns(Report& r, const QList<Col>& cols, bool totals)
     s.addText(0, 2, 25, 5, QStringLiteral("TOTAIS")).setBold();
     for (const Col& c : cols)
         if (c.money)
-            s.addText(c.x, 2, c.w, 5).setSum(c.field).setMask(Euro).setBold().setAlignment(Qt::AlignRight);
+            s.addText(c.x, 2, c.w, 5).setSum(c.field).setMask(QStringLiteral(",#0.00€")).setBold().setAlignment(
+                Qt::AlignRight);
 }
 
 } // namespace
@@ -92,9 +93,11 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
                                               const QList<PeriodicRate>& summary)
 {
     auto r = framed(QStringLiteral("Listagem de Resultados Periódicos"), from, to);
-    r->title().addText(0, 14, Width, 5,
-                       db.scalar(QStringLiteral("SELECT cabecalho FROM configuracao")).toString(),
-                       QStringLiteral("titulo"));
+    ReportBand& t = r->title().setHeight(26);
+    t.addText(0, 14, 60, 5, QStringLiteral("Resultados periódicos")).setBold();
+    t.addText(60, 14, 130, 5, QStringLiteral("Data  : ") + shortDate(from) + QStringLiteral(" a ") + shortDate(to));
+    t.addText(0, 20, Width, 5, db.scalar(QStringLiteral("SELECT cabecalho FROM configuracao")).toString(),
+              QStringLiteral("titulo"));
     const QList<Col> cols = {{0, 19, QStringLiteral("V. a Dinheiro"), QStringLiteral("vd"), true},
                              {19, 19, QStringLiteral("Tickets"), QStringLiteral("tk"), true},
                              {38, 19, QStringLiteral("N. de Crédito"), QStringLiteral("nc"), true},
@@ -122,7 +125,7 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
     for (int i : {5, 6, 7, 8})
         gf.addText(cols[i].x, 0.5, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setBold().setAlignment(
             Qt::AlignRight);
-    ReportBand& s = r->summary().setHeight(26 + 5 * summary.size());
+    ReportBand& s = r->summary().setHeight(30 + 5 * summary.size());
     s.addHLine(0, 0.5, Width);
     s.addText(0, 1.5, 30, 5, QStringLiteral("Totais")).setBold();
     for (int i : {0, 1, 2, 3, 9})
@@ -132,10 +135,13 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
     for (int i : {5, 6, 7, 8})
         s.addText(cols[i].x, 12, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setBold().setAlignment(
             Qt::AlignRight);
-    s.addText(0, 19, 40, 5, QStringLiteral("Totais parciais:")).setBold();
+    s.addText(0, 18, 40, 5, QStringLiteral("Totais parciais:")).setBold();
+    for (const Col& c : cols)
+        s.addText(c.x, 23, c.w, 5, c.caption).setBold().setFontSize(7).setAlignment(c.money ? Qt::AlignRight
+                                                                                           : Qt::AlignLeft);
     // Every rate of the period, however many.
-    double y = 24;
-    const auto money = [](Money m) { return m.toPlain(2) + QStringLiteral(" €"); };
+    double y = 28;
+    const auto money = [](Money m) -> QString { return m.toPlain(2) + QStringLiteral(" €"); };
     for (const PeriodicRate& p : summary) {
         s.addText(cols[4].x, y, cols[4].w, 5, QString::number(p.iva)).setFontSize(7);
         s.addText(cols[5].x, y, cols[5].w, 5, money(p.incidencia)).setFontSize(7).setAlignment(Qt::AlignRight);
@@ -156,8 +162,8 @@ std::unique_ptr<Report> CashClosingsReport(const Db& db, const QDate& from, cons
 {
     auto r = framed(QStringLiteral("Listagem de Fecho de Caixa"), from, to);
     columns(*r,
-            {{0, 25, QStringLiteral("Data"), QStringLiteral("data"), false},
-             {25, 33, QStringLiteral("Vendas a Dinheiro"), QStringLiteral("vd"), true},
+            {{0, 20, QStringLiteral("Data"), QStringLiteral("data"), false},
+             {20, 38, QStringLiteral("Vendas a Dinheiro"), QStringLiteral("vd"), true},
              {58, 33, QStringLiteral("Tickets"), QStringLiteral("tk"), true},
              {91, 33, QStringLiteral("Conta Corrente"), QStringLiteral("cc"), true},
              {124, 33, QStringLiteral("Cons. Interno"), QStringLiteral("ci"), true},

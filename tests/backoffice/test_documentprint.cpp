@@ -102,6 +102,17 @@ TEST_F(DocumentPrint, EveryTypeAsPrintedFromTheBackOffice)
     }
 }
 
+// A second quantity prints under its line whatever the first quantity is.
+TEST_F(DocumentPrint, TheSecondQuantityPrintsUnderALineOfOne)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"VD", 3, "12.30"});
+    addLine("VD", 3, {1, "Queijo", 23, "1", "12.30", "12.30"});
+    db().exec(QStringLiteral("UPDATE vendas SET qtd2 = 2.5, unidade2 = 2"));
+    const QByteArray t = text(*ReadDocument(db(), QStringLiteral("VD"), 3));
+    EXPECT_TRUE(t.contains("Queijo                    23%      12,30\r\n 2,5 Kg\r\n")) << t.toStdString();
+}
+
 TEST_F(DocumentPrint, CopiesAreWrittenAgainAndTheTillsCopyFileIsLeftAlone)
 {
     TAVIX_REQUIRE_DB();

@@ -7,6 +7,7 @@
 #include "backoffice/forms/srxclitouch.h"
 #include "till/forms/controleponto.h"
 #include "till/forms/frontoffice.h"
+#include "till/forms/inserttk.h"
 #include "till/forms/pagdesdobrado.h"
 #include "till/forms/pagfa.h"
 #include "till/forms/precoform.h"
@@ -31,7 +32,18 @@ template <typename Dialog> bool runModal(QWidget* parent)
     return run().DialogOk;
 }
 
+SalesScreenButtons::DocumentLookup& documentLookup()
+{
+    static SalesScreenButtons::DocumentLookup lookup;
+    return lookup;
+}
+
 } // namespace
+
+void SalesScreenButtons::setDocumentLookup(DocumentLookup lookup)
+{
+    documentLookup() = std::move(lookup);
+}
 
 SalesScreenButtons::SalesScreenButtons(Tfrontoffice& screen) : QObject(&screen), m_screen(screen)
 {
@@ -117,9 +129,12 @@ void SalesScreenButtons::placeButtons()
     });
     connectTo(add(pag, "btobscli", QStringLiteral("Observações\ndo cliente"), QRect(240, 30, 98, 64)),
               [this] { btobscliClick(); });
-    // The ticket and cash-sale lists open the back office's windows, which are not there yet.
-    add(pag, "btconvert", QStringLiteral("Lista de\nTickets"), QRect(240, 98, 98, 56))->setEnabled(false);
-    add(pag, "btconvertVD", QStringLiteral("Lista de\nV. Dinheiro"), QRect(240, 158, 98, 56))->setEnabled(false);
+    QPushButton* bttk = add(pag, "btconvert", QStringLiteral("Lista de\nTickets"), QRect(240, 98, 98, 56));
+    QPushButton* btvd = add(pag, "btconvertVD", QStringLiteral("Lista de\nV. Dinheiro"), QRect(240, 158, 98, 56));
+    connectTo(bttk, [this] { btconvertClick(QStringLiteral("TK")); });
+    connectTo(btvd, [this] { btconvertClick(QStringLiteral("VD")); });
+    bttk->setEnabled(bool(documentLookup()));
+    btvd->setEnabled(bool(documentLookup()));
     auto* counter = new QLabel(QStringLiteral("Contador de vez"), pag);
     counter->setObjectName(QStringLiteral("lbcontador"));
     counter->setGeometry(236, 220, 106, 20);
@@ -149,6 +164,28 @@ void SalesScreenButtons::btobscliClick()
         notes.memo()->setPlainText(CustomerPickers::Notes(Db(QStringLiteral("cn")), sale().DocCustomerCode));
         notes.exec();
     });
+}
+
+void SalesScreenButtons::btconvertClick(const QString& doc)
+{
+    if (!documentLookup())
+        return;
+    const bool tk = doc == QLatin1String("TK");
+    const QString title = tk ? QStringLiteral("Selecção do ticket") : QStringLiteral("Selecção do documento");
+    const QString label = tk ? QStringLiteral("NÚMERO DO TICKET:") : QStringLiteral("NÚMERO DA VENDA A DINHEIRO:");
+    run().DialogOk = false;
+    bool accepted = false;
+    if (numberRunner) {
+        accepted = numberRunner(title, label);
+    } else {
+        TinsertTK d(&m_screen);
+        d.setWindowTitle(title);
+        d.label1()->setText(label);
+        d.exec();
+        accepted = run().DialogOk;
+    }
+    if (accepted)
+        documentLookup()(doc, sale().DialogNumber, &m_screen);
 }
 
 void SalesScreenButtons::btlistClick(int step)

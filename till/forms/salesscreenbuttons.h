@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -30,6 +31,17 @@ public:
     std::function<bool(SettlementHost::Dialog)> settlementRunner;
 
     bool runDialog(SettlementHost::Dialog dialog) override;
+
+    // Opens a document ("TK" or "VD") typed on the till: a number below 1 opens the list of the working day,
+    // another number that document's detail. The back office's windows install it; without one the two list
+    // buttons stay disabled.
+    using DocumentLookup = std::function<void(const QString& doc, int number, QWidget* parent)>;
+    static void setDocumentLookup(DocumentLookup lookup);
+    // Tests answer the number dialog here (sale().DialogNumber); true when accepted.
+    std::function<bool(const QString& title, const QString& label)> numberRunner;
+
+    // "Lista de Tickets" (doc "TK") and "Lista de V. Dinheiro" ("VD").
+    void btconvertClick(const QString& doc);
 
     void btobscliClick();
     void btlistClick(int step);

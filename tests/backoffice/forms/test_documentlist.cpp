@@ -1,3 +1,4 @@
+#include "app/controls/datefield.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "backoffice/forms/documentdetail.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -77,6 +79,35 @@ TEST_F(DocumentListWindow, ConfirmChecksTheDatesAndListsTheRange)
             EXPECT_EQ(w->documents().first().numero, 2);
             EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("detalhe"))->isEnabled());
         }
+    }
+}
+
+// The date fields take digits and separators only, rewrite a date when left and name a wrong one in the list's
+// own words.
+TEST_F(DocumentListWindow, DateFieldsFilterKeysAndCheckWhenLeft)
+{
+    const struct
+    {
+        const char* list;
+        const char* field;
+        const char* message;
+    } cases[] = {{"Tvd", "datainicial", "Data Inválida"},
+                 {"Tfacturas", "datainicial", "Data Inválida"},
+                 {"Ttickets", "datainicial", "Data inválida"},
+                 {"Tncredito", "datafinal", "Data inválida"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + c.field);
+        auto w = open(c.list, QString(), QString());
+        auto* f = w->findChild<TDateField*>(QString::fromLatin1(c.field));
+        ASSERT_TRUE(f);
+        QTest::keyClicks(f, QStringLiteral("1-2.26x"));
+        EXPECT_EQ(f->text(), QStringLiteral("1/2/26"));
+        ScriptedUi ui;
+        EXPECT_TRUE(f->validate());
+        EXPECT_EQ(f->text(), QStringLiteral("01/02/2026"));
+        f->setText(QStringLiteral("31/02/2026"));
+        EXPECT_FALSE(f->validate());
+        EXPECT_EQ(ui.texts(), QStringList{QString::fromUtf8(c.message)});
     }
 }
 
@@ -172,6 +203,7 @@ TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
     for (const char* doc : {"TK", "VD", "FA", "RC", "NC"}) {
         addDoc({doc, 1, "12.30", 1, 1, 20});
         addDoc({doc, 2, "7.50", 1, 2, 20, "0", 1});
+        addLine(doc, 2, {1, "Bolo de arroz", 23, "2", "3.75", "7.50", "0", "bem cozido"});
     }
     db().exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (1, 1, 12.30, ?)"), {Day});
     const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS");
@@ -193,10 +225,20 @@ TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
         }
     }
     if (!shots.isEmpty()) {
+        db().exec(QStringLiteral("DELETE FROM caixa"));
+        db().exec(QStringLiteral("INSERT INTO caixa (data, dataopen, opencx, saldoinicial, idcx, caixa, status, VD, TK, "
+                                 "CC, CI, movimento, num) VALUES (?, ?, 'Ana', 50, 3, 1, 0, 12.3, 7.5, 0, 0, 19.8, 69.8)"),
+                  {Day, QDateTime(Day, QTime(9, 0))});
         Tfechocaixa f;
         f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(QStringLiteral("01/05/2026"));
+        f.findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(QStringLiteral("31/05/2026"));
         f.show();
+        f.btokClick();
         f.grab().save(shots + QStringLiteral("/Tfechocaixa.png"));
+        Tdetfechocaixa d(f.sessions().first(), &f);
+        d.show();
+        d.grab().save(shots + QStringLiteral("/Tdetfechocaixa.png"));
     }
 }
 

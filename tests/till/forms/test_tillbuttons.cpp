@@ -1,4 +1,6 @@
 #include "app/passwordhash.h"
+#include "backoffice/forms/documentlist.h"
+#include "backoffice/forms/installforms.h"
 #include "tests/till/forms/touchtest.h"
 #include "tests/till/tillfixture.h"
 #include "till/forms/controleponto.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -139,6 +142,89 @@ TEST_F(TillButtons, ParkAndRecoverThroughTheScreen)
     click(&screen, "btrec");
     EXPECT_EQ(lines().size(), 1);
     EXPECT_EQ(child<QPushButton>(&screen, "bttotal")->text(), QStringLiteral("5 %"));
+    screen.close();
+}
+
+// The list buttons open the back office's windows: no number, the working day's list already loaded; a number,
+// that document's detail; a number without a document, the message.
+TEST_F(TillButtons, TheDocumentListsOpenFromTheSalesScreen)
+{
+    InstallBackofficeForms();
+    const struct
+    {
+        const char* doc;
+        int numero;
+        QDate day;
+    } docs[] = {{"TK", 3, Day}, {"TK", 4, Day}, {"TK", 5, Day.addDays(-1)}, {"VD", 2, Day}};
+    for (const auto& d : docs)
+        db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, total, pago, anulado, pagamento) "
+                                 "VALUES (?, ?, ?, 4.5, 1, 0, 1)"),
+                  {d.day, d.numero, QString::fromLatin1(d.doc)});
+    QStringList details;
+    TDocumentList::setDetailOpener([&details](const SalesDocument& d, QWidget*) {
+        details << d.doc + QString::number(d.numero);
+        return false;
+    });
+
+    Tfrontoffice screen;
+    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
+    screen.show();
+    ASSERT_TRUE(child<QPushButton>(&screen, "btconvert")->isEnabled());
+    if (const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS"); !shots.isEmpty()) {
+        child(&screen, "pagpanel")->show();
+        screen.grab().save(shots + QStringLiteral("/frontoffice_pagpanel.png"));
+        child(&screen, "pagpanel")->hide();
+    }
+    int typed = 0;
+    bool accept = true;
+    QStringList asked;
+    screen.buttons().numberRunner = [&](const QString& title, const QString& label) {
+        asked << title + u'|' + label;
+        sale().DialogNumber = typed;
+        return accept;
+    };
+    // A list shows modally: what it holds is read, then it is closed.
+    QString listed;
+    auto readList = [&listed] {
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [poll, &listed] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->findChild<QTableWidget*>(QStringLiteral("lista")))
+                return;
+            poll->stop();
+            poll->deleteLater();
+            listed = w->objectName() + u' ' + w->findChild<QLineEdit*>(QStringLiteral("datainicial"))->text() + u' ' +
+                     QString::number(w->findChild<QTableWidget*>(QStringLiteral("lista"))->rowCount());
+            w->close();
+        });
+        poll->start();
+    };
+
+    readList();
+    click(&screen, "btconvert");
+    EXPECT_EQ(listed, QStringLiteral("Ttickets ") + Day.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 2"));
+    readList();
+    click(&screen, "btconvertVD");
+    EXPECT_EQ(listed, QStringLiteral("Tvd ") + Day.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 1"));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Selecção do ticket|NÚMERO DO TICKET:"),
+                                  QStringLiteral("Selecção do documento|NÚMERO DA VENDA A DINHEIRO:")}));
+
+    typed = 5; // another day's ticket is found by its number
+    click(&screen, "btconvert");
+    typed = 2;
+    click(&screen, "btconvertVD");
+    EXPECT_EQ(details, (QStringList{QStringLiteral("TK5"), QStringLiteral("VD2")}));
+    typed = 9;
+    click(&screen, "btconvert");
+    click(&screen, "btconvertVD");
+    EXPECT_EQ(ui.texts(), (QStringList{QStringLiteral("Este ticket ainda não foi criado"),
+                                       QStringLiteral("Esta V. Dinheiro ainda não foi criada")}));
+    accept = false; // the number dialog cancelled: nothing opens
+    typed = 5;
+    click(&screen, "btconvert");
+    EXPECT_EQ(details.size(), 2);
+    TDocumentList::setDetailOpener({});
     screen.close();
 }
 
