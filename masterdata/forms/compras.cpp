@@ -189,9 +189,9 @@ void TCompras::btlistClick()
         datainicio->setDate(QDate(2000, 1, 1));
     if (datafim->text().trimmed().isEmpty())
         datafim->setDate(run().WorkDate);
-    if (!datainicio->date() || !datafim->date())
+    if (!datainicio->validate() || !datafim->validate())
         return;
-    if (*datainicio->date() > *datafim->date()) {
+    if (datainicio->date() > datafim->date()) {
         Ui::error(QStringLiteral("A data final não pode ser inferior à data inicial!"));
         datafim->setFocus();
         return;
@@ -203,8 +203,7 @@ void TCompras::btlistClick()
 void TCompras::reload(int selectNumber, int fallbackRow)
 {
     const int supplier = m_clnum.value(clnome->currentIndex());
-    m_rows = Purchases::list(m_db, supplier, datainicio->date().value_or(QDate(2000, 1, 1)),
-                             datafim->date().value_or(run().WorkDate));
+    m_rows = Purchases::list(m_db, supplier, datainicio->date(), datafim->date());
     DBGrid1->setRowCount(int(m_rows.size()));
     int select = -1;
     for (int r = 0; r < m_rows.size(); ++r) {
