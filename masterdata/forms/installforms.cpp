@@ -10,6 +10,7 @@
 #include "masterdata/forms/produtos.h"
 #include "masterdata/forms/prop.h"
 #include "masterdata/forms/subfamilias.h"
+#include "masterdata/forms/suppliernotelist.h"
 #include "masterdata/forms/tamanhos.h"
 #include "masterdata/forms/tipospagamento.h"
 #include "masterdata/forms/unidades.h"
@@ -35,4 +36,6 @@ void InstallMasterdataForms()
     add<Tprop>("Tprop");
     add<Tempregados>("Tempregados");
     add<Tfornecedores>("Tfornecedores");
+    add<TGuiasForn>("TGuiasForn");
+    add<Tguiasdev>("Tguiasdev");
 }
