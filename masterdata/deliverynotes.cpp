@@ -98,13 +98,13 @@ std::optional<CheckFailure> makeLine(const DeliveryLineInput& in, const QDate& w
     };
     const std::optional<QDate> criacao = date(in.criacao, workDate);
     if (!criacao)
-        return fail("Data incorrecta!");
+        return fail("Data incorrecta!", "criacao");
     const std::optional<QDate> inicio = date(in.iniciodev, workDate);
     if (!inicio)
-        return fail("Data incorrecta!");
+        return fail("Data incorrecta!", "iniciodev");
     const std::optional<QDate> fim = date(in.fimdev, *inicio);
     if (!fim)
-        return fail("Data incorrecta!");
+        return fail("Data incorrecta!", "fimdev");
     l.criacao = *criacao;
     l.iniciodev = *inicio;
     l.fimdev = *fim;

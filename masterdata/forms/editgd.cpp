@@ -10,6 +10,7 @@
 #include "masterdata/rptgf.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,7 +43,7 @@ TeditGD::TeditGD(QWidget* parent, const ReturnNote* loaded)
     semana->SetAlignment(taRightJustify);
     semana->setMaxLength(2);
     semana->setFixedWidth(50);
-    SetKeyFilter(semana, DigitsOnlyKey);
+    SetKeyFilter(semana, FilterDigitKey);
     SetLeaveCheck(semana, [this](const QString& t) { return semanaExit(t); });
     // A week typed by hand is a week of the working date's year.
     connect(semana, &QLineEdit::textEdited, this, [this] { m_weekYear = IsoWeeks::of(workDate()).year; });

@@ -11,6 +11,7 @@
 #include "masterdata/forms/procfornecedores.h"
 #include "masterdata/isoweek.h"
 
+#include <QCalendarWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -175,18 +176,18 @@ TSupplierNoteEditor::TSupplierNoteEditor(SupplierNoteKind kind, const Texts& tex
     v->addLayout(body, 1);
 
     OnKeyDown = [this, anywhere = texts.deleteAnywhere](int& key, Qt::KeyboardModifiers) {
-        std::function<void()> run;
+        std::function<void()> action;
         if (key == Qt::Key_Insert)
-            run = [this] { btaddClick(); };
+            action = [this] { btaddClick(); };
         else if (key == Qt::Key_Delete && (anywhere || lista->hasFocus()))
-            run = [this] { btdelClick(); };
+            action = [this] { btdelClick(); };
         else if (key == Qt::Key_F3)
-            run = [this] { btokClick(); };
+            action = [this] { btokClick(); };
         else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && lista->hasFocus())
-            run = [this] { btmodClick(); };
-        if (run) {
+            action = [this] { btmodClick(); };
+        if (action) {
             key = 0;
-            Ui::guarded(run);
+            Ui::guarded(action);
         }
     };
 
@@ -247,6 +248,7 @@ void TSupplierNoteEditor::getdataClick()
 {
     Tcalendario cal(this);
     cal.setWindowTitle(QStringLiteral("Data do documento"));
+    cal.calend->setSelectedDate(workDate());
     if (cal.exec() == QDialog::Accepted)
         dataguia->setText(ShortDate(cal.CalendarDate));
 }

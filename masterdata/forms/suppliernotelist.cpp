@@ -143,16 +143,16 @@ TSupplierNoteList::TSupplierNoteList(SupplierNoteKind kind, QWidget* parent)
     bar->SetColorBitmap(ExBarBlueSkin());
     bar->SetGroupIcons(ExBarIcons32());
     bar->SetItemIcons(ExBarIcons16());
-    TExGroup* main = bar->AddGroup(QStringLiteral("Opções Principais"), true);
-    main->SetImageIndex(0);
-    main->SetFontName(font().family());
-    main->AddItem(delivery ? QStringLiteral("Criar Nova Guia [INS]") : QStringLiteral("Criar Nova Devolução [INS]"),
+    TExGroup* principal = bar->AddGroup(QStringLiteral("Opções Principais"), true);
+    principal->SetImageIndex(0);
+    principal->SetFontName(font().family());
+    principal->AddItem(delivery ? QStringLiteral("Criar Nova Guia [INS]") : QStringLiteral("Criar Nova Devolução [INS]"),
                   delivery ? QStringLiteral("Criação de Novas Guias de Fornecedores")
                            : QStringLiteral("Criação de Nova Guia de Devolução"),
                   13, 0);
-    main->AddItem(QStringLiteral("Modificar Documento [ENTER]"), QStringLiteral("Modificar o Documento Seleccionado"),
+    principal->AddItem(QStringLiteral("Modificar Documento [ENTER]"), QStringLiteral("Modificar o Documento Seleccionado"),
                   14, 1);
-    main->AddItem(QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 15, 2);
+    principal->AddItem(QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 15, 2);
     TExGroup* other = bar->AddGroup(QStringLiteral("Outras Opções"), true);
     other->SetImageIndex(0);
     other->SetFontName(font().family());

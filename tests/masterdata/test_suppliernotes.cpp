@@ -1,4 +1,5 @@
 #include "masterdata/deliverynotes.h"
+#include "masterdata/editions.h"
 #include "masterdata/isoweek.h"
 #include "masterdata/returnnotes.h"
 #include "tests/masterdata/masterdatafixture.h"
@@ -91,7 +92,10 @@ TEST(SupplierNoteChecks, DeliveryLineTakesItsDefaults)
 {
     const QDate work(2026, 3, 10);
     DeliveryLine l;
-    DeliveryLineInput in{QStringLiteral("5601"), QStringLiteral("7"), QStringLiteral("Jornal")};
+    DeliveryLineInput in;
+    in.codbarras = QStringLiteral("5601");
+    in.codigo = QStringLiteral("7");
+    in.descricao = QStringLiteral("Jornal");
     in.edicao = QStringLiteral("12");
     in.semana = QStringLiteral("11");
     ASSERT_FALSE(DeliveryNotes::makeLine(in, work, &l));
