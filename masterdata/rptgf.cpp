@@ -52,8 +52,10 @@ void buildNote(Report& r, const QString& title, const SupplierNoteHeader& h, con
     ReportBand& s = r.summary().setHeight(22);
     double x = 0;
     for (const Column& c : cols) {
-        ch.addText(x, 1, c.width, 5, c.caption).setBold().setAlignment(c.align);
-        d.addField(x, 0, c.width, 5, c.field).setAlignment(c.align).setMask(c.mask);
+        // A left-aligned column keeps clear of the right-aligned one before it.
+        const double gap = (c.align & Qt::AlignRight) || x == 0 ? 0 : 4;
+        ch.addText(x + gap, 1, c.width - gap, 5, c.caption).setBold().setAlignment(c.align);
+        d.addField(x + gap, 0, c.width - gap, 5, c.field).setAlignment(c.align).setMask(c.mask);
         if (summed.contains(c.field))
             s.addText(x, 2, c.width, 5).setSum(c.field).setMask(QStringLiteral("#0")).setAlignment(c.align).setBold();
         x += c.width;

@@ -65,7 +65,7 @@ TEST_F(SupplierNoteReports, DeliveryNoteOnLetterPaperContinuesOverPages)
     const QStringList last = foldedLines(p.last());
     EXPECT_FALSE(p.last().contains(QStringLiteral("Continua na página seguinte...")));
     EXPECT_TRUE(last.contains(QStringLiteral("Total de Artigos 140"))) << last.join(u'\n').toStdString();
-    EXPECT_TRUE(p.last().contains(QStringLiteral("Contribuinte Nº : 509876543")));
+    EXPECT_TRUE(last.contains(QStringLiteral("Contribuinte Nº : 509876543")));
     EXPECT_TRUE(p[1].contains(QStringLiteral("Página 2")));
 }
 

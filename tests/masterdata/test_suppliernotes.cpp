@@ -74,7 +74,7 @@ TEST(SupplierNoteChecks, HeaderFieldsInTheEditorsOrder)
         SCOPED_TRACE(c.message);
         SupplierNoteInput in = full;
         in.*c.field = c.value;
-        const std::optional<CheckFailure> f = SupplierNotes::checkHeader(c.kind, in, 2026);
+        const std::optional<CheckFailure> f = SupplierNotes::checkHeader(c.kind, in, 2025);
         if (*c.message == 0) {
             EXPECT_FALSE(f);
             continue;

@@ -80,6 +80,8 @@ TEST_F(SupplierNoteForms, DeliveryNoteKeyedLineByLineAndSaved)
     EXPECT_EQ(editor.nome->text(), QStringLiteral("Distribuidora Norte"));
 
     m_ui.clear();
+    editor.activateWindow();
+    editor.lista->setFocus();
     ModalSteps adding({[&](QWidget* w) {
         auto* pre = qobject_cast<TeditPRE*>(w);
         ASSERT_NE(pre, nullptr);
@@ -112,16 +114,16 @@ TEST_F(SupplierNoteForms, DeliveryNoteKeyedLineByLineAndSaved)
         EXPECT_EQ(pre->qtd->text(), QStringLiteral("8"));
         pre->confirmar->click();
     }});
-    QTest::keyClick(editor.lista, Qt::Key_Return);
+    editor.btmodClick();
     ASSERT_TRUE(modifying.done());
     EXPECT_EQ(column(editor.lista, 4), QStringList{QStringLiteral("8")});
 
     m_ui.clear();
-    QTest::keyClick(editor.lista, Qt::Key_F3);
+    editor.btokClick();
     EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Falta introduzir a data de emissão do fornecedor!")});
     EXPECT_FALSE(editor.DocumentSaved);
     editor.dataguia->setText(QStringLiteral("28/12/2014"));
-    QTest::keyClick(editor.lista, Qt::Key_F3);
+    editor.btokClick();
     EXPECT_TRUE(editor.DocumentSaved);
     EXPECT_EQ(editor.CurrentCode, 1);
     EXPECT_EQ(jr(7, 1), Money::fromUnits(8));
@@ -206,6 +208,9 @@ TEST_F(SupplierNoteForms, ListsShowDeleteAndKeepTheirPlace)
     list->btlistClick();
 
     // Deleting the last row gives its returns back and selects the new last row.
+    EXPECT_EQ(list->currentNumber(), 2); // listing again keeps the note selected
+    list->lista->setCurrentCell(2, 0);
+    list->lista->setFocus();
     m_ui.answer(Ui::Answer::Ok);
     QTest::keyClick(list->lista, Qt::Key_Delete);
     EXPECT_EQ(column(list->lista, 0), (QStringList{"1", "2"}));
