@@ -27,6 +27,7 @@ TSupplierNoteEditor::Texts returnTexts()
             QStringLiteral("&Salvar Devolução de Artigos [F3]"),
             {QStringLiteral("CÓD. BARRAS"), QStringLiteral("CÓDIGO"), QStringLiteral("EDIÇÃO"),
              QStringLiteral("DESIGNAÇÃO"), QStringLiteral("EXIST."), QStringLiteral("DEVOL.")},
+            {1, 2, 4, 5},
             false};
 }
 

@@ -16,6 +16,7 @@ TSupplierNoteEditor::Texts deliveryTexts()
             {QStringLiteral("CÓDIGO"), QStringLiteral("EDIÇÃO"), QStringLiteral("CÓD. BARRAS"),
              QStringLiteral("DESIGNAÇÃO"), QStringLiteral("QTD"), QStringLiteral("PREÇO"), QStringLiteral("SEM"),
              QStringLiteral("DEV. ATÉ")},
+            {0, 1, 4, 5, 6},
             true};
 }
 

@@ -17,7 +17,6 @@ protected:
     int lineCount() const override { return int(m_lines.size()); }
     QStringList lineCells(int i) const override;
     void removeLine(int i) override { m_lines.removeAt(i); }
-    void clearLines() override { m_lines.clear(); }
     int addLines() override;
     bool modifyLine(int i) override;
     int saveNote(const SupplierNoteHeader& h) override;

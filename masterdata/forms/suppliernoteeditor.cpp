@@ -60,7 +60,7 @@ QPushButton* button(QWidget* parent, const QString& caption, const char* name)
 
 TSupplierNoteEditor::TSupplierNoteEditor(SupplierNoteKind kind, const Texts& texts, const SupplierNoteHeader* loaded,
                                          QWidget* parent)
-    : TcsEZForm(parent), m_db(Tdm::MainConnection), m_kind(kind)
+    : TcsEZForm(parent), m_db(Tdm::MainConnection), m_kind(kind), m_rightAligned(texts.rightAligned)
 {
     setWindowTitle(texts.caption);
     resize(900, 620);
@@ -269,9 +269,7 @@ void TSupplierNoteEditor::refreshGrid(int select)
         const QStringList cells = lineCells(r);
         for (int c = 0; c < cells.size() && c < lista->columnCount(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
-            bool numeric = false;
-            cells[c].toInt(&numeric);
-            if (numeric || cells[c].endsWith(QStringLiteral(" €")))
+            if (m_rightAligned.contains(c))
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             lista->setItem(r, c, item);
         }

@@ -24,6 +24,7 @@ public:
     {
         QString caption, newHelp, okCaption;
         QStringList columns;
+        QList<int> rightAligned; // the grid's number columns
         bool deleteAnywhere = false; // Delete removes a line whatever has the focus
     };
     TSupplierNoteEditor(SupplierNoteKind kind, const Texts& texts, const SupplierNoteHeader* loaded, QWidget* parent);
@@ -63,7 +64,6 @@ protected:
     virtual int lineCount() const = 0;
     virtual QStringList lineCells(int i) const = 0;
     virtual void removeLine(int i) = 0;
-    virtual void clearLines() = 0;
     // Runs the line editor; the row to select after it (-1: none was written).
     virtual int addLines() = 0;
     virtual bool modifyLine(int i) = 0;
@@ -86,5 +86,6 @@ protected:
 
 private:
     SupplierNoteKind m_kind;
+    QList<int> m_rightAligned;
     int m_loadedNumber = 0;
 };
