@@ -91,6 +91,8 @@ std::optional<CheckFailure> makeLine(const DeliveryLineInput& in, const QDate& w
     l.semana = in.semana.trimmed().toInt(&ok);
     if (!ok)
         return fail("Semana incorrecta!", "semana");
+    if (const QString bad = IsoWeeks::check(IsoWeeks::of(workDate).year, l.semana); !bad.isEmpty())
+        return CheckFailure{bad, QStringLiteral("semana")};
     const auto date = [&](const QString& text, const QDate& otherwise) -> std::optional<QDate> {
         if (text.trimmed().isEmpty())
             return otherwise;

@@ -112,6 +112,10 @@ TEST(SupplierNoteChecks, DeliveryLineTakesItsDefaults)
     // What used to stop with a conversion error is told in a message.
     in.semana.clear();
     EXPECT_EQ(DeliveryNotes::makeLine(in, work, &l)->field, QStringLiteral("semana"));
+    in.semana = QStringLiteral("53");
+    EXPECT_EQ(DeliveryNotes::makeLine(in, QDate(2025, 6, 2), &l)->message,
+              QStringLiteral("A semana não pode ser superior a 52!"));
+    EXPECT_FALSE(DeliveryNotes::makeLine(in, QDate(2016, 1, 1), &l)); // in week 53 of 2015
     in.semana = QStringLiteral("11");
     in.fimdev = QStringLiteral("40/40/2026");
     EXPECT_EQ(DeliveryNotes::makeLine(in, work, &l)->message, QStringLiteral("Data incorrecta!"));
