@@ -13,10 +13,11 @@ DeliveryNote load(const Db& db, int numero)
     if (!h)
         throw DbError(QStringLiteral("A guia %1 já não existe.").arg(numero));
     note.header = *h;
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo, edicao, descricao, codbarras, preco, qtd, semana, "
-                                                      "iniciodev, fimdev, criacao FROM guiasext WHERE numero=? "
-                                                      "ORDER BY id"),
-                                       {numero})) {
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT codigo, edicao, descricao, codbarras, preco, qtd, semana, "
+                                "iniciodev, fimdev, criacao FROM guiasext WHERE numero=? "
+                                "ORDER BY id"),
+                 {numero})) {
         DeliveryLine l;
         l.codigo = r.value(0).toInt();
         l.edicao = r.value(1).toInt();

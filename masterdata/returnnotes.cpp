@@ -8,9 +8,12 @@ namespace {
 
 ReturnLine lineOf(const QSqlRecord& r)
 {
-    return ReturnLine{r.value(0).toInt(),         r.value(1).toInt(),
-                      r.value(2).toString(),      r.value(3).toString().trimmed(),
-                      int(Money::fromSql(r.value(4)).units()), int(Money::fromSql(r.value(5)).units())};
+    return ReturnLine{r.value(0).toInt(),
+                      r.value(1).toInt(),
+                      r.value(2).toString(),
+                      r.value(3).toString().trimmed(),
+                      int(Money::fromSql(r.value(4)).units()),
+                      int(Money::fromSql(r.value(5)).units())};
 }
 
 } // namespace
@@ -53,14 +56,14 @@ int save(const Db& db, ReturnNote& note)
 QList<ReturnLine> toReturn(const Db& db, int supplier, const WeekPeriod& week)
 {
     QList<ReturnLine> out;
-    for (const QSqlRecord& r : db.rows(
-             QStringLiteral("SELECT j.codigo, j.edicao, p.descricao, p.codbarras, j.existencia, j.existencia "
-                            "FROM ExistenciasJR j "
-                            "INNER JOIN produtos_edicoes e ON j.codigo = e.codigo AND j.edicao = e.edicao "
-                            "INNER JOIN produtos p ON e.codigo = p.codigo "
-                            "WHERE e.iniciodevolucao <= ? AND e.fimdevolucao >= ? AND p.fornecedor = ? "
-                            "AND j.existencia > 0 ORDER BY j.codigo, j.edicao"),
-             {week.monday, week.sunday, supplier}))
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT j.codigo, j.edicao, p.descricao, p.codbarras, j.existencia, j.existencia "
+                                "FROM ExistenciasJR j "
+                                "INNER JOIN produtos_edicoes e ON j.codigo = e.codigo AND j.edicao = e.edicao "
+                                "INNER JOIN produtos p ON e.codigo = p.codigo "
+                                "WHERE e.iniciodevolucao <= ? AND e.fimdevolucao >= ? AND p.fornecedor = ? "
+                                "AND j.existencia > 0 ORDER BY j.codigo, j.edicao"),
+                 {week.monday, week.sunday, supplier}))
         out << lineOf(r);
     return out;
 }

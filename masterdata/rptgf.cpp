@@ -66,8 +66,10 @@ void buildNote(Report& r, const QString& title, const SupplierNoteHeader& h, con
     s.addText(0, 10, width, 5, settings().CompanyName, QStringLiteral("empresa"));
     s.addText(0, 15, 40, 5, QStringLiteral("Contribuinte Nº :"));
     s.addText(40, 15, 60, 5, settings().CompanyTaxNo, QStringLiteral("contrib"));
-    r.pageFooter().setHeight(6).addText(0, 1, width, 5, QStringLiteral("Continua na página seguinte...")).setAlignment(
-        Qt::AlignRight);
+    r.pageFooter()
+        .setHeight(6)
+        .addText(0, 1, width, 5, QStringLiteral("Continua na página seguinte..."))
+        .setAlignment(Qt::AlignRight);
 }
 
 } // namespace

@@ -34,8 +34,11 @@ Trptguiasforn::Trptguiasforn(const SupplierNoteListing& listing, bool withWeek)
         const char* field;
         double width;
     };
-    QList<Column> cols = {{"DATA", "data", 25}, {"Nº DOC", "numero", 20}, {"FORNECEDOR", "nomeforn", 75},
-                          {"REF. FORN", "numforn", 30}, {"DATA FORN", "dataguia", 25}};
+    QList<Column> cols = {{"DATA", "data", 25},
+                          {"Nº DOC", "numero", 20},
+                          {"FORNECEDOR", "nomeforn", 75},
+                          {"REF. FORN", "numforn", 30},
+                          {"DATA FORN", "dataguia", 25}};
     if (withWeek)
         cols << Column{"SEMANA", "semana", 15};
     ReportBand& ch = columnHeader().setHeight(7);

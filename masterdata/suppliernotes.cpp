@@ -104,17 +104,18 @@ std::optional<QString> supplierName(const Db& db, int code)
 
 std::optional<SupplierProduct> productForNote(const Db& db, const QString& barcode, int supplier, QString* refusal)
 {
-    const QList<QSqlRecord> r = db.rows(
-        QStringLiteral("SELECT codigo, descricao, precovenda, fornecedor FROM produtos WHERE codbarras=? ORDER BY codigo"),
-        {barcode.trimmed()});
+    const QList<QSqlRecord> r =
+        db.rows(QStringLiteral(
+                    "SELECT codigo, descricao, precovenda, fornecedor FROM produtos WHERE codbarras=? ORDER BY codigo"),
+                {barcode.trimmed()});
     if (r.isEmpty()) {
         *refusal = QStringLiteral("Código de barras desconhecido!");
         return std::nullopt;
     }
     SupplierProduct p{r[0].value(0).toInt(), r[0].value(1).toString(), Money::fromSql(r[0].value(2)),
                       r[0].value(3).toInt()};
-    *refusal = p.fornecedor != supplier ? QStringLiteral("Este produto não pertence ao fornecedor seleccionado!")
-                                        : QString();
+    *refusal =
+        p.fornecedor != supplier ? QStringLiteral("Este produto não pertence ao fornecedor seleccionado!") : QString();
     return p;
 }
 
@@ -139,9 +140,10 @@ void undoStored(const Db& db, SupplierNoteKind kind, int numero)
 
 void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax)
 {
-    db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "
-                           "ON CONFLICT (codigo) DO UPDATE SET existencia = existencias.existencia + EXCLUDED.existencia"),
-            {codigo, stkmax.toVariant(), delta.toVariant()});
+    db.exec(
+        QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "
+                       "ON CONFLICT (codigo) DO UPDATE SET existencia = existencias.existencia + EXCLUDED.existencia"),
+        {codigo, stkmax.toVariant(), delta.toVariant()});
     db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (?, ?, ?) "
                            "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = ExistenciasJR.existencia + "
                            "EXCLUDED.existencia"),

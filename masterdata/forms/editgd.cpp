@@ -95,8 +95,8 @@ TeditGD::TeditGD(QWidget* parent, const ReturnNote* loaded)
 QStringList TeditGD::lineCells(int i) const
 {
     const ReturnLine& l = m_lines[i];
-    return {l.codbarras, QString::number(l.codigo), QString::number(l.edicao), l.descricao, QString::number(l.qtd),
-            QString::number(l.devolver)};
+    return {l.codbarras, QString::number(l.codigo), QString::number(l.edicao),
+            l.descricao, QString::number(l.qtd),    QString::number(l.devolver)};
 }
 
 QString TeditGD::weekText() const
@@ -158,7 +158,7 @@ void TeditGD::btcleanClick()
     if (m_lines.isEmpty())
         return;
     if (Ui::show({QStringLiteral("Confirmação"), QStringLiteral("Deseja remover todos os produtos da lista?"),
-                   Ui::Icon::Question, Ui::Buttons::OkCancel, true}) != Ui::Answer::Ok)
+                  Ui::Icon::Question, Ui::Buttons::OkCancel, true}) != Ui::Answer::Ok)
         return;
     m_lines.clear();
     refreshGrid(-1);

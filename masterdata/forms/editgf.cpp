@@ -35,8 +35,9 @@ TeditGF::TeditGF(QWidget* parent, const DeliveryNote* loaded)
 QStringList TeditGF::lineCells(int i) const
 {
     const DeliveryLine& l = m_lines[i];
-    return {QString::number(l.codigo), QString::number(l.edicao), l.codbarras, l.descricao, QString::number(l.qtd),
-            l.preco.formatEuro(), QString::number(l.semana), ShortDate(l.fimdev)};
+    return {
+        QString::number(l.codigo), QString::number(l.edicao), l.codbarras,        l.descricao, QString::number(l.qtd),
+        l.preco.formatEuro(),      QString::number(l.semana), ShortDate(l.fimdev)};
 }
 
 int TeditGF::addLines()

@@ -66,9 +66,9 @@ TeditPRD::TeditPRD(QWidget* parent, int supplier, const ReturnLine* line)
     auto* page = new QWidget(tabs);
     tabs->addTab(page, QStringLiteral("Geral"));
     auto* g = new QGridLayout(page);
-    const std::pair<const char*, QLineEdit*> rows[] = {{"Código de barras", codbarras}, {"Código", codigo},
-                                                       {"Descrição", descricao},       {"Edição nº", edicao},
-                                                       {"Em stock", qtd},              {"Devolver", devolver}};
+    const std::pair<const char*, QLineEdit*> rows[] = {
+        {"Código de barras", codbarras}, {"Código", codigo}, {"Descrição", descricao},
+        {"Edição nº", edicao},           {"Em stock", qtd},  {"Devolver", devolver}};
     int r = 0;
     for (const auto& [caption, e] : rows) {
         g->addWidget(new QLabel(QString::fromUtf8(caption), page), r, 0);
@@ -152,8 +152,9 @@ void TeditPRD::confirmarClick()
     if (!WholeNumber(devolver->text()))
         return fail("Valor incorrecto!", devolver);
     const int stock = qtd->text().trimmed().isEmpty() ? 1 : qtd->text().toInt();
-    const ReturnLine l{codigo->text().toInt(), edicao->text().toInt(), descricao->text(), codbarras->text().trimmed(),
-                       stock, devolver->text().toInt()};
+    const ReturnLine l{
+        codigo->text().toInt(),  edicao->text().toInt(), descricao->text(), codbarras->text().trimmed(), stock,
+        devolver->text().toInt()};
     RecordSaved = true;
     if (!m_adding) {
         Line = l;

@@ -205,8 +205,8 @@ std::optional<QString> TeditPRE::semanaExit(const QString& text)
 
 void TeditPRE::confirmarClick()
 {
-    const DeliveryLineInput in{codbarras->text(), codigo->text(),    descricao->text(), edicao->text(),
-                               qtd->text(),       preco->text(),     criacao->text(),   semana->text(),
+    const DeliveryLineInput in{codbarras->text(), codigo->text(), descricao->text(), edicao->text(),
+                               qtd->text(),       preco->text(),  criacao->text(),   semana->text(),
                                iniciodev->text(), fimdev->text()};
     DeliveryLine l;
     if (const std::optional<CheckFailure> f = DeliveryNotes::makeLine(in, workDate(), &l)) {

@@ -34,7 +34,7 @@ public:
 
     bool RecordSaved = false;
     QList<DeliveryLine> Added; // adding: the lines written, in order
-    DeliveryLine Line;          // modifying: the line as confirmed
+    DeliveryLine Line;         // modifying: the line as confirmed
 
     // Fills the line from the product of the barcode; an unchanged barcode keeps what the line holds.
     std::optional<QString> codbarrasExit(const QString& text);

@@ -24,7 +24,7 @@ public:
     {
         QString caption, newHelp, okCaption;
         QStringList columns;
-        QList<int> rightAligned; // the grid's number columns
+        QList<int> rightAligned;     // the grid's number columns
         bool deleteAnywhere = false; // Delete removes a line whatever has the focus
     };
     TSupplierNoteEditor(SupplierNoteKind kind, const Texts& texts, const SupplierNoteHeader* loaded, QWidget* parent);

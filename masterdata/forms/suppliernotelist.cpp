@@ -146,13 +146,15 @@ TSupplierNoteList::TSupplierNoteList(SupplierNoteKind kind, QWidget* parent)
     TExGroup* principal = bar->AddGroup(QStringLiteral("Opções Principais"), true);
     principal->SetImageIndex(0);
     principal->SetFontName(font().family());
-    principal->AddItem(delivery ? QStringLiteral("Criar Nova Guia [INS]") : QStringLiteral("Criar Nova Devolução [INS]"),
-                  delivery ? QStringLiteral("Criação de Novas Guias de Fornecedores")
-                           : QStringLiteral("Criação de Nova Guia de Devolução"),
-                  13, 0);
-    principal->AddItem(QStringLiteral("Modificar Documento [ENTER]"), QStringLiteral("Modificar o Documento Seleccionado"),
-                  14, 1);
-    principal->AddItem(QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 15, 2);
+    principal->AddItem(delivery ? QStringLiteral("Criar Nova Guia [INS]")
+                                : QStringLiteral("Criar Nova Devolução [INS]"),
+                       delivery ? QStringLiteral("Criação de Novas Guias de Fornecedores")
+                                : QStringLiteral("Criação de Nova Guia de Devolução"),
+                       13, 0);
+    principal->AddItem(QStringLiteral("Modificar Documento [ENTER]"),
+                       QStringLiteral("Modificar o Documento Seleccionado"), 14, 1);
+    principal->AddItem(QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"),
+                       15, 2);
     TExGroup* other = bar->AddGroup(QStringLiteral("Outras Opções"), true);
     other->SetImageIndex(0);
     other->SetFontName(font().family());
@@ -221,13 +223,26 @@ void TSupplierNoteList::showEvent(QShowEvent* e)
 void TSupplierNoteList::ItemClick(int id)
 {
     switch (id) {
-    case 0: btNewClick(); break;
-    case 1: btaltClick(); break;
-    case 2: btdelClick(); break;
-    case 3: reject(); break;
-    case 4: btpreviewClick(); break;
-    case 5: imprimirClick(); break;
-    default: break;
+    case 0:
+        btNewClick();
+        break;
+    case 1:
+        btaltClick();
+        break;
+    case 2:
+        btdelClick();
+        break;
+    case 3:
+        reject();
+        break;
+    case 4:
+        btpreviewClick();
+        break;
+    case 5:
+        imprimirClick();
+        break;
+    default:
+        break;
     }
 }
 

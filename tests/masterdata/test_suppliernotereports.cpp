@@ -82,8 +82,8 @@ TEST_F(SupplierNoteReports, ReturnNoteTotalsAndAnEmptyList)
     EXPECT_FALSE(p[0].contains(QStringLiteral("Continua")));
 
     // The list prints its frame without rows.
-    Trptguiasdev list(SupplierNoteListing{QStringLiteral("01/03/2026"), QStringLiteral("10/03/2026"),
-                                          QStringLiteral("Todos"), {}});
+    Trptguiasdev list(
+        SupplierNoteListing{QStringLiteral("01/03/2026"), QStringLiteral("10/03/2026"), QStringLiteral("Todos"), {}});
     const QStringList lp = pages(list);
     ASSERT_EQ(lp.size(), 1);
     EXPECT_TRUE(lp[0].contains(QStringLiteral("Listagem de Devoluções de Produtos por Edições")));

@@ -18,12 +18,9 @@ TEST(IsoWeekTest, WeeksBelongToTheirIsoYear)
         IsoWeek week;
         QDate monday;
     } cases[] = {
-        {QDate(2014, 12, 29), {2015, 1}, QDate(2014, 12, 29)},
-        {QDate(2015, 12, 31), {2015, 53}, QDate(2015, 12, 28)},
-        {QDate(2016, 1, 1), {2015, 53}, QDate(2015, 12, 28)},
-        {QDate(2016, 1, 4), {2016, 1}, QDate(2016, 1, 4)},
-        {QDate(2020, 12, 31), {2020, 53}, QDate(2020, 12, 28)},
-        {QDate(2026, 6, 17), {2026, 25}, QDate(2026, 6, 15)},
+        {QDate(2014, 12, 29), {2015, 1}, QDate(2014, 12, 29)},  {QDate(2015, 12, 31), {2015, 53}, QDate(2015, 12, 28)},
+        {QDate(2016, 1, 1), {2015, 53}, QDate(2015, 12, 28)},   {QDate(2016, 1, 4), {2016, 1}, QDate(2016, 1, 4)},
+        {QDate(2020, 12, 31), {2020, 53}, QDate(2020, 12, 28)}, {QDate(2026, 6, 17), {2026, 25}, QDate(2026, 6, 15)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
@@ -60,10 +57,16 @@ TEST(SupplierNoteChecks, HeaderFieldsInTheEditorsOrder)
         {SupplierNoteKind::Delivery, &SupplierNoteInput::cliente, {}, "Falta introduzir o fornecedor!", "cliente"},
         {SupplierNoteKind::Delivery, &SupplierNoteInput::numforn, {}, "", ""},
         {SupplierNoteKind::Delivery, &SupplierNoteInput::semana, {}, "", ""},
-        {SupplierNoteKind::Delivery, &SupplierNoteInput::dataguia, {},
-         "Falta introduzir a data de emissão do fornecedor!", "dataguia"},
-        {SupplierNoteKind::Return, &SupplierNoteInput::numforn, {},
-         "Falta introduzir número de documento do fornecedor!", "numforn"},
+        {SupplierNoteKind::Delivery,
+         &SupplierNoteInput::dataguia,
+         {},
+         "Falta introduzir a data de emissão do fornecedor!",
+         "dataguia"},
+        {SupplierNoteKind::Return,
+         &SupplierNoteInput::numforn,
+         {},
+         "Falta introduzir número de documento do fornecedor!",
+         "numforn"},
         {SupplierNoteKind::Return, &SupplierNoteInput::semana, {}, "Falta indicar a semana de devolução", "semana"},
         {SupplierNoteKind::Return, &SupplierNoteInput::semana, QStringLiteral("53"),
          "A semana não pode ser superior a 52!", "semana"},
@@ -246,8 +249,9 @@ TEST_F(SupplierNoteTest, ReturnSaveModifyAndDelete)
 {
     TAVIX_REQUIRE_DB();
     setStock(7, 5, "5", "5");
-    ReturnNote note{header(), {ReturnLine{7, 5, QStringLiteral("Jornal"), QStringLiteral("5601"), 5, 3},
-                               ReturnLine{8, 1, QStringLiteral("Revista"), QStringLiteral("5602"), 4, 4}}};
+    ReturnNote note{header(),
+                    {ReturnLine{7, 5, QStringLiteral("Jornal"), QStringLiteral("5601"), 5, 3},
+                     ReturnLine{8, 1, QStringLiteral("Revista"), QStringLiteral("5602"), 4, 4}}};
     EXPECT_EQ(ReturnNotes::save(db(), note), 1);
     EXPECT_EQ(existencia(7), m("2"));
     EXPECT_EQ(jr(7, 5), m("2"));
@@ -290,12 +294,12 @@ TEST_F(SupplierNoteTest, EditionsToReturnCoverTheWholeWeek)
         QDate start, end;
         const char* stock;
     } editions[] = {
-        {7, 1, QDate(2026, 3, 16), QDate(2026, 3, 22), "4"},   // exactly the week
-        {7, 2, QDate(2026, 3, 17), QDate(2026, 3, 29), "4"},   // starts on the Tuesday
-        {7, 3, QDate(2026, 3, 9), QDate(2026, 3, 21), "4"},    // ends on the Saturday
-        {8, 1, QDate(2026, 3, 1), QDate(2026, 3, 31), "2.5"},  // covers it
-        {8, 2, QDate(2026, 3, 1), QDate(2026, 3, 31), "0"},    // nothing to return
-        {9, 1, QDate(2026, 3, 1), QDate(2026, 3, 31), "6"},    // another supplier
+        {7, 1, QDate(2026, 3, 16), QDate(2026, 3, 22), "4"},  // exactly the week
+        {7, 2, QDate(2026, 3, 17), QDate(2026, 3, 29), "4"},  // starts on the Tuesday
+        {7, 3, QDate(2026, 3, 9), QDate(2026, 3, 21), "4"},   // ends on the Saturday
+        {8, 1, QDate(2026, 3, 1), QDate(2026, 3, 31), "2.5"}, // covers it
+        {8, 2, QDate(2026, 3, 1), QDate(2026, 3, 31), "0"},   // nothing to return
+        {9, 1, QDate(2026, 3, 1), QDate(2026, 3, 31), "6"},   // another supplier
     };
     for (const auto& e : editions) {
         db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, iniciodevolucao, fimdevolucao) "

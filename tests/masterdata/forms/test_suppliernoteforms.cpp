@@ -1,7 +1,9 @@
 #include "app/controls/alignedit.h"
 #include "app/controls/euroedit.h"
+#include "app/controls/exbar.h"
 #include "app/dm.h"
 #include "app/globals.h"
+#include "app/report/reportoutput.h"
 #include "masterdata/editions.h"
 #include "masterdata/forms/editgd.h"
 #include "masterdata/forms/editgf.h"
@@ -217,6 +219,42 @@ TEST_F(SupplierNoteForms, ListsShowDeleteAndKeepTheirPlace)
     EXPECT_EQ(list->currentNumber(), 2);
     EXPECT_EQ(jr(7, 4), Money::fromUnits(3));
     list->close();
+}
+
+TEST_F(SupplierNoteForms, PrintingComesAfterTheSaveAndViewPreviewsTheSavedNote)
+{
+    TAVIX_REQUIRE_DB();
+    QStringList printed, previewed;
+    const auto oldPrint = ReportOutput::setPrintHandler([&](const ReportDocument& doc, const QString&) {
+        printed << doc.allText();
+        return false; // the printer fails
+    });
+    const auto oldPreview =
+        ReportOutput::setPreviewHandler([&](const ReportDocument& doc) { previewed << doc.allText(); });
+    {
+        TeditGD editor(nullptr);
+        editor.cliente->setText(QStringLiteral("3"));
+        editor.clienteExit(QStringLiteral("3"));
+        editor.numforn->setText(QStringLiteral("D-9"));
+        editor.dataguia->setText(QStringLiteral("02/01/2015"));
+        editor.semana->setText(QStringLiteral("1"));
+        editor.btprintClick();
+        EXPECT_TRUE(editor.DocumentSaved);
+    }
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("Guia de Devolução de Produtos com Edições")));
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Não foi possível imprimir a devolução.")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT numforn FROM guiasdev")).toString(), QStringLiteral("D-9"));
+
+    auto* list = new Tguiasdev;
+    list->datainicio->setText(QStringLiteral("01/12/2014"));
+    list->show();
+    list->bar->click(list->bar->findItem(QStringLiteral("Visualizar o Documento")));
+    ASSERT_EQ(previewed.size(), 1);
+    EXPECT_TRUE(previewed[0].contains(QStringLiteral("D-9")));
+    list->close();
+    ReportOutput::setPrintHandler(oldPrint);
+    ReportOutput::setPreviewHandler(oldPreview);
 }
 
 } // namespace
