@@ -13,6 +13,7 @@
 #include "masterdata/forms/produtos.h"
 #include "masterdata/forms/prop.h"
 #include "masterdata/forms/subfamilias.h"
+#include "masterdata/forms/suppliernotelist.h"
 #include "masterdata/forms/tamanhos.h"
 #include "masterdata/forms/tipospagamento.h"
 #include "masterdata/forms/unidades.h"
@@ -42,4 +43,6 @@ void InstallMasterdataForms()
     add<TCompras>("TCompras");
     add<Tdetcompras>("Tdetcompras");
     add<Textcompforn>("Textcompforn");
+    add<TGuiasForn>("TGuiasForn");
+    add<Tguiasdev>("Tguiasdev");
 }

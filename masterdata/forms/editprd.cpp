@@ -1,0 +1,170 @@
+#include "masterdata/forms/editprd.h"
+
+#include "app/dm.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "masterdata/forms/edithooks.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+std::optional<QString> reported(std::optional<QString> s, const char* message)
+{
+    if (!s)
+        Ui::error(QString::fromUtf8(message));
+    return s;
+}
+
+} // namespace
+
+TeditPRD::TeditPRD(QWidget* parent, int supplier, const ReturnLine* line)
+    : TcsEZForm(parent), m_db(Tdm::MainConnection), m_supplier(supplier), m_adding(line == nullptr)
+{
+    setObjectName(QStringLiteral("TeditPRD"));
+    setWindowTitle(QStringLiteral("Produto a Devolver"));
+    auto edit = [this](const char* name, int maxLength, bool typed) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLength);
+        SetKeyFilter(e, FilterDigitKey);
+        if (!typed) {
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+        }
+        return e;
+    };
+    codbarras = edit("codbarras", 13, true);
+    codigo = edit("codigo", 9, false);
+    descricao = edit("descricao", 50, false);
+    edicao = edit("edicao", 9, true);
+    qtd = edit("qtd", 9, false);
+    devolver = edit("devolver", 9, true);
+    for (QLineEdit* e : {codigo, edicao, qtd, devolver}) {
+        e->setFixedWidth(110);
+        e->setAlignment(Qt::AlignRight);
+    }
+    codbarras->setFixedWidth(150);
+    confirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
+    confirmar->setObjectName(QStringLiteral("confirmar"));
+    cancelar = new QPushButton(QStringLiteral("&Sair"), this);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    cancelar->setAutoDefault(false);
+    SetLeaveCheck(codbarras, [this](const QString& t) { return codbarrasExit(t); });
+    SetLeaveCheck(edicao, [this](const QString& t) { return edicaoExit(t); });
+    SetLeaveCheck(devolver, [](const QString& t) { return reported(WholeNumber(t), "Valor incorrecto!"); });
+    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* tabs = new QTabWidget(this);
+    auto* page = new QWidget(tabs);
+    tabs->addTab(page, QStringLiteral("Geral"));
+    auto* g = new QGridLayout(page);
+    const std::pair<const char*, QLineEdit*> rows[] = {
+        {"Código de barras", codbarras}, {"Código", codigo}, {"Descrição", descricao},
+        {"Edição nº", edicao},           {"Em stock", qtd},  {"Devolver", devolver}};
+    int r = 0;
+    for (const auto& [caption, e] : rows) {
+        g->addWidget(new QLabel(QString::fromUtf8(caption), page), r, 0);
+        g->addWidget(e, r++, 1);
+    }
+    descricao->setMinimumWidth(320);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(confirmar);
+    buttons->addWidget(cancelar);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(tabs);
+    v->addLayout(buttons);
+
+    if (line) {
+        codbarras->setText(line->codbarras);
+        codigo->setText(QString::number(line->codigo));
+        descricao->setText(line->descricao);
+        edicao->setText(QString::number(line->edicao));
+        qtd->setText(QString::number(line->qtd));
+        devolver->setText(QString::number(line->devolver));
+        m_barcode = line->codbarras;
+        m_shownEdition = edicao->text();
+    }
+    EZSetup();
+}
+
+void TeditPRD::showStock()
+{
+    // An edition typed before the product was found has nothing to look up yet.
+    if (codigo->text().isEmpty() || edicao->text().isEmpty())
+        return;
+    const ReturnStock s = ReturnNotes::stock(m_db, codigo->text().toInt(), edicao->text().toInt());
+    qtd->setText(QString::number(s.qtd));
+    devolver->setText(QString::number(s.devolver));
+    m_shownEdition = edicao->text();
+}
+
+std::optional<QString> TeditPRD::codbarrasExit(const QString& text)
+{
+    const QString code = text.trimmed();
+    if (code == m_barcode)
+        return code;
+    QString refusal;
+    const std::optional<SupplierProduct> p = SupplierNotes::productForNote(m_db, code, m_supplier, &refusal);
+    if (!refusal.isEmpty()) {
+        Ui::error(refusal);
+        return std::nullopt;
+    }
+    m_barcode = code;
+    codigo->setText(QString::number(p->codigo));
+    descricao->setText(p->descricao);
+    edicao->setText(QString::number(ReturnNotes::lastEdition(m_db, p->codigo)));
+    showStock();
+    return code;
+}
+
+std::optional<QString> TeditPRD::edicaoExit(const QString& text)
+{
+    const std::optional<QString> n = reported(WholeNumber(text), "Nº de edição incorrecto!");
+    // Only another edition changes the figures: leaving it unchanged keeps the quantity typed.
+    if (n && *n != m_shownEdition) {
+        edicao->setText(*n);
+        showStock();
+    }
+    return n;
+}
+
+void TeditPRD::confirmarClick()
+{
+    auto fail = [this](const char* message, QLineEdit* e) {
+        Ui::error(QString::fromUtf8(message));
+        e->setFocus();
+    };
+    if (codbarras->text().trimmed().isEmpty())
+        return fail("Falta introduzir o código de barras", codbarras);
+    if (codigo->text().isEmpty())
+        return fail("Código de barras desconhecido!", codbarras);
+    if (!WholeNumber(edicao->text()))
+        return fail("Nº de edição incorrecto!", edicao);
+    if (!WholeNumber(devolver->text()))
+        return fail("Valor incorrecto!", devolver);
+    const int stock = qtd->text().trimmed().isEmpty() ? 1 : qtd->text().toInt();
+    const ReturnLine l{
+        codigo->text().toInt(),  edicao->text().toInt(), descricao->text(), codbarras->text().trimmed(), stock,
+        devolver->text().toInt()};
+    RecordSaved = true;
+    if (!m_adding) {
+        Line = l;
+        accept();
+        return;
+    }
+    Added << l;
+    for (QLineEdit* e : {codbarras, codigo, descricao, edicao, qtd, devolver})
+        e->clear();
+    m_barcode.clear();
+    m_shownEdition.clear();
+    codbarras->setFocus();
+}

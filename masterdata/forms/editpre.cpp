@@ -1,0 +1,233 @@
+#include "masterdata/forms/editpre.h"
+
+#include "app/clock.h"
+#include "app/controls/euroedit.h"
+#include "app/dm.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "masterdata/editions.h"
+#include "masterdata/forms/calendario.h"
+#include "masterdata/forms/edithooks.h"
+#include "masterdata/isoweek.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QDate workDate()
+{
+    return run().WorkDate.isValid() ? run().WorkDate : Clock::today();
+}
+
+std::optional<QString> reported(std::optional<QString> s, const char* message)
+{
+    if (!s)
+        Ui::error(QString::fromUtf8(message));
+    return s;
+}
+
+} // namespace
+
+QLineEdit* TeditPRE::field(const char* name, int maxLength, QChar (*filter)(QChar))
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(maxLength);
+    if (filter)
+        SetKeyFilter(e, filter);
+    return e;
+}
+
+TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
+    : TcsEZForm(parent), m_db(Tdm::MainConnection), m_supplier(supplier), m_adding(line == nullptr)
+{
+    setObjectName(QStringLiteral("TeditPRE"));
+    setWindowTitle(QStringLiteral("Produtos com edições"));
+    codbarras = field("codbarras", 13, FilterDigitKey);
+    codigo = field("codigo", 9, nullptr);
+    codigo->setReadOnly(true);
+    codigo->setFocusPolicy(Qt::NoFocus);
+    descricao = field("descricao", 50, nullptr);
+    descricao->setReadOnly(true);
+    descricao->setFocusPolicy(Qt::NoFocus);
+    edicao = field("edicao", 9, FilterDigitKey);
+    qtd = field("qtd", 9, FilterDigitKey);
+    preco = new TEuroEdit(this);
+    preco->setObjectName(QStringLiteral("preco"));
+    criacao = field("criacao", 10, nullptr);
+    semana = field("semana", 2, FilterDigitKey);
+    iniciodev = field("iniciodev", 10, FilterDateKey);
+    fimdev = field("fimdev", 10, FilterDateKey);
+    for (QLineEdit* e : {codigo, edicao, qtd, criacao, semana, iniciodev, fimdev})
+        e->setFixedWidth(110);
+    codbarras->setFixedWidth(150);
+    btiniciodev = new QToolButton(this);
+    btiniciodev->setObjectName(QStringLiteral("btiniciodev"));
+    btfimdev = new QToolButton(this);
+    btfimdev->setObjectName(QStringLiteral("btfimdev"));
+    for (QToolButton* b : {btiniciodev, btfimdev}) {
+        b->setText(QStringLiteral("..."));
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    confirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
+    confirmar->setObjectName(QStringLiteral("confirmar"));
+    cancelar = new QPushButton(QStringLiteral("&Sair"), this);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    cancelar->setAutoDefault(false);
+
+    SetLeaveCheck(codbarras, [this](const QString& t) { return codbarrasExit(t); });
+    SetLeaveCheck(edicao, [](const QString& t) { return reported(WholeNumber(t), "Nº de edição incorrecto!"); });
+    SetLeaveCheck(qtd, [](const QString& t) { return reported(WholeNumber(t), "Quantidade incorrecta"); });
+    connect(qtd, &QLineEdit::editingFinished, this, [this] {
+        if (qtd->text().trimmed().isEmpty())
+            qtd->setText(QStringLiteral("1"));
+    });
+    SetLeaveCheck(semana, [this](const QString& t) { return semanaExit(t); });
+    for (QLineEdit* e : {iniciodev, fimdev})
+        SetLeaveCheck(e, [](const QString& t) { return reported(NormalisedDate(t), "Data incorrecta!"); });
+    auto pick = [this](QLineEdit* e) {
+        Tcalendario cal(this);
+        if (cal.exec() == QDialog::Accepted)
+            e->setText(ShortDate(cal.CalendarDate));
+    };
+    connect(btiniciodev, &QToolButton::clicked, this, [this, pick] { pick(iniciodev); });
+    connect(btfimdev, &QToolButton::clicked, this, [this, pick] { pick(fimdev); });
+    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* tabs = new QTabWidget(this);
+    auto* page = new QWidget(tabs);
+    tabs->addTab(page, QStringLiteral("Geral"));
+    auto* g = new QGridLayout(page);
+    auto label = [page](const QString& t) { return new QLabel(t, page); };
+    g->addWidget(label(QStringLiteral("Código de barras")), 0, 0);
+    g->addWidget(codbarras, 0, 1);
+    g->addWidget(label(QStringLiteral("Código")), 0, 2);
+    g->addWidget(codigo, 0, 3);
+    g->addWidget(label(QStringLiteral("Descrição")), 1, 0);
+    g->addWidget(descricao, 1, 1, 1, 4);
+    g->addWidget(label(QStringLiteral("Edição nº")), 2, 0);
+    g->addWidget(edicao, 2, 1);
+    g->addWidget(label(QStringLiteral("Quantidade")), 2, 2);
+    g->addWidget(qtd, 2, 3);
+    g->addWidget(label(QStringLiteral("Preço Venda")), 3, 0);
+    auto* priceRow = new QHBoxLayout;
+    priceRow->addWidget(preco);
+    priceRow->addWidget(label(QStringLiteral("€")));
+    priceRow->addStretch();
+    g->addLayout(priceRow, 3, 1);
+    g->addWidget(label(QStringLiteral("Data de entrada")), 3, 2);
+    g->addWidget(criacao, 3, 3);
+    g->addWidget(label(QStringLiteral("Semana devolução")), 4, 0);
+    g->addWidget(semana, 4, 1);
+    auto* period = new QHBoxLayout;
+    period->addWidget(iniciodev);
+    period->addWidget(btiniciodev);
+    period->addWidget(label(QStringLiteral("e")));
+    period->addWidget(fimdev);
+    period->addWidget(btfimdev);
+    period->addStretch();
+    g->addWidget(label(QStringLiteral("Devolver entre")), 5, 0);
+    g->addLayout(period, 5, 1, 1, 4);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(confirmar);
+    buttons->addWidget(cancelar);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(tabs);
+    v->addLayout(buttons);
+
+    if (line) {
+        codbarras->setText(line->codbarras);
+        codigo->setText(QString::number(line->codigo));
+        descricao->setText(line->descricao);
+        edicao->setText(QString::number(line->edicao));
+        qtd->setText(QString::number(line->qtd));
+        preco->setText(line->preco.toPlain(2));
+        criacao->setText(ShortDate(line->criacao));
+        semana->setText(QString::number(line->semana));
+        iniciodev->setText(ShortDate(line->iniciodev));
+        fimdev->setText(ShortDate(line->fimdev));
+        m_barcode = line->codbarras;
+    }
+    setTabOrder(codbarras, edicao);
+    EZSetup();
+}
+
+std::optional<QString> TeditPRE::codbarrasExit(const QString& text)
+{
+    const QString code = text.trimmed();
+    if (code == m_barcode)
+        return code;
+    QString refusal;
+    const std::optional<SupplierProduct> p = SupplierNotes::productForNote(m_db, code, m_supplier, &refusal);
+    if (!refusal.isEmpty()) {
+        Ui::error(refusal);
+        return std::nullopt;
+    }
+    m_barcode = code;
+    codigo->setText(QString::number(p->codigo));
+    descricao->setText(p->descricao);
+    edicao->setText(QString::number(Editions::nextNumber(m_db, p->codigo)));
+    qtd->setText(QStringLiteral("1"));
+    preco->setText(p->precovenda.toPlain(CurrencyDecimals()));
+    if (criacao->text().trimmed().isEmpty())
+        criacao->setText(ShortDate(workDate()));
+    if (semana->text().trimmed().isEmpty()) {
+        semana->setText(QString::number(IsoWeeks::of(workDate()).week));
+        semanaExit(semana->text());
+    }
+    return code;
+}
+
+std::optional<QString> TeditPRE::semanaExit(const QString& text)
+{
+    const int week = text.trimmed().toInt();
+    const int year = IsoWeeks::of(workDate()).year;
+    const QString bad = IsoWeeks::check(year, week);
+    if (!bad.isEmpty()) {
+        Ui::error(bad);
+        return std::nullopt;
+    }
+    const WeekPeriod p = *IsoWeeks::period(year, week);
+    iniciodev->setText(ShortDate(p.monday));
+    fimdev->setText(ShortDate(p.sunday));
+    return QString::number(week);
+}
+
+void TeditPRE::confirmarClick()
+{
+    const DeliveryLineInput in{codbarras->text(), codigo->text(), descricao->text(), edicao->text(),
+                               qtd->text(),       preco->text(),  criacao->text(),   semana->text(),
+                               iniciodev->text(), fimdev->text()};
+    DeliveryLine l;
+    if (const std::optional<CheckFailure> f = DeliveryNotes::makeLine(in, workDate(), &l)) {
+        Ui::error(f->message);
+        if (auto* w = findChild<QWidget*>(f->field))
+            w->setFocus();
+        return;
+    }
+    RecordSaved = true;
+    if (!m_adding) {
+        Line = l;
+        accept();
+        return;
+    }
+    Added << l;
+    // The week, the period and the entry date stay for the next line.
+    criacao->setText(ShortDate(l.criacao));
+    iniciodev->setText(ShortDate(l.iniciodev));
+    fimdev->setText(ShortDate(l.fimdev));
+    for (QLineEdit* e : {codbarras, codigo, descricao, edicao, qtd, static_cast<QLineEdit*>(preco)})
+        e->clear();
+    m_barcode.clear();
+    codbarras->setFocus();
+}

@@ -1,0 +1,85 @@
+#include "masterdata/returnnotes.h"
+
+#include <QSqlRecord>
+
+namespace ReturnNotes {
+
+namespace {
+
+ReturnLine lineOf(const QSqlRecord& r)
+{
+    return ReturnLine{r.value(0).toInt(),
+                      r.value(1).toInt(),
+                      r.value(2).toString(),
+                      r.value(3).toString().trimmed(),
+                      int(Money::fromSql(r.value(4)).units()),
+                      int(Money::fromSql(r.value(5)).units())};
+}
+
+} // namespace
+
+ReturnNote load(const Db& db, int numero)
+{
+    ReturnNote note;
+    const std::optional<SupplierNoteHeader> h = SupplierNotes::header(db, SupplierNoteKind::Return, numero);
+    if (!h)
+        throw DbError(QStringLiteral("A devolução %1 já não existe.").arg(numero));
+    note.header = *h;
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo, edicao, descricao, codbarras, qtd, devolver "
+                                                      "FROM guiasdevext WHERE numero=? ORDER BY id"),
+                                       {numero}))
+        note.lines << lineOf(r);
+    return note;
+}
+
+int save(const Db& db, ReturnNote& note)
+{
+    Transaction t(db);
+    SupplierNoteHeader h = note.header;
+    if (h.numero > 0)
+        SupplierNotes::undoStored(db, SupplierNoteKind::Return, h.numero);
+    else
+        h.numero = nextDocumentNumber(db, QStringLiteral("DF"));
+    int id = 0;
+    for (const ReturnLine& l : note.lines) {
+        SupplierNotes::moveStock(db, l.codigo, l.edicao, -Money::fromUnits(l.devolver), Money::fromUnits(l.qtd));
+        db.exec(QStringLiteral("INSERT INTO guiasdevext (numero, id, codigo, edicao, codbarras, descricao, qtd, "
+                               "devolver) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {h.numero, ++id, l.codigo, l.edicao, l.codbarras, l.descricao, l.qtd, l.devolver});
+    }
+    SupplierNotes::insertHeader(db, SupplierNoteKind::Return, h);
+    t.commit();
+    note.header = h;
+    return h.numero;
+}
+
+QList<ReturnLine> toReturn(const Db& db, int supplier, const WeekPeriod& week)
+{
+    QList<ReturnLine> out;
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT j.codigo, j.edicao, p.descricao, p.codbarras, j.existencia, j.existencia "
+                                "FROM ExistenciasJR j "
+                                "INNER JOIN produtos_edicoes e ON j.codigo = e.codigo AND j.edicao = e.edicao "
+                                "INNER JOIN produtos p ON e.codigo = p.codigo "
+                                "WHERE e.iniciodevolucao <= ? AND e.fimdevolucao >= ? AND p.fornecedor = ? "
+                                "AND j.existencia > 0 ORDER BY j.codigo, j.edicao"),
+                 {week.monday, week.sunday, supplier}))
+        out << lineOf(r);
+    return out;
+}
+
+int lastEdition(const Db& db, int product)
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(edicao), 0) FROM produtos_edicoes WHERE codigo=?"), {product})
+        .toInt();
+}
+
+ReturnStock stock(const Db& db, int product, int edition)
+{
+    const QVariant v = db.scalar(QStringLiteral("SELECT existencia FROM ExistenciasJR WHERE codigo=? AND edicao=?"),
+                                 {product, edition});
+    const int whole = v.isValid() ? int(Money::fromSql(v).units()) : 0;
+    return {whole, whole > 0 ? whole : 0};
+}
+
+} // namespace ReturnNotes

@@ -1,0 +1,172 @@
+#include "masterdata/suppliernotes.h"
+
+#include "masterdata/isoweek.h"
+
+#include <QSqlRecord>
+
+namespace SupplierNotes {
+
+namespace {
+
+struct Tables
+{
+    QString header, lines, quantity;
+    int sign; // how the stored quantity moves the stock back
+};
+
+Tables tables(SupplierNoteKind kind)
+{
+    if (kind == SupplierNoteKind::Delivery)
+        return {QStringLiteral("guiasforn"), QStringLiteral("guiasext"), QStringLiteral("qtd"), -1};
+    return {QStringLiteral("guiasdev"), QStringLiteral("guiasdevext"), QStringLiteral("devolver"), +1};
+}
+
+CheckFailure failure(const char* message, const char* field)
+{
+    return {QString::fromUtf8(message), QString::fromLatin1(field)};
+}
+
+} // namespace
+
+std::optional<CheckFailure> checkHeader(SupplierNoteKind kind, const SupplierNoteInput& in, int weekYear)
+{
+    const bool ret = kind == SupplierNoteKind::Return;
+    if (in.data.trimmed().isEmpty())
+        return failure("Falta introduzir a data do documento!", "data");
+    if (!ParseShortDate(in.data))
+        return failure("Data incorrecta!", "data");
+    if (in.cliente.trimmed().isEmpty())
+        return failure("Falta introduzir o fornecedor!", "cliente");
+    if (ret && in.numforn.trimmed().isEmpty())
+        return failure("Falta introduzir número de documento do fornecedor!", "numforn");
+    if (in.dataguia.trimmed().isEmpty())
+        return failure("Falta introduzir a data de emissão do fornecedor!", "dataguia");
+    if (!ParseShortDate(in.dataguia))
+        return failure("Data incorrecta!", "dataguia");
+    if (!ret)
+        return std::nullopt;
+    if (in.semana.trimmed().isEmpty())
+        return failure("Falta indicar a semana de devolução", "semana");
+    const QString bad = IsoWeeks::check(weekYear, in.semana.trimmed().toInt());
+    if (!bad.isEmpty())
+        return CheckFailure{bad, QStringLiteral("semana")};
+    return std::nullopt;
+}
+
+namespace {
+
+QList<SupplierNoteHeader> headers(const Db& db, SupplierNoteKind kind, const QString& where, const QVariantList& params)
+{
+    const QString week = kind == SupplierNoteKind::Return ? QStringLiteral("semana") : QStringLiteral("0");
+    QList<SupplierNoteHeader> out;
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT numero, data, fornecedor, nomeforn, dataguia, numforn, empid, %1 FROM %2 "
+                                "WHERE %3 ORDER BY numero")
+                     .arg(week, tables(kind).header, where),
+                 params)) {
+        SupplierNoteHeader h;
+        h.numero = r.value(0).toInt();
+        h.data = r.value(1).toDate();
+        h.fornecedor = r.value(2).toInt();
+        h.nomeforn = r.value(3).toString();
+        h.dataguia = r.value(4).toDate();
+        h.numforn = r.value(5).toString();
+        h.empid = r.value(6).toInt();
+        h.semana = r.value(7).toInt();
+        out << h;
+    }
+    return out;
+}
+
+} // namespace
+
+QList<SupplierNoteHeader> list(const Db& db, SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to)
+{
+    return headers(db, kind, QStringLiteral("fornecedor >= ? AND fornecedor <= ? AND data >= ? AND data <= ?"),
+                   {supplier > 0 ? supplier : 0, supplier > 0 ? supplier : 999999999, from, to});
+}
+
+std::optional<SupplierNoteHeader> header(const Db& db, SupplierNoteKind kind, int numero)
+{
+    const QList<SupplierNoteHeader> h = headers(db, kind, QStringLiteral("numero = ?"), {numero});
+    if (h.isEmpty())
+        return std::nullopt;
+    return h[0];
+}
+
+std::optional<QString> supplierName(const Db& db, int code)
+{
+    const QList<QSqlRecord> r = db.rows(QStringLiteral("SELECT nome FROM fornecedores WHERE codigo=?"), {code});
+    if (r.isEmpty())
+        return std::nullopt;
+    return r[0].value(0).toString();
+}
+
+std::optional<SupplierProduct> productForNote(const Db& db, const QString& barcode, int supplier, QString* refusal)
+{
+    const QList<QSqlRecord> r =
+        db.rows(QStringLiteral(
+                    "SELECT codigo, descricao, precovenda, fornecedor FROM produtos WHERE codbarras=? ORDER BY codigo"),
+                {barcode.trimmed()});
+    if (r.isEmpty()) {
+        *refusal = QStringLiteral("Código de barras desconhecido!");
+        return std::nullopt;
+    }
+    SupplierProduct p{r[0].value(0).toInt(), r[0].value(1).toString(), Money::fromSql(r[0].value(2)),
+                      r[0].value(3).toInt()};
+    *refusal =
+        p.fornecedor != supplier ? QStringLiteral("Este produto não pertence ao fornecedor seleccionado!") : QString();
+    return p;
+}
+
+void undoStored(const Db& db, SupplierNoteKind kind, int numero)
+{
+    const Tables t = tables(kind);
+    db.exec(QStringLiteral("SELECT numero FROM %1 WHERE numero=? FOR UPDATE").arg(t.header), {numero});
+    // Summed per balance row: an UPDATE ... FROM applies one source row per target only.
+    db.exec(QStringLiteral("UPDATE existencias e SET existencia = e.existencia + s.q FROM "
+                           "(SELECT codigo, SUM(%1) * ? AS q FROM %2 WHERE numero=? GROUP BY codigo) s "
+                           "WHERE e.codigo = s.codigo")
+                .arg(t.quantity, t.lines),
+            {t.sign, numero});
+    db.exec(QStringLiteral("UPDATE ExistenciasJR e SET existencia = e.existencia + s.q FROM "
+                           "(SELECT codigo, edicao, SUM(%1) * ? AS q FROM %2 WHERE numero=? GROUP BY codigo, edicao) s "
+                           "WHERE e.codigo = s.codigo AND e.edicao = s.edicao")
+                .arg(t.quantity, t.lines),
+            {t.sign, numero});
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE numero=?").arg(t.header), {numero});
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE numero=?").arg(t.lines), {numero});
+}
+
+void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax)
+{
+    db.exec(
+        QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "
+                       "ON CONFLICT (codigo) DO UPDATE SET existencia = existencias.existencia + EXCLUDED.existencia"),
+        {codigo, stkmax.toVariant(), delta.toVariant()});
+    db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (?, ?, ?) "
+                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = ExistenciasJR.existencia + "
+                           "EXCLUDED.existencia"),
+            {codigo, edicao, delta.toVariant()});
+}
+
+void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader& h)
+{
+    if (kind == SupplierNoteKind::Delivery)
+        db.exec(QStringLiteral("INSERT INTO guiasforn (numero, data, fornecedor, nomeforn, dataguia, numforn, empid) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {h.numero, h.data, h.fornecedor, h.nomeforn, h.dataguia, h.numforn, h.empid});
+    else
+        db.exec(QStringLiteral("INSERT INTO guiasdev (numero, data, fornecedor, nomeforn, dataguia, numforn, empid, "
+                               "semana) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {h.numero, h.data, h.fornecedor, h.nomeforn, h.dataguia, h.numforn, h.empid, h.semana});
+}
+
+void remove(const Db& db, SupplierNoteKind kind, int numero)
+{
+    Transaction t(db);
+    undoStored(db, kind, numero);
+    t.commit();
+}
+
+} // namespace SupplierNotes

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/db.h"
+#include "app/money.h"
+#include "masterdata/fieldrules.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Supplier delivery notes ("GF": editions received) and return notes ("DF": unsold editions sent back).
+enum class SupplierNoteKind { Delivery, Return };
+
+// The header of a saved note; numero 0 while it is new. semana: the return week (return notes only).
+struct SupplierNoteHeader
+{
+    int numero = 0;
+    QDate data;
+    int fornecedor = 0;
+    QString nomeforn;
+    QDate dataguia;
+    QString numforn;
+    int empid = 0;
+    int semana = 0;
+};
+
+// The header as typed in an editor.
+struct SupplierNoteInput
+{
+    QString data, cliente, numforn, dataguia, semana;
+};
+
+// A product found by its barcode for a note line.
+struct SupplierProduct
+{
+    int codigo = 0;
+    QString descricao;
+    Money precovenda;
+    int fornecedor = 0;
+};
+
+namespace SupplierNotes {
+// The first header field that keeps the note from being saved, in the order the editor checks them. A
+// return note also needs the supplier's number and a week that its year has (`weekYear`: the ISO year).
+std::optional<CheckFailure> checkHeader(SupplierNoteKind kind, const SupplierNoteInput& in, int weekYear);
+// The notes of one supplier (0: every supplier) dated from `from` to `to`, by number.
+QList<SupplierNoteHeader> list(const Db& db, SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to);
+// The saved note's header; nothing when it is not there (deleted meanwhile).
+std::optional<SupplierNoteHeader> header(const Db& db, SupplierNoteKind kind, int numero);
+// The supplier's name; nothing when there is no such supplier.
+std::optional<QString> supplierName(const Db& db, int code);
+// The product with this barcode, with the message that refuses it: an unknown barcode, or a product of
+// another supplier than `supplier`. The message is empty when the product may go on the note.
+std::optional<SupplierProduct> productForNote(const Db& db, const QString& barcode, int supplier, QString* refusal);
+// Deletes a saved note in one transaction, giving back its stock: the balance rows that exist move back by
+// the note's quantities, missing ones stay missing.
+void remove(const Db& db, SupplierNoteKind kind, int numero);
+
+// Inside the caller's transaction: the stored note's stock effect undone and its rows deleted (the header
+// row is locked first, so two workstations never undo the same note twice).
+void undoStored(const Db& db, SupplierNoteKind kind, int numero);
+// Inside the caller's transaction: the product's and the edition's balances moved by `delta`; a missing
+// product balance is created with stkmin 0 and stkmax `stkmax`, a missing edition balance with `delta`.
+void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax);
+// Inside the caller's transaction: the header row, under its number.
+void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader& h);
+} // namespace SupplierNotes
