@@ -3,8 +3,10 @@
 #include "app/forms/formregistry.h"
 #include "masterdata/forms/empregados.h"
 #include "masterdata/forms/familias.h"
+#include "masterdata/forms/folhaservicos.h"
 #include "masterdata/forms/fornecedores.h"
 #include "masterdata/forms/frmcores.h"
+#include "masterdata/forms/insertprod.h"
 #include "masterdata/forms/iva.h"
 #include "masterdata/forms/prodedicoes.h"
 #include "masterdata/forms/produtos.h"
@@ -35,4 +37,10 @@ void InstallMasterdataForms()
     add<Tprop>("Tprop");
     add<Tempregados>("Tempregados");
     add<Tfornecedores>("Tfornecedores");
+    add<Tfolhaservicos>("Tfolhaservicos");
+    registerForm(QStringLiteral("Tinsertprod"), [](QWidget* parent) -> QDialog* {
+        auto* d = new Tinsertprod(parent);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        return d;
+    });
 }
