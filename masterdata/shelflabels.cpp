@@ -101,7 +101,7 @@ LabelLayout singleLayout()
     l.descricao = {0, 5.5, 33, 3, 6};
     l.precoCaption = {0, 8.5, 8, 4, 6};
     l.preco = {8, 8.5, 25, 4, 10, true, Qt::AlignRight};
-    l.barcode = {2, 12.5, 29, 8.5, 6};
+    l.barcode = {2, 13, 29, 8, 6};
     l.rodape = {0, 21.3, 33, 2.5, 5, false, Qt::AlignHCenter};
     l.codigoText = QStringLiteral("Cod. Artigo");
     l.precoText = QStringLiteral("Euro");
