@@ -32,7 +32,7 @@ struct Product
 };
 std::optional<Product> findProduct(const Db& db, int codigo);
 
-// Empties the session's list and label rows (the dialog opening).
+// Empties the session's list and label rows (the dialog opening and closing).
 void start(const Db& db, int sessao);
 // Appends a line; returns its autof.
 int add(const Db& db, int sessao, const Line& line);

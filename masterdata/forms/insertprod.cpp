@@ -149,6 +149,18 @@ Tinsertprod::Tinsertprod(QWidget* parent)
     EZSetup();
 }
 
+Tinsertprod::~Tinsertprod()
+{
+    // The session's list and labels serve no one once the dialog is gone.
+    if (!m_started)
+        return;
+    try {
+        DirectEntry::start(m_db, run().SessionId);
+    } catch (const DbError&) {
+        // emptied again when the dialog next opens
+    }
+}
+
 void Tinsertprod::showEvent(QShowEvent* e)
 {
     TcsEZForm::showEvent(e);

@@ -19,6 +19,7 @@ class Tinsertprod : public TcsEZForm
     Q_OBJECT
 public:
     explicit Tinsertprod(QWidget* parent = nullptr);
+    ~Tinsertprod() override;
 
     QLineEdit* codigo;
     QLabel* descricao;
