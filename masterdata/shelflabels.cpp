@@ -307,8 +307,8 @@ std::unique_ptr<Report> LabelSheetReport(LabelFormat format, ReportRows rows, co
         rep->text(QStringLiteral("titulo")).setText(rep->field(QStringLiteral("titulo")).toString());
         rep->text(QStringLiteral("codigo")).setText(rep->field(QStringLiteral("codigo")).toString());
         rep->text(QStringLiteral("descricao")).setText(rep->field(QStringLiteral("descricao")).toString());
-        rep->text(QStringLiteral("euro")).setText(
-            ReportFormat::masked(rep->field(QStringLiteral("preco")), ReportFormat::currencyMask(2)));
+        rep->text(QStringLiteral("euro"))
+            .setText(ReportFormat::masked(rep->field(QStringLiteral("preco")), ReportFormat::currencyMask(2)));
         const QString code = rep->field(QStringLiteral("barcode")).toString().trimmed();
         setBarcode(*rep, wanted, checkDigit, code);
         if (format == LabelFormat::Small) {

@@ -1,8 +1,8 @@
 #include "till/rptticketfolhaservico.h"
 
 #include "app/clock.h"
-#include "app/settings.h"
 #include "app/report/zintbarcode.h"
+#include "app/settings.h"
 #include "app/ui.h"
 #include "till/receipt.h"
 
@@ -17,7 +17,8 @@ constexpr double BarsX = 30, BarsW = 48;
 
 bool HasServiceSheet(const Db& db)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM folhaservicos AS f JOIN produtos AS p ON f.codigo = p.codigo"))
+    return db.scalar(
+                 QStringLiteral("SELECT COUNT(*) FROM folhaservicos AS f JOIN produtos AS p ON f.codigo = p.codigo"))
                .toInt() > 0;
 }
 
@@ -64,8 +65,8 @@ Trptticketfolhaservico::Trptticketfolhaservico(const Db& db) : r(QStringLiteral(
             bars.setSymbology(*s);
         asText.setEnabled(!s && !code.isEmpty());
         asText.setText(code);
-        r.text(QStringLiteral("simbologia")).setText(s ? (ean ? QStringLiteral("EAN-13") : QStringLiteral("Code 128"))
-                                                       : QString());
+        r.text(QStringLiteral("simbologia"))
+            .setText(s ? (ean ? QStringLiteral("EAN-13") : QStringLiteral("Code 128")) : QString());
         price.setEnabled(r.field(QStringLiteral("mostrapreco")).toInt() != 0);
         return true;
     });

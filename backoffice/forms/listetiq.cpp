@@ -18,18 +18,20 @@ Tlistetiq::Tlistetiq(QWidget* parent)
       m_from(ShelfLabelSheet::AllFamiliesFrom), m_to(ShelfLabelSheet::AllFamiliesTo)
 {
     QComboBox* familia = addCombo(QStringLiteral("familia"), QStringLiteral("Família"), {});
-    Ui::guarded([&] { m_families.fill(familia, QStringLiteral("Todos"), 0, codeNames(db(), QStringLiteral("familias"))); });
-    for (const char* name : {"codigoinicial", "codigofinal"}) {
-        const bool first = name[6] == 'i';
+    Ui::guarded(
+        [&] { m_families.fill(familia, QStringLiteral("Todos"), 0, codeNames(db(), QStringLiteral("familias"))); });
+    const std::pair<QString, QString> ends[] = {{QStringLiteral("codigoinicial"), QStringLiteral("descinicial")},
+                                                {QStringLiteral("codigofinal"), QStringLiteral("descfinal")}};
+    for (const auto& [field, beside] : ends) {
         ListingCodeField* f = addCode(
-            QLatin1String(name), first ? QStringLiteral("Código Inicial") : QStringLiteral("Código Final"),
-            first ? QStringLiteral("descinicial") : QStringLiteral("descfinal"), Placeholder,
+            field, field == u"codigoinicial" ? QStringLiteral("Código Inicial") : QStringLiteral("Código Final"),
+            beside, Placeholder,
             [this](int code) -> std::optional<QString> { return ShelfLabelSheet::describe(db(), code, m_from, m_to); },
             QString());
-        QLabel* beside = label(first ? QStringLiteral("descinicial") : QStringLiteral("descfinal"));
-        connect(f, &QLineEdit::textEdited, this, [beside](const QString& t) {
+        // An emptied field puts the hint back.
+        connect(f, &QLineEdit::textEdited, this, [l = label(beside)](const QString& t) {
             if (t.isEmpty())
-                beside->setText(Placeholder);
+                l->setText(Placeholder);
         });
     }
     addButtons(QStringLiteral("&Confirmar"));

@@ -24,7 +24,8 @@ MasterListDesc listDesc()
     d.caption = QStringLiteral("Folha de serviços");
     d.heading = QStringLiteral("Folhas de Serviço");
     d.explanation = QStringLiteral("Nesta opção poderá definir as folhas de serviço.");
-    d.sql = QStringLiteral("SELECT codigo, descricao, codbarras, posicao FROM folhaservicos ORDER BY posicao, descricao");
+    d.sql =
+        QStringLiteral("SELECT codigo, descricao, codbarras, posicao FROM folhaservicos ORDER BY posicao, descricao");
     d.columns = {{QStringLiteral("descricao"), QStringLiteral("Produto")},
                  {QStringLiteral("codbarras"), QStringLiteral("Código de Barras"), 170}};
     d.addCaption = QStringLiteral("Adicionar Produto [INS]");
@@ -68,10 +69,10 @@ void Tfolhaservicos::btdelClick()
 }
 
 Teditfolhaservicos::Teditfolhaservicos(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), ServiceSheets::table(),
-                    {QStringLiteral("Editar folha de serviço"), QStringLiteral("Edição de Folhas de Serviço"), QString(),
-                     false},
-                    parent),
+    : TMasterEditor(
+          Db(Tdm::MainConnection), ServiceSheets::table(),
+          {QStringLiteral("Editar folha de serviço"), QStringLiteral("Edição de Folhas de Serviço"), QString(), false},
+          parent),
       procurar(new QPushButton(QStringLiteral("..."), this)), preco(new QLabel(this)), pos(new QSpinBox(this)),
       codbarras(new QLineEdit(this)), mostrapreco(new QCheckBox(QStringLiteral("Mostrar Preço"), this))
 {

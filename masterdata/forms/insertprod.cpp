@@ -45,8 +45,8 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& captio
 
 Tinsertprod::Tinsertprod(QWidget* parent)
     : TcsEZForm(parent), codigo(new QLineEdit(this)), descricao(new QLabel(this)), pvp(new TEuroEdit(this)),
-      qtd(new QLineEdit(this)), etiq(new QLineEdit(this)), etiqini(new QLineEdit(this)),
-      lista(new QTableWidget(this)), m_db(Tdm::MainConnection)
+      qtd(new QLineEdit(this)), etiq(new QLineEdit(this)), etiqini(new QLineEdit(this)), lista(new QTableWidget(this)),
+      m_db(Tdm::MainConnection)
 {
     setObjectName(QStringLiteral("Tinsertprod"));
     setWindowTitle(QStringLiteral("Inserção Directa de Produtos"));

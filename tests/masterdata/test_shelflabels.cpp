@@ -25,11 +25,11 @@ TEST(ShelfLabels, SymbologyHoldsTheCodeAsItStandsOrFallsBack)
         const char* data;
         std::optional<S> got;
     } cases[] = {
-        {S::Ean13, "560123456789", S::Ean13},   // the check digit is computed
-        {S::Ean13, "5601234567892", S::Ean13},  // the right check digit
+        {S::Ean13, "560123456789", S::Ean13},    // the check digit is computed
+        {S::Ean13, "5601234567892", S::Ean13},   // the right check digit
         {S::Ean13, "5601234567891", S::Code128}, // a wrong one is not "corrected"
-        {S::Ean13, "12345", S::Code128},        // never padded into EAN-13
-        {S::Ean13, "AB-12x", S::Code128},       // not numeric
+        {S::Ean13, "12345", S::Code128},         // never padded into EAN-13
+        {S::Ean13, "AB-12x", S::Code128},        // not numeric
         {S::Ean8, "5512345", S::Ean8},
         {S::Ean8, "55123457", S::Ean8},
         {S::Ean8, "560123456789", S::Code128},
@@ -106,7 +106,8 @@ ReportRows sheetRows(const QList<std::pair<const char*, const char*>>& labels, i
     for (int i = 0; i < blanks; ++i)
         rows.addRow({0, QString(), QString(), QString(), QVariant(), QString()});
     for (const auto& [code, bars] : labels)
-        rows.addRow({1, QStringLiteral("Loja"), QString::fromLatin1(code), QString(QStringLiteral("Artigo ") + QLatin1String(code)),
+        rows.addRow({1, QStringLiteral("Loja"), QString::fromLatin1(code),
+                     QString(QStringLiteral("Artigo ") + QLatin1String(code)),
                      QVariant::fromValue(Money::fromCents(199)), QString::fromLatin1(bars)});
     return rows;
 }
@@ -181,8 +182,8 @@ TEST(ShelfLabels, SmallLabelsTakeTheirSymbologyAndMoveThePriceWithoutBars)
     LabelSettings s;
     s.Codigo = QStringLiteral("code39");
     s.Validacao = true;
-    ReportDocument doc = LabelSheetReport(LabelFormat::Small, sheetRows({{"1", "TAVIX"}, {"2", ""}, {"3", "ab"}}, 0), s)
-                             ->prepare();
+    ReportDocument doc =
+        LabelSheetReport(LabelFormat::Small, sheetRows({{"1", "TAVIX"}, {"2", ""}, {"3", "ab"}}, 0), s)->prepare();
     // The check digit is part of the bars; a code Code 39 cannot hold as typed goes to Code 128.
     EXPECT_EQ(decoded(doc), (QStringList{QStringLiteral("CODE-128:ab"), QStringLiteral("CODE-39:TAVIXZ")}));
     // Beside the code on a label with bars, in the lower half without.
@@ -249,8 +250,8 @@ protected:
 
     static QString stock(int code)
     {
-        const QList<QSqlRecord> r = db().rows(
-            QStringLiteral("SELECT existencia, stkmin, stkmax FROM existencias WHERE codigo = ?"), {code});
+        const QList<QSqlRecord> r =
+            db().rows(QStringLiteral("SELECT existencia, stkmin, stkmax FROM existencias WHERE codigo = ?"), {code});
         if (r.isEmpty())
             return QStringLiteral("-");
         return Money::fromSql(r[0].value(0)).toPlain(0) + u'/' + Money::fromSql(r[0].value(1)).toPlain(0) + u'/' +
@@ -276,7 +277,8 @@ TEST_F(DirectEntryTest, ConfirmWritesPricesAndStockThenSheetRowsInCodeOrder)
     EXPECT_TRUE(o.sheet);
     EXPECT_TRUE(o.single.isEmpty());
 
-    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT precovenda FROM produtos WHERE codigo = 9"))), m("3.1"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT precovenda FROM produtos WHERE codigo = 9"))),
+              m("3.1"));
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT precovenda FROM produtos WHERE codigo = 10"))), m("2"));
     EXPECT_EQ(stock(9), QStringLiteral("8/1/20")); // the level of 20 is not lowered to the delivery's 5
     EXPECT_EQ(stock(10), QStringLiteral("-"));
@@ -286,8 +288,9 @@ TEST_F(DirectEntryTest, ConfirmWritesPricesAndStockThenSheetRowsInCodeOrder)
     const ReportRows rows = LabelRows::read(db(), Sessao);
     QStringList got;
     for (int i = 0; i < rows.rowCount(); ++i)
-        got << rows.value(i, QStringLiteral("codigo")).toString() + u':' + rows.value(i, QStringLiteral("idx")).toString() +
-                   u':' + ReportFormat::plain(rows.value(i, QStringLiteral("preco")));
+        got << rows.value(i, QStringLiteral("codigo")).toString() + u':' +
+                   rows.value(i, QStringLiteral("idx")).toString() + u':' +
+                   ReportFormat::plain(rows.value(i, QStringLiteral("preco")));
     EXPECT_EQ(got, (QStringList{QStringLiteral(":0:"), QStringLiteral(":0:"), QStringLiteral("10:1:2"),
                                 QStringLiteral("9:1:3,1"), QStringLiteral("9:2:3,1")}));
     EXPECT_EQ(rows.value(3, QStringLiteral("titulo")).toString(), QStringLiteral("Promoção"));

@@ -54,7 +54,8 @@ TEST_F(ServiceSheetA4, RowsByPositionThenTextWithTheirBarsAndShownPrices)
         EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << t;
     EXPECT_FALSE(all.contains(QStringLiteral("Antigo")));
     // Position 1 first; the two of position 2 by their texts; a price only where the row shows it.
-    const qsizetype lavagem = all.indexOf(QStringLiteral("Lavagem a seco")), bainhas = all.indexOf(QStringLiteral("Bainhas")),
+    const qsizetype lavagem = all.indexOf(QStringLiteral("Lavagem a seco")),
+                    bainhas = all.indexOf(QStringLiteral("Bainhas")),
                     engomar = all.indexOf(QStringLiteral("Engomar camisa"));
     EXPECT_LT(lavagem, bainhas);
     EXPECT_LT(bainhas, engomar);
@@ -65,7 +66,8 @@ TEST_F(ServiceSheetA4, RowsByPositionThenTextWithTheirBarsAndShownPrices)
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("folha.png"));
     ASSERT_TRUE(doc.pageImage(0, 600).save(png));
-    QStringList codes = runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}).split(u'\n', Qt::SkipEmptyParts);
+    QStringList codes =
+        runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}).split(u'\n', Qt::SkipEmptyParts);
     codes.sort();
     // EAN-13 where the code is one, the rest as typed in Code 128.
     EXPECT_EQ(codes, (QStringList{QStringLiteral("CODE-128:FS-52"), QStringLiteral("EAN-13:4006381333931"),

@@ -24,9 +24,10 @@ protected:
         db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, 'Diversos'), (1, 'Bebidas'), "
                                  "(2, 'Talho'), (3, 'Vazia')"));
         // Bebidas holds 10 and 50; 20 and 30 lie between them in other families; 5 is in the placeholder.
-        db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, precovenda) VALUES "
-                                 "(5, 'Saco', 0, 0.1), (10, 'Agua', 1, 0.5), (20, 'Bife', 2, 8.95), "
-                                 "(30, 'Costeleta', 2, 6), (50, 'Vinho tinto da casa', 1, 4.25), (60, 'Frango', 2, 3)"));
+        db().exec(
+            QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, precovenda) VALUES "
+                           "(5, 'Saco', 0, 0.1), (10, 'Agua', 1, 0.5), (20, 'Bife', 2, 8.95), "
+                           "(30, 'Costeleta', 2, 6), (50, 'Vinho tinto da casa', 1, 4.25), (60, 'Frango', 2, 3)"));
         m_old = ReportOutput::setPreviewHandler([this](const ReportDocument& d) { m_previews << d; });
     }
     void TearDown() override { ReportOutput::setPreviewHandler(m_old); }
