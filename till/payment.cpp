@@ -8,6 +8,7 @@
 #include "app/ui.h"
 #include "till/receipt.h"
 #include "till/recording.h"
+#include "till/rptticketfolhaservico.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
@@ -536,7 +537,7 @@ void TillPayments::reprintClick()
 void TillPayments::btprintfservClick()
 {
     try {
-        PrintServiceSheet(m_db);
+        PrintServiceSheetChoice(m_db);
     } catch (const DocFileError& e) {
         Ui::error(e.message());
     } catch (const DbError& e) {

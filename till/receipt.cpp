@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "till/rptticketfolhaservico.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
@@ -218,9 +219,7 @@ void PrintServiceSheet(const Db& db)
     DocLine(QStringLiteral("LISTA DE SERVICOS DISPONIVEIS"));
     DocBoldOff();
     DocLine(QString());
-    QSqlQuery q = db.query(QStringLiteral("SELECT f.codigo, f.descricao, f.codbarras, f.mostrapreco, p.precovenda "
-                                          "FROM folhaservicos AS f JOIN produtos AS p ON f.codigo = p.codigo "
-                                          "ORDER BY f.posicao, f.descricao"));
+    QSqlQuery q = db.query(ServiceSheetQuery);
     while (q.next()) {
         const QString name = q.value(1).toString();
         if (q.value(3).toInt() != 0)

@@ -29,9 +29,69 @@ int zintSymbology(ReportBarcode::Symbology s)
 bool isDigits(const QString& s)
 {
     for (QChar c : s)
-        if (!c.isDigit())
+        if (c < u'0' || c > u'9')
             return false;
     return !s.isEmpty();
+}
+
+// The last digit of an EAN is the check digit of the others; weights 3 and 1 alternate from the right.
+bool eanCheckDigitRight(const QString& s)
+{
+    int sum = 0;
+    const int n = int(s.size()) - 1;
+    for (int i = 0; i < n; ++i)
+        sum += (s[n - 1 - i].unicode() - u'0') * (i % 2 == 0 ? 3 : 1);
+    return (10 - sum % 10) % 10 == s[n].unicode() - u'0';
+}
+
+bool holdsEan(const QString& s, int length)
+{
+    if (!isDigits(s))
+        return false;
+    if (s.size() == length - 1)
+        return true; // the check digit is computed
+    return s.size() == length && eanCheckDigitRight(s);
+}
+
+bool onlyFrom(const QString& s, const QString& allowed)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (!allowed.contains(c))
+            return false;
+    return true;
+}
+
+bool printableAscii(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c.unicode() < 32 || c.unicode() > 126)
+            return false;
+    return true;
+}
+
+bool holds(ReportBarcode::Symbology s, const QString& d)
+{
+    using S = ReportBarcode::Symbology;
+    switch (s) {
+    case S::Ean13:
+        return holdsEan(d, 13);
+    case S::Ean8:
+        return holdsEan(d, 8);
+    case S::Code39:
+        return onlyFrom(d, QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ -.$/+%"));
+    case S::Codabar:
+        return onlyFrom(d, QStringLiteral("0123456789-$:/.+"));
+    case S::Code128:
+    case S::Code128B:
+        return printableAscii(d);
+    case S::Gs1_128:
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -86,4 +146,14 @@ BarcodeShape encodeBarcode(ReportBarcode::Symbology symbology, const QString& da
     if (shape.text.isEmpty())
         shape.text = text;
     return shape;
+}
+
+std::optional<ReportBarcode::Symbology> BarcodeSymbologyFor(ReportBarcode::Symbology wanted, const QString& data)
+{
+    const QString d = data.trimmed();
+    if (holds(wanted, d))
+        return wanted;
+    if (holds(ReportBarcode::Symbology::Code128, d))
+        return ReportBarcode::Symbology::Code128;
+    return std::nullopt;
 }

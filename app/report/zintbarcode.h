@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A barcode encoded by zint: its bars in zint's own units (the report scales them into the box),
@@ -18,3 +19,8 @@ struct BarcodeShape
 };
 
 BarcodeShape encodeBarcode(ReportBarcode::Symbology symbology, const QString& data, bool checkDigit);
+
+// The symbology that draws `data`: the wanted one when it holds the data as it stands, else Code 128;
+// nothing when none here holds it (print the code as text). A code is never padded, cut or given another
+// check digit to fit: the bars must read back as the code itself.
+std::optional<ReportBarcode::Symbology> BarcodeSymbologyFor(ReportBarcode::Symbology wanted, const QString& data);

@@ -17,6 +17,7 @@
 #include "backoffice/reports/stockreports.h"
 #include "backoffice/forms/grafmes.h"
 #include "backoffice/forms/listemp.h"
+#include "backoffice/forms/listetiq.h"
 #include "backoffice/forms/listprodfam.h"
 #include "backoffice/forms/listtabela.h"
 #include "backoffice/forms/resvenpag.h"
@@ -73,6 +74,7 @@ void InstallBackofficeForms()
     registerDialog(QStringLiteral("Tlistprodfam"), [](QWidget* p) { return new Tlistprodfam(p); });
     registerDialog(QStringLiteral("Tprodqtd"), [](QWidget* p) { return new Tprodqtd(p); });
     registerDialog(QStringLiteral("Tlistproddata"), [](QWidget* p) { return new Tlistproddata(p); });
+    registerDialog(QStringLiteral("Tlistetiq"), [](QWidget* p) { return new Tlistetiq(p); });
 
     for (Tlistemp::Kind k : {Tlistemp::Kind::Products, Tlistemp::Kind::Documents, Tlistemp::Kind::Totals})
         registerDialog(Tlistemp::className(k), [k](QWidget* p) { return new Tlistemp(k, p); });

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,6 +31,7 @@ public:
     }
     QChar (*filter)(QChar) = nullptr;
     std::function<std::optional<QString>(const QString&)> check;
+    std::function<void()> leave;
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
@@ -45,6 +47,14 @@ protected:
                     m_edit->insert(QString(c));
                     return true;
                 }
+            }
+        } else if (e->type() == QEvent::FocusOut && leave && !m_checking) {
+            const auto reason = static_cast<QFocusEvent*>(e)->reason();
+            // A message box or a pop-up taking the activation is not leaving the box.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                m_checking = true;
+                Ui::guarded(leave);
+                m_checking = false;
             }
         } else if (e->type() == QEvent::FocusOut && check && !m_checking && !m_edit->text().trimmed().isEmpty()) {
             m_checking = true;
@@ -72,6 +82,11 @@ private:
 void SetKeyFilter(QLineEdit* edit, QChar (*filter)(QChar))
 {
     EditHooks::of(edit)->filter = filter;
+}
+
+void SetLeaveAction(QLineEdit* edit, std::function<void()> action)
+{
+    EditHooks::of(edit)->leave = std::move(action);
 }
 
 void SetLeaveCheck(QLineEdit* edit, std::function<std::optional<QString>(const QString&)> check)

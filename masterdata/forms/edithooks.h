@@ -16,6 +16,8 @@ void SetKeyFilter(QLineEdit* edit, QChar (*filter)(QChar));
 // Runs when the focus leaves a non-empty box: the check returns the box's new text, or shows its message
 // and returns nothing, and the focus goes back into the box.
 void SetLeaveCheck(QLineEdit* edit, std::function<std::optional<QString>(const QString&)> check);
+// Runs each time the focus leaves the box, empty or not (not when a message box takes the activation).
+void SetLeaveAction(QLineEdit* edit, std::function<void()> action);
 
 // A drop-down of descriptions with the codes beside it in the same positions.
 class PickList

@@ -6,8 +6,10 @@
 #include "masterdata/forms/detcompras.h"
 #include "masterdata/forms/empregados.h"
 #include "masterdata/forms/familias.h"
+#include "masterdata/forms/folhaservicos.h"
 #include "masterdata/forms/fornecedores.h"
 #include "masterdata/forms/frmcores.h"
+#include "masterdata/forms/insertprod.h"
 #include "masterdata/forms/iva.h"
 #include "masterdata/forms/prodedicoes.h"
 #include "masterdata/forms/produtos.h"
@@ -45,4 +47,10 @@ void InstallMasterdataForms()
     add<Textcompforn>("Textcompforn");
     add<TGuiasForn>("TGuiasForn");
     add<Tguiasdev>("Tguiasdev");
+    add<Tfolhaservicos>("Tfolhaservicos");
+    registerForm(QStringLiteral("Tinsertprod"), [](QWidget* parent) -> QDialog* {
+        auto* d = new Tinsertprod(parent);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        return d;
+    });
 }

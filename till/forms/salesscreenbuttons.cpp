@@ -13,6 +13,7 @@
 #include "till/forms/precoform.h"
 #include "till/forms/spot.h"
 #include "till/forms/vdsusp.h"
+#include "till/rptticketfolhaservico.h"
 #include "till/sale.h"
 
 #include <QApplication>
@@ -147,6 +148,17 @@ void SalesScreenButtons::placeButtons()
     connectTo(add(pag, "btminus", QStringLiteral("-"), QRect(291, 242, 47, 56)), [] { SpotNumberMinus(); });
     connectTo(add(pag, "bt00", QStringLiteral("000"), QRect(240, 302, 98, 40)), [] { SpotNumberReset(); });
     connectTo(add(pag, "btctponto", QStringLiteral("Ponto"), QRect(240, 346, 98, 56)), [this] { btctpontoClick(); });
+    // The service sheet is offered only when it lists a product; the panel grows a row for it.
+    QPushButton* fserv = add(pag, "btprintfserv", QStringLiteral("Imprimir Folha de serviços"), QRect(8, 406, 330, 52));
+    connectTo(fserv, [this] {
+        m_screen.hidePaymentPanel();
+        m_screen.payments().btprintfservClick();
+    });
+    bool sheet = false;
+    Ui::guarded([&sheet] { sheet = HasServiceSheet(Db(QStringLiteral("cn"))); });
+    fserv->setVisible(sheet);
+    if (sheet)
+        pag->setGeometry(452, 116, 346, 466);
 
     // The screen's own buttons stay under its panels when these open.
     for (const char* name : {"btlistup", "btlistdown", "btsus", "btrec", "btrato"})

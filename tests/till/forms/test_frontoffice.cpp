@@ -3,12 +3,14 @@
 #include "tests/till/tillfixture.h"
 
 #include "app/passwordhash.h"
+#include "app/report/reportoutput.h"
 #include "till/forms/emptouch.h"
 #include "till/forms/frontoffice.h"
 
 #include <QApplication>
 #include <QAbstractButton>
 #include <QDir>
+#include <QFrame>
 #include <QSqlDatabase>
 #include <QLabel>
 #include <QPushButton>
@@ -244,6 +246,37 @@ TEST_F(TillWindows, EveryButtonSurvivesALostDatabase)
     EXPECT_EQ(lines().size(), 1);
     screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
     screen.close();
+}
+
+TEST_F(TillWindows, ServiceSheetButtonOnlyWithASheetPrintsOnA4WhenSetSo)
+{
+    db().exec(QStringLiteral("DELETE FROM folhaservicos"));
+    addProduct({50, "Lavagem", "7.5"});
+    {
+        Tfrontoffice screen;
+        EXPECT_FALSE(screen.findChild<QPushButton*>(QStringLiteral("btprintfserv"))->isVisibleTo(
+            screen.findChild<QFrame*>(QStringLiteral("pagpanel"))));
+    }
+    db().exec(QStringLiteral("INSERT INTO folhaservicos (codigo, descricao, codbarras, mostrapreco, posicao) "
+                             "VALUES (50, 'Lavagem a seco', '', 1, 1)"));
+    settings().FormatFS = 1;
+    QStringList jobs;
+    auto old = ReportOutput::setPrintHandler([&](const ReportDocument& d, const QString&) {
+        jobs << d.title;
+        return true;
+    });
+    Tfrontoffice screen;
+    screen.show();
+    auto* panel = screen.findChild<QFrame*>(QStringLiteral("pagpanel"));
+    auto* button = screen.findChild<QPushButton*>(QStringLiteral("btprintfserv"));
+    EXPECT_TRUE(button->isVisibleTo(panel));
+    // The whole button lies inside the panel.
+    EXPECT_TRUE(panel->rect().contains(button->geometry()));
+    panel->show();
+    button->click();
+    ReportOutput::setPrintHandler(old);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(jobs, QStringList{QStringLiteral("Ticket")});
 }
 
 } // namespace

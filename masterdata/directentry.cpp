@@ -1,0 +1,103 @@
+#include "masterdata/directentry.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace DirectEntry {
+
+std::optional<Product> findProduct(const Db& db, int codigo)
+{
+    const QList<QSqlRecord> r =
+        db.rows(QStringLiteral("SELECT descricao, precovenda FROM produtos WHERE codigo = ?"), {codigo});
+    if (r.isEmpty())
+        return std::nullopt;
+    return Product{r[0].value(0).toString(), Money::fromSql(r[0].value(1))};
+}
+
+void start(const Db& db, int sessao)
+{
+    Transaction tr(db);
+    db.exec(QStringLiteral("DELETE FROM insertprod WHERE sessao = ?"), {sessao});
+    LabelRows::clear(db, sessao);
+    tr.commit();
+}
+
+int add(const Db& db, int sessao, const Line& l)
+{
+    return db
+        .scalar(QStringLiteral("INSERT INTO insertprod (codigo, descricao, pvp, etiquetas, qtd, sessao) "
+                               "VALUES (?, ?, ?, ?, ?, ?) RETURNING autof"),
+                {l.codigo, l.descricao, l.pvp.toVariant(), l.etiquetas, l.qtd.toVariant(), sessao})
+        .toInt();
+}
+
+void remove(const Db& db, int sessao, int autof)
+{
+    db.exec(QStringLiteral("DELETE FROM insertprod WHERE autof = ? AND sessao = ?"), {autof, sessao});
+}
+
+QList<Line> lines(const Db& db, int sessao)
+{
+    QList<Line> out;
+    QSqlQuery q = db.query(QStringLiteral("SELECT autof, codigo, descricao, pvp, etiquetas, qtd FROM insertprod "
+                                          "WHERE sessao = ? ORDER BY autof"),
+                           {sessao});
+    while (q.next())
+        out.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), Money::fromSql(q.value(3)),
+                    q.value(4).toInt(), Money::fromSql(q.value(5))});
+    return out;
+}
+
+Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel)
+{
+    const auto format = LabelFormat(s.LabelType);
+    const bool sheet = s.LabelType >= 1 && s.LabelType <= 4;
+    Outcome out;
+    Transaction tr(db);
+    LabelRows::clear(db, sessao);
+    for (const Line& l : lines(db, sessao)) {
+        if (l.qtd > Money()) {
+            db.exec(QStringLiteral("UPDATE produtos SET precovenda = ? WHERE codigo = ?"),
+                    {l.pvp.toVariant(), l.codigo});
+            // A delivery raises the replenishment level only when it was lower: it is a level, not a quantity.
+            db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia, stkmin, stkmax) "
+                                   "SELECT codigo, ?, 0, ? FROM produtos WHERE codigo = ? "
+                                   "ON CONFLICT (codigo) DO UPDATE SET "
+                                   "existencia = COALESCE(existencias.existencia, 0) + EXCLUDED.existencia, "
+                                   "stkmax = GREATEST(COALESCE(existencias.stkmax, 0), EXCLUDED.stkmax)"),
+                    {l.qtd.toVariant(), l.qtd.toVariant(), l.codigo});
+        }
+        if (l.etiquetas <= 0 || (format != LabelFormat::Individual && !sheet))
+            continue;
+        const QList<QSqlRecord> p = db.rows(
+            QStringLiteral("SELECT descricao, referencia, precovenda, codbarras FROM produtos WHERE codigo = ?"),
+            {l.codigo});
+        if (p.isEmpty())
+            continue;
+        ShelfLabel label{s.Titulo, QString::number(l.codigo), p[0].value(0).toString(), Money::fromSql(p[0].value(2)),
+                         p[0].value(3).toString()};
+        if (!sheet) {
+            if (s.ByReference)
+                label.descricao = p[0].value(1).toString();
+            for (int i = 0; i < l.etiquetas; ++i)
+                out.single.append(label);
+        } else {
+            LabelRows::add(db, sessao, label, l.etiquetas);
+            out.sheet = true;
+        }
+    }
+    if (out.sheet)
+        LabelRows::addBlanks(db, sessao, std::max(0, startLabel - 1));
+    tr.commit();
+    return out;
+}
+
+bool print(const Db& db, int sessao, const LabelSettings& s, const Outcome& o)
+{
+    for (const ShelfLabel& label : o.single)
+        if (!SingleLabelReport(label, s)->print())
+            return false;
+    return !o.sheet || LabelSheetReport(LabelFormat(s.LabelType), LabelRows::read(db, sessao), s)->print();
+}
+
+} // namespace DirectEntry

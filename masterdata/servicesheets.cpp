@@ -1,0 +1,68 @@
+#include "masterdata/servicesheets.h"
+
+#include <QSqlRecord>
+
+namespace ServiceSheets {
+
+const MasterTable& table()
+{
+    static const MasterTable t{QStringLiteral("folhaservicos"),
+                               {QStringLiteral("descricao"), QStringLiteral("codbarras"), QStringLiteral("mostrapreco"),
+                                QStringLiteral("posicao")},
+                               QStringLiteral("codigo"),
+                               AlreadyOnSheet,
+                               QStringLiteral("produto"),
+                               {},
+                               std::nullopt};
+    return t;
+}
+
+std::optional<Entry> fromProduct(const Db& db, int codigo)
+{
+    const QList<QSqlRecord> r = db.rows(
+        QStringLiteral("SELECT codigo, descricao, precovenda, codbarras FROM produtos WHERE codigo = ?"), {codigo});
+    if (r.isEmpty())
+        return std::nullopt;
+    Entry e;
+    e.codigo = codigo;
+    e.descricao = r[0].value(1).toString();
+    e.precovenda = Money::fromSql(r[0].value(2));
+    e.codbarras = r[0].value(3).toString();
+    e.mostrapreco = true;
+    return e;
+}
+
+std::optional<Entry> fromSheet(const Db& db, int codigo)
+{
+    const QList<QSqlRecord> r =
+        db.rows(QStringLiteral("SELECT f.codigo, f.descricao, f.codbarras, f.mostrapreco, f.posicao, p.precovenda "
+                               "FROM folhaservicos AS f JOIN produtos AS p ON f.codigo = p.codigo "
+                               "WHERE f.codigo = ?"),
+                {codigo});
+    if (r.isEmpty())
+        return std::nullopt;
+    return Entry{codigo,
+                 r[0].value(1).toString(),
+                 r[0].value(2).toString(),
+                 r[0].value(3).toInt() != 0,
+                 r[0].value(4).toInt(),
+                 Money::fromSql(r[0].value(5))};
+}
+
+bool onSheet(const Db& db, int codigo)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM folhaservicos WHERE codigo = ?"), {codigo}).toInt() > 0;
+}
+
+QVariantMap values(const Entry& e, SaveMode mode)
+{
+    QVariantMap v{{QStringLiteral("codigo"), e.codigo},
+                  {QStringLiteral("descricao"), e.descricao},
+                  {QStringLiteral("mostrapreco"), e.mostrapreco ? 1 : 0},
+                  {QStringLiteral("posicao"), e.posicao}};
+    if (mode == SaveMode::Add)
+        v.insert(QStringLiteral("codbarras"), e.codbarras);
+    return v;
+}
+
+} // namespace ServiceSheets
