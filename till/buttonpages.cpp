@@ -93,34 +93,22 @@ int ButtonPages::LoadTopProducts()
     return loadFrom(QStringLiteral("WHERE produtos.top=1 AND produtos.retalho=1"), {});
 }
 
-int ButtonPages::SearchProducts(const QString& text, const std::function<void(int, int)>& progress)
+int ButtonPages::SearchProducts(const QString& text)
 {
-    clear();
     const QString wanted = FoldAccents(text.toUpper());
-    const QList<QSqlRecord> all = m_db.rows(
-        QStringLiteral("SELECT codigo, descricao, referencia FROM produtos WHERE retalho=1 ORDER BY codigo"));
-    if (progress)
-        progress(0, int(all.size()));
-    QVariantList matches;
-    int examined = 0;
-    for (const QSqlRecord& r : all) {
-        const auto holds = [&](const QString& field) {
-            return FoldAccents(field.toUpper()).contains(wanted);
-        };
-        if (!wanted.isEmpty() && (holds(r.value(1).toString()) || holds(r.value(2).toString())))
-            matches << r.value(0);
-        if (progress)
-            progress(++examined, int(all.size()));
+    if (wanted.isEmpty()) {
+        clear();
+        ProductCount = 0;
+        return 0;
     }
-    ProductCount = 0;
-    for (const QVariant& code : matches)
-        ProductCount += m_db.exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao, foto, precovenda, "
-                                                 "iva, unidade, balanca, tamcor, edicoes, precovariavel) "
-                                                 "SELECT ?::integer, q.* FROM (")
-                                      + ProductColumns + QStringLiteral("WHERE produtos.codigo=?) q"),
-                                  {run().SessionId, code});
-    startProductPage();
-    return ProductCount;
+    // One statement on the server, folded there as here (tavix_fold); the trigram indexes on the folded
+    // texts serve it. The text is a LIKE pattern only between the wildcards: its own % _ \ are literal.
+    QString pattern = wanted;
+    pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+    pattern = u'%' + pattern + u'%';
+    return loadFrom(QStringLiteral("WHERE produtos.retalho=1 AND (tavix_fold(produtos.descricao) LIKE ? "
+                                   "OR tavix_fold(produtos.referencia) LIKE ?)"),
+                    {pattern, pattern});
 }
 
 ButtonPages::ProductPage ButtonPages::productPage() const
