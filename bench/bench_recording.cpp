@@ -7,6 +7,8 @@
 #include "till/recording.h"
 
 #include <QCoreApplication>
+
+#include <clocale>
 #include <QMap>
 
 namespace {
@@ -39,14 +41,15 @@ SaleInput sale()
     return in;
 }
 
-std::string placeholders(int rows, int columns, int first = 1)
+// "($1::int, $2::numeric), ($3::int, ..." for `rows` rows of the given column types.
+std::string placeholders(int rows, const std::vector<const char*>& types, int first = 1)
 {
     std::string s;
     int n = first;
     for (int r = 0; r < rows; ++r) {
         s += r ? ", (" : "(";
-        for (int c = 0; c < columns; ++c)
-            s += (c ? ", $" : "$") + std::to_string(n++);
+        for (size_t c = 0; c < types.size(); ++c)
+            s += (c ? ", $" : "$") + std::to_string(n++) + "::" + types[c];
         s += ')';
     }
     return s;
@@ -67,20 +70,23 @@ std::vector<double> floorRuns(int runs)
             "(SELECT descricao FROM iva WHERE factor = c.iva ORDER BY codigo LIMIT 1) "
             "FROM consumo c WHERE c.sessao = $1 ORDER BY c.id");
     prepare(c, "stock",
-            "UPDATE existencias SET existencia = existencia + d.delta FROM (VALUES " + placeholders(Lines, 2) +
-                ") AS d (codigo, delta) WHERE existencias.codigo = d.codigo::int");
+            "UPDATE existencias SET existencia = existencia + d.delta FROM (VALUES " + placeholders(Lines, {"int", "numeric"}) +
+                ") AS d (codigo, delta) WHERE existencias.codigo = d.codigo");
     prepare(c, "vat",
             "WITH gone AS (DELETE FROM incidtemp WHERE sessao = $1) INSERT INTO incidtemp (sessao, ivacod, descricao, "
-            "incidencia, ivaval, total) VALUES " + placeholders(2, 6, 2));
+            "incidencia, ivaval, total) VALUES " +
+                placeholders(2, {"int", "int", "text", "numeric", "numeric", "numeric"}, 2));
     prepare(c, "number", "UPDATE numdoc SET tk = COALESCE(tk, 0) + 1 RETURNING tk");
     prepare(c, "vendas",
             "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, total, "
             "unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) VALUES " +
-                placeholders(Lines, 20));
+                placeholders(Lines, {"date", "int", "text", "int", "text", "int", "numeric", "numeric", "numeric",
+                                     "numeric", "numeric", "int", "int", "numeric", "text", "int", "int", "int",
+                                     "numeric", "numeric"}));
     prepare(c, "doc",
             "INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, datapag, "
             "tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) VALUES "
-            "($1, $2, 'TK', 0, '', $3, $4, 0, 1, 1, $1, 0, 1, now(), '', 0, 0, 1, '', '')");
+            "($1::date, $2::int, 'TK', 0, '', $3::numeric, $4::numeric, 0, 1, 1, $1::date, 0, 1, now(), '', 0, 0, 1, '', '')");
     const std::string day = text(Day.toString(Qt::ISODate));
     const std::string session = std::to_string(Session);
 
@@ -147,19 +153,28 @@ int main(int argc, char** argv)
 {
     setenv("TZ", "Atlantic/Azores", 0);
     QCoreApplication app(argc, argv);
+    setlocale(LC_NUMERIC, "C");
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
 
-    const bench::Figures floor = bench::figures(floorRuns(runs));
+    try {
+        const bench::Figures floor = bench::figures(floorRuns(runs));
 
-    bench::FreshDb fresh("rec");
-    Db db = fresh.open(QStringLiteral("cn"));
-    seed(db);
-    SaleRecorder recorder(db);
-    const SaleInput in = sale();
-    const auto ms = bench::timeRuns(runs, [&] { recorder.record(in); }, 5);
-    const quint64 before = bench::roundTrips();
-    recorder.record(in);
-    const double trips = double(bench::roundTrips() - before);
-    bench::report("recording a 20-line sale", bench::figures(ms), &floor, trips);
+        bench::FreshDb fresh("rec");
+        Db db = fresh.open(QStringLiteral("cn"));
+        seed(db);
+        SaleRecorder recorder(db);
+        const SaleInput in = sale();
+        const auto ms = bench::timeRuns(runs, [&] { recorder.record(in); }, 5);
+        const quint64 before = bench::roundTrips();
+        recorder.record(in);
+        const double trips = double(bench::roundTrips() - before);
+        bench::report("recording a 20-line sale", bench::figures(ms), &floor, trips);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     return 0;
 }

@@ -19,6 +19,8 @@
 #include "till/tillengine.h"
 
 #include <QCoreApplication>
+
+#include <clocale>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -79,7 +81,8 @@ void seedShop(const Db& db, int products)
             {products});
     db.exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status, saldoinicial) VALUES (?, 1, 1, 3, 1, 100)"),
             {Day});
-    db.exec(QStringLiteral("ANALYZE"));
+    // As the server's autovacuum would have: the trigram indexes' pending entries merged, statistics taken.
+    db.exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
 QString barcode(int code) { return QString::number(5600000000000LL + code); }
@@ -193,8 +196,7 @@ void scan(const Options& o)
             trips = bench::roundTrips() - before;
         }
         if (till.lines().size() != perSale) {
-            std::fprintf(stderr, "scan: %lld lines on the screen, %d expected\n", qint64(till.lines().size()), perSale);
-            std::exit(1);
+            throw std::runtime_error("scan: the lines on the screen are not the lines scanned");
         }
         till.ClearSale();
     }
@@ -236,8 +238,7 @@ void cashButton(const Options& o)
             ms.push_back(since(start));
         trips = bench::roundTrips() - before;
         if (till.hasLines()) {
-            std::fprintf(stderr, "cash: the sale was not recorded\n");
-            std::exit(1);
+            throw std::runtime_error("cash: the sale was not recorded");
         }
     }
     QDir::setCurrent(old);
@@ -280,7 +281,7 @@ void closing(const Options& o)
                                "SELECT %1, g, (ARRAY['TK','VD','FA','NC'])[g % 4 + 1], 0, '', 10, "
                                "CASE WHEN g % 4 = 3 THEN -12.3 ELSE 12.3 END, 0, 3, 1, %1, 0, "
                                "CASE WHEN g % 10 = 0 THEN 9 ELSE 1 + g % 4 END, now(), 0, 0, %2 "
-                               "FROM (SELECT ?::date AS day) p, generate_series(?, ?) g")
+                               "FROM (SELECT ?::date AS day) p, generate_series(?::int, ?::int) g")
                     .arg(date, idcx),
                 {Day, from, from + count - 1});
         db.exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
@@ -295,7 +296,7 @@ void closing(const Options& o)
     // Numbers run on from the history into the day: (doc, numero) is unique.
     documents(1, history, QStringLiteral("p.day - 1 - g % 400"), QStringLiteral("1000 + g % 400"));
     documents(history + 1, day, QStringLiteral("p.day"), QStringLiteral("1"));
-    db.exec(QStringLiteral("ANALYZE"));
+    db.exec(QStringLiteral("VACUUM ANALYZE"));
     tillState();
     CashClosing c(db, 1, Day, CashDesk::Till);
     const auto ms = bench::timeRuns(runs, [&] {
@@ -315,6 +316,7 @@ int main(int argc, char** argv)
 {
     setenv("TZ", "Atlantic/Azores", 0);
     QCoreApplication app(argc, argv);
+    setlocale(LC_NUMERIC, "C");
     Options o;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -348,6 +350,9 @@ int main(int argc, char** argv)
         }
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     return 0;

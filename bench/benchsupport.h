@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,7 +42,6 @@ public:
     explicit FreshDb(const char* tag)
         : m_name(QStringLiteral("bench_%1_%2").arg(QLatin1String(tag)).arg(getpid()))
     {
-        admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
         admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE tavix_template").arg(m_name));
     }
     ~FreshDb()
@@ -77,8 +77,9 @@ public:
                                      .toStdString();
         PGconn* c = PQconnectdb(info.c_str());
         if (PQstatus(c) != CONNECTION_OK) {
-            std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
-            std::exit(1);
+            const std::string error = std::string("libpq: ") + PQerrorMessage(c);
+            PQfinish(c);
+            throw std::runtime_error(error);
         }
         m_pq.push_back(c);
         return c;
@@ -103,8 +104,9 @@ inline void check(PGconn* c, PGresult* r)
 {
     const ExecStatusType s = PQresultStatus(r);
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "floor: %s\n", PQerrorMessage(c));
-        std::exit(1);
+        const std::string error = std::string("floor: ") + PQerrorMessage(c);
+        PQclear(r);
+        throw std::runtime_error(error); // unwinds through FreshDb, which drops its database
     }
 }
 

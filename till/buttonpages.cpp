@@ -101,8 +101,14 @@ int ButtonPages::SearchProducts(const QString& text)
         ProductCount = 0;
         return 0;
     }
-    // One statement on the server, folded there as here (tavix_fold); the trigram indexes on the folded
-    // texts serve it. The text is a LIKE pattern only between the wildcards: its own % _ \ are literal.
+    // One statement on the server, folded there as here (tavix_fold). From three characters on, the trigram
+    // indexes on the folded texts serve it (the text is a LIKE pattern only between the wildcards: its own
+    // %, _ and \ are literal); a shorter text has no trigram and matches much of the catalogue, which one
+    // pass over the table finds faster than the index.
+    if (wanted.size() < 3)
+        return loadFrom(QStringLiteral("WHERE produtos.retalho=1 AND (strpos(tavix_fold(produtos.descricao), ?) > 0 "
+                                       "OR strpos(tavix_fold(produtos.referencia), ?) > 0)"),
+                        {wanted, wanted});
     QString pattern = wanted;
     pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
     pattern = u'%' + pattern + u'%';

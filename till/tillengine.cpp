@@ -217,19 +217,15 @@ void TillEngine::RecalcTotals()
     showTotals();
 }
 
-void TillEngine::totalsFromLines()
+void TillEngine::addToTotals(const QList<QSqlRecord>& added)
 {
+    // The totals held are those of the lines held before these, as every change of consumo ends in
+    // RecalcTotals or here.
     TillSale& s = sale();
     m_ttlcd.stop();
-    s.TillTotal = Money();
-    s.TillArticleCount = 0;
-    if (!m_lines.isEmpty()) {
-        const int qtd = m_lines.first().indexOf(QStringLiteral("qtd"));
-        const int valor = m_lines.first().indexOf(QStringLiteral("valor"));
-        for (const QSqlRecord& r : m_lines) {
-            s.TillTotal += moneyOf(r.value(valor));
-            s.TillArticleCount += articleIncrement(moneyOf(r.value(qtd)));
-        }
+    for (const QSqlRecord& r : added) {
+        s.TillTotal += moneyOf(r.value(QStringLiteral("valor")));
+        s.TillArticleCount += articleIncrement(moneyOf(r.value(QStringLiteral("qtd"))));
     }
     showTotals();
 }
@@ -269,7 +265,9 @@ void TillEngine::ClearSale()
     s.resetPerSale();
     s.PrintEnabled = true;
     m_host->showTotalButton(QStringLiteral("TOTAL"));
-    totalsFromLines();
+    s.TillTotal = Money();
+    s.TillArticleCount = 0;
+    addToTotals({});
     m_host->showLines();
     if (settings().DefaultDocument == 0)
         bttkClick();
@@ -585,7 +583,7 @@ void TillEngine::insertLine(const NewLine& l)
     m_lines += added;
     m_currentRow = int(m_lines.size()) - 1;
     m_host->showLines();
-    totalsFromLines();
+    addToTotals(added);
 }
 
 // The common path of a product from the catalogue (code, barcode, reference) or from a product button.

@@ -133,8 +133,8 @@ private:
     void addChosenProduct(const Product& p, Source source);
     bool chooseEdition(const Product& p, Source source);
     void insertLine(const NewLine& line);
-    // RecalcTotals from the lines held (they mirror consumo) instead of reading them again.
-    void totalsFromLines();
+    // RecalcTotals for lines just added, from their rows instead of reading the sale again.
+    void addToTotals(const QList<QSqlRecord>& added);
     // Deletes the session's lines and the credit notes listed for it.
     void deleteSale();
     // The totals' consequences: document kind, LED, display idle text and re-login time-out.

@@ -105,6 +105,9 @@ TEST_F(ButtonPagesTest, SearchIgnoresCaseAndAccentsInDescriptionOrReference)
     EXPECT_EQ(names(pages.productPage()), QStringList{QStringLiteral("Açúcar 50% menos")});
     EXPECT_EQ(pages.SearchProducts(QStringLiteral("f_a")), 1);
     EXPECT_EQ(names(pages.productPage()), QStringList{QStringLiteral("Ref_A")});
+    // Texts too short for the index take another road to the same rule.
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("_")), 1);
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("çú")), 2);
 }
 
 TEST_F(ButtonPagesTest, OnlyTwoOrMoreSubfamiliesMakeAList)
