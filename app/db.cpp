@@ -358,7 +358,8 @@ QString ConnectionParams::connectOptions() const
     // QPSQL sends moments as UTC: the session must convert them to the client's zone.
     QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     zone.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_/+-]")));
-    QString server = QStringLiteral("-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2")
+    // No JIT: the day's sums and listings cross its cost threshold and would spend more compiling than running.
+    QString server = QStringLiteral("-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2 -c jit=off")
                          .arg(lockTimeoutMs)
                          .arg(IdleInTransactionTimeoutMs);
     const int statement = qBound(0, statementTimeoutSeconds, MaxStatementTimeoutSeconds);

@@ -42,7 +42,9 @@ public:
     explicit FreshDb(const char* tag)
         : m_name(QStringLiteral("bench_%1_%2").arg(QLatin1String(tag)).arg(getpid()))
     {
-        admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE tavix_template").arg(m_name));
+        // TAVIX_BENCH_TEMPLATE names another template, e.g. one made from an older schema to compare with.
+        const QString from = qEnvironmentVariable("TAVIX_BENCH_TEMPLATE", QStringLiteral("tavix_template"));
+        admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, from));
     }
     ~FreshDb()
     {

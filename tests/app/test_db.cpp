@@ -197,6 +197,7 @@ TEST_F(DbLayer, ConnectionsCarryLockIdleAndStatementTimeOuts)
     p.statementTimeoutSeconds = 100000000; // more than the server takes: bounded, the session still opens
     const Db c = Db::open(p, QStringLiteral("timeouts"));
     EXPECT_EQ(c.scalar(QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("10s"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SHOW jit")).toString(), QStringLiteral("off"));
     EXPECT_EQ(c.scalar(QStringLiteral("SHOW idle_in_transaction_session_timeout")).toString(), QStringLiteral("2min"));
     EXPECT_EQ(c.scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("2147483s"));
     EXPECT_TRUE(p.connectOptions().contains(QStringLiteral("keepalives=1")));
