@@ -112,9 +112,15 @@ int ButtonPages::SearchProducts(const QString& text)
     QString pattern = wanted;
     pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
     pattern = u'%' + pattern + u'%';
-    return loadFrom(QStringLiteral("WHERE produtos.retalho=1 AND (tavix_fold(produtos.descricao) LIKE ? "
-                                   "OR tavix_fold(produtos.referencia) LIKE ?)"),
-                    {pattern, pattern});
+    // Planned for this text each time: a plan kept for every text would read the whole catalogue once wide
+    // texts have made the index look dear.
+    Transaction t(m_db);
+    m_db.exec(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
+    const int found = loadFrom(QStringLiteral("WHERE produtos.retalho=1 AND (tavix_fold(produtos.descricao) LIKE ? "
+                                              "OR tavix_fold(produtos.referencia) LIKE ?)"),
+                               {pattern, pattern});
+    t.commit();
+    return found;
 }
 
 ButtonPages::ProductPage ButtonPages::productPage() const
