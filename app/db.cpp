@@ -481,8 +481,17 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
         if (params.isEmpty()) {
             ++g_roundTrips;
             ok = q.exec(sql);
-        } else {
+        } else if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
             ok = runPrepared(db, q, sql, params, &stale);
+        } else {
+            // Other drivers (the SQLite backup files) bind their values themselves.
+            ++g_roundTrips;
+            ok = q.prepare(sql);
+            if (ok) {
+                for (const QVariant& p : params)
+                    q.addBindValue(toSql(p));
+                ok = q.exec();
+            }
         }
         if (ok)
             return q;
