@@ -262,6 +262,10 @@ void search(const Options& o)
         const auto ms = bench::timeRuns(runs, [&] { found = pages.SearchProducts(t); }, 2);
         const QString what = QStringLiteral("search \"%1\" in %2 products (%3 found)").arg(t).arg(products).arg(found);
         bench::report(what.toUtf8().constData(), bench::figures(ms));
+        // The selections' dead rows go as autovacuum would take them (the test server runs without it);
+        // otherwise each next clear walks them all.
+        db.exec(QStringLiteral("DELETE FROM prodtemp"));
+        db.exec(QStringLiteral("VACUUM prodtemp"));
     }
 }
 
