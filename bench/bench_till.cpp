@@ -248,7 +248,8 @@ void cashButton(const Options& o)
 void search(const Options& o)
 {
     const int products = o.smoke ? 2000 : o.products;
-    const int runs = o.smoke ? 3 : 30;
+    // A text that matches the whole of a million products takes seconds a run: fewer runs there.
+    const int runs = o.smoke ? 3 : products >= 1000000 ? 7 : 30;
     bench::FreshDb fresh("search");
     Db db = fresh.open(QStringLiteral("cn"));
     seedShop(db, products);
