@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QSqlDriver>
@@ -12,6 +13,8 @@
 #include <QTimeZone>
 
 #include <libpq-fe.h>
+
+#include <atomic>
 
 DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
@@ -107,6 +110,152 @@ OpenTransactions& openTransactions()
     return s;
 }
 
+// Statements prepared on each connection, by their text: parsed and planned once, then only executed. Kept
+// by connection name and forgotten when that connection's link is another one (reopened, or a new backend).
+// The values go into EXECUTE through the driver's own quoting, as the driver does for the statements it
+// prepares itself; every call gets a query object of its own, so a result still being read is never run
+// over by the next use of the same statement.
+class PreparedStatements
+{
+public:
+    static constexpr int Bound = 256; // per connection; the least recently used is dropped beyond it
+
+    struct Lookup
+    {
+        QString name;      // the prepared statement's name
+        bool known = false; // already prepared on this link
+        QString evicted;   // a statement to deallocate first to stay within the bound
+    };
+
+    Lookup find(const QString& connection, PGconn* link, const QString& sql)
+    {
+        QMutexLocker lock(&m_mutex);
+        Conn& c = current(connection, link);
+        Lookup r;
+        auto it = c.byText.find(sql);
+        if (it != c.byText.end()) {
+            it->lastUse = ++c.tick;
+            r.name = it->name;
+            r.known = true;
+            return r;
+        }
+        r.name = QStringLiteral("tvx_%1").arg(++c.next);
+        if (c.byText.size() >= Bound) {
+            auto oldest = c.byText.begin();
+            for (auto i = c.byText.begin(); i != c.byText.end(); ++i)
+                if (i->lastUse < oldest->lastUse)
+                    oldest = i;
+            r.evicted = oldest->name;
+            c.byText.erase(oldest);
+        }
+        return r;
+    }
+    void add(const QString& connection, PGconn* link, const QString& sql, const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        Conn& c = current(connection, link);
+        c.byText.insert(sql, {name, ++c.tick});
+    }
+    void drop(const QString& connection, const QString& sql)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_conns.find(connection);
+        if (it != m_conns.end())
+            it->byText.remove(sql);
+    }
+    void forget(const QString& connection)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_conns.remove(connection);
+    }
+    int count(const QString& connection)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_conns.constFind(connection);
+        return it == m_conns.cend() ? 0 : int(it->byText.size());
+    }
+
+private:
+    struct Entry
+    {
+        QString name;
+        quint64 lastUse = 0;
+    };
+    struct Conn
+    {
+        PGconn* link = nullptr;
+        int backend = 0;
+        quint64 tick = 0;
+        int next = 0;
+        QHash<QString, Entry> byText;
+    };
+    Conn& current(const QString& connection, PGconn* link)
+    {
+        Conn& c = m_conns[connection];
+        const int backend = link ? PQbackendPID(link) : 0;
+        if (c.link != link || c.backend != backend) {
+            c.byText.clear();
+            c.link = link;
+            c.backend = backend;
+        }
+        return c;
+    }
+
+    QMutex m_mutex;
+    QHash<QString, Conn> m_conns;
+};
+
+PreparedStatements& preparedStatements()
+{
+    static PreparedStatements s;
+    return s;
+}
+
+std::atomic<quint64> g_roundTrips{0};
+
+// '?' placeholders as the server numbers them ($1, $2 ...); a '?' inside quotes is text.
+QString numberedPlaceholders(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+        } else {
+            if (c == u'\'' || c == u'"')
+                quote = c;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A value as the driver writes it into a statement: NULL for a null value of any type.
+QString literal(const QSqlDriver* driver, const QVariant& v)
+{
+    bool null = !v.isValid() || v.isNull();
+    switch (v.userType()) {
+    case QMetaType::QString:
+        null = null || v.toString().isNull();
+        break;
+    case QMetaType::QByteArray:
+        null = null || v.toByteArray().isNull();
+        break;
+    default:
+        break;
+    }
+    QSqlField f(QString(), v.metaType());
+    if (!null)
+        f.setValue(v);
+    return driver->formatValue(f);
+}
+
 const QString LostSentence = QStringLiteral("Perdeu-se a ligação ao servidor de base de dados.");
 
 DbError lostError(const QString& serverText)
@@ -117,6 +266,7 @@ DbError lostError(const QString& serverText)
 // Closes and opens the connection again with the options it was given; throws when the server is still away.
 void reopen(QSqlDatabase& db)
 {
+    preparedStatements().forget(db.connectionName());
     db.close();
     if (!db.open())
         throw DbError(DbError::Kind::ConnectionLost,
@@ -208,7 +358,8 @@ QString ConnectionParams::connectOptions() const
     // QPSQL sends moments as UTC: the session must convert them to the client's zone.
     QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     zone.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_/+-]")));
-    QString server = QStringLiteral("-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2")
+    // No JIT: the day's sums and listings cross its cost threshold and would spend more compiling than running.
+    QString server = QStringLiteral("-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2 -c jit=off")
                          .arg(lockTimeoutMs)
                          .arg(IdleInTransactionTimeoutMs);
     const int statement = qBound(0, statementTimeoutSeconds, MaxStatementTimeoutSeconds);
@@ -234,6 +385,7 @@ Db Db::open(const ConnectionParams& params, const QString& connectionName)
     if (db.isOpen())
         db.close();
     openTransactions().remove(connectionName);
+    preparedStatements().forget(connectionName);
     db.setHostName(params.host);
     db.setPort(params.port > 0 ? params.port : -1);
     db.setDatabaseName(params.database);
@@ -270,6 +422,7 @@ void Db::remove(const QString& connectionName)
         db.close();
     }
     openTransactions().remove(connectionName);
+    preparedStatements().forget(connectionName);
     QSqlDatabase::removeDatabase(connectionName);
 }
 
@@ -324,9 +477,15 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
         QSqlQuery q(db);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         bool ok;
+        bool stale = false;
         if (params.isEmpty()) {
+            ++g_roundTrips;
             ok = q.exec(sql);
+        } else if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+            ok = runPrepared(db, q, sql, params, &stale);
         } else {
+            // Other drivers (the SQLite backup files) bind their values themselves.
+            ++g_roundTrips;
             ok = q.prepare(sql);
             if (ok) {
                 for (const QVariant& p : params)
@@ -341,11 +500,64 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
             reopen(db);
             continue;
         }
+        // A statement the server no longer holds as we prepared it is prepared again, where nothing is lost
+        // by trying once more.
+        if (stale && !lost && !inTx && attempt == 0)
+            continue;
         if (lost || lostState(q.lastError().nativeErrorCode()))
             openTransactions().remove(m_name);
         throw DbError::fromSql(q.lastError(), lost);
     }
 }
+
+bool Db::runPrepared(QSqlDatabase& db, QSqlQuery& q, const QString& sql, const QVariantList& params, bool* stale) const
+{
+    PGconn* link = pgconn(db);
+    PreparedStatements& cache = preparedStatements();
+    const PreparedStatements::Lookup found = cache.find(m_name, link, sql);
+    if (!found.evicted.isEmpty()) {
+        ++g_roundTrips;
+        QSqlQuery(db).exec(QStringLiteral("DEALLOCATE ") + found.evicted);
+    }
+    if (!found.known) {
+        ++g_roundTrips;
+        if (!q.exec(QStringLiteral("PREPARE ") + found.name + QStringLiteral(" AS ") + numberedPlaceholders(sql)))
+            return false;
+        cache.add(m_name, link, sql, found.name);
+    }
+    const QSqlDriver* driver = db.driver();
+    QString text = QStringLiteral("EXECUTE ") + found.name + QStringLiteral(" (");
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (i)
+            text += QStringLiteral(", ");
+        text += literal(driver, toSql(params[i]));
+    }
+    text += u')';
+    ++g_roundTrips;
+    if (q.exec(text))
+        return true;
+    // 26000: gone (DEALLOCATE ALL, DISCARD); 0A000: a table changed under a statement that selects "*".
+    const QString state = q.lastError().nativeErrorCode().trimmed();
+    if (state == QLatin1String("26000")) {
+        cache.forget(m_name);
+        *stale = true;
+    } else if (state == QLatin1String("0A000")) {
+        cache.drop(m_name, sql);
+        *stale = true;
+    }
+    return false;
+}
+
+quint64 Db::roundTrips() { return g_roundTrips.load(); }
+
+bool Db::hasLockTimeout() const
+{
+    static const QRegularExpression option(QStringLiteral("lock_timeout=(\\d+)"));
+    const QRegularExpressionMatch m = option.match(database().connectOptions());
+    return m.hasMatch() && m.captured(1).toLongLong() > 0;
+}
+
+int Db::preparedCount() const { return preparedStatements().count(m_name); }
 
 int Db::exec(const QString& sql, const QVariantList& params) const { return query(sql, params).numRowsAffected(); }
 
@@ -374,6 +586,7 @@ void Db::begin() const
     openTransactions().remove(m_name);
     if (broken(db))
         reopen(db);
+    ++g_roundTrips;
     if (!db.transaction()) {
         // BEGIN changes nothing, so a link that turns out dead is simply opened again.
         if (!broken(db))
@@ -394,6 +607,7 @@ void Db::commit() const
                       QStringLiteral("Perdeu-se a ligação ao servidor de base de dados antes de a operação ser "
                                      "gravada. A operação não foi gravada."),
                       QString());
+    ++g_roundTrips;
     if (!db.commit()) {
         const bool lost = broken(db);
         if (lost)
@@ -409,18 +623,22 @@ void Db::rollback() const
 {
     openTransactions().remove(m_name);
     QSqlDatabase db = database();
-    if (db.isValid() && !broken(db))
+    if (db.isValid() && !broken(db)) {
+        ++g_roundTrips;
         db.rollback();
+    }
 }
 
 bool Db::inTransaction() const { return openTransactions().contains(m_name); }
 
 bool Db::tableHasColumn(const QString& table, const QString& column) const
 {
-    return query(QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
-                                "AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)"),
-                 {table, column})
-        .next();
+    // The catalogue itself: information_schema's views cost tens of milliseconds on a database of this size.
+    return scalar(QStringLiteral("SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                 "WHERE c.relnamespace = current_schema()::regnamespace AND lower(c.relname) = lower(?) "
+                                 "AND lower(a.attname) = lower(?) AND a.attnum > 0 AND NOT a.attisdropped LIMIT 1"),
+                  {table, column})
+        .isValid();
 }
 
 QString Db::quoteName(const QString& name) const

@@ -78,7 +78,8 @@ struct ConnectionParams
 };
 
 // One connection to the shop's database, by Qt connection name. Cheap to copy.
-// Every statement is parameterised: values are bound with '?' placeholders, never spliced into text.
+// Every statement is parameterised: values are bound with '?' placeholders, never spliced into text. A
+// statement with values is prepared once per connection (a bounded set, by its text) and then only executed.
 class Db
 {
 public:
@@ -115,6 +116,13 @@ public:
 
     bool tableHasColumn(const QString& table, const QString& column) const;
 
+    // Statements sent to the server by every connection of the program so far (for measurements).
+    static quint64 roundTrips();
+    // Statements kept prepared on this connection.
+    int preparedCount() const;
+    // The connection was opened with a lock time-out of its own.
+    bool hasLockTimeout() const;
+
     // The driver's quoting of a name ("CF Anuladas") or a literal, for the few statements that take no
     // parameters (roles, databases).
     QString quoteName(const QString& name) const;
@@ -124,6 +132,9 @@ public:
     static QVariant toSql(const QVariant& v);
 
 private:
+    // Runs a statement with values, prepared once per link; *stale when the prepared form had gone.
+    bool runPrepared(QSqlDatabase& db, QSqlQuery& q, const QString& sql, const QVariantList& params, bool* stale) const;
+
     QString m_name;
 };
 

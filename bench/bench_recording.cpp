@@ -1,16 +1,15 @@
-// Recording a 20-line sale on the local server, against the floor of writing the same rows with one
-// multi-row statement per table in one transaction. Needs the throwaway server:
-//   eval "$(scripts/testpg.sh start)"; bench_recording; scripts/testpg.sh stop
-#include "app/db.h"
+// Recording a 20-line sale: the till's SaleRecorder against its floor, hand-written libpq with every
+// statement prepared once and the fewest round trips (the lines read, BEGIN, stock in one statement, the
+// VAT summary in one, the number, the lines in one multi-row insert, the document, COMMIT). Each runs on a
+// fresh database of its own, the floor first; both are dropped at the end.
+//   eval "$(scripts/testpg.sh start)"; bench_recording [runs]; scripts/testpg.sh stop
+#include "bench/benchsupport.h"
 #include "till/recording.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
-#include <QMap>
 
-#include <cstdio>
-#include <unistd.h>
+#include <clocale>
+#include <QMap>
 
 namespace {
 
@@ -18,34 +17,16 @@ constexpr int Lines = 20;
 constexpr int Session = 9;
 const QDate Day(2026, 5, 14);
 
-Db g_db;
-
-void prepare()
+void seed(const Db& db)
 {
-    const QString host = qEnvironmentVariable("TAVIX_TEST_PGHOST");
-    if (host.isEmpty()) {
-        std::fprintf(stderr, "TAVIX_TEST_PGHOST is not set: start the throwaway server first\n");
-        std::exit(2);
-    }
-    ConnectionParams p;
-    p.host = host;
-    p.port = qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") > 0 ? qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") : 5432;
-    p.user = QStringLiteral("postgres");
-    p.database = QStringLiteral("postgres");
-    const QString name = QStringLiteral("bench_rec_%1").arg(getpid());
-    Db admin = Db::open(p, QStringLiteral("admin"));
-    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-    admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE tavix_template").arg(name));
-    p.database = name;
-    g_db = Db::open(p, QStringLiteral("cn"));
-    g_db.exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
-    for (int i = 1; i <= Lines; ++i) {
-        g_db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (?, 100000)"), {i});
-        g_db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
-                                 "dcomercial, preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, "
-                                 "edicao, empid) VALUES (?, ?, ?, 2, 1.5, 2.7, ?, 10, 0, 3, 1, 0, 0, '', 0, 0, 0, 0, 0, 1)"),
-                  {Session, i, QStringLiteral("Artigo %1").arg(i), i % 3 ? 23 : 6});
-    }
+    db.exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
+    db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, 100000 FROM generate_series(1, ?) g"),
+            {Lines});
+    db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, "
+                           "preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid) "
+                           "SELECT ?, g, 'Artigo ' || g, 2, 1.5, 2.7, CASE WHEN g % 3 = 0 THEN 6 ELSE 23 END, 10, 0, 3, "
+                           "1, 0, 0, '', 0, 0, 0, 0, 0, 1 FROM generate_series(1, ?) g"),
+            {Session, Lines});
 }
 
 SaleInput sale()
@@ -60,100 +41,140 @@ SaleInput sale()
     return in;
 }
 
-void BM_RecordSale(benchmark::State& state)
+// "($1::int, $2::numeric), ($3::int, ..." for `rows` rows of the given column types.
+std::string placeholders(int rows, const std::vector<const char*>& types, int first = 1)
 {
-    SaleRecorder recorder(g_db);
-    const SaleInput in = sale();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(recorder.record(in).number);
+    std::string s;
+    int n = first;
+    for (int r = 0; r < rows; ++r) {
+        s += r ? ", (" : "(";
+        for (size_t c = 0; c < types.size(); ++c)
+            s += (c ? ", $" : "$") + std::to_string(n++) + "::" + types[c];
+        s += ')';
+    }
+    return s;
 }
 
-// The same rows as one recording writes, each table in one statement, values prepared beforehand.
-void BM_Floor(benchmark::State& state)
+std::string text(const QString& s) { return s.toStdString(); }
+
+// The floor: what a recording must do for this sale, and nothing else.
+std::vector<double> floorRuns(int runs)
 {
-    const QList<SaleLine> lines = SaleRecorder(g_db).readLines(Session);
-    const auto incid = SaleRecorder::Incidences(lines, {{6, QStringLiteral("Reduzida")}, {23, QStringLiteral("Normal")}});
-    QStringList vendasRows, stockRows, incidRows;
-    QVariantList stockParams, incidParams;
-    for (const SaleLine& l : lines) {
-        vendasRows << QStringLiteral("(?, ?, 'TK', ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 0, '', 0, 0, 1, 10, 0)");
-        stockRows << QStringLiteral("(?::int, ?::numeric)");
-        stockParams << l.codigo << (-l.qtd).toVariant();
-    }
-    for (const Incidence& i : incid) {
-        incidRows << QStringLiteral("(?, ?, ?, ?, ?, ?)");
-        incidParams << Session << i.ivacod << i.descricao << i.incidencia.toVariant() << i.ivaval.toVariant()
-                    << i.total.toVariant();
-    }
-    const QString vendas = QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, "
-                                          "valor, desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, "
-                                          "empid, dpercent, dcomercial) VALUES ") +
-                           vendasRows.join(QStringLiteral(", "));
-    const QString stock = QStringLiteral("UPDATE existencias SET existencia = existencia + d.delta FROM (VALUES ") +
-                          stockRows.join(QStringLiteral(", ")) +
-                          QStringLiteral(") AS d (codigo, delta) WHERE existencias.codigo = d.codigo");
-    const QString incidences =
-        QStringLiteral("INSERT INTO incidtemp (sessao, ivacod, descricao, incidencia, ivaval, total) VALUES ") +
-        incidRows.join(QStringLiteral(", "));
-    for (auto _ : state) {
-        Transaction t(g_db);
-        const int number = nextDocumentNumber(g_db, QStringLiteral("TK"));
-        QVariantList vendasParams;
-        for (const SaleLine& l : lines)
-            vendasParams << Day << number << l.codigo << l.descricao << l.iva << l.qtd.toVariant()
-                         << l.preco.toVariant() << l.net().toVariant() << l.discount().toVariant()
-                         << l.valor.toVariant();
-        g_db.exec(vendas, vendasParams);
-        g_db.exec(stock, stockParams);
-        g_db.exec(QStringLiteral("DELETE FROM incidtemp WHERE sessao = ?"), {Session});
-        g_db.exec(incidences, incidParams);
-        g_db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, "
-                                 "emp, pago, datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, "
-                                 "contribuinte, morada) VALUES (?, ?, 'TK', 0, '', 49, 54, 0, 1, 1, ?, 0, 1, now(), '', "
-                                 "0, 0, 1, '', '')"),
-                  {Day, number, Day});
-        t.commit();
-    }
+    bench::FreshDb fresh("rec_floor");
+    seed(fresh.open(QStringLiteral("seed")));
+    PGconn* c = fresh.pq();
+    using bench::prepare;
+    prepare(c, "lines",
+            "SELECT c.codigo, c.descricao, c.iva, c.qtd, c.preco, c.valor, c.desconto, c.dcomercial, c.unid1, "
+            "c.unid2, c.qtd2, c.comentario, c.cor, c.tamanho, c.empid, "
+            "(SELECT descricao FROM iva WHERE factor = c.iva ORDER BY codigo LIMIT 1) "
+            "FROM consumo c WHERE c.sessao = $1 ORDER BY c.id");
+    prepare(c, "stock",
+            "UPDATE existencias SET existencia = existencia + d.delta FROM (VALUES " + placeholders(Lines, {"int", "numeric"}) +
+                ") AS d (codigo, delta) WHERE existencias.codigo = d.codigo");
+    prepare(c, "vat",
+            "WITH gone AS (DELETE FROM incidtemp WHERE sessao = $1) INSERT INTO incidtemp (sessao, ivacod, descricao, "
+            "incidencia, ivaval, total) VALUES " +
+                placeholders(2, {"int", "int", "text", "numeric", "numeric", "numeric"}, 2));
+    prepare(c, "number", "UPDATE numdoc SET tk = COALESCE(tk, 0) + 1 RETURNING tk");
+    prepare(c, "vendas",
+            "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, total, "
+            "unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) VALUES " +
+                placeholders(Lines, {"date", "int", "text", "int", "text", "int", "numeric", "numeric", "numeric",
+                                     "numeric", "numeric", "int", "int", "numeric", "text", "int", "int", "int",
+                                     "numeric", "numeric"}));
+    prepare(c, "doc",
+            "INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, datapag, "
+            "tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) VALUES "
+            "($1::date, $2::int, 'TK', 0, '', $3::numeric, $4::numeric, 0, 1, 1, $1::date, 0, 1, now(), '', 0, 0, 1, '', '')");
+    const std::string day = text(Day.toString(Qt::ISODate));
+    const std::string session = std::to_string(Session);
+
+    return bench::timeRuns(runs, [&] {
+        PGresult* r = bench::run(c, "lines", {session});
+        const int n = PQntuples(r);
+        struct L
+        {
+            std::vector<std::string> v;
+            Money qtd, preco, valor;
+            int iva;
+        };
+        std::vector<L> lines(n);
+        QMap<int, std::pair<Money, std::string>> vat;
+        Money gross, net;
+        for (int i = 0; i < n; ++i) {
+            L& l = lines[i];
+            for (int k = 0; k < 16; ++k)
+                l.v.emplace_back(PQgetvalue(r, i, k));
+            l.iva = std::atoi(l.v[2].c_str());
+            l.qtd = *Money::parse(QString::fromStdString(l.v[3]));
+            l.preco = *Money::parse(QString::fromStdString(l.v[4]));
+            l.valor = *Money::parse(QString::fromStdString(l.v[5]));
+            vat[l.iva].first += l.valor;
+            vat[l.iva].second = l.v[15];
+            gross += l.valor;
+            net += Money::mulDiv(l.valor, Money::fromUnits(100), Money::fromUnits(l.iva + 100));
+        }
+        PQclear(r);
+        bench::simple(c, "BEGIN");
+        std::vector<std::string> stock;
+        for (const L& l : lines) {
+            stock.push_back(l.v[0]);
+            stock.push_back(text((-l.qtd).toSql()));
+        }
+        bench::runClear(c, "stock", stock);
+        std::vector<std::string> summary{session};
+        for (auto it = vat.cbegin(); it != vat.cend(); ++it) {
+            const Money base = Money::mulDiv(it->first, Money::fromUnits(100), Money::fromUnits(it.key() + 100));
+            summary.insert(summary.end(), {session, std::to_string(it.key()), it->second, text(base.toSql()),
+                                           text((it->first - base).toSql()), text(it->first.toSql())});
+        }
+        bench::runClear(c, "vat", summary);
+        r = bench::run(c, "number", {});
+        const std::string number = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        std::vector<std::string> rows;
+        for (const L& l : lines) {
+            const Money lineNet = Money::mulDiv(l.valor, Money::fromUnits(100), Money::fromUnits(l.iva + 100));
+            const Money d = Money::mul(l.preco, l.qtd) - l.valor;
+            rows.insert(rows.end(), {day, number, "TK", l.v[0], l.v[1], l.v[2], l.v[3], l.v[4], text(lineNet.toSql()),
+                                     text((d > Money() ? d : Money()).toSql()), l.v[5], l.v[8], l.v[9], l.v[10],
+                                     l.v[11], l.v[12], l.v[13], l.v[14], l.v[6], l.v[7]});
+        }
+        bench::runClear(c, "vendas", rows);
+        bench::runClear(c, "doc", {day, number, text(net.toSql()), text(gross.toSql())});
+        bench::simple(c, "COMMIT");
+    }, 5);
 }
-
-// Keeps the medians of the runs to print their ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                m_median[QString::fromStdString(r.run_name.function_name)] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double rec = m_median.value(QStringLiteral("BM_RecordSale"));
-        const double floor = m_median.value(QStringLiteral("BM_Floor"));
-        if (rec > 0 && floor > 0)
-            std::printf("\nmedian of a %d-line sale: %.3f ms recorded, %.3f ms floor, ratio %.2f (target < 3)\n",
-                        Lines, rec, floor, rec / floor);
-    }
-
-private:
-    QMap<QString, double> m_median;
-};
 
 } // namespace
-
-BENCHMARK(BM_RecordSale)->Unit(benchmark::kMillisecond)->Repetitions(7)->MinTime(0.3);
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Repetitions(7)->MinTime(0.3);
 
 int main(int argc, char** argv)
 {
     setenv("TZ", "Atlantic/Azores", 0);
     QCoreApplication app(argc, argv);
-    prepare();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    setlocale(LC_NUMERIC, "C");
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+
+    try {
+        const bench::Figures floor = bench::figures(floorRuns(runs));
+
+        bench::FreshDb fresh("rec");
+        Db db = fresh.open(QStringLiteral("cn"));
+        seed(db);
+        SaleRecorder recorder(db);
+        const SaleInput in = sale();
+        const auto ms = bench::timeRuns(runs, [&] { recorder.record(in); }, 5);
+        const quint64 before = bench::roundTrips();
+        recorder.record(in);
+        const double trips = double(bench::roundTrips() - before);
+        bench::report("recording a 20-line sale", bench::figures(ms), &floor, trips);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     return 0;
 }

@@ -93,34 +93,34 @@ int ButtonPages::LoadTopProducts()
     return loadFrom(QStringLiteral("WHERE produtos.top=1 AND produtos.retalho=1"), {});
 }
 
-int ButtonPages::SearchProducts(const QString& text, const std::function<void(int, int)>& progress)
+int ButtonPages::SearchProducts(const QString& text)
 {
-    clear();
     const QString wanted = FoldAccents(text.toUpper());
-    const QList<QSqlRecord> all = m_db.rows(
-        QStringLiteral("SELECT codigo, descricao, referencia FROM produtos WHERE retalho=1 ORDER BY codigo"));
-    if (progress)
-        progress(0, int(all.size()));
-    QVariantList matches;
-    int examined = 0;
-    for (const QSqlRecord& r : all) {
-        const auto holds = [&](const QString& field) {
-            return FoldAccents(field.toUpper()).contains(wanted);
-        };
-        if (!wanted.isEmpty() && (holds(r.value(1).toString()) || holds(r.value(2).toString())))
-            matches << r.value(0);
-        if (progress)
-            progress(++examined, int(all.size()));
+    if (wanted.isEmpty()) {
+        clear();
+        ProductCount = 0;
+        return 0;
     }
-    ProductCount = 0;
-    for (const QVariant& code : matches)
-        ProductCount += m_db.exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao, foto, precovenda, "
-                                                 "iva, unidade, balanca, tamcor, edicoes, precovariavel) "
-                                                 "SELECT ?::integer, q.* FROM (")
-                                      + ProductColumns + QStringLiteral("WHERE produtos.codigo=?) q"),
-                                  {run().SessionId, code});
-    startProductPage();
-    return ProductCount;
+    // One statement on the server, folded there as here (tavix_fold). From three characters on, the trigram
+    // indexes on the folded texts serve it (the text is a LIKE pattern only between the wildcards: its own
+    // %, _ and \ are literal); a shorter text has no trigram and matches much of the catalogue, which one
+    // pass over the table finds faster than the index.
+    if (wanted.size() < 3)
+        return loadFrom(QStringLiteral("WHERE produtos.retalho=1 AND (strpos(tavix_fold(produtos.descricao), ?) > 0 "
+                                       "OR strpos(tavix_fold(produtos.referencia), ?) > 0)"),
+                        {wanted, wanted});
+    QString pattern = wanted;
+    pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+    pattern = u'%' + pattern + u'%';
+    // Planned for this text each time: a plan kept for every text would read the whole catalogue once wide
+    // texts have made the index look dear.
+    Transaction t(m_db);
+    m_db.exec(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
+    const int found = loadFrom(QStringLiteral("WHERE produtos.retalho=1 AND (tavix_fold(produtos.descricao) LIKE ? "
+                                              "OR tavix_fold(produtos.referencia) LIKE ?)"),
+                               {pattern, pattern});
+    t.commit();
+    return found;
 }
 
 ButtonPages::ProductPage ButtonPages::productPage() const

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 
 // The VAT rate a product sells at, as SQL over produtos LEFT JOIN iva ON iva.codigo = produtos.iva: the
 // factor of its VAT row, or its VAT code (codes equal rates) when that row is missing. Buttons and codes
@@ -65,8 +64,8 @@ public:
     int LoadSubfamilyProducts(int subfamily);
     int LoadTopProducts();
     // Products sold at retail whose description or, failing that, reference holds the text, ignoring case
-    // and accents. An empty text finds nothing. `progress` is told the count, then each product examined.
-    int SearchProducts(const QString& text, const std::function<void(int examined, int total)>& progress = {});
+    // and accents. An empty text finds nothing.
+    int SearchProducts(const QString& text);
 
     ProductPage productPage() const;
     void productsUp() { ProductPageStart -= ProductsPerPage; }

@@ -7,6 +7,12 @@
 
 namespace {
 
+// The split-payment parts of one document of the outer query, found through docpag's (doc, numero) index:
+// the day's documents lead, so the sums never read the parts of the whole history (OFFSET 0 keeps the
+// planner from turning this back into a join over all of docpag).
+const QString PartsOfDocument = QStringLiteral("SELECT docpag.tipo, docpag.valor FROM docpag WHERE docpag.doc = "
+                                               "documentos.doc AND docpag.numero = documentos.numero OFFSET 0");
+
 Money sumOf(const QVariant& v)
 {
     return v.isValid() && !v.isNull() ? Money::fromSql(v) : Money();
@@ -118,12 +124,12 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
                              session);
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
-    q = m_db.query(QStringLiteral("SELECT docpag.tipo, SUM(docpag.valor) FROM docpag INNER JOIN documentos "
-                                  "ON docpag.doc = documentos.doc AND docpag.numero = documentos.numero "
-                                  "WHERE documentos.idcx = ? AND documentos.data = ? "
-                                  "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
-                                  "AND documentos.anulado = 0 AND documentos.pago = 1 AND documentos.pagamento = 9 "
-                                  "AND docpag.tipo IN (1, 2, 3, 4, 8) GROUP BY docpag.tipo"),
+    q = m_db.query(QStringLiteral("SELECT p.tipo, SUM(p.valor) FROM documentos CROSS JOIN LATERAL (") +
+                       PartsOfDocument + QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
+                                                        "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
+                                                        "AND documentos.anulado = 0 AND documentos.pago = 1 "
+                                                        "AND documentos.pagamento = 9 AND p.tipo IN (1, 2, 3, 4, 8) "
+                                                        "GROUP BY p.tipo"),
                    session);
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
@@ -309,9 +315,8 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
                  {day});
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), true);
-    q = db.query(QStringLiteral("SELECT docpag.tipo, SUM(docpag.valor) FROM docpag INNER JOIN documentos "
-                                "ON docpag.doc = documentos.doc AND docpag.numero = documentos.numero "
-                                "WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY docpag.tipo"),
+    q = db.query(QStringLiteral("SELECT p.tipo, SUM(p.valor) FROM documentos CROSS JOIN LATERAL (") + PartsOfDocument +
+                     QStringLiteral(") p WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY p.tipo"),
                  {day});
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);

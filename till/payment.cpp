@@ -196,7 +196,8 @@ void TillPayments::display(int line, const QString& text)
 
 bool TillPayments::hasLines() const
 {
-    return m_db.scalar(QStringLiteral("SELECT 1 FROM consumo WHERE sessao = ? LIMIT 1"), {run().SessionId}).isValid();
+    // The lines on the screen are the session's consumo, read back after every change.
+    return m_till.hasLines();
 }
 
 bool TillPayments::cashSessionOpen()

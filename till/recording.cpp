@@ -150,7 +150,8 @@ QList<SaleLine> SaleRecorder::readLines(int session) const
     QSqlQuery q = m_db.query(
         QStringLiteral("SELECT c.id, c.codigo, c.descricao, c.iva, c.qtd, c.preco, c.valor, c.desconto, c.dcomercial, "
                        "c.unid1, c.unid2, c.qtd2, c.comentario, c.tamcor, c.cor, c.tamanho, c.edicoes, c.edicao, "
-                       "c.empid, e.codigo IS NOT NULL, p.precocompra, c.preco2 FROM consumo c "
+                       "c.empid, e.codigo IS NOT NULL, p.precocompra, c.preco2, "
+                       "(SELECT descricao FROM iva WHERE factor = c.iva ORDER BY codigo LIMIT 1) FROM consumo c "
                        "LEFT JOIN existencias e ON e.codigo = c.codigo LEFT JOIN produtos p ON p.codigo = c.codigo "
                        "WHERE c.sessao = ? ORDER BY c.id"),
         {session});
@@ -179,6 +180,7 @@ QList<SaleLine> SaleRecorder::readLines(int session) const
         l.stocked = q.value(19).toBool();
         l.precocompra = moneyOf(q.value(20));
         l.preco2 = moneyOf(q.value(21));
+        l.vatName = q.value(22).toString();
         lines << l;
     }
     return lines;
@@ -220,10 +222,10 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
         m_moved << l;
     }
 
+    // The rates' names came with the lines.
     QList<QPair<int, QString>> rates;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT factor, descricao FROM iva ORDER BY codigo"));
-    while (q.next())
-        rates.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const SaleLine& l : lines)
+        rates.append({l.iva, l.vatName});
 
     RecordedSale r;
     r.doc = in.CurrentDocType;
@@ -239,20 +241,25 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
     Transaction t(m_db);
     // A row another till keeps locked (a till frozen mid-recording) makes this sale fail after a while
     // instead of waiting for ever; a time-out the connection already has is kept.
-    m_db.exec(QStringLiteral("SELECT set_config('lock_timeout', ?, true) WHERE current_setting('lock_timeout') = '0'"),
-              {QStringLiteral("%1ms").arg(LockTimeoutMs)});
+    if (!m_db.hasLockTimeout())
+        m_db.exec(QStringLiteral("SELECT set_config('lock_timeout', ?, true) WHERE current_setting('lock_timeout') = '0'"),
+                  {QStringLiteral("%1ms").arg(LockTimeoutMs)});
     claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
         writePrices(lines);
     moveStock(in, m_moved);
 
-    m_db.exec(QStringLiteral("DELETE FROM incidtemp WHERE sessao = ?"), {in.SessionId});
-    QList<QVariantList> incid;
+    // The session's summary is replaced in one statement: the old rows go, the new ones come.
+    QVariantList incid{in.SessionId};
     for (const Incidence& i : r.incidences)
-        incid << QVariantList{in.SessionId, i.ivacod, i.descricao, money(i.incidencia), money(i.ivaval),
-                              money(i.total)};
-    execRows(m_db, QStringLiteral("INSERT INTO incidtemp (sessao, ivacod, descricao, incidencia, ivaval, total) VALUES "),
-             plain(6), incid);
+        incid << in.SessionId << i.ivacod << i.descricao << money(i.incidencia) << money(i.ivaval) << money(i.total);
+    if (r.incidences.isEmpty())
+        m_db.exec(QStringLiteral("DELETE FROM incidtemp WHERE sessao = ?"), incid);
+    else
+        m_db.exec(QStringLiteral("WITH gone AS (DELETE FROM incidtemp WHERE sessao = ?) INSERT INTO incidtemp "
+                                 "(sessao, ivacod, descricao, incidencia, ivaval, total) VALUES ") +
+                      valuesList(plain(6), int(r.incidences.size())),
+                  incid);
 
     // What the customer owes from now on: the whole of a sale on account, the invoiced part of a split payment.
     const Money debt = in.PaymentCode == 5 ? r.gross : in.isSplitInvoice() ? in.SplitInvoice : Money();
@@ -397,36 +404,32 @@ void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
         if (l.edicoes)
             edition[{l.codigo, l.edicao}] += change;
     }
-    // The rows are locked in key order first: tills selling the same products at once then wait for each
-    // other instead of locking them in whatever order an update meets them, which deadlocks.
-    QList<QVariantList> keys;
-    for (auto it = product.cbegin(); it != product.cend(); ++it)
-        keys << QVariantList{it.key()};
-    execRows(m_db, QStringLiteral("SELECT 1 FROM existencias WHERE codigo IN (VALUES "), {QStringLiteral("::int")}, keys,
-             QStringLiteral(") ORDER BY codigo FOR UPDATE"));
-    keys.clear();
-    for (auto it = colourSize.cbegin(); it != colourSize.cend(); ++it)
-        keys << QVariantList{std::get<0>(it.key()), std::get<1>(it.key()), std::get<2>(it.key())};
-    execRows(m_db, QStringLiteral("SELECT 1 FROM ExistenciasCT WHERE (codigo, cor, tamanho) IN (VALUES "),
-             {QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::int")}, keys,
-             QStringLiteral(") ORDER BY codigo, cor, tamanho FOR UPDATE"));
-
+    // Each statement locks its rows in key order before it changes them (the materialised CTE hands the
+    // update only rows it has locked, in that order): tills selling the same products at once then wait
+    // for each other instead of locking them in whatever order an update meets them, which deadlocks.
     QList<QVariantList> rows;
     for (auto it = product.cbegin(); it != product.cend(); ++it)
         rows << QVariantList{it.key(), money(it.value())};
-    execRows(m_db, QStringLiteral("UPDATE existencias SET existencia = COALESCE(existencia, 0) + d.delta FROM (VALUES "),
+    execRows(m_db, QStringLiteral("WITH d (codigo, delta) AS (VALUES "),
              {QStringLiteral("::int"), QStringLiteral("::numeric")}, rows,
-             QStringLiteral(") AS d (codigo, delta) WHERE existencias.codigo = d.codigo"));
+             QStringLiteral("), l AS MATERIALIZED (SELECT e.codigo FROM existencias e JOIN d ON d.codigo = e.codigo "
+                            "ORDER BY e.codigo FOR UPDATE OF e) "
+                            "UPDATE existencias SET existencia = COALESCE(existencia, 0) + d.delta FROM d JOIN l "
+                            "ON l.codigo = d.codigo WHERE existencias.codigo = d.codigo"));
 
     rows.clear();
     for (auto it = colourSize.cbegin(); it != colourSize.cend(); ++it)
         rows << QVariantList{std::get<0>(it.key()), std::get<1>(it.key()), std::get<2>(it.key()), money(it.value())};
-    execRows(m_db,
-             QStringLiteral("UPDATE ExistenciasCT SET existencia = COALESCE(existencia, 0) + d.delta FROM (VALUES "),
+    execRows(m_db, QStringLiteral("WITH d (codigo, cor, tamanho, delta) AS (VALUES "),
              {QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::numeric")},
              rows,
-             QStringLiteral(") AS d (codigo, cor, tamanho, delta) WHERE ExistenciasCT.codigo = d.codigo "
-                            "AND ExistenciasCT.cor = d.cor AND ExistenciasCT.tamanho = d.tamanho"));
+             QStringLiteral("), l AS MATERIALIZED (SELECT e.codigo, e.cor, e.tamanho FROM ExistenciasCT e JOIN d "
+                            "ON d.codigo = e.codigo AND d.cor = e.cor AND d.tamanho = e.tamanho "
+                            "ORDER BY e.codigo, e.cor, e.tamanho FOR UPDATE OF e) "
+                            "UPDATE ExistenciasCT SET existencia = COALESCE(existencia, 0) + d.delta FROM d JOIN l "
+                            "ON l.codigo = d.codigo AND l.cor = d.cor AND l.tamanho = d.tamanho "
+                            "WHERE ExistenciasCT.codigo = d.codigo AND ExistenciasCT.cor = d.cor "
+                            "AND ExistenciasCT.tamanho = d.tamanho"));
 
     // An edition without a stock row gets one holding the change.
     rows.clear();

@@ -78,6 +78,7 @@ struct SaleLine
     bool stocked = false; // the product has a row in existencias
     Money precocompra;    // the product's purchase price
     Money preco2;
+    QString vatName; // descricao of the first iva row whose factor is the line's rate
 
     // Value without VAT: valor / ((iva + 100) / 100), rounded once.
     Money net() const;

@@ -209,12 +209,30 @@ void TillEngine::RecalcTotals()
     m_ttlcd.stop();
     s.TillTotal = Money();
     s.TillArticleCount = 0;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT id, qtd, valor, preco, preco2 FROM consumo WHERE sessao=?"),
-                             {run().SessionId});
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT qtd, valor FROM consumo WHERE sessao=?"), {run().SessionId});
     while (q.next()) {
-        s.TillTotal += moneyOf(q.value(2));
-        s.TillArticleCount += articleIncrement(moneyOf(q.value(1)));
+        s.TillTotal += moneyOf(q.value(1));
+        s.TillArticleCount += articleIncrement(moneyOf(q.value(0)));
     }
+    showTotals();
+}
+
+void TillEngine::addToTotals(const QList<QSqlRecord>& added)
+{
+    // The totals held are those of the lines held before these, as every change of consumo ends in
+    // RecalcTotals or here.
+    TillSale& s = sale();
+    m_ttlcd.stop();
+    for (const QSqlRecord& r : added) {
+        s.TillTotal += moneyOf(r.value(QStringLiteral("valor")));
+        s.TillArticleCount += articleIncrement(moneyOf(r.value(QStringLiteral("qtd"))));
+    }
+    showTotals();
+}
+
+void TillEngine::showTotals()
+{
+    TillSale& s = sale();
     const Money maxTicket = settings().MaxTicketValue;
     if (maxTicket > Money()) {
         if (s.TillTotal >= maxTicket)
@@ -242,13 +260,15 @@ void TillEngine::ClearSale()
 {
     TillSale& s = sale();
     m_ttlcd.setInterval(10000);
-    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {run().SessionId});
+    deleteSale();
     s.DocCustomerCode = -1;
     s.resetPerSale();
     s.PrintEnabled = true;
     m_host->showTotalButton(QStringLiteral("TOTAL"));
-    RecalcTotals();
-    reopenLines();
+    s.TillTotal = Money();
+    s.TillArticleCount = 0;
+    addToTotals({});
+    m_host->showLines();
     if (settings().DefaultDocument == 0)
         bttkClick();
     else if (settings().DefaultDocument == 1)
@@ -256,19 +276,27 @@ void TillEngine::ClearSale()
     if (!s.IssueExcessCreditNote && settings().AskLogin == 1)
         m_ttlogin.start();
     m_host->hidePaymentPanel();
-    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao=?"), {run().SessionId});
     RestartLoginTimeout();
 }
 
 void TillEngine::ClearSaleLines()
 {
     m_ttlcd.setInterval(10000);
-    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {run().SessionId});
+    deleteSale();
     sale().resetPerSale();
     m_host->showTotalButton(QStringLiteral("TOTAL"));
-    reopenLines();
-    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao=?"), {run().SessionId});
+    m_host->showLines();
     RestartLoginTimeout();
+}
+
+void TillEngine::deleteSale()
+{
+    // The session's lines and credit notes go in one statement; no other till writes them, so there is
+    // nothing left to read back.
+    m_db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao=?) DELETE FROM consumo WHERE sessao=?"),
+              {run().SessionId, run().SessionId});
+    m_lines.clear();
+    m_currentRow = -1;
 }
 
 int TillEngine::CheckCashSession()
@@ -371,15 +399,19 @@ void TillEngine::EnterCode()
 {
     Ui::guarded([&] {
         const DecodedCode d = decodeEnteredCode(m_code, codeRules());
-        auto exists = [&](int code) {
-            return code >= 0 && m_db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=?"), {code}).isValid();
+        // The product row is read once, by whichever key found it, and goes straight to the line.
+        auto byCode = [&](int code) {
+            return code >= 0 ? readProduct(QStringLiteral("produtos.codigo=?"), code) : std::nullopt;
+        };
+        auto add = [&](const std::optional<Product>& p) {
+            if (!p)
+                unknownProduct();
+            else if (!sale().AddingLine && cashSessionUsable())
+                addChosenProduct(*p, Source::Catalogue);
         };
         switch (d.kind) {
         case DecodedCode::ByCode:
-            if (exists(d.code))
-                AddProductByCode(d.code);
-            else
-                unknownProduct();
+            add(byCode(d.code));
             break;
         case DecodedCode::Weighed:
             AddWeighedProduct(d.code, d.amount);
@@ -396,19 +428,12 @@ void TillEngine::EnterCode()
             return;
         case DecodedCode::Lookup: {
             // Barcodes and references match whatever their case (served by the indexes on upper(...)).
-            QVariant code = m_db.scalar(
-                QStringLiteral("SELECT codigo FROM produtos WHERE upper(codbarras)=upper(?) ORDER BY codigo LIMIT 1"),
-                {d.text});
-            if (!code.isValid())
-                code = m_db.scalar(
-                    QStringLiteral("SELECT codigo FROM produtos WHERE upper(referencia)=upper(?) ORDER BY codigo LIMIT 1"),
-                    {d.text});
-            if (code.isValid())
-                AddProductByCode(code.toInt());
-            else if (exists(d.code))
-                AddProductByCode(d.code);
-            else
-                unknownProduct();
+            auto p = readProduct(QStringLiteral("upper(produtos.codbarras)=upper(?)"), d.text);
+            if (!p)
+                p = readProduct(QStringLiteral("upper(produtos.referencia)=upper(?)"), d.text);
+            if (!p)
+                p = byCode(d.code);
+            add(p);
             break;
         }
         }
@@ -448,13 +473,18 @@ Money TillEngine::promotionOf(int code)
 
 std::optional<TillEngine::Product> TillEngine::readProduct(int code)
 {
+    return readProduct(QStringLiteral("produtos.codigo=?"), code);
+}
+
+std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where, const QVariant& key)
+{
     const QList<QSqlRecord> r = m_db.rows(
         QStringLiteral("SELECT produtos.codigo, produtos.descricao, produtos.precovenda, %1, produtos.unidade, "
                        "produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel, produtos.promocao, "
                        "produtos.inicioprom, produtos.fimprom, produtos.percentprom "
-                       "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva WHERE produtos.codigo=?")
-            .arg(ProductVatRateSql()),
-        {code});
+                       "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva WHERE %2 ORDER BY produtos.codigo LIMIT 1")
+            .arg(ProductVatRateSql(), where),
+        {key});
     if (r.isEmpty())
         return std::nullopt;
     const QSqlRecord& q = r[0];
@@ -542,15 +572,18 @@ bool TillEngine::chooseEdition(const Product& p, Source source)
 
 void TillEngine::insertLine(const NewLine& l)
 {
-    QSqlQuery q = m_db.query(
+    // The new row comes back whole and joins the lines already shown: the sale is not read again, so the
+    // three hundredth line costs what the first did.
+    const QList<QSqlRecord> added = m_db.rows(
         QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, unid1, unid2, "
                        "qtd2, tamcor, tamanho, cor, pr1, pr2, pr3, empid, desconto, dcomercial, edicoes, edicao) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING *"),
         {run().SessionId, l.codigo, l.descricao, l.qtd, l.valor, l.iva, l.preco, l.preco2, l.unid1, l.tamcor,
          l.tamanho, l.cor, l.pr1, l.pr2, l.pr3, l.empid, l.desconto, l.dcomercial, l.edicoes, l.edicao});
-    const int id = q.next() ? q.value(0).toInt() : -1;
-    reopenLines(id);
-    RecalcTotals();
+    m_lines += added;
+    m_currentRow = int(m_lines.size()) - 1;
+    m_host->showLines();
+    addToTotals(added);
 }
 
 // The common path of a product from the catalogue (code, barcode, reference) or from a product button.

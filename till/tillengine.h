@@ -124,6 +124,8 @@ private:
     bool cashSessionUsable();
     bool chooseEmployee();
     std::optional<Product> readProduct(int code);
+    // The first product (by code) that the condition on produtos, with one value, selects.
+    std::optional<Product> readProduct(const QString& where, const QVariant& key);
     std::optional<Product> productForLabel(int code);
     QString beginLineEdit(const QString& action);
     std::optional<Product> readButtonProduct(int code);
@@ -131,6 +133,12 @@ private:
     void addChosenProduct(const Product& p, Source source);
     bool chooseEdition(const Product& p, Source source);
     void insertLine(const NewLine& line);
+    // RecalcTotals for lines just added, from their rows instead of reading the sale again.
+    void addToTotals(const QList<QSqlRecord>& added);
+    // Deletes the session's lines and the credit notes listed for it.
+    void deleteSale();
+    // The totals' consequences: document kind, LED, display idle text and re-login time-out.
+    void showTotals();
     void rewriteCurrent(const QStringList& columns, const QVariantList& values);
     void ensureStockRow(int code);
     // Whether the current line at qtd x preco keeps the sale within its limit; says so when not.

@@ -52,6 +52,51 @@ TEST_F(DbLayer, ReportsErrorsAndRollsBackUncommittedWork)
     EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM r")).toInt(), 1);
 }
 
+TEST_F(DbLayer, StatementsArePreparedOncePerConnectionAndResultsStayTheirOwn)
+{
+    const QString name = QStringLiteral("prepared");
+    Db c = TestDb::open(databaseName(), name);
+    const auto prepared = [&](const QString& like) {
+        return c.scalar(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE ?"), {like})
+            .toInt();
+    };
+    const QString sql = QStringLiteral("SELECT ?::int + 1, ?::text, '?' || ?");
+
+    // A result being read is not overwritten by the next run of the same statement.
+    QSqlQuery first = c.query(sql, {1, QStringLiteral("um"), QStringLiteral("x")});
+    const quint64 before = Db::roundTrips();
+    QSqlQuery second = c.query(sql, {41, QString(), QStringLiteral("y")});
+    EXPECT_EQ(Db::roundTrips() - before, 1u); // executed only
+    ASSERT_TRUE(first.next());
+    EXPECT_EQ(first.value(0).toInt(), 2);
+    EXPECT_EQ(first.value(1).toString(), QStringLiteral("um"));
+    EXPECT_EQ(first.value(2).toString(), QStringLiteral("?x")); // a quoted ? is text
+    ASSERT_TRUE(second.next());
+    EXPECT_EQ(second.value(0).toInt(), 42);
+    EXPECT_TRUE(second.value(1).isNull()); // a null text binds NULL, as before
+    EXPECT_EQ(prepared(QStringLiteral("%$1::int + 1%")), 1);
+
+    // Prepared again wherever the server lost it: DEALLOCATE ALL, a table changed under "*", a new link.
+    c.exec(QStringLiteral("DEALLOCATE ALL"));
+    EXPECT_EQ(c.scalar(sql, {2, QStringLiteral("a"), QStringLiteral("b")}).toInt(), 3);
+    c.exec(QStringLiteral("CREATE TEMP TABLE wide (a INTEGER)"));
+    c.exec(QStringLiteral("INSERT INTO wide VALUES (7)"));
+    EXPECT_EQ(c.rows(QStringLiteral("SELECT * FROM wide WHERE a = ?"), {7}).first().count(), 1);
+    c.exec(QStringLiteral("ALTER TABLE wide ADD b INTEGER"));
+    EXPECT_EQ(c.rows(QStringLiteral("SELECT * FROM wide WHERE a = ?"), {7}).first().count(), 2);
+    db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {c.scalar(QStringLiteral("SELECT pg_backend_pid()"))});
+    QThread::msleep(50);
+    EXPECT_EQ(c.scalar(sql, {4, QStringLiteral("a"), QStringLiteral("b")}).toInt(), 5);
+    EXPECT_EQ(c.preparedCount(), 1);
+
+    // The set is bounded: the least used statements make room.
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT ?::int + %1").arg(i), {1}).toInt(), i + 1);
+    EXPECT_LE(prepared(QStringLiteral("%")), 256);
+    EXPECT_LE(c.preparedCount(), 256);
+    Db::remove(name);
+}
+
 TEST(DbConnect, AFailedConnectionIsAClearError)
 {
     ConnectionParams p;
@@ -152,6 +197,7 @@ TEST_F(DbLayer, ConnectionsCarryLockIdleAndStatementTimeOuts)
     p.statementTimeoutSeconds = 100000000; // more than the server takes: bounded, the session still opens
     const Db c = Db::open(p, QStringLiteral("timeouts"));
     EXPECT_EQ(c.scalar(QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("10s"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SHOW jit")).toString(), QStringLiteral("off"));
     EXPECT_EQ(c.scalar(QStringLiteral("SHOW idle_in_transaction_session_timeout")).toString(), QStringLiteral("2min"));
     EXPECT_EQ(c.scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("2147483s"));
     EXPECT_TRUE(p.connectOptions().contains(QStringLiteral("keepalives=1")));

@@ -91,14 +91,23 @@ TEST_F(ButtonPagesTest, SearchIgnoresCaseAndAccentsInDescriptionOrReference)
     addItem(2, QStringLiteral("Sumo"), 1, 0, 1, 0, QStringLiteral("xmacay"));
     addItem(3, QStringLiteral("Maçã grossista"), 1, 0, 0);
     addItem(4, QStringLiteral("Pera"), 1, 0, 1);
+    addItem(5, QStringLiteral("Açúcar 50% menos"), 1, 0, 1);
+    addItem(6, QStringLiteral("Açúcar 500g"), 1, 0, 1);
+    addItem(7, QStringLiteral("Ref_A"), 1, 0, 1);
+    addItem(8, QStringLiteral("RefXA"), 1, 0, 1);
     ButtonPages pages(db());
-    int total = -1, examined = 0;
-    EXPECT_EQ(pages.SearchProducts(QStringLiteral("maca"), [&](int e, int t) { examined = e; total = t; }), 2);
-    EXPECT_EQ(total, 3);
-    EXPECT_EQ(examined, 3);
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("maca")), 2);
     EXPECT_EQ(names(pages.productPage()), (QStringList{QStringLiteral("MAÇÃ VERDE"), QStringLiteral("Sumo")}));
     EXPECT_EQ(pages.SearchProducts(QString()), 0);
     EXPECT_TRUE(pages.productPage().products.isEmpty());
+    // The operator's % and _ are letters like any other, not wildcards.
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("ucar 50%")), 1);
+    EXPECT_EQ(names(pages.productPage()), QStringList{QStringLiteral("Açúcar 50% menos")});
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("f_a")), 1);
+    EXPECT_EQ(names(pages.productPage()), QStringList{QStringLiteral("Ref_A")});
+    // Texts too short for the index take another road to the same rule.
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("_")), 1);
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("çú")), 2);
 }
 
 TEST_F(ButtonPagesTest, OnlyTwoOrMoreSubfamiliesMakeAList)

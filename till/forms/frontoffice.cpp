@@ -702,14 +702,12 @@ void Tfrontoffice::btsrxClick()
     m_engine->RestartLoginTimeout();
     if (!ok)
         return;
+    // One statement does the search: the bar only says the till is busy.
     Taguarde wait(this);
+    wait.pb->setRange(0, 0);
     wait.show();
-    const int found = m_pages.SearchProducts(sale().PadText, [&](int examined, int total) {
-        wait.pb->setMaximum(total);
-        wait.pb->setValue(examined);
-        if (examined % 200 == 0)
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const int found = m_pages.SearchProducts(sale().PadText);
     if (found > 0)
         ShowProductPage();
     else

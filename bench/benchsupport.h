@@ -1,0 +1,203 @@
+#pragma once
+// What the benchmarks share: a fresh database from the template for each measured path (dropped when done,
+// whatever happens), a hand-written libpq connection for the floors, and p50/p99 of timed runs.
+// Needs the throwaway server: eval "$(scripts/testpg.sh start)".
+#include "app/db.h"
+
+#include <QString>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+inline ConnectionParams server(const QString& database = QStringLiteral("postgres"))
+{
+    if (qEnvironmentVariable("TAVIX_TEST_PGHOST").isEmpty()) {
+        std::fprintf(stderr, "TAVIX_TEST_PGHOST is not set: start the throwaway server first\n");
+        std::exit(2);
+    }
+    ConnectionParams p;
+    p.host = qEnvironmentVariable("TAVIX_TEST_PGHOST");
+    const int port = qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT");
+    p.port = port > 0 ? port : 5432;
+    p.user = QStringLiteral("postgres");
+    p.database = database;
+    return p;
+}
+
+// A database made from tavix_template for one measured path; dropped with the object, its connections first.
+class FreshDb
+{
+public:
+    explicit FreshDb(const char* tag)
+        : m_name(QStringLiteral("bench_%1_%2").arg(QLatin1String(tag)).arg(getpid()))
+    {
+        // TAVIX_BENCH_TEMPLATE names another template, e.g. one made from an older schema to compare with.
+        const QString from = qEnvironmentVariable("TAVIX_BENCH_TEMPLATE", QStringLiteral("tavix_template"));
+        admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, from));
+    }
+    ~FreshDb()
+    {
+        for (PGconn* c : m_pq)
+            PQfinish(c);
+        for (const QString& c : m_connections)
+            Db::remove(c);
+        try {
+            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "could not drop %s: %s\n", qPrintable(m_name), qPrintable(e.message()));
+        }
+    }
+    FreshDb(const FreshDb&) = delete;
+    FreshDb& operator=(const FreshDb&) = delete;
+
+    QString name() const { return m_name; }
+    // The project's connection, opened as the program opens its own.
+    Db open(const QString& connection)
+    {
+        m_connections << connection;
+        return Db::open(server(m_name), connection);
+    }
+    // A bare libpq connection for a floor.
+    PGconn* pq()
+    {
+        const ConnectionParams p = server(m_name);
+        const std::string info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                     .arg(p.host)
+                                     .arg(p.port)
+                                     .arg(p.user, m_name)
+                                     .toStdString();
+        PGconn* c = PQconnectdb(info.c_str());
+        if (PQstatus(c) != CONNECTION_OK) {
+            const std::string error = std::string("libpq: ") + PQerrorMessage(c);
+            PQfinish(c);
+            throw std::runtime_error(error);
+        }
+        m_pq.push_back(c);
+        return c;
+    }
+
+private:
+    static void admin(const QString& sql)
+    {
+        Db a = Db::open(server(), QStringLiteral("bench_admin"));
+        a.exec(sql);
+        Db::remove(QStringLiteral("bench_admin"));
+    }
+
+    QString m_name;
+    QStringList m_connections;
+    std::vector<PGconn*> m_pq;
+};
+
+// --- the floors' libpq: statements prepared once, text parameters, results checked ---
+
+inline void check(PGconn* c, PGresult* r)
+{
+    const ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+        const std::string error = std::string("floor: ") + PQerrorMessage(c);
+        PQclear(r);
+        throw std::runtime_error(error); // unwinds through FreshDb, which drops its database
+    }
+}
+
+inline void prepare(PGconn* c, const char* name, const std::string& sql)
+{
+    PGresult* r = PQprepare(c, name, sql.c_str(), 0, nullptr);
+    check(c, r);
+    PQclear(r);
+}
+
+// Runs a prepared statement; the caller clears the result.
+inline PGresult* run(PGconn* c, const char* name, const std::vector<std::string>& params)
+{
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const std::string& p : params)
+        values.push_back(p.c_str());
+    PGresult* r = PQexecPrepared(c, name, int(values.size()), values.data(), nullptr, nullptr, 0);
+    check(c, r);
+    return r;
+}
+
+inline void runClear(PGconn* c, const char* name, const std::vector<std::string>& params)
+{
+    PQclear(run(c, name, params));
+}
+
+inline void simple(PGconn* c, const char* sql)
+{
+    PGresult* r = PQexec(c, sql);
+    check(c, r);
+    PQclear(r);
+}
+
+// Statements the program sent so far (0 when measuring a build without the count).
+inline quint64 roundTrips()
+{
+#ifdef TAVIX_BENCH_BEFORE
+    return 0;
+#else
+    return Db::roundTrips();
+#endif
+}
+
+// --- timing ---
+
+struct Figures
+{
+    double p50 = 0;
+    double p99 = 0;
+};
+
+// Milliseconds of each call of `body`, after `warmup` untimed calls.
+inline std::vector<double> timeRuns(int runs, const std::function<void()>& body, int warmup = 0)
+{
+    for (int i = 0; i < warmup; ++i)
+        body();
+    std::vector<double> ms;
+    ms.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return ms;
+}
+
+inline Figures figures(std::vector<double> ms)
+{
+    Figures f;
+    if (ms.empty())
+        return f;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
+    f.p50 = at(0.50);
+    f.p99 = at(0.99);
+    return f;
+}
+
+inline void report(const char* what, const Figures& project, const Figures* floor = nullptr, double roundTrips = -1)
+{
+    std::printf("%-44s p50 %8.3f ms  p99 %8.3f ms", what, project.p50, project.p99);
+    if (floor)
+        std::printf("   floor p50 %7.3f  p99 %7.3f  ratio %.2f", floor->p50, floor->p99,
+                    floor->p50 > 0 ? project.p50 / floor->p50 : 0.0);
+    if (roundTrips >= 0)
+        std::printf("   %.0f round trips", roundTrips);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace bench
