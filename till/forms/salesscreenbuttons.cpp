@@ -148,8 +148,9 @@ void SalesScreenButtons::placeButtons()
     connectTo(add(pag, "btminus", QStringLiteral("-"), QRect(291, 242, 47, 56)), [] { SpotNumberMinus(); });
     connectTo(add(pag, "bt00", QStringLiteral("000"), QRect(240, 302, 98, 40)), [] { SpotNumberReset(); });
     connectTo(add(pag, "btctponto", QStringLiteral("Ponto"), QRect(240, 346, 98, 56)), [this] { btctpontoClick(); });
-    // The service sheet is offered only when it lists a product; the panel grows a row for it.
-    QPushButton* fserv = add(pag, "btprintfserv", QStringLiteral("Imprimir Folha de serviços"), QRect(8, 406, 330, 52));
+    // The service sheet is offered only when it lists a product; the panel grows a row for it, down to the
+    // screen's foot so that no button below peeks out under it.
+    QPushButton* fserv = add(pag, "btprintfserv", QStringLiteral("Imprimir Folha de serviços"), QRect(8, 410, 330, 56));
     connectTo(fserv, [this] {
         m_screen.hidePaymentPanel();
         m_screen.payments().btprintfservClick();
@@ -158,7 +159,7 @@ void SalesScreenButtons::placeButtons()
     Ui::guarded([&sheet] { sheet = HasServiceSheet(Db(QStringLiteral("cn"))); });
     fserv->setVisible(sheet);
     if (sheet)
-        pag->setGeometry(452, 116, 346, 466);
+        pag->setGeometry(452, 116, 346, 600 - 116 - 2);
 
     // The screen's own buttons stay under its panels when these open.
     for (const char* name : {"btlistup", "btlistdown", "btsus", "btrec", "btrato"})

@@ -273,6 +273,8 @@ TEST_F(TillWindows, ServiceSheetButtonOnlyWithASheetPrintsOnA4WhenSetSo)
     // The whole button lies inside the panel.
     EXPECT_TRUE(panel->rect().contains(button->geometry()));
     panel->show();
+    if (const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS"); !shots.isEmpty())
+        screen.grab().save(shots + QStringLiteral("/frontoffice_servicesheet.png"));
     button->click();
     ReportOutput::setPrintHandler(old);
     EXPECT_FALSE(panel->isVisible());
