@@ -471,6 +471,23 @@ Money TillEngine::promotionOf(int code)
                            moneyOf(r[0].value(3)), run().WorkDate);
 }
 
+// The product columns both reads share, in this order: codigo, descricao, precovenda, iva, unidade, balanca,
+// tamcor, edicoes, precovariavel.
+TillEngine::Product TillEngine::productFromRow(const QSqlRecord& q)
+{
+    Product p;
+    p.codigo = q.value(0).toInt();
+    p.descricao = q.value(1).toString();
+    p.precovenda = moneyOf(q.value(2));
+    p.iva = q.value(3).toInt();
+    p.unidade = q.value(4).toInt();
+    p.balanca = q.value(5).toInt() != 0;
+    p.tamcor = q.value(6).toInt() != 0;
+    p.edicoes = q.value(7).toInt() != 0;
+    p.precovariavel = q.value(8).toInt();
+    return p;
+}
+
 std::optional<TillEngine::Product> TillEngine::readProduct(int code)
 {
     return readProduct(QStringLiteral("produtos.codigo=?"), code);
@@ -488,16 +505,7 @@ std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where,
     if (r.isEmpty())
         return std::nullopt;
     const QSqlRecord& q = r[0];
-    Product p;
-    p.codigo = q.value(0).toInt();
-    p.descricao = q.value(1).toString();
-    p.precovenda = moneyOf(q.value(2));
-    p.iva = q.value(3).toInt();
-    p.unidade = q.value(4).toInt();
-    p.balanca = q.value(5).toInt() != 0;
-    p.tamcor = q.value(6).toInt() != 0;
-    p.edicoes = q.value(7).toInt() != 0;
-    p.precovariavel = q.value(8).toInt();
+    Product p = productFromRow(q);
     p.factor = promotionFactor(q.value(9).toInt(), q.value(10).toDateTime(), q.value(11).toDateTime(),
                                moneyOf(q.value(12)), run().WorkDate);
     return p;
@@ -511,17 +519,7 @@ std::optional<TillEngine::Product> TillEngine::readButtonProduct(int code)
         {run().SessionId, code});
     if (r.isEmpty())
         return std::nullopt;
-    const QSqlRecord& q = r[0];
-    Product p;
-    p.codigo = q.value(0).toInt();
-    p.descricao = q.value(1).toString();
-    p.precovenda = moneyOf(q.value(2));
-    p.iva = q.value(3).toInt();
-    p.unidade = q.value(4).toInt();
-    p.balanca = q.value(5).toInt() != 0;
-    p.tamcor = q.value(6).toInt() != 0;
-    p.edicoes = q.value(7).toInt() != 0;
-    p.precovariavel = q.value(8).toInt();
+    Product p = productFromRow(r[0]);
     p.factor = promotionOf(code);
     return p;
 }

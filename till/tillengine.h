@@ -123,6 +123,7 @@ private:
     void unknownProduct();
     bool cashSessionUsable();
     bool chooseEmployee();
+    static Product productFromRow(const QSqlRecord& q);
     std::optional<Product> readProduct(int code);
     // The first product (by code) that the condition on produtos, with one value, selects.
     std::optional<Product> readProduct(const QString& where, const QVariant& key);
