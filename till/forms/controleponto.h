@@ -1,18 +1,13 @@
 #pragma once
 
-#include "app/controls/ezform.h"
-#include "till/operatorsignin.h"
+#include "till/forms/operatorpanels.h"
 #include "till/timeclock.h"
 
-#include <QList>
-
-class QFrame;
-class QLabel;
 class QPushButton;
 
 // "Registo de Ponto": an employee touches their panel, types their PIN and clocks in ("Entrada") or out
 // ("Saida"). Stays open for further clockings; each one leaves no panel highlighted.
-class Tcontroleponto : public TcsEZForm
+class Tcontroleponto : public TOperatorPanels
 {
     Q_OBJECT
 public:
@@ -26,17 +21,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    void panelTouched(int n) override;
 
 private:
     bool handleKey(int key);
 
-    OperatorSignIn m_pin;
     QList<OperatorSignIn::Employee> m_employees;
-    QList<QFrame*> m_panels;
-    QList<QLabel*> m_pictures;
-    QList<QLabel*> m_names;
-    QLabel* m_preview;
     QPushButton* m_entrada;
     QPushButton* m_saida;
     int m_highlighted = 0;

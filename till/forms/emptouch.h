@@ -1,17 +1,12 @@
 #pragma once
 
-#include "app/controls/ezform.h"
-#include "till/operatorsignin.h"
+#include "till/forms/operatorpanels.h"
 
-#include <QList>
-
-class QFrame;
-class QLabel;
 class QPushButton;
 
 // "Controlo de Operador": the operator picks their panel and types their PIN on the keypad.
 // After it closes, op().CurrentOperatorId is the operator signed in, or 0.
-class Temptouch : public TcsEZForm
+class Temptouch : public TOperatorPanels
 {
     Q_OBJECT
 public:
@@ -29,17 +24,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    void panelTouched(int n) override;
 
 private:
-    void refreshStars();
     bool handleKey(int key);
 
-    OperatorSignIn m_signIn;
-    QList<QFrame*> m_panels;
-    QList<QLabel*> m_pictures;
-    QList<QLabel*> m_names;
-    QLabel* m_preview;
     QPushButton* m_confirmar;
     QPushButton* m_cancelar;
     int m_code = -1;
