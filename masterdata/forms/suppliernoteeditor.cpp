@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/controls/alignedit.h"
+#include "app/controls/datefield.h"
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/text.h"
@@ -32,19 +33,11 @@ QToolButton* dotsButton(QWidget* parent, const char* name)
     return b;
 }
 
-QLineEdit* dateEdit(QWidget* parent, const char* name)
+TDateField* dateEdit(QWidget* parent, const char* name)
 {
-    auto* e = new QLineEdit(parent);
+    auto* e = new TDateField(QStringLiteral("Data incorrecta!"), parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(10);
     e->setFixedWidth(100);
-    SetKeyFilter(e, DateOnlyKey);
-    SetLeaveCheck(e, [](const QString& t) {
-        const std::optional<QString> s = NormalisedDate(t);
-        if (!s)
-            Ui::error(QStringLiteral("Data incorrecta!"));
-        return s;
-    });
     return e;
 }
 
