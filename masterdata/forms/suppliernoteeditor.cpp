@@ -246,15 +246,6 @@ void TSupplierNoteEditor::getdataClick()
         dataguia->setText(ShortDate(cal.CalendarDate));
 }
 
-bool TSupplierNoteEditor::supplierChosen()
-{
-    if (!cliente->text().trimmed().isEmpty())
-        return true;
-    Ui::error(QStringLiteral("Por favor seleccione o fornecedor"));
-    cliente->setFocus();
-    return false;
-}
-
 void TSupplierNoteEditor::refreshGrid(int select)
 {
     lista->setRowCount(lineCount());
@@ -276,7 +267,7 @@ void TSupplierNoteEditor::refreshGrid(int select)
 
 void TSupplierNoteEditor::btaddClick()
 {
-    if (!supplierChosen())
+    if (!SupplierChosen(cliente))
         return;
     const int row = addLines();
     if (row >= 0)
@@ -285,7 +276,7 @@ void TSupplierNoteEditor::btaddClick()
 
 void TSupplierNoteEditor::btmodClick()
 {
-    if (!supplierChosen())
+    if (!SupplierChosen(cliente))
         return;
     if (lineCount() == 0 || lista->currentRow() < 0) {
         Ui::error(QStringLiteral("Por favor seleccione um produto da lista!"));

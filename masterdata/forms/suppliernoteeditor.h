@@ -76,7 +76,6 @@ protected:
     static QDate workDate();
 
     void refreshGrid(int select);
-    bool supplierChosen();
     // Room in the internal document's group for the return week.
     QGridLayout* m_head;
     QGroupBox* m_lineButtons;
