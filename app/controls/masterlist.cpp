@@ -1,11 +1,11 @@
 #include "app/controls/masterlist.h"
 
 #include "app/controls/exbar.h"
+#include "app/controls/listframe.h"
 #include "app/controls/mastereditor.h"
 #include "app/ui.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,52 +20,21 @@ TMasterList::TMasterList(const Db& db, const MasterTable& table, const MasterLis
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(desc.caption);
     resize(760, 520);
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar = new TExBar(this);
-    bar->setObjectName(QStringLiteral("bar"));
-    outer->addWidget(bar);
-
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(10, 10, 10, 10);
-    heading = new QLabel(desc.heading, this);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.4);
-    heading->setFont(f);
-    right->addWidget(heading);
+    const ListFrame frame = BuildListFrame(this, desc.heading);
+    bar = frame.bar;
+    heading = frame.heading;
     auto* explanation = new QLabel(desc.explanation, this);
     explanation->setWordWrap(true);
-    right->addWidget(explanation);
+    frame.column->addWidget(explanation);
     m_top = new QVBoxLayout;
-    right->addLayout(m_top);
+    frame.column->addLayout(m_top);
 
-    lista = new QTableWidget(this);
-    lista->setObjectName(QStringLiteral("lista"));
-    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lista->setSelectionMode(QAbstractItemView::SingleSelection);
-    lista->verticalHeader()->hide();
+    lista = NewListGrid(QStringLiteral("lista"), int(desc.columns.size()), this);
     lista->horizontalHeader()->setVisible(desc.showHeader);
-    lista->setColumnCount(int(desc.columns.size()));
-    for (int c = 0; c < desc.columns.size(); ++c) {
-        lista->setHorizontalHeaderItem(c, new QTableWidgetItem(desc.columns[c].caption));
-        if (desc.columns[c].width > 0)
-            lista->setColumnWidth(c, desc.columns[c].width);
-        else
-            lista->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-    }
-    right->addWidget(lista, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btsair = new QPushButton(QStringLiteral("Sair"), this);
-    btsair->setObjectName(QStringLiteral("btsair"));
-    btsair->setAutoDefault(false);
-    buttons->addWidget(btsair);
-    right->addLayout(buttons);
-    outer->addLayout(right, 1);
+    for (int c = 0; c < desc.columns.size(); ++c)
+        SetListColumn(lista, c, desc.columns[c].caption, desc.columns[c].width);
+    frame.column->addWidget(lista, 1);
+    btsair = AddCloseButton(frame, this);
 
     connect(btsair, &QPushButton::clicked, this, &QDialog::reject);
     connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { btmodClick(); }); });
@@ -92,10 +61,7 @@ TMasterList::TMasterList(const Db& db, const MasterTable& table, const MasterLis
 
 void TMasterList::buildBar()
 {
-    bar->BeginUpdate();
-    bar->SetColorBitmap(ExBarBlueSkin());
-    bar->SetGroupIcons(ExBarIcons32());
-    bar->SetItemIcons(ExBarIcons16());
+    BeginListBar(bar);
     TExGroup* tasks = bar->AddGroup(QStringLiteral("TAREFAS"), true);
     tasks->SetImageIndex(0);
     tasks->SetFontName(font().family());

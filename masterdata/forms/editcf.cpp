@@ -1,5 +1,6 @@
 #include "masterdata/forms/editcf.h"
 
+#include "app/controls/listframe.h"
 #include "app/dates.h"
 #include "app/globals.h"
 #include "app/text.h"
@@ -39,13 +40,8 @@ QLineEdit* readOnly(QWidget* parent, const QString& name)
 
 QTableWidget* grid(QWidget* parent, const QString& name, const QStringList& captions)
 {
-    auto* t = new QTableWidget(0, int(captions.size()), parent);
-    t->setObjectName(name);
+    QTableWidget* t = NewListGrid(name, int(captions.size()), parent);
     t->setHorizontalHeaderLabels(captions);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->verticalHeader()->hide();
     return t;
 }
 
@@ -358,15 +354,6 @@ void TeditCF::getdataClick()
         data->setText(ShortDate(c.CalendarDate));
 }
 
-bool TeditCF::checkSupplierForLines()
-{
-    if (!cliente->text().trimmed().isEmpty())
-        return true;
-    Ui::error(QStringLiteral("Por favor seleccione o fornecedor"));
-    cliente->setFocus();
-    return false;
-}
-
 void TeditCF::runLineDialog(TeditPRF& d)
 {
     d.SupplierDiscount = Money::fromUnits(dcliente->text().toInt());
@@ -379,7 +366,7 @@ void TeditCF::runLineDialog(TeditPRF& d)
 
 void TeditCF::btaddClick()
 {
-    if (!checkSupplierForLines())
+    if (!SupplierChosen(cliente))
         return;
     TeditPRF d(m_db, m_p, true, this);
     d.btcancel->setText(QStringLiteral("Fechar"));
@@ -389,7 +376,7 @@ void TeditCF::btaddClick()
 
 void TeditCF::btmodClick()
 {
-    if (!checkSupplierForLines())
+    if (!SupplierChosen(cliente))
         return;
     const PurchaseLine* l = m_p.line(currentKey());
     if (!l) {

@@ -68,7 +68,6 @@ public:
 
 private:
     bool checkHeader(const QString& noSupplier, bool showBody);
-    bool checkSupplierForLines();
     bool SavePurchase();
     void runLineDialog(TeditPRF& d);
 

@@ -1,6 +1,7 @@
 #include "masterdata/forms/edithooks.h"
 
 #include "app/ui.h"
+#include "masterdata/suppliernotes.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -92,6 +93,36 @@ void SetLeaveAction(QLineEdit* edit, std::function<void()> action)
 void SetLeaveCheck(QLineEdit* edit, std::function<std::optional<QString>(const QString&)> check)
 {
     EditHooks::of(edit)->check = std::move(check);
+}
+
+std::optional<QString> Reported(std::optional<QString> s, const char* message)
+{
+    if (!s)
+        Ui::error(QString::fromUtf8(message));
+    return s;
+}
+
+bool SupplierChosen(QLineEdit* supplier)
+{
+    if (!supplier->text().trimmed().isEmpty())
+        return true;
+    Ui::error(QStringLiteral("Por favor seleccione o fornecedor"));
+    supplier->setFocus();
+    return false;
+}
+
+std::optional<SupplierProduct> ShowNoteProduct(const Db& db, const QString& barcode, int supplier, QLineEdit* codigo,
+                                               QLineEdit* descricao)
+{
+    QString refusal;
+    const std::optional<SupplierProduct> p = SupplierNotes::productForNote(db, barcode, supplier, &refusal);
+    if (!refusal.isEmpty()) {
+        Ui::error(refusal);
+        return std::nullopt;
+    }
+    codigo->setText(QString::number(p->codigo));
+    descricao->setText(p->descricao);
+    return p;
 }
 
 void PickList::fill(const QList<QSqlRecord>& rows, const QStringList& first, const QList<int>& firstCodes)

@@ -6,9 +6,11 @@
 #include <functional>
 #include <optional>
 
+class Db;
 class QComboBox;
 class QLineEdit;
 class QSqlRecord;
+struct SupplierProduct;
 
 // Typed characters pass through `filter` (one of the key routines of app/text.h); the null character
 // drops the key.
@@ -18,6 +20,16 @@ void SetKeyFilter(QLineEdit* edit, QChar (*filter)(QChar));
 void SetLeaveCheck(QLineEdit* edit, std::function<std::optional<QString>(const QString&)> check);
 // Runs each time the focus leaves the box, empty or not (not when a message box takes the activation).
 void SetLeaveAction(QLineEdit* edit, std::function<void()> action);
+
+// A leave check's answer: `s` as it is, with `message` shown first when it is nothing.
+std::optional<QString> Reported(std::optional<QString> s, const char* message);
+// True when the supplier box holds a supplier; otherwise says so and puts the focus there.
+bool SupplierChosen(QLineEdit* supplier);
+
+// The product the barcode of a supplier note's line names, its code and description shown in the two boxes;
+// nothing, with the refusal shown, when the supplier's note may not take it.
+std::optional<SupplierProduct> ShowNoteProduct(const Db& db, const QString& barcode, int supplier, QLineEdit* codigo,
+                                               QLineEdit* descricao);
 
 // A drop-down of descriptions with the codes beside it in the same positions.
 class PickList

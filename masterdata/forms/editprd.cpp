@@ -13,17 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-std::optional<QString> reported(std::optional<QString> s, const char* message)
-{
-    if (!s)
-        Ui::error(QString::fromUtf8(message));
-    return s;
-}
-
-} // namespace
-
 TeditPRD::TeditPRD(QWidget* parent, int supplier, const ReturnLine* line)
     : TcsEZForm(parent), m_db(Tdm::MainConnection), m_supplier(supplier), m_adding(line == nullptr)
 {
@@ -58,7 +47,7 @@ TeditPRD::TeditPRD(QWidget* parent, int supplier, const ReturnLine* line)
     cancelar->setAutoDefault(false);
     SetLeaveCheck(codbarras, [this](const QString& t) { return codbarrasExit(t); });
     SetLeaveCheck(edicao, [this](const QString& t) { return edicaoExit(t); });
-    SetLeaveCheck(devolver, [](const QString& t) { return reported(WholeNumber(t), "Valor incorrecto!"); });
+    SetLeaveCheck(devolver, [](const QString& t) { return Reported(WholeNumber(t), "Valor incorrecto!"); });
     connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -112,15 +101,10 @@ std::optional<QString> TeditPRD::codbarrasExit(const QString& text)
     const QString code = text.trimmed();
     if (code == m_barcode)
         return code;
-    QString refusal;
-    const std::optional<SupplierProduct> p = SupplierNotes::productForNote(m_db, code, m_supplier, &refusal);
-    if (!refusal.isEmpty()) {
-        Ui::error(refusal);
+    const std::optional<SupplierProduct> p = ShowNoteProduct(m_db, code, m_supplier, codigo, descricao);
+    if (!p)
         return std::nullopt;
-    }
     m_barcode = code;
-    codigo->setText(QString::number(p->codigo));
-    descricao->setText(p->descricao);
     edicao->setText(QString::number(ReturnNotes::lastEdition(m_db, p->codigo)));
     showStock();
     return code;
@@ -128,7 +112,7 @@ std::optional<QString> TeditPRD::codbarrasExit(const QString& text)
 
 std::optional<QString> TeditPRD::edicaoExit(const QString& text)
 {
-    const std::optional<QString> n = reported(WholeNumber(text), "Nº de edição incorrecto!");
+    const std::optional<QString> n = Reported(WholeNumber(text), "Nº de edição incorrecto!");
     // Only another edition changes the figures: leaving it unchanged keeps the quantity typed.
     if (n && *n != m_shownEdition) {
         edicao->setText(*n);

@@ -27,13 +27,6 @@ QDate workDate()
     return run().WorkDate.isValid() ? run().WorkDate : Clock::today();
 }
 
-std::optional<QString> reported(std::optional<QString> s, const char* message)
-{
-    if (!s)
-        Ui::error(QString::fromUtf8(message));
-    return s;
-}
-
 } // namespace
 
 QLineEdit* TeditPRE::field(const char* name, int maxLength, QChar (*filter)(QChar))
@@ -84,15 +77,15 @@ TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
     cancelar->setAutoDefault(false);
 
     SetLeaveCheck(codbarras, [this](const QString& t) { return codbarrasExit(t); });
-    SetLeaveCheck(edicao, [](const QString& t) { return reported(WholeNumber(t), "Nº de edição incorrecto!"); });
-    SetLeaveCheck(qtd, [](const QString& t) { return reported(WholeNumber(t), "Quantidade incorrecta"); });
+    SetLeaveCheck(edicao, [](const QString& t) { return Reported(WholeNumber(t), "Nº de edição incorrecto!"); });
+    SetLeaveCheck(qtd, [](const QString& t) { return Reported(WholeNumber(t), "Quantidade incorrecta"); });
     connect(qtd, &QLineEdit::editingFinished, this, [this] {
         if (qtd->text().trimmed().isEmpty())
             qtd->setText(QStringLiteral("1"));
     });
     SetLeaveCheck(semana, [this](const QString& t) { return semanaExit(t); });
     for (QLineEdit* e : {iniciodev, fimdev})
-        SetLeaveCheck(e, [](const QString& t) { return reported(NormalisedDate(t), "Data incorrecta!"); });
+        SetLeaveCheck(e, [](const QString& t) { return Reported(NormalisedDate(t), "Data incorrecta!"); });
     auto pick = [this](QLineEdit* e) {
         Tcalendario cal(this);
         if (cal.exec() == QDialog::Accepted)
@@ -167,15 +160,10 @@ std::optional<QString> TeditPRE::codbarrasExit(const QString& text)
     const QString code = text.trimmed();
     if (code == m_barcode)
         return code;
-    QString refusal;
-    const std::optional<SupplierProduct> p = SupplierNotes::productForNote(m_db, code, m_supplier, &refusal);
-    if (!refusal.isEmpty()) {
-        Ui::error(refusal);
+    const std::optional<SupplierProduct> p = ShowNoteProduct(m_db, code, m_supplier, codigo, descricao);
+    if (!p)
         return std::nullopt;
-    }
     m_barcode = code;
-    codigo->setText(QString::number(p->codigo));
-    descricao->setText(p->descricao);
     edicao->setText(QString::number(Editions::nextNumber(m_db, p->codigo)));
     qtd->setText(QStringLiteral("1"));
     preco->setText(p->precovenda.toPlain(CurrencyDecimals()));

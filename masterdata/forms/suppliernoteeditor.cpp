@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/controls/alignedit.h"
+#include "app/controls/datefield.h"
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/text.h"
@@ -32,19 +33,11 @@ QToolButton* dotsButton(QWidget* parent, const char* name)
     return b;
 }
 
-QLineEdit* dateEdit(QWidget* parent, const char* name)
+TDateField* dateEdit(QWidget* parent, const char* name)
 {
-    auto* e = new QLineEdit(parent);
+    auto* e = new TDateField(QStringLiteral("Data incorrecta!"), parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(10);
     e->setFixedWidth(100);
-    SetKeyFilter(e, DateOnlyKey);
-    SetLeaveCheck(e, [](const QString& t) {
-        const std::optional<QString> s = NormalisedDate(t);
-        if (!s)
-            Ui::error(QStringLiteral("Data incorrecta!"));
-        return s;
-    });
     return e;
 }
 
@@ -253,15 +246,6 @@ void TSupplierNoteEditor::getdataClick()
         dataguia->setText(ShortDate(cal.CalendarDate));
 }
 
-bool TSupplierNoteEditor::supplierChosen()
-{
-    if (!cliente->text().trimmed().isEmpty())
-        return true;
-    Ui::error(QStringLiteral("Por favor seleccione o fornecedor"));
-    cliente->setFocus();
-    return false;
-}
-
 void TSupplierNoteEditor::refreshGrid(int select)
 {
     lista->setRowCount(lineCount());
@@ -283,7 +267,7 @@ void TSupplierNoteEditor::refreshGrid(int select)
 
 void TSupplierNoteEditor::btaddClick()
 {
-    if (!supplierChosen())
+    if (!SupplierChosen(cliente))
         return;
     const int row = addLines();
     if (row >= 0)
@@ -292,7 +276,7 @@ void TSupplierNoteEditor::btaddClick()
 
 void TSupplierNoteEditor::btmodClick()
 {
-    if (!supplierChosen())
+    if (!SupplierChosen(cliente))
         return;
     if (lineCount() == 0 || lista->currentRow() < 0) {
         Ui::error(QStringLiteral("Por favor seleccione um produto da lista!"));

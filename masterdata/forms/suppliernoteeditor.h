@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/datefield.h"
 #include "app/controls/ezform.h"
 #include "app/db.h"
 #include "masterdata/suppliernotes.h"
@@ -30,13 +31,13 @@ public:
     TSupplierNoteEditor(SupplierNoteKind kind, const Texts& texts, const SupplierNoteHeader* loaded, QWidget* parent);
 
     TAlignEdit* numero;
-    QLineEdit* data;
+    TDateField* data;
     QToolButton* getdata;
     TAlignEdit* cliente;
     QToolButton* getcliente;
     QLabel* nome;
     TAlignEdit* numforn;
-    QLineEdit* dataguia;
+    TDateField* dataguia;
     QToolButton* SpeedButton1;
     QTableWidget* lista;
     QPushButton* btadd;
@@ -75,7 +76,6 @@ protected:
     static QDate workDate();
 
     void refreshGrid(int select);
-    bool supplierChosen();
     // Room in the internal document's group for the return week.
     QGridLayout* m_head;
     QGroupBox* m_lineButtons;

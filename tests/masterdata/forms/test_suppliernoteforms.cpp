@@ -212,6 +212,13 @@ TEST_F(SupplierNoteForms, ListsShowDeleteAndKeepTheirPlace)
     // Deleting the last row gives its returns back and selects the new last row.
     EXPECT_EQ(list->currentNumber(), 2); // listing again keeps the note selected
     list->lista->setCurrentCell(2, 0);
+    // Delete in a date field edits the date; only in the grid does it remove the note.
+    list->datainicio->setFocus();
+    list->datainicio->setCursorPosition(0);
+    QTest::keyClick(list->datainicio, Qt::Key_Delete);
+    EXPECT_EQ(list->datainicio->text(), QStringLiteral("1/12/2014"));
+    EXPECT_EQ(list->lista->rowCount(), 3);
+    list->datainicio->setText(QStringLiteral("01/12/2014"));
     list->lista->setFocus();
     m_ui.answer(Ui::Answer::Ok);
     QTest::keyClick(list->lista, Qt::Key_Delete);
