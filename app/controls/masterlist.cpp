@@ -146,7 +146,7 @@ void TMasterList::ItemClick(int id)
 void TMasterList::runEditor(TMasterEditor* editor)
 {
     std::unique_ptr<TMasterEditor> owned(editor);
-    connect(editor, &TMasterEditor::saved, this, [this](int code) { reopen(code); });
+    connect(editor, &TMasterEditor::saved, this, [this](int code) { Ui::guarded([&] { reopen(code); }); });
     editor->exec();
     if (editor->RecordSaved)
         reopen(editor->CurrentCode);

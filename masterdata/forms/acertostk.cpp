@@ -139,7 +139,7 @@ Tacertostk::Tacertostk(QWidget* parent) : TcsEZForm(parent), m_db(Tdm::MainConne
 
     codigo->lookup = [this](int) { return codigoExit(); };
     new FocusInWatcher(adicional, [this] { total->setText(QStringLiteral("0")); });
-    connect(adicional, &TEuroEdit::OnExit, this, [this] { updateTotal(); });
+    connect(adicional, &TEuroEdit::OnExit, this, [this] { Ui::guarded([this] { updateTotal(); }); });
     connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
     connect(sair, &QPushButton::clicked, this, &QDialog::reject);
     EZSetup();

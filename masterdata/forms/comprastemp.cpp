@@ -99,8 +99,8 @@ Tcomprastemp::Tcomprastemp(const Db& db, Purchase& purchase, int produto, QWidge
     connect(btadd, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btaddClick(); }); });
     connect(btmod, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btmodClick(); }); });
     connect(btdel, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btdelClick(); }); });
-    connect(btclean, &QPushButton::clicked, this, [this] { btcleanClick(); });
-    connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { listaDblClick(); });
+    connect(btclean, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btcleanClick(); }); });
+    connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { listaDblClick(); }); });
     connect(btok, &QPushButton::clicked, this, &QDialog::accept);
     reload(0);
     EZSetup();

@@ -212,7 +212,7 @@ TeditCF::TeditCF(const Db& db, const Purchase& p, QWidget* parent) : TcsEZForm(p
     connect(cliente, &QLineEdit::editingFinished, this, [this] { Ui::guarded([this] { clienteExit(); }); });
     connect(getcliente, &QPushButton::clicked, this, [this] { Ui::guarded([this] { getclienteClick(); }); });
     connect(getdata, &QPushButton::clicked, this, [this] { Ui::guarded([this] { getdataClick(); }); });
-    connect(modoiva, &QComboBox::activated, this, [this] { modoivaClick(); });
+    connect(modoiva, &QComboBox::activated, this, [this] { Ui::guarded([this] { modoivaClick(); }); });
     connect(btadd, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btaddClick(); }); });
     connect(btmod, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btmodClick(); }); });
     connect(btdel, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btdelClick(); }); });

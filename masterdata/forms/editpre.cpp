@@ -91,8 +91,8 @@ TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
         if (cal.exec() == QDialog::Accepted)
             e->setText(ShortDate(cal.CalendarDate));
     };
-    connect(btiniciodev, &QToolButton::clicked, this, [this, pick] { pick(iniciodev); });
-    connect(btfimdev, &QToolButton::clicked, this, [this, pick] { pick(fimdev); });
+    connect(btiniciodev, &QToolButton::clicked, this, [pick, this] { Ui::guarded([&] { pick(iniciodev); }); });
+    connect(btfimdev, &QToolButton::clicked, this, [pick, this] { Ui::guarded([&] { pick(fimdev); }); });
     connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -175,7 +175,7 @@ TeditPRF::TeditPRF(const Db& db, Purchase& purchase, bool adding, QWidget* paren
     });
     connect(codigo, &QLineEdit::editingFinished, this, [this] {
         if (codigo->text().trimmed().isEmpty())
-            codeExitEmpty();
+            Ui::guarded([this] { codeExitEmpty(); });
     });
     connect(dpercent, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
