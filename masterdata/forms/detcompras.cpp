@@ -3,6 +3,7 @@
 #include "app/report/reportformat.h"
 #include "app/ui.h"
 #include "masterdata/purchase.h"
+#include "masterdata/suppliernotes.h"
 #include "masterdata/forms/rptcompras.h"
 
 #include <QComboBox>
@@ -179,10 +180,7 @@ Textcompforn::Textcompforn(QWidget* parent)
                  QStringLiteral("Por Favor indique o(s) fornecedor(s) para consulta.")));
     const QString placeholder = QStringLiteral("<                             NOME DO EMPREGADO                    >");
     const QString unknown = QStringLiteral("Não existe nenhum fornecedor com o código indicado");
-    auto lookup = [](int code) -> std::optional<QString> {
-        const QVariant v = db().scalar(QStringLiteral("SELECT nome FROM fornecedores WHERE codigo = ?"), {code});
-        return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
-    };
+    auto lookup = [](int code) { return SupplierNotes::supplierName(db(), code); };
     addCode(QStringLiteral("codigoinicial"), QStringLiteral("Código Inicial"), QStringLiteral("nomeinicial"),
             placeholder, lookup, unknown);
     addCode(QStringLiteral("codigofinal"), QStringLiteral("Código Final"), QStringLiteral("nomefinal"), placeholder,
