@@ -557,11 +557,14 @@ bool TillEngine::chooseEdition(const Product& p, Source source)
             return false;
         s.LinePrice1 = productOf({s.SaleTotal, p.factor});
         const QDate day = run().WorkDate;
+        // The edition and its stock row come into being together.
+        Transaction t(m_db);
         m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
                                  "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?)"),
                   {p.codigo, s.ChosenEdition, money(s.LinePrice1), day, day, day});
         m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?)"),
                   {p.codigo, s.ChosenEdition});
+        t.commit();
     }
     s.LinePrice2 = s.LinePrice1;
     s.LinePrice3 = s.LinePrice1;
