@@ -34,6 +34,30 @@ ListingDateField::ListingDateField(const QString& name, const QString& invalidMe
     setMaxLength(10);
 }
 
+std::optional<std::pair<QDate, QDate>> ReadDateRange(ListingDateField* from, ListingDateField* to,
+                                                    const DateRangeMessages& messages)
+{
+    for (auto [field, which] : {std::pair{from, "inicial"}, std::pair{to, "final"}}) {
+        if (field->text().trimmed().isEmpty()) {
+            Ui::error(QStringLiteral("Tem de inserir uma data ") + QLatin1String(which) + messages.emptySuffix);
+            field->setFocus();
+            return std::nullopt;
+        }
+    }
+    const QDate first = from->date();
+    const QDate last = to->date();
+    if (!first.isValid() || !last.isValid()) {
+        Ui::error(QStringLiteral("Data inválida"));
+        return std::nullopt;
+    }
+    if (first > last) {
+        Ui::error(messages.reversed);
+        (messages.reversedFocusesFinal ? to : from)->setFocus();
+        return std::nullopt;
+    }
+    return std::pair{first, last};
+}
+
 ListingCodeField::ListingCodeField(const QString& name, QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(name);

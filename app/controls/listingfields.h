@@ -20,6 +20,18 @@ public:
     ListingDateField(const QString& name, const QString& invalidMessage, QWidget* parent = nullptr);
 };
 
+// The period of two date fields that must both hold a date, the first not after the second. A failed check shows
+// its message (the two "Tem de inserir ..." ones end in `emptySuffix`), takes the focus to its field and answers
+// nothing; an unreadable date says "Data inválida".
+struct DateRangeMessages
+{
+    QString emptySuffix;
+    QString reversed = QStringLiteral("A data inicial não pode ser superior à data final");
+    bool reversedFocusesFinal = false;
+};
+std::optional<std::pair<QDate, QDate>> ReadDateRange(ListingDateField* from, ListingDateField* to,
+                                                    const DateRangeMessages& messages = {});
+
 // Code field: digits only; on leaving a field that is not empty, `lookup` runs with the code and answers
 // whether it is known (it shows its own message when not); an unknown code keeps the focus.
 class ListingCodeField : public QLineEdit

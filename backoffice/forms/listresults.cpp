@@ -69,42 +69,25 @@ Tlistresults::~Tlistresults()
 void Tlistresults::confirmarClick()
 {
     const bool periodic = m_kind == Kind::Periodic;
-    const QString suffix = periodic ? QStringLiteral(" para a consulta") : QString();
-    if (m_datainicial->text().trimmed().isEmpty()) {
-        Ui::error(QStringLiteral("Tem de inserir uma data inicial") + suffix);
-        m_datainicial->setFocus();
-        return;
+    DateRangeMessages messages;
+    if (periodic) {
+        messages.emptySuffix = QStringLiteral(" para a consulta");
+    } else {
+        messages.reversed = QStringLiteral("Atenção, a data final não pode ser inferior à data inicial");
+        messages.reversedFocusesFinal = true;
     }
-    if (m_datafinal->text().trimmed().isEmpty()) {
-        Ui::error(QStringLiteral("Tem de inserir uma data final") + suffix);
-        m_datafinal->setFocus();
+    const auto period = ReadDateRange(m_datainicial, m_datafinal, messages);
+    if (!period)
         return;
-    }
-    const QDate from = m_datainicial->date();
-    const QDate to = m_datafinal->date();
-    if (!from.isValid() || !to.isValid()) {
-        Ui::error(QStringLiteral("Data inválida"));
-        return;
-    }
-    if (from > to) {
-        if (periodic) {
-            Ui::error(QStringLiteral("A data inicial não pode ser superior à data final"));
-            m_datainicial->setFocus();
-        } else {
-            Ui::error(QStringLiteral("Atenção, a data final não pode ser inferior à data inicial"));
-            m_datafinal->setFocus();
-        }
-        return;
-    }
+    const auto [from, to] = *period;
     const Db db = mainDb();
     if (!periodic) {
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE data >= ? AND data <= ? AND anulado = 1"),
-                      {from, to})
-                .toInt() == 0) {
+        const auto report = CancelledDocumentsReport(db, from, to);
+        if (report->rows().isEmpty()) {
             Ui::error(QStringLiteral("Não existem dados para processar"));
             return;
         }
-        CancelledDocumentsReport(db, from, to)->preview();
+        report->preview();
         return;
     }
     m_confirmar->setEnabled(false);

@@ -60,27 +60,10 @@ Trecalc::Trecalc(bool creditNotes, QWidget* parent)
 
 void Trecalc::confirmarClick()
 {
-    if (m_datainicial->text().trimmed().isEmpty()) {
-        Ui::error(QStringLiteral("Tem de inserir uma data inicial"));
-        m_datainicial->setFocus();
+    const auto period = ReadDateRange(m_datainicial, m_datafinal);
+    if (!period)
         return;
-    }
-    if (m_datafinal->text().trimmed().isEmpty()) {
-        Ui::error(QStringLiteral("Tem de inserir uma data final"));
-        m_datafinal->setFocus();
-        return;
-    }
-    const QDate from = m_datainicial->date();
-    const QDate to = m_datafinal->date();
-    if (!from.isValid() || !to.isValid()) {
-        Ui::error(QStringLiteral("Data inválida"));
-        return;
-    }
-    if (from > to) {
-        Ui::error(QStringLiteral("A data inicial não pode ser superior à data final"));
-        m_datainicial->setFocus();
-        return;
-    }
+    const auto [from, to] = *period;
     bool ok = true;
     const int rate = m_creditNotes ? m_nciva->text().trimmed().toInt(&ok) : 0;
     if (!ok) {
