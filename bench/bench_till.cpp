@@ -11,6 +11,7 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "app/text.h"
 #include "bench/benchsupport.h"
 #include "till/buttonpages.h"
 #include "till/cashclosing.h"
@@ -255,17 +256,36 @@ void search(const Options& o)
     seedShop(db, products);
     tillState();
     ButtonPages pages(db);
-    // From one match to every tenth product and more: the text decides how many rows the search copies.
+    // From one match to every tenth product and more: the text decides whether the first page comes from the
+    // walk in description order or the trigram index. Then the 101st page of the text's matches.
     const QStringList texts = {QStringLiteral("REF12345"), QStringLiteral("a1b2"), QStringLiteral("maca"),
-                               QStringLiteral("pão"), QStringLiteral("e"), QStringLiteral("zzz")};
+                               QStringLiteral("pão"), QStringLiteral("e"), QStringLiteral("zzz"), QStringLiteral("qq")};
     for (const QString& t : texts) {
-        int found = 0;
-        const auto ms = bench::timeRuns(runs, [&] { found = pages.SearchProducts(t); }, 2);
-        const QString what = QStringLiteral("search \"%1\" in %2 products (%3 found)").arg(t).arg(products).arg(found);
+        int shown = 0;
+        const auto ms = bench::timeRuns(runs, [&] { shown = pages.SearchProducts(t); }, 2);
+        const int found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE retalho=1 AND "
+                                                   "tavix_procura(descricao, referencia) LIKE ?"),
+                                    {QString(u'%' + FoldAccents(t.toUpper()) + u'%')})
+                              .toInt();
+        const QString what = QStringLiteral("search \"%1\" in %2 products, first page (%3 of %4 found)")
+                                 .arg(t)
+                                 .arg(products)
+                                 .arg(shown)
+                                 .arg(found);
         bench::report(what.toUtf8().constData(), bench::figures(ms));
-        // The selections' dead rows go as autovacuum would take them (the test server runs without it);
-        // otherwise each next clear walks them all.
-        db.exec(QStringLiteral("DELETE FROM prodtemp"));
+        const int deep = 100 * ButtonPages::ProductsPerPage + 1;
+        if (found >= deep) {
+            const auto deepMs = bench::timeRuns(
+                runs,
+                [&] {
+                    pages.ProductPageStart = deep - ButtonPages::ProductsPerPage;
+                    pages.productsDown();
+                },
+                2);
+            const QString page = QStringLiteral("search \"%1\" in %2 products, page 101").arg(t).arg(products);
+            bench::report(page.toUtf8().constData(), bench::figures(deepMs));
+        }
+        // The pages' dead rows go as autovacuum would take them (the test server runs without it).
         db.exec(QStringLiteral("VACUUM prodtemp"));
     }
 }

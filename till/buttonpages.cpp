@@ -3,15 +3,7 @@
 #include "app/globals.h"
 #include "app/text.h"
 
-namespace {
-
-const QString ProductColumns =
-    QStringLiteral("SELECT produtos.codigo, produtos.descricao, produtos.foto, produtos.precovenda, %1 AS iva, "
-                   "produtos.unidade, produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel "
-                   "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva ")
-        .arg(ProductVatRateSql());
-
-} // namespace
+#include <optional>
 
 QString ProductVatRateSql()
 {
@@ -56,83 +48,109 @@ void ButtonPages::clear()
     m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {run().SessionId});
 }
 
-// Copies the products the statement selects (in ProductColumns order) into the session's prodtemp.
-int ButtonPages::loadFrom(const QString& where, const QVariantList& params)
+int ButtonPages::load(Selection selection)
 {
-    clear();
-    QVariantList p;
-    p << run().SessionId << params;
-    ProductCount = m_db.exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao, foto, precovenda, iva, "
-                                            "unidade, balanca, tamcor, edicoes, precovariavel) "
-                                            "SELECT ?::integer, q.* FROM (")
-                                 + ProductColumns + where + QStringLiteral(") q"),
-                             p);
-    startProductPage();
-    return ProductCount;
+    m_selection = std::move(selection);
+    ProductPageStart = 1;
+    readPage();
+    return m_page.products.size();
 }
 
-void ButtonPages::startProductPage()
+void ButtonPages::productsUp()
 {
-    if (ProductCount > 0)
-        ProductPageStart = 1;
+    ProductPageStart -= ProductsPerPage;
+    readPage();
+}
+
+void ButtonPages::productsDown()
+{
+    ProductPageStart += ProductsPerPage;
+    readPage();
+}
+
+// One statement puts the page on show into the session's prodtemp, in place of the last one, and returns it.
+// Only the page's sixteen codes are looked for in the selection's order; the rest of each product is read for
+// those alone.
+void ButtonPages::readPage()
+{
+    m_page = ProductPage();
+    if (m_selection.where.isEmpty()) {
+        clear();
+    } else {
+        const QString sql =
+            QStringLiteral(
+                "WITH gone AS (DELETE FROM prodtemp WHERE sessao=?), "
+                "shown AS (INSERT INTO prodtemp (sessao, codigo, descricao, foto, precovenda, iva, unidade, balanca, "
+                "tamcor, edicoes, precovariavel) "
+                "SELECT ?::integer, produtos.codigo, produtos.descricao, produtos.foto, produtos.precovenda, %1, "
+                "produtos.unidade, produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel "
+                "FROM (SELECT produtos.codigo FROM produtos WHERE %2 ORDER BY produtos.descricao, produtos.codigo "
+                "LIMIT %3 OFFSET ?) page "
+                "JOIN produtos ON produtos.codigo = page.codigo LEFT JOIN iva ON iva.codigo = produtos.iva "
+                "RETURNING codigo, descricao, precovenda, foto) "
+                "SELECT codigo, descricao, precovenda, foto FROM shown ORDER BY descricao, codigo")
+                .arg(ProductVatRateSql(), m_selection.where)
+                .arg(ProductsPerPage);
+        QVariantList params;
+        params << run().SessionId << run().SessionId << m_selection.params << qMax(0, ProductPageStart - 1);
+        // Planner settings hold for this transaction only.
+        std::optional<Transaction> t;
+        if (!m_selection.plan.isEmpty()) {
+            t.emplace(m_db);
+            QStringList sets;
+            for (const auto& [name, value] : m_selection.plan)
+                sets << QStringLiteral("set_config('%1', '%2', true)").arg(name, value);
+            m_db.scalar(QStringLiteral("SELECT ") + sets.join(QStringLiteral(", ")));
+        }
+        QSqlQuery q = m_db.query(sql, params);
+        while (q.next())
+            m_page.products.append({q.value(0).toInt(), q.value(1).toString(), Money::fromSql(q.value(2)),
+                                    q.value(3).toByteArray()});
+        q.finish();
+        if (t)
+            t->commit();
+    }
+    m_page.up = ProductPageStart > 1;
+    // As the page arrow always did: on while the selection holds a second product from this page's first on.
+    m_page.down = m_page.products.size() >= 2;
 }
 
 int ButtonPages::LoadFamilyProducts(int family)
 {
-    return loadFrom(QStringLiteral("WHERE produtos.familia=? AND produtos.retalho=1"), {family});
+    return load({QStringLiteral("produtos.familia=? AND produtos.retalho=1"), {family}, {}});
 }
 
 int ButtonPages::LoadSubfamilyProducts(int subfamily)
 {
     // No retail filter here: a sub-family shows all its products.
-    return loadFrom(QStringLiteral("WHERE produtos.subfamilia=?"), {subfamily});
+    return load({QStringLiteral("produtos.subfamilia=?"), {subfamily}, {}});
 }
 
 int ButtonPages::LoadTopProducts()
 {
-    return loadFrom(QStringLiteral("WHERE produtos.top=1 AND produtos.retalho=1"), {});
+    return load({QStringLiteral("produtos.top=1 AND produtos.retalho=1"), {}, {}});
 }
 
 int ButtonPages::SearchProducts(const QString& text)
 {
     const QString wanted = FoldAccents(text.toUpper());
-    if (wanted.isEmpty()) {
-        clear();
-        ProductCount = 0;
-        return 0;
-    }
-    // One statement on the server, folded there as here (tavix_fold). From three characters on, the trigram
-    // indexes on the folded texts serve it (the text is a LIKE pattern only between the wildcards: its own
-    // %, _ and \ are literal); a shorter text has no trigram and matches much of the catalogue, which one
-    // pass over the table finds faster than the index.
-    if (wanted.size() < 3)
-        return loadFrom(QStringLiteral("WHERE produtos.retalho=1 AND (strpos(tavix_fold(produtos.descricao), ?) > 0 "
-                                       "OR strpos(tavix_fold(produtos.referencia), ?) > 0)"),
-                        {wanted, wanted});
+    if (wanted.isEmpty())
+        return load({});
+    // Folded on the server as here (tavix_fold inside tavix_procura, which joins description and reference with
+    // a character no text holds); the indexes on that expression serve the walk in description order and the
+    // trigram look-up. The text is a LIKE pattern only between the wildcards: its own %, _ and \ are literal.
     QString pattern = wanted;
     pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
-    pattern = u'%' + pattern + u'%';
-    // Planned for this text each time: a plan kept for every text would read the whole catalogue once wide
-    // texts have made the index look dear.
-    Transaction t(m_db);
-    m_db.exec(QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan"));
-    const int found = loadFrom(QStringLiteral("WHERE produtos.retalho=1 AND (tavix_fold(produtos.descricao) LIKE ? "
-                                              "OR tavix_fold(produtos.referencia) LIKE ?)"),
-                               {pattern, pattern});
-    t.commit();
-    return found;
-}
-
-ButtonPages::ProductPage ButtonPages::productPage() const
-{
-    ProductPage page;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT codigo, descricao, precovenda, foto FROM prodtemp WHERE sessao=? "
-                                            "ORDER BY descricao, codigo LIMIT ? OFFSET ?"),
-                             {run().SessionId, ProductsPerPage, qMax(0, ProductPageStart - 1)});
-    while (q.next())
-        page.products.append({q.value(0).toInt(), q.value(1).toString(), Money::fromSql(q.value(2)),
-                              q.value(3).toByteArray()});
-    page.up = ProductPageStart > 1;
-    page.down = ProductPageStart < ProductCount;
-    return page;
+    Selection s{QStringLiteral("produtos.retalho=1 AND tavix_procura(produtos.descricao, produtos.referencia) LIKE ?"),
+                {QString(u'%' + pattern + u'%')}, {}};
+    // Planned for each text: walking the index in description order suits a text that many products hold, the
+    // trigram index one that few do, and a plan kept for every text would be wrong for one or the other.
+    // Reading the table is never right (it folds every row again), nor is the trigram index for a text shorter
+    // than a trigram (it hands back every row); a page is too small a job to share among workers.
+    s.plan = {{QStringLiteral("plan_cache_mode"), QStringLiteral("force_custom_plan")},
+              {QStringLiteral("enable_seqscan"), QStringLiteral("off")},
+              {QStringLiteral("max_parallel_workers_per_gather"), QStringLiteral("0")}};
+    if (wanted.size() < 3)
+        s.plan.append({QStringLiteral("enable_bitmapscan"), QStringLiteral("off")});
+    return load(std::move(s));
 }

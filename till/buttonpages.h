@@ -14,8 +14,9 @@
 QString ProductVatRateSql();
 
 // The till's button pages: eight families per page along the bottom, a sub-family list, and sixteen
-// products per page loaded into the work table prodtemp of the run's session from a family, a
-// sub-family, the best sellers or a text search.
+// products per page from a family, a sub-family, the best sellers or a text search. A selection is read a page
+// at a time straight from produtos, so its size costs nothing; the page on show is what the session's prodtemp
+// holds, which is where a product button reads its product from.
 class ButtonPages
 {
 public:
@@ -58,8 +59,8 @@ public:
     // Sub-families of a family in list order; fewer than two means the family's products load directly.
     QList<Family> subfamilies(int family) const;
 
-    // Each load empties the session's prodtemp first and returns the number of products loaded; the
-    // product page then starts at the first product.
+    // Each load makes its products the selection, goes to its first page and returns how many products that
+    // page shows (0: nothing to show).
     int LoadFamilyProducts(int family);
     int LoadSubfamilyProducts(int subfamily);
     int LoadTopProducts();
@@ -67,9 +68,10 @@ public:
     // and accents. An empty text finds nothing.
     int SearchProducts(const QString& text);
 
-    ProductPage productPage() const;
-    void productsUp() { ProductPageStart -= ProductsPerPage; }
-    void productsDown() { ProductPageStart += ProductsPerPage; }
+    // The page on show, ordered by description; the arrows move through the selection.
+    const ProductPage& productPage() const { return m_page; }
+    void productsUp();
+    void productsDown();
 
     // Deletes the session's rows (creation and closing of the sales screen).
     void clear();
@@ -77,11 +79,18 @@ public:
     int FamilyPageStart = 0;
     int FamilyCount = 0;
     int ProductPageStart = 0;
-    int ProductCount = 0;
 
 private:
-    int loadFrom(const QString& sql, const QVariantList& params);
-    void startProductPage();
+    struct Selection
+    {
+        QString where; // over produtos; empty: nothing
+        QVariantList params;
+        QList<std::pair<QString, QString>> plan; // planner settings for its statement
+    };
+    int load(Selection selection);
+    void readPage();
 
     Db m_db;
+    Selection m_selection;
+    ProductPage m_page;
 };

@@ -65,7 +65,7 @@ TEST_F(ButtonPagesTest, SourcesFillTheSessionsProductPages)
     db().exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao) VALUES (6, 1, 'outra caixa')"));
 
     ButtonPages pages(db());
-    EXPECT_EQ(pages.LoadFamilyProducts(1), 20); // not the wholesale-only product
+    EXPECT_EQ(pages.LoadFamilyProducts(1), 16); // the first page; not the wholesale-only product
     auto page = pages.productPage();
     EXPECT_EQ(page.products.size(), 16);
     EXPECT_FALSE(page.up);
@@ -76,7 +76,18 @@ TEST_F(ButtonPagesTest, SourcesFillTheSessionsProductPages)
     EXPECT_EQ(names(page), (QStringList{QStringLiteral("Artigo 17"), QStringLiteral("Artigo 18"),
                                         QStringLiteral("Artigo 19"), QStringLiteral("Artigo 20")}));
     EXPECT_TRUE(page.up);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT iva FROM prodtemp WHERE sessao=5 AND codigo=101")).toInt(), 23);
+    EXPECT_TRUE(page.down); // as ever: on while a second product follows the page's first, so it leads on
+    // The session's prodtemp holds the page on show, where a product button reads its product.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(codigo::text, ',' ORDER BY codigo) FROM prodtemp "
+                                         "WHERE sessao=5")).toString(),
+              QStringLiteral("117,118,119,120"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT iva FROM prodtemp WHERE sessao=5 AND codigo=117")).toInt(), 23);
+    pages.productsDown();
+    EXPECT_TRUE(pages.productPage().products.isEmpty());
+    EXPECT_FALSE(pages.productPage().down);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM prodtemp WHERE sessao=5")).toInt(), 0);
+    pages.productsUp();
+    EXPECT_EQ(pages.productPage().products.size(), 4);
 
     EXPECT_EQ(pages.LoadSubfamilyProducts(5), 2); // a sub-family shows wholesale products too
     EXPECT_EQ(pages.ProductPageStart, 1);
@@ -105,9 +116,35 @@ TEST_F(ButtonPagesTest, SearchIgnoresCaseAndAccentsInDescriptionOrReference)
     EXPECT_EQ(names(pages.productPage()), QStringList{QStringLiteral("Açúcar 50% menos")});
     EXPECT_EQ(pages.SearchProducts(QStringLiteral("f_a")), 1);
     EXPECT_EQ(names(pages.productPage()), QStringList{QStringLiteral("Ref_A")});
-    // Texts too short for the index take another road to the same rule.
+    // Texts too short for trigrams follow the same rule.
     EXPECT_EQ(pages.SearchProducts(QStringLiteral("_")), 1);
     EXPECT_EQ(pages.SearchProducts(QStringLiteral("çú")), 2);
+}
+
+// A search reads its selection a page at a time in description order; a match in either text counts once, and
+// no match spans the description and the reference.
+TEST_F(ButtonPagesTest, SearchPagesThroughEveryMatchInOrder)
+{
+    for (int i = 1; i <= 40; ++i)
+        addItem(i, QStringLiteral("Pão %1").arg(41 - i, 2, 10, QLatin1Char('0')), 1, 0, 1, 0,
+                i % 2 ? QStringLiteral("PAO") : QString());
+    addItem(50, QStringLiteral("Leite PA"), 1, 0, 1, 0, QStringLiteral("O"));
+    addItem(51, QStringLiteral("Pão grossista"), 1, 0, 0);
+    ButtonPages pages(db());
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("pao")), 16);
+    QStringList seen;
+    for (int n = 0; n < 4 && !pages.productPage().products.isEmpty(); ++n) {
+        seen << names(pages.productPage());
+        pages.productsDown();
+    }
+    ASSERT_EQ(seen.size(), 40);
+    EXPECT_EQ(seen.first(), QStringLiteral("Pão 01"));
+    EXPECT_EQ(seen.last(), QStringLiteral("Pão 40"));
+    EXPECT_EQ(seen.removeDuplicates(), 0);
+    // A new search starts again at its first page.
+    EXPECT_EQ(pages.SearchProducts(QStringLiteral("PÃO 3")), 10);
+    EXPECT_EQ(pages.ProductPageStart, 1);
+    EXPECT_FALSE(pages.productPage().up);
 }
 
 TEST_F(ButtonPagesTest, OnlyTwoOrMoreSubfamiliesMakeAList)
