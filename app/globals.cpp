@@ -1,5 +1,12 @@
 #include "app/globals.h"
 
+#include "app/clock.h"
+
+QDate RunState::workDateOrToday() const
+{
+    return WorkDate.isValid() ? WorkDate : Clock::today();
+}
+
 RunState& run()
 {
     static RunState s;

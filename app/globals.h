@@ -18,6 +18,9 @@ struct RunState
     bool SpotHasVideos = false;
     bool CloseRetry = false;
     bool DialogOk = false;    // accept flag of the modal dialogs that still answer through state
+
+    // The date the windows propose: the working date, or today before one is chosen.
+    QDate workDateOrToday() const;
 };
 
 // The till operator signed in, with the rights read from empregados.

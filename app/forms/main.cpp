@@ -41,7 +41,7 @@ const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 
 QIcon menuIcon(const QStyle* style, MenuIcon icon)
 {
-    QStyle::StandardPixmap p;
+    QStyle::StandardPixmap p = QStyle::SP_FileIcon;
     switch (icon) {
     case MenuIcon::None:
         return QIcon();

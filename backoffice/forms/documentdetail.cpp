@@ -225,7 +225,7 @@ void TDocumentDetail::convertVDClick()
 {
     DocumentCustomer customer;
     if (customerDialog()(this, DocumentCustomer(), customer)) {
-        const QDate day = run().WorkDate.isValid() ? run().WorkDate : Clock::today();
+        const QDate day = run().workDateOrToday();
         const int vd = ConvertTicket(mainDb(), m_doc.numero, customer, day, Clock::now());
         m_converted = true;
         if (const std::optional<SalesDocument> sale = ReadDocument(mainDb(), QStringLiteral("VD"), vd)) {

@@ -379,7 +379,7 @@ void TDocumentList::anularClick()
     // Both answers first, then one transaction.
     const bool stock = m_kind.stock && askStock(true);
     try {
-        CancelDocument(mainDb(), d->doc, d->numero, stock, run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate());
+        CancelDocument(mainDb(), d->doc, d->numero, stock, run().workDateOrToday());
     } catch (const DocumentRefused& e) {
         Ui::error(e.message());
     }

@@ -110,7 +110,7 @@ Tgrafmes::Tgrafmes(QWidget* parent)
     m_year->setMaxLength(4);
     m_year->setFixedWidth(70);
     m_year->setValidator(new QIntValidator(1, 9999, m_year));
-    const QDate work = run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate();
+    const QDate work = run().workDateOrToday();
     m_year->setText(QString::number(work.year()));
     addRow(QStringLiteral("Ano"), m_year);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
@@ -134,7 +134,7 @@ Tgrafmes::Tgrafmes(QWidget* parent)
 void Tgrafmes::confirm()
 {
     if (m_year->text().trimmed().isEmpty())
-        m_year->setText(QString::number((run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate()).year()));
+        m_year->setText(QString::number(run().workDateOrToday().year()));
     const int year = m_year->text().toInt();
     const int first = combo(QStringLiteral("mesinicial"))->currentIndex() + 1;
     const int last = combo(QStringLiteral("mesfinal"))->currentIndex() + 1;

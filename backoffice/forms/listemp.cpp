@@ -157,7 +157,7 @@ void Tcomissoes::printTicket()
 Tlistponto::Tlistponto(QWidget* parent)
     : ListingDialog(QStringLiteral("Tlistponto"), QStringLiteral("Listagem de marcações de ponto"), parent)
 {
-    const QDate work = run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate();
+    const QDate work = run().workDateOrToday();
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data inicial"), QStringLiteral("Data incorrecta!"))
         ->setDate(QDate(work.year(), work.month(), 1));
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data final"), QStringLiteral("Data incorrecta!"))

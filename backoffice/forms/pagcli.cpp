@@ -168,7 +168,7 @@ void Tpagcli::btokClick()
     const QList<Ticket> paid = ticked();
     const int code = PaymentCode(tipopag->currentIndex());
     const auto option = static_cast<Option>(opcao->currentIndex());
-    const QDate day = run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate();
+    const QDate day = run().workDateOrToday();
     const Outcome o = Pay(Db(Tdm::MainConnection), m_customer, nome->text(), paid, code, option, day);
     // The payment is recorded: a printing failure is shown but changes nothing.
     accept();

@@ -152,7 +152,7 @@ Tselvendas::Tselvendas(QWidget* parent)
     addCombo(QStringLiteral("tipodoc"), QStringLiteral("Tipo de Documentos"),
              {QStringLiteral("Tickets"), QStringLiteral("Vendas a Dinheiro"), QStringLiteral("Notas de Crédito"),
               QStringLiteral("Facturas")});
-    const QDate work = run().WorkDate.isValid() ? run().WorkDate : QDate::currentDate();
+    const QDate work = run().workDateOrToday();
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data inicial"), QStringLiteral("Data incorrecta!"))
         ->setDate(QDate(work.year(), 1, 1));
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data final"), QStringLiteral("Data incorrecta!"))

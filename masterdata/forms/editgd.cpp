@@ -1,6 +1,7 @@
 #include "masterdata/forms/editgd.h"
 
 #include "app/controls/alignedit.h"
+#include "app/globals.h"
 #include "app/text.h"
 #include "app/ui.h"
 #include "masterdata/forms/calendario.h"
@@ -35,7 +36,7 @@ TSupplierNoteEditor::Texts returnTexts()
 
 TeditGD::TeditGD(QWidget* parent, const ReturnNote* loaded)
     : TSupplierNoteEditor(SupplierNoteKind::Return, returnTexts(), loaded ? &loaded->header : nullptr, parent),
-      m_weekYear(IsoWeeks::of(workDate()).year)
+      m_weekYear(IsoWeeks::of(run().workDateOrToday()).year)
 {
     setObjectName(QStringLiteral("TeditGD"));
     QWidget* head = numero->parentWidget();
@@ -47,7 +48,7 @@ TeditGD::TeditGD(QWidget* parent, const ReturnNote* loaded)
     SetKeyFilter(semana, FilterDigitKey);
     SetLeaveCheck(semana, [this](const QString& t) { return semanaExit(t); });
     // A week typed by hand is a week of the working date's year.
-    connect(semana, &QLineEdit::textEdited, this, [this] { m_weekYear = IsoWeeks::of(workDate()).year; });
+    connect(semana, &QLineEdit::textEdited, this, [this] { m_weekYear = IsoWeeks::of(run().workDateOrToday()).year; });
     btiniciodev = new QToolButton(head);
     btiniciodev->setObjectName(QStringLiteral("btiniciodev"));
     btiniciodev->setText(QStringLiteral("..."));

@@ -22,11 +22,6 @@
 
 namespace {
 
-QDate workDate()
-{
-    return run().WorkDate.isValid() ? run().WorkDate : Clock::today();
-}
-
 } // namespace
 
 QLineEdit* TeditPRE::field(const char* name, int maxLength, QChar (*filter)(QChar))
@@ -168,9 +163,9 @@ std::optional<QString> TeditPRE::codbarrasExit(const QString& text)
     qtd->setText(QStringLiteral("1"));
     preco->setText(p->precovenda.toPlain(CurrencyDecimals()));
     if (criacao->text().trimmed().isEmpty())
-        criacao->setText(ShortDate(workDate()));
+        criacao->setText(ShortDate(run().workDateOrToday()));
     if (semana->text().trimmed().isEmpty()) {
-        semana->setText(QString::number(IsoWeeks::of(workDate()).week));
+        semana->setText(QString::number(IsoWeeks::of(run().workDateOrToday()).week));
         semanaExit(semana->text());
     }
     return code;
@@ -179,7 +174,7 @@ std::optional<QString> TeditPRE::codbarrasExit(const QString& text)
 std::optional<QString> TeditPRE::semanaExit(const QString& text)
 {
     const int week = text.trimmed().toInt();
-    const int year = IsoWeeks::of(workDate()).year;
+    const int year = IsoWeeks::of(run().workDateOrToday()).year;
     const QString bad = IsoWeeks::check(year, week);
     if (!bad.isEmpty()) {
         Ui::error(bad);
@@ -197,7 +192,7 @@ void TeditPRE::confirmarClick()
                                qtd->text(),       preco->text(),  criacao->text(),   semana->text(),
                                iniciodev->text(), fimdev->text()};
     DeliveryLine l;
-    if (const std::optional<CheckFailure> f = DeliveryNotes::makeLine(in, workDate(), &l)) {
+    if (const std::optional<CheckFailure> f = DeliveryNotes::makeLine(in, run().workDateOrToday(), &l)) {
         Ui::error(f->message);
         if (auto* w = findChild<QWidget*>(f->field))
             w->setFocus();

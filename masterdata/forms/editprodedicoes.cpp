@@ -207,7 +207,7 @@ void Teditprodedicoes::confirmClick()
     const Edition e = Editions::withDefaults(EditionInput{m_product, m_edicao->text(), m_preco->text(),
                                                           m_precocompra->text(), m_criacao->text(), m_iniciodev->text(),
                                                           m_fimdev->text(), m_emstock->text()},
-                                             run().WorkDate.isValid() ? run().WorkDate : Clock::today());
+                                             run().workDateOrToday());
     // A number typed over an existing edition updates it: its stock moves from what it holds.
     const Money loaded = m_adding ? Editions::stock(m_db, m_product, e.edicao) : m_loadedStock;
     Editions::save(m_db, e, loaded);

@@ -18,11 +18,6 @@
 
 namespace {
 
-QDate workDate()
-{
-    return run().WorkDate.isValid() ? run().WorkDate : Clock::today();
-}
-
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
@@ -103,7 +98,7 @@ TSupplierDocumentList::TSupplierDocumentList(const SupplierDocumentListDesc& des
             m_codes << c.toInt();
     });
     datainicio->setDate(m_defaultFrom);
-    datafim->setDate(workDate());
+    datafim->setDate(run().workDateOrToday());
     EZSetup();
 }
 
@@ -159,7 +154,7 @@ bool TSupplierDocumentList::datesOk()
     if (datainicio->text().trimmed().isEmpty())
         datainicio->setDate(m_defaultFrom);
     if (datafim->text().trimmed().isEmpty())
-        datafim->setDate(workDate());
+        datafim->setDate(run().workDateOrToday());
     if (!datainicio->validate() || !datafim->validate())
         return false;
     if (datainicio->date() > datafim->date()) {

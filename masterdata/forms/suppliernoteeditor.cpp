@@ -68,7 +68,7 @@ TSupplierNoteEditor::TSupplierNoteEditor(SupplierNoteKind kind, const Texts& tex
     numero->setFocusPolicy(Qt::NoFocus);
     data = dateEdit(head, "data");
     data->setFocusPolicy(Qt::ClickFocus);
-    data->setText(ShortDate(workDate()));
+    data->setText(ShortDate(run().workDateOrToday()));
     getdata = dotsButton(head, "getdata");
     cliente = new TAlignEdit(head);
     cliente->setObjectName(QStringLiteral("cliente"));
@@ -197,14 +197,9 @@ TSupplierNoteEditor::TSupplierNoteEditor(SupplierNoteKind kind, const Texts& tex
     setTabOrder(numforn, dataguia);
 }
 
-QDate TSupplierNoteEditor::workDate()
-{
-    return run().WorkDate.isValid() ? run().WorkDate : Clock::today();
-}
-
 int TSupplierNoteEditor::weekYear() const
 {
-    return IsoWeeks::of(workDate()).year;
+    return IsoWeeks::of(run().workDateOrToday()).year;
 }
 
 int TSupplierNoteEditor::supplier() const
@@ -241,7 +236,7 @@ void TSupplierNoteEditor::getdataClick()
 {
     Tcalendario cal(this);
     cal.setWindowTitle(QStringLiteral("Data do documento"));
-    cal.calend->setSelectedDate(workDate());
+    cal.calend->setSelectedDate(run().workDateOrToday());
     if (cal.exec() == QDialog::Accepted)
         dataguia->setText(ShortDate(cal.CalendarDate));
 }

@@ -73,7 +73,6 @@ protected:
     virtual QString weekText() const { return {}; }
     // The ISO year of the note's week: the working date's.
     virtual int weekYear() const;
-    static QDate workDate();
 
     void refreshGrid(int select);
     // Room in the internal document's group for the return week.

@@ -322,8 +322,9 @@ TEST_F(StartupTest, TillRunsBetweenSessionRegistrationAndClose)
             expected << "sales screen";
         expected << "close backdrop" << "close main";
         EXPECT_EQ(w.events, expected);
-        if (c.operatorId)
+        if (c.operatorId) {
             EXPECT_EQ(rowsDuringSale, 1);
+        }
         EXPECT_EQ(::run().CurrentUserId, 0);
         EXPECT_GT(::run().SessionId, 0);
         EXPECT_EQ(sessions(), 0);

@@ -55,8 +55,9 @@ TEST_F(UsersTest, AddModifyDuplicateAndAdminRules)
         const SaveOutcome r = save(c.mode, c.code, c.login);
         EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
         EXPECT_EQ(r.saved, !*c.refusal);
-        if (*c.refusal && c.code != 9)
+        if (*c.refusal && c.code != 9) {
             EXPECT_EQ(r.field, "login");
+        }
     }
     EXPECT_EQ(db().scalar("SELECT string_agg(login, ',' ORDER BY codigo) FROM utilizadores").toString(),
               "ADMIN,ANA,RUIVO");

@@ -120,7 +120,7 @@ TEST_F(SaleScreen, IdleDisplayShowsArticlesAndTotal)
     EXPECT_TRUE(engine->ttlcd().isActive());
     EXPECT_EQ(engine->ttlcd().interval(), 3000);
     engine->ttlcd().start(1);
-    QTest::qWaitFor([this] { return shown.size() >= 2; }, 5000); // a loaded machine may take a while
+    (void)QTest::qWaitFor([this] { return shown.size() >= 2; }, 5000); // a loaded machine may take a while
     ASSERT_GE(shown.size(), 2);
     EXPECT_EQ(shown[shown.size() - 2], qMakePair(1, QStringLiteral("Artigos:           3")));
     EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Total:     12,50 Eur")));
@@ -208,7 +208,7 @@ TEST_F(SaleScreen, LoginTimeoutCountsFromTheLastAction)
     settings().LoginTimer = 1;
     engine->RestartLoginTimeout();
     engine->ttTimeout().start(1);
-    QTest::qWaitFor([&] { return asked > 0; }, 5000);
+    (void)QTest::qWaitFor([&] { return asked > 0; }, 5000);
     EXPECT_EQ(asked, 1);
 }
 

@@ -265,8 +265,9 @@ TEST_F(MainMenu, ItemsStandWhereTheShopExpectsThemAndOpenTheirFormsWithTheirPref
         seen << a;
         EXPECT_EQ(pathOf(main.menuBar(), a), QString::fromUtf8(x.path));
         EXPECT_EQ(a->isVisible(), !QByteArray(x.state).contains('H'));
-        if (QByteArray(x.state).contains('D'))
+        if (QByteArray(x.state).contains('D')) {
             EXPECT_FALSE(a->isEnabled());
+        }
         EXPECT_EQ(a->icon().isNull(), a->parent() == main.menuBar()); // icons inside the menus
         if (!dates.contains(x.prefill))
             continue;
@@ -280,8 +281,9 @@ TEST_F(MainMenu, ItemsStandWhereTheShopExpectsThemAndOpenTheirFormsWithTheirPref
     }
     // Nothing on the menu bar beyond the list above, and the inventory submenu hidden and disabled.
     for (QAction* a : main.menuBar()->findChildren<QAction*>())
-        if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty() && a->parent() != main.tb)
+        if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty() && a->parent() != main.tb) {
             EXPECT_TRUE(seen.contains(a)) << a->objectName().toStdString();
+        }
     auto* inventory = main.findChild<QMenu*>("&Listagens|Inventário");
     ASSERT_NE(inventory, nullptr);
     EXPECT_FALSE(inventory->menuAction()->isVisible());
