@@ -281,4 +281,38 @@ TEST_F(TillWindows, ServiceSheetButtonOnlyWithASheetPrintsOnA4WhenSetSo)
     EXPECT_EQ(jobs, QStringList{QStringLiteral("Ticket")});
 }
 
+// "Procurar" on the sales screen: the typed text, the pages of what it finds, and a product button on a later
+// page selling the product it shows.
+TEST_F(TillWindows, SearchPagesAndAButtonSellsWhatItShows)
+{
+    for (int i = 1; i <= 20; ++i)
+        addProduct({100 + i, QStringLiteral("Pão %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(), "1.10", 6,
+                    ""});
+    op().CurrentOperatorId = 3;
+    op().CurrentOperatorName = QStringLiteral("Rui");
+    Tfrontoffice screen;
+    screen.show();
+    onNextDialog(&screen, [](QWidget* d) {
+        QTest::keyClicks(d, QStringLiteral("pao"));
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    screen.findChild<QPushButton*>(QStringLiteral("btsrx"))->click();
+    auto* first = screen.findChild<QAbstractButton*>(QStringLiteral("p1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->text().startsWith(QStringLiteral("Pão 01")));
+    EXPECT_TRUE(screen.findChild<QAbstractButton*>(QStringLiteral("p16"))->isVisible());
+    // "Pão de forma" (42) sorts after "Pão 20": the second page holds 17 to 20 and it.
+    screen.findChild<QPushButton*>(QStringLiteral("proddw"))->click();
+    EXPECT_TRUE(first->text().startsWith(QStringLiteral("Pão 17")));
+    EXPECT_TRUE(screen.findChild<QAbstractButton*>(QStringLiteral("p5"))->isVisible());
+    EXPECT_FALSE(screen.findChild<QAbstractButton*>(QStringLiteral("p6"))->isVisible());
+    if (const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS"); !shots.isEmpty())
+        screen.grab().save(shots + QStringLiteral("/frontoffice_search.png"));
+    screen.findChild<QAbstractButton*>(QStringLiteral("p2"))->click();
+    ASSERT_EQ(lines().size(), 1);
+    EXPECT_EQ(lines()[0].value("codigo").toInt(), 118);
+    EXPECT_EQ(col(lines()[0], "preco"), money("1.10"));
+}
+
 } // namespace
