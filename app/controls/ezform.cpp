@@ -24,12 +24,26 @@ TcsEZFormOptions& csEZFormOptions()
 
 TcsEZKeys::TcsEZKeys(QObject* parent) : QObject(parent), m_keys(csEZFormOptions().DefaultKeys) {}
 
+// The form's look at every key of the program before the focused control's. An object of its own, so that a
+// form that also filters events of its own widgets sees each of them once, and never those of other windows.
+class EZKeyPreview : public QObject
+{
+public:
+    explicit EZKeyPreview(TcsEZForm* form) : QObject(form), m_form(form) { qApp->installEventFilter(this); }
+    ~EZKeyPreview() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override { return m_form->previewKey(watched, e); }
+
+private:
+    TcsEZForm* m_form;
+};
+
 TcsEZForm::TcsEZForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
 
 TcsEZForm::~TcsEZForm()
 {
-    if (m_preview)
-        qApp->removeEventFilter(this);
+    delete m_preview;
 }
 
 void TcsEZForm::EZSetup()
@@ -53,8 +67,7 @@ void TcsEZForm::EZSetup()
 
     if (csEZFormOptions().Enabled) {
         // The form sees every key before its focused control does.
-        qApp->installEventFilter(this);
-        m_preview = true;
+        m_preview = new EZKeyPreview(this);
         if (m_keys.testFlag(nkEnter))
             setEnterPressesButtons(false);
     }
@@ -134,7 +147,7 @@ bool TcsEZForm::event(QEvent* e)
     return QDialog::event(e);
 }
 
-bool TcsEZForm::eventFilter(QObject* watched, QEvent* e)
+bool TcsEZForm::previewKey(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(watched);
@@ -144,7 +157,7 @@ bool TcsEZForm::eventFilter(QObject* watched, QEvent* e)
         if (target->window() == this && (target == focused || (!focused && target == this)))
             return handleKey(focused, static_cast<QKeyEvent*>(e));
     }
-    return QDialog::eventFilter(watched, e);
+    return false;
 }
 
 bool TcsEZForm::handleKey(QWidget* active, QKeyEvent* e)

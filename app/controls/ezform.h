@@ -78,10 +78,11 @@ public:
 
 protected:
     bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    friend class EZKeyPreview;
+    bool previewKey(QObject* watched, QEvent* e);
     bool handleKey(QWidget* target, QKeyEvent* e);
     void moveFocus(bool forward);
     void setEnterPressesButtons(bool on);
@@ -90,5 +91,5 @@ private:
     QPointer<QPushButton> m_defaultButton;
     QList<QPointer<QPushButton>> m_autoDefault;
     bool m_setUp = false;
-    bool m_preview = false;
+    QObject* m_preview = nullptr; // watches the program's keys for this form
 };

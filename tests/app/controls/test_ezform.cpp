@@ -213,4 +213,34 @@ TEST_F(EZForm, SwitchedOffProgramWideNothingChanges)
     EXPECT_EQ(f.okClicks, 1);
 }
 
+// A form that filters its own edit as well gets each of its events once, and none of another window's.
+TEST_F(EZForm, AFormFilteringItsOwnWidgetsSeesTheirEventsOnce)
+{
+    struct Watching : EntryForm
+    {
+        Watching() { w(u"codigo"_s)->installEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut)
+                seen << qMakePair(watched->objectName(), int(e->type()));
+            return TcsEZForm::eventFilter(watched, e);
+        }
+        QList<QPair<QString, int>> seen;
+    } f;
+    QLineEdit other;
+    other.setObjectName(u"other"_s);
+    ASSERT_TRUE(showActive(f));
+    f.w(u"codigo"_s)->setFocus();
+    type(Qt::Key_A);
+    type(Qt::Key_Return); // navigates: the edit loses the focus
+    EXPECT_EQ(focusName(), u"preco");
+    EXPECT_EQ(f.seen, (QList<QPair<QString, int>>{{u"codigo"_s, int(QEvent::KeyPress)},
+                                                   {u"codigo"_s, int(QEvent::FocusOut)}}));
+    f.seen.clear();
+    ASSERT_TRUE(showActive(other));
+    QTest::keyClick(&other, Qt::Key_B);
+    EXPECT_EQ(other.text(), u"b"_s);
+    EXPECT_TRUE(f.seen.isEmpty());
+}
+
 } // namespace
