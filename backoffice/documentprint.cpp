@@ -96,14 +96,7 @@ void receiptText(DocumentText& t, const Db& db, const PrintedDocument& d)
     t.seriesLetter = false;
     t.customer = DocumentText::Customer::File;
     t.cliente = d.cliente;
-    ReceiptContent c;
-    c.number = d.numero;
-    c.day = d.data;
-    c.customer = d.cliente;
-    c.total = d.total;
-    for (const auto& [fa, valor] : SettledInvoices(db, d.numero))
-        c.invoices << QPair<int, std::optional<Money>>(fa, valor);
-    t.receipt = c;
+    t.receipt = ReceiptContentOf(db, d);
     t.blankLines = 2;
 }
 
@@ -123,6 +116,18 @@ PrintedDocument PrintedDocument::of(const SalesDocument& s)
     d.dcomercial = s.dcomercial;
     d.total = s.total;
     return d;
+}
+
+ReceiptContent ReceiptContentOf(const Db& db, const PrintedDocument& d)
+{
+    ReceiptContent c;
+    c.number = d.numero;
+    c.day = d.data;
+    c.customer = d.cliente;
+    c.total = d.total;
+    for (const auto& [fa, valor] : SettledInvoices(db, d.numero))
+        c.invoices << QPair<int, std::optional<Money>>(fa, valor);
+    return c;
 }
 
 void WriteDocumentText(const Db& db, int session, const PrintedDocument& d)

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+struct ReceiptContent;
+
 // The back office's 40-column printouts of the sales documents: tickets, cash sales, invoices and credit notes
 // from the session's work tables (cctemp, incidbak), receipts from their settled invoices. One layout for all,
 // its differences told by the document. A reprint never opens the drawer and never touches the till's copy
@@ -26,6 +28,8 @@ struct PrintedDocument
     static PrintedDocument of(const SalesDocument& d);
 };
 
+// What a receipt states besides its header: number, day, customer, total and the invoices it settled.
+ReceiptContent ReceiptContentOf(const Db& db, const PrintedDocument& d);
 // Writes the document's lines into the document text file that DocBegin opened.
 void WriteDocumentText(const Db& db, int session, const PrintedDocument& d);
 // The copies the workstation prints of this document type (credit notes and receipts: one).

@@ -284,13 +284,6 @@ ReportRows customerAccounts(const Db& db, QDate from, QDate to, int custFrom, in
     return ReportRows::fromQuery(db, sql, {from, to, custFrom, custTo});
 }
 
-ReportRows customerAccountsAll(const Db& db)
-{
-    return ReportRows::fromQuery(
-        db, QStringLiteral("SELECT cliente AS codigo, nome, doc AS tipodoc, numero, total, datahora AS data, pago "
-                           "FROM documentos WHERE pagamento = 5 AND anulado = 0 ORDER BY nome, datahora"));
-}
-
 ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList& docs)
 {
     QVariantList params{from, to};

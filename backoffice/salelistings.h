@@ -80,8 +80,6 @@ ReportRows internalConsumption(const Db& db, QDate from, QDate to, int empFrom, 
 // Documents on customer account (payment 5) not cancelled: codigo, nome, tipodoc, numero, total, data,
 // pago. With dates and codes; `data` is the document's day.
 ReportRows customerAccounts(const Db& db, QDate from, QDate to, int custFrom, int custTo, ConsumptionOrder order);
-// Every account document, `data` with its time, by name and moment.
-ReportRows customerAccountsAll(const Db& db);
 
 // Documents issued of `docs` (receipts never), not cancelled: data, doc, numero, total.
 ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList& docs);

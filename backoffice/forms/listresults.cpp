@@ -7,31 +7,21 @@
 #include "backoffice/periodicresults.h"
 #include "backoffice/reports/rptresults.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 Db mainDb() { return Db(Tdm::MainConnection); }
 } // namespace
 
 Tlistresults::Tlistresults(Kind kind, QWidget* parent)
-    : QDialog(parent),
-      m_kind(kind),
-      m_datainicial(new ListingDateField(QStringLiteral("datainicial"), QStringLiteral("Data inválida"), this)),
-      m_datafinal(new ListingDateField(QStringLiteral("datafinal"), QStringLiteral("Data inválida"), this)),
-      m_pb(new QProgressBar(this)),
-      m_confirmar(new QPushButton(QStringLiteral("Confirmar"), this))
+    : DayRangeDialog(QStringLiteral("Confirmar"), QStringLiteral("Sair"), parent), m_kind(kind)
 {
     const bool periodic = kind == Kind::Periodic;
     setObjectName(periodic ? QStringLiteral("Tlistresperiodicos") : QStringLiteral("Tlistdocanulados"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(periodic ? QStringLiteral("Listagem de Resultados") : QStringLiteral("Listagem de Documentos Anulados"));
     auto* group = new QGroupBox(QStringLiteral("Datas de Consulta"), this);
     auto* gl = new QGridLayout(group);
@@ -41,23 +31,7 @@ Tlistresults::Tlistresults(Kind kind, QWidget* parent)
     gl->addWidget(m_datainicial, 2, 0);
     gl->addWidget(m_datafinal, 2, 1);
     gl->setColumnStretch(2, 1);
-    m_datainicial->setFixedWidth(110);
-    m_datafinal->setFixedWidth(110);
-    m_pb->setObjectName(QStringLiteral("pb"));
-    m_pb->hide();
-    m_confirmar->setObjectName(QStringLiteral("confirmar"));
-    auto* sair = new QPushButton(QStringLiteral("Sair"), this);
-    sair->setObjectName(QStringLiteral("cancelar"));
-    connect(m_confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([&] { confirmarClick(); }); });
-    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_confirmar);
-    buttons->addWidget(sair);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(group);
-    main->addWidget(m_pb);
-    main->addLayout(buttons);
+    setFields(group);
 }
 
 Tlistresults::~Tlistresults()
@@ -90,14 +64,8 @@ void Tlistresults::confirmarClick()
         report->preview();
         return;
     }
-    m_confirmar->setEnabled(false);
-    m_pb->setRange(0, int(from.daysTo(to)) + 1);
-    m_pb->setValue(0);
-    m_pb->show();
-    const QList<PeriodicRate> summary = ComputePeriodicResults(db, run().SessionId, from, to, [this] {
-        m_pb->setValue(m_pb->value() + 1);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    beginDays(from, to);
+    const QList<PeriodicRate> summary = ComputePeriodicResults(db, run().SessionId, from, to, [this] { stepDay(); });
     m_pb->hide();
     PeriodicResultsReport(db, run().SessionId, from, to, summary)->preview();
     ClearPeriodicResults(db, run().SessionId);

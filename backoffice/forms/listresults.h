@@ -1,15 +1,10 @@
 #pragma once
 
-#include <QDialog>
-
-class QLineEdit;
-class ListingDateField;
-class QProgressBar;
-class QPushButton;
+#include "backoffice/forms/dayrangedialog.h"
 
 // "Listagem de Documentos Anulados" (Tlistdocanulados) and "Listagem de Resultados" (Tlistresperiodicos):
 // two dates, "Confirmar" previews the listing; the periodic results are computed day by day first.
-class Tlistresults : public QDialog
+class Tlistresults : public DayRangeDialog
 {
     Q_OBJECT
 public:
@@ -17,12 +12,8 @@ public:
     explicit Tlistresults(Kind kind, QWidget* parent = nullptr);
     ~Tlistresults() override;
 
-    void confirmarClick();
+    void confirmarClick() override;
 
 private:
     Kind m_kind;
-    ListingDateField* m_datainicial;
-    ListingDateField* m_datafinal;
-    QProgressBar* m_pb;
-    QPushButton* m_confirmar;
 };

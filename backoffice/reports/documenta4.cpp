@@ -23,15 +23,8 @@ QString paymentText(int code)
 
 std::unique_ptr<TrptRC> ReceiptA4(const Db& db, const PrintedDocument& d)
 {
-    ReceiptContent c;
-    c.number = d.numero;
-    c.day = d.data;
-    c.customer = d.cliente;
-    c.total = d.total;
-    for (const auto& [fa, valor] : SettledInvoices(db, d.numero))
-        c.invoices << QPair<int, std::optional<Money>>(fa, valor);
     auto rc = std::make_unique<TrptRC>();
-    rc->fill(c, db, false);
+    rc->fill(ReceiptContentOf(db, d), db, false);
     return rc;
 }
 

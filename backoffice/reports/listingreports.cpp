@@ -46,6 +46,52 @@ void totalsLine(ReportBand& band, const QString& caption, const QList<ListingCol
         addSumUnder(band, cols, field, mask, 1.5, left);
 }
 
+// The result listings over a period: "Data  :" with the period and one filter line under the plain title.
+ReportPtr framedPeriod(const QString& title, const QString& from, const QString& to, const QString& caption,
+                       const QString& value)
+{
+    return framed(title, {{QStringLiteral("Data  :"), period(from, to)}, {caption, value}}, plainTitle());
+}
+
+// Captions over the detail's columns and "TOTAIS" with the sums in the summary.
+ReportPtr withColumnsAndTotals(ReportPtr r, ReportRows rows, const QList<ListingColumn>& cols,
+                               const QList<std::pair<QString, QString>>& sums)
+{
+    addColumns(&r->columnHeader(), r->detail(), cols);
+    totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols, sums);
+    r->setRows(std::move(rows));
+    return r;
+}
+
+// A group per person, by name: code and name in bold over the column captions; the columns start at 10 mm.
+void personGroups(Report& r, const QList<ListingColumn>& cols)
+{
+    ReportBand& head = r.addGroup(QStringLiteral("nome")).setHeight(14);
+    head.addField(0, 1, 20, 5, QStringLiteral("codigo")).setBold();
+    head.addField(22, 1, 150, 5, QStringLiteral("nome")).setBold();
+    addCaptions(head, cols, 8, 10);
+    addColumns(nullptr, r.detail(), cols, 10);
+}
+
+// The listings of documents or sales grouped by person, with "TOTAIS" and the sums under their columns.
+ReportPtr personGrouped(const QString& title, ReportRows rows, const QList<ListingColumn>& cols,
+                        const QList<std::pair<QString, QString>>& sums)
+{
+    ReportPtr r = framed(title, {}, plainTitle());
+    personGroups(*r, cols);
+    ReportBand& s = r->summary().setHeight(8);
+    s.addHLine(0, 0.5, 190);
+    s.addText(10, 1.5, 40, 5, QStringLiteral("TOTAIS")).setBold();
+    for (const auto& [field, mask] : sums) {
+        const auto [x, w] = columnSpan(cols, field, 10);
+        ReportText& t = s.addText(x, 1.5, w - 1, 5).setSum(field).setBold().setAlignment(Right);
+        if (!mask.isEmpty())
+            t.setMask(mask);
+    }
+    r->setRows(std::move(rows));
+    return r;
+}
+
 } // namespace
 
 ReportPtr masterTableReport(ListedTable table, ReportRows rows, const QString& orderText, const QString& family)
@@ -143,53 +189,40 @@ ReportPtr productsByVatReport(ReportRows rows, const QString& orderText, int pri
 
 ReportPtr paymentTotalsReport(ReportRows rows, const QString& from, const QString& to, const QString& payment)
 {
-    ReportPtr r = framed(QStringLiteral("Listagem de Totais por Tipo de Pagamento"),
-                         {{QStringLiteral("Data  :"), period(from, to)}, {QStringLiteral("Pagamento : "), payment}},
-                         plainTitle());
+    ReportPtr r = framedPeriod(QStringLiteral("Listagem de Totais por Tipo de Pagamento"), from, to,
+                               QStringLiteral("Pagamento : "), payment);
     const QList<ListingColumn> cols = {
         {QStringLiteral("PAGAMENTO"), QStringLiteral("codigo"), 25, {}, Qt::AlignHCenter},
         {{}, QStringLiteral("descricao"), 100},
         {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}};
-    addColumns(&r->columnHeader(), r->detail(), cols);
-    totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols, {{QStringLiteral("total"), EuroMask}});
-    r->setRows(std::move(rows));
-    return r;
+    return withColumnsAndTotals(std::move(r), std::move(rows), cols, {{QStringLiteral("total"), EuroMask}});
 }
 
 ReportPtr vatSummaryReport(ReportRows rows, const QString& from, const QString& to, const QString& docs)
 {
     ReportPtr r =
-        framed(QStringLiteral("Resumo de Vendas por Taxa de Iva"),
-               {{QStringLiteral("Data  :"), period(from, to)}, {QStringLiteral("Documentos:"), docs}}, plainTitle());
+        framedPeriod(QStringLiteral("Resumo de Vendas por Taxa de Iva"), from, to, QStringLiteral("Documentos:"), docs);
     const QList<ListingColumn> cols = {
         {QStringLiteral("TAXA IVA"), QStringLiteral("taxa"), 22, {}, Right},
         {QStringLiteral("DESCRIÇÃO IVA"), QStringLiteral("descricao"), 53},
         {QStringLiteral("INCIDÊNCIA"), QStringLiteral("incidencia"), 38, EuroMask, Right},
         {QStringLiteral("IVA"), QStringLiteral("iva"), 38, EuroMask, Right},
         {QStringLiteral("TOTAL"), QStringLiteral("total"), 38, EuroMask, Right}};
-    addColumns(&r->columnHeader(), r->detail(), cols);
-    totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols,
-               {{QStringLiteral("incidencia"), EuroMask},
-                {QStringLiteral("iva"), EuroMask},
-                {QStringLiteral("total"), EuroMask}});
-    r->setRows(std::move(rows));
-    return r;
+    return withColumnsAndTotals(std::move(r), std::move(rows), cols,
+                                {{QStringLiteral("incidencia"), EuroMask},
+                                 {QStringLiteral("iva"), EuroMask},
+                                 {QStringLiteral("total"), EuroMask}});
 }
 
 ReportPtr internalConsumptionReport(ReportRows rows, const QString& from, const QString& to, const QString& order)
 {
     ReportPtr r =
-        framed(QStringLiteral("Listagem de Consumos Internos"),
-               {{QStringLiteral("Data  :"), period(from, to)}, {QStringLiteral("Ordenação :"), order}}, plainTitle());
+        framedPeriod(QStringLiteral("Listagem de Consumos Internos"), from, to, QStringLiteral("Ordenação :"), order);
     const QList<ListingColumn> cols = {{QStringLiteral("DATA"), QStringLiteral("data"), 35},
                                        {QStringLiteral("NÚMERO"), QStringLiteral("numero"), 30, {}, Right},
                                        {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right},
                                        {QStringLiteral("PAGO"), {}, 20, {}, Qt::AlignHCenter}};
-    ReportBand& head = r->addGroup(QStringLiteral("nome")).setHeight(14);
-    head.addField(0, 1, 20, 5, QStringLiteral("codigo")).setBold();
-    head.addField(22, 1, 150, 5, QStringLiteral("nome")).setBold();
-    addCaptions(head, cols, 8, 10);
-    addColumns(nullptr, r->detail(), cols, 10);
+    personGroups(*r, cols);
     Report* rp = r.get();
     const auto [x, w] = columnSpan(cols, {}, 10);
     r->detail().addText(x, 0, w, 5).setAlignment(Qt::AlignHCenter).setExpression([rp] {
@@ -202,23 +235,13 @@ ReportPtr internalConsumptionReport(ReportRows rows, const QString& from, const 
 
 ReportPtr customerAccountsReport(ReportRows rows, bool general)
 {
-    ReportPtr r = framed(QStringLiteral("Listagem Geral com Conta Corrente de Clientes"), {}, plainTitle());
-    const QList<ListingColumn> cols = {
-        {QStringLiteral("TIPO DOCUMENTO"), QStringLiteral("tipodoc"), 35},
-        {QStringLiteral("NÚMERO"), QStringLiteral("numero"), 25, {}, Right},
-        {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, general ? QStringLiteral("#0.00##") : EuroMask, Right},
-        {QStringLiteral("DATA / HORA"), QStringLiteral("data"), 50, {}, Right}};
-    ReportBand& head = r->addGroup(QStringLiteral("nome")).setHeight(14);
-    head.addField(0, 1, 20, 5, QStringLiteral("codigo")).setBold();
-    head.addField(22, 1, 150, 5, QStringLiteral("nome")).setBold();
-    addCaptions(head, cols, 8, 10);
-    addColumns(nullptr, r->detail(), cols, 10);
-    ReportBand& s = r->summary().setHeight(8);
-    s.addHLine(0, 0.5, 190);
-    s.addText(10, 1.5, 40, 5, QStringLiteral("TOTAIS")).setBold();
-    s.addText(70, 1.5, 39, 5).setSum(QStringLiteral("total")).setMask(EuroMask).setBold().setAlignment(Right);
-    r->setRows(std::move(rows));
-    return r;
+    return personGrouped(
+        QStringLiteral("Listagem Geral com Conta Corrente de Clientes"), std::move(rows),
+        {{QStringLiteral("TIPO DOCUMENTO"), QStringLiteral("tipodoc"), 35},
+         {QStringLiteral("NÚMERO"), QStringLiteral("numero"), 25, {}, Right},
+         {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, general ? QStringLiteral("#0.00##") : EuroMask, Right},
+         {QStringLiteral("DATA / HORA"), QStringLiteral("data"), 50, {}, Right}},
+        {{QStringLiteral("total"), EuroMask}});
 }
 
 ReportPtr documentsIssuedReport(ReportRows rows, const QString& from, const QString& to, const QString& docs)
@@ -434,10 +457,7 @@ ReportPtr productQuantitiesReport(ReportRows rows, const QString& from, const QS
                                        {QStringLiteral("IVA"), QStringLiteral("iva"), 15, {}, Right},
                                        {QStringLiteral("QTD"), QStringLiteral("qtd"), 25, QtyMask, Right},
                                        {QStringLiteral("VALOR TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}};
-    addColumns(&r->columnHeader(), r->detail(), cols);
-    totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols, {{QStringLiteral("total"), EuroMask}});
-    r->setRows(std::move(rows));
-    return r;
+    return withColumnsAndTotals(std::move(r), std::move(rows), cols, {{QStringLiteral("total"), EuroMask}});
 }
 
 ReportPtr productLinesReport(ReportRows rows, const QString& product)
@@ -469,63 +489,37 @@ ReportPtr productLinesReport(ReportRows rows, const QString& product)
 }
 
 namespace {
-
-ReportPtr employeeGrouped(ReportRows rows, const QList<ListingColumn>& cols,
-                          const QList<std::pair<QString, QString>>& sums)
-{
-    ReportPtr r = framed(QStringLiteral("Listagem de Vendas Totais por Empregado Personalizado"), {}, plainTitle());
-    ReportBand& head = r->addGroup(QStringLiteral("nome")).setHeight(14);
-    head.addField(0, 1, 20, 5, QStringLiteral("codigo")).setBold();
-    head.addField(22, 1, 150, 5, QStringLiteral("nome")).setBold();
-    addCaptions(head, cols, 8, 10);
-    addColumns(nullptr, r->detail(), cols, 10);
-    ReportBand& s = r->summary().setHeight(8);
-    s.addHLine(0, 0.5, 190);
-    s.addText(10, 1.5, 40, 5, QStringLiteral("TOTAIS")).setBold();
-    for (const auto& [field, mask] : sums) {
-        const auto [x, w] = columnSpan(cols, field, 10);
-        ReportText& t = s.addText(x, 1.5, w - 1, 5).setSum(field).setBold().setAlignment(Right);
-        if (!mask.isEmpty())
-            t.setMask(mask);
-    }
-    r->setRows(std::move(rows));
-    return r;
-}
-
+const QString EmployeeSalesTitle = QStringLiteral("Listagem de Vendas Totais por Empregado Personalizado");
 } // namespace
 
 ReportPtr employeeProductsReport(ReportRows rows)
 {
-    return employeeGrouped(std::move(rows),
-                           {{QStringLiteral("PRODUTO"), QStringLiteral("produto"), 20},
-                            {{}, QStringLiteral("descricao"), 85},
-                            {QStringLiteral("QUANTIDADE"), QStringLiteral("qtd"), 30, QtyMask, Right},
-                            {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}},
-                           {{QStringLiteral("qtd"), {}}, {QStringLiteral("total"), EuroMask}});
+    return personGrouped(EmployeeSalesTitle, std::move(rows),
+                         {{QStringLiteral("PRODUTO"), QStringLiteral("produto"), 20},
+                          {{}, QStringLiteral("descricao"), 85},
+                          {QStringLiteral("QUANTIDADE"), QStringLiteral("qtd"), 30, QtyMask, Right},
+                          {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}},
+                         {{QStringLiteral("qtd"), {}}, {QStringLiteral("total"), EuroMask}});
 }
 
 ReportPtr employeeDocumentsReport(ReportRows rows)
 {
-    return employeeGrouped(std::move(rows),
-                           {{QStringLiteral("Nº DOCUMENTO"), QStringLiteral("numero"), 30, {}, Right},
-                            {QStringLiteral("DOCUMENTO"), QStringLiteral("doc"), 30, {}, Qt::AlignHCenter},
-                            {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right},
-                            {QStringLiteral("DATA / HORA"), QStringLiteral("data"), 60, {}, Right}},
-                           {{QStringLiteral("total"), EuroMask}});
+    return personGrouped(EmployeeSalesTitle, std::move(rows),
+                         {{QStringLiteral("Nº DOCUMENTO"), QStringLiteral("numero"), 30, {}, Right},
+                          {QStringLiteral("DOCUMENTO"), QStringLiteral("doc"), 30, {}, Qt::AlignHCenter},
+                          {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right},
+                          {QStringLiteral("DATA / HORA"), QStringLiteral("data"), 60, {}, Right}},
+                         {{QStringLiteral("total"), EuroMask}});
 }
 
 ReportPtr employeeTotalsReport(ReportRows rows, bool general)
 {
-    ReportPtr r = framed(general ? QStringLiteral("Listagem de Vendas Totais por Empregado")
-                                 : QStringLiteral("Listagem de Vendas Totais por Empregado Personalizado"),
-                         {}, plainTitle());
+    ReportPtr r = framed(general ? QStringLiteral("Listagem de Vendas Totais por Empregado") : EmployeeSalesTitle, {},
+                         plainTitle());
     const QList<ListingColumn> cols = {{QStringLiteral("NOME"), QStringLiteral("nome"), 110},
                                        {{}, QStringLiteral("codigo"), 20, {}, Right},
                                        {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, EuroMask, Right}};
-    addColumns(&r->columnHeader(), r->detail(), cols);
-    totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols, {{QStringLiteral("total"), EuroMask}});
-    r->setRows(std::move(rows));
-    return r;
+    return withColumnsAndTotals(std::move(r), std::move(rows), cols, {{QStringLiteral("total"), EuroMask}});
 }
 
 ReportPtr commissionReport(const QString& from, const QString& to, const QString& employee, const QString& percent,

@@ -25,7 +25,7 @@ ReportPtr productsByVatReport(ReportRows rows, const QString& orderText, int pri
 ReportPtr paymentTotalsReport(ReportRows rows, const QString& from, const QString& to, const QString& payment);
 ReportPtr vatSummaryReport(ReportRows rows, const QString& from, const QString& to, const QString& docs);
 ReportPtr internalConsumptionReport(ReportRows rows, const QString& from, const QString& to, const QString& order);
-// Customer current accounts (`withTime`: the general listing, dates with their time, plain totals).
+// Customer current accounts (`general`: the listing of every account, totals as plain numbers).
 ReportPtr customerAccountsReport(ReportRows rows, bool general);
 // Documents issued grouped by day and type with day, type and period totals.
 ReportPtr documentsIssuedReport(ReportRows rows, const QString& from, const QString& to, const QString& docs);

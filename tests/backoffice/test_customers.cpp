@@ -1,5 +1,6 @@
 #include "app/settings.h"
 #include "backoffice/customers.h"
+#include "tests/backoffice/invoicingfixture.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
@@ -107,17 +108,11 @@ protected:
     static void SetUpTestSuite()
     {
         CustomerFile::SetUpTestSuite();
-        if (TestDb::server()) {
-            s_fact = TestDb::createInvoicing();
-            TestDb::open(s_fact, QStringLiteral("cnfact"));
-        }
+        InvoicingDb::create();
     }
     static void TearDownTestSuite()
     {
-        if (!s_fact.isEmpty()) {
-            Db::remove(QStringLiteral("cnfact"));
-            TestDb::drop(s_fact);
-        }
+        InvoicingDb::drop();
         CustomerFile::TearDownTestSuite();
     }
     void SetUp() override
@@ -129,8 +124,7 @@ protected:
         settings().InvoicingLink = true;
     }
     void TearDown() override { settings().InvoicingLink = false; }
-    static Db fact() { return Db(QStringLiteral("cnfact")); }
-    static inline QString s_fact;
+    static Db fact() { return InvoicingDb::fact(); }
 };
 
 TEST_F(CustomerMirror, WrittenAndRemovedOnTheInvoicingSide)

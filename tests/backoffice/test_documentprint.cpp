@@ -4,9 +4,7 @@
 #include "backoffice/documentworktables.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -15,16 +13,14 @@ QByteArray golden(const QString& name, const QByteArray& actual)
     return ::golden(QStringLiteral("backoffice"), name, actual);
 }
 
-class DocumentPrint : public SalesDocDbTest
+class DocumentPrint : public SalesDocDirTest
 {
 protected:
     void SetUp() override
     {
-        SalesDocDbTest::SetUp();
+        SalesDocDirTest::SetUp();
         if (IsSkipped())
             return;
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
         Settings& s = settings();
         s = Settings();
         s.DocTitle = QStringLiteral("MERCEARIA");
@@ -41,12 +37,6 @@ protected:
         s.CopiesVD = 2;
         addCustomer(20, "0");
     }
-    void TearDown() override
-    {
-        if (!m_old.isEmpty())
-            QDir::setCurrent(m_old);
-        SalesDocDbTest::TearDown();
-    }
 
     QByteArray text(const SalesDocument& d, bool converted = false)
     {
@@ -60,9 +50,6 @@ protected:
         DocPrint();
         return readFile(m_dir.filePath(DocumentTextFile));
     }
-
-    QTemporaryDir m_dir;
-    QString m_old;
 };
 
 TEST_F(DocumentPrint, EveryTypeAsPrintedFromTheBackOffice)

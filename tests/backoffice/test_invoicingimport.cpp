@@ -1,5 +1,6 @@
 #include "app/money.h"
 #include "backoffice/invoicingimport.h"
+#include "tests/backoffice/invoicingfixture.h"
 #include "tests/support/testdb.h"
 
 #include <QDate>
@@ -13,18 +14,13 @@ protected:
     static void SetUpTestSuite()
     {
         DbTest::SetUpTestSuite();
-        if (TestDb::server()) {
-            s_fact = TestDb::createInvoicing();
-            TestDb::open(s_fact, QStringLiteral("cnfact"));
+        InvoicingDb::create();
+        if (InvoicingDb::exists())
             fact().exec("ALTER TABLE iva ALTER COLUMN factor TYPE NUMERIC(6,2)");
-        }
     }
     static void TearDownTestSuite()
     {
-        if (!s_fact.isEmpty()) {
-            Db::remove(QStringLiteral("cnfact"));
-            TestDb::drop(s_fact);
-        }
+        InvoicingDb::drop();
         DbTest::TearDownTestSuite();
     }
     void SetUp() override
@@ -61,9 +57,8 @@ protected:
         db().exec("INSERT INTO clientes (codigo, nome, codpostal1, valordivida) VALUES (5, 'Ana', '222', 3), "
                   "(6, 'Só cá', '333', 4)");
     }
-    static Db fact() { return Db(QStringLiteral("cnfact")); }
+    static Db fact() { return InvoicingDb::fact(); }
     static QString one(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toString(); }
-    static inline QString s_fact;
 };
 
 TEST_F(InvoicingImportTest, ReplacesTheMasterDataAndKeepsTheShopsOwnColumns)

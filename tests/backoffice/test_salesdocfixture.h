@@ -5,6 +5,9 @@
 #include "app/settings.h"
 #include "tests/support/testdb.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 inline Money Mo(const char* text)
 {
     return *Money::parse(QString::fromLatin1(text));
@@ -109,4 +112,29 @@ protected:
                                QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ?"),
                            {QString::fromLatin1(doc), numero});
     }
+};
+
+// The same in a temporary working folder, where the document text files land.
+class SalesDocDirTest : public SalesDocDbTest
+{
+protected:
+    void SetUp() override
+    {
+        SalesDocDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_old = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+    }
+    void TearDown() override
+    {
+        if (!m_old.isEmpty())
+            QDir::setCurrent(m_old);
+        SalesDocDbTest::TearDown();
+    }
+
+    QTemporaryDir m_dir;
+
+private:
+    QString m_old;
 };

@@ -8,33 +8,23 @@
 #include "tests/support/scriptedui.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-class DocumentListWindow : public SalesDocDbTest
+class DocumentListWindow : public SalesDocDirTest
 {
 protected:
     void SetUp() override
     {
-        SalesDocDbTest::SetUp();
+        SalesDocDirTest::SetUp();
         if (IsSkipped())
             return;
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
         settings().PosPrinterType = 0;
         settings().FormatVD = 0;
-    }
-    void TearDown() override
-    {
-        if (!m_old.isEmpty())
-            QDir::setCurrent(m_old);
-        SalesDocDbTest::TearDown();
     }
 
     static std::unique_ptr<TDocumentList> open(const char* className, const QString& from, const QString& to)
@@ -45,9 +35,6 @@ protected:
         w->findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(to);
         return w;
     }
-
-    QTemporaryDir m_dir;
-    QString m_old;
 };
 
 TEST_F(DocumentListWindow, ConfirmChecksTheDatesAndListsTheRange)

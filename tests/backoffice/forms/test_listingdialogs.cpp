@@ -1,8 +1,11 @@
 #include "app/controls/listingdialog.h"
+#include "app/globals.h"
 #include "app/report/reportoutput.h"
 #include "app/settings.h"
 #include "backoffice/forms/grafmes.h"
+#include "backoffice/forms/listresults.h"
 #include "backoffice/forms/listtabela.h"
+#include "backoffice/forms/recalc.h"
 #include "backoffice/forms/resvenpag.h"
 #include "backoffice/forms/totvendas.h"
 #include "tests/backoffice/listingfixture.h"
@@ -12,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -191,6 +195,54 @@ TEST_F(ListingDialogs, MonthlyChartRefusesAnInvertedRange)
     ASSERT_EQ(d.months().size(), 3);
     EXPECT_EQ(d.months()[0].mes, QStringLiteral("Março"));
     EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("btgraf"))->isEnabled());
+}
+
+// The dialogs that work day by day: their own checks first, then the whole range with the bar, which is
+// hidden again and "Confirmar" given back.
+TEST_F(ListingDialogs, DayByDayDialogsCheckThenWorkThroughTheRange)
+{
+    TAVIX_REQUIRE_DB();
+    run().SessionId = 7;
+    document({.numero = 1, .data = QDate(2024, 3, 11)});
+    line({.numero = 1, .data = QDate(2024, 3, 11), .total = QStringLiteral("12.30"), .valor = QStringLiteral("10")});
+    const auto confirm = [this](DayRangeDialog& d, const char* from, const char* to) {
+        m_ui.clear();
+        d.findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(QLatin1String(from));
+        d.findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(QLatin1String(to));
+        auto* ok = d.findChild<QPushButton*>(QStringLiteral("confirmar"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(ok->isEnabled()) << from << " " << to;
+        EXPECT_TRUE(d.findChild<QProgressBar*>(QStringLiteral("pb"))->isHidden());
+        return m_ui.texts();
+    };
+    Trecalc creditNotes(true);
+    creditNotes.show();
+    EXPECT_EQ(confirm(creditNotes, "10/03/2024", "12/03/2024"), QStringList{QStringLiteral("Taxa de iva incorrecta!")});
+
+    Trecalc totals(false);
+    totals.show();
+    EXPECT_EQ(confirm(totals, "12/03/2024", "10/03/2024"),
+              QStringList{QStringLiteral("A data inicial não pode ser superior à data final")});
+    EXPECT_EQ(confirm(totals, "10/03/2024", "12/03/2024"),
+              QStringList{QStringLiteral("Totais recalculados com sucesso!")});
+    EXPECT_EQ(totals.findChild<QProgressBar*>(QStringLiteral("pb"))->maximum(), 3);
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT total FROM documentos"))), m("12.30"));
+
+    Tlistresults cancelled(Tlistresults::Kind::Cancelled);
+    cancelled.show();
+    EXPECT_EQ(confirm(cancelled, "12/03/2024", "10/03/2024"),
+              QStringList{QStringLiteral("Atenção, a data final não pode ser inferior à data inicial")});
+    EXPECT_EQ(confirm(cancelled, "10/03/2024", "12/03/2024"),
+              QStringList{QStringLiteral("Não existem dados para processar")});
+    EXPECT_TRUE(m_out.previews.isEmpty());
+
+    Tlistresults periodic(Tlistresults::Kind::Periodic);
+    periodic.show();
+    EXPECT_EQ(confirm(periodic, "", "12/03/2024"),
+              QStringList{QStringLiteral("Tem de inserir uma data inicial para a consulta")});
+    EXPECT_TRUE(confirm(periodic, "10/03/2024", "12/03/2024").isEmpty());
+    EXPECT_EQ(m_out.previews.size(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM resperiodicos WHERE sessao = 7")).toInt(), 0);
 }
 
 } // namespace
