@@ -128,17 +128,7 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     og->addWidget(withCalendar(m_fimdev), 1, 3);
     og->addWidget(new QLabel(QStringLiteral("Quant. em stock"), other), 2, 0);
     og->addWidget(m_emstock, 2, 1);
-    auto* confirmar = new QPushButton(QStringLiteral("Confirmar"), this);
-    confirmar->setObjectName(QStringLiteral("confirmar"));
-    confirmar->setDefault(true);
-    auto* sair = new QPushButton(QStringLiteral("Sair"), this);
-    sair->setObjectName(QStringLiteral("sair"));
-    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmClick(); }); });
-    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmar);
-    buttons->addWidget(sair);
+    QHBoxLayout* buttons = ConfirmRow(this, [this] { confirmClick(); });
     auto* v = new QVBoxLayout(this);
     v->addWidget(head);
     v->addWidget(prices);
