@@ -4,11 +4,14 @@
 #include "masterdata/suppliernotes.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QTimer>
 
@@ -123,6 +126,22 @@ std::optional<SupplierProduct> ShowNoteProduct(const Db& db, const QString& barc
     codigo->setText(QString::number(p->codigo));
     descricao->setText(p->descricao);
     return p;
+}
+
+QHBoxLayout* ConfirmRow(QDialog* dialog, std::function<void()> onConfirm, const QString& confirm, const QString& leave)
+{
+    auto* confirmar = new QPushButton(confirm, dialog);
+    confirmar->setObjectName(QStringLiteral("confirmar"));
+    confirmar->setDefault(true);
+    auto* sair = new QPushButton(leave, dialog);
+    sair->setObjectName(QStringLiteral("sair"));
+    QObject::connect(confirmar, &QPushButton::clicked, dialog, [onConfirm] { Ui::guarded(onConfirm); });
+    QObject::connect(sair, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(confirmar);
+    buttons->addWidget(sair);
+    return buttons;
 }
 
 void PickList::fill(const QList<QSqlRecord>& rows, const QStringList& first, const QList<int>& firstCodes)

@@ -8,6 +8,8 @@
 
 class Db;
 class QComboBox;
+class QDialog;
+class QHBoxLayout;
 class QLineEdit;
 class QSqlRecord;
 struct SupplierProduct;
@@ -30,6 +32,11 @@ bool SupplierChosen(QLineEdit* supplier);
 // nothing, with the refusal shown, when the supplier's note may not take it.
 std::optional<SupplierProduct> ShowNoteProduct(const Db& db, const QString& barcode, int supplier, QLineEdit* codigo,
                                                QLineEdit* descricao);
+
+// An editor's closing row: `confirm` ("confirmar", the default button, runs `onConfirm` guarded) and `leave`
+// ("sair", rejects the dialog), at the right.
+QHBoxLayout* ConfirmRow(QDialog* dialog, std::function<void()> onConfirm,
+                        const QString& confirm = QStringLiteral("Confirmar"), const QString& leave = QStringLiteral("Sair"));
 
 // A drop-down of descriptions with the codes beside it in the same positions.
 class PickList

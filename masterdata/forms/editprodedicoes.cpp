@@ -1,6 +1,5 @@
 #include "masterdata/forms/editprodedicoes.h"
 
-#include "app/clock.h"
 #include "app/controls/euroedit.h"
 #include "app/dm.h"
 #include "app/globals.h"
@@ -9,16 +8,14 @@
 #include "app/ui.h"
 #include "masterdata/editions.h"
 #include "masterdata/fieldrules.h"
+#include "masterdata/forms/calendario.h"
 #include "masterdata/forms/edithooks.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QSqlRecord>
 #include <QToolButton>
@@ -26,27 +23,12 @@
 
 namespace {
 
-std::optional<QString> checked(std::optional<QString> s, const QString& message)
+// The system's date picker; the field keeps its text when it is cancelled.
+void pickDate(QWidget* parent, QLineEdit* field)
 {
-    if (!s)
-        Ui::error(message);
-    return s;
-}
-
-// The date picker behind the calendar buttons; an empty text when cancelled.
-QString pickDate(QWidget* parent, const QString& current)
-{
-    QDialog d(parent);
-    d.setWindowTitle(QStringLiteral("Calendário"));
-    auto* cal = new QCalendarWidget(&d);
-    cal->setSelectedDate(ParseShortDate(current).value_or(Clock::today()));
-    QObject::connect(cal, &QCalendarWidget::activated, &d, &QDialog::accept);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &d);
-    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
-    auto* v = new QVBoxLayout(&d);
-    v->addWidget(cal);
-    v->addWidget(ok, 0, Qt::AlignRight);
-    return d.exec() == QDialog::Accepted ? ShortDate(cal->selectedDate()) : QString();
+    Tcalendario cal(parent);
+    if (cal.exec() == QDialog::Accepted)
+        field->setText(ShortDate(cal.CalendarDate));
 }
 
 } // namespace
@@ -69,7 +51,7 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     m_edicao->setObjectName(QStringLiteral("edicao"));
     m_edicao->setMaxLength(9);
     SetKeyFilter(m_edicao, FilterDigitKey);
-    SetLeaveCheck(m_edicao, [](const QString& t) { return checked(WholeNumber(t), QStringLiteral("Nº de edição incorrecto!")); });
+    SetLeaveCheck(m_edicao, [](const QString& t) { return Reported(WholeNumber(t), "Nº de edição incorrecto!"); });
     m_preco->setObjectName(QStringLiteral("preco"));
     m_precocompra->setObjectName(QStringLiteral("precocompra"));
     m_precocompra->setText(QStringLiteral("0"));
@@ -80,9 +62,7 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     m_emstock->setMaxLength(9);
     m_emstock->setAlignment(Qt::AlignRight);
     SetKeyFilter(m_emstock, FilterDigitKey);
-    SetLeaveCheck(m_emstock, [](const QString& t) {
-        return checked(WholeNumber(t), QStringLiteral("Quantidade em stock incorrecta"));
-    });
+    SetLeaveCheck(m_emstock, [](const QString& t) { return Reported(WholeNumber(t), "Quantidade em stock incorrecta"); });
     connect(m_emstock, &QLineEdit::editingFinished, this, [this] {
         if (m_emstock->text().trimmed().isEmpty())
             m_emstock->setText(QStringLiteral("0"));
@@ -112,11 +92,7 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
         auto* b = new QToolButton(w);
         b->setText(QStringLiteral("..."));
         b->setObjectName(QStringLiteral("cal") + e->objectName());
-        connect(b, &QToolButton::clicked, this, [this, e] {
-            const QString d = pickDate(this, e->text());
-            if (!d.isEmpty())
-                e->setText(d);
-        });
+        connect(b, &QToolButton::clicked, this, [this, e] { Ui::guarded([this, e] { pickDate(this, e); }); });
         h->addWidget(b);
         return w;
     };
@@ -128,17 +104,7 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     og->addWidget(withCalendar(m_fimdev), 1, 3);
     og->addWidget(new QLabel(QStringLiteral("Quant. em stock"), other), 2, 0);
     og->addWidget(m_emstock, 2, 1);
-    auto* confirmar = new QPushButton(QStringLiteral("Confirmar"), this);
-    confirmar->setObjectName(QStringLiteral("confirmar"));
-    confirmar->setDefault(true);
-    auto* sair = new QPushButton(QStringLiteral("Sair"), this);
-    sair->setObjectName(QStringLiteral("sair"));
-    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmClick(); }); });
-    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmar);
-    buttons->addWidget(sair);
+    QHBoxLayout* buttons = ConfirmRow(this, [this] { confirmClick(); });
     auto* v = new QVBoxLayout(this);
     v->addWidget(head);
     v->addWidget(prices);
@@ -186,7 +152,7 @@ QLineEdit* Teditprodedicoes::dateField(const QString& name)
     e->setMaxLength(10); // a full short date, also when typed
     e->setFixedWidth(100);
     SetKeyFilter(e, FilterDateKey);
-    SetLeaveCheck(e, [](const QString& t) { return checked(NormalisedDate(t), QStringLiteral("Data incorrecta!")); });
+    SetLeaveCheck(e, [](const QString& t) { return Reported(NormalisedDate(t), "Data incorrecta!"); });
     return e;
 }
 

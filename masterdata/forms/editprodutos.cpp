@@ -71,13 +71,9 @@ public:
     }
 };
 
-QLineEdit* dateEdit(QWidget* parent, const QString& name, const QString& field)
+// Leaving the box rewrites it as the product's rules for `field` want, or shows why they refuse it.
+void checkOnLeave(QLineEdit* e, const QString& field)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(10);
-    e->setFixedWidth(100);
-    SetKeyFilter(e, FilterDateKey);
     SetLeaveCheck(e, [field](const QString& t) -> std::optional<QString> {
         const FieldCheck c = CheckProductField(field, t);
         if (c.message) {
@@ -86,6 +82,17 @@ QLineEdit* dateEdit(QWidget* parent, const QString& name, const QString& field)
         }
         return c.text;
     });
+}
+
+// The box is named after the product's field it holds.
+QLineEdit* dateEdit(QWidget* parent, const QString& field)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(field);
+    e->setMaxLength(10);
+    e->setFixedWidth(100);
+    SetKeyFilter(e, FilterDateKey);
+    checkOnLeave(e, field);
     return e;
 }
 
@@ -98,22 +105,15 @@ TEuroEdit* euro(QWidget* parent, const QString& name)
     return e;
 }
 
-TAlignEdit* quantity(QWidget* parent, const QString& name, const QString& field)
+TAlignEdit* quantity(QWidget* parent, const QString& field)
 {
     auto* e = new TAlignEdit(parent);
-    e->setObjectName(name);
+    e->setObjectName(field);
     e->SetAlignment(taRightJustify);
     e->setText(QStringLiteral("0"));
     e->setFixedWidth(110);
     SetKeyFilter(e, FilterDecimalKey);
-    SetLeaveCheck(e, [field](const QString& t) -> std::optional<QString> {
-        const FieldCheck c = CheckProductField(field, t);
-        if (c.message) {
-            Ui::error(*c.message);
-            return std::nullopt;
-        }
-        return c.text;
-    });
+    checkOnLeave(e, field);
     return e;
 }
 
@@ -161,17 +161,7 @@ Teditprodutos::Teditprodutos(QWidget* parent, int code)
             takeSizesFromGrid();
     });
 
-    auto* confirmar = new QPushButton(QStringLiteral("Confirmar"), this);
-    confirmar->setObjectName(QStringLiteral("confirmar"));
-    auto* sair = new QPushButton(QStringLiteral("Sair"), this);
-    sair->setObjectName(QStringLiteral("sair"));
-    confirmar->setDefault(true);
-    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirm(); }); });
-    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmar);
-    buttons->addWidget(sair);
+    QHBoxLayout* buttons = ConfirmRow(this, [this] { confirm(); });
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_pcontrol);
     main->addLayout(buttons);
@@ -233,7 +223,7 @@ QWidget* Teditprodutos::principalPage()
     m_precovenda = euro(p, QStringLiteral("precovenda"));
     m_precovenda2 = euro(p, QStringLiteral("precovenda2"));
     m_precovenda3 = euro(p, QStringLiteral("precovenda3"));
-    m_datacriacao = dateEdit(p, QStringLiteral("datacriacao"), QStringLiteral("datacriacao"));
+    m_datacriacao = dateEdit(p, QStringLiteral("datacriacao"));
     m_codbarras = new QLineEdit(p);
     m_codbarras->setObjectName(QStringLiteral("codbarras"));
     m_codbarras->setMaxLength(20);
@@ -296,7 +286,7 @@ QWidget* Teditprodutos::fornecedorPage()
     m_ultprecocompra = euro(p, QStringLiteral("ultprecocompra"));
     m_ultprecovenda = euro(p, QStringLiteral("ultprecovenda"));
     m_ultprecovenda->setReadOnly(true); // only the start-up import fills it
-    m_dataultcompra = dateEdit(p, QStringLiteral("dataultcompra"), QStringLiteral("dataultcompra"));
+    m_dataultcompra = dateEdit(p, QStringLiteral("dataultcompra"));
     auto* f = new QFormLayout(p);
     f->addRow(QStringLiteral("Fornecedor"), m_fornecedor);
     f->addRow(QStringLiteral("Preço Compra"), withSuffix(m_precocompra, QStringLiteral("€")));
@@ -327,7 +317,7 @@ QWidget* Teditprodutos::outrosPage()
     m_devolucao->setObjectName(QStringLiteral("devolucao"));
     m_devolucao->hide();
     m_datadevolucaoLabel = new QLabel(QStringLiteral("Data a devolver"), p);
-    m_datadevolucao = dateEdit(p, QStringLiteral("datadevolucao"), QStringLiteral("datadevolucao"));
+    m_datadevolucao = dateEdit(p, QStringLiteral("datadevolucao"));
     m_composto = new QCheckBox(QStringLiteral("Composto"), p);
     m_composto->setObjectName(QStringLiteral("composto"));
     m_composto->hide();
@@ -341,22 +331,15 @@ QWidget* Teditprodutos::outrosPage()
     m_promocao = combo(p, QStringLiteral("promocao"));
     m_promocao->setMinimumWidth(90);
     m_promocao->addItems({QStringLiteral("Não"), QStringLiteral("Sim")});
-    m_inicioprom = dateEdit(p, QStringLiteral("inicioprom"), QStringLiteral("inicioprom"));
-    m_fimprom = dateEdit(p, QStringLiteral("fimprom"), QStringLiteral("fimprom"));
+    m_inicioprom = dateEdit(p, QStringLiteral("inicioprom"));
+    m_fimprom = dateEdit(p, QStringLiteral("fimprom"));
     m_percentprom = new TAlignEdit(p);
     m_percentprom->setObjectName(QStringLiteral("percentprom"));
     m_percentprom->SetAlignment(taRightJustify);
     m_percentprom->setMaxLength(3);
     m_percentprom->setFixedWidth(60);
     SetKeyFilter(m_percentprom, FilterDigitKey);
-    SetLeaveCheck(m_percentprom, [](const QString& t) -> std::optional<QString> {
-        const FieldCheck c = CheckProductField(QStringLiteral("percentprom"), t);
-        if (c.message) {
-            Ui::error(*c.message);
-            return std::nullopt;
-        }
-        return c.text;
-    });
+    checkOnLeave(m_percentprom, QStringLiteral("percentprom"));
 
     auto* picture = new QGroupBox(QStringLiteral("Fotografia"), p);
     auto* pv = new QGridLayout(picture);
@@ -397,9 +380,9 @@ QWidget* Teditprodutos::existenciasPage()
     m_stocks = new QCheckBox(QStringLiteral("Faz Gestão de Existências"), p);
     m_stocks->setObjectName(QStringLiteral("stocks"));
     connect(m_stocks, &QCheckBox::toggled, this, &Teditprodutos::stocksClick);
-    m_stkmin = quantity(p, QStringLiteral("stkmin"), QStringLiteral("stkmin"));
-    m_stkmax = quantity(p, QStringLiteral("stkmax"), QStringLiteral("stkmax"));
-    m_existencia = quantity(p, QStringLiteral("existencia"), QStringLiteral("existencia"));
+    m_stkmin = quantity(p, QStringLiteral("stkmin"));
+    m_stkmax = quantity(p, QStringLiteral("stkmax"));
+    m_existencia = quantity(p, QStringLiteral("existencia"));
     auto* f = new QFormLayout(p);
     f->addRow(m_stocks);
     f->addRow(QStringLiteral("Existência Mínima"), m_stkmin);

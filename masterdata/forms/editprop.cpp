@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSqlRecord>
 #include <QVBoxLayout>
 
@@ -45,17 +44,8 @@ Teditprop::Teditprop(QWidget* parent, int code)
     g->addWidget(m_tipo, 2, 1);
     g->addWidget(m_digitosLabel, 2, 2);
     g->addWidget(m_digitos, 2, 3);
-    auto* confirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
-    confirmar->setObjectName(QStringLiteral("confirmar"));
-    confirmar->setDefault(true);
-    auto* sair = new QPushButton(QStringLiteral("&Sair"), this);
-    sair->setObjectName(QStringLiteral("sair"));
-    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmClick(); }); });
-    connect(sair, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmar);
-    buttons->addWidget(sair);
+    QHBoxLayout* buttons =
+        ConfirmRow(this, [this] { confirmClick(); }, QStringLiteral("&Confirmar"), QStringLiteral("&Sair"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(box);
     v->addLayout(buttons);

@@ -1,6 +1,5 @@
 #include "masterdata/forms/prodedicoes.h"
 
-#include "app/controls/exbar.h"
 #include "app/dm.h"
 #include "app/text.h"
 #include "app/ui.h"
@@ -10,12 +9,8 @@
 #include "masterdata/forms/editprodedicoes.h"
 #include "masterdata/forms/procprodutos.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSqlRecord>
 #include <QTableWidget>
 
@@ -42,61 +37,26 @@ MasterListDesc editionsDesc()
                  {QStringLiteral("precotxt"), QStringLiteral("Preço Venda"), 120},
                  {QStringLiteral("entrada"), QStringLiteral("Entrada"), 110},
                  {QStringLiteral("devolver"), QStringLiteral("Devolver até"), 0}};
-    d.addHint = QStringLiteral("Adicionar um novo produto");
-    d.modifyHint = QStringLiteral("Modificar o produto seleccionado");
-    d.removeHint = QStringLiteral("Remover o produto seleccionado");
+    d.help = {QStringLiteral("Produtos, neste menu poderá gerir os produtos com numero de edição.")};
     return d;
 }
 
 } // namespace
 
 Tprodedicoes::Tprodedicoes(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), editionsTable(), editionsDesc(), parent), m_produto(new QComboBox(this)),
-      m_codigo(new QLineEdit(this))
+    : TProductMasterList(editionsTable(), editionsDesc(),
+                         {QStringLiteral("produto"), QStringLiteral("Produto"), 380, true, QStringLiteral("Edição"), 9,
+                          110},
+                         parent)
 {
     setObjectName(QStringLiteral("prodedicoes"));
     resize(860, 560);
-    bar->BeginUpdate();
-    bar->group(0)->AddItem(QStringLiteral("Procurar [F1]"), QStringLiteral("Pesquisa de produtos"), 18, 4);
-    TExGroup* help = bar->AddGroup(QStringLiteral("AJUDA"), false);
-    help->SetImageIndex(6);
-    help->AddLine(QStringLiteral("Produtos, neste menu poderá gerir os produtos com numero de edição."),
-                  QApplication::palette().buttonText().color());
-    bar->EndUpdate();
-
-    m_produto->setObjectName(QStringLiteral("produto"));
-    m_produto->setMinimumWidth(380);
-    m_codigo->setObjectName(QStringLiteral("codigo"));
-    m_codigo->setMaxLength(9);
-    m_codigo->setFixedWidth(110);
-    SetKeyFilter(m_codigo, FilterDigitKey);
-    SetLeaveCheck(m_codigo, [](const QString& t) -> std::optional<QString> {
-        const std::optional<QString> s = WholeNumber(t);
-        if (!s)
-            Ui::error(QStringLiteral("Código incorrecto"));
-        return s;
-    });
-    auto* procurar = new QPushButton(QStringLiteral("Procurar"), this);
-    procurar->setObjectName(QStringLiteral("procurar"));
-    procurar->setAutoDefault(false);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Produto"), this));
-    row->addWidget(m_produto, 1);
-    row->addWidget(new QLabel(QStringLiteral("Edição"), this));
-    row->addWidget(m_codigo);
-    row->addWidget(procurar);
-    m_top->addLayout(row);
-    connect(m_produto, &QComboBox::activated, this, [this] { Ui::guarded([this] { produtoChange(); }); });
-    connect(procurar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { procurarClick(); }); });
+    SetLeaveCheck(m_codigo, [](const QString& t) { return Reported(WholeNumber(t), "Código incorrecto"); });
+    connect(m_box, &QComboBox::activated, this, [this] { Ui::guarded([this] { produtoChange(); }); });
     connect(m_codigo, &QLineEdit::returnPressed, this, [this] { Ui::guarded([this] { procurarClick(); }); });
 
     const auto baseKeys = OnKeyDown;
     OnKeyDown = [this, baseKeys](int& key, Qt::KeyboardModifiers mods) {
-        if (key == Qt::Key_F1) {
-            key = 0;
-            Ui::guarded([this] { searchClick(); });
-            return;
-        }
         // Enter in the grid looks the typed edition up when there is one.
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && lista->hasFocus() && !m_codigo->text().isEmpty()) {
             key = 0;
@@ -111,12 +71,12 @@ Tprodedicoes::Tprodedicoes(QWidget* parent)
         return dlg.currentCode();
     };
 
-    m_produto->addItem(QStringLiteral("< Por favor seleccione um produto para ver as edições >"));
+    m_box->addItem(QStringLiteral("< Por favor seleccione um produto para ver as edições >"));
     m_codes << -1;
     Ui::guarded([this] {
         for (const QSqlRecord& r : m_db.rows(
                  QStringLiteral("SELECT codigo, descricao FROM produtos WHERE edicoes=1 ORDER BY descricao"))) {
-            m_produto->addItem(r.value(1).toString());
+            m_box->addItem(r.value(1).toString());
             m_codes << r.value(0).toInt();
         }
     });
@@ -124,7 +84,7 @@ Tprodedicoes::Tprodedicoes(QWidget* parent)
 
 int Tprodedicoes::product() const
 {
-    const int i = m_produto->currentIndex();
+    const int i = m_box->currentIndex();
     return i >= 0 && i < m_codes.size() ? m_codes[i] : -1;
 }
 
@@ -141,20 +101,12 @@ void Tprodedicoes::chooseProduct(int code)
         const QVariant d = m_db.scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=?"), {code});
         if (!d.isValid())
             return;
-        m_produto->addItem(d.toString());
+        m_box->addItem(d.toString());
         m_codes << code;
         i = int(m_codes.size()) - 1;
     }
-    m_produto->setCurrentIndex(i);
+    m_box->setCurrentIndex(i);
     produtoChange();
-}
-
-void Tprodedicoes::ItemClick(int id)
-{
-    if (id == 4)
-        searchClick();
-    else
-        TMasterList::ItemClick(id);
 }
 
 void Tprodedicoes::edit(int edition)

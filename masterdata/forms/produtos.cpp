@@ -15,14 +15,14 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSqlRecord>
 #include <QTableWidget>
 
 namespace {
+
+// The promotions' item, after the sort orders' tags.
+constexpr int PromotionsTag = 8;
 
 const MasterTable& productTable()
 {
@@ -49,9 +49,6 @@ MasterListDesc productsDesc()
     d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 80},
                  {QStringLiteral("descricao"), QStringLiteral("Descrição"), 0},
                  {QStringLiteral("preco"), QStringLiteral("Preço Venda"), 110}};
-    d.addHint = QStringLiteral("Adicionar um novo produto");
-    d.modifyHint = QStringLiteral("Modificar o produto seleccionado");
-    d.removeHint = QStringLiteral("Remover o produto seleccionado");
     d.removeQuestion = QStringLiteral("Deseja remover este produto?");
     return d;
 }
@@ -59,17 +56,18 @@ MasterListDesc productsDesc()
 } // namespace
 
 Tprodutos::Tprodutos(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), productTable(), productsDesc(), parent), m_familia(new QComboBox(this)),
-      m_codigo(new QLineEdit(this))
+    : TProductMasterList(productTable(), productsDesc(),
+                         {QStringLiteral("familia"), QStringLiteral("Família"), 240, false,
+                          QStringLiteral("Código Directo"), 13, 150},
+                         parent)
 {
     setObjectName(QStringLiteral("produtos"));
     resize(900, 600);
-    // The side bar's groups after the sort orders: the word search, the promotions and the help.
+    // The side bar's groups after the sort orders: the promotions and the help.
     bar->BeginUpdate();
-    bar->group(0)->AddItem(QStringLiteral("Procurar [F1]"), QStringLiteral("Pesquisa de produtos"), 18, 4);
     TExGroup* promo = bar->AddGroup(QStringLiteral("PROMOÇÕES"), false);
     promo->AddItem(QStringLiteral("Criação/Modificação"), QStringLiteral("Criar ou modificar promoções de produtos"),
-                   10, 8);
+                   10, PromotionsTag);
     TExGroup* help = bar->AddGroup(QStringLiteral("AJUDA"), false);
     help->SetImageIndex(6);
     help->AddLine(QStringLiteral("Produtos, neste menu poderá gerir os produtos para venda."),
@@ -77,35 +75,7 @@ Tprodutos::Tprodutos(QWidget* parent)
     help->AddLine(QStringLiteral("Exemplo - \"CANETA\""), QApplication::palette().buttonText().color());
     bar->EndUpdate();
 
-    m_familia->setObjectName(QStringLiteral("familia"));
-    m_familia->setMinimumWidth(240);
-    m_codigo->setObjectName(QStringLiteral("codigo"));
-    m_codigo->setMaxLength(13);
-    m_codigo->setFixedWidth(150);
-    SetKeyFilter(m_codigo, FilterDigitKey);
-    auto* procurar = new QPushButton(QStringLiteral("Procurar"), this);
-    procurar->setObjectName(QStringLiteral("procurar"));
-    procurar->setAutoDefault(false);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Família"), this));
-    row->addWidget(m_familia);
-    row->addStretch();
-    row->addWidget(new QLabel(QStringLiteral("Código Directo"), this));
-    row->addWidget(m_codigo);
-    row->addWidget(procurar);
-    m_top->addLayout(row);
-    connect(m_familia, &QComboBox::activated, this, [this] { Ui::guarded([this] { familiaChange(); }); });
-    connect(procurar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { procurarClick(); }); });
-
-    const auto baseKeys = OnKeyDown;
-    OnKeyDown = [this, baseKeys](int& key, Qt::KeyboardModifiers mods) {
-        if (key == Qt::Key_F1) {
-            key = 0;
-            Ui::guarded([this] { searchClick(); });
-            return;
-        }
-        baseKeys(key, mods);
-    };
+    connect(m_box, &QComboBox::activated, this, [this] { Ui::guarded([this] { familiaChange(); }); });
     RunSearch = [this] {
         Tprocprodutos dlg(this);
         dlg.exec();
@@ -113,10 +83,10 @@ Tprodutos::Tprodutos(QWidget* parent)
     };
 
     Ui::guarded([this] {
-        m_familia->addItem(QStringLiteral("TODAS"));
+        m_box->addItem(QStringLiteral("TODAS"));
         for (const QSqlRecord& r : m_db.rows(
                  QStringLiteral("SELECT codigo, descricao FROM familias WHERE codigo > 0 ORDER BY descricao"))) {
-            m_familia->addItem(r.value(1).toString());
+            m_box->addItem(r.value(1).toString());
             m_listacod << r.value(0).toInt();
         }
     });
@@ -124,7 +94,7 @@ Tprodutos::Tprodutos(QWidget* parent)
 
 QVariantList Tprodutos::queryParams() const
 {
-    const int i = m_familia->currentIndex();
+    const int i = m_box->currentIndex();
     const auto [p1, p2] = ProductList::familyRange(i > 0 ? std::optional<int>(m_listacod[i - 1]) : std::nullopt);
     return {p1, p2};
 }
@@ -134,14 +104,12 @@ void Tprodutos::familiaChange()
     reopen(currentCode());
 }
 
-void Tprodutos::ItemClick(int id)
+void Tprodutos::taskClick(int tag)
 {
-    if (id == 4)
-        searchClick();
-    else if (id == 8)
+    if (tag == PromotionsTag)
         promotionsClick();
     else
-        TMasterList::ItemClick(id);
+        TProductMasterList::taskClick(tag);
 }
 
 bool Tprodutos::selectCode(int code)

@@ -2,20 +2,25 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "masterdata/forms/calendario.h"
+#include "masterdata/forms/editprodedicoes.h"
 #include "masterdata/forms/prodedicoes.h"
 #include "masterdata/forms/produtos.h"
 #include "masterdata/forms/prop.h"
 #include "masterdata/product.h"
 #include "masterdata/productmirror.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +171,48 @@ TEST_F(ProductLists, ListsRender)
         if (!folder.isEmpty())
             shot.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Picks `day` on the date picker when it opens, with OK or with Cancel.
+std::function<void(QWidget*)> pickOnCalendar(QDate day, bool ok)
+{
+    return [day, ok](QWidget* w) {
+        auto* cal = qobject_cast<Tcalendario*>(w);
+        if (!cal) {
+            ADD_FAILURE() << "not the date picker: " << w->metaObject()->className();
+            w->close();
+            return;
+        }
+        cal->calend->setSelectedDate(day);
+        (ok ? cal->btok : cal->btcancel)->click();
+    };
+}
+
+TEST_F(ProductLists, EditionReturnDatesArePickedOnTheSystemsDatePicker)
+{
+    TAVIX_REQUIRE_DB();
+    Teditprodedicoes editor(nullptr, 4, 0);
+    editor.show();
+    auto* start = editor.findChild<QLineEdit*>(QStringLiteral("iniciodev"));
+    auto* end = editor.findChild<QLineEdit*>(QStringLiteral("fimdev"));
+    end->setText(QStringLiteral("31/03/2026"));
+    {
+        const ModalSteps picked({pickOnCalendar(QDate(2026, 4, 30), true)});
+        editor.findChild<QToolButton*>(QStringLiteral("calfimdev"))->click();
+        EXPECT_TRUE(picked.done());
+    }
+    EXPECT_EQ(end->text(), QStringLiteral("30/04/2026"));
+    {
+        const ModalSteps cancelled({pickOnCalendar(QDate(2026, 4, 1), false)});
+        editor.findChild<QToolButton*>(QStringLiteral("caliniciodev"))->click();
+        EXPECT_TRUE(cancelled.done());
+    }
+    EXPECT_EQ(start->text(), QString());
+    EXPECT_TRUE(m_ui.texts().isEmpty());
 }
 
 } // namespace
