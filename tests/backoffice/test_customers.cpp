@@ -107,17 +107,11 @@ protected:
     static void SetUpTestSuite()
     {
         CustomerFile::SetUpTestSuite();
-        if (TestDb::server()) {
-            s_fact = TestDb::createInvoicing();
-            TestDb::open(s_fact, QStringLiteral("cnfact"));
-        }
+        s_fact = TestDb::openInvoicing();
     }
     static void TearDownTestSuite()
     {
-        if (!s_fact.isEmpty()) {
-            Db::remove(QStringLiteral("cnfact"));
-            TestDb::drop(s_fact);
-        }
+        TestDb::closeInvoicing(s_fact);
         CustomerFile::TearDownTestSuite();
     }
     void SetUp() override

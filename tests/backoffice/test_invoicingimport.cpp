@@ -13,18 +13,13 @@ protected:
     static void SetUpTestSuite()
     {
         DbTest::SetUpTestSuite();
-        if (TestDb::server()) {
-            s_fact = TestDb::createInvoicing();
-            TestDb::open(s_fact, QStringLiteral("cnfact"));
+        s_fact = TestDb::openInvoicing();
+        if (!s_fact.isEmpty())
             fact().exec("ALTER TABLE iva ALTER COLUMN factor TYPE NUMERIC(6,2)");
-        }
     }
     static void TearDownTestSuite()
     {
-        if (!s_fact.isEmpty()) {
-            Db::remove(QStringLiteral("cnfact"));
-            TestDb::drop(s_fact);
-        }
+        TestDb::closeInvoicing(s_fact);
         DbTest::TearDownTestSuite();
     }
     void SetUp() override

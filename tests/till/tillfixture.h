@@ -73,29 +73,18 @@ private:
 
 // A till on 14/05/2026: session 5, operator 3 "Rui" with every right, an open cash session, products
 // added by the tests, and the display captured.
-class TillDbTest : public DbTest
+class TillDbTest : public ProductDbTest
 {
 protected:
     static inline const QDate Day = QDate(2026, 5, 14);
-
-    static void SetUpTestSuite()
-    {
-        DbTest::SetUpTestSuite();
-        if (!TestDb::server())
-            return;
-        Tdm d;
-        d.cn = db();
-        d.UpgradeProductSchema();
-    }
 
     void SetUp() override
     {
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"consumo", "prodtemp", "produtos", "caixa", "existencias", "produtos_edicoes",
-                                  "existenciasjr", "familias", "subfamilias", "iva", "empregados", "ncpag"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"consumo", "prodtemp", "produtos", "caixa", "existencias", "produtos_edicoes", "existenciasjr",
+                     "familias", "subfamilias", "iva", "empregados", "ncpag"});
         sale() = TillSale();
         settings() = Settings();
         run().SessionId = 5;

@@ -10,6 +10,23 @@
 
 #include <gtest/gtest.h>
 
+// A till receipt with every marker: drawer, bold heading, separator, the item line, barcode and cut.
+inline void writeSampleReceipt(const QString& itemLine)
+{
+    DocBegin();
+    DocOpenDrawer();
+    DocBoldOn();
+    DocLine(QStringLiteral("Loja da Esquina"));
+    DocBoldOff();
+    DocSeparator();
+    DocLine(itemLine);
+    doc().DocBarcodeText = QStringLiteral("TK 1/12");
+    DocBarcode();
+    DocLine(QString());
+    DocCut();
+    DocPrint();
+}
+
 // Runs each test in a fresh current folder (the documents' files are relative to it) and gives back the
 // settings and document state afterwards.
 class DeviceTest : public ::testing::Test
