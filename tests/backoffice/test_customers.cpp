@@ -16,8 +16,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"clientes", "documentos"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        clearTables({"clientes", "documentos"});
         settings().InvoicingLink = false;
     }
     static QVariantMap values(int code, const char* nome)

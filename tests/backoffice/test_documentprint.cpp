@@ -3,6 +3,7 @@
 #include "backoffice/documentprint.h"
 #include "backoffice/documentworktables.h"
 #include "tests/backoffice/test_salesdocfixture.h"
+#include "tests/support/workfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,7 @@ protected:
         SalesDocDbTest::SetUp();
         if (IsSkipped())
             return;
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
         Settings& s = settings();
         s = Settings();
         s.DocTitle = QStringLiteral("MERCEARIA");
@@ -43,8 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_old.isEmpty())
-            QDir::setCurrent(m_old);
+        m_dir.leave();
         SalesDocDbTest::TearDown();
     }
 
@@ -61,8 +60,7 @@ protected:
         return readFile(m_dir.filePath(DocumentTextFile));
     }
 
-    QTemporaryDir m_dir;
-    QString m_old;
+    WorkFolder m_dir;
 };
 
 TEST_F(DocumentPrint, EveryTypeAsPrintedFromTheBackOffice)

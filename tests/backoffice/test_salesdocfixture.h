@@ -24,9 +24,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"documentos", "vendas", "TKConvert", "existencias", "compensacoes", "clientes",
-                                  "cctemp", "incidbak", "iva", "unidades", "docpag"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"documentos", "vendas", "TKConvert", "existencias", "compensacoes", "clientes", "cctemp",
+                     "incidbak", "iva", "unidades", "docpag"});
         db().exec(QStringLiteral("UPDATE numdoc SET VD = 0, TK = 0, FA = 0, NC = 0, RC = 0"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), "
                                  "(6, 'Reduzida', 6)"));

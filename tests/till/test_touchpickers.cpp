@@ -12,9 +12,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"cores", "produtos_cores", "tamanhos", "produtos_tamanhos", "produtos", "viaturas",
-                              "empregados", "unidades"})
-            db().exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        clearTables({"cores", "produtos_cores", "tamanhos", "produtos_tamanhos", "produtos", "viaturas", "empregados",
+                     "unidades"});
     }
 };
 

@@ -6,6 +6,7 @@
 #include "backoffice/forms/fechocaixa.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/workfolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,15 +26,13 @@ protected:
         SalesDocDbTest::SetUp();
         if (IsSkipped())
             return;
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
         settings().PosPrinterType = 0;
         settings().FormatVD = 0;
     }
     void TearDown() override
     {
-        if (!m_old.isEmpty())
-            QDir::setCurrent(m_old);
+        m_dir.leave();
         SalesDocDbTest::TearDown();
     }
 
@@ -46,8 +45,7 @@ protected:
         return w;
     }
 
-    QTemporaryDir m_dir;
-    QString m_old;
+    WorkFolder m_dir;
 };
 
 TEST_F(DocumentListWindow, ConfirmChecksTheDatesAndListsTheRange)
