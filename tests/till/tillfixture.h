@@ -88,6 +88,21 @@ private:
     DialogScript m_script;
 };
 
+// The tables the till's pickers read (colours, sizes, products, vehicles, employees, units), empty before
+// each test.
+class PickerDbTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        clearTables({"cores", "produtos_cores", "tamanhos", "produtos_tamanhos", "produtos", "viaturas", "empregados",
+                     "unidades"});
+    }
+};
+
 // A till on 14/05/2026: session 5, operator 3 "Rui" with every right, an open cash session, products
 // added by the tests, and the display captured.
 class TillDbTest : public ProductDbTest
