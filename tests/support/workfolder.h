@@ -8,9 +8,6 @@
 class WorkFolder
 {
 public:
-    WorkFolder() = default;
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
     ~WorkFolder() { leave(); }
 
     // False when the folder could not be made.
