@@ -15,8 +15,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"clientes", "srxclientes", "documentos"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"clientes", "srxclientes", "documentos"});
         add(0, "# NAO DEFINIDO #", "");
         add(1, "Cliente Manual", "");
         add(2, "Zé Bento", "501111111");

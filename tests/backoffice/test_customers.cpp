@@ -1,6 +1,5 @@
 #include "app/settings.h"
 #include "backoffice/customers.h"
-#include "tests/backoffice/invoicingfixture.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
@@ -17,8 +16,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"clientes", "documentos"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        clearTables({"clientes", "documentos"});
         settings().InvoicingLink = false;
     }
     static QVariantMap values(int code, const char* nome)
@@ -108,11 +106,11 @@ protected:
     static void SetUpTestSuite()
     {
         CustomerFile::SetUpTestSuite();
-        InvoicingDb::create();
+        s_fact = TestDb::openInvoicing();
     }
     static void TearDownTestSuite()
     {
-        InvoicingDb::drop();
+        TestDb::closeInvoicing(s_fact);
         CustomerFile::TearDownTestSuite();
     }
     void SetUp() override
@@ -124,7 +122,8 @@ protected:
         settings().InvoicingLink = true;
     }
     void TearDown() override { settings().InvoicingLink = false; }
-    static Db fact() { return InvoicingDb::fact(); }
+    static Db fact() { return Db(QStringLiteral("cnfact")); }
+    static inline QString s_fact;
 };
 
 TEST_F(CustomerMirror, WrittenAndRemovedOnTheInvoicingSide)

@@ -1,6 +1,5 @@
 #include "app/money.h"
 #include "backoffice/invoicingimport.h"
-#include "tests/backoffice/invoicingfixture.h"
 #include "tests/support/testdb.h"
 
 #include <QDate>
@@ -14,13 +13,13 @@ protected:
     static void SetUpTestSuite()
     {
         DbTest::SetUpTestSuite();
-        InvoicingDb::create();
-        if (InvoicingDb::exists())
+        s_fact = TestDb::openInvoicing();
+        if (!s_fact.isEmpty())
             fact().exec("ALTER TABLE iva ALTER COLUMN factor TYPE NUMERIC(6,2)");
     }
     static void TearDownTestSuite()
     {
-        InvoicingDb::drop();
+        TestDb::closeInvoicing(s_fact);
         DbTest::TearDownTestSuite();
     }
     void SetUp() override
@@ -57,8 +56,9 @@ protected:
         db().exec("INSERT INTO clientes (codigo, nome, codpostal1, valordivida) VALUES (5, 'Ana', '222', 3), "
                   "(6, 'Só cá', '333', 4)");
     }
-    static Db fact() { return InvoicingDb::fact(); }
+    static Db fact() { return Db(QStringLiteral("cnfact")); }
     static QString one(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toString(); }
+    static inline QString s_fact;
 };
 
 TEST_F(InvoicingImportTest, ReplacesTheMasterDataAndKeepsTheShopsOwnColumns)

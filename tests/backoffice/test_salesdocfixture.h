@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "tests/support/testdb.h"
+#include "tests/support/workfolder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -27,9 +28,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"documentos", "vendas", "TKConvert", "existencias", "compensacoes", "clientes",
-                                  "cctemp", "incidbak", "iva", "unidades", "docpag"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"documentos", "vendas", "TKConvert", "existencias", "compensacoes", "clientes", "cctemp",
+                     "incidbak", "iva", "unidades", "docpag"});
         db().exec(QStringLiteral("UPDATE numdoc SET VD = 0, TK = 0, FA = 0, NC = 0, RC = 0"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), "
                                  "(6, 'Reduzida', 6)"));
@@ -123,18 +123,13 @@ protected:
         SalesDocDbTest::SetUp();
         if (IsSkipped())
             return;
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
     }
     void TearDown() override
     {
-        if (!m_old.isEmpty())
-            QDir::setCurrent(m_old);
+        m_dir.leave();
         SalesDocDbTest::TearDown();
     }
 
-    QTemporaryDir m_dir;
-
-private:
-    QString m_old;
+    WorkFolder m_dir;
 };

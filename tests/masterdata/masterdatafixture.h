@@ -5,28 +5,16 @@
 #include "tests/support/testdb.h"
 
 // A database with the promotion columns and empty product tables before each test.
-class MasterDataTest : public DbTest
+class MasterDataTest : public ProductDbTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        DbTest::SetUpTestSuite();
-        if (!TestDb::server())
-            return;
-        Tdm d;
-        d.cn = db();
-        d.UpgradeProductSchema();
-    }
-
     void SetUp() override
     {
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores",
-                                  "propext", "prop", "produtos_edicoes", "ExistenciasJR", "vendas", "srxprod",
-                                  "familias", "tamanhos", "cores"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores", "propext", "prop",
+                     "produtos_edicoes", "ExistenciasJR", "vendas", "srxprod", "familias", "tamanhos", "cores"});
     }
 
     static Money m(const char* t) { return *Money::parse(QString::fromLatin1(t)); }

@@ -179,17 +179,11 @@ protected:
     static void SetUpTestSuite()
     {
         PeopleTest::SetUpTestSuite();
-        if (TestDb::server()) {
-            s_fact = TestDb::createInvoicing();
-            TestDb::open(s_fact, QStringLiteral("cnfact"));
-        }
+        s_fact = TestDb::openInvoicing();
     }
     static void TearDownTestSuite()
     {
-        if (!s_fact.isEmpty()) {
-            Db::remove(QStringLiteral("cnfact"));
-            TestDb::drop(s_fact);
-        }
+        TestDb::closeInvoicing(s_fact);
         PeopleTest::TearDownTestSuite();
     }
     void SetUp() override

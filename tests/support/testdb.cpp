@@ -1,5 +1,7 @@
 #include "tests/support/testdb.h"
 
+#include "app/dm.h"
+
 #include <QCoreApplication>
 #include <QSqlDatabase>
 
@@ -107,6 +109,24 @@ Db TestDb::open(const QString& database, const QString& connectionName)
     return Db::open(p, connectionName);
 }
 
+QString TestDb::openInvoicing()
+{
+    if (!server())
+        return QString();
+    const QString name = createInvoicing();
+    open(name, Tdm::InvoicingConnection);
+    return name;
+}
+
+void TestDb::closeInvoicing(QString& name)
+{
+    if (name.isEmpty())
+        return;
+    Db::remove(Tdm::InvoicingConnection);
+    drop(name);
+    name.clear();
+}
+
 namespace {
 QString g_suiteDb;
 }
@@ -132,3 +152,19 @@ void DbTest::SetUp() { TAVIX_REQUIRE_DB(); }
 
 Db DbTest::db() { return Db(QStringLiteral("cn")); }
 QString DbTest::databaseName() { return g_suiteDb; }
+
+void DbTest::clearTables(std::initializer_list<const char*> tables)
+{
+    for (const char* table : tables)
+        db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+}
+
+void ProductDbTest::SetUpTestSuite()
+{
+    DbTest::SetUpTestSuite();
+    if (!TestDb::server())
+        return;
+    Tdm d;
+    d.cn = db();
+    d.UpgradeProductSchema();
+}

@@ -19,6 +19,11 @@ void drop(const QString& name);
 QString createInvoicing();
 // Opens the named database on the connection `connectionName`.
 Db open(const QString& database, const QString& connectionName);
+// Creates the invoicing stand-in and opens it as the program's invoicing connection ("cnfact"); returns its
+// name, or nothing when there is no server.
+QString openInvoicing();
+// Closes the invoicing connection and drops the database `name` made by openInvoicing(), if any.
+void closeInvoicing(QString& name);
 } // namespace TestDb
 
 class DbTest : public ::testing::Test
@@ -31,6 +36,15 @@ protected:
     // The suite's database, opened as the connection "cn" (the program's main connection).
     static Db db();
     static QString databaseName();
+    // Empties the named tables of the suite's database.
+    static void clearTables(std::initializer_list<const char*> tables);
+};
+
+// A suite database with the product columns and tables the program adds at start-up.
+class ProductDbTest : public DbTest
+{
+protected:
+    static void SetUpTestSuite();
 };
 
 // Skips the test when there is no server, or fails it under CI.

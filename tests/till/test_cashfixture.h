@@ -25,9 +25,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table :
-             {"caixa", "documentos", "docpag", "vendas", "saidascaixa", "entradascaixa", "produtos", "familias"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"caixa", "documentos", "docpag", "vendas", "saidascaixa", "entradascaixa", "produtos",
+                     "familias"});
         Clock::set(Now);
         run().WorkDate = Day;
         run().SessionId = 1;

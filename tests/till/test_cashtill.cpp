@@ -1,6 +1,7 @@
 #include "app/devices/document.h"
 #include "app/devices/printer.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/workfolder.h"
 #include "tests/till/test_cashfixture.h"
 #include "till/cashtill.h"
 #include "till/recording.h"
@@ -91,9 +92,7 @@ protected:
         CashDbTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
         m_settings = settings();
         settings().PrintEnabled = true;
         settings().DrawerEnabled = true;
@@ -115,10 +114,8 @@ protected:
     {
         m_cash.reset();
         m_engine.reset();
-        if (!m_oldDir.isEmpty()) {
+        if (m_dir.leave())
             settings() = m_settings;
-            QDir::setCurrent(m_oldDir);
-        }
         CashDbTest::TearDown();
     }
 
@@ -141,8 +138,7 @@ protected:
     std::unique_ptr<CashTill> m_cash;
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    WorkFolder m_dir;
     Settings m_settings;
 };
 

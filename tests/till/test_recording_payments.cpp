@@ -15,38 +15,26 @@ namespace {
 
 using D = PaymentHost::Dialog;
 
-// Answers the payment dialogs in advance, in order; an unexpected dialog fails the test.
+// The payment dialogs answered by a script.
 class ScriptedPayments : public PaymentHost
 {
 public:
-    using Answer = std::function<bool()>;
-    void expect(D d, Answer a) { m_answers[d].append(std::move(a)); }
+    using Answer = tillfx::DialogScript::Answer;
+    void expect(D d, Answer a) { m_script.expect(int(d), std::move(a)); }
     void accept(D d) { expect(d, [] { return true; }); }
     void cancel(D d) { expect(d, [] { return false; }); }
 
     bool runDialog(D d) override
     {
         opened.append(d);
-        if (m_answers[d].isEmpty()) {
-            ADD_FAILURE() << "unexpected dialog " << int(d);
-            return false;
-        }
-        const bool ok = m_answers[d].takeFirst()();
-        run().DialogOk = ok;
-        return ok;
+        return m_script.run(int(d));
     }
-    bool allAnswered() const
-    {
-        for (const auto& list : m_answers)
-            if (!list.isEmpty())
-                return false;
-        return true;
-    }
+    bool allAnswered() const { return m_script.allAnswered(); }
 
     QList<D> opened;
 
 private:
-    QMap<D, QList<Answer>> m_answers;
+    tillfx::DialogScript m_script;
 };
 
 class Payments : public RecordingDbTest

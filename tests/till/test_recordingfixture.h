@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
+#include "tests/support/workfolder.h"
 #include "till/recording.h"
 #include "till/sale.h"
 
@@ -34,10 +35,9 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"consumo", "documentos", "vendas", "incidtemp", "docpag", "ncpag", "compensacoes",
-                                  "existencias", "existenciasct", "existenciasjr", "clientes", "iva", "unidades",
-                                  "srxclientes", "produtos", "caixa"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"consumo", "documentos", "vendas", "incidtemp", "docpag", "ncpag", "compensacoes", "existencias",
+                     "existenciasct", "existenciasjr", "clientes", "iva", "unidades", "srxclientes", "produtos",
+                     "caixa"});
         db().exec(QStringLiteral("DELETE FROM numdoc"));
         db().exec(QStringLiteral("INSERT INTO numdoc (vd, tk, fa, cf, nc, rc, gf, df) VALUES (0, 0, 0, 0, 0, 0, 0, 0)"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), "
@@ -53,16 +53,13 @@ protected:
         run().WorkDate = Day;
         op().CurrentOperatorId = 3;
         op().CurrentOperatorName = QStringLiteral("Rui");
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
         doc() = DocumentState();
     }
 
     void TearDown() override
     {
-        if (!m_oldDir.isEmpty())
-            QDir::setCurrent(m_oldDir);
+        m_dir.leave();
         Clock::set(std::nullopt);
         sale() = m_sale;
         settings() = m_settings;
@@ -155,8 +152,7 @@ protected:
     ScriptedUi m_ui;
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    WorkFolder m_dir;
     TillSale m_sale;
     Settings m_settings;
 };

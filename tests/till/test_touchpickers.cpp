@@ -1,22 +1,10 @@
 #include "till/touchpickers.h"
 
-#include "tests/support/testdb.h"
+#include "tests/till/tillfixture.h"
 
 namespace {
 
-class TouchPickersDb : public DbTest
-{
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        for (const char* t : {"cores", "produtos_cores", "tamanhos", "produtos_tamanhos", "produtos", "viaturas",
-                              "empregados", "unidades"})
-            db().exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
-    }
-};
+using TouchPickersDb = tillfx::PickerDbTest;
 
 Money m(const char* s)
 {

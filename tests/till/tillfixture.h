@@ -20,14 +20,43 @@ inline Money money(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-// Answers the till's dialogs in advance: each answer is a function that fills the hand-over fields and
-// says whether the dialog was accepted. An unexpected dialog fails the test.
-class ScriptedHost : public TillHost
+// Answers dialogs in advance, in order for each dialog: each answer is a function that fills the
+// hand-over fields and says whether the dialog was accepted. An unexpected dialog fails the test.
+class DialogScript
 {
 public:
     using Answer = std::function<bool()>;
 
-    void expect(Dialog d, Answer a) { m_answers[d].append(std::move(a)); }
+    void expect(int dialog, Answer a) { m_answers[dialog].append(std::move(a)); }
+    bool run(int dialog)
+    {
+        if (m_answers[dialog].isEmpty()) {
+            ADD_FAILURE() << "unexpected dialog " << dialog;
+            return false;
+        }
+        const bool ok = m_answers[dialog].takeFirst()();
+        ::run().DialogOk = ok;
+        return ok;
+    }
+    bool allAnswered() const
+    {
+        for (const auto& list : m_answers)
+            if (!list.isEmpty())
+                return false;
+        return true;
+    }
+
+private:
+    QMap<int, QList<Answer>> m_answers;
+};
+
+// The till's dialogs answered by a script.
+class ScriptedHost : public TillHost
+{
+public:
+    using Answer = DialogScript::Answer;
+
+    void expect(Dialog d, Answer a) { m_script.expect(int(d), std::move(a)); }
     void accept(Dialog d) { expect(d, [] { return true; }); }
     void cancel(Dialog d) { expect(d, [] { return false; }); }
 
@@ -35,13 +64,7 @@ public:
     {
         opened.append(d);
         titles.append(title);
-        if (m_answers[d].isEmpty()) {
-            ADD_FAILURE() << "unexpected dialog " << int(d);
-            return false;
-        }
-        const bool ok = m_answers[d].takeFirst()();
-        run().DialogOk = ok;
-        return ok;
+        return m_script.run(int(d));
     }
     void showTotal(const QString& text) override { total = text; }
     void showUnknownProduct() override { ++unknown; }
@@ -50,13 +73,7 @@ public:
     void toggleQuantityPanel() override { ++quantityPanelToggled; }
     void showTotalButton(const QString& caption) override { totalButton = caption; }
 
-    bool allAnswered() const
-    {
-        for (const auto& list : m_answers)
-            if (!list.isEmpty())
-                return false;
-        return true;
-    }
+    bool allAnswered() const { return m_script.allAnswered(); }
 
     QList<Dialog> opened;
     QStringList titles;
@@ -68,34 +85,38 @@ public:
     int quantityPanelToggled = 0;
 
 private:
-    QMap<Dialog, QList<Answer>> m_answers;
+    DialogScript m_script;
+};
+
+// The tables the till's pickers read (colours, sizes, products, vehicles, employees, units), empty before
+// each test.
+class PickerDbTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        clearTables({"cores", "produtos_cores", "tamanhos", "produtos_tamanhos", "produtos", "viaturas", "empregados",
+                     "unidades"});
+    }
 };
 
 // A till on 14/05/2026: session 5, operator 3 "Rui" with every right, an open cash session, products
 // added by the tests, and the display captured.
-class TillDbTest : public DbTest
+class TillDbTest : public ProductDbTest
 {
 protected:
     static inline const QDate Day = QDate(2026, 5, 14);
-
-    static void SetUpTestSuite()
-    {
-        DbTest::SetUpTestSuite();
-        if (!TestDb::server())
-            return;
-        Tdm d;
-        d.cn = db();
-        d.UpgradeProductSchema();
-    }
 
     void SetUp() override
     {
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"consumo", "prodtemp", "produtos", "caixa", "existencias", "produtos_edicoes",
-                                  "existenciasjr", "familias", "subfamilias", "iva", "empregados", "ncpag"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"consumo", "prodtemp", "produtos", "caixa", "existencias", "produtos_edicoes", "existenciasjr",
+                     "familias", "subfamilias", "iva", "empregados", "ncpag"});
         sale() = TillSale();
         settings() = Settings();
         run().SessionId = 5;

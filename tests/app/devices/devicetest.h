@@ -3,12 +3,30 @@
 #include "app/devices/document.h"
 #include "app/settings.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/workfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// A till receipt with every marker: drawer, bold heading, separator, the item line, barcode and cut.
+inline void writeSampleReceipt(const QString& itemLine)
+{
+    DocBegin();
+    DocOpenDrawer();
+    DocBoldOn();
+    DocLine(QStringLiteral("Loja da Esquina"));
+    DocBoldOff();
+    DocSeparator();
+    DocLine(itemLine);
+    doc().DocBarcodeText = QStringLiteral("TK 1/12");
+    DocBarcode();
+    DocLine(QString());
+    DocCut();
+    DocPrint();
+}
 
 // Runs each test in a fresh current folder (the documents' files are relative to it) and gives back the
 // settings and document state afterwards.
@@ -17,9 +35,7 @@ class DeviceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
         m_settings = settings();
         m_doc = doc();
         settings().PrintEnabled = true;
@@ -33,7 +49,7 @@ protected:
     {
         settings() = m_settings;
         doc() = m_doc;
-        QDir::setCurrent(m_oldDir);
+        m_dir.leave();
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -53,8 +69,7 @@ protected:
     ScriptedUi m_ui;
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    WorkFolder m_dir;
     Settings m_settings;
     DocumentState m_doc;
 };

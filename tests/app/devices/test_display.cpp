@@ -1,14 +1,11 @@
 #include "app/devices/display.h"
 #include "app/settings.h"
+#include "tests/support/ptydevice.h"
 #include "tests/support/scriptedui.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,10 +16,7 @@ class Display : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char name[256] = {};
-        ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
-        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        qputenv("TAVIX_COM7", name);
+        ASSERT_TRUE(m_port.open("TAVIX_COM7"));
         qputenv("TAVIX_COM8", "/nonexistent/ttyX");
     }
     void TearDown() override
@@ -30,23 +24,12 @@ protected:
         DisplayClose();
         if (comm)
             comm->DrainTimeoutMs = 1000;
-        ::close(m_slave);
-        ::close(m_master);
-        qunsetenv("TAVIX_COM7");
+        m_port.close();
         qunsetenv("TAVIX_COM8");
     }
-    QByteArray received()
-    {
-        QByteArray out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(m_master, buf, sizeof buf)) > 0)
-            out.append(buf, n);
-        return out;
-    }
+    QByteArray received() { return m_port.received(); }
 
-    int m_master = -1;
-    int m_slave = -1;
+    PtyDevice m_port;
     ScriptedUi m_ui;
 };
 

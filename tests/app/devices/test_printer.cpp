@@ -19,18 +19,7 @@ const QByteArray Cut5 = QByteArray("\r\n").repeated(5) + "\x1b\x69\x0a\x0a";
 // A till receipt with every marker.
 void writeReceipt()
 {
-    DocBegin();
-    DocOpenDrawer();
-    DocBoldOn();
-    DocLine(QStringLiteral("Loja da Esquina"));
-    DocBoldOff();
-    DocSeparator();
-    DocLine(QStringLiteral("1 Pão de Ló           3.50"));
-    doc().DocBarcodeText = QStringLiteral("TK 1/12");
-    DocBarcode();
-    DocLine(QString());
-    DocCut();
-    DocPrint();
+    writeSampleReceipt(QStringLiteral("1 Pão de Ló           3.50"));
 }
 
 const QByteArray ReceiptBytes = Kick + "\x1b\x21\x10" + "Loja da Esquina\r\n" + "\x1b\x40" + QByteArray(40, '-') +

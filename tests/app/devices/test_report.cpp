@@ -70,21 +70,7 @@ protected:
         ReportOutput::setPrintHandler(m_previous);
         DeviceTest::TearDown();
     }
-    static void writeReceipt()
-    {
-        DocBegin();
-        DocOpenDrawer();
-        DocBoldOn();
-        DocLine(QStringLiteral("Loja da Esquina"));
-        DocBoldOff();
-        DocSeparator();
-        DocLine(QStringLiteral("Pão de Ló                  3.50"));
-        doc().DocBarcodeText = QStringLiteral("TK 1/12");
-        DocBarcode();
-        DocLine(QString());
-        DocCut();
-        DocPrint();
-    }
+    static void writeReceipt() { writeSampleReceipt(QStringLiteral("Pão de Ló                  3.50")); }
     static void picture(const QString& name, QSize size, const char* format)
     {
         QImage img(size, QImage::Format_RGB32);

@@ -20,8 +20,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"clientes", "srxclientes", "documentos"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"clientes", "srxclientes", "documentos"});
         db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, contribuinte, morada, codpostal, localidade, obs) "
                                  "VALUES (1, 'Manual', '', '', '', '', ''), "
                                  "(20, 'Maria Costa', '501234567', 'Rua Direita 5', '9500', 'Ponta Delgada', "

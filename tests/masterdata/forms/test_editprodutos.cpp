@@ -34,26 +34,16 @@ void type(const QWidget* w, const char* name, const QString& text)
     child<QLineEdit>(w, name)->setText(text);
 }
 
-class ProductEditor : public DbTest
+class ProductEditor : public ProductDbTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        DbTest::SetUpTestSuite();
-        if (!TestDb::server())
-            return;
-        Tdm d;
-        d.cn = db();
-        d.UpgradeProductSchema();
-    }
     void SetUp() override
     {
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"produtos", "existencias", "familias", "subfamilias", "unidades", "iva", "fornecedores",
-                              "cores", "tamanhos", "produtos_cores", "produtos_tamanhos", "propext", "prop"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        clearTables({"produtos", "existencias", "familias", "subfamilias", "unidades", "iva", "fornecedores", "cores",
+                     "tamanhos", "produtos_cores", "produtos_tamanhos", "propext", "prop"});
         db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, '-'), (1, 'Papelaria'), "
                                  "(2, 'Bebidas')"));
         db().exec(QStringLiteral("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Canetas', 2)"));

@@ -26,26 +26,16 @@
 
 namespace {
 
-class ProductLists : public DbTest
+class ProductLists : public ProductDbTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        DbTest::SetUpTestSuite();
-        if (!TestDb::server())
-            return;
-        Tdm d;
-        d.cn = db();
-        d.UpgradeProductSchema();
-    }
     void SetUp() override
     {
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"produtos", "existencias", "familias", "vendas", "propext", "prop", "produtos_edicoes",
-                              "ExistenciasJR"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        clearTables({"produtos", "existencias", "familias", "vendas", "propext", "prop", "produtos_edicoes",
+                     "ExistenciasJR"});
         db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Papelaria'), (2, 'Bebidas')"));
         db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, precovenda, codbarras, edicoes) "
                                  "VALUES (0, '# NAO DEFINIDO #', 0, 0, '', 0), (1, 'Caneta', 1, 0.5, '5600000000014', 0), "

@@ -25,25 +25,15 @@ QLineEdit* edit(const QWidget* w, const char* name)
     return w->findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
-class SmallDialogs : public DbTest
+class SmallDialogs : public ProductDbTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        DbTest::SetUpTestSuite();
-        if (!TestDb::server())
-            return;
-        Tdm d;
-        d.cn = db();
-        d.UpgradeProductSchema();
-    }
     void SetUp() override
     {
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"produtos", "produtos_edicoes", "ExistenciasJR", "familias", "prop"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        clearTables({"produtos", "produtos_edicoes", "ExistenciasJR", "familias", "prop"});
         db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precovenda, familia, edicoes) VALUES "
                                  "(5, 'Jornal', 1.2, 1, 1), (6, 'Revista', 3, 2, 1)"));
         db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Imprensa'), (2, 'Outros')"));

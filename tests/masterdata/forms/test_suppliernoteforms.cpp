@@ -33,26 +33,16 @@ QStringList column(const QTableWidget* grid, int c)
     return out;
 }
 
-class SupplierNoteForms : public DbTest
+class SupplierNoteForms : public ProductDbTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        DbTest::SetUpTestSuite();
-        if (!TestDb::server())
-            return;
-        Tdm d;
-        d.cn = db();
-        d.UpgradeProductSchema();
-    }
     void SetUp() override
     {
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"produtos", "produtos_edicoes", "ExistenciasJR", "existencias", "fornecedores",
-                              "guiasforn", "guiasext", "guiasdev", "guiasdevext"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        clearTables({"produtos", "produtos_edicoes", "ExistenciasJR", "existencias", "fornecedores", "guiasforn",
+                     "guiasext", "guiasdev", "guiasdevext"});
         db().exec(QStringLiteral("INSERT INTO fornecedores (codigo, nome) VALUES (3, 'Distribuidora Norte'), "
                                  "(4, 'Vasp Sul')"));
         db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, codbarras, fornecedor, precovenda, "

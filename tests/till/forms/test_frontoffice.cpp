@@ -1,6 +1,7 @@
 // One offscreen flow through the till's windows: sign in, scan two products, change a quantity,
 // delete a line, close.
 #include "tests/till/tillfixture.h"
+#include "tests/support/workfolder.h"
 
 #include "app/passwordhash.h"
 #include "app/report/reportoutput.h"
@@ -47,8 +48,7 @@ protected:
         TillDbTest::SetUp();
         if (IsSkipped())
             return;
-        m_previousDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
         addProduct({42, "Pão de forma", "2.40", 6, "5601234567890"});
         addProduct({7, "Leite meio-gordo", "0.89", 6, "5600000000007"});
         db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome, password, apagarprod) VALUES "
@@ -58,12 +58,11 @@ protected:
     }
     void TearDown() override
     {
-        QDir::setCurrent(m_previousDir);
+        m_dir.leave();
         TillDbTest::TearDown();
     }
 
-    QTemporaryDir m_dir;
-    QString m_previousDir;
+    WorkFolder m_dir;
 };
 
 TEST_F(TillWindows, SignInScanEditDeleteAndClose)

@@ -250,8 +250,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"documentos", "ncpag", "iva"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearTables({"documentos", "ncpag", "iva"});
         run().SessionId = 5;
     }
     static void note(int numero, const char* total, int anulado = 0, int pago = 0)

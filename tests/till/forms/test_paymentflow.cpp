@@ -1,5 +1,6 @@
 #include "app/devices/document.h"
 #include "app/devices/printer.h"
+#include "tests/support/workfolder.h"
 #include "tests/till/forms/touchtest.h"
 #include "tests/till/tillfixture.h"
 #include "till/forms/frontoffice.h"
@@ -22,9 +23,7 @@ protected:
         TillDbTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
         m_printer = m_dir.filePath(QStringLiteral("printer.out"));
         QFile(m_printer).open(QIODevice::WriteOnly);
         Settings& s = settings();
@@ -41,8 +40,7 @@ protected:
     void TearDown() override
     {
         TillDbTest::TearDown();
-        if (!m_oldDir.isEmpty())
-            QDir::setCurrent(m_oldDir);
+        m_dir.leave();
     }
 
     // Clicks the buttons of the modal dialog named `dialog` once it is up.
@@ -61,8 +59,7 @@ protected:
         poll->start();
     }
 
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    WorkFolder m_dir;
     QString m_printer;
 };
 

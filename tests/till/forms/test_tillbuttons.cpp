@@ -1,6 +1,7 @@
 #include "app/passwordhash.h"
 #include "backoffice/forms/documentlist.h"
 #include "backoffice/forms/installforms.h"
+#include "tests/support/workfolder.h"
 #include "tests/till/forms/touchtest.h"
 #include "tests/till/tillfixture.h"
 #include "till/forms/controleponto.h"
@@ -31,15 +32,12 @@ protected:
         TillDbTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_dir.enter());
         settings().PosPrinterType = 1;
         settings().PosPrinterName = m_dir.filePath(QStringLiteral("printer.out"));
         QFile(settings().PosPrinterName).open(QIODevice::WriteOnly);
-        for (const char* t : {"documentos", "clientes", "compensacoes", "docpag", "FAorigTemp", "FAdestTemp", "suspenso",
-                              "suspext", "marcacoes"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        clearTables({"documentos", "clientes", "compensacoes", "docpag", "FAorigTemp", "FAdestTemp", "suspenso",
+                     "suspext", "marcacoes"});
         db().exec(QStringLiteral("UPDATE numdoc SET rc = 0"));
         db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, valordivida) VALUES (20, 'Maria', 42.5)"));
         for (const auto& [n, deve] : {std::pair{1, "30"}, std::pair{2, "12.5"}})
@@ -51,12 +49,10 @@ protected:
     void TearDown() override
     {
         TillDbTest::TearDown();
-        if (!m_oldDir.isEmpty())
-            QDir::setCurrent(m_oldDir);
+        m_dir.leave();
     }
 
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    WorkFolder m_dir;
 };
 
 TEST_F(TillButtons, InvoiceSelectionDialogMovesInvoicesAndShowsWhatTheyOwe)

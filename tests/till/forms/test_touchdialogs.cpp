@@ -1,4 +1,5 @@
 #include "app/devices/display.h"
+#include "tests/support/ptydevice.h"
 #include "tests/support/scriptedui.h"
 #include "tests/till/forms/touchtest.h"
 #include "till/forms/alphapad.h"
@@ -16,10 +17,6 @@
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 
@@ -194,19 +191,14 @@ class TotalChange : public TouchDialogs
 protected:
     void SetUp() override
     {
-        char name[256] = {};
-        ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
-        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        qputenv("TAVIX_COM7", name);
+        ASSERT_TRUE(m_port.open("TAVIX_COM7"));
         ASSERT_EQ(DisplayOpen(7), 7);
         received();
     }
     void TearDown() override
     {
         DisplayClose();
-        ::close(m_slave);
-        ::close(m_master);
-        qunsetenv("TAVIX_COM7");
+        m_port.close();
     }
     // The last text written on the display's lower line.
     QByteArray lowerLine()
@@ -216,17 +208,8 @@ protected:
         const int at = all.lastIndexOf(lower);
         return at < 0 ? QByteArray() : all.mid(at + lower.size());
     }
-    QByteArray received()
-    {
-        QByteArray out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(m_master, buf, sizeof buf)) > 0)
-            out.append(buf, n);
-        return out;
-    }
-    int m_master = -1;
-    int m_slave = -1;
+    QByteArray received() { return m_port.received(); }
+    PtyDevice m_port;
 };
 
 TEST_F(TotalChange, NewTotalOnDialogAndCustomerDisplay)
