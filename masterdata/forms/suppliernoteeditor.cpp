@@ -210,12 +210,12 @@ int TSupplierNoteEditor::supplier() const
 std::optional<QString> TSupplierNoteEditor::clienteExit(const QString& text)
 {
     const int code = text.trimmed().toInt();
-    const std::optional<QString> name = SupplierNotes::supplierName(m_db, code);
-    if (!name) {
+    const std::optional<DocumentSupplier> s = SupplierNotes::supplier(m_db, code);
+    if (!s) {
         Ui::error(QStringLiteral("Fornecedor desconhecido!"));
         return std::nullopt;
     }
-    nome->setText(*name);
+    nome->setText(s->nome);
     return QString::number(code);
 }
 
