@@ -8,7 +8,6 @@
 #include "masterdata/forms/calendario.h"
 #include "masterdata/forms/editprf.h"
 #include "masterdata/forms/edithooks.h"
-#include "masterdata/forms/procfornecedores.h"
 #include "masterdata/purchasereport.h"
 #include "masterdata/suppliernotes.h"
 
@@ -334,15 +333,7 @@ void TeditCF::clienteExit()
 
 void TeditCF::getclienteClick()
 {
-    Tsrxforn search(this);
-    search.exec();
-    if (!search.SearchOk)
-        return;
-    cliente->setText(QString::number(search.SearchCode));
-    nome->setText(search.SearchName);
-    clienteExit();
-    cliente->setFocus();
-    cliente->selectAll();
+    PickSupplier(this, cliente, nome, [this] { clienteExit(); });
 }
 
 void TeditCF::getdataClick()

@@ -1,7 +1,6 @@
 #include "masterdata/forms/editpre.h"
 
 #include "app/clock.h"
-#include "app/controls/datefield.h"
 #include "app/controls/euroedit.h"
 #include "app/globals.h"
 #include "app/settings.h"

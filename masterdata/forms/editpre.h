@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/controls/datefield.h"
 #include "masterdata/deliverynotes.h"
 #include "masterdata/forms/notelineeditor.h"
 
 class QToolButton;
-class TDateField;
 class TEuroEdit;
 
 // "Produtos com edições": one line of a delivery note. Adding, it stays open for the next line and keeps

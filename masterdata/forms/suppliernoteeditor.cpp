@@ -9,7 +9,6 @@
 #include "app/ui.h"
 #include "masterdata/forms/calendario.h"
 #include "masterdata/forms/edithooks.h"
-#include "masterdata/forms/procfornecedores.h"
 #include "masterdata/isoweek.h"
 
 #include <QCalendarWidget>
@@ -221,15 +220,7 @@ std::optional<QString> TSupplierNoteEditor::clienteExit(const QString& text)
 
 void TSupplierNoteEditor::getclienteClick()
 {
-    Tsrxforn search(this);
-    search.exec();
-    if (!search.SearchOk)
-        return;
-    cliente->setText(QString::number(search.SearchCode));
-    nome->setText(search.SearchName);
-    clienteExit(cliente->text());
-    cliente->setFocus();
-    cliente->selectAll();
+    PickSupplier(this, cliente, nome, [this] { clienteExit(cliente->text()); });
 }
 
 void TSupplierNoteEditor::getdataClick()
