@@ -108,12 +108,10 @@ void TeditPRD::confirmarClick()
     const ReturnLine l{
         codigo->text().toInt(),  edicao->text().toInt(), descricao->text(), codbarras->text().trimmed(), stock,
         devolver->text().toInt()};
-    RecordSaved = true;
-    if (!m_adding) {
+    if (!m_adding)
         Line = l;
-        accept();
+    if (!confirmed())
         return;
-    }
     Added << l;
     m_shownEdition.clear();
     nextLine({codbarras, codigo, descricao, edicao, qtd, devolver});

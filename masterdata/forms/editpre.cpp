@@ -169,12 +169,10 @@ void TeditPRE::confirmarClick()
             w->setFocus();
         return;
     }
-    RecordSaved = true;
-    if (!m_adding) {
+    if (!m_adding)
         Line = l;
-        accept();
+    if (!confirmed())
         return;
-    }
     Added << l;
     // The week, the period and the entry date stay for the next line.
     criacao->setText(ShortDate(l.criacao));

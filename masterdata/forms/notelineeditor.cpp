@@ -63,6 +63,15 @@ std::optional<QString> TNoteLineEditor::barcodeExit(const QString& text,
     return code;
 }
 
+bool TNoteLineEditor::confirmed()
+{
+    RecordSaved = true;
+    if (m_adding)
+        return true;
+    accept();
+    return false;
+}
+
 void TNoteLineEditor::nextLine(std::initializer_list<QLineEdit*> cleared)
 {
     for (QLineEdit* e : cleared)

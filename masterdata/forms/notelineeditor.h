@@ -38,6 +38,8 @@ protected:
     // Leaving the barcode: another barcode fills the fields from its product through `fill`; the same one keeps
     // what the fields hold.
     std::optional<QString> barcodeExit(const QString& text, const std::function<void(const SupplierProduct&)>& fill);
+    // A line written: true when adding (the editor stays open for the next line); modifying, it closes.
+    bool confirmed();
     // Adding: the fields emptied for the next line, the focus back in the barcode.
     void nextLine(std::initializer_list<QLineEdit*> cleared);
 
