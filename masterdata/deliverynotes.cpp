@@ -9,10 +9,7 @@ namespace DeliveryNotes {
 DeliveryNote load(const Db& db, int numero)
 {
     DeliveryNote note;
-    const std::optional<SupplierNoteHeader> h = SupplierNotes::header(db, SupplierNoteKind::Delivery, numero);
-    if (!h)
-        throw DbError(QStringLiteral("A guia %1 já não existe.").arg(numero));
-    note.header = *h;
+    note.header = SupplierNotes::storedHeader(db, SupplierNoteKind::Delivery, numero);
     for (const QSqlRecord& r :
          db.rows(QStringLiteral("SELECT codigo, edicao, descricao, codbarras, preco, qtd, semana, "
                                 "iniciodev, fimdev, criacao FROM guiasext WHERE numero=? "
@@ -36,31 +33,25 @@ DeliveryNote load(const Db& db, int numero)
 
 int save(const Db& db, DeliveryNote& note)
 {
-    Transaction t(db);
-    SupplierNoteHeader h = note.header;
-    if (h.numero > 0)
-        SupplierNotes::undoStored(db, SupplierNoteKind::Delivery, h.numero);
-    else
-        h.numero = nextDocumentNumber(db, QStringLiteral("GF"));
-    int id = 0;
-    for (const DeliveryLine& l : note.lines) {
-        const Money q = Money::fromUnits(l.qtd);
-        SupplierNotes::moveStock(db, l.codigo, l.edicao, q, q);
-        db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
-                               "fimdevolucao, criacao) VALUES (?, ?, ?, (SELECT precocompra FROM produtos WHERE "
-                               "codigo=?), ?, ?, ?) ON CONFLICT (codigo, edicao) DO UPDATE SET preco=EXCLUDED.preco, "
-                               "precocompra=EXCLUDED.precocompra, iniciodevolucao=EXCLUDED.iniciodevolucao, "
-                               "fimdevolucao=EXCLUDED.fimdevolucao, criacao=EXCLUDED.criacao"),
-                {l.codigo, l.edicao, l.preco.toVariant(), l.codigo, l.iniciodev, l.fimdev, l.criacao});
-        db.exec(QStringLiteral("INSERT INTO guiasext (numero, id, codigo, edicao, codbarras, descricao, preco, semana, "
-                               "iniciodev, fimdev, qtd, criacao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {h.numero, ++id, l.codigo, l.edicao, l.codbarras, l.descricao, l.preco.toVariant(), l.semana,
-                 l.iniciodev, l.fimdev, l.qtd, l.criacao});
-    }
-    SupplierNotes::insertHeader(db, SupplierNoteKind::Delivery, h);
-    t.commit();
-    note.header = h;
-    return h.numero;
+    return SupplierNotes::save(db, SupplierNoteKind::Delivery, note.header, [&](int numero) {
+        int id = 0;
+        for (const DeliveryLine& l : note.lines) {
+            const Money q = Money::fromUnits(l.qtd);
+            SupplierNotes::moveStock(db, l.codigo, l.edicao, q, q);
+            db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
+                                   "fimdevolucao, criacao) VALUES (?, ?, ?, (SELECT precocompra FROM produtos WHERE "
+                                   "codigo=?), ?, ?, ?) ON CONFLICT (codigo, edicao) DO UPDATE SET "
+                                   "preco=EXCLUDED.preco, precocompra=EXCLUDED.precocompra, "
+                                   "iniciodevolucao=EXCLUDED.iniciodevolucao, fimdevolucao=EXCLUDED.fimdevolucao, "
+                                   "criacao=EXCLUDED.criacao"),
+                    {l.codigo, l.edicao, l.preco.toVariant(), l.codigo, l.iniciodev, l.fimdev, l.criacao});
+            db.exec(
+                QStringLiteral("INSERT INTO guiasext (numero, id, codigo, edicao, codbarras, descricao, preco, "
+                               "semana, iniciodev, fimdev, qtd, criacao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {numero, ++id, l.codigo, l.edicao, l.codbarras, l.descricao, l.preco.toVariant(), l.semana, l.iniciodev,
+                 l.fimdev, l.qtd, l.criacao});
+        }
+    });
 }
 
 std::optional<CheckFailure> makeLine(const DeliveryLineInput& in, const QDate& workDate, DeliveryLine* out)

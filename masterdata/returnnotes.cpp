@@ -21,10 +21,7 @@ ReturnLine lineOf(const QSqlRecord& r)
 ReturnNote load(const Db& db, int numero)
 {
     ReturnNote note;
-    const std::optional<SupplierNoteHeader> h = SupplierNotes::header(db, SupplierNoteKind::Return, numero);
-    if (!h)
-        throw DbError(QStringLiteral("A devolução %1 já não existe.").arg(numero));
-    note.header = *h;
+    note.header = SupplierNotes::storedHeader(db, SupplierNoteKind::Return, numero);
     for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo, edicao, descricao, codbarras, qtd, devolver "
                                                       "FROM guiasdevext WHERE numero=? ORDER BY id"),
                                        {numero}))
@@ -34,23 +31,15 @@ ReturnNote load(const Db& db, int numero)
 
 int save(const Db& db, ReturnNote& note)
 {
-    Transaction t(db);
-    SupplierNoteHeader h = note.header;
-    if (h.numero > 0)
-        SupplierNotes::undoStored(db, SupplierNoteKind::Return, h.numero);
-    else
-        h.numero = nextDocumentNumber(db, QStringLiteral("DF"));
-    int id = 0;
-    for (const ReturnLine& l : note.lines) {
-        SupplierNotes::moveStock(db, l.codigo, l.edicao, -Money::fromUnits(l.devolver), Money::fromUnits(l.qtd));
-        db.exec(QStringLiteral("INSERT INTO guiasdevext (numero, id, codigo, edicao, codbarras, descricao, qtd, "
-                               "devolver) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {h.numero, ++id, l.codigo, l.edicao, l.codbarras, l.descricao, l.qtd, l.devolver});
-    }
-    SupplierNotes::insertHeader(db, SupplierNoteKind::Return, h);
-    t.commit();
-    note.header = h;
-    return h.numero;
+    return SupplierNotes::save(db, SupplierNoteKind::Return, note.header, [&](int numero) {
+        int id = 0;
+        for (const ReturnLine& l : note.lines) {
+            SupplierNotes::moveStock(db, l.codigo, l.edicao, -Money::fromUnits(l.devolver), Money::fromUnits(l.qtd));
+            db.exec(QStringLiteral("INSERT INTO guiasdevext (numero, id, codigo, edicao, codbarras, descricao, qtd, "
+                                   "devolver) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {numero, ++id, l.codigo, l.edicao, l.codbarras, l.descricao, l.qtd, l.devolver});
+        }
+    });
 }
 
 QList<ReturnLine> toReturn(const Db& db, int supplier, const WeekPeriod& week)

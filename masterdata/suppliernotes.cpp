@@ -11,14 +11,20 @@ namespace {
 struct Tables
 {
     QString header, lines, quantity;
-    int sign; // how the stored quantity moves the stock back
+    int sign;        // how the stored quantity moves the stock back
+    QString doc;     // the numbering column
+    QString missing; // a saved note that is gone
 };
 
 Tables tables(SupplierNoteKind kind)
 {
     if (kind == SupplierNoteKind::Delivery)
-        return {QStringLiteral("guiasforn"), QStringLiteral("guiasext"), QStringLiteral("qtd"), -1};
-    return {QStringLiteral("guiasdev"), QStringLiteral("guiasdevext"), QStringLiteral("devolver"), +1};
+        return {QStringLiteral("guiasforn"), QStringLiteral("guiasext"),
+                QStringLiteral("qtd"),       -1,
+                QStringLiteral("GF"),        QStringLiteral("A guia %1 já não existe.")};
+    return {QStringLiteral("guiasdev"), QStringLiteral("guiasdevext"),
+            QStringLiteral("devolver"), +1,
+            QStringLiteral("DF"),       QStringLiteral("A devolução %1 já não existe.")};
 }
 
 CheckFailure failure(const char* message, const char* field)
@@ -94,12 +100,21 @@ std::optional<SupplierNoteHeader> header(const Db& db, SupplierNoteKind kind, in
     return h[0];
 }
 
-std::optional<QString> supplierName(const Db& db, int code)
+SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero)
 {
-    const QList<QSqlRecord> r = db.rows(QStringLiteral("SELECT nome FROM fornecedores WHERE codigo=?"), {code});
+    const std::optional<SupplierNoteHeader> h = header(db, kind, numero);
+    if (!h)
+        throw DbError(tables(kind).missing.arg(numero));
+    return *h;
+}
+
+std::optional<DocumentSupplier> supplier(const Db& db, int code)
+{
+    const QList<QSqlRecord> r =
+        db.rows(QStringLiteral("SELECT nome, ivaincluido FROM fornecedores WHERE codigo=?"), {code});
     if (r.isEmpty())
         return std::nullopt;
-    return r[0].value(0).toString();
+    return DocumentSupplier{r[0].value(0).toString(), r[0].value(1).toInt() != 0};
 }
 
 std::optional<SupplierProduct> productForNote(const Db& db, const QString& barcode, int supplier, QString* refusal)
@@ -118,6 +133,20 @@ std::optional<SupplierProduct> productForNote(const Db& db, const QString& barco
         p.fornecedor != supplier ? QStringLiteral("Este produto não pertence ao fornecedor seleccionado!") : QString();
     return p;
 }
+
+void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax)
+{
+    db.exec(
+        QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "
+                       "ON CONFLICT (codigo) DO UPDATE SET existencia = existencias.existencia + EXCLUDED.existencia"),
+        {codigo, stkmax.toVariant(), delta.toVariant()});
+    db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (?, ?, ?) "
+                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = ExistenciasJR.existencia + "
+                           "EXCLUDED.existencia"),
+            {codigo, edicao, delta.toVariant()});
+}
+
+namespace {
 
 void undoStored(const Db& db, SupplierNoteKind kind, int numero)
 {
@@ -138,18 +167,6 @@ void undoStored(const Db& db, SupplierNoteKind kind, int numero)
     db.exec(QStringLiteral("DELETE FROM %1 WHERE numero=?").arg(t.lines), {numero});
 }
 
-void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax)
-{
-    db.exec(
-        QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "
-                       "ON CONFLICT (codigo) DO UPDATE SET existencia = existencias.existencia + EXCLUDED.existencia"),
-        {codigo, stkmax.toVariant(), delta.toVariant()});
-    db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (?, ?, ?) "
-                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = ExistenciasJR.existencia + "
-                           "EXCLUDED.existencia"),
-            {codigo, edicao, delta.toVariant()});
-}
-
 void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader& h)
 {
     if (kind == SupplierNoteKind::Delivery)
@@ -160,6 +177,24 @@ void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader&
         db.exec(QStringLiteral("INSERT INTO guiasdev (numero, data, fornecedor, nomeforn, dataguia, numforn, empid, "
                                "semana) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {h.numero, h.data, h.fornecedor, h.nomeforn, h.dataguia, h.numforn, h.empid, h.semana});
+}
+
+} // namespace
+
+int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
+         const std::function<void(int numero)>& writeLines)
+{
+    Transaction t(db);
+    SupplierNoteHeader h = stored;
+    if (h.numero > 0)
+        undoStored(db, kind, h.numero);
+    else
+        h.numero = nextDocumentNumber(db, tables(kind).doc);
+    writeLines(h.numero);
+    insertHeader(db, kind, h);
+    t.commit();
+    stored = h;
+    return h.numero;
 }
 
 void remove(const Db& db, SupplierNoteKind kind, int numero)

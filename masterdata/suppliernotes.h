@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Supplier delivery notes ("GF": editions received) and return notes ("DF": unsold editions sent back).
@@ -32,6 +33,13 @@ struct SupplierNoteInput
     QString data, cliente, numforn, dataguia, semana;
 };
 
+// A supplier as a document's header shows it, with its VAT mode (prices with VAT included or not).
+struct DocumentSupplier
+{
+    QString nome;
+    bool ivaincluido = false;
+};
+
 // A product found by its barcode for a note line.
 struct SupplierProduct
 {
@@ -49,8 +57,8 @@ std::optional<CheckFailure> checkHeader(SupplierNoteKind kind, const SupplierNot
 QList<SupplierNoteHeader> list(const Db& db, SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to);
 // The saved note's header; nothing when it is not there (deleted meanwhile).
 std::optional<SupplierNoteHeader> header(const Db& db, SupplierNoteKind kind, int numero);
-// The supplier's name; nothing when there is no such supplier.
-std::optional<QString> supplierName(const Db& db, int code);
+// The supplier of this code; nothing when there is none.
+std::optional<DocumentSupplier> supplier(const Db& db, int code);
 // The product with this barcode, with the message that refuses it: an unknown barcode, or a product of
 // another supplier than `supplier`. The message is empty when the product may go on the note.
 std::optional<SupplierProduct> productForNote(const Db& db, const QString& barcode, int supplier, QString* refusal);
@@ -58,12 +66,15 @@ std::optional<SupplierProduct> productForNote(const Db& db, const QString& barco
 // the note's quantities, missing ones stay missing.
 void remove(const Db& db, SupplierNoteKind kind, int numero);
 
-// Inside the caller's transaction: the stored note's stock effect undone and its rows deleted (the header
-// row is locked first, so two workstations never undo the same note twice).
-void undoStored(const Db& db, SupplierNoteKind kind, int numero);
+// The saved note's header; a database error when it is gone.
+SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero);
+// Saves the note in one transaction and returns its number: a new note (numero 0) takes the kind's next
+// number, a saved one first has its stored stock effect undone and its rows deleted (the header row is locked
+// first, so two workstations never undo the same note twice). `writeLines` writes the lines under the number;
+// `stored` takes the number once committed.
+int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
+         const std::function<void(int numero)>& writeLines);
 // Inside the caller's transaction: the product's and the edition's balances moved by `delta`; a missing
 // product balance is created with stkmin 0 and stkmax `stkmax`, a missing edition balance with `delta`.
 void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax);
-// Inside the caller's transaction: the header row, under its number.
-void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader& h);
 } // namespace SupplierNotes

@@ -180,7 +180,11 @@ Textcompforn::Textcompforn(QWidget* parent)
                  QStringLiteral("Por Favor indique o(s) fornecedor(s) para consulta.")));
     const QString placeholder = QStringLiteral("<                             NOME DO EMPREGADO                    >");
     const QString unknown = QStringLiteral("Não existe nenhum fornecedor com o código indicado");
-    auto lookup = [](int code) { return SupplierNotes::supplierName(db(), code); };
+    auto lookup = [](int code) -> std::optional<QString> {
+        if (const std::optional<DocumentSupplier> s = SupplierNotes::supplier(db(), code))
+            return s->nome;
+        return std::nullopt;
+    };
     addCode(QStringLiteral("codigoinicial"), QStringLiteral("Código Inicial"), QStringLiteral("nomeinicial"),
             placeholder, lookup, unknown);
     addCode(QStringLiteral("codigofinal"), QStringLiteral("Código Final"), QStringLiteral("nomefinal"), placeholder,

@@ -8,8 +8,8 @@
 #include "masterdata/forms/calendario.h"
 #include "masterdata/forms/editprf.h"
 #include "masterdata/forms/edithooks.h"
-#include "masterdata/forms/procfornecedores.h"
 #include "masterdata/purchasereport.h"
+#include "masterdata/suppliernotes.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -318,32 +317,23 @@ void TeditCF::clienteExit()
         nome->clear();
         return;
     }
-    const QList<QSqlRecord> rows =
-        m_db.rows(QStringLiteral("SELECT * FROM fornecedores WHERE codigo = ?"), {text.toLongLong()});
-    if (rows.isEmpty()) {
+    const int code = text.toInt();
+    const std::optional<DocumentSupplier> s = SupplierNotes::supplier(m_db, code);
+    if (!s) {
         Ui::error(QStringLiteral("Fornecedor desconhecido!"));
         cliente->setFocus();
         return;
     }
-    const QSqlRecord& r = rows.first();
-    cliente->setText(r.value(QStringLiteral("codigo")).toString());
-    nome->setText(r.value(QStringLiteral("nome")).toString());
+    cliente->setText(QString::number(code));
+    nome->setText(s->nome);
     // The supplier's VAT mode becomes the document's.
-    modoiva->setCurrentIndex(r.value(QStringLiteral("ivaincluido")).toInt() != 0 ? 1 : 0);
+    modoiva->setCurrentIndex(s->ivaincluido ? 1 : 0);
     modoivaClick();
 }
 
 void TeditCF::getclienteClick()
 {
-    Tsrxforn search(this);
-    search.exec();
-    if (!search.SearchOk)
-        return;
-    cliente->setText(QString::number(search.SearchCode));
-    nome->setText(search.SearchName);
-    clienteExit();
-    cliente->setFocus();
-    cliente->selectAll();
+    PickSupplier(this, cliente, nome, [this] { clienteExit(); });
 }
 
 void TeditCF::getdataClick()

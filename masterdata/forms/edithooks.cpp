@@ -1,6 +1,7 @@
 #include "masterdata/forms/edithooks.h"
 
 #include "app/ui.h"
+#include "masterdata/forms/procfornecedores.h"
 #include "masterdata/suppliernotes.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -112,6 +114,19 @@ bool SupplierChosen(QLineEdit* supplier)
     Ui::error(QStringLiteral("Por favor seleccione o fornecedor"));
     supplier->setFocus();
     return false;
+}
+
+void PickSupplier(QWidget* parent, QLineEdit* supplier, QLabel* name, const std::function<void()>& check)
+{
+    Tsrxforn search(parent);
+    search.exec();
+    if (!search.SearchOk)
+        return;
+    supplier->setText(QString::number(search.SearchCode));
+    name->setText(search.SearchName);
+    check();
+    supplier->setFocus();
+    supplier->selectAll();
 }
 
 std::optional<SupplierProduct> ShowNoteProduct(const Db& db, const QString& barcode, int supplier, QLineEdit* codigo,

@@ -10,7 +10,9 @@ class Db;
 class QComboBox;
 class QDialog;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
+class QWidget;
 class QSqlRecord;
 struct SupplierProduct;
 
@@ -27,6 +29,9 @@ void SetLeaveAction(QLineEdit* edit, std::function<void()> action);
 std::optional<QString> Reported(std::optional<QString> s, const char* message);
 // True when the supplier box holds a supplier; otherwise says so and puts the focus there.
 bool SupplierChosen(QLineEdit* supplier);
+// The editors' supplier search: a supplier picked goes into the code box and the name label, `check` runs as
+// on leaving the box, and the box takes the focus with its text selected.
+void PickSupplier(QWidget* parent, QLineEdit* supplier, QLabel* name, const std::function<void()>& check);
 
 // The product the barcode of a supplier note's line names, its code and description shown in the two boxes;
 // nothing, with the refusal shown, when the supplier's note may not take it.

@@ -1,20 +1,15 @@
 #include "masterdata/forms/editprd.h"
 
-#include "app/dm.h"
 #include "app/text.h"
 #include "app/ui.h"
 #include "masterdata/forms/edithooks.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 TeditPRD::TeditPRD(QWidget* parent, int supplier, const ReturnLine* line)
-    : TcsEZForm(parent), m_db(Tdm::MainConnection), m_supplier(supplier), m_adding(line == nullptr)
+    : TNoteLineEditor(parent, supplier, line == nullptr)
 {
     setObjectName(QStringLiteral("TeditPRD"));
     setWindowTitle(QStringLiteral("Produto a Devolver"));
@@ -40,46 +35,26 @@ TeditPRD::TeditPRD(QWidget* parent, int supplier, const ReturnLine* line)
         e->setAlignment(Qt::AlignRight);
     }
     codbarras->setFixedWidth(150);
-    confirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
-    confirmar->setObjectName(QStringLiteral("confirmar"));
-    cancelar = new QPushButton(QStringLiteral("&Sair"), this);
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    cancelar->setAutoDefault(false);
+    QGridLayout* g = addPage();
     SetLeaveCheck(codbarras, [this](const QString& t) { return codbarrasExit(t); });
     SetLeaveCheck(edicao, [this](const QString& t) { return edicaoExit(t); });
     SetLeaveCheck(devolver, [](const QString& t) { return Reported(WholeNumber(t), "Valor incorrecto!"); });
-    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* tabs = new QTabWidget(this);
-    auto* page = new QWidget(tabs);
-    tabs->addTab(page, QStringLiteral("Geral"));
-    auto* g = new QGridLayout(page);
     const std::pair<const char*, QLineEdit*> rows[] = {
         {"Código de barras", codbarras}, {"Código", codigo}, {"Descrição", descricao},
         {"Edição nº", edicao},           {"Em stock", qtd},  {"Devolver", devolver}};
     int r = 0;
     for (const auto& [caption, e] : rows) {
-        g->addWidget(new QLabel(QString::fromUtf8(caption), page), r, 0);
+        g->addWidget(new QLabel(QString::fromUtf8(caption), g->parentWidget()), r, 0);
         g->addWidget(e, r++, 1);
     }
     descricao->setMinimumWidth(320);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmar);
-    buttons->addWidget(cancelar);
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(tabs);
-    v->addLayout(buttons);
 
     if (line) {
-        codbarras->setText(line->codbarras);
-        codigo->setText(QString::number(line->codigo));
-        descricao->setText(line->descricao);
+        showProduct(line->codbarras, line->codigo, line->descricao);
         edicao->setText(QString::number(line->edicao));
         qtd->setText(QString::number(line->qtd));
         devolver->setText(QString::number(line->devolver));
-        m_barcode = line->codbarras;
         m_shownEdition = edicao->text();
     }
     EZSetup();
@@ -98,16 +73,10 @@ void TeditPRD::showStock()
 
 std::optional<QString> TeditPRD::codbarrasExit(const QString& text)
 {
-    const QString code = text.trimmed();
-    if (code == m_barcode)
-        return code;
-    const std::optional<SupplierProduct> p = ShowNoteProduct(m_db, code, m_supplier, codigo, descricao);
-    if (!p)
-        return std::nullopt;
-    m_barcode = code;
-    edicao->setText(QString::number(ReturnNotes::lastEdition(m_db, p->codigo)));
-    showStock();
-    return code;
+    return barcodeExit(text, [this](const SupplierProduct& p) {
+        edicao->setText(QString::number(ReturnNotes::lastEdition(m_db, p.codigo)));
+        showStock();
+    });
 }
 
 std::optional<QString> TeditPRD::edicaoExit(const QString& text)
@@ -139,16 +108,11 @@ void TeditPRD::confirmarClick()
     const ReturnLine l{
         codigo->text().toInt(),  edicao->text().toInt(), descricao->text(), codbarras->text().trimmed(), stock,
         devolver->text().toInt()};
-    RecordSaved = true;
-    if (!m_adding) {
+    if (!m_adding)
         Line = l;
-        accept();
+    if (!confirmed())
         return;
-    }
     Added << l;
-    for (QLineEdit* e : {codbarras, codigo, descricao, edicao, qtd, devolver})
-        e->clear();
-    m_barcode.clear();
     m_shownEdition.clear();
-    codbarras->setFocus();
+    nextLine({codbarras, codigo, descricao, edicao, qtd, devolver});
 }

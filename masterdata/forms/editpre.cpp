@@ -2,7 +2,6 @@
 
 #include "app/clock.h"
 #include "app/controls/euroedit.h"
-#include "app/dm.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
@@ -16,13 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-namespace {
-
-} // namespace
 
 QLineEdit* TeditPRE::field(const char* name, int maxLength, QChar (*filter)(QChar))
 {
@@ -35,7 +28,7 @@ QLineEdit* TeditPRE::field(const char* name, int maxLength, QChar (*filter)(QCha
 }
 
 TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
-    : TcsEZForm(parent), m_db(Tdm::MainConnection), m_supplier(supplier), m_adding(line == nullptr)
+    : TNoteLineEditor(parent, supplier, line == nullptr)
 {
     setObjectName(QStringLiteral("TeditPRE"));
     setWindowTitle(QStringLiteral("Produtos com edições"));
@@ -52,9 +45,15 @@ TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
     preco->setObjectName(QStringLiteral("preco"));
     criacao = field("criacao", 10, nullptr);
     semana = field("semana", 2, FilterDigitKey);
-    iniciodev = field("iniciodev", 10, FilterDateKey);
-    fimdev = field("fimdev", 10, FilterDateKey);
-    for (QLineEdit* e : {codigo, edicao, qtd, criacao, semana, iniciodev, fimdev})
+    auto dateField = [this](const char* name) {
+        auto* e = new TDateField(QStringLiteral("Data incorrecta!"), this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(10);
+        return e;
+    };
+    iniciodev = dateField("iniciodev");
+    fimdev = dateField("fimdev");
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{codigo, edicao, qtd, criacao, semana, iniciodev, fimdev})
         e->setFixedWidth(110);
     codbarras->setFixedWidth(150);
     btiniciodev = new QToolButton(this);
@@ -65,11 +64,7 @@ TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
         b->setText(QStringLiteral("..."));
         b->setFocusPolicy(Qt::NoFocus);
     }
-    confirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
-    confirmar->setObjectName(QStringLiteral("confirmar"));
-    cancelar = new QPushButton(QStringLiteral("&Sair"), this);
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    cancelar->setAutoDefault(false);
+    QGridLayout* g = addPage();
 
     SetLeaveCheck(codbarras, [this](const QString& t) { return codbarrasExit(t); });
     SetLeaveCheck(edicao, [](const QString& t) { return Reported(WholeNumber(t), "Nº de edição incorrecto!"); });
@@ -79,23 +74,15 @@ TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
             qtd->setText(QStringLiteral("1"));
     });
     SetLeaveCheck(semana, [this](const QString& t) { return semanaExit(t); });
-    for (QLineEdit* e : {iniciodev, fimdev})
-        SetLeaveCheck(e, [](const QString& t) { return Reported(NormalisedDate(t), "Data incorrecta!"); });
-    auto pick = [this](QLineEdit* e) {
+    auto pick = [this](TDateField* e) {
         Tcalendario cal(this);
         if (cal.exec() == QDialog::Accepted)
-            e->setText(ShortDate(cal.CalendarDate));
+            e->setDate(cal.CalendarDate);
     };
     connect(btiniciodev, &QToolButton::clicked, this, [pick, this] { Ui::guarded([&] { pick(iniciodev); }); });
     connect(btfimdev, &QToolButton::clicked, this, [pick, this] { Ui::guarded([&] { pick(fimdev); }); });
-    connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* tabs = new QTabWidget(this);
-    auto* page = new QWidget(tabs);
-    tabs->addTab(page, QStringLiteral("Geral"));
-    auto* g = new QGridLayout(page);
-    auto label = [page](const QString& t) { return new QLabel(t, page); };
+    auto label = [page = g->parentWidget()](const QString& t) { return new QLabel(t, page); };
     g->addWidget(label(QStringLiteral("Código de barras")), 0, 0);
     g->addWidget(codbarras, 0, 1);
     g->addWidget(label(QStringLiteral("Código")), 0, 2);
@@ -125,26 +112,16 @@ TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
     period->addStretch();
     g->addWidget(label(QStringLiteral("Devolver entre")), 5, 0);
     g->addLayout(period, 5, 1, 1, 4);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirmar);
-    buttons->addWidget(cancelar);
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(tabs);
-    v->addLayout(buttons);
 
     if (line) {
-        codbarras->setText(line->codbarras);
-        codigo->setText(QString::number(line->codigo));
-        descricao->setText(line->descricao);
+        showProduct(line->codbarras, line->codigo, line->descricao);
         edicao->setText(QString::number(line->edicao));
         qtd->setText(QString::number(line->qtd));
         preco->setText(line->preco.toPlain(2));
         criacao->setText(ShortDate(line->criacao));
         semana->setText(QString::number(line->semana));
-        iniciodev->setText(ShortDate(line->iniciodev));
-        fimdev->setText(ShortDate(line->fimdev));
-        m_barcode = line->codbarras;
+        iniciodev->setDate(line->iniciodev);
+        fimdev->setDate(line->fimdev);
     }
     setTabOrder(codbarras, edicao);
     EZSetup();
@@ -152,23 +129,17 @@ TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
 
 std::optional<QString> TeditPRE::codbarrasExit(const QString& text)
 {
-    const QString code = text.trimmed();
-    if (code == m_barcode)
-        return code;
-    const std::optional<SupplierProduct> p = ShowNoteProduct(m_db, code, m_supplier, codigo, descricao);
-    if (!p)
-        return std::nullopt;
-    m_barcode = code;
-    edicao->setText(QString::number(Editions::nextNumber(m_db, p->codigo)));
-    qtd->setText(QStringLiteral("1"));
-    preco->setText(p->precovenda.toPlain(CurrencyDecimals()));
-    if (criacao->text().trimmed().isEmpty())
-        criacao->setText(ShortDate(run().workDateOrToday()));
-    if (semana->text().trimmed().isEmpty()) {
-        semana->setText(QString::number(IsoWeeks::of(run().workDateOrToday()).week));
-        semanaExit(semana->text());
-    }
-    return code;
+    return barcodeExit(text, [this](const SupplierProduct& p) {
+        edicao->setText(QString::number(Editions::nextNumber(m_db, p.codigo)));
+        qtd->setText(QStringLiteral("1"));
+        preco->setText(p.precovenda.toPlain(CurrencyDecimals()));
+        if (criacao->text().trimmed().isEmpty())
+            criacao->setText(ShortDate(run().workDateOrToday()));
+        if (semana->text().trimmed().isEmpty()) {
+            semana->setText(QString::number(IsoWeeks::of(run().workDateOrToday()).week));
+            semanaExit(semana->text());
+        }
+    });
 }
 
 std::optional<QString> TeditPRE::semanaExit(const QString& text)
@@ -181,8 +152,8 @@ std::optional<QString> TeditPRE::semanaExit(const QString& text)
         return std::nullopt;
     }
     const WeekPeriod p = *IsoWeeks::period(year, week);
-    iniciodev->setText(ShortDate(p.monday));
-    fimdev->setText(ShortDate(p.sunday));
+    iniciodev->setDate(p.monday);
+    fimdev->setDate(p.sunday);
     return QString::number(week);
 }
 
@@ -198,19 +169,14 @@ void TeditPRE::confirmarClick()
             w->setFocus();
         return;
     }
-    RecordSaved = true;
-    if (!m_adding) {
+    if (!m_adding)
         Line = l;
-        accept();
+    if (!confirmed())
         return;
-    }
     Added << l;
     // The week, the period and the entry date stay for the next line.
     criacao->setText(ShortDate(l.criacao));
-    iniciodev->setText(ShortDate(l.iniciodev));
-    fimdev->setText(ShortDate(l.fimdev));
-    for (QLineEdit* e : {codbarras, codigo, descricao, edicao, qtd, static_cast<QLineEdit*>(preco)})
-        e->clear();
-    m_barcode.clear();
-    codbarras->setFocus();
+    iniciodev->setDate(l.iniciodev);
+    fimdev->setDate(l.fimdev);
+    nextLine({codbarras, codigo, descricao, edicao, qtd, preco});
 }

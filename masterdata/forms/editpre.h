@@ -1,38 +1,31 @@
 #pragma once
 
-#include "app/controls/ezform.h"
-#include "app/db.h"
+#include "app/controls/datefield.h"
 #include "masterdata/deliverynotes.h"
+#include "masterdata/forms/notelineeditor.h"
 
-class QLineEdit;
 class QToolButton;
 class TEuroEdit;
 
 // "Produtos com edições": one line of a delivery note. Adding, it stays open for the next line and keeps
 // the week, the return period and the entry date; modifying, it closes on "Confirmar".
-class TeditPRE : public TcsEZForm
+class TeditPRE : public TNoteLineEditor
 {
     Q_OBJECT
 public:
     // line: the line to modify; nullptr adds lines.
     TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line);
 
-    QLineEdit* codbarras;
-    QLineEdit* codigo;
-    QLineEdit* descricao;
     QLineEdit* edicao;
     QLineEdit* qtd;
     TEuroEdit* preco;
     QLineEdit* criacao;
     QLineEdit* semana;
-    QLineEdit* iniciodev;
-    QLineEdit* fimdev;
+    TDateField* iniciodev;
+    TDateField* fimdev;
     QToolButton* btiniciodev;
     QToolButton* btfimdev;
-    QPushButton* confirmar;
-    QPushButton* cancelar;
 
-    bool RecordSaved = false;
     QList<DeliveryLine> Added; // adding: the lines written, in order
     DeliveryLine Line;         // modifying: the line as confirmed
 
@@ -40,13 +33,8 @@ public:
     std::optional<QString> codbarrasExit(const QString& text);
     // The week typed gives the return period (Monday to Sunday of that week in the working date's ISO year).
     std::optional<QString> semanaExit(const QString& text);
-    void confirmarClick();
+    void confirmarClick() override;
 
 private:
     QLineEdit* field(const char* name, int maxLength, QChar (*filter)(QChar));
-
-    Db m_db;
-    int m_supplier;
-    bool m_adding;
-    QString m_barcode; // the barcode the fields were filled from
 };

@@ -9,7 +9,6 @@
 #include "app/ui.h"
 #include "masterdata/forms/calendario.h"
 #include "masterdata/forms/edithooks.h"
-#include "masterdata/forms/procfornecedores.h"
 #include "masterdata/isoweek.h"
 
 #include <QCalendarWidget>
@@ -210,26 +209,18 @@ int TSupplierNoteEditor::supplier() const
 std::optional<QString> TSupplierNoteEditor::clienteExit(const QString& text)
 {
     const int code = text.trimmed().toInt();
-    const std::optional<QString> name = SupplierNotes::supplierName(m_db, code);
-    if (!name) {
+    const std::optional<DocumentSupplier> s = SupplierNotes::supplier(m_db, code);
+    if (!s) {
         Ui::error(QStringLiteral("Fornecedor desconhecido!"));
         return std::nullopt;
     }
-    nome->setText(*name);
+    nome->setText(s->nome);
     return QString::number(code);
 }
 
 void TSupplierNoteEditor::getclienteClick()
 {
-    Tsrxforn search(this);
-    search.exec();
-    if (!search.SearchOk)
-        return;
-    cliente->setText(QString::number(search.SearchCode));
-    nome->setText(search.SearchName);
-    clienteExit(cliente->text());
-    cliente->setFocus();
-    cliente->selectAll();
+    PickSupplier(this, cliente, nome, [this] { clienteExit(cliente->text()); });
 }
 
 void TSupplierNoteEditor::getdataClick()

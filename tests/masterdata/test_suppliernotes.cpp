@@ -355,4 +355,27 @@ TEST_F(SupplierNoteTest, ListAndBarcodeLookUp)
     EXPECT_EQ(p->precovenda, m("1.2"));
 }
 
+TEST_F(SupplierNoteTest, SupplierLookUpAndNotesGoneMeanwhile)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("UPDATE fornecedores SET ivaincluido = 1 WHERE codigo = 4"));
+    const std::optional<DocumentSupplier> north = SupplierNotes::supplier(db(), 3);
+    ASSERT_TRUE(north);
+    EXPECT_EQ(north->nome, QStringLiteral("Distribuidora Norte"));
+    EXPECT_FALSE(north->ivaincluido);
+    EXPECT_TRUE(SupplierNotes::supplier(db(), 4)->ivaincluido);
+    EXPECT_FALSE(SupplierNotes::supplier(db(), 42));
+
+    const auto loadError = [](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(loadError([] { DeliveryNotes::load(db(), 9); }), QStringLiteral("A guia 9 já não existe."));
+    EXPECT_EQ(loadError([] { ReturnNotes::load(db(), 9); }), QStringLiteral("A devolução 9 já não existe."));
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "masterdata/forms/detcompras.h"
 #include "masterdata/forms/editcf.h"
 #include "masterdata/forms/editprf.h"
+#include "masterdata/forms/procfornecedores.h"
 #include "masterdata/forms/rptcompras.h"
 #include "tests/app/report/reporttest.h"
 #include "tests/support/modalsteps.h"
@@ -367,6 +368,30 @@ TEST_F(PurchaseForms, StatementGroupsAdjacentSuppliersOfOneNameUnderOneHeader)
     EXPECT_TRUE(list.join(u'\n').contains(QStringLiteral("01/01/2000 a 10/03/2024")));
     EXPECT_TRUE(list.contains(QStringLiteral("02/02/2024 8 Zeta Lda 1.000,00 €")));
     EXPECT_TRUE(list.join(u'\n').contains(QStringLiteral("1.012,30€")));
+}
+
+TEST_F(PurchaseForms, SupplierPickedInTheSearchBringsItsNameAndVatMode)
+{
+    TAVIX_REQUIRE_DB();
+    Purchase p;
+    p.data = run().WorkDate;
+    TeditCF e(db(), p, nullptr);
+    e.show();
+    for (const auto& [typed, code, name, vatIncluded] :
+         {std::tuple{"Zeta", "6", "Zeta Lda", 0}, std::tuple{"5", "5", "Papelaria Atlântico", 1}}) {
+        ModalSteps search({[typed = typed](QWidget* w) {
+            auto* s = qobject_cast<TSupplierSearch*>(w);
+            ASSERT_NE(s, nullptr);
+            s->palavra->setText(QString::fromUtf8(typed));
+            s->procurar->click(); // a single match is chosen at once
+        }});
+        e.getcliente->click();
+        ASSERT_TRUE(search.done());
+        EXPECT_EQ(e.cliente->text(), QString::fromUtf8(code));
+        EXPECT_EQ(e.nome->text(), QString::fromUtf8(name));
+        EXPECT_EQ(e.modoiva->currentIndex(), vatIncluded);
+    }
+    EXPECT_TRUE(m_ui.texts().isEmpty());
 }
 
 } // namespace

@@ -254,4 +254,24 @@ TEST_F(SupplierNoteForms, PrintingComesAfterTheSaveAndViewPreviewsTheSavedNote)
     ReportOutput::setPreviewHandler(oldPreview);
 }
 
+TEST_F(SupplierNoteForms, ReturnPeriodTakesDatesAsTheProgramReadsThem)
+{
+    TAVIX_REQUIRE_DB();
+    TeditPRE editor(nullptr, 3, nullptr);
+    const struct
+    {
+        const char* typed;
+        const char* shown; // nullptr: refused
+    } cases[] = {{"5-1-15", "05/01/2015"}, {" 11/1/2015 ", "11/01/2015"}, {"31/02/2015", nullptr}, {"", ""}};
+    for (const auto& c : cases) {
+        m_ui.clear();
+        editor.fimdev->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(editor.fimdev->validate(), c.shown != nullptr) << c.typed;
+        if (c.shown)
+            EXPECT_EQ(editor.fimdev->text(), QString::fromLatin1(c.shown)) << c.typed;
+        else
+            EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Data incorrecta!")}) << c.typed;
+    }
+}
+
 } // namespace
