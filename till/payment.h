@@ -214,7 +214,6 @@ private:
     bool record(const QString& kindBefore, LinePrices prices = LinePrices::AsKeyed);
     bool hasLines() const;
     // Tests the cash session of this till now; false (said so) when none can take the payment.
-    bool cashSessionOpen();
     bool ask(PaymentHost::Dialog d);
     void addCreditNoteLine(Money value, int vat);
     void display(int line, const QString& text);
