@@ -79,11 +79,7 @@ Tpagnum::Tpagnum(QWidget* parent)
     row->addWidget(exact);
     left->addLayout(row);
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad());
+    placeBesideKeypad(left);
     setMinimumSize(760, 420);
 }
 
