@@ -15,38 +15,11 @@ namespace {
 
 using D = PaymentHost::Dialog;
 
-// Answers the payment dialogs in advance, in order; an unexpected dialog fails the test.
-class ScriptedPayments : public PaymentHost
+// Answers the payment dialogs in advance, in order.
+class ScriptedPayments : public PaymentHost, public tillfx::ScriptedAnswers<D>
 {
 public:
-    using Answer = std::function<bool()>;
-    void expect(D d, Answer a) { m_answers[d].append(std::move(a)); }
-    void accept(D d) { expect(d, [] { return true; }); }
-    void cancel(D d) { expect(d, [] { return false; }); }
-
-    bool runDialog(D d) override
-    {
-        opened.append(d);
-        if (m_answers[d].isEmpty()) {
-            ADD_FAILURE() << "unexpected dialog " << int(d);
-            return false;
-        }
-        const bool ok = m_answers[d].takeFirst()();
-        run().DialogOk = ok;
-        return ok;
-    }
-    bool allAnswered() const
-    {
-        for (const auto& list : m_answers)
-            if (!list.isEmpty())
-                return false;
-        return true;
-    }
-
-    QList<D> opened;
-
-private:
-    QMap<D, QList<Answer>> m_answers;
+    bool runDialog(D d) override { return answer(d); }
 };
 
 class Payments : public RecordingDbTest

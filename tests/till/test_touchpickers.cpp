@@ -1,21 +1,11 @@
 #include "till/touchpickers.h"
 
-#include "tests/support/testdb.h"
+#include "tests/till/pickertablestest.h"
 
 namespace {
 
-class TouchPickersDb : public DbTest
+class TouchPickersDb : public PickerTablesTest
 {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        for (const char* t : {"cores", "produtos_cores", "tamanhos", "produtos_tamanhos", "produtos", "viaturas",
-                              "empregados", "unidades"})
-            db().exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
-    }
 };
 
 Money m(const char* s)

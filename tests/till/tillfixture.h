@@ -8,7 +8,10 @@
 #include "till/sale.h"
 #include "till/tillengine.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -20,9 +23,9 @@ inline Money money(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-// Answers the till's dialogs in advance: each answer is a function that fills the hand-over fields and
+// Answers a host's dialogs in advance: each answer is a function that fills the hand-over fields and
 // says whether the dialog was accepted. An unexpected dialog fails the test.
-class ScriptedHost : public TillHost
+template <typename Dialog> class ScriptedAnswers
 {
 public:
     using Answer = std::function<bool()>;
@@ -30,25 +33,6 @@ public:
     void expect(Dialog d, Answer a) { m_answers[d].append(std::move(a)); }
     void accept(Dialog d) { expect(d, [] { return true; }); }
     void cancel(Dialog d) { expect(d, [] { return false; }); }
-
-    bool runDialog(Dialog d, const QString& title) override
-    {
-        opened.append(d);
-        titles.append(title);
-        if (m_answers[d].isEmpty()) {
-            ADD_FAILURE() << "unexpected dialog " << int(d);
-            return false;
-        }
-        const bool ok = m_answers[d].takeFirst()();
-        run().DialogOk = ok;
-        return ok;
-    }
-    void showTotal(const QString& text) override { total = text; }
-    void showUnknownProduct() override { ++unknown; }
-    void showCode(const QString& text) override { code = text; }
-    void hidePanels() override { ++panelsHidden; }
-    void toggleQuantityPanel() override { ++quantityPanelToggled; }
-    void showTotalButton(const QString& caption) override { totalButton = caption; }
 
     bool allAnswered() const
     {
@@ -59,6 +43,39 @@ public:
     }
 
     QList<Dialog> opened;
+
+protected:
+    bool answer(Dialog d)
+    {
+        opened.append(d);
+        if (m_answers[d].isEmpty()) {
+            ADD_FAILURE() << "unexpected dialog " << int(d);
+            return false;
+        }
+        const bool ok = m_answers[d].takeFirst()();
+        run().DialogOk = ok;
+        return ok;
+    }
+
+private:
+    QMap<Dialog, QList<Answer>> m_answers;
+};
+
+class ScriptedHost : public TillHost, public ScriptedAnswers<TillHost::Dialog>
+{
+public:
+    bool runDialog(Dialog d, const QString& title) override
+    {
+        titles.append(title);
+        return answer(d);
+    }
+    void showTotal(const QString& text) override { total = text; }
+    void showUnknownProduct() override { ++unknown; }
+    void showCode(const QString& text) override { code = text; }
+    void hidePanels() override { ++panelsHidden; }
+    void toggleQuantityPanel() override { ++quantityPanelToggled; }
+    void showTotalButton(const QString& caption) override { totalButton = caption; }
+
     QStringList titles;
     QString total;
     QString code;
@@ -66,9 +83,6 @@ public:
     int unknown = 0;
     int panelsHidden = 0;
     int quantityPanelToggled = 0;
-
-private:
-    QMap<Dialog, QList<Answer>> m_answers;
 };
 
 // A till on 14/05/2026: session 5, operator 3 "Rui" with every right, an open cash session, products
@@ -161,6 +175,36 @@ protected:
     ScriptedUi ui;
     std::unique_ptr<TillEngine> engine;
     QList<QPair<int, QString>> shown;
+};
+
+// A till whose receipt printer is a file (m_printer) in a folder of its own, the current folder while the
+// test runs.
+class TillPrinterTest : public TillDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TillDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_printer = m_dir.filePath(QStringLiteral("printer.out"));
+        QFile(m_printer).open(QIODevice::WriteOnly);
+        settings().PosPrinterType = 1;
+        settings().PosPrinterName = m_printer;
+    }
+    void TearDown() override
+    {
+        TillDbTest::TearDown();
+        if (!m_oldDir.isEmpty())
+            QDir::setCurrent(m_oldDir);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+    QString m_printer;
 };
 
 } // namespace tillfx

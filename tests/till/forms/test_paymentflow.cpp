@@ -14,22 +14,15 @@ namespace {
 
 // The till as the operator uses it: a product scanned on the sales screen, the sale paid in cash through
 // the real dialog, the receipt on a printer that is a file.
-class PaymentFlow : public tillfx::TillDbTest
+class PaymentFlow : public tillfx::TillPrinterTest
 {
 protected:
     void SetUp() override
     {
-        TillDbTest::SetUp();
-        if (IsSkipped())
+        TillPrinterTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        m_printer = m_dir.filePath(QStringLiteral("printer.out"));
-        QFile(m_printer).open(QIODevice::WriteOnly);
         Settings& s = settings();
-        s.PosPrinterType = 1;
-        s.PosPrinterName = m_printer;
         s.DrawerEnabled = true;
         s.PaperCutEnabled = true;
         s.CutLineFeeds = 2;
@@ -37,12 +30,6 @@ protected:
         doc() = DocumentState();
         db().exec(QStringLiteral("DELETE FROM documentos"));
         db().exec(QStringLiteral("UPDATE numdoc SET tk = 0"));
-    }
-    void TearDown() override
-    {
-        TillDbTest::TearDown();
-        if (!m_oldDir.isEmpty())
-            QDir::setCurrent(m_oldDir);
     }
 
     // Clicks the buttons of the modal dialog named `dialog` once it is up.
@@ -60,10 +47,6 @@ protected:
         });
         poll->start();
     }
-
-    QTemporaryDir m_dir;
-    QString m_oldDir;
-    QString m_printer;
 };
 
 TEST_F(PaymentFlow, ScanPayCashWithChangeAndPrint)

@@ -23,20 +23,14 @@ namespace {
 
 using tillfx::money;
 
-class TillButtons : public tillfx::TillDbTest
+class TillButtons : public tillfx::TillPrinterTest
 {
 protected:
     void SetUp() override
     {
-        TillDbTest::SetUp();
-        if (IsSkipped())
+        TillPrinterTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        settings().PosPrinterType = 1;
-        settings().PosPrinterName = m_dir.filePath(QStringLiteral("printer.out"));
-        QFile(settings().PosPrinterName).open(QIODevice::WriteOnly);
         for (const char* t : {"documentos", "clientes", "compensacoes", "docpag", "FAorigTemp", "FAdestTemp", "suspenso",
                               "suspext", "marcacoes"})
             db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
@@ -48,15 +42,6 @@ protected:
                       {n, money(deve).toVariant(), money(deve).toVariant()});
         addProduct({101, "Água das Furnas", "1.5", 23, "5601234567890"});
     }
-    void TearDown() override
-    {
-        TillDbTest::TearDown();
-        if (!m_oldDir.isEmpty())
-            QDir::setCurrent(m_oldDir);
-    }
-
-    QTemporaryDir m_dir;
-    QString m_oldDir;
 };
 
 TEST_F(TillButtons, InvoiceSelectionDialogMovesInvoicesAndShowsWhatTheyOwe)

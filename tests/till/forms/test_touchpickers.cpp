@@ -1,6 +1,6 @@
 #include "tests/support/scriptedui.h"
-#include "tests/support/testdb.h"
 #include "tests/till/forms/touchtest.h"
+#include "tests/till/pickertablestest.h"
 #include "till/forms/atribuirvenda.h"
 #include "till/forms/ctfo.h"
 #include "till/forms/modificarqtd2.h"
@@ -13,19 +13,9 @@
 
 namespace {
 
-class TouchPickerForms : public DbTest
+class TouchPickerForms : public PickerTablesTest
 {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        for (const char* t : {"cores", "produtos_cores", "tamanhos", "produtos_tamanhos", "produtos", "viaturas",
-                              "empregados", "unidades"})
-            db().exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
-    }
-
     // A product with `colours` colours and `sizes` sizes.
     void colourSizeProduct(int product, int colours, int sizes)
     {
