@@ -433,12 +433,7 @@ void TillPayments::issueCreditNote()
     // with the recording.
     const Money commercial = s.CommercialDiscount;
     s.CommercialDiscount = Money();
-    m_till.stopLoginTimeout();
-    s.SaleTotal = s.TillTotal;
-    s.CurrentDocType = QStringLiteral("NC");
-    s.PaymentCode = 7;
-    s.DocPending = 1;
-    if (record(kind, LinePrices::ReturnedNetUnit))
+    if (recordCreditNote(kind, LinePrices::ReturnedNetUnit))
         m_till.ClearSale();
     else
         s.CommercialDiscount = commercial;
@@ -482,12 +477,18 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     m_till.reopenLines();
     m_till.RecalcTotals();
     s.CommercialDiscount = Money();
+    recordCreditNote(kind, LinePrices::AsKeyed);
+}
+
+bool TillPayments::recordCreditNote(const QString& kindBefore, LinePrices prices)
+{
+    TillSale& s = sale();
     m_till.stopLoginTimeout();
     s.SaleTotal = s.TillTotal;
     s.CurrentDocType = QStringLiteral("NC");
     s.PaymentCode = 7;
     s.DocPending = 1;
-    record(kind);
+    return record(kindBefore, prices);
 }
 
 void TillPayments::reprintClick()
