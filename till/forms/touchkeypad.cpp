@@ -58,6 +58,13 @@ QLabel* heading(QWidget* parent, const QString& text)
     return l;
 }
 
+QLabel* caption(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    return l;
+}
+
 QLabel* note(QWidget* parent, const QString& text)
 {
     auto* l = new QLabel(text, parent);

@@ -26,6 +26,8 @@ void setLed(QLabel* led, const QString& text, int chars);
 // A bold heading and a word-wrapped explanation.
 QLabel* heading(QWidget* parent, const QString& text);
 QLabel* note(QWidget* parent, const QString& text);
+// A bold caption above or beside a field.
+QLabel* caption(QWidget* parent, const QString& text);
 // The hidden red label of a refusal.
 QLabel* refusalLabel(QWidget* parent, const QString& text);
 // A one-column list ("lista") of whole rows, read-only and without headers; `column` names its column.
