@@ -2,15 +2,14 @@
 #include "app/devices/printer.h"
 #include "tests/support/scriptedui.h"
 #include "tests/till/test_cashfixture.h"
+#include "tests/till/workfolder.h"
 #include "till/cashtill.h"
 #include "till/recording.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 
 #include <deque>
 
@@ -91,9 +90,7 @@ protected:
         CashDbTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_folder.enter());
         m_settings = settings();
         settings().PrintEnabled = true;
         settings().DrawerEnabled = true;
@@ -101,7 +98,7 @@ protected:
         settings().CutLineFeeds = 5;
         settings().PosPrinterType = 1;
         settings().DisplayPort = 0;
-        QFile f(m_dir.filePath(QStringLiteral("printer.out")));
+        QFile f(m_folder.filePath(QStringLiteral("printer.out")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         settings().PosPrinterName = f.fileName();
         doc() = DocumentState();
@@ -115,9 +112,9 @@ protected:
     {
         m_cash.reset();
         m_engine.reset();
-        if (!m_oldDir.isEmpty()) {
+        if (m_folder.entered()) {
             settings() = m_settings;
-            QDir::setCurrent(m_oldDir);
+            m_folder.leave();
         }
         CashDbTest::TearDown();
     }
@@ -141,8 +138,7 @@ protected:
     std::unique_ptr<CashTill> m_cash;
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    WorkFolder m_folder;
     Settings m_settings;
 };
 

@@ -5,13 +5,12 @@
 #include "app/settings.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
+#include "tests/till/workfolder.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -187,10 +186,8 @@ protected:
         TillDbTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        m_printer = m_dir.filePath(QStringLiteral("printer.out"));
+        ASSERT_TRUE(m_folder.enter());
+        m_printer = m_folder.filePath(QStringLiteral("printer.out"));
         QFile(m_printer).open(QIODevice::WriteOnly);
         settings().PosPrinterType = 1;
         settings().PosPrinterName = m_printer;
@@ -198,12 +195,10 @@ protected:
     void TearDown() override
     {
         TillDbTest::TearDown();
-        if (!m_oldDir.isEmpty())
-            QDir::setCurrent(m_oldDir);
+        m_folder.leave();
     }
 
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    WorkFolder m_folder;
     QString m_printer;
 };
 

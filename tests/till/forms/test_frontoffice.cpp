@@ -9,13 +9,11 @@
 
 #include <QApplication>
 #include <QAbstractButton>
-#include <QDir>
 #include <QFrame>
 #include <QSqlDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -47,8 +45,7 @@ protected:
         TillDbTest::SetUp();
         if (IsSkipped())
             return;
-        m_previousDir = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        ASSERT_TRUE(m_folder.enter());
         addProduct({42, "Pão de forma", "2.40", 6, "5601234567890"});
         addProduct({7, "Leite meio-gordo", "0.89", 6, "5600000000007"});
         db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome, password, apagarprod) VALUES "
@@ -58,12 +55,11 @@ protected:
     }
     void TearDown() override
     {
-        QDir::setCurrent(m_previousDir);
+        m_folder.leave();
         TillDbTest::TearDown();
     }
 
-    QTemporaryDir m_dir;
-    QString m_previousDir;
+    WorkFolder m_folder;
 };
 
 TEST_F(TillWindows, SignInScanEditDeleteAndClose)
@@ -141,7 +137,7 @@ TEST_F(TillWindows, SignInScanEditDeleteAndClose)
     screen.close();
     EXPECT_FALSE(screen.isVisible());
     EXPECT_TRUE(lines().isEmpty());
-    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Tavix.ini"))));
+    EXPECT_TRUE(QFile::exists(m_folder.filePath(QStringLiteral("Tavix.ini"))));
 }
 
 // The cash buttons of the screen open the real cash dialogs: the fixture's open session gets a new float.
@@ -182,7 +178,7 @@ TEST_F(TillWindows, ALargeTotalIsShownWhole)
         EXPECT_LE(QFontMetrics(total->font()).horizontalAdvance(total->text()), total->contentsRect().width()) << text;
     }
     QTest::qWait(20);
-    screen.grab().save(m_dir.filePath(QStringLiteral("lbtotal.png")));
+    screen.grab().save(m_folder.filePath(QStringLiteral("lbtotal.png")));
     if (qEnvironmentVariableIsSet("TAVIX_SCREENSHOT_DIR"))
         screen.grab().save(qEnvironmentVariable("TAVIX_SCREENSHOT_DIR") + QStringLiteral("/frontoffice_total.png"));
 }

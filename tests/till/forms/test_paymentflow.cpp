@@ -5,9 +5,7 @@
 #include "till/forms/frontoffice.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {

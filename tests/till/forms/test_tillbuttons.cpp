@@ -12,11 +12,9 @@
 #include "till/waitcounter.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
