@@ -176,9 +176,8 @@ protected:
     QList<QPair<int, QString>> shown;
 };
 
-// A till whose receipt printer is a file (m_printer) in a folder of its own, the current folder while the
-// test runs.
-class TillPrinterTest : public TillDbTest
+// A till working in a folder of the test's own.
+class TillFolderTest : public TillDbTest
 {
 protected:
     void SetUp() override
@@ -187,10 +186,6 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(m_folder.enter());
-        m_printer = m_folder.filePath(QStringLiteral("printer.out"));
-        QFile(m_printer).open(QIODevice::WriteOnly);
-        settings().PosPrinterType = 1;
-        settings().PosPrinterName = m_printer;
     }
     void TearDown() override
     {
@@ -199,6 +194,23 @@ protected:
     }
 
     WorkFolder m_folder;
+};
+
+// A till whose receipt printer is a file (m_printer) in its folder.
+class TillPrinterTest : public TillFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TillFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_printer = m_folder.filePath(QStringLiteral("printer.out"));
+        QFile(m_printer).open(QIODevice::WriteOnly);
+        settings().PosPrinterType = 1;
+        settings().PosPrinterName = m_printer;
+    }
+
     QString m_printer;
 };
 

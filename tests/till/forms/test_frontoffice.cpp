@@ -37,15 +37,14 @@ void onNextDialog(QWidget* under, std::function<void(QWidget*)> act)
     timer->start();
 }
 
-class TillWindows : public TillDbTest
+class TillWindows : public TillFolderTest
 {
 protected:
     void SetUp() override
     {
-        TillDbTest::SetUp();
-        if (IsSkipped())
+        TillFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_folder.enter());
         addProduct({42, "Pão de forma", "2.40", 6, "5601234567890"});
         addProduct({7, "Leite meio-gordo", "0.89", 6, "5600000000007"});
         db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome, password, apagarprod) VALUES "
@@ -53,13 +52,6 @@ protected:
                   {PasswordHash::make(QStringLiteral("1234")), PasswordHash::make(QStringLiteral("9"))});
         op() = OperatorState();
     }
-    void TearDown() override
-    {
-        m_folder.leave();
-        TillDbTest::TearDown();
-    }
-
-    WorkFolder m_folder;
 };
 
 TEST_F(TillWindows, SignInScanEditDeleteAndClose)
