@@ -105,16 +105,8 @@ void CashTill::btsaidaClick()
         }
 
         // The movement belongs to the session open now, not to whichever one an earlier test found.
-        switch (m_till.CheckCashSession()) {
-        case 1:
-            Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+        if (!m_till.cashSessionUsable())
             return;
-        case 2:
-            Ui::error(QStringLiteral("Falta abrir a sessão!"));
-            return;
-        default:
-            break;
-        }
         const QDateTime now = Clock::now();
         RecordCashMovement(m_db, m, sale().CashSessionId, now);
         PrintCashDocument(CashMovementSlip(m, op().CurrentOperatorName, now));

@@ -1,6 +1,5 @@
 #include "till/payment.h"
 
-#include "app/devices/display.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -180,12 +179,7 @@ void CreditNoteSelection::reload()
 
 TillPayments::TillPayments(TillEngine& till, PaymentHost& host, const Db& db) : m_till(till), m_host(host), m_db(db)
 {
-    m_display = [](int line, const QString& text) {
-        if (line == 1)
-            DisplayLine1(text);
-        else
-            DisplayLine2(text);
-    };
+    m_display = WriteCustomerDisplay;
 }
 
 void TillPayments::display(int line, const QString& text)
@@ -198,22 +192,6 @@ bool TillPayments::hasLines() const
 {
     // The lines on the screen are the session's consumo, read back after every change.
     return m_till.hasLines();
-}
-
-bool TillPayments::cashSessionOpen()
-{
-    // A payment goes to the session open now, tested now: the one tested when the first line went in may
-    // have been closed since.
-    switch (m_till.CheckCashSession()) {
-    case 2:
-        Ui::error(QStringLiteral("Falta abrir a sessão!"));
-        return false;
-    case 1:
-        Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
-        return false;
-    default:
-        return true;
-    }
 }
 
 bool TillPayments::ask(PaymentHost::Dialog d)
@@ -249,7 +227,7 @@ bool TillPayments::record(const QString& kindBefore, LinePrices prices)
 
 void TillPayments::settle(Settled how)
 {
-    if (!hasLines() || !cashSessionOpen())
+    if (!hasLines() || !m_till.cashSessionUsable())
         return;
     TillSale& s = sale();
     const Settings& st = settings();
@@ -258,9 +236,21 @@ void TillPayments::settle(Settled how)
     s.SaleTotal = how == Settled::CreditNotes ? s.TillTotal : s.TillTotal.rounded(2);
     m_till.ttlcd().stop();
 
-    static const char* const before[] = {"Pagamento dinheiro", "Pagamento em cheque", "Cartao de Debito",
-                                         "Cartao de Credito", "Notas de Credito",   "Pagamento desdobrado"};
-    display(1, QString::fromLatin1(before[int(how)]));
+    // Per way of paying, in the order of Settled: the display's first line, the dialog and the payment code.
+    struct Way
+    {
+        const char* before;
+        PaymentHost::Dialog dialog;
+        int code;
+    };
+    static const Way ways[] = {{"Pagamento dinheiro", PaymentHost::Dialog::Cash, 1},
+                               {"Pagamento em cheque", PaymentHost::Dialog::Cheque, 2},
+                               {"Cartao de Debito", PaymentHost::Dialog::DebitCard, 3},
+                               {"Cartao de Credito", PaymentHost::Dialog::CreditCard, 4},
+                               {"Notas de Credito", PaymentHost::Dialog::CreditNotes, 8},
+                               {"Pagamento desdobrado", PaymentHost::Dialog::Split, 9}};
+    const Way& way = ways[int(how)];
+    display(1, QString::fromLatin1(way.before));
     display(2, totalLine());
 
     if (isTicket()) {
@@ -280,33 +270,8 @@ void TillPayments::settle(Settled how)
     if (how == Settled::Split)
         s.DocPending = 0;
 
-    PaymentHost::Dialog dialog = PaymentHost::Dialog::Cash;
-    int code = 1;
-    switch (how) {
-    case Settled::Cash:
-        dialog = st.CheckChange > 0 ? PaymentHost::Dialog::Cash : PaymentHost::Dialog::CashConfirm;
-        break;
-    case Settled::Cheque:
-        dialog = PaymentHost::Dialog::Cheque;
-        code = 2;
-        break;
-    case Settled::DebitCard:
-        dialog = PaymentHost::Dialog::DebitCard;
-        code = 3;
-        break;
-    case Settled::CreditCard:
-        dialog = PaymentHost::Dialog::CreditCard;
-        code = 4;
-        break;
-    case Settled::CreditNotes:
-        dialog = PaymentHost::Dialog::CreditNotes;
-        code = 8;
-        break;
-    case Settled::Split:
-        dialog = PaymentHost::Dialog::Split;
-        code = 9;
-        break;
-    }
+    const PaymentHost::Dialog dialog =
+        how == Settled::Cash && st.CheckChange <= 0 ? PaymentHost::Dialog::CashConfirm : way.dialog;
     if (!ask(dialog)) {
         if (how == Settled::Split || how == Settled::CreditNotes)
             m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {run().SessionId});
@@ -333,7 +298,7 @@ void TillPayments::settle(Settled how)
         break;
     }
 
-    s.PaymentCode = code;
+    s.PaymentCode = way.code;
     if (how != Settled::Split)
         s.DocPending = 0;
     if (!record(kind))
@@ -371,7 +336,7 @@ void TillPayments::IssueCreditNoteByPercentage(Money paidWithNotes)
 
 void TillPayments::onAccount()
 {
-    if (!hasLines() || !cashSessionOpen())
+    if (!hasLines() || !m_till.cashSessionUsable())
         return;
     TillSale& s = sale();
     const QString kind = s.CurrentDocType;
@@ -395,7 +360,7 @@ void TillPayments::onAccount()
 
 void TillPayments::internalConsumption()
 {
-    if (!hasLines() || !cashSessionOpen())
+    if (!hasLines() || !m_till.cashSessionUsable())
         return;
     TillSale& s = sale();
     m_till.stopLoginTimeout();
@@ -440,7 +405,7 @@ void TillPayments::addCreditNoteLine(Money value, int vat)
 
 void TillPayments::issueCreditNote()
 {
-    if (!cashSessionOpen())
+    if (!m_till.cashSessionUsable())
         return;
     TillSale& s = sale();
     const QString kind = s.CurrentDocType;
@@ -468,12 +433,7 @@ void TillPayments::issueCreditNote()
     // with the recording.
     const Money commercial = s.CommercialDiscount;
     s.CommercialDiscount = Money();
-    m_till.stopLoginTimeout();
-    s.SaleTotal = s.TillTotal;
-    s.CurrentDocType = QStringLiteral("NC");
-    s.PaymentCode = 7;
-    s.DocPending = 1;
-    if (record(kind, LinePrices::ReturnedNetUnit))
+    if (recordCreditNote(kind, LinePrices::ReturnedNetUnit))
         m_till.ClearSale();
     else
         s.CommercialDiscount = commercial;
@@ -517,12 +477,18 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     m_till.reopenLines();
     m_till.RecalcTotals();
     s.CommercialDiscount = Money();
+    recordCreditNote(kind, LinePrices::AsKeyed);
+}
+
+bool TillPayments::recordCreditNote(const QString& kindBefore, LinePrices prices)
+{
+    TillSale& s = sale();
     m_till.stopLoginTimeout();
     s.SaleTotal = s.TillTotal;
     s.CurrentDocType = QStringLiteral("NC");
     s.PaymentCode = 7;
     s.DocPending = 1;
-    record(kind);
+    return record(kindBefore, prices);
 }
 
 void TillPayments::reprintClick()

@@ -212,9 +212,10 @@ private:
     // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
     // goes back to the kind it had before the button.
     bool record(const QString& kindBefore, LinePrices prices = LinePrices::AsKeyed);
+    // The sale on the screen recorded as a credit note.
+    bool recordCreditNote(const QString& kindBefore, LinePrices prices);
     bool hasLines() const;
     // Tests the cash session of this till now; false (said so) when none can take the payment.
-    bool cashSessionOpen();
     bool ask(PaymentHost::Dialog d);
     void addCreditNoteLine(Money value, int vat);
     void display(int line, const QString& text);

@@ -1,6 +1,5 @@
 #include "till/saletotal.h"
 
-#include "app/devices/display.h"
 #include "app/globals.h"
 #include "app/ui.h"
 #include "till/sale.h"
@@ -56,12 +55,7 @@ bool SaleTotal::ApplyNewTotal(const Db& db, int session, Money tillTotal, Money 
 TillTotalChange::TillTotalChange(TillEngine& till, TillHost& screen, DialogRunner priceDialog, const Db& db)
     : m_till(till), m_screen(screen), m_dialog(std::move(priceDialog)), m_db(db)
 {
-    m_display = [](int line, const QString& text) {
-        if (line == 1)
-            DisplayLine1(text);
-        else
-            DisplayLine2(text);
-    };
+    m_display = WriteCustomerDisplay;
 }
 
 void TillTotalChange::display(int line, const QString& text)

@@ -1,7 +1,6 @@
 #include "till/settlement.h"
 
 #include "app/clock.h"
-#include "app/devices/display.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -248,12 +247,7 @@ void SetSettlementA4Printer(SettlementA4Printer printer) { a4Printer() = std::mo
 TillSettlement::TillSettlement(TillEngine& till, SettlementHost& host, const Db& db)
     : m_till(till), m_host(host), m_db(db)
 {
-    m_display = [](int line, const QString& text) {
-        if (line == 1)
-            DisplayLine1(text);
-        else
-            DisplayLine2(text);
-    };
+    m_display = WriteCustomerDisplay;
 }
 
 void TillSettlement::display(int line, const QString& text)
@@ -292,19 +286,7 @@ void TillSettlement::settle()
     display(1, QStringLiteral("Pagamento facturas"));
     display(2, QStringLiteral("Aguarde..."));
 
-    auto sessionOpen = [this] {
-        switch (m_till.CheckCashSession()) {
-        case 2:
-            Ui::error(QStringLiteral("Falta abrir a sessão!"));
-            return false;
-        case 1:
-            Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
-            return false;
-        default:
-            return true;
-        }
-    };
-    if (!sessionOpen())
+    if (!m_till.cashSessionUsable())
         return;
 
     run().DialogOk = false;
@@ -331,7 +313,7 @@ void TillSettlement::settle()
     display(2, QStringLiteral("Troco: ") + DisplayAmount(s.ChangeDue));
 
     // The session may have been closed while the dialogs were open: the money goes to the one open now.
-    if (!sessionOpen())
+    if (!m_till.cashSessionUsable())
         return;
     const ReceiptContent receipt = RecordSettlement(m_db, SettlementInput::fromTill());
     if (settings().FormatFA == 1 && a4Printer())

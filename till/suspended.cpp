@@ -1,7 +1,6 @@
 #include "till/suspended.h"
 
 #include "app/clock.h"
-#include "app/devices/display.h"
 #include "app/globals.h"
 #include "app/ui.h"
 #include "till/sale.h"
@@ -71,12 +70,7 @@ TillSuspension::TillSuspension(TillEngine& till, TillHost& screen, DialogRunner 
                                const Db& db)
     : m_till(till), m_screen(screen), m_confirm(std::move(confirm)), m_recover(std::move(recover)), m_db(db)
 {
-    m_display = [](int line, const QString& text) {
-        if (line == 1)
-            DisplayLine1(text);
-        else
-            DisplayLine2(text);
-    };
+    m_display = WriteCustomerDisplay;
 }
 
 void TillSuspension::display(int line, const QString& text)

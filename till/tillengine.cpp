@@ -43,6 +43,14 @@ QString GeneralNumber(Money m)
     return t;
 }
 
+void WriteCustomerDisplay(int line, const QString& text)
+{
+    if (line == 1)
+        DisplayLine1(text);
+    else
+        DisplayLine2(text);
+}
+
 QString DisplayAmount(Money m, int width)
 {
     return PadLeft(m.toPlain(2) + QStringLiteral(" Eur"), width);
@@ -51,12 +59,7 @@ QString DisplayAmount(Money m, int width)
 TillEngine::TillEngine(TillHost* host, const Db& db, QObject* parent)
     : QObject(parent), m_host(host), m_db(db), m_scale(new ScaleProtocol(this))
 {
-    m_display = [](int line, const QString& text) {
-        if (line == 1)
-            DisplayLine1(text);
-        else
-            DisplayLine2(text);
-    };
+    m_display = WriteCustomerDisplay;
     m_ttlcd.setSingleShot(true);
     m_ttlcd.setInterval(3000);
     m_ttlogin.setSingleShot(true);
@@ -587,22 +590,19 @@ void TillEngine::insertLine(const NewLine& l)
     addToTotals(added);
 }
 
-// The common path of a product from the catalogue (code, barcode, reference) or from a product button.
-void TillEngine::addChosenProduct(const Product& p, Source source)
+// The choices a product asks for before its line goes in; false when it cannot go in or the operator gave up.
+bool TillEngine::chooseLineDetails(const Product& p, Source source)
 {
     TillSale& s = sale();
     // A tare reads below zero: no weight either.
     if (p.balanca && s.ScaleWeight <= 0) {
         Ui::error(QStringLiteral("Coloque o produto na balança!"));
-        RecalcTotals();
-        return;
+        return false;
     }
     if (p.tamcor) {
         s.ColourSizeProduct = p.codigo;
-        if (!ask(TillHost::Dialog::ColourSize)) {
-            RecalcTotals();
-            return;
-        }
+        if (!ask(TillHost::Dialog::ColourSize))
+            return false;
         s.ColourSizeChosen = true;
         s.EditionLine = false;
         s.VariablePriceMode = 0;
@@ -611,25 +611,30 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
         s.EditionLine = p.edicoes;
         s.VariablePriceMode = p.edicoes ? 0 : p.precovariavel;
     }
-    if (!chooseEmployee()) {
-        RecalcTotals();
-        return;
-    }
-    if (s.EditionLine && !chooseEdition(p, source)) {
-        RecalcTotals();
-        return;
-    }
+    if (!chooseEmployee())
+        return false;
+    if (s.EditionLine && !chooseEdition(p, source))
+        return false;
     if (s.VariablePriceMode != 0) {
         s.SaleTotal = Money();
         s.DialogPrompt = p.descricao;
-        if (!ask(TillHost::Dialog::Price)) {
-            RecalcTotals();
-            return;
-        }
+        if (!ask(TillHost::Dialog::Price))
+            return false;
         s.LinePrice1 = s.VariablePriceMode == 1 ? s.SaleTotal : -s.SaleTotal;
         s.LinePrice2 = s.LinePrice1;
         s.LinePrice3 = s.LinePrice1;
     }
+    return true;
+}
+
+// The common path of a product from the catalogue (code, barcode, reference) or from a product button.
+void TillEngine::addChosenProduct(const Product& p, Source source)
+{
+    if (!chooseLineDetails(p, source)) {
+        RecalcTotals();
+        return;
+    }
+    TillSale& s = sale();
 
     AddingLineScope adding;
     const bool button = source == Source::Button;
@@ -695,34 +700,30 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
 
 void TillEngine::AddProductByCode(int code)
 {
-    if (sale().AddingLine)
-        return;
-    Ui::guarded([&] {
-        if (!cashSessionUsable())
-            return;
-        const auto p = readProduct(code);
-        if (!p) {
-            unknownProduct();
-            RecalcTotals();
-            return;
-        }
-        addChosenProduct(*p, Source::Catalogue);
-    });
+    addProduct(code, Source::Catalogue);
 }
 
 void TillEngine::AddButtonProduct(int code)
+{
+    addProduct(code, Source::Button);
+}
+
+void TillEngine::addProduct(int code, Source source)
 {
     if (sale().AddingLine)
         return;
     Ui::guarded([&] {
         if (!cashSessionUsable())
             return;
-        const auto p = readButtonProduct(code);
+        const auto p = source == Source::Button ? readButtonProduct(code) : readProduct(code);
         if (!p) {
+            // A button whose product has gone says nothing.
+            if (source == Source::Catalogue)
+                unknownProduct();
             RecalcTotals();
             return;
         }
-        addChosenProduct(*p, Source::Button);
+        addChosenProduct(*p, source);
     });
 }
 
@@ -746,6 +747,17 @@ std::optional<TillEngine::Product> TillEngine::productForLabel(int code)
 
 void TillEngine::AddWeighedProduct(int code, Money weight)
 {
+    addLabelLine(code, weight, Money());
+}
+
+void TillEngine::AddPricedProduct(int code, Money price)
+{
+    addLabelLine(code, std::nullopt, price);
+}
+
+// A weight label sells the weight at the product's price; a price label one unit at the label's price.
+void TillEngine::addLabelLine(int code, std::optional<Money> weight, Money price)
+{
     if (sale().AddingLine)
         return;
     Ui::guarded([&] {
@@ -753,12 +765,13 @@ void TillEngine::AddWeighedProduct(int code, Money weight)
         if (!p)
             return;
         AddingLineScope adding;
-        const Money preco = productOf({p->precovenda, p->factor});
-        const Money valor = productOf({weight, p->precovenda, p->factor});
+        const Money qtd = weight ? *weight : Money::fromUnits(1);
+        const Money preco = weight ? productOf({p->precovenda, p->factor}) : price;
+        const Money valor = weight ? productOf({*weight, p->precovenda, p->factor}) : price;
         NewLine l;
         l.codigo = p->codigo;
         l.descricao = p->descricao;
-        l.qtd = money(weight);
+        l.qtd = money(qtd);
         l.valor = money(valor);
         l.preco = money(preco);
         l.preco2 = money(valor);
@@ -769,33 +782,6 @@ void TillEngine::AddWeighedProduct(int code, Money weight)
         l.empid = sale().LineEmployeeId;
         display(1, p->descricao);
         display(2, QStringLiteral("Preço: ") + DisplayAmount(valor));
-        insertLine(l);
-    });
-}
-
-void TillEngine::AddPricedProduct(int code, Money price)
-{
-    if (sale().AddingLine)
-        return;
-    Ui::guarded([&] {
-        const auto p = productForLabel(code);
-        if (!p)
-            return;
-        AddingLineScope adding;
-        NewLine l;
-        l.codigo = p->codigo;
-        l.descricao = p->descricao;
-        l.qtd = money(Money::fromUnits(1));
-        l.valor = money(price);
-        l.preco = money(price);
-        l.preco2 = money(price);
-        l.desconto = money(Money());
-        l.iva = p->iva;
-        l.unid1 = p->unidade;
-        l.tamcor = bit(false);
-        l.empid = sale().LineEmployeeId;
-        display(1, p->descricao);
-        display(2, QStringLiteral("Preço: ") + DisplayAmount(price));
         insertLine(l);
     });
 }
@@ -814,6 +800,20 @@ void TillEngine::rewriteCurrent(const QStringList& columns, const QVariantList& 
     reopenLines(id);
 }
 
+// A new quantity or price of the current line (column names which): its gross and its value follow.
+void TillEngine::rewriteAmounts(const QString& column, Money qtd, Money preco)
+{
+    rewriteCurrent({column, QStringLiteral("preco2"), QStringLiteral("valor")},
+                   {money(column == QLatin1String("qtd") ? qtd : preco), money(Money::mul(qtd, preco)),
+                    money(lineValue(qtd, preco, moneyOf(current("desconto")), moneyOf(current("dcomercial"))))});
+}
+
+void TillEngine::setCurrentPrice(Money preco)
+{
+    rewriteAmounts(QStringLiteral("preco"), moneyOf(current("qtd")), preco);
+    display(2, QStringLiteral("Preco: ") + DisplayAmount(preco));
+}
+
 bool TillEngine::fitsSale(Money qtd, Money preco)
 {
     if (withinSaleLimit(qtd, preco, sale().TillTotal, moneyOf(current("valor"))))
@@ -823,23 +823,42 @@ bool TillEngine::fitsSale(Money qtd, Money preco)
     return false;
 }
 
+void TillEngine::editLine(const std::function<void()>& edit)
+{
+    Ui::guarded([&] {
+        if (!hasLines())
+            return;
+        edit();
+        RecalcTotals();
+    });
+}
+
+void TillEngine::announce(const QString& action, const QString& detail)
+{
+    // A dialog is about to open: no re-login or idle text over it; the display says what it is for.
+    m_ttTimeout.stop();
+    m_ttlcd.stop();
+    display(1, action);
+    display(2, detail);
+}
+
+QString TillEngine::beginLineEdit(const QString& action)
+{
+    const QString descricao = current("descricao").toString();
+    announce(action, descricao);
+    return descricao;
+}
+
 void TillEngine::btprecoClick()
 {
     Ui::guarded([&] {
         if (!hasLines() || !op().RightChangePrice || moneyOf(current("preco")) < Money())
             return;
         TillSale& s = sale();
-        const QString descricao = beginLineEdit(QStringLiteral("Alterar preco"));
+        s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar preco"));
         s.SaleTotal = moneyOf(current("preco"));
-        s.DialogPrompt = descricao;
-        if (ask(TillHost::Dialog::Price) && fitsSale(moneyOf(current("qtd")), s.SaleTotal)) {
-            const Money qtd = moneyOf(current("qtd"));
-            rewriteCurrent({QStringLiteral("preco"), QStringLiteral("preco2"), QStringLiteral("valor")},
-                           {money(s.SaleTotal), money(Money::mul(qtd, s.SaleTotal)),
-                            money(lineValue(qtd, s.SaleTotal, moneyOf(current("desconto")),
-                                            moneyOf(current("dcomercial"))))});
-            display(2, QStringLiteral("Preco: ") + DisplayAmount(s.SaleTotal));
-        }
+        if (ask(TillHost::Dialog::Price) && fitsSale(moneyOf(current("qtd")), s.SaleTotal))
+            setCurrentPrice(s.SaleTotal);
         RecalcTotals();
     });
 }
@@ -850,12 +869,8 @@ void TillEngine::mudaprecoClick()
         if (!hasLines())
             return;
         TillSale& s = sale();
-        m_ttTimeout.stop();
-        m_ttlcd.stop();
         m_host->hideQuantityPanel();
-        const QString descricao = current("descricao").toString();
-        display(1, QStringLiteral("Alterar preco"));
-        display(2, descricao);
+        beginLineEdit(QStringLiteral("Alterar preco"));
         s.PriceTableProduct = current("codigo").toInt();
         s.PriceTableColourSize = current("tamcor").toInt() != 0;
         if (s.PriceTableColourSize) {
@@ -864,12 +879,7 @@ void TillEngine::mudaprecoClick()
             s.LinePrice3 = moneyOf(current("pr3"));
         }
         if (ask(TillHost::Dialog::PriceTable) && fitsSale(moneyOf(current("qtd")), s.PriceTablePrice)) {
-            const Money qtd = moneyOf(current("qtd"));
-            rewriteCurrent({QStringLiteral("preco"), QStringLiteral("preco2"), QStringLiteral("valor")},
-                           {money(s.PriceTablePrice), money(Money::mul(qtd, s.PriceTablePrice)),
-                            money(lineValue(qtd, s.PriceTablePrice, moneyOf(current("desconto")),
-                                            moneyOf(current("dcomercial"))))});
-            display(2, QStringLiteral("Preco: ") + DisplayAmount(s.PriceTablePrice));
+            setCurrentPrice(s.PriceTablePrice);
             RecalcTotals();
         }
         RestartLoginTimeout();
@@ -878,14 +888,11 @@ void TillEngine::mudaprecoClick()
 
 void TillEngine::btpercentClick()
 {
-    Ui::guarded([&] {
-        if (!hasLines())
-            return;
+    editLine([&] {
         TillSale& s = sale();
-        const QString descricao = beginLineEdit(QStringLiteral("Desconto percentagem"));
+        s.DialogPrompt = beginLineEdit(QStringLiteral("Desconto percentagem"));
         s.SaleTotal = moneyOf(current("preco"));
         s.DialogPercent = moneyOf(current("desconto"));
-        s.DialogPrompt = descricao;
         if (ask(TillHost::Dialog::LineDiscount)) {
             rewriteCurrent({QStringLiteral("desconto"), QStringLiteral("valor")},
                            {money(s.DialogPercent),
@@ -896,19 +903,7 @@ void TillEngine::btpercentClick()
                                          + s.SaleTotal.toPlain(2) + QStringLiteral(" Eur"),
                                      13));
         }
-        RecalcTotals();
     });
-}
-
-QString TillEngine::beginLineEdit(const QString& action)
-{
-    // A line dialog is about to open: no re-login or idle text over it; the display names the action and line.
-    m_ttTimeout.stop();
-    m_ttlcd.stop();
-    const QString descricao = current("descricao").toString();
-    display(1, action);
-    display(2, descricao);
-    return descricao;
 }
 
 void TillEngine::btselqtdClick()
@@ -923,50 +918,36 @@ void TillEngine::btselqtdClick()
 
 void TillEngine::btqtdClick()
 {
-    Ui::guarded([&] {
-        if (!hasLines())
-            return;
+    editLine([&] {
         TillSale& s = sale();
         m_host->hideQuantityPanel();
-        const QString descricao = beginLineEdit(QStringLiteral("Alterar quantidade"));
+        s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar quantidade"));
         s.DialogQuantity = moneyOf(current("qtd"));
-        s.DialogPrompt = descricao;
         if (ask(TillHost::Dialog::Quantity) && fitsSale(s.DialogQuantity, moneyOf(current("preco")))) {
-            const Money preco = moneyOf(current("preco"));
-            rewriteCurrent({QStringLiteral("qtd"), QStringLiteral("preco2"), QStringLiteral("valor")},
-                           {money(s.DialogQuantity), money(Money::mul(preco, s.DialogQuantity)),
-                            money(lineValue(s.DialogQuantity, preco, moneyOf(current("desconto")),
-                                            moneyOf(current("dcomercial"))))});
+            rewriteAmounts(QStringLiteral("qtd"), s.DialogQuantity, moneyOf(current("preco")));
             display(2, QStringLiteral("Quantidade: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
         }
-        RecalcTotals();
     });
 }
 
 void TillEngine::btqtd2Click()
 {
-    Ui::guarded([&] {
-        if (!hasLines())
-            return;
+    editLine([&] {
         TillSale& s = sale();
         m_host->hideQuantityPanel();
-        const QString descricao = beginLineEdit(QStringLiteral("Alterar 2a quantid."));
+        s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar 2a quantid."));
         s.DialogQuantity = moneyOf(current("qtd2"));
         s.SecondUnit = current("unid2").toInt();
-        s.DialogPrompt = descricao;
         if (ask(TillHost::Dialog::SecondQuantity)) {
             rewriteCurrent({QStringLiteral("qtd2"), QStringLiteral("unid2")}, {money(s.DialogQuantity), s.SecondUnit});
             display(2, QStringLiteral("2a Quantid: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
         }
-        RecalcTotals();
     });
 }
 
 void TillEngine::btobsClick()
 {
-    Ui::guarded([&] {
-        if (!hasLines())
-            return;
+    editLine([&] {
         TillSale& s = sale();
         beginLineEdit(QStringLiteral("Observacoes"));
         s.PadText = current("comentario").toString();
@@ -975,17 +956,13 @@ void TillEngine::btobsClick()
             rewriteCurrent({QStringLiteral("comentario")}, {s.PadText});
             display(2, s.PadText);
         }
-        RecalcTotals();
     });
 }
 
 void TillEngine::btdelClick()
 {
-    Ui::guarded([&] {
-        if (!hasLines())
-            return;
-        const QString descricao = beginLineEdit(QStringLiteral("Apagar produto"));
-        sale().DialogPrompt = descricao;
+    editLine([&] {
+        sale().DialogPrompt = beginLineEdit(QStringLiteral("Apagar produto"));
         if (ask(TillHost::Dialog::DeleteLine)) {
             const int row = m_currentRow;
             m_db.exec(QStringLiteral("DELETE FROM consumo WHERE id=? AND sessao=?"),
@@ -995,19 +972,13 @@ void TillEngine::btdelClick()
             m_host->showLines();
             display(2, QStringLiteral("Produto apagado..."));
         }
-        RecalcTotals();
     });
 }
 
 void TillEngine::btcleanClick()
 {
-    Ui::guarded([&] {
-        if (!hasLines())
-            return;
-        m_ttTimeout.stop();
-        m_ttlcd.stop();
-        display(1, QStringLiteral("Limpar todo o consumo"));
-        display(2, QStringLiteral("Em confirmacao..."));
+    editLine([&] {
+        announce(QStringLiteral("Limpar todo o consumo"), QStringLiteral("Em confirmacao..."));
         sale().DialogPrompt = QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?");
         if (ask(TillHost::Dialog::Confirm)) {
             m_host->showTotalButton(QStringLiteral("TOTAL"));
@@ -1016,6 +987,5 @@ void TillEngine::btcleanClick()
             reopenLines();
             display(2, QStringLiteral("Consumo apagado..."));
         }
-        RecalcTotals();
     });
 }

@@ -55,6 +55,8 @@ public:
     void ClearSaleLines();
     // 0 the cash session can be used (CashSessionId set), 1 it is open for another operator, 2 none is open.
     int CheckCashSession();
+    // CheckCashSession, tested now (a session may have been closed since the last test), saying why not.
+    bool cashSessionUsable();
     void RestartLoginTimeout();
     void stopLoginTimeout() { m_ttTimeout.stop(); }
     void bttkClick();
@@ -121,17 +123,24 @@ private:
     bool ask(TillHost::Dialog dialog, const QString& title = QString());
     void display(int line, const QString& text);
     void unknownProduct();
-    bool cashSessionUsable();
     bool chooseEmployee();
     static Product productFromRow(const QSqlRecord& q);
     std::optional<Product> readProduct(int code);
     // The first product (by code) that the condition on produtos, with one value, selects.
     std::optional<Product> readProduct(const QString& where, const QVariant& key);
     std::optional<Product> productForLabel(int code);
+    // Stops the re-login and idle text for a dialog about to open and shows its purpose on the display.
+    void announce(const QString& action, const QString& detail);
+    // announce() with the current line's description, which it returns.
     QString beginLineEdit(const QString& action);
+    // Runs an edit of the lines when there are any; the totals are read again however it ended.
+    void editLine(const std::function<void()>& edit);
     std::optional<Product> readButtonProduct(int code);
     Money promotionOf(int code);
+    void addProduct(int code, Source source);
+    bool chooseLineDetails(const Product& p, Source source);
     void addChosenProduct(const Product& p, Source source);
+    void addLabelLine(int code, std::optional<Money> weight, Money price);
     bool chooseEdition(const Product& p, Source source);
     void insertLine(const NewLine& line);
     // RecalcTotals for lines just added, from their rows instead of reading the sale again.
@@ -141,6 +150,8 @@ private:
     // The totals' consequences: document kind, LED, display idle text and re-login time-out.
     void showTotals();
     void rewriteCurrent(const QStringList& columns, const QVariantList& values);
+    void rewriteAmounts(const QString& column, Money qtd, Money preco);
+    void setCurrentPrice(Money preco);
     void ensureStockRow(int code);
     // Whether the current line at qtd x preco keeps the sale within its limit; says so when not.
     bool fitsSale(Money qtd, Money preco);
@@ -160,5 +171,8 @@ private:
 
 // An amount as the general number format writes it: no trailing zeros, decimal comma ("1,5", "2").
 QString GeneralNumber(Money m);
+// Writes a customer display line (1 upper, 2 lower) through the display's device routines: the writer of
+// every part of the till unless a test gives it another.
+void WriteCustomerDisplay(int line, const QString& text);
 // An amount for the customer display: two decimals, decimal comma and " Eur", right-aligned in width.
 QString DisplayAmount(Money m, int width = 13);

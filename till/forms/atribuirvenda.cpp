@@ -20,27 +20,8 @@ Tatribuirvenda::Tatribuirvenda(QWidget* parent) : QDialog(parent), m_lista(new Q
     setWindowTitle(QStringLiteral("Atribuição da venda"));
     run().DialogOk = false;
 
-    m_lista->setObjectName(QStringLiteral("lista"));
-    m_lista->setHorizontalHeaderLabels({QStringLiteral("nome")});
-    m_lista->horizontalHeader()->hide();
-    m_lista->verticalHeader()->hide();
-    m_lista->horizontalHeader()->setStretchLastSection(true);
-    m_lista->verticalHeader()->setDefaultSectionSize(44);
-    m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-
-    auto* up = Touch::key(this, QStringLiteral("btlistup"), QStringLiteral("▲"), 64, 64);
-    auto* down = Touch::key(this, QStringLiteral("btlistdown"), QStringLiteral("▼"), 64, 64);
-    connect(up, &QPushButton::clicked, this, [this] { move(-1); });
-    connect(down, &QPushButton::clicked, this, [this] { move(1); });
-    auto* arrows = new QVBoxLayout;
-    arrows->addWidget(up);
-    arrows->addStretch();
-    arrows->addWidget(down);
-    auto* list = new QHBoxLayout;
-    list->addWidget(m_lista, 1);
-    list->addLayout(arrows);
+    Touch::setUpList(m_lista, QStringLiteral("nome"), 44);
+    auto* list = Touch::listWithArrows(this, m_lista, 64);
 
     auto* ok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("OK"), 160, 64);
     auto* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 160, 64);
@@ -78,13 +59,6 @@ void Tatribuirvenda::showEvent(QShowEvent* e)
             m_lista->setCurrentCell(0, 0);
     }
     QDialog::showEvent(e);
-}
-
-void Tatribuirvenda::move(int step)
-{
-    const int row = m_lista->currentRow() + step;
-    if (row >= 0 && row < m_lista->rowCount())
-        m_lista->setCurrentCell(row, 0);
 }
 
 void Tatribuirvenda::okClick()

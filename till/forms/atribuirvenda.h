@@ -15,7 +15,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void move(int step);
     void okClick();
 
     QTableWidget* m_lista;

@@ -15,7 +15,8 @@ constexpr int PercentWidth = 6;
 } // namespace
 
 Tdescontolinha::Tdescontolinha(QWidget* parent)
-    : KeypadDialog(parent), m_lcdinicial(Touch::led(this, QStringLiteral("lcdinicial"), PriceWidth, 22)),
+    : StepKeypadDialog(2, PercentWidth, parent),
+      m_lcdinicial(Touch::led(this, QStringLiteral("lcdinicial"), PriceWidth, 22)),
       m_lcddesconto(Touch::led(this, QStringLiteral("lcddesconto"), PercentWidth, 22)),
       m_lcdvalor(Touch::led(this, QStringLiteral("lcdvalor"), PriceWidth, 22))
 {
@@ -38,11 +39,7 @@ Tdescontolinha::Tdescontolinha(QWidget* parent)
     left->addLayout(displays);
     left->addStretch();
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad());
+    placeBesideKeypad(left);
     setMinimumSize(760, 360);
 }
 
@@ -54,7 +51,7 @@ void Tdescontolinha::showEvent(QShowEvent* e)
         Touch::setLed(m_lcdinicial, sale().SaleTotal.toDot(2), PriceWidth);
         refresh();
     }
-    KeypadDialog::showEvent(e);
+    StepKeypadDialog::showEvent(e);
 }
 
 void Tdescontolinha::refresh()
@@ -62,24 +59,6 @@ void Tdescontolinha::refresh()
     m_final = PriceAfterDiscount(sale().SaleTotal, m_entry.value());
     Touch::setLed(m_lcddesconto, m_entry.text(), PercentWidth);
     Touch::setLed(m_lcdvalor, m_final.toDot(2), PriceWidth);
-}
-
-void Tdescontolinha::digitKey(int d)
-{
-    m_entry.digit(d);
-    refresh();
-}
-
-void Tdescontolinha::backKey()
-{
-    m_entry.back();
-    refresh();
-}
-
-void Tdescontolinha::clearKey()
-{
-    m_entry.clear();
-    refresh();
 }
 
 void Tdescontolinha::okKey()

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "till/forms/touchkeypad.h"
-#include "till/touchentry.h"
 
 // Line discount in percent, with the price before and after it; above 100 % is refused.
 // In: SaleTotal (the line's price), DialogPercent. Out on OK: DialogPercent, SaleTotal (price after it).
-class Tdescontolinha : public KeypadDialog
+class Tdescontolinha : public StepKeypadDialog
 {
     Q_OBJECT
 public:
@@ -13,15 +12,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void digitKey(int d) override;
-    void backKey() override;
-    void clearKey() override;
     void okKey() override;
 
 private:
-    void refresh();
+    void refresh() override;
 
-    StepEntry m_entry{2, 6};
     Money m_final;
     QLabel* m_lcdinicial;
     QLabel* m_lcddesconto;

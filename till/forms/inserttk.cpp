@@ -12,7 +12,7 @@ constexpr int Width = 9;
 }
 
 TinsertTK::TinsertTK(QWidget* parent)
-    : KeypadDialog(parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), Width)),
+    : StepKeypadDialog(0, Width, parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), Width)),
       m_label1(Touch::note(this, QStringLiteral("Por favor insira o número do ticket")))
 {
     setWindowTitle(QStringLiteral("Número do Ticket"));
@@ -25,11 +25,7 @@ TinsertTK::TinsertTK(QWidget* parent)
     left->addWidget(m_lcdqtd);
     left->addStretch();
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad());
+    placeBesideKeypad(left);
     setMinimumSize(700, 340);
 }
 
@@ -40,30 +36,12 @@ void TinsertTK::showEvent(QShowEvent* e)
         m_entry.startAtZero();
         refresh();
     }
-    KeypadDialog::showEvent(e);
+    StepKeypadDialog::showEvent(e);
 }
 
 void TinsertTK::refresh()
 {
     Touch::setLed(m_lcdqtd, m_entry.text(), Width);
-}
-
-void TinsertTK::digitKey(int d)
-{
-    m_entry.digit(d);
-    refresh();
-}
-
-void TinsertTK::backKey()
-{
-    m_entry.back();
-    refresh();
-}
-
-void TinsertTK::clearKey()
-{
-    m_entry.clear();
-    refresh();
 }
 
 void TinsertTK::okKey()

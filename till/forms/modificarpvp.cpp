@@ -14,7 +14,7 @@ constexpr int Width = 9;
 }
 
 TmodificarPVP::TmodificarPVP(QWidget* parent)
-    : KeypadDialog(parent), m_entry(settings().PriceDecimals, Width),
+    : StepKeypadDialog(settings().PriceDecimals, Width, parent),
       m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)), m_prodname(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Modificação de Preço"));
@@ -30,11 +30,7 @@ TmodificarPVP::TmodificarPVP(QWidget* parent)
     left->addWidget(m_lcdpreco);
     left->addStretch();
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad(QStringLiteral("rep00"), QStringLiteral(",00")));
+    placeBesideKeypad(left, QStringLiteral("rep00"), QStringLiteral(",00"));
     setMinimumSize(720, 340);
 }
 
@@ -46,7 +42,7 @@ void TmodificarPVP::showEvent(QShowEvent* e)
         m_prodname->setText(sale().DialogPrompt);
         refresh();
     }
-    KeypadDialog::showEvent(e);
+    StepKeypadDialog::showEvent(e);
 }
 
 void TmodificarPVP::mousePressEvent(QMouseEvent* e)
@@ -62,27 +58,9 @@ void TmodificarPVP::refresh()
     Touch::setLed(m_lcdpreco, m_entry.text(), Width);
 }
 
-void TmodificarPVP::digitKey(int d)
-{
-    m_entry.digit(d);
-    refresh();
-}
-
 void TmodificarPVP::extraKey()
 {
     m_entry.zeros();
-    refresh();
-}
-
-void TmodificarPVP::backKey()
-{
-    m_entry.back();
-    refresh();
-}
-
-void TmodificarPVP::clearKey()
-{
-    m_entry.clear();
     refresh();
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "till/forms/touchkeypad.h"
-#include "till/touchentry.h"
 
 // Price of a sale line or product, typed in steps of its last price decimal.
 // In: SaleTotal, DialogPrompt. Out on OK: SaleTotal.
-class TmodificarPVP : public KeypadDialog
+class TmodificarPVP : public StepKeypadDialog
 {
     Q_OBJECT
 public:
@@ -14,16 +13,12 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
-    void digitKey(int d) override;
-    void backKey() override;
-    void clearKey() override;
     void okKey() override;
     void extraKey() override;
 
 private:
-    void refresh();
+    void refresh() override;
 
-    StepEntry m_entry;
     QLabel* m_lcdpreco;
     QLabel* m_prodname;
 };

@@ -17,36 +17,17 @@ constexpr int Width = 9;
 }
 
 TmodificarQTD2::TmodificarQTD2(QWidget* parent)
-    : KeypadDialog(parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)),
+    : StepKeypadDialog(2, Width, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)),
       m_prodname(new QLabel(this)), m_lista(new QTableWidget(0, 1, this))
 {
     setWindowTitle(QStringLiteral("Modificação de Quantidade"));
     m_prodname->setObjectName(QStringLiteral("prodname"));
     m_prodname->setWordWrap(true);
 
-    m_lista->setObjectName(QStringLiteral("lista"));
-    m_lista->setHorizontalHeaderLabels({QStringLiteral("descricao")});
-    m_lista->horizontalHeader()->hide();
-    m_lista->verticalHeader()->hide();
-    m_lista->horizontalHeader()->setStretchLastSection(true);
-    m_lista->verticalHeader()->setDefaultSectionSize(40);
-    m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Touch::setUpList(m_lista, QStringLiteral("descricao"), 40);
     previewKeysOf(m_lista);
 
-    auto* up = Touch::key(this, QStringLiteral("btlistup"), QStringLiteral("▲"), 60, 60);
-    auto* down = Touch::key(this, QStringLiteral("btlistdown"), QStringLiteral("▼"), 60, 60);
-    connect(up, &QPushButton::clicked, this, [this] { moveUnit(-1); });
-    connect(down, &QPushButton::clicked, this, [this] { moveUnit(1); });
-
-    auto* arrows = new QVBoxLayout;
-    arrows->addWidget(up);
-    arrows->addStretch();
-    arrows->addWidget(down);
-    auto* units = new QHBoxLayout;
-    units->addWidget(m_lista, 1);
-    units->addLayout(arrows);
+    auto* units = Touch::listWithArrows(this, m_lista, 60);
 
     auto* left = new QVBoxLayout;
     left->addWidget(Touch::heading(this, QStringLiteral("Nova Quantidade do Produto")));
@@ -56,11 +37,7 @@ TmodificarQTD2::TmodificarQTD2(QWidget* parent)
     left->addWidget(Touch::heading(this, QStringLiteral("Unidade")));
     left->addLayout(units, 1);
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad());
+    placeBesideKeypad(left);
     setMinimumSize(760, 420);
 }
 
@@ -73,7 +50,7 @@ void TmodificarQTD2::showEvent(QShowEvent* e)
         refresh();
         loadUnits();
     }
-    KeypadDialog::showEvent(e);
+    StepKeypadDialog::showEvent(e);
 }
 
 void TmodificarQTD2::loadUnits()
@@ -100,34 +77,9 @@ void TmodificarQTD2::loadUnits()
     m_lista->setFocus();
 }
 
-void TmodificarQTD2::moveUnit(int step)
-{
-    const int row = m_lista->currentRow() + step;
-    if (row >= 0 && row < m_lista->rowCount())
-        m_lista->setCurrentCell(row, 0);
-}
-
 void TmodificarQTD2::refresh()
 {
     Touch::setLed(m_lcdpreco, m_entry.text(), Width);
-}
-
-void TmodificarQTD2::digitKey(int d)
-{
-    m_entry.digit(d);
-    refresh();
-}
-
-void TmodificarQTD2::backKey()
-{
-    m_entry.back();
-    refresh();
-}
-
-void TmodificarQTD2::clearKey()
-{
-    m_entry.clear();
-    refresh();
 }
 
 void TmodificarQTD2::okKey()

@@ -25,11 +25,7 @@ TmodificarQTD3::TmodificarQTD3(QWidget* parent)
     left->addWidget(m_error.label());
     left->addStretch();
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad(QStringLiteral("btponto"), QStringLiteral(".")));
+    placeBesideKeypad(left, QStringLiteral("btponto"), QStringLiteral("."));
     setMinimumSize(720, 340);
 }
 

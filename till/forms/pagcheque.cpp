@@ -11,12 +11,17 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-PaymentConfirmDialog::PaymentConfirmDialog(QWidget* parent, const Look& look)
+PaymentConfirmDialog::PaymentConfirmDialog(QWidget* parent, const QString& caption)
     : QDialog(parent), m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 34))
 {
     setModal(true);
     Touch::styleDialog(this);
-    setWindowTitle(look.caption);
+    setWindowTitle(caption);
+}
+
+PaymentConfirmDialog::PaymentConfirmDialog(QWidget* parent, const Look& look)
+    : PaymentConfirmDialog(parent, look.caption)
+{
     if (!look.border)
         setWindowFlag(Qt::FramelessWindowHint);
 

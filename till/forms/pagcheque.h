@@ -21,11 +21,11 @@ public:
 
 protected:
     PaymentConfirmDialog(QWidget* parent, const Look& look);
+    // The caption and the amount's display (lcdtotal) only: the subclass lays the window out.
+    PaymentConfirmDialog(QWidget* parent, const QString& caption);
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    void ok();
+    virtual void ok();
 
     QLabel* m_lcdtotal;
 };

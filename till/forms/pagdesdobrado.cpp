@@ -105,11 +105,7 @@ Tpagdesdobrado::Tpagdesdobrado(QWidget* parent)
     left->addWidget(m_refusal.label());
     left->addStretch();
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad());
+    placeBesideKeypad(left);
 }
 
 void Tpagdesdobrado::setInvoiceAllowed(bool allowed)

@@ -15,17 +15,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* small(QWidget* parent, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    return l;
-}
-
-} // namespace
-
 CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
     : KeypadDialog(parent),
       m_selection(Db(Tdm::MainConnection), run().SessionId),
@@ -59,16 +48,16 @@ CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
 
     auto* fields = new QGridLayout;
     fields->setVerticalSpacing(4);
-    fields->addWidget(small(this, QStringLiteral("Total a pagar")), 0, 0);
+    fields->addWidget(Touch::caption(this, QStringLiteral("Total a pagar")), 0, 0);
     fields->addWidget(m_lcdtotal, 1, 0);
-    fields->addWidget(small(this, QStringLiteral("Número da nota de crédito")), 2, 0);
+    fields->addWidget(Touch::caption(this, QStringLiteral("Número da nota de crédito")), 2, 0);
     fields->addWidget(m_lcdncr, 3, 0);
-    fields->addWidget(small(this, QStringLiteral("Valor das notas de crédito")), 4, 0);
+    fields->addWidget(Touch::caption(this, QStringLiteral("Valor das notas de crédito")), 4, 0);
     fields->addWidget(m_lcdpago, 5, 0);
     if (!partial) {
         m_lcdtroco = Touch::led(this, QStringLiteral("lcdtroco"), 9, 20);
         TintLed(m_lcdtroco, QStringLiteral("#ff4d4d"));
-        fields->addWidget(small(this, QStringLiteral("Valor em excesso")), 6, 0);
+        fields->addWidget(Touch::caption(this, QStringLiteral("Valor em excesso")), 6, 0);
         fields->addWidget(m_lcdtroco, 7, 0);
     }
     auto* addRemove = new QHBoxLayout;
@@ -88,7 +77,7 @@ CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
     gridRow->addWidget(m_grid, 1);
     gridRow->addLayout(arrows);
     auto* middle = new QVBoxLayout;
-    middle->addWidget(small(this, QStringLiteral("Notas a liquidar")));
+    middle->addWidget(Touch::caption(this, QStringLiteral("Notas a liquidar")));
     middle->addLayout(gridRow, 1);
     if (!partial) {
         auto* btexc = Touch::key(this, QStringLiteral("btexc"), QStringLiteral("Emissão de Excesso >"), 220, 48);

@@ -40,17 +40,6 @@ void TintLed(QLabel* led, const QString& colour)
                            .arg(f.pointSize()));
 }
 
-namespace {
-
-QLabel* caption(QWidget* parent, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    return l;
-}
-
-} // namespace
-
 Tpagnum::Tpagnum(QWidget* parent)
     : KeypadDialog(parent),
       m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9)),
@@ -64,11 +53,11 @@ Tpagnum::Tpagnum(QWidget* parent)
     TintLed(m_lcdtroco, QStringLiteral("#ff4d4d"));
 
     auto* left = new QVBoxLayout;
-    left->addWidget(caption(this, QStringLiteral("TOTAL")));
+    left->addWidget(Touch::caption(this, QStringLiteral("TOTAL")));
     left->addWidget(m_lcdtotal);
-    left->addWidget(caption(this, QStringLiteral("Valor entregue pelo cliente")));
+    left->addWidget(Touch::caption(this, QStringLiteral("Valor entregue pelo cliente")));
     left->addWidget(m_lcdpago);
-    left->addWidget(caption(this, QStringLiteral("TROCO")));
+    left->addWidget(Touch::caption(this, QStringLiteral("TROCO")));
     left->addWidget(m_lcdtroco);
     left->addWidget(m_refusal.label());
     left->addStretch();
@@ -79,11 +68,7 @@ Tpagnum::Tpagnum(QWidget* parent)
     row->addWidget(exact);
     left->addLayout(row);
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad());
+    placeBesideKeypad(left);
     setMinimumSize(760, 420);
 }
 

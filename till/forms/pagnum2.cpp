@@ -8,16 +8,12 @@
 #include "till/sale.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-Tpagnum2::Tpagnum2(QWidget* parent) : QDialog(parent), m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 34))
+Tpagnum2::Tpagnum2(QWidget* parent) : PaymentConfirmDialog(parent, QStringLiteral("Fecho de Conta - NUMERÁRIO"))
 {
     setObjectName(QStringLiteral("pagnum2"));
-    setModal(true);
-    Touch::styleDialog(this);
-    setWindowTitle(QStringLiteral("Fecho de Conta - NUMERÁRIO"));
 
     auto* ok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("OK"), 170, 64);
     auto* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 170, 64);
@@ -40,32 +36,13 @@ Tpagnum2::Tpagnum2(QWidget* parent) : QDialog(parent), m_lcdtotal(Touch::led(thi
 
 void Tpagnum2::showEvent(QShowEvent* e)
 {
-    if (!e->spontaneous()) {
+    if (!e->spontaneous())
         settings().PrintEnabled = true;
-        run().DialogOk = false;
-        m_lcdtotal->setText(LedAmount(sale().SaleTotal));
-    }
-    QDialog::showEvent(e);
-}
-
-void Tpagnum2::keyPressEvent(QKeyEvent* e)
-{
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        ok();
-        return;
-    case Qt::Key_Escape:
-        reject();
-        return;
-    default:
-        QDialog::keyPressEvent(e);
-    }
+    PaymentConfirmDialog::showEvent(e);
 }
 
 void Tpagnum2::ok()
 {
     settings().PrintEnabled = !m_paperon->isHidden();
-    run().DialogOk = true;
-    accept();
+    PaymentConfirmDialog::ok();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "till/forms/pagcheque.h"
 
-class QLabel;
 class QPushButton;
 
 // Cash payment without change: shows the total and asks for confirmation. In: SaleTotal.
 // Out on acceptance: PrintEnabled (the paper toggle) and DialogOk.
-class Tpagnum2 : public QDialog
+class Tpagnum2 : public PaymentConfirmDialog
 {
     Q_OBJECT
 public:
@@ -15,12 +14,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    void ok() override;
 
 private:
-    void ok();
-
-    QLabel* m_lcdtotal;
     QPushButton* m_paperon;
     QPushButton* m_paperoff;
 };

@@ -25,7 +25,7 @@ QLabel* directionMark(QWidget* parent, const QString& name)
 } // namespace
 
 Tsaidacaixa::Tsaidacaixa(QWidget* parent)
-    : KeypadDialog(parent), m_entry(2, Width), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)),
+    : StepKeypadDialog(2, Width, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)),
       m_imgent(directionMark(this, QStringLiteral("imgent"))), m_imgsai(directionMark(this, QStringLiteral("imgsai")))
 {
     setObjectName(QStringLiteral("saidacaixa"));
@@ -54,11 +54,7 @@ Tsaidacaixa::Tsaidacaixa(QWidget* parent)
     left->addLayout(direction);
     left->addStretch();
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad(QStringLiteral("rep00"), QStringLiteral(",00")));
+    placeBesideKeypad(left, QStringLiteral("rep00"), QStringLiteral(",00"));
     setMinimumSize(760, 420);
 
     setDirection(false);
@@ -80,7 +76,7 @@ void Tsaidacaixa::showEvent(QShowEvent* e)
         m_entry.startAtZero();
         refresh();
     }
-    KeypadDialog::showEvent(e);
+    StepKeypadDialog::showEvent(e);
 }
 
 void Tsaidacaixa::setDirection(bool in)
@@ -95,29 +91,11 @@ void Tsaidacaixa::refresh()
     Touch::setLed(m_lcdpreco, m_entry.text(), Width);
 }
 
-void Tsaidacaixa::digitKey(int d)
-{
-    m_entry.digit(d);
-    refresh();
-}
-
 void Tsaidacaixa::extraKey()
 {
     // ",00" is the "0" key pressed twice: whole euros.
     digitKey(0);
     digitKey(0);
-}
-
-void Tsaidacaixa::backKey()
-{
-    m_entry.back();
-    refresh();
-}
-
-void Tsaidacaixa::clearKey()
-{
-    m_entry.clear();
-    refresh();
 }
 
 void Tsaidacaixa::okKey()

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "till/forms/touchkeypad.h"
-#include "till/touchentry.h"
 
 // Amount and direction of cash put into or taken out of the drawer. Starts every time as money out.
 // Out on OK: CashAmount (never 0), CashMovementIn and DialogOk.
-class Tsaidacaixa : public KeypadDialog
+class Tsaidacaixa : public StepKeypadDialog
 {
     Q_OBJECT
 public:
@@ -16,17 +15,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void digitKey(int d) override;
-    void backKey() override;
-    void clearKey() override;
     void okKey() override;
     void extraKey() override;
 
 private:
-    void refresh();
+    void refresh() override;
     void setDirection(bool in);
 
-    StepEntry m_entry;
     QLabel* m_lcdpreco;
     QLabel* m_imgent;
     QLabel* m_imgsai;

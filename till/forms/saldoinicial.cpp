@@ -12,7 +12,7 @@ constexpr int Width = 9;
 }
 
 Tsaldoinicial::Tsaldoinicial(QWidget* parent)
-    : KeypadDialog(parent), m_entry(2, Width), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width))
+    : StepKeypadDialog(2, Width, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width))
 {
     setObjectName(QStringLiteral("saldoinicial"));
     setWindowTitle(QStringLiteral("Saldo Inicial da Caixa"));
@@ -25,11 +25,7 @@ Tsaldoinicial::Tsaldoinicial(QWidget* parent)
     left->addWidget(m_lcdpreco);
     left->addStretch();
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad());
+    placeBesideKeypad(left);
     setMinimumSize(720, 340);
     m_entry.startAtZero();
     refresh();
@@ -49,30 +45,12 @@ void Tsaldoinicial::showEvent(QShowEvent* e)
         m_entry.startAtZero();
         refresh();
     }
-    KeypadDialog::showEvent(e);
+    StepKeypadDialog::showEvent(e);
 }
 
 void Tsaldoinicial::refresh()
 {
     Touch::setLed(m_lcdpreco, m_entry.text(), Width);
-}
-
-void Tsaldoinicial::digitKey(int d)
-{
-    m_entry.digit(d);
-    refresh();
-}
-
-void Tsaldoinicial::backKey()
-{
-    m_entry.back();
-    refresh();
-}
-
-void Tsaldoinicial::clearKey()
-{
-    m_entry.clear();
-    refresh();
 }
 
 void Tsaldoinicial::okKey()

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "till/forms/touchkeypad.h"
-#include "till/touchentry.h"
 
 // Opening float of a cash session, typed in cents on the money keypad.
 // Out on OK: CashAmount (0.00 is a valid float) and DialogOk.
-class Tsaldoinicial : public KeypadDialog
+class Tsaldoinicial : public StepKeypadDialog
 {
     Q_OBJECT
 public:
@@ -16,14 +15,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void digitKey(int d) override;
-    void backKey() override;
-    void clearKey() override;
     void okKey() override;
 
 private:
-    void refresh();
+    void refresh() override;
 
-    StepEntry m_entry;
     QLabel* m_lcdpreco;
 };

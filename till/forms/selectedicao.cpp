@@ -12,8 +12,8 @@ constexpr int Width = 5;
 }
 
 TselectEdicao::TselectEdicao(QWidget* parent)
-    : KeypadDialog(parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), Width)), m_prodname(new QLabel(this)),
-      m_error(this, QStringLiteral("Incorrecto: número de edição inválido"))
+    : StepKeypadDialog(0, Width, parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), Width)),
+      m_prodname(new QLabel(this)), m_error(this, QStringLiteral("Incorrecto: número de edição inválido"))
 {
     setWindowTitle(QStringLiteral("Produto com número de edição"));
     m_prodname->setObjectName(QStringLiteral("prodname"));
@@ -27,11 +27,7 @@ TselectEdicao::TselectEdicao(QWidget* parent)
     left->addWidget(m_error.label());
     left->addStretch();
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad(QString(), QString(), QStringLiteral("OK"), QStringLiteral("Cancelar")));
+    placeBesideKeypad(left);
     setMinimumSize(680, 340);
 }
 
@@ -43,30 +39,12 @@ void TselectEdicao::showEvent(QShowEvent* e)
         m_prodname->setText(sale().DialogPrompt);
         refresh();
     }
-    KeypadDialog::showEvent(e);
+    StepKeypadDialog::showEvent(e);
 }
 
 void TselectEdicao::refresh()
 {
     Touch::setLed(m_lcdqtd, m_entry.text(), Width);
-}
-
-void TselectEdicao::digitKey(int d)
-{
-    m_entry.digit(d);
-    refresh();
-}
-
-void TselectEdicao::backKey()
-{
-    m_entry.back();
-    refresh();
-}
-
-void TselectEdicao::clearKey()
-{
-    m_entry.clear();
-    refresh();
 }
 
 void TselectEdicao::okKey()

@@ -24,32 +24,14 @@ Tselviat::Tselviat(QWidget* parent)
     setWindowTitle(QStringLiteral("Seleccione a viatura"));
     m_lcdviat->setAlignment(Qt::AlignCenter);
 
-    m_lista->setObjectName(QStringLiteral("lista"));
-    m_lista->setHorizontalHeaderLabels({QStringLiteral("viatura")});
-    m_lista->horizontalHeader()->hide();
-    m_lista->verticalHeader()->hide();
-    m_lista->horizontalHeader()->setStretchLastSection(true);
-    m_lista->verticalHeader()->setDefaultSectionSize(42);
-    m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Touch::setUpList(m_lista, QStringLiteral("viatura"), 42);
     m_lista->setFocusPolicy(Qt::NoFocus);
     connect(m_lista, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row >= 0)
             showPlate(m_lista->item(row, 0)->text());
     });
 
-    auto* up = Touch::key(this, QStringLiteral("btlistup"), QStringLiteral("▲"), 64, 64);
-    auto* down = Touch::key(this, QStringLiteral("btlistdown"), QStringLiteral("▼"), 64, 64);
-    connect(up, &QPushButton::clicked, this, [this] { move(-1); });
-    connect(down, &QPushButton::clicked, this, [this] { move(1); });
-    auto* arrows = new QVBoxLayout;
-    arrows->addWidget(up);
-    arrows->addStretch();
-    arrows->addWidget(down);
-    auto* list = new QHBoxLayout;
-    list->addWidget(m_lista, 1);
-    list->addLayout(arrows);
+    auto* list = Touch::listWithArrows(this, m_lista, 64);
 
     auto* ins = Touch::key(this, QStringLiteral("btins"), QStringLiteral("Inserir"), 150, 64);
     auto* ok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("OK"), 150, 64);
@@ -105,13 +87,6 @@ void Tselviat::showPlate(const QString& plate)
 {
     m_plate = plate;
     m_lcdviat->setText(plate);
-}
-
-void Tselviat::move(int step)
-{
-    const int row = m_lista->currentRow() + step;
-    if (row >= 0 && row < m_lista->rowCount())
-        m_lista->setCurrentCell(row, 0);
 }
 
 void Tselviat::insertClick()

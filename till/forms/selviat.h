@@ -21,7 +21,6 @@ protected:
 
 private:
     void showPlate(const QString& plate);
-    void move(int step);
     void insertClick();
     void okClick();
     void manualClick();

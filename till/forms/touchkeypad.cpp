@@ -6,7 +6,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace Touch {
 
@@ -51,6 +55,13 @@ QLabel* heading(QWidget* parent, const QString& text)
 {
     auto* l = new QLabel(text, parent);
     l->setProperty("heading", true);
+    return l;
+}
+
+QLabel* caption(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-weight: bold;"));
     return l;
 }
 
@@ -100,6 +111,40 @@ void styleDialog(QDialog* dialog)
         "QTableWidget::item:selected, QListWidget::item:selected { background: #1d5fa8; color: white; }"));
 }
 
+void setUpList(QTableWidget* list, const QString& column, int rowHeight)
+{
+    list->setObjectName(QStringLiteral("lista"));
+    list->setHorizontalHeaderLabels({column});
+    list->horizontalHeader()->hide();
+    list->verticalHeader()->hide();
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->verticalHeader()->setDefaultSectionSize(rowHeight);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QHBoxLayout* listWithArrows(QWidget* parent, QTableWidget* list, int keySize)
+{
+    auto move = [list](int step) {
+        const int row = list->currentRow() + step;
+        if (row >= 0 && row < list->rowCount())
+            list->setCurrentCell(row, 0);
+    };
+    auto* up = key(parent, QStringLiteral("btlistup"), QStringLiteral("▲"), keySize, keySize);
+    auto* down = key(parent, QStringLiteral("btlistdown"), QStringLiteral("▼"), keySize, keySize);
+    QObject::connect(up, &QPushButton::clicked, parent, [move] { move(-1); });
+    QObject::connect(down, &QPushButton::clicked, parent, [move] { move(1); });
+    auto* arrows = new QVBoxLayout;
+    arrows->addWidget(up);
+    arrows->addStretch();
+    arrows->addWidget(down);
+    auto* row = new QHBoxLayout;
+    row->addWidget(list, 1);
+    row->addLayout(arrows);
+    return row;
+}
+
 Refusal::Refusal(QWidget* parent, const QString& text)
     : m_label(refusalLabel(parent, text)), m_timer(new QTimer(parent))
 {
@@ -122,6 +167,15 @@ KeypadDialog::KeypadDialog(QWidget* parent) : QDialog(parent)
 {
     setModal(true);
     Touch::styleDialog(this);
+}
+
+void KeypadDialog::placeBesideKeypad(QLayout* left, const QString& extraName, const QString& extraCaption)
+{
+    auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(18);
+    main->addLayout(left, 1);
+    main->addWidget(buildKeypad(extraName, extraCaption));
 }
 
 QWidget* KeypadDialog::buildKeypad(const QString& extraName, const QString& extraCaption, const QString& okCaption,
@@ -209,4 +263,27 @@ bool KeypadDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+StepKeypadDialog::StepKeypadDialog(int decimals, int limit, QWidget* parent)
+    : KeypadDialog(parent), m_entry(decimals, limit)
+{
+}
+
+void StepKeypadDialog::digitKey(int d)
+{
+    m_entry.digit(d);
+    refresh();
+}
+
+void StepKeypadDialog::backKey()
+{
+    m_entry.back();
+    refresh();
+}
+
+void StepKeypadDialog::clearKey()
+{
+    m_entry.clear();
+    refresh();
 }

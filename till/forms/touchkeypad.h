@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/touchentry.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +9,9 @@
 
 class QKeyEvent;
 class QGridLayout;
+class QHBoxLayout;
+class QLayout;
+class QTableWidget;
 
 // Building blocks shared by the till's touch dialogs: large buttons, LED displays, the red refusal
 // label and the numeric keypad with its keyboard rules.
@@ -21,8 +26,14 @@ void setLed(QLabel* led, const QString& text, int chars);
 // A bold heading and a word-wrapped explanation.
 QLabel* heading(QWidget* parent, const QString& text);
 QLabel* note(QWidget* parent, const QString& text);
+// A bold caption above or beside a field.
+QLabel* caption(QWidget* parent, const QString& text);
 // The hidden red label of a refusal.
 QLabel* refusalLabel(QWidget* parent, const QString& text);
+// A one-column list ("lista") of whole rows, read-only and without headers; `column` names its column.
+void setUpList(QTableWidget* list, const QString& column, int rowHeight);
+// The list beside its "▲" and "▼" keys (btlistup, btlistdown), which move its current row within it.
+QHBoxLayout* listWithArrows(QWidget* parent, QTableWidget* list, int keySize);
 // Style of the touch dialogs.
 void styleDialog(QDialog* dialog);
 
@@ -55,6 +66,8 @@ protected:
     QWidget* buildKeypad(const QString& extraName = {}, const QString& extraCaption = {},
                          const QString& okCaption = QStringLiteral("OK"),
                          const QString& cancelCaption = QStringLiteral("Cancelar"));
+    // Lays the dialog out: `left` (its texts and displays) beside the keypad, built with buildKeypad's keys.
+    void placeBesideKeypad(QLayout* left, const QString& extraName = {}, const QString& extraCaption = {});
     // Lets a control that takes the focus (a list) pass the dialog's keys to it first.
     void previewKeysOf(QWidget* w);
 
@@ -71,4 +84,21 @@ protected:
 
 private:
     bool handleKey(QKeyEvent* e);
+};
+
+// A keypad dialog whose number is typed in steps of its last decimal: the digits, "<" and "C" change the
+// entry and refresh() shows it.
+class StepKeypadDialog : public KeypadDialog
+{
+    Q_OBJECT
+public:
+    StepKeypadDialog(int decimals, int limit, QWidget* parent = nullptr);
+
+protected:
+    void digitKey(int d) override;
+    void backKey() override;
+    void clearKey() override;
+    virtual void refresh() = 0;
+
+    StepEntry m_entry;
 };

@@ -49,11 +49,7 @@ CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& cap
     list->addLayout(arrows);
     left->addLayout(list, 1);
 
-    auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(18);
-    main->addLayout(left, 1);
-    main->addWidget(buildKeypad());
+    placeBesideKeypad(left);
     setMinimumSize(820, 440);
 }
 
