@@ -27,10 +27,25 @@ Trecalc::Trecalc(bool creditNotes, QWidget* parent)
         m_nciva->setFixedWidth(50);
         m_nciva->setValidator(new QIntValidator(0, 99, m_nciva));
         form->addRow(QStringLiteral("Taxa de IVA (%)"), m_nciva);
+        connect(m_nciva, &QLineEdit::editingFinished, this, [this] { Ui::guarded([this] { ncivaExit(); }); });
     }
     auto* group = new QGroupBox(creditNotes ? QString() : QStringLiteral("Introdução de datas"), this);
     group->setLayout(form);
     setFields(group);
+}
+
+// The rate as the number it is ("07" becomes "7"); the focus goes on wherever it was going.
+void Trecalc::ncivaExit()
+{
+    const QString text = m_nciva->text().trimmed();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const int rate = text.toInt(&ok);
+    if (ok)
+        m_nciva->setText(QString::number(rate));
+    else
+        Ui::error(QStringLiteral("Taxa de iva incorrecta!"));
 }
 
 void Trecalc::confirmarClick()

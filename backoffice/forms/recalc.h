@@ -14,6 +14,8 @@ public:
     void confirmarClick() override;
 
 private:
+    void ncivaExit();
+
     bool m_creditNotes;
     QLineEdit* m_nciva = nullptr;
 };

@@ -218,6 +218,11 @@ TEST_F(ListingDialogs, DayByDayDialogsCheckThenWorkThroughTheRange)
     Trecalc creditNotes(true);
     creditNotes.show();
     EXPECT_EQ(confirm(creditNotes, "10/03/2024", "12/03/2024"), QStringList{QStringLiteral("Taxa de iva incorrecta!")});
+    // Leaving the rate writes it as the number it is.
+    auto* rate = creditNotes.findChild<QLineEdit*>(QStringLiteral("nciva"));
+    rate->setText(QStringLiteral("07"));
+    QMetaObject::invokeMethod(rate, "editingFinished");
+    EXPECT_EQ(rate->text(), QStringLiteral("7"));
 
     Trecalc totals(false);
     totals.show();
