@@ -44,14 +44,14 @@ using SaveRule = std::function<SaveRefusal(const Db& db, SaveMode mode, int orig
 struct MasterTable
 {
     QString table;       // "familias"
-    QStringList columns; // written besides codigo: keys of the saved values ("descricao", "familia")
+    QStringList columns = {}; // written besides codigo: keys of the saved values ("descricao", "familia")
     // Empty: a new row gets the highest code + 1, taken inside the save's transaction.
     // Otherwise the code is this saved value (a VAT rate's code is its factor).
-    QString codeFrom;
-    QString duplicateMessage; // the code is held by another row
-    QString duplicateField;   // the editor field to focus then
-    QList<RemovalGuard> guards;
-    std::optional<InvoicingMirror> mirror;
+    QString codeFrom = {};
+    QString duplicateMessage = {}; // the code is held by another row
+    QString duplicateField = {};   // the editor field to focus then
+    QList<RemovalGuard> guards = {};
+    std::optional<InvoicingMirror> mirror = {};
     QList<SaveCheck> checks = {};
     SaveRule rule = {};
 };

@@ -12,10 +12,10 @@
 struct EditionInput
 {
     int codigo = 0;
-    QString edicao;
-    QString preco, precocompra;
-    QString criacao, iniciodev, fimdev;
-    QString emstock;
+    QString edicao = {};
+    QString preco = {}, precocompra = {};
+    QString criacao = {}, iniciodev = {}, fimdev = {};
+    QString emstock = {};
 };
 
 // An edition with every default filled in.

@@ -14,8 +14,8 @@
 struct ProductSize
 {
     int tamanho = 0;
-    QString descricao;
-    std::optional<Money> precovenda1, precovenda2, precovenda3, precocompra;
+    QString descricao = {};
+    std::optional<Money> precovenda1 = {}, precovenda2 = {}, precovenda3 = {}, precocompra = {};
     bool operator==(const ProductSize&) const = default;
 };
 

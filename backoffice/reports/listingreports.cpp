@@ -237,7 +237,7 @@ ReportPtr customerAccountsReport(ReportRows rows, bool general)
 {
     return personGrouped(
         QStringLiteral("Listagem Geral com Conta Corrente de Clientes"), std::move(rows),
-        {{QStringLiteral("TIPO DOCUMENTO"), QStringLiteral("tipodoc"), 35},
+        {{QStringLiteral("TIPO DOCUMENTO"), QStringLiteral("tipodoc"), 45},
          {QStringLiteral("NÚMERO"), QStringLiteral("numero"), 25, {}, Right},
          {QStringLiteral("TOTAL"), QStringLiteral("total"), 40, general ? QStringLiteral("#0.00##") : EuroMask, Right},
          {QStringLiteral("DATA / HORA"), QStringLiteral("data"), 50, {}, Right}},

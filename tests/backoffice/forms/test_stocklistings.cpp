@@ -114,7 +114,7 @@ TEST_F(StockListings, EachMenuListingPrintsItsRowsUnderItsTitleWithTheCompany)
         {"PorCdigo1", "Listagem Geral de Produtos por Código", {"1 Caneta", "2 Lápis", "3 Borracha"}, {}},
         {"Geral2",
          "Listagem Geral com Conta Corrente de Clientes",
-         {"3 Ana Sousa", "FA 4 1234,50 10/03/2024 10:30:00"},
+         {"3 Ana Sousa", "TIPO DOCUMENTO NÚMERO TOTAL DATA / HORA", "FA 4 1234,50 10/03/2024 10:30:00"},
          {}},
         {"otaisGerais1", "Listagem de Vendas Totais por Empregado", {"Marta 1 1.234,50 €", "TOTAIS 1.234,50 €"}, {}},
     };
