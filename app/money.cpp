@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstring>
 
 std::int64_t roundHalfEven(__int128 num, __int128 den)
 {
@@ -123,25 +124,39 @@ Money Money::rounded(int decimals) const
     return Money(roundHalfEven(m_raw, step) * step);
 }
 
+// Digits written into a buffer: amounts are formatted for every line and every statement, and building
+// them from QString pieces cost more than the rest of a sale's recording.
 static QString digitsText(std::int64_t raw, int decimals, QChar sep, bool group)
 {
-    Money r = Money::fromRaw(raw).rounded(decimals);
-    std::int64_t v = r.raw();
-    bool neg = v < 0;
-    unsigned long long a = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    static_assert(Money::Scale == 10000, "four decimals");
+    const std::int64_t v = Money::fromRaw(raw).rounded(decimals).raw();
+    const bool neg = v < 0;
+    const unsigned long long a = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
     unsigned long long whole = a / Money::Scale;
     unsigned long long frac = a % Money::Scale;
-    QString w = QString::number(whole);
-    if (group) {
-        for (int i = w.size() - 3; i > 0; i -= 3)
-            w.insert(i, u'.');
+
+    char text[64];
+    int end = sizeof text;
+    const int shown = qMin(decimals, 4);
+    if (shown > 0) {
+        char digits[4];
+        for (int i = 3; i >= 0; --i, frac /= 10)
+            digits[i] = char('0' + frac % 10);
+        end -= shown;
+        std::memcpy(text + end, digits, size_t(shown));
+        text[--end] = char(sep.unicode());
     }
-    QString out = neg && (whole != 0 || frac != 0) ? QStringLiteral("-") + w : w;
-    if (decimals > 0) {
-        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0')).left(decimals);
-        out += sep + f;
-    }
-    return out;
+    int count = 0;
+    do {
+        if (group && count > 0 && count % 3 == 0)
+            text[--end] = '.';
+        text[--end] = char('0' + whole % 10);
+        whole /= 10;
+        ++count;
+    } while (whole != 0);
+    if (neg && v != 0)
+        text[--end] = '-';
+    return QString::fromLatin1(text + end, int(sizeof text) - end);
 }
 
 QString Money::toSql() const { return digitsText(m_raw, 4, u'.', false); }

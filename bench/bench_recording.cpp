@@ -1,7 +1,8 @@
 // Recording a 20-line sale: the till's SaleRecorder against its floor, hand-written libpq with every
 // statement prepared once and the fewest round trips (the lines read, BEGIN, stock in one statement, the
 // VAT summary in one, the number, the lines in one multi-row insert, the document, COMMIT). Each runs on a
-// fresh database of its own, the floor first; both are dropped at the end.
+// fresh database of its own, a run of each in turn, so that a change in the machine's pace falls on both
+// alike; both databases are dropped at the end.
 //   eval "$(scripts/testpg.sh start)"; bench_recording [runs]; scripts/testpg.sh stop
 #include "bench/benchsupport.h"
 #include "till/recording.h"
@@ -57,8 +58,8 @@ std::string placeholders(int rows, const std::vector<const char*>& types, int fi
 
 std::string text(const QString& s) { return s.toStdString(); }
 
-// The floor: what a recording must do for this sale, and nothing else.
-std::vector<double> floorRuns(int runs)
+// The floor: what a recording must do for this sale, and nothing else; timed in turn with the project's path.
+std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const std::function<void()>& ours)
 {
     bench::FreshDb fresh("rec_floor");
     seed(fresh.open(QStringLiteral("seed")));
@@ -90,7 +91,7 @@ std::vector<double> floorRuns(int runs)
     const std::string day = text(Day.toString(Qt::ISODate));
     const std::string session = std::to_string(Session);
 
-    return bench::timeRuns(runs, [&] {
+    const auto floor = [&] {
         PGresult* r = bench::run(c, "lines", {session});
         const int n = PQntuples(r);
         struct L
@@ -144,7 +145,17 @@ std::vector<double> floorRuns(int runs)
         bench::runClear(c, "vendas", rows);
         bench::runClear(c, "doc", {day, number, text(net.toSql()), text(gross.toSql())});
         bench::simple(c, "COMMIT");
-    }, 5);
+    };
+    for (int i = 0; i < 5; ++i) {
+        floor();
+        ours();
+    }
+    std::vector<double> floorMs, oursMs;
+    for (int i = 0; i < runs; ++i) {
+        floorMs.push_back(bench::timeOnce(floor));
+        oursMs.push_back(bench::timeOnce(ours));
+    }
+    return {floorMs, oursMs};
 }
 
 } // namespace
@@ -157,14 +168,13 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
 
     try {
-        const bench::Figures floor = bench::figures(floorRuns(runs));
-
         bench::FreshDb fresh("rec");
         Db db = fresh.open(QStringLiteral("cn"));
         seed(db);
         SaleRecorder recorder(db);
         const SaleInput in = sale();
-        const auto ms = bench::timeRuns(runs, [&] { recorder.record(in); }, 5);
+        const auto [floorMs, ms] = runsInTurn(runs, [&] { recorder.record(in); });
+        const bench::Figures floor = bench::figures(floorMs);
         const quint64 before = bench::roundTrips();
         recorder.record(in);
         const double trips = double(bench::roundTrips() - before);

@@ -176,6 +176,13 @@ inline std::vector<double> timeRuns(int runs, const std::function<void()>& body,
     return ms;
 }
 
+inline double timeOnce(const std::function<void()>& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 inline Figures figures(std::vector<double> ms)
 {
     Figures f;

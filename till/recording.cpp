@@ -9,9 +9,6 @@
 #include "till/receipt.h"
 #include "till/sale.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QSqlRecord>
 
@@ -60,7 +57,71 @@ void execRows(const Db& db, const QString& head, const QStringList& casts, const
 
 QStringList plain(int columns) { return QStringList(columns, QString()); }
 
-QString jsonText(const QJsonArray& rows) { return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)); }
+// Rows for json_populate_recordset written straight as text: building Qt's JSON objects cost more than the
+// statement they feed. Keys are the table's column names; texts are escaped as JSON requires.
+class JsonRows
+{
+public:
+    JsonRows& row()
+    {
+        close();
+        m_text += m_text.isEmpty() ? u'[' : u',';
+        m_text += u'{';
+        m_open = true;
+        m_first = true;
+        return *this;
+    }
+    JsonRows& add(QLatin1StringView key, const QString& value)
+    {
+        name(key);
+        m_text += u'"';
+        for (const QChar c : value) {
+            if (c == u'"' || c == u'\\') {
+                m_text += u'\\';
+                m_text += c;
+            } else if (c.unicode() < 0x20) {
+                m_text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                m_text += c;
+            }
+        }
+        m_text += u'"';
+        return *this;
+    }
+    JsonRows& add(QLatin1StringView key, int value)
+    {
+        name(key);
+        m_text += QString::number(value);
+        return *this;
+    }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    QString text()
+    {
+        close();
+        return m_text.isEmpty() ? QStringLiteral("[]") : m_text + u']';
+    }
+
+private:
+    void name(QLatin1StringView key)
+    {
+        if (!m_first)
+            m_text += u',';
+        m_first = false;
+        m_text += u'"';
+        m_text += key;
+        m_text += QLatin1StringView("\":");
+    }
+    void close()
+    {
+        if (m_open)
+            m_text += u'}';
+        m_open = false;
+    }
+
+    QString m_text;
+    bool m_open = false;
+    bool m_first = true;
+};
 
 // Rows of one table from a single JSON parameter, the document number bound apart: one value for the server
 // to parse instead of one per column and row, which is what a sale's lines cost most. Two parameters:
@@ -281,40 +342,42 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
     const QString day = in.WorkDate.toString(Qt::ISODate);
     const QDateTime now = Clock::now();
 
-    QJsonArray lines;
+    JsonRows lines;
     for (const SaleLine& l : r.lines) {
-        lines.append(QJsonObject{{QStringLiteral("data"), day},
-                                 {QStringLiteral("doc"), in.CurrentDocType},
-                                 {QStringLiteral("codigo"), l.codigo},
-                                 {QStringLiteral("descricao"), l.descricao},
-                                 {QStringLiteral("iva"), l.iva},
-                                 {QStringLiteral("qtd"), Money::mul(sign, l.qtd).toSql()},
-                                 {QStringLiteral("punit"), l.preco.toSql()},
-                                 {QStringLiteral("valor"), Money::mul(sign, l.net()).toSql()},
-                                 {QStringLiteral("desconto"), (nc ? Money() : l.discount()).toSql()},
-                                 {QStringLiteral("total"), Money::mul(sign, l.valor).toSql()},
-                                 {QStringLiteral("unidade1"), l.unid1},
-                                 {QStringLiteral("unidade2"), l.unid2},
-                                 {QStringLiteral("qtd2"), l.qtd2.toSql()},
-                                 {QStringLiteral("comentario"), l.comentario},
-                                 {QStringLiteral("cor"), l.cor},
-                                 {QStringLiteral("tamanho"), l.tamanho},
-                                 {QStringLiteral("empid"), l.empid},
-                                 {QStringLiteral("dpercent"), l.desconto.toSql()},
-                                 {QStringLiteral("dcomercial"), l.dcomercial.toSql()}});
+        lines.row()
+            .add(QLatin1StringView("data"), day)
+            .add(QLatin1StringView("doc"), in.CurrentDocType)
+            .add(QLatin1StringView("codigo"), l.codigo)
+            .add(QLatin1StringView("descricao"), l.descricao)
+            .add(QLatin1StringView("iva"), l.iva)
+            .add(QLatin1StringView("qtd"), Money::mul(sign, l.qtd).toSql())
+            .add(QLatin1StringView("punit"), l.preco.toSql())
+            .add(QLatin1StringView("valor"), Money::mul(sign, l.net()).toSql())
+            .add(QLatin1StringView("desconto"), (nc ? Money() : l.discount()).toSql())
+            .add(QLatin1StringView("total"), Money::mul(sign, l.valor).toSql())
+            .add(QLatin1StringView("unidade1"), l.unid1)
+            .add(QLatin1StringView("unidade2"), l.unid2)
+            .add(QLatin1StringView("qtd2"), l.qtd2.toSql())
+            .add(QLatin1StringView("comentario"), l.comentario)
+            .add(QLatin1StringView("cor"), l.cor)
+            .add(QLatin1StringView("tamanho"), l.tamanho)
+            .add(QLatin1StringView("empid"), l.empid)
+            .add(QLatin1StringView("dpercent"), l.desconto.toSql())
+            .add(QLatin1StringView("dcomercial"), l.dcomercial.toSql());
     }
     // The cash part is the cash kept: when a cheque or card paid more than due, the change left the
     // drawer and the part is negative. It is written too, or the drawer's count would be off by it.
-    QJsonArray parts;
+    JsonRows parts;
     if (in.PaymentCode == 9) {
         const std::pair<int, Money> split[] = {{1, in.SplitCash},       {2, in.SplitCheque},     {3, in.SplitDebitCard},
                                                {4, in.SplitCreditCard}, {8, in.SplitCreditNotes}};
         for (const auto& [tipo, valor] : split) {
             if (valor > Money() || (tipo == 1 && valor != Money()))
-                parts.append(QJsonObject{{QStringLiteral("doc"), in.hasReceipt() ? QStringLiteral("RC") : in.CurrentDocType},
-                                         {QStringLiteral("tipo"), tipo},
-                                         {QStringLiteral("valor"), valor.toSql()},
-                                         {QStringLiteral("idcx"), in.CashSessionId}});
+                parts.row()
+                    .add(QLatin1StringView("doc"), in.hasReceipt() ? QStringLiteral("RC") : in.CurrentDocType)
+                    .add(QLatin1StringView("tipo"), tipo)
+                    .add(QLatin1StringView("valor"), valor.toSql())
+                    .add(QLatin1StringView("idcx"), in.CashSessionId);
         }
     }
     QString receiptName;
@@ -342,14 +405,14 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
                                 QStringLiteral("cor"), QStringLiteral("tamanho"), QStringLiteral("empid"),
                                 QStringLiteral("dpercent"), QStringLiteral("dcomercial")}) +
                 u')';
-    params << r.number << jsonText(lines);
+    params << r.number << lines.text();
     if (!parts.isEmpty()) {
         with << QStringLiteral("p AS (") +
                     insertJsonRows(QStringLiteral("docpag"),
                                    {QStringLiteral("numero"), QStringLiteral("doc"), QStringLiteral("tipo"),
                                     QStringLiteral("valor"), QStringLiteral("idcx")}) +
                     u')';
-        params << r.CurrentDocNumber() << jsonText(parts);
+        params << r.CurrentDocNumber() << parts.text();
     }
     if (in.hasReceipt()) {
         with << QStringLiteral("c AS (INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?))");

@@ -63,6 +63,20 @@ TEST_F(Recording, LinesVatSummaryAndDocumentOfATicket)
     EXPECT_EQ(count("consumo"), 4);
 }
 
+// A line's texts reach the server as they are, whatever characters they hold.
+TEST_F(Recording, LineTextsAreStoredAsTyped)
+{
+    const char* const texts[] = {"Pão \"caseiro\" ½", "C:\\caixa\\", "duas\nlinhas\tfim", "{\"a\":1},[]", "\x01"};
+    int code = 20;
+    for (const char* t : texts)
+        addLine({code++, t, "1", "1", "1"});
+    SaleRecorder(db()).record(input("TK", 1));
+    const auto lines = db().rows(QStringLiteral("SELECT descricao FROM vendas ORDER BY codigo"));
+    ASSERT_EQ(lines.size(), int(std::size(texts)));
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].value(0).toString(), QString::fromUtf8(texts[i]));
+}
+
 TEST_F(Recording, TheSummaryOfTwoLinesAtOneRate)
 {
     SaleLine a;
