@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -64,6 +65,8 @@ class JsonRows
 public:
     JsonRows& row()
     {
+        if (m_text.isEmpty())
+            m_text.reserve(512);
         close();
         m_text += m_text.isEmpty() ? u'[' : u',';
         m_text += u'{';
@@ -75,6 +78,12 @@ public:
     {
         name(key);
         m_text += u'"';
+        const auto special = [](QChar c) { return c == u'"' || c == u'\\' || c.unicode() < 0x20; };
+        if (std::none_of(value.cbegin(), value.cend(), special)) {
+            m_text += value;
+            m_text += u'"';
+            return *this;
+        }
         for (const QChar c : value) {
             if (c == u'"' || c == u'\\') {
                 m_text += u'\\';
