@@ -167,7 +167,7 @@ int main(int argc, char** argv)
     setlocale(LC_NUMERIC, "C");
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
 
-    try {
+    return bench::exitCode([&] {
         bench::FreshDb fresh("rec");
         Db db = fresh.open(QStringLiteral("cn"));
         seed(db);
@@ -179,12 +179,5 @@ int main(int argc, char** argv)
         recorder.record(in);
         const double trips = double(bench::roundTrips() - before);
         bench::report("recording a 20-line sale", bench::figures(ms), &floor, trips);
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -360,7 +360,7 @@ int main(int argc, char** argv)
     if (o.parts.isEmpty())
         o.parts = {QStringLiteral("lookup"), QStringLiteral("scan"), QStringLiteral("cash"), QStringLiteral("search"),
                    QStringLiteral("closing")};
-    try {
+    return bench::exitCode([&] {
         for (const QString& p : o.parts) {
             if (p == QLatin1String("lookup"))
                 lookup(o);
@@ -373,12 +373,5 @@ int main(int argc, char** argv)
             else if (p == QLatin1String("closing"))
                 closing(o);
         }
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -207,4 +207,19 @@ inline void report(const char* what, const Figures& project, const Figures* floo
     std::fflush(stdout);
 }
 
+// Runs a benchmark's body; a failure is printed and gives exit code 1.
+inline int exitCode(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace bench
