@@ -38,3 +38,15 @@ Tcalendario::Tcalendario(QWidget* parent) : QDialog(parent)
     connect(btcancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(calend, &QCalendarWidget::activated, btok, &QPushButton::click);
 }
+
+std::optional<QDate> Tcalendario::pick(QWidget* parent, const QDate& start, const QString& title)
+{
+    Tcalendario cal(parent);
+    if (!title.isEmpty())
+        cal.setWindowTitle(title);
+    if (start.isValid())
+        cal.calend->setSelectedDate(start);
+    if (cal.exec() != QDialog::Accepted || !cal.CalendarDate.isValid())
+        return std::nullopt;
+    return cal.CalendarDate;
+}

@@ -338,10 +338,8 @@ void TeditCF::getclienteClick()
 
 void TeditCF::getdataClick()
 {
-    Tcalendario c(this);
-    c.calend->setSelectedDate(ParseShortDate(data->text()).value_or(run().WorkDate));
-    if (c.exec() == QDialog::Accepted && c.CalendarDate.isValid())
-        data->setText(ShortDate(c.CalendarDate));
+    if (const auto day = Tcalendario::pick(this, ParseShortDate(data->text()).value_or(run().WorkDate)))
+        data->setText(ShortDate(*day));
 }
 
 void TeditCF::runLineDialog(TeditPRF& d)

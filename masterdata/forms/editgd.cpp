@@ -76,9 +76,8 @@ TeditGD::TeditGD(QWidget* parent, const ReturnNote* loaded)
 
     connect(btiniciodev, &QToolButton::clicked, this, [this] {
         Ui::guarded([this] {
-            Tcalendario cal(this);
-            if (cal.exec() == QDialog::Accepted)
-                pickWeek(cal.CalendarDate);
+            if (const auto day = Tcalendario::pick(this))
+                pickWeek(*day);
         });
     });
     connect(getdev, &QPushButton::clicked, this, [this] { Ui::guarded([this] { getdevClick(); }); });

@@ -75,9 +75,8 @@ TeditPRE::TeditPRE(QWidget* parent, int supplier, const DeliveryLine* line)
     });
     SetLeaveCheck(semana, [this](const QString& t) { return semanaExit(t); });
     auto pick = [this](TDateField* e) {
-        Tcalendario cal(this);
-        if (cal.exec() == QDialog::Accepted)
-            e->setDate(cal.CalendarDate);
+        if (const auto day = Tcalendario::pick(this))
+            e->setDate(*day);
     };
     connect(btiniciodev, &QToolButton::clicked, this, [pick, this] { Ui::guarded([&] { pick(iniciodev); }); });
     connect(btfimdev, &QToolButton::clicked, this, [pick, this] { Ui::guarded([&] { pick(fimdev); }); });

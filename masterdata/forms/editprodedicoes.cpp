@@ -26,9 +26,8 @@ namespace {
 // The system's date picker; the field keeps its text when it is cancelled.
 void pickDate(QWidget* parent, QLineEdit* field)
 {
-    Tcalendario cal(parent);
-    if (cal.exec() == QDialog::Accepted)
-        field->setText(ShortDate(cal.CalendarDate));
+    if (const auto day = Tcalendario::pick(parent))
+        field->setText(ShortDate(*day));
 }
 
 } // namespace

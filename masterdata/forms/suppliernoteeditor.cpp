@@ -225,11 +225,8 @@ void TSupplierNoteEditor::getclienteClick()
 
 void TSupplierNoteEditor::getdataClick()
 {
-    Tcalendario cal(this);
-    cal.setWindowTitle(QStringLiteral("Data do documento"));
-    cal.calend->setSelectedDate(run().workDateOrToday());
-    if (cal.exec() == QDialog::Accepted)
-        dataguia->setText(ShortDate(cal.CalendarDate));
+    if (const auto day = Tcalendario::pick(this, run().workDateOrToday(), QStringLiteral("Data do documento")))
+        dataguia->setText(ShortDate(*day));
 }
 
 void TSupplierNoteEditor::refreshGrid(int select)
