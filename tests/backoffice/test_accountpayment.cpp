@@ -1,5 +1,9 @@
+#include "app/devices/document.h"
+#include "app/settings.h"
 #include "backoffice/accountpayment.h"
+#include "tests/support/golden.h"
 #include "tests/support/testdb.h"
+#include "tests/support/workfolder.h"
 
 #include <QSqlRecord>
 
@@ -88,6 +92,22 @@ TEST_F(AccountPaymentTest, ThreeTicketsBecomeOneCashSale)
     EXPECT_EQ(o.incidences[0].rate, 6);
     EXPECT_EQ(o.incidences[0].descricao, "Reduzida");
     EXPECT_EQ(o.incidences[1].total.toDot(2), "15.30");
+}
+
+// The cash sale as the receipt printer gets it: lines, the VAT block and the document's total.
+TEST_F(AccountPaymentTest, TheCashSaleIsPrinted)
+{
+    WorkFolder folder;
+    ASSERT_TRUE(folder.enter());
+    settings() = Settings();
+    settings().DocTitle = QStringLiteral("MERCEARIA");
+    settings().SeriesLetter = QStringLiteral("A");
+    const QDate day(2026, 6, 1);
+    const Outcome o = Pay(db(), 5, "Ana", Pending(db(), 5), 1, Option::CashSale, day);
+    PrintCashSale(o, 1, day);
+    const QByteArray text = readFile(folder.filePath(DocumentTextFile));
+    EXPECT_EQ(text, golden(QStringLiteral("backoffice"), QStringLiteral("vd_account_payment.txt"), text));
+    settings() = Settings();
 }
 
 TEST_F(AccountPaymentTest, WithoutADocumentTheTicketsStayTickets)
