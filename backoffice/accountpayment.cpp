@@ -3,6 +3,7 @@
 #include "app/devices/document.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "till/documenttext.h"
 
 #include <QDateTime>
 #include <QSqlRecord>
@@ -196,23 +197,13 @@ void PrintCashSale(const Outcome& o, int paymentCode, const QDate& workDate)
             discounts += l.desconto;
         }
     }
-    DocSeparator();
-    DocLine(QStringLiteral("INCIDENCIAS             VALOR        IVA"));
-    Money bases, vat;
-    for (const Incidence& in : o.incidences) {
-        DocLine(PadRight(PadLeft(QString::number(in.rate), 2) + QStringLiteral("% ") + in.descricao, 18) + u' ' +
-                PadLeft(amount(in.base), 10) + u' ' + PadLeft(amount(in.vat), 10));
-        bases += in.base;
-        vat += in.vat;
-    }
-    DocLine(QString());
-    DocLine(QStringLiteral("TOTAL INCIDENCIAS: ") + PadLeft(amount(bases), 10) + u' ' + PadLeft(amount(vat), 10));
-    DocSeparator();
+    QList<DocumentTextVat> vat;
+    for (const Incidence& in : o.incidences)
+        vat.append({in.rate, in.descricao, in.base, in.vat});
+    DocVatSummary(vat);
     if (discounts > Money())
         DocLine(QStringLiteral("                  DESCONTOS:") + PadLeft(amount(discounts), 12));
-    DocBoldOn();
-    DocLine(QStringLiteral("  TOTAL DO DOCUMENTO:") + PadLeft(amount(o.paid), 12));
-    DocBoldOff();
+    DocDocumentTotal(o.paid);
     DocSeparator();
     footer(paymentCode, false);
 }

@@ -204,32 +204,9 @@ private:
             DocLine(u' ' + GeneralNumber(l.qtd2) + u' ' + *u2);
     }
 
-    void vatSummary(bool absolute)
-    {
-        DocSeparator();
-        DocLine(QStringLiteral("INCIDENCIAS             VALOR        IVA"));
-        Money base, vat;
-        for (const DocumentTextVat& r : m_d.vat) {
-            DocLine(PadRight(PadLeft(QString::number(r.ivacod), 2) + QStringLiteral("% ") + r.descricao, 18) + u' ' +
-                    PadLeft(amount(r.incidencia), 10) + u' ' + PadLeft(amount(r.ivaval), 10));
-            base += r.incidencia;
-            vat += r.ivaval;
-        }
-        DocLine(QString());
-        if (absolute) {
-            base = abs(base);
-            vat = abs(vat);
-        }
-        DocLine(QStringLiteral("TOTAL INCIDENCIAS: ") + PadLeft(amount(base), 10) + u' ' + PadLeft(amount(vat), 10));
-        DocSeparator();
-    }
+    void vatSummary(bool absolute) { DocVatSummary(m_d.vat, absolute); }
 
-    static void boldTotal(Money total)
-    {
-        DocBoldOn();
-        DocLine(QStringLiteral("  TOTAL DO DOCUMENTO:") + PadLeft(amount(total), 12));
-        DocBoldOff();
-    }
+    static void boldTotal(Money total) { DocDocumentTotal(total); }
 
     // The receipt of a sale: quantity lines where the quantity is not 1, the line discounts, and the block of
     // the gross total and the individual and commercial discounts.
@@ -371,6 +348,33 @@ private:
 };
 
 } // namespace
+
+void DocVatSummary(const QList<DocumentTextVat>& vat, bool absolute)
+{
+    DocSeparator();
+    DocLine(QStringLiteral("INCIDENCIAS             VALOR        IVA"));
+    Money base, tax;
+    for (const DocumentTextVat& r : vat) {
+        DocLine(PadRight(PadLeft(QString::number(r.ivacod), 2) + QStringLiteral("% ") + r.descricao, 18) + u' ' +
+                PadLeft(amount(r.incidencia), 10) + u' ' + PadLeft(amount(r.ivaval), 10));
+        base += r.incidencia;
+        tax += r.ivaval;
+    }
+    DocLine(QString());
+    if (absolute) {
+        base = abs(base);
+        tax = abs(tax);
+    }
+    DocLine(QStringLiteral("TOTAL INCIDENCIAS: ") + PadLeft(amount(base), 10) + u' ' + PadLeft(amount(tax), 10));
+    DocSeparator();
+}
+
+void DocDocumentTotal(Money total)
+{
+    DocBoldOn();
+    DocLine(QStringLiteral("  TOTAL DO DOCUMENTO:") + PadLeft(amount(total), 12));
+    DocBoldOff();
+}
 
 QString CreditNotePaymentLine(int numero, Money valor)
 {

@@ -37,6 +37,13 @@ struct ReceiptContent
 // "  NC: 7         Valor:      30,00": a credit note handed over as payment.
 QString CreditNotePaymentLine(int numero, Money valor);
 
+struct DocumentTextVat;
+// The VAT block of a 40-column document, between separators: one line per rate and the totals (as absolute
+// values when asked, for a credit note).
+void DocVatSummary(const QList<DocumentTextVat>& vat, bool absolute = false);
+// "  TOTAL DO DOCUMENTO:" in bold.
+void DocDocumentTotal(Money total);
+
 struct DocumentTextLine
 {
     QString descricao, comentario;
