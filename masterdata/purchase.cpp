@@ -139,20 +139,49 @@ Money money(const QSqlRecord& r, const char* field)
     return Money::fromSql(r.value(QLatin1String(field)));
 }
 
-// Takes back what the stored document added: its lines from the balances of products not sold by editions
-// that have one, its split from the size and colour balances that exist. Quantities are summed first, so a
-// product on two lines loses both.
+// Takes back what the stored document added: each line the quantity it recorded as added to its product's
+// balance, its split from the size and colour balances that exist. A line saved before that was recorded
+// (qtdstock NULL) counts as the save would have moved it: a product not sold by editions. Quantities are
+// summed first, so a product on two lines loses both.
 void takeBackStock(const Db& db, int numero)
 {
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) - l.qtd "
-                           "FROM (SELECT codigo, SUM(qtd) AS qtd FROM CFExt WHERE numero = ? GROUP BY codigo) l, "
-                           "produtos p WHERE e.codigo = l.codigo AND p.codigo = l.codigo AND COALESCE(p.edicoes, 0) = 0"),
+                           "FROM (SELECT l.codigo, SUM(COALESCE(l.qtdstock, CASE WHEN p.codigo IS NOT NULL AND "
+                           "COALESCE(p.edicoes, 0) = 0 THEN l.qtd ELSE 0 END)) AS qtd "
+                           "FROM CFExt l LEFT JOIN produtos p ON p.codigo = l.codigo WHERE l.numero = ? "
+                           "GROUP BY l.codigo) l WHERE e.codigo = l.codigo"),
             {numero});
     db.exec(QStringLiteral("UPDATE ExistenciasCT e SET existencia = COALESCE(e.existencia, 0) - s.qtd "
                            "FROM (SELECT produto, cor, tamanho, SUM(qtd) AS qtd FROM CFExtCT WHERE numero = ? "
                            "GROUP BY produto, cor, tamanho) s "
                            "WHERE e.codigo = s.produto AND e.cor = s.cor AND e.tamanho = s.tamanho"),
             {numero});
+}
+
+// The products whose purchase price is still the one the stored document gave them (its date, supplier and
+// last price for the product): re-saving it must not push that price into ultprecocompra.
+QSet<int> pricedByStored(const Db& db, int numero)
+{
+    QSet<int> out;
+    for (const QSqlRecord& r : db.rows(
+             QStringLiteral("SELECT DISTINCT p.codigo FROM CF c JOIN CFExt l ON l.numero = c.numero "
+                            "JOIN produtos p ON p.codigo = l.codigo WHERE c.numero = ? AND p.dataultcompra = c.data "
+                            "AND p.fornecedor = c.cliente AND p.precocompra = (SELECT x.preco FROM CFExt x "
+                            "WHERE x.numero = c.numero AND x.codigo = l.codigo ORDER BY x.autof DESC LIMIT 1)"),
+             {numero}))
+        out.insert(r.value(0).toInt());
+    return out;
+}
+
+// Adds the line's quantity to its product's balance (managed stock only, and not for products sold by
+// editions: their stock is per edition); returns what it added.
+Money addStock(const Db& db, int codigo, const Money& qtd)
+{
+    const int n = db.exec(QStringLiteral("UPDATE existencias SET existencia = COALESCE(existencia, 0) + ? "
+                                         "WHERE codigo = ? AND EXISTS "
+                                         "(SELECT 1 FROM produtos WHERE codigo = ? AND COALESCE(edicoes, 0) = 0)"),
+                          {qtd.toVariant(), codigo, codigo});
+    return n > 0 ? qtd : Money();
 }
 
 } // namespace
@@ -215,6 +244,7 @@ int save(const Db& db, const Purchase& p)
 {
     Transaction t(db);
     int numero = p.numero;
+    QSet<int> ownPrice;
     if (numero == 0) {
         numero = nextDocumentNumber(db, QStringLiteral("CF"));
     } else {
@@ -223,6 +253,7 @@ int save(const Db& db, const Purchase& p)
             throw DbError(QStringLiteral("A compra nº %1 já não existe (foi anulada entretanto); não foi gravada.")
                               .arg(numero));
         takeBackStock(db, numero);
+        ownPrice = pricedByStored(db, numero);
         db.exec(QStringLiteral("DELETE FROM CF WHERE numero = ?"), {numero});
         db.exec(QStringLiteral("DELETE FROM CFExt WHERE numero = ?"), {numero});
         db.exec(QStringLiteral("DELETE FROM CFExtCT WHERE numero = ?"), {numero});
@@ -233,28 +264,30 @@ int save(const Db& db, const Purchase& p)
             {numero, p.cliente, p.nome, p.data, totals.net.toVariant(), totals.total().toVariant(),
              Money::fromUnits(p.dpercent).toVariant(), totals.discount.toVariant(), p.ivaincluido ? 1 : 0});
     // A product's split is one set of rows: it goes with the product's first line only, so two lines of one
-    // size and colour product do not both add it.
+    // size and colour product do not both add it. Each of those lines shows the whole split's quantity, so the
+    // product's balance too takes the split once.
     QSet<int> splitDone;
     for (const PurchaseLine& l : p.lines()) {
+        const bool firstOfProduct = !splitDone.contains(l.codigo);
+        splitDone.insert(l.codigo);
+        const std::optional<Purchase::SplitSummary> split = p.splitSummary(l.codigo);
+        const Money moved = addStock(db, l.codigo, !split ? l.qtd : firstOfProduct ? split->qtd : Money());
         db.exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, descricao, descforn, iva, preco, qtd, valor, total, "
-                               "referencia, refforn, ddoc, dpercent, dvalor, dextenso, desconto, obs, pvp1, pvp2, pvp3) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "referencia, refforn, ddoc, dpercent, dvalor, dextenso, desconto, obs, pvp1, pvp2, pvp3, "
+                               "qtdstock) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {numero, l.codigo, l.descricao, l.descforn, l.iva, l.preco.toVariant(), l.qtd.toVariant(),
                  l.valor.toVariant(), l.total.toVariant(), l.referencia, l.refforn, moneyVar(l.ddoc),
                  l.dpercent.toVariant(), l.dvalor.toVariant(), l.dextenso.toVariant(), l.desconto.toVariant(), l.obs,
-                 l.pvp1.toVariant(), l.pvp2.toVariant(), l.pvp3.toVariant()});
-        // Managed stock only, and not for products sold by editions (their stock is per edition).
-        db.exec(QStringLiteral("UPDATE existencias SET existencia = COALESCE(existencia, 0) + ? WHERE codigo = ? "
-                               "AND EXISTS (SELECT 1 FROM produtos WHERE codigo = ? AND COALESCE(edicoes, 0) = 0)"),
-                {l.qtd.toVariant(), l.codigo, l.codigo});
+                 l.pvp1.toVariant(), l.pvp2.toVariant(), l.pvp3.toVariant(), moved.toVariant()});
         // An older document must not overwrite the prices of a later purchase.
-        db.exec(QStringLiteral("UPDATE produtos SET dataultcompra = ?, ultprecocompra = precocompra, precocompra = ?, "
-                               "precovenda = ?, fornecedor = ? "
+        const bool keepPrevious = ownPrice.remove(l.codigo);
+        db.exec(QStringLiteral("UPDATE produtos SET dataultcompra = ?, "
+                               "ultprecocompra = CASE WHEN ? = 1 THEN ultprecocompra ELSE precocompra END, "
+                               "precocompra = ?, precovenda = ?, fornecedor = ? "
                                "WHERE codigo = ? AND (dataultcompra IS NULL OR dataultcompra <= ?)"),
-                {p.data, l.preco.toVariant(), l.pvp1.toVariant(), p.cliente, l.codigo, p.data});
-        if (splitDone.contains(l.codigo))
+                {p.data, keepPrevious ? 1 : 0, l.preco.toVariant(), l.pvp1.toVariant(), p.cliente, l.codigo, p.data});
+        if (!firstOfProduct)
             continue;
-        splitDone.insert(l.codigo);
         for (const PurchaseSplitRow& s : p.split(l.codigo)) {
             db.exec(QStringLiteral("INSERT INTO CFExtCT (numero, produto, qtd, tamanho, cor, preco, pvp1, pvp2, pvp3) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -105,9 +105,10 @@ namespace Purchases {
 std::optional<Purchase> load(const Db& db, int numero);
 // Writes the document in one transaction and returns its number: a new one takes the next "CF" number; a
 // saved one first takes back the stock its stored version added. Then the lines add their quantities
-// (products not sold by editions that have a balance row), the split adds to the size and colour balances
-// (rows created when missing), and products whose last purchase is not later than the document take its
-// prices and supplier.
+// (products not sold by editions that have a balance row; a product with a split adds the split's total
+// once) and record what they added, the split adds to the size and colour balances (rows created when
+// missing), and products whose last purchase is not later than the document take its prices and supplier
+// (a product whose price the stored version set keeps its previous purchase price).
 int save(const Db& db, const Purchase& p);
 // Moves the document to "CF Anuladas" / "CFExt Anuladas" and takes back the stock its save added, in one
 // transaction. False when it was no longer there.

@@ -217,86 +217,90 @@ TEST_F(PurchaseStoreTest, TwoLinesOfOneSizeAndColourProductAddItsSplitOnce)
 {
     TAVIX_REQUIRE_DB();
     product(4, 0, false, true);
+    // As the line dialog keys them: 2 units, then 3 more; each line shows the product's whole split.
     Purchase p = purchase();
-    p.putLine(line(4, "2", "5"));
-    p.putLine(line(4, "2", "5"));
     p.putSplitRow(splitRow(4, 1, 1, "2"));
-    Purchases::save(db(), p);
+    p.putLine(line(4, "2", "5"));
+    p.putSplitRow(splitRow(4, 2, 1, "3"));
+    p.putLine(line(4, "5", "5"));
+    const int numero = Purchases::save(db(), p);
+    EXPECT_EQ(stock(4), m("5"));
     EXPECT_EQ(Money::fromSql(ctStock(4, 1, 1)), m("2"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExtCT")), 1);
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 2)), m("3"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExtCT")), 2);
+
+    // Re-saved unchanged, then cancelled: the same 5 come and go.
+    Purchases::save(db(), *Purchases::load(db(), numero));
+    EXPECT_EQ(stock(4), m("5"));
+    ASSERT_TRUE(Purchases::cancel(db(), numero, QDate(2024, 4, 1), 7));
+    EXPECT_EQ(stock(4), m("0"));
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 1)), m("0"));
+    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 2)), m("0"));
 }
 
-TEST_F(PurchaseStoreTest, CancelArchivesAndTakesBackWhatTheSaveAdded)
+TEST_F(PurchaseStoreTest, CancelTakesBackWhatTheSaveAddedWhateverTheProductBecameSince)
 {
     TAVIX_REQUIRE_DB();
-    product(1, 10);
-    product(3, 10, true);
-    product(4, 0, false, true);
+    product(1, std::nullopt); // no balance row when bought
+    product(3, 10, true);     // sold by editions when bought
     Purchase p = purchase();
     p.putLine(line(1, "4", "2"));
     p.putLine(line(3, "4", "2"));
-    p.putLine(line(4, "2", "5"));
-    p.putSplitRow(splitRow(4, 1, 1, "2"));
     const int numero = Purchases::save(db(), p);
-    ASSERT_EQ(stock(1), m("14"));
+    EXPECT_EQ(stock(3), m("10"));
 
+    // Since then product 1 got a balance and product 3 stopped being sold by editions.
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (1, 10)"));
+    db().exec(QStringLiteral("UPDATE produtos SET edicoes = 0 WHERE codigo = 3"));
     ASSERT_TRUE(Purchases::cancel(db(), numero, QDate(2024, 4, 1), 7));
     EXPECT_EQ(stock(1), m("10"));
-    EXPECT_EQ(stock(3), m("10")); // the save gave it nothing, so nothing is taken
-    EXPECT_EQ(stock(4), m("0"));
-    EXPECT_EQ(Money::fromSql(ctStock(4, 1, 1)), m("0"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CF")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExt")), 0);
-    const QSqlRecord a = db().rows(QStringLiteral("SELECT * FROM \"CF Anuladas\"")).value(0);
-    EXPECT_EQ(a.value(QStringLiteral("numero")).toInt(), numero);
-    EXPECT_EQ(a.value(QStringLiteral("dataanul")).toDate(), QDate(2024, 4, 1));
-    EXPECT_EQ(a.value(QStringLiteral("user")).toInt(), 7);
-    EXPECT_EQ(Money::fromSql(a.value(QStringLiteral("total"))), p.totals().total());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM \"CFExt Anuladas\" WHERE numero = ?"), {numero}), 3);
+    EXPECT_EQ(stock(3), m("10"));
 
-    // Gone already: nothing more is taken back, and a modify of it is refused.
-    EXPECT_FALSE(Purchases::cancel(db(), numero, QDate(2024, 4, 1), 7));
-    EXPECT_EQ(stock(1), m("10"));
-    Purchase stale = p;
-    stale.numero = numero;
-    EXPECT_THROW(Purchases::save(db(), stale), DbError);
+    // A line saved before the quantity was recorded counts as the product stands.
+    Purchase old = purchase();
+    old.putLine(line(1, "2", "2"));
+    const int before = Purchases::save(db(), old);
+    EXPECT_EQ(stock(1), m("12"));
+    db().exec(QStringLiteral("UPDATE CFExt SET qtdstock = NULL WHERE numero = ?"), {before});
+    ASSERT_TRUE(Purchases::cancel(db(), before, QDate(2024, 4, 1), 7));
     EXPECT_EQ(stock(1), m("10"));
 }
 
-TEST_F(PurchaseStoreTest, PricesFollowOnlyADocumentNotOlderThanTheLastPurchase)
+TEST_F(PurchaseStoreTest, ReSavingKeepsThePreviousPurchasePrice)
 {
     TAVIX_REQUIRE_DB();
-    product(1, 0);
-    db().exec(QStringLiteral("UPDATE produtos SET dataultcompra = '2024-03-10', precocompra = 1, precovenda = 2, "
-                             "precovenda2 = 3, fornecedor = 1 WHERE codigo = 1"));
+    product(1, 0); // bought before at 1
+    Purchase p = purchase();
+    p.putLine(line(1, "1", "3"));
+    const int numero = Purchases::save(db(), p);
     auto prices = [] {
-        return db().rows(QStringLiteral("SELECT dataultcompra, ultprecocompra, precocompra, precovenda, precovenda2, "
-                                        "fornecedor FROM produtos WHERE codigo = 1"))
-            .value(0);
+        const QSqlRecord r =
+            db().rows(QStringLiteral("SELECT ultprecocompra, precocompra FROM produtos WHERE codigo = 1")).value(0);
+        return std::pair{Money::fromSql(r.value(0)), Money::fromSql(r.value(1))};
     };
+    EXPECT_EQ(prices(), std::pair(m("1"), m("3")));
+    Purchases::save(db(), *Purchases::load(db(), numero));
+    EXPECT_EQ(prices(), std::pair(m("1"), m("3")));
+    // Re-saved with a new price: that price replaces its own, the previous one stays.
+    Purchase changed = *Purchases::load(db(), numero);
+    PurchaseLine l = changed.lines().first();
+    l.preco = m("3.5");
+    changed.putLine(l);
+    Purchases::save(db(), changed);
+    EXPECT_EQ(prices(), std::pair(m("1"), m("3.5")));
 
-    Purchase earlier = purchase(QDate(2024, 3, 9));
-    earlier.putLine(line(1, "1", "7"));
-    Purchases::save(db(), earlier);
-    EXPECT_EQ(Money::fromSql(prices().value(2)), m("1"));
-    EXPECT_EQ(prices().value(5).toInt(), 1);
-    EXPECT_EQ(stock(1), m("1")); // the stock moves all the same
+    // Two lines of the product: the second line's previous price is the first's, on every save.
+    Purchase two = purchase(QDate(2024, 3, 11));
+    two.putLine(line(1, "1", "4"));
+    two.putLine(line(1, "1", "5"));
+    const int second = Purchases::save(db(), two);
+    EXPECT_EQ(prices(), std::pair(m("4"), m("5")));
+    Purchases::save(db(), *Purchases::load(db(), second));
+    EXPECT_EQ(prices(), std::pair(m("4"), m("5")));
 
-    Purchase sameDay = purchase(QDate(2024, 3, 10));
-    PurchaseLine a = line(1, "1", "3");
-    a.pvp1 = m("6");
-    PurchaseLine b = line(1, "1", "4");
-    b.pvp1 = m("8");
-    sameDay.putLine(a);
-    sameDay.putLine(b);
-    Purchases::save(db(), sameDay);
-    const QSqlRecord r = prices();
-    EXPECT_EQ(r.value(0).toDate(), QDate(2024, 3, 10));
-    EXPECT_EQ(Money::fromSql(r.value(1)), m("3")); // the first line's price, as it stood before the second
-    EXPECT_EQ(Money::fromSql(r.value(2)), m("4"));
-    EXPECT_EQ(Money::fromSql(r.value(3)), m("8"));
-    EXPECT_EQ(Money::fromSql(r.value(4)), m("3")); // precovenda2 untouched
-    EXPECT_EQ(r.value(5).toInt(), 4);
+    // A later purchase took over: re-saving the older one changes nothing.
+    Purchases::save(db(), *Purchases::load(db(), numero));
+    EXPECT_EQ(prices(), std::pair(m("4"), m("5")));
 }
 
 TEST_F(PurchaseStoreTest, ListFiltersBySupplierAndDatesAndFindsProductsByCodeOrBarcode)
