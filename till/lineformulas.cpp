@@ -33,12 +33,11 @@ Money lineValue(Money qtd, Money preco, Money desconto, Money dcomercial)
     return Money::fromRaw(roundHalfEven(num, den));
 }
 
-Money promotionFactor(int promocao, const QDateTime& start, const QDateTime& end, Money percent, QDate workDate)
+Money promotionFactor(int promocao, const QDate& start, const QDate& end, Money percent, QDate workDate)
 {
     if (promocao != 1 || !start.isValid() || !end.isValid() || !workDate.isValid())
         return Money::fromUnits(1);
-    const QDateTime day(workDate, QTime(0, 0));
-    if (start <= day && day <= end)
+    if (start <= workDate && workDate <= end)
         return remainderFactor(percent);
     return Money::fromUnits(1);
 }

@@ -3,7 +3,6 @@
 #include "app/money.h"
 
 #include <QDate>
-#include <QDateTime>
 
 #include <initializer_list>
 
@@ -19,9 +18,8 @@ Money remainderFactor(Money percent);
 Money lineValue(Money qtd, Money preco, Money desconto, Money dcomercial);
 
 // Promotion factor of a product on the working day: (100 - percent)/100 kept to four decimals while the
-// promotion is on (promocao = 1) and start <= working day <= end; 1 otherwise. The working day counts
-// from midnight, so a promotion ending on that date at 00:00 still applies.
-Money promotionFactor(int promocao, const QDateTime& start, const QDateTime& end, Money percent, QDate workDate);
+// promotion is on (promocao = 1) and start <= working day <= end, both days included; 1 otherwise.
+Money promotionFactor(int promocao, const QDate& start, const QDate& end, Money percent, QDate workDate);
 
 // What a line adds to the article count: its quantity when whole (also when negative), 1 otherwise.
 qint64 articleIncrement(Money qtd);

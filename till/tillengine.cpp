@@ -470,7 +470,7 @@ Money TillEngine::promotionOf(int code)
         QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"), {code});
     if (r.isEmpty())
         return Money::fromUnits(1);
-    return promotionFactor(r[0].value(0).toInt(), r[0].value(1).toDateTime(), r[0].value(2).toDateTime(),
+    return promotionFactor(r[0].value(0).toInt(), r[0].value(1).toDate(), r[0].value(2).toDate(),
                            moneyOf(r[0].value(3)), run().WorkDate);
 }
 
@@ -509,7 +509,7 @@ std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where,
         return std::nullopt;
     const QSqlRecord& q = r[0];
     Product p = productFromRow(q);
-    p.factor = promotionFactor(q.value(9).toInt(), q.value(10).toDateTime(), q.value(11).toDateTime(),
+    p.factor = promotionFactor(q.value(9).toInt(), q.value(10).toDate(), q.value(11).toDate(),
                                moneyOf(q.value(12)), run().WorkDate);
     return p;
 }

@@ -98,7 +98,7 @@ protected:
     {
         const QSqlRecord r = db().rows(
             QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"), {code})[0];
-        return promotionFactor(r.value(0).toInt(), r.value(1).toDateTime(), r.value(2).toDateTime(),
+        return promotionFactor(r.value(0).toInt(), r.value(1).toDate(), r.value(2).toDate(),
                                Money::fromSql(r.value(3)), day);
     }
 };
@@ -161,6 +161,26 @@ TEST_F(PromotionTest, FamilyPromotionIsReadByTheTillAndClearedToNulls)
     one->rec.percentprom = m("50");
     ProductStore::save(db(), *one, ProductSaveRequest{false, 2, false, std::nullopt});
     EXPECT_EQ(tillFactor(2, june1), m("0.5"));
+}
+
+TEST_F(PromotionTest, DatesAreDaysOnTheDaySummerTimeBegins)
+{
+    TAVIX_REQUIRE_DB();
+    add(product(1, QStringLiteral("A"), 1));
+    const QDate day(2026, 3, 29); // its midnight does not exist in the Azores
+    FamilyPromotion fam{false, 1, true, QStringLiteral("29/03/2026"), QStringLiteral("29/03/2026"), QStringLiteral("20")};
+    EXPECT_EQ(ApplyFamilyPromotion(db(), fam), 1);
+    EXPECT_EQ(tillFactor(1, day), m("0.8"));
+    // The editor shows them and writes them back unchanged.
+    std::optional<ProductData> shown = ProductStore::load(db(), 1);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->rec.inicioprom, day);
+    EXPECT_EQ(shown->rec.fimprom, day);
+    ProductData edited = *shown;
+    edited.rec.descricao = QStringLiteral("B");
+    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 1, false, std::nullopt}),
+              ProductSaveResult::Saved);
+    EXPECT_EQ(tillFactor(1, day), m("0.8"));
 }
 
 } // namespace

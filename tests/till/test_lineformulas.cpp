@@ -33,15 +33,14 @@ TEST(LineFormulas, LineValueRoundsOnceAfterBothDiscounts)
 TEST(LineFormulas, PromotionAppliesFromStartToEndOfTheWorkingDay)
 {
     const QDate today(2026, 5, 14);
-    const QDateTime yesterday(today.addDays(-1), QTime(0, 0));
-    const QDateTime todayMidnight(today, QTime(0, 0));
-    const QDateTime tomorrow(today.addDays(1), QTime(0, 0));
-    EXPECT_EQ(promotionFactor(1, yesterday, todayMidnight, m("10"), today), m("0.9"));
-    EXPECT_EQ(promotionFactor(1, todayMidnight, tomorrow, m("12.345"), today), m("0.8766")); // 0.87655 -> even
-    EXPECT_EQ(promotionFactor(1, yesterday.addDays(-1), yesterday, m("10"), today), m("1"));   // ended yesterday
-    EXPECT_EQ(promotionFactor(1, tomorrow, tomorrow.addDays(2), m("10"), today), m("1"));     // starts tomorrow
-    EXPECT_EQ(promotionFactor(0, yesterday, tomorrow, m("10"), today), m("1"));               // switched off
-    EXPECT_EQ(promotionFactor(1, QDateTime(), tomorrow, m("10"), today), m("1"));             // no dates
+    const QDate yesterday = today.addDays(-1);
+    const QDate tomorrow = today.addDays(1);
+    EXPECT_EQ(promotionFactor(1, yesterday, today, m("10"), today), m("0.9"));
+    EXPECT_EQ(promotionFactor(1, today, tomorrow, m("12.345"), today), m("0.8766")); // 0.87655 -> even
+    EXPECT_EQ(promotionFactor(1, yesterday.addDays(-1), yesterday, m("10"), today), m("1")); // ended yesterday
+    EXPECT_EQ(promotionFactor(1, tomorrow, tomorrow.addDays(2), m("10"), today), m("1"));    // starts tomorrow
+    EXPECT_EQ(promotionFactor(0, yesterday, tomorrow, m("10"), today), m("1"));              // switched off
+    EXPECT_EQ(promotionFactor(1, QDate(), tomorrow, m("10"), today), m("1"));                // no dates
 }
 
 TEST(LineFormulas, ArticleCountAddsWholeQuantitiesAndOneForFractions)

@@ -109,6 +109,30 @@ TEST_F(ProductEntry, PromotionPricesTheLineOnlyWhileItRuns)
     EXPECT_EQ(col(lines()[1], "preco"), money("2.16"));
 }
 
+TEST_F(ProductEntry, PromotionRunsOnTheDaySummerTimeBegins)
+{
+    const QDate day(2026, 3, 29); // its midnight does not exist in the Azores
+    run().WorkDate = day;
+    struct
+    {
+        QDate from, to;
+        const char* valor;
+    } cases[] = {
+        {day, day, "2.16"},
+        {day.addDays(-3), day, "2.16"},
+        {day, day.addDays(3), "2.16"},
+        {day.addDays(-3), day.addDays(-1), "2.40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        setPromotion(42, "10", c.from, c.to);
+        engine->AddProductByCode(42);
+        ASSERT_EQ(lines().size(), 1);
+        EXPECT_EQ(col(lines()[0], "valor"), money(c.valor));
+    }
+}
+
 TEST_F(ProductEntry, VariablePriceIsTypedAndModeTwoStoresItNegative)
 {
     addProduct({50, "Diversos", "0", 23, "", "", 0, 0, 0, 1});

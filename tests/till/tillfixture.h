@@ -161,7 +161,7 @@ protected:
     static void setPromotion(int codigo, const char* percent, QDate from, QDate to)
     {
         db().exec(QStringLiteral("UPDATE produtos SET promocao=1, inicioprom=?, fimprom=?, percentprom=? WHERE codigo=?"),
-                  {QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(0, 0)), money(percent).toVariant(), codigo});
+                  {from, to, money(percent).toVariant(), codigo});
     }
 
     // The session's lines in id order.
