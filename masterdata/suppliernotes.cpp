@@ -138,33 +138,37 @@ void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const M
 {
     db.exec(
         QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "
-                       "ON CONFLICT (codigo) DO UPDATE SET existencia = existencias.existencia + EXCLUDED.existencia"),
+                       "ON CONFLICT (codigo) DO UPDATE "
+                       "SET existencia = COALESCE(existencias.existencia, 0) + EXCLUDED.existencia"),
         {codigo, stkmax.toVariant(), delta.toVariant()});
     db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (?, ?, ?) "
-                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = ExistenciasJR.existencia + "
+                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = COALESCE(ExistenciasJR.existencia, 0) + "
                            "EXCLUDED.existencia"),
             {codigo, edicao, delta.toVariant()});
 }
 
 namespace {
 
-void undoStored(const Db& db, SupplierNoteKind kind, int numero)
+// False when the note is no longer there (removed on another workstation).
+bool undoStored(const Db& db, SupplierNoteKind kind, int numero)
 {
     const Tables t = tables(kind);
-    db.exec(QStringLiteral("SELECT numero FROM %1 WHERE numero=? FOR UPDATE").arg(t.header), {numero});
+    if (!db.scalar(QStringLiteral("SELECT numero FROM %1 WHERE numero=? FOR UPDATE").arg(t.header), {numero}).isValid())
+        return false;
     // Summed per balance row: an UPDATE ... FROM applies one source row per target only.
-    db.exec(QStringLiteral("UPDATE existencias e SET existencia = e.existencia + s.q FROM "
+    db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
                            "(SELECT codigo, SUM(%1) * ? AS q FROM %2 WHERE numero=? GROUP BY codigo) s "
                            "WHERE e.codigo = s.codigo")
                 .arg(t.quantity, t.lines),
             {t.sign, numero});
-    db.exec(QStringLiteral("UPDATE ExistenciasJR e SET existencia = e.existencia + s.q FROM "
+    db.exec(QStringLiteral("UPDATE ExistenciasJR e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
                            "(SELECT codigo, edicao, SUM(%1) * ? AS q FROM %2 WHERE numero=? GROUP BY codigo, edicao) s "
                            "WHERE e.codigo = s.codigo AND e.edicao = s.edicao")
                 .arg(t.quantity, t.lines),
             {t.sign, numero});
     db.exec(QStringLiteral("DELETE FROM %1 WHERE numero=?").arg(t.header), {numero});
     db.exec(QStringLiteral("DELETE FROM %1 WHERE numero=?").arg(t.lines), {numero});
+    return true;
 }
 
 void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader& h)
@@ -186,9 +190,11 @@ int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
 {
     Transaction t(db);
     SupplierNoteHeader h = stored;
-    if (h.numero > 0)
-        undoStored(db, kind, h.numero);
-    else
+    if (h.numero > 0) {
+        // Removed meanwhile: writing it again would bring back its number and its stock.
+        if (!undoStored(db, kind, h.numero))
+            throw DbError(tables(kind).missing.arg(h.numero) + QStringLiteral(" Não foi gravada."));
+    } else
         h.numero = nextDocumentNumber(db, tables(kind).doc);
     writeLines(h.numero);
     insertHeader(db, kind, h);

@@ -159,6 +159,16 @@ protected:
                                  "(codigo, edicao) DO UPDATE SET existencia=EXCLUDED.existencia"),
                   {codigo, edicao, m(edition).toVariant()});
     }
+    // The database error the call ends with; empty when it ends well.
+    static QString errorOf(const std::function<void()>& call)
+    {
+        try {
+            call();
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return QString();
+    }
     static SupplierNoteHeader header(int supplier = 3)
     {
         SupplierNoteHeader h;
@@ -284,6 +294,60 @@ TEST_F(SupplierNoteTest, ReturnSaveModifyAndDelete)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasdevext")), 0);
 }
 
+TEST_F(SupplierNoteTest, ABalanceWithoutAQuantityTakesEveryMovement)
+{
+    TAVIX_REQUIRE_DB();
+    const auto setNull = [] {
+        db().exec(QStringLiteral("UPDATE existencias SET existencia = NULL WHERE codigo = 7"));
+        db().exec(QStringLiteral("UPDATE ExistenciasJR SET existencia = NULL WHERE codigo = 7 AND edicao = 5"));
+    };
+    setStock(7, 5, "0", "0");
+    setNull();
+    DeliveryNote delivery{header(), {delivered(7, 5, 10)}};
+    DeliveryNotes::save(db(), delivery);
+    EXPECT_EQ(existencia(7), m("10"));
+    EXPECT_EQ(jr(7, 5), m("10"));
+    setNull();
+    ReturnNote ret{header(), {ReturnLine{7, 5, QStringLiteral("Jornal"), QStringLiteral("5601"), 5, 3}}};
+    ReturnNotes::save(db(), ret);
+    EXPECT_EQ(existencia(7), m("-3"));
+    EXPECT_EQ(jr(7, 5), m("-3"));
+    setNull();
+    ReturnNotes::save(db(), ret); // the re-save gives back 3 and takes 3 again
+    EXPECT_EQ(existencia(7), m("0"));
+    EXPECT_EQ(jr(7, 5), m("0"));
+    setNull();
+    SupplierNotes::remove(db(), SupplierNoteKind::Delivery, delivery.header.numero);
+    EXPECT_EQ(existencia(7), m("-10"));
+    EXPECT_EQ(jr(7, 5), m("-10"));
+}
+
+TEST_F(SupplierNoteTest, ConfirmingANoteRemovedElsewhereIsRefused)
+{
+    TAVIX_REQUIRE_DB();
+    setStock(7, 5, "0", "0");
+    DeliveryNote delivery{header(), {delivered(7, 5, 10)}};
+    DeliveryNotes::save(db(), delivery);
+    ReturnNote ret{header(), {ReturnLine{7, 5, QStringLiteral("Jornal"), QStringLiteral("5601"), 5, 3}}};
+    ReturnNotes::save(db(), ret);
+    DeliveryNote openDelivery = DeliveryNotes::load(db(), delivery.header.numero);
+    ReturnNote openReturn = ReturnNotes::load(db(), ret.header.numero);
+    SupplierNotes::remove(db(), SupplierNoteKind::Delivery, delivery.header.numero);
+    SupplierNotes::remove(db(), SupplierNoteKind::Return, ret.header.numero);
+    ASSERT_EQ(existencia(7), m("0"));
+
+    EXPECT_EQ(errorOf([&] { DeliveryNotes::save(db(), openDelivery); }),
+              QStringLiteral("A guia 1 já não existe. Não foi gravada."));
+    EXPECT_EQ(errorOf([&] { ReturnNotes::save(db(), openReturn); }),
+              QStringLiteral("A devolução 1 já não existe. Não foi gravada."));
+    EXPECT_EQ(existencia(7), m("0"));
+    EXPECT_EQ(jr(7, 5), m("0"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasforn")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasdev")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasext")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasdevext")), 0);
+}
+
 TEST_F(SupplierNoteTest, EditionsToReturnCoverTheWholeWeek)
 {
     TAVIX_REQUIRE_DB();
@@ -366,16 +430,8 @@ TEST_F(SupplierNoteTest, SupplierLookUpAndNotesGoneMeanwhile)
     EXPECT_TRUE(SupplierNotes::supplier(db(), 4)->ivaincluido);
     EXPECT_FALSE(SupplierNotes::supplier(db(), 42));
 
-    const auto loadError = [](const std::function<void()>& load) {
-        try {
-            load();
-        } catch (const DbError& e) {
-            return e.message();
-        }
-        return QString();
-    };
-    EXPECT_EQ(loadError([] { DeliveryNotes::load(db(), 9); }), QStringLiteral("A guia 9 já não existe."));
-    EXPECT_EQ(loadError([] { ReturnNotes::load(db(), 9); }), QStringLiteral("A devolução 9 já não existe."));
+    EXPECT_EQ(errorOf([] { DeliveryNotes::load(db(), 9); }), QStringLiteral("A guia 9 já não existe."));
+    EXPECT_EQ(errorOf([] { ReturnNotes::load(db(), 9); }), QStringLiteral("A devolução 9 já não existe."));
 }
 
 } // namespace
