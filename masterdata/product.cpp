@@ -121,6 +121,11 @@ static const char* const ProductColumns =
     "datadevolucao, referencia, balanca, tamcor, edicoes, precovariavel, promocao, inicioprom, fimprom, "
     "percentprom";
 
+static bool sizedOrColoured(const ProductData& d)
+{
+    return !d.sizes.isEmpty() || !d.colours.isEmpty();
+}
+
 static void writeStock(const Db& db, int code, const std::optional<ProductStock>& stock,
                        const std::optional<Money>& loaded)
 {
@@ -128,11 +133,11 @@ static void writeStock(const Db& db, int code, const std::optional<ProductStock>
         db.exec(QStringLiteral("DELETE FROM existencias WHERE codigo=?"), {code});
         return;
     }
-    // Limits are set outright; the quantity moves by the change typed on screen.
+    // Limits are set outright; the quantity moves by the change typed on screen (a NULL balance counts as 0).
     const Money delta = stock->existencia - loaded.value_or(Money());
     db.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?, ?) "
                            "ON CONFLICT (codigo) DO UPDATE SET stkmin=EXCLUDED.stkmin, stkmax=EXCLUDED.stkmax, "
-                           "existencia=existencias.existencia + ?"),
+                           "existencia=COALESCE(existencias.existencia, 0) + ?"),
             {code, stock->stkmin.toVariant(), stock->stkmax.toVariant(), stock->existencia.toVariant(),
              delta.toVariant()});
 }
@@ -140,7 +145,7 @@ static void writeStock(const Db& db, int code, const std::optional<ProductStock>
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req)
 {
     const ProductRecord& r = data.rec;
-    const bool tamcor = !data.sizes.isEmpty() || !data.colours.isEmpty();
+    const bool tamcor = sizedOrColoured(data);
     const int code = req.adding ? r.codigo : req.originalCode;
     Transaction t(db);
     QVariantList values = productValues(r, tamcor);
@@ -156,15 +161,28 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
         if (n == 0)
             return ProductSaveResult::DuplicateCode;
     } else {
-        QString sets = QString::fromLatin1(ProductColumns).replace(QStringLiteral(", "), QStringLiteral("=?, "))
-                       + QStringLiteral("=?");
-        if (req.pictureChanged) {
-            sets += QStringLiteral(", foto=?");
-            values.append(r.foto.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.foto));
-        }
-        values.append(code);
-        if (db.exec(QStringLiteral("UPDATE produtos SET %1 WHERE codigo=?").arg(sets), values) == 0)
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR UPDATE"), {code}).isValid())
             return ProductSaveResult::Missing;
+        const QStringList columns = QString::fromLatin1(ProductColumns).split(QStringLiteral(", "));
+        const QVariantList shown =
+            req.shown ? productValues(req.shown->rec, sizedOrColoured(*req.shown)) : QVariantList();
+        QStringList sets;
+        QVariantList changed;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (!shown.isEmpty() && shown[i] == values[i])
+                continue;
+            sets << columns[i] + QStringLiteral("=?");
+            changed << values[i];
+        }
+        if (req.pictureChanged) {
+            sets << QStringLiteral("foto=?");
+            changed << (r.foto.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.foto));
+        }
+        if (!sets.isEmpty()) {
+            changed << code;
+            db.exec(QStringLiteral("UPDATE produtos SET %1 WHERE codigo=?").arg(sets.join(QStringLiteral(", "))),
+                    changed);
+        }
     }
 
     writeStock(db, code, data.stock, req.loadedQuantity);

@@ -188,6 +188,7 @@ Teditprodutos::Teditprodutos(QWidget* parent, int code)
             return;
         }
         loadProduct(*d);
+        m_shown = gather();
     });
     if (settings().StockEnabled)
         m_stocks->setChecked(true);
@@ -835,7 +836,7 @@ bool Teditprodutos::confirm()
     ProductSaveResult result;
     try {
         result = ProductStore::save(m_db, d, ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged,
-                                                                m_loadedQuantity});
+                                                                m_loadedQuantity, m_shown});
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

@@ -94,6 +94,7 @@ private:
     QList<int> m_colourCodes;
     QList<int> m_colourValues;
     ProductRecord m_loaded; // columns the editor shows but never writes back differently
+    std::optional<ProductData> m_shown; // modifying: the fields as loaded, so a save writes only what changed
 
     QTabWidget* m_pcontrol;
     QLineEdit *m_codigo, *m_descricao, *m_referencia, *m_datacriacao, *m_codbarras;

@@ -190,6 +190,49 @@ TEST_F(ProductStoreTest, ModifyGoesByTheOpenedCodeKeepsThePictureAndMovesStockBy
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo=77")), 0);
 }
 
+TEST_F(ProductStoreTest, ModifyWritesWhatTheUserChangedOverAPurchaseRecordedMeanwhile)
+{
+    TAVIX_REQUIRE_DB();
+    ProductData d = product(5, QStringLiteral("Caneta"));
+    d.rec.fornecedor = 2;
+    d.rec.precocompra = m("1");
+    d.rec.ultprecocompra = m("0.9");
+    d.rec.dataultcompra = QDate(2026, 1, 10);
+    d.stock = ProductStock{m("0"), m("0"), m("0")};
+    add(d);
+    db().exec(QStringLiteral("UPDATE existencias SET existencia = NULL WHERE codigo = 5"));
+
+    const ProductData shown = *ProductStore::load(db(), 5);
+    // A purchase recorded on another workstation while the editor is open.
+    db().exec(QStringLiteral("UPDATE produtos SET dataultcompra = '2026-02-01', ultprecocompra = 1, precocompra = 2, "
+                             "precovenda = 3, fornecedor = 4 WHERE codigo = 5"));
+    ProductData edited = shown;
+    edited.rec.descricao = QStringLiteral("Caneta azul");
+    edited.rec.precovenda2 = m("2.8");
+    edited.stock->existencia = m("5"); // typed over a balance without a quantity, shown as 0
+    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, shown.stock->existencia, shown}),
+              ProductSaveResult::Saved);
+    const ProductRecord r = ProductStore::load(db(), 5)->rec;
+    EXPECT_EQ(r.descricao, QStringLiteral("Caneta azul"));
+    EXPECT_EQ(r.precovenda2, m("2.8"));
+    EXPECT_EQ(r.dataultcompra, QDate(2026, 2, 1));
+    EXPECT_EQ(r.ultprecocompra, m("1"));
+    EXPECT_EQ(r.precocompra, m("2"));
+    EXPECT_EQ(r.precovenda, m("3"));
+    EXPECT_EQ(r.fornecedor, 4);
+    EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("5"));
+
+    // What the user does change is written, and a removal meanwhile is reported.
+    edited.rec.precocompra = m("2.2");
+    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, m("5"), shown}),
+              ProductSaveResult::Saved);
+    EXPECT_EQ(ProductStore::load(db(), 5)->rec.precocompra, m("2.2"));
+    EXPECT_EQ(ProductStore::load(db(), 5)->rec.precovenda, m("3"));
+    ProductStore::remove(db(), 5);
+    EXPECT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, m("5"), shown}),
+              ProductSaveResult::Missing);
+}
+
 TEST_F(ProductStoreTest, PromotionAndEmptyListsAreStoredAsTyped)
 {
     TAVIX_REQUIRE_DB();

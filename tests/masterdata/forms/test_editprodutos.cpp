@@ -136,6 +136,8 @@ TEST_F(ProductEditor, ModifyKeepsTheCodeAndRefusesAStoredFamilyNoLongerListed)
     child<QComboBox>(&ed, "familia")->setCurrentIndex(0);
     type(&ed, "existencia", QStringLiteral("8"));
     db().exec(QStringLiteral("UPDATE existencias SET existencia=existencia-1")); // a sale meanwhile
+    db().exec(QStringLiteral("UPDATE produtos SET precocompra=3, ultprecocompra=2, dataultcompra='2026-02-01' "
+                             "WHERE codigo=7")); // and a purchase
     ASSERT_TRUE(ed.confirm());
     EXPECT_EQ(ed.currentCode(), 7);
     EXPECT_FALSE(ed.isVisible());
@@ -143,6 +145,9 @@ TEST_F(ProductEditor, ModifyKeepsTheCodeAndRefusesAStoredFamilyNoLongerListed)
     EXPECT_EQ(back->rec.familia, 2);
     EXPECT_EQ(back->rec.foto, QByteArray("not a picture")); // kept: the user did not change it
     EXPECT_EQ(back->stock->existencia, Money::fromUnits(7));
+    EXPECT_EQ(back->rec.precocompra, Money::fromUnits(3));
+    EXPECT_EQ(back->rec.ultprecocompra, Money::fromUnits(2));
+    EXPECT_EQ(back->rec.dataultcompra, QDate(2026, 2, 1));
     EXPECT_EQ(back->colours, QList<int>{2});
 }
 
