@@ -90,7 +90,7 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const std::func
             {QStringLiteral("codigo"), QStringLiteral("stkmin"), QStringLiteral("stkmax"), QStringLiteral("existencia")},
             [&](const QSqlRecord& r) {
                 return QVariantList{f(r, "codigo"), money(f(r, "stkmin")), money(f(r, "stkmax")),
-                                    money(f(r, "existencia"))};
+                                    Money::fromSql(f(r, "existencia")).toVariant()}; // a balance is never NULL
             });
     advance();
 

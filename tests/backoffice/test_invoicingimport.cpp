@@ -122,4 +122,11 @@ TEST_F(InvoicingImportTest, AFailureHalfWayChangesNothing)
     fact().exec("ALTER TABLE produtos ADD PRIMARY KEY (codigo)");
 }
 
+TEST_F(InvoicingImportTest, ABalanceWithoutAQuantityComesInAsZero)
+{
+    fact().exec("INSERT INTO existencias VALUES (11, 1, 0, 0, NULL)");
+    InvoicingImport::Run(db(), fact(), false);
+    EXPECT_EQ(one("SELECT COALESCE(existencia::text, 'NULL') FROM existencias WHERE codigo=11"), "0.0000");
+}
+
 } // namespace
