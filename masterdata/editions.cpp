@@ -49,7 +49,7 @@ void save(const Db& db, const Edition& e, const Money& loadedStock)
             {e.codigo, e.edicao, e.preco.toVariant(), e.precocompra.toVariant(), e.iniciodevolucao, e.fimdevolucao,
              e.criacao});
     db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, ?, ?) "
-                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia=ExistenciasJR.existencia + ?"),
+                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia=COALESCE(ExistenciasJR.existencia, 0) + ?"),
             {e.codigo, e.emstock.toVariant(), e.edicao, (e.emstock - loadedStock).toVariant()});
     t.commit();
 }

@@ -55,6 +55,11 @@ TEST_F(EditionTest, EmptyFieldsTakeTheirDefaultsAndAnExistingNumberIsUpdated)
     Editions::save(db(), e, m("5"));
     EXPECT_EQ(jr(4, 7), m("5"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM existencias")), 0); // the product's total is not touched
+    // A balance without a quantity, shown as 0, takes the typed change.
+    db().exec(QStringLiteral("UPDATE ExistenciasJR SET existencia=NULL"));
+    e.emstock = m("2");
+    Editions::save(db(), e, Money());
+    EXPECT_EQ(jr(4, 7), m("2"));
 }
 
 TEST_F(EditionTest, RemovalKeepsAStockOfWholeUnits)
