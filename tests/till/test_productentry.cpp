@@ -113,6 +113,7 @@ TEST_F(ProductEntry, PromotionRunsOnTheDaySummerTimeBegins)
 {
     const QDate day(2026, 3, 29); // its midnight does not exist in the Azores
     run().WorkDate = day;
+    db().exec(QStringLiteral("UPDATE caixa SET data = ?"), {day}); // the cash session of that day
     struct
     {
         QDate from, to;
