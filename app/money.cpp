@@ -2,8 +2,18 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <vector>
+
+MoneyError::MoneyError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+
+void Money::overflow()
+{
+    throw MoneyError(QStringLiteral("O valor excede o limite que o programa consegue calcular."));
+}
 
 std::int64_t roundHalfEven(__int128 num, __int128 den)
 {
@@ -19,6 +29,8 @@ std::int64_t roundHalfEven(__int128 num, __int128 den)
         if (up)
             q += (num < 0) ? -1 : 1;
     }
+    if (q > INT64_MAX || q < INT64_MIN)
+        Money::overflow();
     return static_cast<std::int64_t>(q);
 }
 
@@ -31,7 +43,9 @@ Money Money::fromDouble(double v)
 {
     // Through the shortest decimal text, so 0.1 stays 0.1000.
     auto m = parse(QString::number(v, 'f', 6));
-    return m.value_or(Money());
+    if (!m)
+        overflow();
+    return *m;
 }
 
 std::optional<Money> Money::parse(QStringView text)
@@ -107,8 +121,15 @@ Money Money::fromSql(const QVariant& v)
     case QMetaType::Double:
     case QMetaType::Float:
         return fromDouble(v.toDouble());
-    default:
-        return parse(v.toString()).value_or(Money());
+    default: {
+        const QString text = v.toString();
+        if (text.trimmed().isEmpty())
+            return Money();
+        if (const auto m = parse(text))
+            return *m;
+        throw MoneyError(QStringLiteral("A base de dados devolveu um valor que o programa não consegue ler: %1")
+                             .arg(text.left(40)));
+    }
     }
 }
 
@@ -121,7 +142,71 @@ Money Money::rounded(int decimals) const
     std::int64_t step = 1;
     for (int i = decimals; i < 4; ++i)
         step *= 10;
-    return Money(roundHalfEven(m_raw, step) * step);
+    // Halves away from zero, as PostgreSQL's round().
+    const std::int64_t q = m_raw / step;
+    const std::int64_t r = m_raw % step;
+    std::int64_t n = q;
+    if (r * 2 >= step)
+        ++n;
+    else if (r * 2 <= -step)
+        --n;
+    return Money(checkedMul(n, step));
+}
+
+void ApportionCents(std::span<Money> parts, std::optional<Money> total)
+{
+    Money sum;
+    for (Money p : parts)
+        sum += p;
+    const Money target = total ? total->cents() : sum.cents();
+    // Below zero the amounts are shared as their opposites, so a credit note prints as its sale would.
+    const bool negative = target < Money();
+    const auto sign = [&](Money m) { return negative ? -m : m; };
+    constexpr std::int64_t Cent = 100;
+    const auto n = std::int64_t(parts.size());
+    if (n == 0)
+        return;
+    std::vector<std::int64_t> remainder(parts.size());
+    Money floored;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Money p = sign(parts[i]);
+        std::int64_t r = p.raw() % Cent;
+        if (r < 0)
+            r += Cent;
+        remainder[i] = r;
+        parts[i] = p - Money::fromRaw(r);
+        floored += parts[i];
+    }
+    std::vector<size_t> order(parts.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remainder[a] > remainder[b]; });
+    // The cents left over: one each to the largest remainders, and when a given total is further away than
+    // one cent a part, as many to every part first.
+    const std::int64_t extra = (sign(target) - floored).raw() / Cent;
+    std::int64_t each = extra / n, rest = extra % n;
+    if (rest < 0) {
+        rest += n;
+        --each;
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+        Money& p = parts[order[k]];
+        p = sign(p + Money::fromCents(each + (std::int64_t(k) < rest ? 1 : 0)));
+    }
+}
+
+void SummaryCents(std::span<Money> first, std::span<Money> second, std::optional<Money> total)
+{
+    const size_t n = std::min(first.size(), second.size());
+    std::vector<Money> rows(n);
+    for (size_t i = 0; i < n; ++i)
+        rows[i] = first[i] + second[i];
+    ApportionCents(rows, total);
+    for (size_t i = 0; i < n; ++i) {
+        Money pair[] = {first[i], second[i]};
+        ApportionCents(pair, rows[i]);
+        first[i] = pair[0];
+        second[i] = pair[1];
+    }
 }
 
 // Digits written into a buffer: amounts are formatted for every line and every statement, and building

@@ -56,6 +56,8 @@ bool Ui::guarded(const std::function<void()>& handler)
         return true;
     } catch (const DbError& e) {
         error(e.message());
+    } catch (const MoneyError& e) {
+        error(e.message());
     } catch (const std::exception& e) {
         error(QStringLiteral("Ocorreu um erro inesperado.\n%1").arg(QString::fromLocal8Bit(e.what())));
     }

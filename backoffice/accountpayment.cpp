@@ -212,12 +212,16 @@ void PrintControlVoucher(const Outcome& o, const QList<Ticket>& ticked, int paym
 {
     header(o, QStringLiteral(" PAGAMENTO DE CONTA CORRENTE"), workDate);
     DocLine(QStringLiteral("DOCUMENTO       DATA               VALOR"));
-    for (const Ticket& t : ticked)
+    // Each ticket is paid, and counted in the drawer, in its cents: the total is theirs.
+    Money paid;
+    for (const Ticket& t : ticked) {
         DocLine(PadLeft(QString::number(t.numero), 9) + PadLeft(t.datapag, 15) + PadLeft(amount(t.total), 16));
+        paid += t.total.cents();
+    }
     DocLine(QString());
     DocSeparator();
     DocBoldOn();
-    DocLine(QStringLiteral("  TOTAL DO PAGAMENTO:") + PadLeft(amount(o.paid), 12));
+    DocLine(QStringLiteral("  TOTAL DO PAGAMENTO:") + PadLeft(amount(paid), 12));
     DocBoldOff();
     DocSeparator();
     footer(paymentCode, true);

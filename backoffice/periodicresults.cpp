@@ -10,6 +10,23 @@ Money netOf(Money total, int rate)
     return Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
 }
 
+// The rates as the listing prints them: in cents that add up, base and VAT to each rate's total and the rates
+// to the cents of the whole (the rule beside Money).
+void printedCents(QList<PeriodicRate>& rates)
+{
+    QList<Money> bases, vats;
+    for (const PeriodicRate& r : rates) {
+        bases << r.incidencia;
+        vats << r.valor;
+    }
+    SummaryCents(bases, vats);
+    for (qsizetype i = 0; i < rates.size(); ++i) {
+        rates[i].incidencia = bases[i];
+        rates[i].valor = vats[i];
+        rates[i].total = bases[i] + vats[i];
+    }
+}
+
 } // namespace
 
 void ClearPeriodicResults(const Db& db, int session)
@@ -28,10 +45,10 @@ QList<PeriodicRate> ComputePeriodicResults(const Db& db, int session, const QDat
         if (step)
             step();
         const QList<QSqlRecord> sums = db.rows(
-            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN d.doc = 'VD' THEN d.total END), 0), "
-                           "COALESCE(SUM(CASE WHEN d.doc = 'TK' THEN d.total END), 0), "
-                           "COALESCE(SUM(CASE WHEN d.doc = 'NC' THEN d.total END), 0), "
-                           "COALESCE(SUM(CASE WHEN d.doc = 'FA' THEN d.total END), 0), "
+            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN d.doc = 'VD' THEN ROUND(d.total, 2) END), 0), "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'TK' THEN ROUND(d.total, 2) END), 0), "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'NC' THEN ROUND(d.total, 2) END), 0), "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'FA' THEN ROUND(d.total, 2) END), 0), "
                            "(SELECT COALESCE(SUM(v.desconto), 0) FROM vendas v JOIN documentos d "
                            "ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
                 live + QStringLiteral(" AND d.doc IN ('TK', 'VD', 'FA')) FROM documentos d WHERE ") + live,
@@ -41,6 +58,7 @@ QList<PeriodicRate> ComputePeriodicResults(const Db& db, int session, const QDat
                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {session, day, s.value(0), s.value(1), s.value(2), s.value(3), s.value(4)});
         // A line with neither total nor discount adds nothing, not even its rate.
+        QList<PeriodicRate> rates;
         for (const QSqlRecord& r : db.rows(
                  QStringLiteral("SELECT v.iva, SUM(v.total), SUM(CASE WHEN d.doc = 'NC' THEN 0 ELSE v.desconto END) "
                                 "FROM vendas v JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
@@ -53,15 +71,18 @@ QList<PeriodicRate> ComputePeriodicResults(const Db& db, int session, const QDat
             rate.desconto = Money::fromSql(r.value(2));
             rate.incidencia = netOf(rate.total, rate.iva);
             rate.valor = rate.total - rate.incidencia;
-            db.exec(QStringLiteral("INSERT INTO resperiodicos (sessao, data, iva, incidencia, valor, total, desciva) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {session, day, rate.iva, rate.incidencia.toVariant(), rate.valor.toVariant(),
-                     rate.total.toVariant(), rate.desconto.toVariant()});
+            rates << rate;
             PeriodicRate& p = period[rate.iva];
             p.iva = rate.iva;
             p.total += rate.total;
             p.desconto += rate.desconto;
         }
+        printedCents(rates);
+        for (const PeriodicRate& rate : rates)
+            db.exec(QStringLiteral("INSERT INTO resperiodicos (sessao, data, iva, incidencia, valor, total, desciva) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {session, day, rate.iva, rate.incidencia.toVariant(), rate.valor.toVariant(),
+                     rate.total.toVariant(), rate.desconto.toVariant()});
     }
     t.commit();
     QList<PeriodicRate> out;
@@ -70,5 +91,6 @@ QList<PeriodicRate> ComputePeriodicResults(const Db& db, int session, const QDat
         p.valor = p.total - p.incidencia;
         out << p;
     }
+    printedCents(out);
     return out;
 }

@@ -180,13 +180,22 @@ ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int f
     ReportRows out({QStringLiteral("familia"), QStringLiteral("descfamilia"), QStringLiteral("iva"),
                     QStringLiteral("qtd"), QStringLiteral("total"), QStringLiteral("incidencia"),
                     QStringLiteral("valiva")});
+    QList<QVariantList> rows;
+    QList<Money> bases, vats;
     while (q.next()) {
         const int rate = q.value(2).toInt();
         const Money total = Money::fromSql(q.value(4));
         const Money base = vatBase(total, rate);
-        out.addRow({q.value(0).toInt(), q.value(1).toString(), rate, QVariant::fromValue(Money::fromSql(q.value(3))),
-                    QVariant::fromValue(total), QVariant::fromValue(base), QVariant::fromValue(total - base)});
+        rows << QVariantList{q.value(0).toInt(), q.value(1).toString(), rate,
+                             QVariant::fromValue(Money::fromSql(q.value(3)))};
+        bases << base;
+        vats << total - base;
     }
+    // Printed in cents that add up, by row, by rate and in all (the rule beside Money).
+    SummaryCents(bases, vats);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        out.addRow(rows[i] + QVariantList{QVariant::fromValue(bases[i] + vats[i]), QVariant::fromValue(bases[i]),
+                                          QVariant::fromValue(vats[i])});
     return out;
 }
 

@@ -117,6 +117,37 @@ SalesTotals salesTotals(const Db& db, QDate from, QDate to)
     return t;
 }
 
+namespace {
+
+// Right-aligned in `width`, or whole when wider: a number is never cut.
+QString padWhole(const QString& text, int width)
+{
+    return text.size() >= width ? text : PadLeft(text, width);
+}
+
+// A label and amounts in columns of `width` after it. When an amount is wider than its column, the label
+// takes a line of its own and the amounts follow in columns as wide as the widest, at the right margin.
+void amountColumns(const QString& label, const QList<Money>& amounts, int width)
+{
+    int widest = 0;
+    for (Money a : amounts)
+        widest = std::max(widest, int(money2(a).size()));
+    QString line;
+    if (widest <= width) {
+        line = label;
+        for (Money a : amounts)
+            line += u' ' + PadLeft(money2(a), width);
+        DocLine(line);
+        return;
+    }
+    DocLine(label.trimmed());
+    for (Money a : amounts)
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + PadLeft(money2(a), widest);
+    DocLine(padWhole(line, 40));
+}
+
+} // namespace
+
 void printSalesTotals(const SalesTotals& t, const QString& fromText, const QString& toText)
 {
     ticketHeading(QStringLiteral("LISTAGEM DE TOTAL DE VENDAS"));
@@ -124,38 +155,49 @@ void printSalesTotals(const SalesTotals& t, const QString& fromText, const QStri
     DocLine(QStringLiteral("Data final:   ") + toText);
     DocSeparator();
     DocLine(QStringLiteral("   Data     Documento             Total"));
-    auto four = [](Money tk, Money vd, Money fa, Money nc) {
-        DocLine(QStringLiteral("           Tickets     ") + PadLeft(money2(tk), 16));
-        DocLine(QStringLiteral("           V. Dinheiro ") + PadLeft(money2(vd), 16));
-        DocLine(QStringLiteral("           Facturas    ") + PadLeft(money2(fa), 16));
-        DocLine(QStringLiteral("           N. Credito  ") + PadLeft(money2(nc), 16));
+    auto four = [](const Money (&by)[4]) {
+        DocLine(QStringLiteral("           Tickets     ") + padWhole(money2(by[0]), 16));
+        DocLine(QStringLiteral("           V. Dinheiro ") + padWhole(money2(by[1]), 16));
+        DocLine(QStringLiteral("           Facturas    ") + padWhole(money2(by[2]), 16));
+        DocLine(QStringLiteral("           N. Credito  ") + padWhole(money2(by[3]), 16));
     };
-    DayTotals sum;
-    for (const DayTotals& d : t.days) {
+    // Printed in cents that add up (the rule beside Money): the days share the cents of the whole, each day's
+    // four types the day's, and the sums are those of the printed amounts.
+    QList<Money> dayTotals;
+    for (const DayTotals& d : t.days)
+        dayTotals << d.TK + d.VD + d.FA + d.NC;
+    ApportionCents(dayTotals);
+    Money sum[4];
+    for (qsizetype i = 0; i < t.days.size(); ++i) {
+        const DayTotals& d = t.days[i];
+        Money by[4] = {d.TK, d.VD, d.FA, d.NC};
+        ApportionCents(by, dayTotals[i]);
         DocLine(PadRight(ShortDate(d.data), 10));
-        four(d.TK, d.VD, d.FA, d.NC);
-        DocLine(QStringLiteral("          TOTAL DO DIA:") + PadLeft(money2(d.total), 16));
-        sum.TK += d.TK;
-        sum.VD += d.VD;
-        sum.FA += d.FA;
-        sum.NC += d.NC;
+        four(by);
+        DocLine(QStringLiteral("          TOTAL DO DIA:") + padWhole(money2(dayTotals[i]), 16));
+        for (int k = 0; k < 4; ++k)
+            sum[k] += by[k];
     }
     DocLine(QString());
     DocLine(QStringLiteral("ACUMULADOS:"));
-    four(sum.TK, sum.VD, sum.FA, sum.NC);
-    DocLine(QStringLiteral("     TOTAIS ACUMULADOS:") + PadLeft(money2(sum.TK + sum.VD + sum.FA + sum.NC), 16));
+    four(sum);
+    DocLine(QStringLiteral("     TOTAIS ACUMULADOS:") + padWhole(money2(sum[0] + sum[1] + sum[2] + sum[3]), 16));
     DocSeparator();
     DocLine(QStringLiteral("Incidencias     Base       Iva     Total"));
-    Money bases, vat;
+    QList<Money> bases, vats;
     for (const RateTotals& r : t.rates) {
-        DocLine(PadRight(r.ivadesc, 10) + u' ' + PadLeft(money2(r.incid), 9) + u' ' + PadLeft(money2(r.iva), 9) + u' ' +
-                PadLeft(money2(r.total), 9));
-        bases += r.incid;
-        vat += r.iva;
+        bases << r.incid;
+        vats << r.iva;
+    }
+    SummaryCents(bases, vats);
+    Money base, vat;
+    for (qsizetype i = 0; i < t.rates.size(); ++i) {
+        amountColumns(PadRight(t.rates[i].ivadesc, 10), {bases[i], vats[i], bases[i] + vats[i]}, 9);
+        base += bases[i];
+        vat += vats[i];
     }
     DocLine(QString());
-    DocLine(PadRight(QStringLiteral("TOTAL:"), 10) + u' ' + PadLeft(money2(bases), 9) + u' ' + PadLeft(money2(vat), 9) +
-            u' ' + PadLeft(money2(bases + vat), 9));
+    amountColumns(PadRight(QStringLiteral("TOTAL:"), 10), {base, vat, base + vat}, 9);
     ticketFooter();
     DocCut();
     DocPrint();
@@ -252,13 +294,26 @@ ReportRows vatSummary(const Db& db, QDate from, QDate to, const QStringList& doc
     ReportRows out({QStringLiteral("taxa"), QStringLiteral("descricao"), QStringLiteral("incidencia"),
                     QStringLiteral("iva"), QStringLiteral("total")});
     QSqlQuery rates = db.query(QStringLiteral("SELECT codigo, descricao FROM iva ORDER BY codigo"));
+    struct Rate
+    {
+        int rate;
+        QString name;
+    };
+    QList<Rate> listed;
+    QList<Money> bases, vats;
     while (rates.next()) {
         const int rate = rates.value(0).toInt();
         const Money total = sums.value(rate);
         const Money base = vatBase(total, rate);
-        out.addRow({rate, rates.value(1).toString(), QVariant::fromValue(base), QVariant::fromValue(total - base),
-                    QVariant::fromValue(total)});
+        listed << Rate{rate, rates.value(1).toString()};
+        bases << base;
+        vats << total - base;
     }
+    // The listing prints cents that add up, by rate and in its sums (the rule beside Money).
+    SummaryCents(bases, vats);
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        out.addRow({listed[i].rate, listed[i].name, QVariant::fromValue(bases[i]), QVariant::fromValue(vats[i]),
+                    QVariant::fromValue(bases[i] + vats[i])});
     return out;
 }
 

@@ -88,8 +88,9 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
     CashClosingTotals t;
     const QVariantList session = {m_idcx, m_day};
 
-    // Document totals per type. The back office counts only paid documents; the till every one not cancelled.
-    QString docs = QStringLiteral("SELECT SUM(total) FROM documentos WHERE idcx = ? AND data = ? AND doc = ? "
+    // Document totals per type, each document counted in its cents as it was paid (the rule beside Money).
+    // The back office counts only paid documents; the till every one not cancelled.
+    QString docs = QStringLiteral("SELECT SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? AND doc = ? "
                                   "AND anulado = 0");
     if (m_desk == CashDesk::BackOffice)
         docs += QStringLiteral(" AND pago = 1");
@@ -103,7 +104,7 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
     t.NC = docTotal(QStringLiteral("NC"));
 
     tick();
-    t.CI = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
+    t.CI = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? "
                                             "AND tipo = 1 AND anulado = 0 AND pago = 0 AND pagamento = 6"),
                              session));
 
@@ -118,13 +119,13 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
 
     // Means of payment of cash sales, tickets and receipts: whole documents paid by one means, plus the parts
     // of split payments (code 9). Invoices and credit notes take no part.
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE idcx = ? AND data = ? "
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? "
                                             "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
                                             "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
                              session);
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
-    q = m_db.query(QStringLiteral("SELECT p.tipo, SUM(p.valor) FROM documentos CROSS JOIN LATERAL (") +
+    q = m_db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") +
                        PartsOfDocument + QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
                                                         "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
                                                         "AND documentos.anulado = 0 AND documentos.pago = 1 "
@@ -272,11 +273,11 @@ QStringList CashClosingTicketLines(const CashSessionRow& r, CashDesk desk, const
             for (const FamilySalesLine& s : family->lines) {
                 l << PadRight(s.descricao, 25) + PadLeft(CashQuantityText(s.qtd), 5) +
                          PadLeft(CashAmountText(s.total), 10);
-                // Returns on credit notes carry negative totals.
+                // Returns on credit notes carry negative totals. The sums are those of the printed lines.
                 if (s.total >= Money())
-                    receipts += s.total;
+                    receipts += s.total.cents();
                 else
-                    payments += s.total;
+                    payments += s.total.cents();
             }
             l << amountLine(QStringLiteral("TOTAL RECEBIMENTOS:           "), receipts)
               << amountLine(QStringLiteral("TOTAL PAGAMENTOS:             "), payments)
@@ -295,7 +296,7 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
 {
     CashQueryTotals t;
     // Internal consumption (code 6) is left out of the document totals.
-    QSqlQuery q = db.query(QStringLiteral("SELECT doc, SUM(total) FROM documentos WHERE data = ? AND anulado = 0 "
+    QSqlQuery q = db.query(QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) FROM documentos WHERE data = ? AND anulado = 0 "
                                           "AND pagamento <> 6 GROUP BY doc"),
                            {day});
     while (q.next()) {
@@ -310,12 +311,12 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
         else if (doc == u"RC")
             t.RC = sum;
     }
-    q = db.query(QStringLiteral("SELECT pagamento, SUM(total) FROM documentos WHERE data = ? AND anulado = 0 "
+    q = db.query(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) FROM documentos WHERE data = ? AND anulado = 0 "
                                 "GROUP BY pagamento"),
                  {day});
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), true);
-    q = db.query(QStringLiteral("SELECT p.tipo, SUM(p.valor) FROM documentos CROSS JOIN LATERAL (") + PartsOfDocument +
+    q = db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") + PartsOfDocument +
                      QStringLiteral(") p WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY p.tipo"),
                  {day});
     while (q.next())

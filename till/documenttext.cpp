@@ -353,12 +353,20 @@ void DocVatSummary(const QList<DocumentTextVat>& vat, bool absolute)
 {
     DocSeparator();
     DocLine(QStringLiteral("INCIDENCIAS             VALOR        IVA"));
-    Money base, tax;
+    // Printed in cents that add up to the document's printed total.
+    QList<Money> bases, taxes;
     for (const DocumentTextVat& r : vat) {
+        bases << r.incidencia;
+        taxes << r.ivaval;
+    }
+    SummaryCents(bases, taxes);
+    Money base, tax;
+    for (qsizetype i = 0; i < vat.size(); ++i) {
+        const DocumentTextVat& r = vat[i];
         DocLine(PadRight(PadLeft(QString::number(r.ivacod), 2) + QStringLiteral("% ") + r.descricao, 18) + u' ' +
-                PadLeft(amount(r.incidencia), 10) + u' ' + PadLeft(amount(r.ivaval), 10));
-        base += r.incidencia;
-        tax += r.ivaval;
+                PadLeft(amount(bases[i]), 10) + u' ' + PadLeft(amount(taxes[i]), 10));
+        base += bases[i];
+        tax += taxes[i];
     }
     DocLine(QString());
     if (absolute) {

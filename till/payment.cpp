@@ -72,7 +72,8 @@ QString LedAmountOrDashes(Money m)
 
 void CashTender::start(Money due)
 {
-    m_due = due;
+    // The customer is asked for the cents of the amount, and pays them exactly.
+    m_due = due.cents();
     m_entry.start();
 }
 
@@ -80,6 +81,8 @@ void CashTender::start(Money due)
 
 void SplitPayment::start(Money total)
 {
+    // The parts cover the cents of the total: a total stored with four decimals is paid to the cent.
+    total = total.cents();
     m_total = total;
     m_parts.fill(Money());
     m_entry.start();
@@ -213,6 +216,8 @@ bool TillPayments::record(const QString& kindBefore, LinePrices prices)
         return true;
     } catch (const DbError& e) {
         Ui::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message());
+    } catch (const MoneyError& e) {
+        Ui::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message());
     }
     // Nothing was written: the sale stays on the screen as the operator keyed it, as a ticket or cash sale.
     sale().CurrentDocType = kindBefore;
@@ -233,7 +238,7 @@ void TillPayments::settle(Settled how)
     const Settings& st = settings();
     const QString kind = s.CurrentDocType;
     m_till.stopLoginTimeout();
-    s.SaleTotal = how == Settled::CreditNotes ? s.TillTotal : s.TillTotal.rounded(2);
+    s.SaleTotal = how == Settled::CreditNotes ? s.TillTotal : s.TillTotal.cents();
     m_till.ttlcd().stop();
 
     // Per way of paying, in the order of Settled: the display's first line, the dialog and the payment code.
@@ -341,7 +346,7 @@ void TillPayments::onAccount()
     TillSale& s = sale();
     const QString kind = s.CurrentDocType;
     m_till.stopLoginTimeout();
-    s.SaleTotal = s.TillTotal.rounded(2);
+    s.SaleTotal = s.TillTotal.cents();
     if (!ask(PaymentHost::Dialog::CustomerList)) {
         m_till.RecalcTotals();
         return;

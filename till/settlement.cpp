@@ -70,7 +70,8 @@ void InvoiceSelection::removeAll() { move("FAdestTemp", "FAorigTemp", QVariant(Q
 Money InvoiceSelection::total() const
 {
     return Money::fromSql(
-        m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(deve), 0) FROM FAdestTemp WHERE sessao = ?"), {m_session}));
+        m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(ROUND(deve, 2)), 0) FROM FAdestTemp WHERE sessao = ?"),
+                    {m_session}));
 }
 
 void InvoiceSelection::close() { m_db.exec(QStringLiteral("DELETE FROM FAorigTemp WHERE sessao = ?"), {m_session}); }
@@ -182,6 +183,7 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
     // The number locks numdoc's row: settlements of several tills follow each other, so the second one to
     // settle an invoice finds it paid.
     c.number = nextDocumentNumber(db, QStringLiteral("RC"));
+    Money owedTotal;
     for (const QSqlRecord& r : chosen) {
         const int numero = r.value(0).toInt();
         const Money listed = Money::fromSql(r.value(1));
@@ -200,7 +202,9 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
         db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
                 {c.number, numero, money(listed), in.WorkDate});
         c.invoices << QPair<int, std::optional<Money>>(numero, listed);
-        c.total += listed;
+        // Each invoice is paid in its cents; the debt goes down by what the invoices owed.
+        c.total += listed.cents();
+        owedTotal += listed;
     }
 
     c.notes = ListedCreditNotes(db, in.SessionId);
@@ -228,7 +232,7 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
                     {c.number, tipo, money(valor), in.CashSessionId});
 
     db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) - ? WHERE codigo = ?"),
-            {money(c.total), in.DocCustomerCode});
+            {money(owedTotal), in.DocCustomerCode});
     t.commit();
     return c;
 }

@@ -36,7 +36,7 @@ public:
     void remove(int numero);
     void addAll();
     void removeAll();
-    // What the chosen invoices still owe.
+    // What paying the chosen invoices asks: the sum of the cents each one owes.
     Money total() const;
     // The dialog closes: the invoices not chosen go.
     void close();

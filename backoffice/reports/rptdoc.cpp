@@ -293,15 +293,22 @@ void TrptDOC::setSummary(const QList<DocumentWorkTables::VatRow>& rows, const To
         sb.addText(80, y, 34, 5, QString(), QStringLiteral("tot") + n).setAlignment(Qt::AlignRight);
         sb.setHeight(qMax(sb.height(), y + 7));
     }
+    // Printed in cents that add up, row by row and in the totals, to the document's printed total.
+    QList<Money> bases, vats;
+    for (const auto& r : rows) {
+        bases << r.incidencia;
+        vats << r.ivaval;
+    }
+    SummaryCents(bases, vats);
     Money base, vat;
     for (int i = 0; i < rows.size(); ++i) {
         const QString n = QString::number(i);
-        label(QStringLiteral("incid") + n).setText(euro(rows[i].incidencia));
+        label(QStringLiteral("incid") + n).setText(euro(bases[i]));
         label(QStringLiteral("iva") + n).setText(QString::number(rows[i].ivacod));
-        label(QStringLiteral("valiva") + n).setText(euro(rows[i].ivaval));
-        label(QStringLiteral("tot") + n).setText(euro(rows[i].total));
-        base += rows[i].incidencia;
-        vat += rows[i].ivaval;
+        label(QStringLiteral("valiva") + n).setText(euro(vats[i]));
+        label(QStringLiteral("tot") + n).setText(euro(bases[i] + vats[i]));
+        base += bases[i];
+        vat += vats[i];
     }
     label(QStringLiteral("iliquido")).setText(euro(base + t.discountTotal));
     label(QStringLiteral("descontos")).setText(euro(t.individualTotal));

@@ -3,6 +3,7 @@
 #include "backoffice/salelistings.h"
 #include "tests/backoffice/listingfixture.h"
 
+#include "app/dates.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/report/reportformat.h"
@@ -123,6 +124,40 @@ TEST_F(SaleListings, PaymentTotalsAndVatSummary)
     EXPECT_EQ(money(vat, 2, "total"), m("6.15"));
     EXPECT_EQ(money(vat, 2, "incidencia"), m("5"));
     EXPECT_EQ(money(vatSummary(db(), d, d, {QStringLiteral("NC")}), 2, "iva"), m("-1.15"));
+}
+
+// The listings print their VAT summaries in cents that add up: a total of 13,7240 at 23 % lists
+// 11,16 + 2,56 = 13,72, not 11,16 + 2,57.
+TEST_F(SaleListings, VatSummariesPrintCentsThatAddUp)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
+    const QDate d(2024, 3, 10);
+    document({.numero = 1, .data = d, .total = QStringLiteral("13.7240")});
+    line({.numero = 1, .data = d, .iva = 23, .total = QStringLiteral("13.7240")});
+    document({.numero = 2, .data = d, .total = QStringLiteral("2.2400")});
+    line({.numero = 2, .data = d, .iva = 6, .total = QStringLiteral("2.2400")});
+
+    const ReportRows vat = vatSummary(db(), d, d, SalesDocTypes);
+    ASSERT_EQ(vat.rowCount(), 2);
+    EXPECT_EQ(money(vat, 1, "incidencia"), m("11.16"));
+    EXPECT_EQ(money(vat, 1, "iva"), m("2.56"));
+    EXPECT_EQ(money(vat, 1, "total"), m("13.72"));
+    EXPECT_EQ(money(vat, 0, "incidencia") + money(vat, 0, "iva"), money(vat, 0, "total"));
+    EXPECT_EQ(money(vat, 0, "total") + money(vat, 1, "total"), m("15.96")); // the cents of 15,9640
+
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    printSalesTotals(salesTotals(db(), d, d), ShortDate(d), ShortDate(d));
+    QStringList lines;
+    for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
+        lines << QString::fromLatin1(l);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 23%       11,16      2,56     13,72"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 6%         2,11      0,13      2,24")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TOTAL:         13,27      2,69     15,96")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("     TOTAIS ACUMULADOS:           15,96")));
 }
 
 TEST_F(SaleListings, ConsumptionAccountsAndDocuments)
@@ -294,6 +329,20 @@ TEST(SaleTickets, TotalsAndDetailInFortyColumns)
     EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 23%       80,00     18,40     98,40")));
     EXPECT_TRUE(lines.contains(QStringLiteral("TOTAL:         80,00     18,40     98,40")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Loja da Praca")));
+    for (const QString& l : lines)
+        EXPECT_LE(l.size(), 40) << l.toStdString();
+
+    // An amount wider than its column is never cut: the rate's amounts go on a line of their own.
+    t.days = {DayTotals{QDate(2024, 3, 10), m("1234567.91"), Money(), Money(), Money(), m("1234567.91")}};
+    t.rates = {RateTotals{23, QStringLiteral("TAXA 23%"), m("1234567.91"), m("1003713.748"), m("230854.162")}};
+    printSalesTotals(t, QStringLiteral("10/03/2024"), QStringLiteral("10/03/2024"));
+    lines.clear();
+    for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
+        lines << QString::fromLatin1(l);
+    const qsizetype rate = lines.indexOf(QStringLiteral("TAXA 23%"));
+    ASSERT_GE(rate, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(rate + 1), QStringLiteral("        1003713,75  230854,16 1234567,91"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("          TOTAL DO DIA:      1234567,91")));
     for (const QString& l : lines)
         EXPECT_LE(l.size(), 40) << l.toStdString();
 
