@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/globals.h"
+#include "app/inifile.h"
 #include "app/settings.h"
 #include "app/ui.h"
 
@@ -25,7 +26,11 @@ void Tdm::openMain(const QString& udlPath)
     cn = Db::openDataLink(udlPath, MainConnection, settings().WaitTime);
 }
 
-void Tdm::openInvoicing(const QString& udlPath) { cnfact = Db::openDataLink(udlPath, InvoicingConnection); }
+void Tdm::openInvoicing(const QString& udlPath)
+{
+    // The file is found whatever the case of its name, the way the start-up looks for it.
+    cnfact = Db::openDataLink(FindFileIgnoringCase(udlPath), InvoicingConnection);
+}
 
 bool Tdm::UpgradeProductSchema()
 {

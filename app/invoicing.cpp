@@ -1,8 +1,11 @@
 #include "app/invoicing.h"
 
 #include "app/dm.h"
+#include "app/inifile.h"
 #include "app/settings.h"
 #include "app/ui.h"
+
+QString invoicingLinkFile() { return FindFileIgnoringCase(QStringLiteral("Fanvo.UDL")); }
 
 Db invoicingDb()
 {
@@ -13,7 +16,7 @@ Db invoicingDb()
         dm->openInvoicing();
         return dm->cnfact;
     }
-    return Db::openDataLink(QStringLiteral("Fanvo.UDL"), Tdm::InvoicingConnection);
+    return Db::openDataLink(invoicingLinkFile(), Tdm::InvoicingConnection);
 }
 
 void mirrorWrite(const Db& fact, const InvoicingMirror& m, int originalCode, const QVariantMap& values)

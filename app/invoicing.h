@@ -12,7 +12,10 @@
 // The invoicing database ("Ligação à facturação"): master-data changes are written there too, after the
 // shop's own commit, so both programs keep the same codes.
 
-// The connection cnfact, opened from "Fanvo.UDL" in the current folder when it is not open yet; throws DbError.
+// "Fanvo.UDL" in the current folder, found whatever the case of its name ("Fanvo.udl" is as good).
+QString invoicingLinkFile();
+
+// The connection cnfact, opened from that file when it is not open yet; throws DbError.
 Db invoicingDb();
 
 // How one local table is written to its invoicing table: the rows are keyed by `codigo`.

@@ -26,6 +26,16 @@ Message fromRecord(const QSqlRecord& r)
     return m;
 }
 
+// A call the server left unanswered was cancelled by it; anything else it refused is passed on.
+Failure serverFailure(const DbError& e, int timeoutSeconds)
+{
+    if (e.kind() == DbError::Kind::Timeout || e.kind() == DbError::Kind::LockTimeout)
+        return Failure(Failure::Kind::Timeout, QStringLiteral("O centro de mensagens não respondeu em %1 s e o pedido "
+                                                              "foi cancelado... verifique a ligação à internet.")
+                                                   .arg(timeoutSeconds));
+    return Failure(Failure::Kind::Server, e.message());
+}
+
 // Closes the server's connection whatever happens.
 struct Closer
 {
@@ -49,7 +59,7 @@ Config readConfig(const QString& folder)
 Db Client::connect() const
 {
     try {
-        return Db::openDataLink(m_config.dataLink, kConnection);
+        return Db::openDataLink(m_config.dataLink, kConnection, m_config.timeoutSeconds);
     } catch (const DbError& e) {
         Db::remove(kConnection);
         throw Failure(Failure::Kind::Connect, e.message());
@@ -76,7 +86,7 @@ int Client::save(Message m, bool adding)
         } catch (const Failure&) {
             throw;
         } catch (const DbError& e) {
-            throw Failure(Failure::Kind::Server, e.message());
+            throw serverFailure(e, m_config.timeoutSeconds);
         }
     }
     storeLocally({m}, false, m.codigo);
@@ -91,7 +101,7 @@ void Client::remove(int codigo)
         try {
             server.query(QStringLiteral("SELECT deletemessage(?, ?)"), {m_config.account, codigo});
         } catch (const DbError& e) {
-            throw Failure(Failure::Kind::Server, e.message());
+            throw serverFailure(e, m_config.timeoutSeconds);
         }
     }
     m_local.exec(QStringLiteral("DELETE FROM mensagens WHERE codigo = ?"), {codigo});
@@ -109,7 +119,7 @@ QList<Message> Client::refresh()
                                                    {QString::number(m_config.account)}))
                 fetched.append(fromRecord(r));
         } catch (const DbError& e) {
-            throw Failure(Failure::Kind::Server, e.message());
+            throw serverFailure(e, m_config.timeoutSeconds);
         }
     }
     storeLocally(fetched, true);

@@ -28,14 +28,16 @@ struct Config
     QString dataLink = QStringLiteral("Mensagens.UDL"); // "Servidor"
     int account = 0;                                     // "Conta"
     bool iconView = true;                                // "Vista": ICON or LISTA
+    int timeoutSeconds = 10; // how long each call may wait for the server, as long as opening the connection
 };
 Config readConfig(const QString& folder = QString());
 
-// Why an exchange failed: the connection could not be made, or the server refused a call.
+// Why an exchange failed: the connection could not be made, the server refused a call, or it did not answer
+// within the time-out (the message then is the whole explanation).
 class Failure : public DbError
 {
 public:
-    enum class Kind { Connect, Server };
+    enum class Kind { Connect, Server, Timeout };
     Failure(Kind kind, const QString& message) : DbError(message), m_kind(kind) {}
     Kind kind() const { return m_kind; }
 

@@ -1,183 +1,339 @@
 #include "backoffice/invoicingimport.h"
 
+#include "app/copyin.h"
 #include "app/money.h"
 #include "app/startup.h"
 
 #include <QDate>
+#include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <limits>
 
 namespace InvoicingImport {
 
 namespace {
-int whole(const QVariant& v)
+
+constexpr int FetchRows = 2000;
+
+[[noreturn]] void refuse(const QString& reason)
 {
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? 1 : 0;
-    return int(Money::fromSql(v).units());
+    throw DbError(DbError::Kind::ValueRefused, reason, QString());
 }
 
-QVariant dateOf(const QVariant& v)
+// One source table read through a cursor, a batch at a time, so that no table is ever held whole. Only the
+// named columns are read; a source without one of them is refused before anything is written.
+class Source
 {
-    return v.isNull() ? QVariant() : QVariant(v.toDateTime().date());
+public:
+    Source(const Db& fact, const QString& table, const QStringList& columns) : m_fact(fact), m_table(table)
+    {
+        const QSqlRecord present = fact.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(table)).record();
+        for (const QString& c : columns)
+            if (present.indexOf(c) < 0)
+                refuse(QStringLiteral("A tabela \"%1\" da facturação não tem a coluna \"%2\".").arg(table, c));
+        m_columns = columns;
+        m_total = fact.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+        fact.exec(QStringLiteral("DECLARE sync_source NO SCROLL CURSOR FOR SELECT %1 FROM %2")
+                      .arg(columns.join(QStringLiteral(", ")), table));
+    }
+    ~Source()
+    {
+        if (m_fact.inTransaction()) {
+            try {
+                m_fact.exec(QStringLiteral("CLOSE sync_source"));
+            } catch (const DbError&) {
+                // The transaction has failed already; its end closes the cursor.
+            }
+        }
+    }
+
+    bool next()
+    {
+        if (m_batch.next()) {
+            ++m_read;
+            return true;
+        }
+        if (m_last)
+            return false;
+        m_batch = m_fact.query(QStringLiteral("FETCH %1 FROM sync_source").arg(FetchRows));
+        m_last = m_batch.size() < FetchRows;
+        return next();
+    }
+    bool atBatchEnd() const { return m_read % FetchRows == 0; }
+    double done() const { return m_total > 0 ? double(m_read) / double(m_total) : 1.0; }
+
+    QVariant operator[](const char* column) const { return m_batch.value(indexOf(column)); }
+
+    // The value of a column as an amount this program holds; a larger one is refused.
+    Money amount(const char* column) const
+    {
+        const std::optional<Money> m = exact((*this)[column]);
+        if (!m)
+            refuseValue(column, QString());
+        return *m;
+    }
+    QVariant amountOrNull(const char* column) const
+    {
+        return (*this)[column].isNull() ? QVariant() : QVariant(amount(column).toSql());
+    }
+    // Cut to a whole number (rates, flags).
+    int whole(const char* column) const
+    {
+        const std::int64_t units = amount(column).units();
+        if (units > std::numeric_limits<int>::max() || units < std::numeric_limits<int>::min())
+            refuseValue(column, QString());
+        return int(units);
+    }
+    // A sale price, with the VAT added unless it is included.
+    QVariant price(const char* column, int vat, bool includesVat) const
+    {
+        if ((*this)[column].isNull())
+            return {};
+        const Money p = amount(column);
+        if (includesVat)
+            return p.toSql();
+        const __int128 scaled = __int128(p.raw()) * (100 + vat);
+        if (scaled / 100 >= std::numeric_limits<std::int64_t>::max() ||
+            scaled / 100 <= std::numeric_limits<std::int64_t>::min())
+            refuseValue(column, QStringLiteral("com o IVA "));
+        return Money::mulDiv(p, Money::fromUnits(100 + vat), Money::fromUnits(100)).toSql();
+    }
+    QVariant date(const char* column) const
+    {
+        const QVariant v = (*this)[column];
+        return v.isNull() ? QVariant() : QVariant(v.toDateTime().date());
+    }
+    QVariant first4(const char* column) const
+    {
+        const QVariant v = (*this)[column];
+        return v.isNull() ? QVariant() : QVariant(v.toString().left(4));
+    }
+
+private:
+    int indexOf(const char* column) const { return int(m_columns.indexOf(QLatin1String(column))); }
+
+    static std::optional<Money> exact(const QVariant& v)
+    {
+        if (v.isNull() || !v.isValid())
+            return Money();
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            return Money::fromUnits(v.toBool() ? 1 : 0);
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::LongLong: {
+            const qlonglong n = v.toLongLong();
+            if (n > std::numeric_limits<std::int64_t>::max() / Money::Scale ||
+                n < std::numeric_limits<std::int64_t>::min() / Money::Scale)
+                return std::nullopt;
+            return Money::fromUnits(n);
+        }
+        default:
+            return Money::parse(v.toString());
+        }
+    }
+
+    [[noreturn]] void refuseValue(const char* column, const QString& how) const
+    {
+        refuse(QStringLiteral("A facturação tem em \"%1\", código %2, coluna \"%3\", o valor %4, que %5este programa "
+                              "não consegue guardar.")
+                   .arg(m_table, (*this)["codigo"].toString(), QLatin1String(column), (*this)[column].toString(), how));
+    }
+
+    Db m_fact;
+    QString m_table;
+    QStringList m_columns;
+    QSqlQuery m_batch;
+    bool m_last = false;
+    qint64 m_total = 0;
+    qint64 m_read = 0;
+};
+
+QStringList words(const char* list) { return QString::fromLatin1(list).split(u' '); }
+
+// Streams the mapped source rows of one table into `target` by COPY; `step` is the progress before it.
+void copy(const Db& local, const Db& fact, const QString& table, const QStringList& sourceColumns,
+          const QString& target, const QStringList& targetColumns, const std::function<QVariantList(const Source&)>& map,
+          const Progress& progress, int step)
+{
+    Source source(fact, table, sourceColumns);
+    CopyIn in(local, target, targetColumns);
+    while (source.next()) {
+        in.row(map(source));
+        if (progress && source.atBatchEnd())
+            progress(step + source.done());
+    }
+    in.finish();
 }
 
-QVariant first4(const QVariant& v)
+// A staging table of the target's shape, gone at the end of the transaction.
+QString staging(const Db& local, const QString& table)
 {
-    return v.isNull() ? QVariant() : QVariant(v.toString().left(4));
+    const QString name = QStringLiteral("sync_") + table;
+    local.exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2) ON COMMIT DROP").arg(name, table));
+    return name;
 }
 
-QVariant price(const QVariant& v, int vat, bool includesVat)
+// Inserts the staged rows or updates the rows of the same codes; the columns in `kept` keep an existing row's
+// value. With `exactly`, codes the staging table does not have are deleted.
+void merge(const Db& local, const QString& table, const QString& staged, const QStringList& columns,
+           const QStringList& kept, bool exactly)
 {
-    if (v.isNull())
-        return {};
-    const Money p = Money::fromSql(v);
-    return (includesVat ? p : Money::mulDiv(p, Money::fromUnits(100 + vat), Money::fromUnits(100))).toVariant();
+    if (exactly)
+        local.exec(QStringLiteral("DELETE FROM %1 t WHERE NOT EXISTS (SELECT 1 FROM %2 s WHERE s.codigo = t.codigo)")
+                       .arg(table, staged));
+    QStringList sets;
+    for (const QString& c : columns)
+        if (c != QLatin1String("codigo") && !kept.contains(c))
+            sets << QStringLiteral("%1 = EXCLUDED.%1").arg(c);
+    const QString list = columns.join(QStringLiteral(", "));
+    local.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ON CONFLICT (codigo) DO UPDATE SET %4")
+                   .arg(table, list, staged, sets.join(QStringLiteral(", "))));
 }
 
-QVariant money(const QVariant& v)
-{
-    return v.isNull() ? QVariant() : Money::fromSql(v).toVariant();
-}
-
-QString marks(int n)
-{
-    return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
-}
-
-// Copies the source rows through `map` into `table` (emptied first).
-void replace(const Db& local, const Db& fact, const QString& table, const QStringList& columns,
-             const std::function<QVariantList(const QSqlRecord&)>& map)
-{
-    local.exec(QStringLiteral("DELETE FROM %1").arg(table));
-    const QString insert =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(", "), marks(columns.size()));
-    for (const QSqlRecord& r : fact.rows(QStringLiteral("SELECT * FROM %1").arg(table)))
-        local.exec(insert, map(r));
-}
 } // namespace
 
-void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const std::function<void()>& step)
+void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress)
 {
-    auto advance = [&] {
-        if (step)
-            step();
+    auto advance = [&](double step) {
+        if (progress)
+            progress(step);
     };
-    auto f = [](const QSqlRecord& r, const char* name) { return r.value(QString::fromLatin1(name)); };
 
+    // One consistent picture of the invoicing database, read only.
+    Transaction read(fact);
+    fact.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
     Transaction tr(local);
-    advance();
-    replace(local, fact, QStringLiteral("familias"), {QStringLiteral("codigo"), QStringLiteral("descricao")},
-            [&](const QSqlRecord& r) { return QVariantList{f(r, "codigo"), f(r, "descricao")}; });
-    advance();
-    replace(local, fact, QStringLiteral("subfamilias"),
-            {QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("familia")},
-            [&](const QSqlRecord& r) { return QVariantList{f(r, "codigo"), f(r, "descricao"), f(r, "familia")}; });
-    advance();
-    // A rate is known by its percentage here: code and factor are the same whole number.
-    replace(local, fact, QStringLiteral("iva"),
-            {QStringLiteral("codigo"), QStringLiteral("factor"), QStringLiteral("descricao")},
-            [&](const QSqlRecord& r) {
-                const int factor = whole(f(r, "factor"));
-                return QVariantList{factor, factor, f(r, "descricao")};
-            });
-    advance();
-    replace(local, fact, QStringLiteral("unidades"), {QStringLiteral("codigo"), QStringLiteral("descricao")},
-            [&](const QSqlRecord& r) { return QVariantList{f(r, "codigo"), f(r, "descricao")}; });
-    advance();
-    replace(local, fact, QStringLiteral("existencias"),
-            {QStringLiteral("codigo"), QStringLiteral("stkmin"), QStringLiteral("stkmax"), QStringLiteral("existencia")},
-            [&](const QSqlRecord& r) {
-                return QVariantList{f(r, "codigo"), money(f(r, "stkmin")), money(f(r, "stkmax")),
-                                    Money::fromSql(f(r, "existencia")).toVariant()}; // a balance is never NULL
-            });
-    advance();
+    advance(1);
 
-    local.exec(QStringLiteral("CREATE TEMP TABLE sync_fornecedores ON COMMIT DROP AS "
-                              "SELECT codigo, codpostal1 FROM fornecedores"));
-    replace(local, fact, QStringLiteral("fornecedores"),
-            QStringLiteral("codigo nome morada codpostal codpostal1 localidade telefone fax telemovel email web "
-                           "datacriacao contribuinte ivaincluido obs")
-                .split(u' '),
-            [&](const QSqlRecord& r) {
-                return QVariantList{f(r, "codigo"),      f(r, "designacao"),   f(r, "morada"),
-                                    first4(f(r, "codpostal")), QString(),      f(r, "localidade"),
-                                    f(r, "telefone1"),   f(r, "fax"),          f(r, "telemovel"),
-                                    f(r, "email"),       f(r, "web"),          dateOf(f(r, "datacriacao")),
-                                    f(r, "contribuinte"), whole(f(r, "ivaincluido")), f(r, "obs")};
-            });
-    local.exec(QStringLiteral("UPDATE fornecedores SET codpostal1 = o.codpostal1 FROM sync_fornecedores o "
-                              "WHERE fornecedores.codigo = o.codigo"));
-    advance();
+    // Tables the invoicing program alone fills: emptied, then copied.
+    struct Plain
+    {
+        const char* table;
+        const char* source;
+        const char* target;
+        std::function<QVariantList(const Source&)> map;
+    };
+    const Plain plain[] = {
+        {"familias", "codigo descricao", "codigo descricao",
+         [](const Source& r) { return QVariantList{r["codigo"], r["descricao"]}; }},
+        {"subfamilias", "codigo descricao familia", "codigo descricao familia",
+         [](const Source& r) { return QVariantList{r["codigo"], r["descricao"], r["familia"]}; }},
+        // A rate is known by its percentage here: code and factor are the same whole number.
+        {"iva", "codigo factor descricao", "codigo factor descricao",
+         [](const Source& r) {
+             const int factor = r.whole("factor");
+             return QVariantList{factor, factor, r["descricao"]};
+         }},
+        {"unidades", "codigo descricao", "codigo descricao",
+         [](const Source& r) { return QVariantList{r["codigo"], r["descricao"]}; }},
+        // The stock writers move balances by relative updates: a balance the source lacks starts at 0.
+        {"existencias", "codigo stkmin stkmax existencia", "codigo stkmin stkmax existencia",
+         [](const Source& r) {
+             return QVariantList{r["codigo"], r.amountOrNull("stkmin"), r.amountOrNull("stkmax"),
+                                 r.amount("existencia").toSql()};
+         }},
+    };
+    int step = 1;
+    for (const Plain& p : plain) {
+        const QString table = QString::fromLatin1(p.table);
+        local.exec(QStringLiteral("DELETE FROM %1").arg(table));
+        copy(local, fact, table, words(p.source), table, words(p.target), p.map, progress, step);
+        advance(++step);
+    }
 
-    QStringList kept{QStringLiteral("tamcor"), QStringLiteral("edicoes"), QStringLiteral("precovariavel"),
-                     QStringLiteral("top"), QStringLiteral("balanca")};
+    // Suppliers: the second postcode part is the shop's own.
+    const QStringList supplierColumns = words("codigo nome morada codpostal codpostal1 localidade telefone fax "
+                                              "telemovel email web datacriacao contribuinte ivaincluido obs");
+    const QString suppliers = staging(local, QStringLiteral("fornecedores"));
+    copy(local, fact, QStringLiteral("fornecedores"),
+         words("codigo designacao morada codpostal localidade telefone1 fax telemovel email web datacriacao "
+               "contribuinte ivaincluido obs"),
+         suppliers, supplierColumns,
+         [](const Source& r) {
+             return QVariantList{r["codigo"],      r["designacao"], r["morada"],         r.first4("codpostal"),
+                                 QString(),        r["localidade"], r["telefone1"],      r["fax"],
+                                 r["telemovel"],   r["email"],      r["web"],            r.date("datacriacao"),
+                                 r["contribuinte"], r.whole("ivaincluido"), r["obs"]};
+         },
+         progress, step);
+    merge(local, QStringLiteral("fornecedores"), suppliers, supplierColumns, {QStringLiteral("codpostal1")}, true);
+    advance(++step);
+
+    // Products: the columns the invoicing program does not have stay as the shop set them.
+    QStringList kept = words("tamcor edicoes precovariavel top balanca");
     for (const char* c : {"promocao", "inicioprom", "fimprom", "percentprom"})
         if (local.tableHasColumn(QStringLiteral("produtos"), QString::fromLatin1(c)))
             kept << QString::fromLatin1(c);
-    local.exec(QStringLiteral("CREATE TEMP TABLE sync_produtos ON COMMIT DROP AS SELECT codigo, %1 FROM produtos")
-                   .arg(kept.join(", ")));
-    replace(local, fact, QStringLiteral("produtos"),
-            QStringLiteral("codigo descricao familia subfamilia unidade iva fornecedor foto precocompra precovenda "
-                           "dataultcompra ultprecocompra datacriacao obs retalho composto ultprecovenda top ivacompra "
-                           "codbarras devolucao datadevolucao referencia balanca precovenda2 precovenda3")
-                .split(u' '),
-            [&](const QSqlRecord& r) {
-                const int vat = whole(f(r, "ivavenda"));
-                const QVariant returned = dateOf(f(r, "devolucao"));
-                return QVariantList{f(r, "codigo"),
-                                    f(r, "descricao"),
-                                    f(r, "familia"),
-                                    f(r, "subfamilia"),
-                                    f(r, "unidade"),
-                                    vat,
-                                    f(r, "fornecedor"),
-                                    f(r, "foto"),
-                                    money(f(r, "precocompra")),
-                                    price(f(r, "precovenda1"), vat, pricesIncludeVat),
-                                    dateOf(f(r, "dataultcompra")),
-                                    money(f(r, "ultprecocompra")),
-                                    dateOf(f(r, "datacriacao")),
-                                    f(r, "obs"),
-                                    whole(f(r, "retalho")),
-                                    0,
-                                    0,
-                                    0,
-                                    whole(f(r, "ivacompra")),
-                                    f(r, "codbarras"),
-                                    returned.isNull() ? 0 : 1,
-                                    returned,
-                                    f(r, "referencia"),
-                                    whole(f(r, "balanca")),
-                                    price(f(r, "precovenda2"), vat, pricesIncludeVat),
-                                    price(f(r, "precovenda3"), vat, pricesIncludeVat)};
-            });
-    QStringList sets;
-    for (const QString& c : kept)
-        sets << QStringLiteral("%1 = o.%1").arg(c);
-    local.exec(QStringLiteral("UPDATE produtos SET %1 FROM sync_produtos o WHERE produtos.codigo = o.codigo")
-                   .arg(sets.join(", ")));
-    advance();
+    const QStringList productColumns =
+        words("codigo descricao familia subfamilia unidade iva fornecedor foto precocompra precovenda dataultcompra "
+              "ultprecocompra datacriacao obs retalho composto ultprecovenda top ivacompra codbarras devolucao "
+              "datadevolucao referencia balanca precovenda2 precovenda3");
+    const QString products = staging(local, QStringLiteral("produtos"));
+    copy(local, fact, QStringLiteral("produtos"),
+         words("codigo descricao familia subfamilia unidade ivavenda fornecedor foto precocompra precovenda1 "
+               "dataultcompra ultprecocompra datacriacao obs retalho ivacompra codbarras devolucao referencia "
+               "balanca precovenda2 precovenda3"),
+         products, productColumns,
+         [&](const Source& r) {
+             const int vat = r.whole("ivavenda");
+             const QVariant returned = r.date("devolucao");
+             return QVariantList{r["codigo"],
+                                 r["descricao"],
+                                 r["familia"],
+                                 r["subfamilia"],
+                                 r["unidade"],
+                                 vat,
+                                 r["fornecedor"],
+                                 r["foto"],
+                                 r.amountOrNull("precocompra"),
+                                 r.price("precovenda1", vat, pricesIncludeVat),
+                                 r.date("dataultcompra"),
+                                 r.amountOrNull("ultprecocompra"),
+                                 r.date("datacriacao"),
+                                 r["obs"],
+                                 r.whole("retalho"),
+                                 0,
+                                 0,
+                                 0,
+                                 r.whole("ivacompra"),
+                                 r["codbarras"],
+                                 returned.isNull() ? 0 : 1,
+                                 returned,
+                                 r["referencia"],
+                                 r.whole("balanca"),
+                                 r.price("precovenda2", vat, pricesIncludeVat),
+                                 r.price("precovenda3", vat, pricesIncludeVat)};
+         },
+         progress, step);
+    merge(local, QStringLiteral("produtos"), products, productColumns, kept, true);
+    advance(++step);
 
-    for (const QSqlRecord& r : fact.rows(QStringLiteral("SELECT * FROM Clientes")))
-        local.exec(QStringLiteral(
-                       "INSERT INTO clientes (codigo, nome, morada, codpostal, localidade, telefone, fax, telemovel, "
-                       "email, web, obs, datacriacao, valormov, valordivida, contribuinte) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (codigo) DO UPDATE SET "
-                       "nome = EXCLUDED.nome, morada = EXCLUDED.morada, codpostal = EXCLUDED.codpostal, "
-                       "localidade = EXCLUDED.localidade, telefone = EXCLUDED.telefone, fax = EXCLUDED.fax, "
-                       "telemovel = EXCLUDED.telemovel, email = EXCLUDED.email, web = EXCLUDED.web, "
-                       "obs = EXCLUDED.obs, datacriacao = EXCLUDED.datacriacao, valormov = EXCLUDED.valormov, "
-                       "valordivida = EXCLUDED.valordivida, contribuinte = EXCLUDED.contribuinte"),
-                   {f(r, "codigo"), f(r, "nome"), f(r, "morada"), first4(f(r, "codpostal")), f(r, "localidade"),
-                    f(r, "telefone1"), f(r, "fax"), f(r, "telemovel"), f(r, "email"), f(r, "web"),
-                    f(r, "obs").toString().left(50), dateOf(f(r, "datacriacao")), money(f(r, "valormov")),
-                    money(f(r, "valordivida")), f(r, "contribuinte")});
+    // Customers are added or updated, never removed. Their balances are this shop's own once they are here:
+    // the sales and payments recorded here move them and never reach the invoicing program, so only a
+    // customer new to the shop takes the invoicing program's balances.
+    const QStringList customerColumns = words("codigo nome morada codpostal localidade telefone fax telemovel email "
+                                              "web obs datacriacao valormov valordivida contribuinte");
+    const QString customers = staging(local, QStringLiteral("clientes"));
+    copy(local, fact, QStringLiteral("Clientes"),
+         words("codigo nome morada codpostal localidade telefone1 fax telemovel email web obs datacriacao valormov "
+               "valordivida contribuinte"),
+         customers, customerColumns,
+         [](const Source& r) {
+             return QVariantList{r["codigo"],    r["nome"],      r["morada"], r.first4("codpostal"),
+                                 r["localidade"], r["telefone1"], r["fax"],    r["telemovel"],
+                                 r["email"],     r["web"],       r["obs"].toString().left(50),
+                                 r.date("datacriacao"), r.amountOrNull("valormov"), r.amountOrNull("valordivida"),
+                                 r["contribuinte"]};
+         },
+         progress, step);
+    merge(local, QStringLiteral("clientes"), customers, customerColumns, words("valormov valordivida"), false);
 
     InsertPlaceholderRows(local);
     tr.commit();
-    advance();
+    read.commit();
+    advance(Steps);
 }
 
 } // namespace InvoicingImport

@@ -18,11 +18,16 @@ inline const QString ConnectionMessage = QStringLiteral(
     "está configurado.\nA aplicação irá continuar mas com a ligação desactivada, o que pode provocar inexactidão "
     "dos preços, produtos e stocks");
 
+// How far the import is, in steps of 0 to Steps (fractions within a long table).
+using Progress = std::function<void(double step)>;
+
 // Replaces families, sub-families, VAT rates, units, stock balances, suppliers and products by the invoicing
-// rows and adds or updates the customers, in one transaction on `local`: on any error nothing is replaced
-// (DbError). Kept for rows that already exist: the products' columns the invoicing program does not have
-// (sizes and colours, editions, variable price, promotion, best-seller, scale) and the suppliers' second
-// postcode part. The placeholder rows of code 0 are there afterwards. `step` is called after each table.
-void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const std::function<void()>& step = {});
+// rows and adds or updates the customers, in one transaction on `local`, reading one consistent picture of
+// `fact`; the rows stream through, no table is held whole. On any error nothing is replaced (DbError): also
+// when the source lacks a column the import reads, or holds a number this program cannot (ValueRefused, with
+// the reason). Kept for rows that already exist: the products' columns the invoicing program does not have
+// (sizes and colours, editions, variable price, promotion, best-seller, scale), the suppliers' second
+// postcode part and the customers' balances. The placeholder rows of code 0 are there afterwards.
+void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress = {});
 
 } // namespace InvoicingImport

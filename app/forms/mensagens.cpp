@@ -65,6 +65,8 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 QString SupportFailureText(const Failure& f, const QString& connectText, const QString& serverText)
 {
+    if (f.kind() == Failure::Kind::Timeout)
+        return f.message();
     return (f.kind() == Failure::Kind::Connect ? connectText : serverText) + QStringLiteral("\n\n") + f.message();
 }
 

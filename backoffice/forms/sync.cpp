@@ -1,7 +1,6 @@
 #include "backoffice/forms/sync.h"
 
 #include "app/dm.h"
-#include "app/inifile.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
 #include "app/ui.h"
@@ -20,7 +19,7 @@ Tsync::Tsync(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Di
     auto* top = new QVBoxLayout(this);
     top->addWidget(new QLabel(QStringLiteral("Aguarde por favor... sincronização da base de dados em curso."), this));
     progress = new QProgressBar(this);
-    progress->setRange(0, InvoicingImport::Steps);
+    progress->setRange(0, InvoicingImport::Steps * 100);
     progress->setValue(0);
     top->addWidget(progress);
     setFixedWidth(420);
@@ -39,7 +38,7 @@ void Tsync::showEvent(QShowEvent* e)
 void Tsync::ttTimer()
 {
     QString failure;
-    if (!QFileInfo::exists(FindFileIgnoringCase(QStringLiteral("Fanvo.udl")))) {
+    if (!QFileInfo::exists(invoicingLinkFile())) {
         failure = InvoicingImport::MissingLinkMessage;
     } else {
         Db fact;
@@ -50,8 +49,8 @@ void Tsync::ttTimer()
         }
         if (failure.isEmpty()) {
             try {
-                InvoicingImport::Run(Db(Tdm::MainConnection), fact, settings().InvoicingVatIncluded, [this] {
-                    progress->setValue(progress->value() + 1);
+                InvoicingImport::Run(Db(Tdm::MainConnection), fact, settings().InvoicingVatIncluded, [this](double step) {
+                    progress->setValue(qRound(step * 100));
                     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 });
             } catch (const DbError& e) {

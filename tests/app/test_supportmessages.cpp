@@ -3,6 +3,7 @@
 #include "tests/support/testdb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -44,7 +45,7 @@ protected:
         m_config.dataLink = m_dir.filePath(QStringLiteral("Mensagens.UDL"));
         m_config.account = 77;
         DataLink::write(m_config.dataLink,
-                        DataLink::postgresInitString(QStringLiteral("postgres"), s_serverDb, TestDb::server()->host));
+                        DataLink::postgresInitString(QStringLiteral("postgres"), s_serverDb, TestDb::dataSource()));
     }
     void TearDown() override { Db::remove(QStringLiteral("msgcheck")); }
 
@@ -134,6 +135,70 @@ TEST_F(SupportMessagesTest, FailuresChangeNothingLocally)
     }
     m_server.exec(QStringLiteral("ALTER FUNCTION getmessages_off(VARCHAR) RENAME TO getmessages"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM mensagens")).toString(), QStringLiteral("guardada"));
+}
+
+// A server that stalls after the connection opened: each call gives up after the configured time with our
+// own sentence, and nothing changes locally.
+TEST_F(SupportMessagesTest, AStalledServerIsGivenUpOnInTime)
+{
+    db().exec(QStringLiteral("INSERT INTO mensagens (codigo, descricao) VALUES (1, 'guardada')"));
+    m_config.timeoutSeconds = 1;
+    Client c(db(), m_config);
+
+    struct Stall
+    {
+        const char* what;
+        std::function<void()> start, stop;
+        std::function<void(Client&)> call;
+    };
+    // A lock held by another connection stalls every call that touches the table.
+    Db holder = TestDb::open(s_serverDb, QStringLiteral("msghold"));
+    const Stall stalls[] = {
+        {"sleeping fetch",
+         [&] {
+             m_server.exec(QStringLiteral("ALTER FUNCTION getmessages(VARCHAR) RENAME TO getmessages_off"));
+             m_server.exec(QStringLiteral(
+                 "CREATE FUNCTION getmessages(p VARCHAR) RETURNS SETOF msg_mensagens LANGUAGE sql AS "
+                 "$$ SELECT pg_sleep(30); SELECT * FROM msg_mensagens $$"));
+         },
+         [&] {
+             m_server.exec(QStringLiteral("DROP FUNCTION getmessages(VARCHAR)"));
+             m_server.exec(QStringLiteral("ALTER FUNCTION getmessages_off(VARCHAR) RENAME TO getmessages"));
+         },
+         [](Client& cl) { cl.refresh(); }},
+        {"locked save",
+         [&] {
+             holder.begin();
+             holder.exec(QStringLiteral("LOCK TABLE msg_mensagens IN ACCESS EXCLUSIVE MODE"));
+         },
+         [&] { holder.rollback(); }, [&](Client& cl) { cl.save(message("Nova"), true); }},
+        {"locked remove",
+         [&] {
+             holder.begin();
+             holder.exec(QStringLiteral("LOCK TABLE msg_mensagens IN ACCESS EXCLUSIVE MODE"));
+         },
+         [&] { holder.rollback(); }, [](Client& cl) { cl.remove(1); }},
+    };
+    for (const Stall& s : stalls) {
+        SCOPED_TRACE(s.what);
+        s.start();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            s.call(c);
+            ADD_FAILURE() << "no failure reported";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), Failure::Kind::Timeout);
+            EXPECT_EQ(f.message(), QStringLiteral("O centro de mensagens não respondeu em 1 s e o pedido foi "
+                                                  "cancelado... verifique a ligação à internet."));
+        }
+        EXPECT_LT(clock.elapsed(), 8000);
+        s.stop();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(descricao, ',') FROM mensagens")).toString(),
+                  QStringLiteral("guardada"));
+    }
+    Db::remove(QStringLiteral("msghold"));
+    EXPECT_TRUE(serverRows().isEmpty());
 }
 
 } // namespace

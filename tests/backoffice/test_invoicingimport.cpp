@@ -1,9 +1,15 @@
+#include "app/datalink.h"
+#include "app/invoicing.h"
 #include "app/money.h"
 #include "backoffice/invoicingimport.h"
 #include "tests/support/testdb.h"
 
 #include <QDate>
+#include <QDir>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,9 +69,11 @@ protected:
 
 TEST_F(InvoicingImportTest, ReplacesTheMasterDataAndKeepsTheShopsOwnColumns)
 {
-    int steps = 0;
-    InvoicingImport::Run(db(), fact(), false, [&] { ++steps; });
-    EXPECT_EQ(steps, InvoicingImport::Steps);
+    QList<double> steps;
+    InvoicingImport::Run(db(), fact(), false, [&](double step) { steps << step; });
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(steps.last(), InvoicingImport::Steps);
 
     EXPECT_EQ(one("SELECT string_agg(codigo || ':' || factor || ':' || descricao, ',' ORDER BY codigo) FROM iva"),
               "13:13:Intermédia,23:23:Normal");
@@ -99,7 +107,7 @@ TEST_F(InvoicingImportTest, ReplacesTheMasterDataAndKeepsTheShopsOwnColumns)
 
     EXPECT_EQ(one("SELECT string_agg(concat_ws(':', codigo, nome, coalesce(codpostal, ''), codpostal1, "
                   "valordivida::numeric(9,2), coalesce(obs, '')), ',' ORDER BY codigo) FROM clientes"),
-              "5:Ana Nova:9600:222:12.00:nota,6:Só cá::333:4.00:");
+              "5:Ana Nova:9600:222:3.00:nota,6:Só cá::333:4.00:");
 }
 
 TEST_F(InvoicingImportTest, PricesThatIncludeVatAreCopied)
@@ -127,6 +135,97 @@ TEST_F(InvoicingImportTest, ABalanceWithoutAQuantityComesInAsZero)
     fact().exec("INSERT INTO existencias VALUES (11, 1, 0, 0, NULL)");
     InvoicingImport::Run(db(), fact(), false);
     EXPECT_EQ(one("SELECT COALESCE(existencia::text, 'NULL') FROM existencias WHERE codigo=11"), "0.0000");
+}
+
+// The link file is found whatever the case of its name, and it is that file the connection opens.
+TEST_F(InvoicingImportTest, TheLinkFileIsOpenedWhateverTheCaseOfItsName)
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ASSERT_TRUE(DataLink::write(dir.filePath(QStringLiteral("Fanvo.udl")),
+                                DataLink::postgresInitString(QStringLiteral("postgres"), s_fact, TestDb::dataSource())));
+    Db::remove(QStringLiteral("cnfact"));
+    Db opened;
+    try {
+        opened = invoicingDb();
+    } catch (const DbError& e) {
+        ADD_FAILURE() << qPrintable(e.message());
+    }
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(opened.isOpen());
+    if (!fact().isOpen())
+        TestDb::open(s_fact, QStringLiteral("cnfact"));
+    EXPECT_EQ(fact().scalar("SELECT current_database()").toString(), s_fact);
+}
+
+// A source the import cannot read whole or a number this program cannot hold refuses the whole import with
+// the reason, and nothing local changes.
+TEST_F(InvoicingImportTest, ASourceItCannotHoldIsRefusedAndChangesNothing)
+{
+    struct Case
+    {
+        const char* change;
+        const char* undo;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"ALTER TABLE produtos DROP COLUMN precovenda1", "ALTER TABLE produtos ADD COLUMN precovenda1 NUMERIC(19,4)",
+         "A tabela \"produtos\" da facturação não tem a coluna \"precovenda1\"."},
+        {"ALTER TABLE clientes DROP COLUMN valordivida", "ALTER TABLE clientes ADD COLUMN valordivida NUMERIC(19,4)",
+         "A tabela \"Clientes\" da facturação não tem a coluna \"valordivida\"."},
+        {"UPDATE produtos SET precovenda1 = 950000000000000 WHERE codigo = 11", nullptr,
+         "A facturação tem em \"produtos\", código 11, coluna \"precovenda1\", o valor 950000000000000.0000, que "
+         "este programa não consegue guardar."},
+        // Fits alone, not once the VAT is added.
+        {"UPDATE produtos SET precovenda2 = 800000000000000 WHERE codigo = 10", nullptr,
+         "A facturação tem em \"produtos\", código 10, coluna \"precovenda2\", o valor 800000000000000.0000, que "
+         "com o IVA este programa não consegue guardar."},
+        {"UPDATE existencias SET existencia = 950000000000000", nullptr,
+         "A facturação tem em \"existencias\", código 10, coluna \"existencia\", o valor 950000000000000.0000, "
+         "que este programa não consegue guardar."},
+        {"UPDATE clientes SET valordivida = -950000000000000", nullptr,
+         "A facturação tem em \"Clientes\", código 5, coluna \"valordivida\", o valor -950000000000000.0000, "
+         "que este programa não consegue guardar."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        fact().exec(QString::fromUtf8(c.change));
+        try {
+            InvoicingImport::Run(db(), fact(), false);
+            ADD_FAILURE() << "imported";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::ValueRefused);
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.reason));
+        }
+        if (c.undo)
+            fact().exec(QString::fromUtf8(c.undo));
+        SetUp();
+        EXPECT_EQ(one("SELECT COUNT(*) FROM familias"), "0");
+        EXPECT_EQ(one("SELECT string_agg(descricao, ',' ORDER BY codigo) FROM produtos"), "velho,só local");
+        EXPECT_EQ(one("SELECT nome || valordivida::numeric(9,2) FROM clientes WHERE codigo=5"), "Ana3.00");
+    }
+}
+
+// The stock writers move balances by relative updates: one the source lacks arrives as 0.
+TEST_F(InvoicingImportTest, AMissingStockBalanceArrivesAsZero)
+{
+    fact().exec("UPDATE existencias SET existencia = NULL");
+    InvoicingImport::Run(db(), fact(), false);
+    EXPECT_EQ(one("SELECT existencia::numeric(9,2) FROM existencias WHERE codigo=10"), "0.00");
+}
+
+// A customer's balances are the shop's own once it is here: the sales and payments recorded here never reach
+// the invoicing program. A customer new to the shop takes the invoicing program's.
+TEST_F(InvoicingImportTest, ACustomersBalancesStayTheShopsOwn)
+{
+    db().exec("UPDATE clientes SET valormov = 30 WHERE codigo = 5");
+    fact().exec("UPDATE clientes SET valormov = 50");
+    fact().exec("INSERT INTO clientes (codigo, nome, valormov, valordivida) VALUES (7, 'Novo', 20, 8)");
+    InvoicingImport::Run(db(), fact(), false);
+    EXPECT_EQ(one("SELECT string_agg(concat_ws(':', codigo, nome, valormov::numeric(9,2), valordivida::numeric(9,2)), "
+                  "',' ORDER BY codigo) FROM clientes"),
+              "5:Ana Nova:30.00:3.00,6:Só cá:0.00:4.00,7:Novo:20.00:8.00");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/dm.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlDatabase>
 
 #include <atomic>
@@ -60,38 +61,15 @@ QString TestDb::createInvoicing()
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("f_%1_%2").arg(getpid()).arg(++counter);
     adminDb().exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-    // The invoicing tables and columns the program writes (their other columns do not matter here).
-    static const char* const script[] = {
-        "CREATE TABLE familias (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), margem1 INTEGER, "
-        "margem2 INTEGER, margem3 INTEGER)",
-        "CREATE TABLE unidades (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50))",
-        "CREATE TABLE iva (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), factor INTEGER, factor2 INTEGER)",
-        // One stand-in for every writer and reader: the product and stock mirrors, the supplier mirror, the
-        // customer mirror and the start-up import (bits as SMALLINT, as the shop's own schema keeps them).
-        "CREATE TABLE Produtos (serie INTEGER, codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), familia INTEGER, "
-        "subfamilia INTEGER, unidade INTEGER, ivavenda NUMERIC(6,2), ivacompra NUMERIC(6,2), fornecedor INTEGER, "
-        "foto BYTEA, precocompra NUMERIC(19,4), precovenda1 NUMERIC(19,4), precovenda2 NUMERIC(19,4), "
-        "precovenda3 NUMERIC(19,4), dataultcompra DATE, ultprecocompra NUMERIC(19,4), datacriacao DATE, obs TEXT, "
-        "retalho SMALLINT, codbarras VARCHAR(20), devolucao DATE, referencia VARCHAR(40), balanca SMALLINT)",
-        "CREATE TABLE Existencias (Codigo INTEGER PRIMARY KEY, serie INTEGER, stkmin NUMERIC(19,4), "
-        "stkmax NUMERIC(19,4), existencia NUMERIC(19,4))",
-        "CREATE TABLE fornecedores (codigo INTEGER PRIMARY KEY, designacao VARCHAR(50), morada VARCHAR(50), "
-        "codpostal VARCHAR(20), localidade VARCHAR(50), pais INTEGER, contribuinte VARCHAR(50), "
-        "telefone1 VARCHAR(16), telefone2 VARCHAR(16), fax VARCHAR(16), telemovel VARCHAR(16), contacto VARCHAR(50), "
-        "telcontacto VARCHAR(50), emailcontacto VARCHAR(50), email VARCHAR(50), web VARCHAR(50), "
-        "datacriacao TIMESTAMP, obs TEXT, ivaincluido SMALLINT)",
-        "CREATE TABLE clientes (codigo INTEGER PRIMARY KEY, nome VARCHAR(50), morada VARCHAR(50), "
-        "codpostal VARCHAR(20), localidade VARCHAR(50), pais INTEGER, telefone1 VARCHAR(16), telefone2 VARCHAR(16), "
-        "telemovel VARCHAR(16), fax VARCHAR(50), contribuinte VARCHAR(16), email VARCHAR(50), web VARCHAR(50), "
-        "prazo INTEGER, datacriacao TIMESTAMP, obs TEXT, datanascimento TIMESTAMP, valormov NUMERIC(19,4), "
-        "dataultcompra TIMESTAMP, valordivida NUMERIC(19,4), tabela INTEGER, ir BOOLEAN)",
-        "CREATE TABLE subfamilias (codigo INTEGER PRIMARY KEY, descricao VARCHAR(50), familia INTEGER)",
-    };
+    QFile f(QStringLiteral(TAVIX_SOURCE_DIR "/scripts/invoicing.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Não foi possível ler %1.").arg(f.fileName()));
     const QString connection = QStringLiteral("testdb-invoicing-setup");
     {
         const Db db = open(name, connection);
-        for (const char* statement : script)
-            db.exec(QString::fromUtf8(statement));
+        for (const QString& batch : QString::fromUtf8(f.readAll()).split(QStringLiteral("\nGO\n")))
+            if (!batch.trimmed().isEmpty())
+                db.exec(batch);
     }
     Db::remove(connection);
     return name;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/db.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+// Rows streamed into a table by COPY ... FROM STDIN, the fastest way in for many rows: one statement, the
+// rows sent in large chunks, nothing held but the chunk being filled. Runs inside the caller's transaction;
+// a copy left unfinished (an exception on the way) is abandoned, which fails that transaction.
+class CopyIn
+{
+public:
+    // Starts the copy of the given columns; throws DbError.
+    CopyIn(const Db& db, const QString& table, const QStringList& columns);
+    ~CopyIn();
+    CopyIn(const CopyIn&) = delete;
+    CopyIn& operator=(const CopyIn&) = delete;
+
+    // One row, its values in the order of the columns, as Db binds them (Money, dates, null ...).
+    void row(const QVariantList& values);
+    // Ends the copy; throws DbError when the server refused a row.
+    void finish();
+
+private:
+    void flush();
+    void fail(const QString& sentence);
+
+    Db m_db;
+    void* m_link = nullptr;
+    QByteArray m_chunk;
+    bool m_open = false;
+};
