@@ -81,13 +81,14 @@ struct Observer
 {
     std::function<void(const QString& table, int count, int index)> progress;
     std::function<void(const QString& line)> trace; // table names and counts only, never field values
+    std::function<void()> busy; // now and then within a long table, so the window stays alive
 };
 
 struct BackupResult
 {
     bool refusedFirstGeneration = false;
     QStringList missingInFile;   // listed tables the backup file lacks
-    QStringList failed;          // tables not copied (layout changed or an error), with the reason
+    QStringList failed;          // tables not copied (an error), with the reason
     QStringList recreated;       // tables in no list, rebuilt in the file
     QString snapshot;            // the snapshot written, empty when it failed
     QString snapshotError;
@@ -106,10 +107,11 @@ void buildTemplate(const Db& server, const Db& templateFile, const Script& scrip
 BackupResult backupTables(const Db& server, const Db& file, const Script& script, const QDate& lastBackup,
                           const Observer& obs = {});
 
-// Copies a server table into a file table: -1 when either side has no columns, -2 when the layouts
-// differ (nothing is touched), else the rows copied. With a date, only rows from that day on (and rows
-// without a date) replace the file's rows of that range; without one the whole table is replaced.
-// One transaction on the file: on an error the file keeps its old rows.
+// Copies a server table into a file table: -1 when either side has no columns, else the rows copied. A
+// file table whose columns differ from the server's (an upgrade added one) first takes the server's
+// layout, keeping its rows. With a date, only rows from that day on (and rows without a date) replace the
+// file's rows of that range; without one the whole table is replaced. One transaction on the file: on an
+// error the file keeps its old rows. Rows stream through COPY; no table is held in memory.
 int copyTableByPosition(const Db& server, const Db& file, const QString& source, const QString& target,
                         const QDate& fromDate = {}, const QString& dateColumn = {}, const Observer& obs = {});
 
@@ -121,10 +123,15 @@ struct RestoreResult
     qint64 rows = 0;
 };
 
-// Restores every whole and by-date table of the script from a backup file into the database, matching
-// columns by name and leaving identity columns to the database. One transaction: on an error nothing
-// changes and DbError is thrown.
+// Restores every table the backup wrote (the script's whole and by-date tables, then the tables in no
+// list) from a backup file into the database, matching columns by name. Each row keeps its identity and
+// the identity sequences move past the restored rows. Every table is checked first: a file that is no
+// backup, or holds a table with columns the database lacks, is refused before anything changes. One
+// transaction: on any error (a damaged page included) nothing changes and DbError is thrown.
 RestoreResult restoreTables(const Db& file, const Db& server, const Script& script, const Observer& obs = {});
+
+// Whether any table of a backup file holds a row (the template holds none).
+bool holdsData(const Db& file);
 
 // The whole backup run of the window, from the shop folder: template made when missing, cumulative file
 // made from it, the tables copied, the snapshot. Throws DbError when a connection or file fails.

@@ -6,6 +6,7 @@
 #include "app/passwordhash.h"
 #include "app/settings.h"
 #include "app/ui.h"
+#include "app/users.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,6 +99,13 @@ void Startup::continueStartup(const IniFile& ini)
         return;
     }
     closeWait();
+    try {
+        // Answers an older version stored in the clear are kept as the passwords are.
+        Users::HashClearAnswers(m_dm.cn);
+    } catch (const DbError& e) {
+        Ui::error(QStringLiteral("Não foi possível proteger as respostas de recuperação dos utilizadores.\n") +
+                  e.message());
+    }
 
     LoadSharedTexts(m_dm.cn);
     LoadWorkstationSettings(ini);

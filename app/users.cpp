@@ -46,6 +46,36 @@ QString Users::StoredPassword(const QString& typed)
     return PasswordHash::forStorage(typed.trimmed());
 }
 
+QString Users::StoredAnswer(const QString& typed)
+{
+    return PasswordHash::forStorage(typed.trimmed().toUpper());
+}
+
+int Users::HashClearAnswers(const Db& db)
+{
+    const QList<QSqlRecord> clear = [&] {
+        QList<QSqlRecord> out;
+        for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo, resposta FROM utilizadores WHERE resposta <> ''")))
+            if (!PasswordHash::isHash(r.value(1).toString()))
+                out << r;
+        return out;
+    }();
+    if (clear.isEmpty())
+        return 0;
+    Transaction tx(db);
+    const int width = db.scalar(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
+                                               "WHERE table_schema = current_schema() AND table_name = 'utilizadores' "
+                                               "AND column_name = 'resposta'"))
+                          .toInt();
+    if (width > 0 && width < 255)
+        db.exec(QStringLiteral("ALTER TABLE utilizadores ALTER COLUMN resposta TYPE VARCHAR(255)"));
+    for (const QSqlRecord& r : clear)
+        db.exec(QStringLiteral("UPDATE utilizadores SET resposta = ? WHERE codigo = ? AND resposta = ?"),
+                {StoredAnswer(r.value(1).toString()), r.value(0), r.value(1)});
+    tx.commit();
+    return int(clear.size());
+}
+
 QString Users::BackgroundFile(int number)
 {
     return QDir(run().AppDir.isEmpty() ? QDir::currentPath() : run().AppDir)

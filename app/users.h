@@ -11,6 +11,13 @@ inline const QString AdminLogin = QStringLiteral("ADMIN");
 // The password column's value for a typed password: blanks around it dropped (the login drops them too),
 // then its salted hash; empty for no password.
 QString StoredPassword(const QString& typed);
+// The answer column's value for a typed answer to the security question, kept as the password is: the
+// salted hash of its trimmed, upper-case text; empty for no answer.
+QString StoredAnswer(const QString& typed);
+// Answers an older database still holds in the clear become hashes, in one transaction; the column is
+// widened first where it is too narrow for a hash (which only the table's owner may do). Returns how many
+// answers were converted.
+int HashClearAnswers(const Db& db);
 
 // "imagens/w1.bmp" ... "imagens/w8.bmp" in the program's folder.
 QString BackgroundFile(int number);

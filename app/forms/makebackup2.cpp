@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QSize kClientSize(532, 238);
 const QSize kPanelSize(899, 585);
@@ -221,12 +223,15 @@ Tmakebackup2* Tmakebackup2::CreateForRestore(QWidget* owner)
 Backup::Observer Tmakebackup2::observer()
 {
     Backup::Observer obs = traceOnly;
+    // The bar counts every table of the run and stands at 100 % when the run ends.
     obs.progress = [this](const QString& table, int count, int index) {
-        ProgressBar1->setMaximum(count);
-        ProgressBar1->setValue(index);
-        Label2->setText(QStringLiteral("A copiar a tabela: ") + table);
+        ProgressBar1->setMaximum(std::max(count, 1));
+        ProgressBar1->setValue(count > 0 ? index : 1);
+        if (!table.isEmpty())
+            Label2->setText(QStringLiteral("A copiar a tabela: ") + table);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    obs.busy = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     return obs;
 }
 
@@ -306,6 +311,17 @@ void Tmakebackup2::btimportClick()
         const Backup::Script script = Backup::writeAndReadScript(QDir(folder).filePath(Backup::ScriptFile));
         {
             Db file = Backup::openFile(path, name);
+            // The template (db/backup.db) sits beside the backups and holds no row.
+            if (!Backup::holdsData(file) &&
+                Ui::show({QStringLiteral("Confirmação"),
+                          QStringLiteral("O ficheiro escolhido não tem dados (é o modelo vazio das cópias de "
+                                         "segurança). Se continuar, as tabelas da cópia ficam vazias na base de "
+                                         "dados. Deseja continuar?"),
+                          Ui::Icon::Question, Ui::Buttons::YesNo, true}) != Ui::Answer::Yes) {
+                Db::remove(name);
+                setRunning(false);
+                return;
+            }
             r = Backup::restoreTables(file, server, script, observer());
         }
         Db::remove(name);

@@ -144,7 +144,9 @@ void Teditutilizadores::loadRow(const QSqlRecord& row)
     m_hasPassword = !row.value(QStringLiteral("password")).toString().isEmpty();
     password->setPlaceholderText(m_hasPassword ? QStringLiteral("(inalterada)") : QString());
     pergunta->setText(row.value(QStringLiteral("pergunta")).toString());
-    resposta->setText(row.value(QStringLiteral("resposta")).toString());
+    // The answer is kept as the password is: never shown, an empty field keeps it.
+    m_hasAnswer = !row.value(QStringLiteral("resposta")).toString().isEmpty();
+    resposta->setPlaceholderText(m_hasAnswer ? QStringLiteral("(inalterada)") : QString());
     datacriacao->setDate(row.value(QStringLiteral("datacriacao")).toDate());
     imagem->setBytes(row.value(QStringLiteral("foto")).toByteArray());
     m_storedBackground = row.value(QStringLiteral("fundo")).toString();
@@ -158,7 +160,7 @@ bool Teditutilizadores::checkFields()
     if (password->text().trimmed().isEmpty() && (Adding || !m_hasPassword))
         Ui::error(QStringLiteral("Atenção, não definir uma password pode constituir uma falha de segurança no "
                                  "software."));
-    if (!pergunta->text().isEmpty() && resposta->text().isEmpty())
+    if (!pergunta->text().isEmpty() && resposta->text().isEmpty() && (Adding || !m_hasAnswer))
         return refuse(QStringLiteral("Tem de inserir uma resposta para a pergunta."), resposta);
     if (pergunta->text().isEmpty() && !resposta->text().isEmpty())
         return refuse(QStringLiteral("Tem de inserir uma pergunta para a resposta."), pergunta);
@@ -175,7 +177,8 @@ void Teditutilizadores::collect(QVariantMap& values) const
     const QDate created = datacriacao->date();
     values.insert(QStringLiteral("datacriacao"), created.isValid() ? QVariant(created) : QVariant());
     values.insert(QStringLiteral("pergunta"), pergunta->text());
-    values.insert(QStringLiteral("resposta"), resposta->text());
+    if (!resposta->text().trimmed().isEmpty() || pergunta->text().isEmpty() || Adding)
+        values.insert(QStringLiteral("resposta"), Users::StoredAnswer(resposta->text()));
     values.insert(QStringLiteral("foto"), imagem->bytes());
     if (!m_chosenBackground.isEmpty())
         values.insert(QStringLiteral("fundo"), m_chosenBackground);

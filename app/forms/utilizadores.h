@@ -47,6 +47,7 @@ private:
     void showBackground(const QString& file);
 
     bool m_hasPassword = false;
+    bool m_hasAnswer = false;
     QString m_storedBackground;
     QString m_chosenBackground; // chosen with the picker while this editor is open
 };

@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <map>
+#include <string>
+
 using namespace Backup;
 
 namespace {
@@ -66,6 +69,29 @@ protected:
     }
 
     BackupResult backup() { return runBackup(db(), m_dir.path()); }
+
+    // Row count and content of every base table a backup writes (all but the excluded ones).
+    std::map<std::string, std::string> everyTable()
+    {
+        const Script s = parseScript(builtInScriptText());
+        std::map<std::string, std::string> out;
+        QSqlQuery t = db().query(QStringLiteral("SELECT relname FROM pg_class WHERE relkind = 'r' AND "
+                                                "relnamespace = to_regnamespace(current_schema())::oid"));
+        while (t.next()) {
+            const QString name = t.value(0).toString();
+            if (containsName(s.exclusion, name))
+                continue;
+            const QString q = u'"' + name + u'"';
+            out[name.toStdString()] = db().scalar(QStringLiteral("SELECT COUNT(*) || ' ' || md5(COALESCE(string_agg(x::text, "
+                                                        "E'\\n' ORDER BY x::text), '')) FROM %1 x")
+                                             .arg(q))
+                                 .toString()
+                                 .toStdString();
+        }
+        return out;
+    }
+    Db snapshot(const BackupResult& r) { return openFile(r.snapshot, QStringLiteral("bk")); }
+    static Script script() { return parseScript(builtInScriptText()); }
 
     QTemporaryDir m_dir;
 };
@@ -162,7 +188,7 @@ TEST_F(BackupTest, ByDateWindowAndRowsWithoutADateAreNotDuplicated)
     EXPECT_EQ(totals, QStringList({"1=antigo", "2=99.0000", "3=99.0000"}));
 }
 
-TEST_F(BackupTest, UnlistedTableIsRecreatedAndChangedLayoutKeepsTheOldCopy)
+TEST_F(BackupTest, UnlistedTableIsRecreatedAndAChangedLayoutIsBroughtUpToDate)
 {
     seed();
     db().exec(QStringLiteral("CREATE TABLE avulsa (id INTEGER, nome VARCHAR(10))"));
@@ -173,15 +199,16 @@ TEST_F(BackupTest, UnlistedTableIsRecreatedAndChangedLayoutKeepsTheOldCopy)
     EXPECT_EQ(file().scalar(QStringLiteral("SELECT nome FROM \"_avulsa\"")).toString(), QStringLiteral("um"));
     Db::remove(QStringLiteral("bk"));
 
-    // The server's table gains a column: the file keeps its previous rows and the run says so.
+    // An upgrade adds a column to a copied table: this and every later backup copy it with the new column.
     db().exec(QStringLiteral("ALTER TABLE familias ADD COLUMN nova INTEGER"));
-    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (5, 'nova')"));
+    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao, nova) VALUES (5, 'nova', 7)"));
     r = backup();
+    const BackupResult again = backup();
     db().exec(QStringLiteral("ALTER TABLE familias DROP COLUMN nova"));
-    EXPECT_FALSE(r.ok());
-    ASSERT_EQ(r.failed.size(), 1);
-    EXPECT_TRUE(r.failed.first().startsWith(QStringLiteral("Familias")));
-    EXPECT_EQ(file().scalar(QStringLiteral("SELECT COUNT(*) FROM \"_familias\"")).toInt(), 2);
+    EXPECT_TRUE(r.ok()) << r.failed.join(u'\n').toStdString();
+    EXPECT_TRUE(again.ok()) << again.failed.join(u'\n').toStdString();
+    EXPECT_EQ(file().scalar(QStringLiteral("SELECT COUNT(*) FROM \"_familias\"")).toInt(), 3);
+    EXPECT_EQ(file().scalar(QStringLiteral("SELECT nova FROM \"_familias\" WHERE codigo = 5")).toInt(), 7);
 }
 
 TEST_F(BackupTest, RestoreThatFailsHalfWayChangesNothing)
@@ -213,6 +240,163 @@ TEST_F(BackupTest, SnapshotsOfTheSameSecondGetDistinctNames)
     ASSERT_TRUE(b.ok());
     EXPECT_NE(a.snapshot, b.snapshot);
     EXPECT_TRUE(b.snapshot.contains(QRegularExpression(QStringLiteral("BAK_2024-05-06_07h08m09\\([0-9A-F]{4}\\)\\.db$"))));
+}
+
+TEST_F(BackupTest, RoundTripOfAPopulatedShopLeavesEveryTableIdentical)
+{
+    seed();
+    // Parked sales whose ids have gaps, an invoice whose first line was edited (its line ids out of order),
+    // stock adjustments (a table the script does not name) and texts that need escaping.
+    db().exec(QStringLiteral("DELETE FROM suspenso; DELETE FROM suspext; DELETE FROM cfext; DELETE FROM acertostk"));
+    db().exec(QStringLiteral("INSERT INTO suspenso (id, empid, valor) VALUES (5, 1, 2.5), (9, 2, 3)"));
+    db().exec(QStringLiteral("INSERT INTO suspext (id, idx, codigo, descricao, qtd) VALUES "
+                             "(5, 40, 1, 'a', 1), (9, 41, 2, E'tab\\there\\nnova linha \\\\ barra', 2), (9, 3, 3, '', 1)"));
+    db().exec(QStringLiteral("INSERT INTO cfext (numero, autof, codigo, descricao) VALUES (1, 12, 1, 'segunda'), "
+                             "(1, 30, 2, 'primeira editada')"));
+    db().exec(QStringLiteral("INSERT INTO acertostk (data, codigo, descricao, stkinicial, adicional, total) VALUES "
+                             "('2024-01-02', 1, 'acerto', 1.5, 2, 3.5), (NULL, NULL, NULL, NULL, NULL, NULL)"));
+    const std::map<std::string, std::string> before = everyTable();
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok()) << r.failed.join(u'\n').toStdString();
+
+    // The day's work lost: rows gone, rows changed, rows added.
+    db().exec(QStringLiteral("DELETE FROM suspenso WHERE id = 5; DELETE FROM acertostk; DELETE FROM cfext WHERE autof = 12"));
+    db().exec(QStringLiteral("INSERT INTO suspext (id, codigo) VALUES (77, 1)"));
+    db().exec(QStringLiteral("UPDATE clientes SET nome = 'outro'; UPDATE vendas SET valor = 0"));
+    ASSERT_NE(everyTable(), before);
+
+    const RestoreResult rr = restoreTables(snapshot(r), db(), script());
+    const std::map<std::string, std::string> after = everyTable();
+    for (const auto& [table, content] : before) {
+        const auto found = after.find(table);
+        EXPECT_EQ(found == after.end() ? std::string() : found->second, content) << table;
+    }
+    EXPECT_TRUE(rr.missingInFile.isEmpty()) << rr.missingInFile.join(u',').toStdString();
+
+    // Each parked sale comes back with its lines, and new rows number past the restored ones.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM suspext x JOIN suspenso s ON s.id = x.id")).toInt(), 3);
+    EXPECT_EQ(db().scalar(QStringLiteral("INSERT INTO suspenso (empid) VALUES (3) RETURNING id")).toInt(), 10);
+    EXPECT_EQ(db().scalar(QStringLiteral("INSERT INTO cfext (numero) VALUES (2) RETURNING autof")).toInt(), 31);
+}
+
+TEST_F(BackupTest, DamagedFileAbortsTheRestoreAndChangesNothing)
+{
+    db().exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, qtd, valor) SELECT "
+                             "DATE '2024-01-01' + (i % 300), i, 'TK', i % 500, 'linha de venda ' || i, 1, i "
+                             "FROM generate_series(1, 20000) i"));
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
+    {
+        // 16 KiB of noise in the middle of the file.
+        QFile f(r.snapshot);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray noise(16 * 1024, '\0');
+        quint32 x = 12345;
+        for (char& c : noise) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24);
+        }
+        f.seek(f.size() / 2 / 4096 * 4096);
+        f.write(noise);
+    }
+    db().exec(QStringLiteral("DELETE FROM vendas WHERE numero > 100"));
+    db().exec(QStringLiteral("UPDATE familias SET descricao = 'antes'"));
+    const std::map<std::string, std::string> before = everyTable();
+    EXPECT_THROW(restoreTables(snapshot(r), db(), script()), DbError);
+    EXPECT_EQ(everyTable(), before);
+}
+
+TEST_F(BackupTest, AFileThatIsNotABackupOrHasAForeignTableIsRefusedBeforeAnythingChanges)
+{
+    seed();
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
+    const std::map<std::string, std::string> before = everyTable();
+
+    // Another program's database: valid, but no backup tables.
+    {
+        Db other = openFile(path(QStringLiteral("outro.db")), QStringLiteral("bk"));
+        other.exec(QStringLiteral("CREATE TABLE contactos (nome TEXT, telefone TEXT)"));
+        other.exec(QStringLiteral("INSERT INTO contactos VALUES ('x', '1')"));
+        EXPECT_THROW(restoreTables(other, db(), script()), DbError);
+    }
+    EXPECT_EQ(everyTable(), before);
+
+    // Not a database at all.
+    {
+        QFile text(path(QStringLiteral("texto.db")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(8192, 'a'));
+    }
+    EXPECT_THROW(restoreTables(openFile(path(QStringLiteral("texto.db")), QStringLiteral("bk")), db(), script()),
+                 DbError);
+    EXPECT_EQ(everyTable(), before);
+
+    // A backup whose customers table has foreign columns: no table is touched, customers included.
+    {
+        Db f = snapshot(r);
+        f.exec(QStringLiteral("DROP TABLE \"_clientes\""));
+        f.exec(QStringLiteral("CREATE TABLE \"_clientes\" (\"cliente_id\" INTEGER, \"cliente_nome\" TEXT)"));
+        f.exec(QStringLiteral("INSERT INTO \"_clientes\" VALUES (1, 'estranho')"));
+    }
+    db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome) VALUES (4, 'terceiro')"));
+    db().exec(QStringLiteral("UPDATE familias SET descricao = 'mudou'"));
+    const std::map<std::string, std::string> changed = everyTable();
+    try {
+        restoreTables(snapshot(r), db(), script());
+        ADD_FAILURE() << "restored a file with a foreign table";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("clientes"), Qt::CaseInsensitive)) << e.message().toStdString();
+    }
+    EXPECT_EQ(everyTable(), changed);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM clientes")).toInt(), 3);
+}
+
+TEST_F(BackupTest, OnlyTablesTheShopHasCountAsMissingAndTheTemplateHoldsNoData)
+{
+    seed();
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(holdsData(openFile(path(TemplateFile), QStringLiteral("bk"))));
+    EXPECT_TRUE(holdsData(snapshot(r)));
+
+    snapshot(r).exec(QStringLiteral("DROP TABLE \"_familias\""));
+    db().exec(QStringLiteral("UPDATE familias SET descricao = 'fica'"));
+    const RestoreResult rr = restoreTables(snapshot(r), db(), script());
+    // Armazens and periodos are in the script but not in this shop's schema.
+    EXPECT_EQ(rr.missingInFile, QStringList({"Familias"}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM familias WHERE descricao = 'fica'")).toInt(), 2);
+}
+
+TEST_F(BackupTest, BackupFilesAreReadableByTheOwnerOnly)
+{
+    seed();
+    // A cumulative file left readable by an older version is closed too.
+    ASSERT_TRUE(backup().ok());
+    QFile::setPermissions(path(FullFile), QFile::Permissions(0x6644));
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    for (const QString& f : {path(TemplateFile), path(FullFile), r.snapshot})
+        EXPECT_EQ(QFile::permissions(f), ownerOnly) << f.toStdString();
+
+    QTemporaryDir disk;
+    const QString copy = QDir(disk.path()).filePath(QStringLiteral("Backup.db"));
+    {
+        QFile older(copy);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("cópia anterior");
+    }
+    // A reader that holds the older copy open keeps reading it whole: the new copy replaces it by rename.
+    QFile reader(copy);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copyToFolder(m_dir.path(), disk.path() + u'/'));
+    EXPECT_EQ(reader.readAll(), QByteArray("cópia anterior"));
+    EXPECT_EQ(QFile::permissions(copy), ownerOnly);
+    QFile now(copy);
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(now.read(16).startsWith("SQLite format 3"));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList({"Backup.db"}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/passwordhash.h"
 #include "app/startup.h"
 #include "app/users.h"
 #include "tests/support/scriptedui.h"
@@ -82,6 +83,24 @@ TEST_F(UsersTest, PasswordIsAHashOfTheTrimmedTextAndAnEmptyFieldKeepsIt)
     EXPECT_EQ(stored(ana), hash);
     ASSERT_TRUE(save(SaveMode::Modify, ana, "ANA", "novo").saved);
     EXPECT_TRUE(CheckUserLogin(db(), "ANA", "novo").has_value());
+}
+
+TEST_F(UsersTest, TheSecurityAnswerIsKeptAsThePasswordIsAndClearAnswersAreConverted)
+{
+    const QString stored = Users::StoredAnswer(" azul ");
+    EXPECT_TRUE(PasswordHash::check("AZUL", stored));
+    EXPECT_EQ(Users::StoredAnswer("  "), "");
+
+    // A database made when answers were kept in the clear, in a column too narrow for a hash.
+    db().exec("ALTER TABLE utilizadores ALTER COLUMN resposta TYPE VARCHAR(50)");
+    db().exec("INSERT INTO utilizadores (codigo, login, pergunta, resposta) VALUES (1, 'ANA', 'COR', 'AZUL'), "
+              "(2, 'RUI', NULL, ''), (3, 'EVA', 'MAR', NULL)");
+    EXPECT_EQ(Users::HashClearAnswers(db()), 1);
+    const QString converted = db().scalar("SELECT resposta FROM utilizadores WHERE codigo = 1").toString();
+    EXPECT_TRUE(PasswordHash::check("AZUL", converted));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM utilizadores WHERE codigo > 1 AND COALESCE(resposta, '') = ''").toInt(), 2);
+    EXPECT_EQ(Users::HashClearAnswers(db()), 0); // already hashed: unchanged
+    EXPECT_EQ(db().scalar("SELECT resposta FROM utilizadores WHERE codigo = 1").toString(), converted);
 }
 
 TEST_F(UsersTest, BackgroundPickerWritesOnlyTheSignedInUsersRow)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,8 +47,18 @@ TEST_F(BackupWindow, BackupRunReportsSuccessThenRestoreAsksWithCancelAsDefault)
     auto* w = backupWindow();
     EXPECT_FALSE(w->btimport->isVisibleTo(w));
     EXPECT_EQ(w->Label1->text(), QStringLiteral("Realização de Cópia de Segurança"));
+    // The bar is full when the success message shows.
+    QString barAtMessage;
+    Ui::Handler scripted;
+    scripted = Ui::setHandler([&](const Ui::Message& m) {
+        barAtMessage = QStringLiteral("%1/%2").arg(w->ProgressBar1->value()).arg(w->ProgressBar1->maximum());
+        return scripted(m);
+    });
     w->Button1->click();
+    Ui::setHandler(scripted);
     ASSERT_TRUE(ui.saw(QStringLiteral("Cópia de segurança efectuada com sucesso!"))) << ui.texts().join(u'\n').toStdString();
+    const QStringList bar = barAtMessage.split(u'/');
+    EXPECT_TRUE(bar.size() == 2 && bar[0] == bar[1] && bar[1].toInt() > 40) << barAtMessage.toStdString();
     delete w;
     ui.clear();
 
@@ -70,6 +81,28 @@ TEST_F(BackupWindow, BackupRunReportsSuccessThenRestoreAsksWithCancelAsDefault)
     r->btimport->click();
     EXPECT_TRUE(ui.texts().value(1).startsWith(QStringLiteral("Reposição concluída com sucesso.")));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM familias")).toString(), QStringLiteral("Bebidas"));
+    delete r;
+}
+
+TEST_F(BackupWindow, RestoringTheEmptyTemplateAsksFirst)
+{
+    auto* w = backupWindow();
+    w->Button1->click();
+    delete w;
+    ui.clear();
+
+    auto* r = Tmakebackup2::CreateForRestore(nullptr);
+    r->folder = m_dir.path();
+    r->server = db();
+    r->chooseRestoreFile = [&] { return QDir(m_dir.path()).filePath(QStringLiteral("db/backup.db")); };
+    ui.answer(Ui::Answer::Ok).answer(Ui::Answer::No);
+    r->btimport->click();
+    ASSERT_EQ(ui.shown().size(), 2);
+    EXPECT_EQ(ui.shown()[1].title, QStringLiteral("Confirmação"));
+    EXPECT_TRUE(ui.shown()[1].text.startsWith(QStringLiteral("O ficheiro escolhido não tem dados")));
+    EXPECT_TRUE(ui.shown()[1].cancelIsDefault);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM familias")).toString(), QStringLiteral("Bebidas"));
+    EXPECT_TRUE(r->btimport->isEnabled());
     delete r;
 }
 

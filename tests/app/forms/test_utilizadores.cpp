@@ -1,5 +1,6 @@
 #include "app/forms/utilizadores.h"
 #include "app/globals.h"
+#include "app/passwordhash.h"
 #include "app/users.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
@@ -48,7 +49,20 @@ TEST_F(UsersForm, AdminKeepsItsLoginAndCannotBeRemoved)
     EXPECT_EQ(r.value(0).toString(), "Chefe");
     EXPECT_EQ(r.value(1).toString(), "ADMIN");
     EXPECT_EQ(r.value(2).toString(), hash);
-    EXPECT_EQ(r.value(3).toString(), "AZUL");
+    // The answer is stored as the password is, never shown again, and an empty field keeps it.
+    const QString answer = r.value(3).toString();
+    EXPECT_TRUE(PasswordHash::check("AZUL", answer));
+    ModalSteps again({[&](QWidget* w) {
+        auto* editor = qobject_cast<Teditutilizadores*>(w);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->resposta->text(), "");
+        editor->descricao->setText("Chefe de loja");
+        editor->confirmar->click();
+    }});
+    QTest::keyClick(list->lista, Qt::Key_Return);
+    ASSERT_TRUE(again.done());
+    EXPECT_EQ(db().scalar("SELECT resposta FROM utilizadores").toString(), answer);
+    EXPECT_EQ(db().scalar("SELECT nome FROM utilizadores").toString(), "Chefe de loja");
 
     m_ui.clear();
     QTest::keyClick(list->lista, Qt::Key_Delete);
