@@ -140,7 +140,7 @@ QString DataLink::value(const QMap<QString, QString>& fields, const QString& key
     return fields.value(key.toLower());
 }
 
-static QString quoted(const QString& v)
+static QString quotedValue(const QString& v)
 {
     if (!v.contains(u';') && !v.contains(u'"') && !v.contains(u'\'') && v.trimmed() == v)
         return v;
@@ -151,12 +151,12 @@ static QString quoted(const QString& v)
 
 QString DataLink::postgresInitString(const QString& user, const QString& database, const QString& server)
 {
-    return QStringLiteral("Provider=PostgreSQL;Persist Security Info=True;User ID=") + quoted(user) +
-           QStringLiteral(";Initial Catalog=") + quoted(database) + QStringLiteral(";Data Source=") + quoted(server);
+    return QStringLiteral("Provider=PostgreSQL;Persist Security Info=True;User ID=") + quotedValue(user) +
+           QStringLiteral(";Initial Catalog=") + quotedValue(database) + QStringLiteral(";Data Source=") + quotedValue(server);
 }
 
 QString DataLink::postgresIntegratedInitString(const QString& database, const QString& server)
 {
     return QStringLiteral("Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=") +
-           quoted(database) + QStringLiteral(";Data Source=") + quoted(server);
+           quotedValue(database) + QStringLiteral(";Data Source=") + quotedValue(server);
 }

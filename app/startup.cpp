@@ -8,8 +8,11 @@
 #include "app/ui.h"
 #include "app/users.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace {
 
@@ -19,6 +22,25 @@ bool fileExists(const QString& name)
 }
 
 } // namespace
+
+QStringList InstallQtTranslations()
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    QStringList missing;
+    // The catalogue installed last is searched first.
+    for (const QString& name : {QStringLiteral("qtbase_pt_BR"), QStringLiteral("qt_pt_PT")}) {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (t->load(name, folder)) {
+            QCoreApplication::installTranslator(t);
+        } else {
+            delete t;
+            missing << name;
+        }
+    }
+    if (!missing.isEmpty())
+        qWarning("Traduções do Qt em falta: %s", qPrintable(missing.join(QStringLiteral(", "))));
+    return missing;
+}
 
 QString LocalFileName(const QString& name)
 {

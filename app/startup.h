@@ -9,6 +9,10 @@ class Db;
 class IniFile;
 class Tdm;
 
+// Qt's own texts (standard buttons, file and print dialogs) in Portuguese. The European catalogue is partial;
+// the Brazilian one fills its gaps. Returns (and warns of) the catalogues that could not be loaded.
+QStringList InstallQtTranslations();
+
 // The rows of code 0 that loose product, family and sub-family codes fall back on, added when missing.
 void InsertPlaceholderRows(const Db& db);
 

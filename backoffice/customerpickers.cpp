@@ -11,7 +11,7 @@ namespace CustomerPickers {
 
 namespace {
 
-Customer fromRecord(const QSqlRecord& r)
+Customer customerFromRecord(const QSqlRecord& r)
 {
     Customer c;
     c.codigo = r.value(0).toInt();
@@ -43,7 +43,7 @@ void Search(const Db& db, int session, const QString& text)
     const QString pattern = SearchPattern(text);
     QList<Customer> taken;
     for (const QSqlRecord& r : db.rows(CustomerColumns + QStringLiteral(" WHERE codigo > 1"))) {
-        const Customer c = fromRecord(r);
+        const Customer c = customerFromRecord(r);
         if (pattern.isEmpty() || SearchPattern(c.nome).contains(pattern) || c.contribuinte.contains(pattern))
             taken << c;
     }
@@ -86,7 +86,7 @@ std::optional<Customer> Read(const Db& db, int code)
     const QList<QSqlRecord> rows = db.rows(CustomerColumns + QStringLiteral(" WHERE codigo = ?"), {code});
     if (rows.isEmpty())
         return std::nullopt;
-    return fromRecord(rows.first());
+    return customerFromRecord(rows.first());
 }
 
 void HandBack(const Customer& c)

@@ -14,19 +14,27 @@ function(tavix_library name)
     target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Sql ${ARG_DEPS})
     if(ARG_WIDGETS)
         target_link_libraries(${name} PUBLIC Qt6::Widgets)
-        tavix_pch(${name} <QtWidgets>)
+        tavix_pch(${name} widgets <QtWidgets>)
     else()
-        tavix_pch(${name})
+        tavix_pch(${name} logic)
     endif()
 endfunction()
 
-# Precompiled Qt headers, only for libraries big enough to gain from them.
-function(tavix_pch name)
+# Precompiled Qt headers. Targets of one kind share the precompiled header that the first of them big enough
+# to gain from one makes, so the Qt headers are compiled once a kind, not once a target.
+# Kinds: "logic" and "widgets" libraries, "tests" programs.
+function(tavix_pch name kind)
+    get_property(_maker GLOBAL PROPERTY TAVIX_PCH_${kind})
+    if(_maker)
+        target_precompile_headers(${name} REUSE_FROM ${_maker})
+        return()
+    endif()
     get_target_property(_src ${name} SOURCES)
     list(FILTER _src INCLUDE REGEX "\\.cpp$")
     list(LENGTH _src _n)
     if(_n GREATER 3)
         target_precompile_headers(${name} PRIVATE <QtCore> <QtGui> <QtSql> <vector> <optional> ${ARGN})
+        set_property(GLOBAL PROPERTY TAVIX_PCH_${kind} ${name})
     endif()
 endfunction()
 

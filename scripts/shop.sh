@@ -2,7 +2,8 @@
 # Starts Tavix in the shop folder var/shop. The first run makes the folder as an installation would: its own
 # PostgreSQL cluster (unix socket inside the folder, no TCP), the schema script and Config.ini beside the
 # program, the database through nerbix's database step and the data-link file Tavix.UDL. Later runs reuse
-# it and start the cluster when it is down.
+# it and start the cluster when it is down. Run as root from a folder that postgres may not enter, the cluster
+# lives in postgres's home instead and pg links to it.
 #   TAVIX_SHOP  the shop folder (default var/shop)     TAVIX_BIN  where tavix and nerbix are (default build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,27 @@ as_owner() {
 mkdir -p "$shop"
 shop=$(cd "$shop" && pwd)
 pg=$shop/pg
+if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$shop"; then
+    # postgres may not enter the shop folder (a checkout in /root, a private temporary folder). Opening the
+    # folder up would open the user's home too: the cluster lives in postgres's own home instead, under a
+    # name taken from the shop folder, and the link pg ties it to the folder.
+    home=$(getent passwd postgres | cut -d: -f6)
+    real=$home/tavix/$(printf '%s' "$shop" | sha256sum | cut -c1-16)
+    if [ ! -L "$pg" ] || [ "$(readlink "$pg")" != "$real" ]; then
+        if [ -f "$pg/data/PG_VERSION" ]; then
+            echo "O cluster da loja em $pg não está ao alcance do utilizador postgres." >&2
+            exit 1
+        fi
+        # A cluster under that name without the link belongs to an earlier, removed shop folder.
+        if [ -f "$real/data/postmaster.pid" ]; then
+            runuser -u postgres -- "$pgbin/pg_ctl" -D "$real/data" -m fast stop >/dev/null 2>&1 || true
+        fi
+        rm -rf "$pg" "$real"
+        runuser -u postgres -- mkdir -p -m 700 "$home/tavix"
+        ln -s "$real" "$pg"
+    fi
+    pg=$real
+fi
 if [ ! -f "$pg/data/PG_VERSION" ]; then
     rm -rf "$pg"
     mkdir -m 700 "$pg"

@@ -15,9 +15,9 @@
 
 namespace {
 
-QVariant money(Money m) { return QVariant::fromValue(m); }
+QVariant paymentMoney(Money m) { return QVariant::fromValue(m); }
 
-const Money Hundred = Money::fromUnits(100);
+const Money PaymentHundred = Money::fromUnits(100);
 
 QString totalLine() { return QStringLiteral("Total: ") + DisplayAmount(sale().TillTotal); }
 QString changeLine() { return QStringLiteral("Troco: ") + DisplayAmount(sale().ChangeDue); }
@@ -154,7 +154,7 @@ QString CreditNoteSelection::add(int number)
     if (value < Money())
         value = -value; // credit notes are stored with negative totals
     m_db.exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, ?, ?, ?)"),
-              {m_session, number, money(value), note.value(1).toDate()});
+              {m_session, number, paymentMoney(value), note.value(1).toDate()});
     reload();
     return QString();
 }
@@ -404,7 +404,7 @@ void TillPayments::addCreditNoteLine(Money value, int vat)
     m_db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
                              "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial) "
                              "VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0)"),
-              {run().SessionId, QStringLiteral("Nota de crédito"), money(value), vat, money(value), money(value),
+              {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value), paymentMoney(value),
                op().CurrentOperatorId});
 }
 
@@ -475,7 +475,7 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     // What stays with the shop is rounded to the cent; the note is the rest of the amount paid.
     const Money base = s.TillTotal - paidWithNotes;
     const Money kept = Money::fromCents(
-        roundHalfEven(__int128(base.raw()) * (Hundred - s.NewCreditNotePercent).raw(), __int128(Money::Scale) * Money::Scale));
+        roundHalfEven(__int128(base.raw()) * (PaymentHundred - s.NewCreditNotePercent).raw(), __int128(Money::Scale) * Money::Scale));
     s.NewCreditNoteValue = base - kept;
 
     addCreditNoteLine(s.NewCreditNoteValue, s.NewCreditNoteVat);

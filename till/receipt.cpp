@@ -15,14 +15,14 @@
 
 namespace {
 
-TillDocumentA4Printer& a4Printer()
+TillDocumentA4Printer& receiptA4Printer()
 {
     static TillDocumentA4Printer p;
     return p;
 }
 
 // Amounts on receipts: two decimals, the decimal comma, no grouping.
-QString amount(Money m) { return m.toPlain(2); }
+QString receiptAmount(Money m) { return m.toPlain(2); }
 
 // The workstation's regional formats (Portugal): short date and long time.
 QString shortDate(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
@@ -40,8 +40,8 @@ QStringList paymentLines(const Db& db, const SaleInput& in)
     case 1:
         out << QStringLiteral("Pago em Numerário");
         if (settings().CheckChange > 0)
-            out << QStringLiteral("Valor entregue: ") + PadLeft(amount(in.AmountTendered), 10)
-                << QStringLiteral("         Troco: ") + PadLeft(amount(in.ChangeDue), 10);
+            out << QStringLiteral("Valor entregue: ") + PadLeft(receiptAmount(in.AmountTendered), 10)
+                << QStringLiteral("         Troco: ") + PadLeft(receiptAmount(in.ChangeDue), 10);
         break;
     case 2: out << QStringLiteral("Pago por Cheque"); break;
     case 3: out << QStringLiteral("Pago por Cartão de Débito"); break;
@@ -55,7 +55,7 @@ QStringList paymentLines(const Db& db, const SaleInput& in)
     case 9:
         // An invoice paid this way shows its parts on its receipt.
         if (in.CurrentDocType != QLatin1String("FA"))
-            out << QStringLiteral("Pago por:") << ReceiptOfPaidPart(in, RecordedSale(), db).paymentLines(amount);
+            out << QStringLiteral("Pago por:") << ReceiptOfPaidPart(in, RecordedSale(), db).paymentLines(receiptAmount);
         break;
     default: break;
     }
@@ -121,7 +121,7 @@ void WriteReceiptRC(const ReceiptContent& c, const Db& db, int blankLines)
 
 void SetTillDocumentA4Printer(TillDocumentA4Printer printer)
 {
-    a4Printer() = std::move(printer);
+    receiptA4Printer() = std::move(printer);
 }
 
 bool PrintsOnA4(const QString& docType)
@@ -192,8 +192,8 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
 
 void PrintTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
 {
-    if (PrintsOnA4(in.CurrentDocType) && a4Printer()) {
-        a4Printer()(in, r);
+    if (PrintsOnA4(in.CurrentDocType) && receiptA4Printer()) {
+        receiptA4Printer()(in, r);
         return;
     }
     doc().KeepTicketCopy = true;
@@ -223,7 +223,7 @@ void PrintServiceSheet(const Db& db)
     while (q.next()) {
         const QString name = q.value(1).toString();
         if (q.value(3).toInt() != 0)
-            DocLine(PadRight(name, 26) + PadLeft(amount(Money::fromSql(q.value(4))), 8) + QStringLiteral(" [___]"));
+            DocLine(PadRight(name, 26) + PadLeft(receiptAmount(Money::fromSql(q.value(4))), 8) + QStringLiteral(" [___]"));
         else
             DocLine(PadRight(name, 34) + QStringLiteral(" [___]"));
     }

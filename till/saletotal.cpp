@@ -9,7 +9,7 @@
 
 namespace {
 
-const Money Hundred = Money::fromUnits(100);
+const Money TotalHundred = Money::fromUnits(100);
 
 } // namespace
 
@@ -24,7 +24,7 @@ void SaleTotal::ApplyPercent(const Db& db, int session, Money percent)
         const Money desconto = Money::fromSql(q.value(3));
         // One rounding, at the end: qtd x preco x (100 - d) x (100 - p) / 100^2.
         const __int128 num =
-            __int128(qtd.raw()) * preco.raw() * (Hundred - desconto).raw() * (Hundred - percent).raw();
+            __int128(qtd.raw()) * preco.raw() * (TotalHundred - desconto).raw() * (TotalHundred - percent).raw();
         const Money valor = Money::fromRatio(num, __int128(Money::Scale) * Money::Scale * Money::Scale * Money::Scale * 100 * 100);
         db.exec(QStringLiteral("UPDATE consumo SET valor = ?, dcomercial = ? WHERE id = ?"),
                 {valor.toVariant(), percent.toVariant(), q.value(0)});
@@ -85,7 +85,7 @@ void TillTotalChange::bttotalClick()
         }
         const int focus = m_till.currentLineId();
         if (s.TotalPercentMode) {
-            s.SaleTotal = Money::mulDiv(s.SaleTotal, Hundred - s.TotalPercent, Hundred);
+            s.SaleTotal = Money::mulDiv(s.SaleTotal, TotalHundred - s.TotalPercent, TotalHundred);
             SaleTotal::ApplyPercent(m_db, run().SessionId, s.TotalPercent);
             s.CommercialDiscount = s.TotalPercent;
         } else {

@@ -11,8 +11,8 @@
 
 namespace {
 
-QVariant money(Money m) { return m.toVariant(); }
-QString amount(Money m) { return m.toPlain(2); }
+QVariant settlementMoney(Money m) { return m.toVariant(); }
+QString settlementAmount(Money m) { return m.toPlain(2); }
 
 SettlementA4Printer& a4Printer()
 {
@@ -125,11 +125,11 @@ bool PrintOpenInvoices(const Db& db, int customer)
     Money owed;
     for (const auto& i : open) {
         DocLine(PadLeft(QString::number(i.numero), 9) + u' ' + PadRight(i.data.toString(QStringLiteral("dd/MM/yyyy")), 10) +
-                u' ' + PadLeft(amount(i.valor), 9) + u' ' + PadLeft(amount(i.deve), 9));
+                u' ' + PadLeft(settlementAmount(i.valor), 9) + u' ' + PadLeft(settlementAmount(i.deve), 9));
         owed += i.deve;
     }
     DocSeparator();
-    DocLine(QStringLiteral("TOTAL EM DIVIDA: ") + amount(owed));
+    DocLine(QStringLiteral("TOTAL EM DIVIDA: ") + settlementAmount(owed));
     DocSeparator();
     DocText(s.DocFooter);
     DocSeparator();
@@ -200,7 +200,7 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
                     {in.WorkDate, numero}) != 1)
             throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
         db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
-                {c.number, numero, money(listed), in.WorkDate});
+                {c.number, numero, settlementMoney(listed), in.WorkDate});
         c.invoices << QPair<int, std::optional<Money>>(numero, listed);
         // Each invoice is paid in its cents; the debt goes down by what the invoices owed.
         c.total += listed.cents();
@@ -219,7 +219,7 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
     db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
                            "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
                            "VALUES (?, ?, 'RC', ?, ?, ?, ?, 0, ?, 1, ?, 0, 9, ?, '', 0, 0, ?, ?, ?)"),
-            {in.WorkDate, c.number, in.DocCustomerCode, name.toString(), money(c.total), money(c.total),
+            {in.WorkDate, c.number, in.DocCustomerCode, name.toString(), settlementMoney(c.total), settlementMoney(c.total),
              in.CurrentOperatorId, in.WorkDate, now, in.CashSessionId, in.DocCustomerTaxNo, in.DocCustomerAddress});
 
     // As for a sale, the cash part is the cash kept: negative when a card paid more and the change left
@@ -229,10 +229,10 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
     for (const auto& [tipo, valor] : parts)
         if (valor > Money() || (tipo == 1 && valor != Money()))
             db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (?, 'RC', ?, ?, ?)"),
-                    {c.number, tipo, money(valor), in.CashSessionId});
+                    {c.number, tipo, settlementMoney(valor), in.CashSessionId});
 
     db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) - ? WHERE codigo = ?"),
-            {money(owedTotal), in.DocCustomerCode});
+            {settlementMoney(owedTotal), in.DocCustomerCode});
     t.commit();
     return c;
 }

@@ -25,9 +25,9 @@ struct AddingLineScope
     ~AddingLineScope() { sale().AddingLine = false; }
 };
 
-QVariant money(Money m) { return QVariant::fromValue(m); }
+QVariant engineMoney(Money m) { return QVariant::fromValue(m); }
 QVariant bit(bool b) { return b ? 1 : 0; }
-Money moneyOf(const QVariant& v) { return Money::fromSql(v); }
+Money engineMoneyOf(const QVariant& v) { return Money::fromSql(v); }
 
 } // namespace
 
@@ -214,8 +214,8 @@ void TillEngine::RecalcTotals()
     s.TillArticleCount = 0;
     QSqlQuery q = m_db.query(QStringLiteral("SELECT qtd, valor FROM consumo WHERE sessao=?"), {run().SessionId});
     while (q.next()) {
-        s.TillTotal += moneyOf(q.value(1));
-        s.TillArticleCount += articleIncrement(moneyOf(q.value(0)));
+        s.TillTotal += engineMoneyOf(q.value(1));
+        s.TillArticleCount += articleIncrement(engineMoneyOf(q.value(0)));
     }
     showTotals();
 }
@@ -227,8 +227,8 @@ void TillEngine::addToTotals(const QList<QSqlRecord>& added)
     TillSale& s = sale();
     m_ttlcd.stop();
     for (const QSqlRecord& r : added) {
-        s.TillTotal += moneyOf(r.value(QStringLiteral("valor")));
-        s.TillArticleCount += articleIncrement(moneyOf(r.value(QStringLiteral("qtd"))));
+        s.TillTotal += engineMoneyOf(r.value(QStringLiteral("valor")));
+        s.TillArticleCount += articleIncrement(engineMoneyOf(r.value(QStringLiteral("qtd"))));
     }
     showTotals();
 }
@@ -471,7 +471,7 @@ Money TillEngine::promotionOf(int code)
     if (r.isEmpty())
         return Money::fromUnits(1);
     return promotionFactor(r[0].value(0).toInt(), r[0].value(1).toDate(), r[0].value(2).toDate(),
-                           moneyOf(r[0].value(3)), run().WorkDate);
+                           engineMoneyOf(r[0].value(3)), run().WorkDate);
 }
 
 // The product columns both reads share, in this order: codigo, descricao, precovenda, iva, unidade, balanca,
@@ -481,7 +481,7 @@ TillEngine::Product TillEngine::productFromRow(const QSqlRecord& q)
     Product p;
     p.codigo = q.value(0).toInt();
     p.descricao = q.value(1).toString();
-    p.precovenda = moneyOf(q.value(2));
+    p.precovenda = engineMoneyOf(q.value(2));
     p.iva = q.value(3).toInt();
     p.unidade = q.value(4).toInt();
     p.balanca = q.value(5).toInt() != 0;
@@ -510,7 +510,7 @@ std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where,
     const QSqlRecord& q = r[0];
     Product p = productFromRow(q);
     p.factor = promotionFactor(q.value(9).toInt(), q.value(10).toDate(), q.value(11).toDate(),
-                               moneyOf(q.value(12)), run().WorkDate);
+                               engineMoneyOf(q.value(12)), run().WorkDate);
     return p;
 }
 
@@ -552,7 +552,7 @@ bool TillEngine::chooseEdition(const Product& p, Source source)
         QStringLiteral("SELECT codigo, edicao, preco FROM produtos_edicoes WHERE codigo=? AND edicao=?"),
         {p.codigo, s.ChosenEdition});
     if (!ed.isEmpty()) {
-        s.LinePrice1 = productOf({moneyOf(ed[0].value(2)), p.factor});
+        s.LinePrice1 = productOf({engineMoneyOf(ed[0].value(2)), p.factor});
     } else {
         s.SaleTotal = p.precovenda;
         s.DialogPrompt = p.descricao;
@@ -564,7 +564,7 @@ bool TillEngine::chooseEdition(const Product& p, Source source)
         Transaction t(m_db);
         m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
                                  "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?)"),
-                  {p.codigo, s.ChosenEdition, money(s.LinePrice1), day, day, day});
+                  {p.codigo, s.ChosenEdition, engineMoney(s.LinePrice1), day, day, day});
         m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?)"),
                   {p.codigo, s.ChosenEdition});
         t.commit();
@@ -644,15 +644,15 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
     NewLine l;
     l.codigo = p.codigo;
     l.descricao = p.descricao;
-    l.qtd = money(qtd);
+    l.qtd = engineMoney(qtd);
     Money shown;
     if (chosenPrice) {
         Money valor = s.LinePrice1;
         if (button && s.VariablePriceMode == 0)
             valor = lineValue(Money::fromUnits(1), s.LinePrice1, Money(), commercial);
-        l.valor = money(valor);
-        l.preco = money(s.LinePrice1);
-        l.preco2 = money(s.LinePrice1);
+        l.valor = engineMoney(valor);
+        l.preco = engineMoney(s.LinePrice1);
+        l.preco2 = engineMoney(s.LinePrice1);
         shown = button ? Money::mul(qtd, s.LinePrice1) : s.LinePrice1;
     } else {
         const Money gross = productOf({qtd, p.precovenda, p.factor});
@@ -663,14 +663,14 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
             const __int128 num = __int128(qtd.raw()) * p.precovenda.raw() * (hundred - commercial.raw()) * p.factor.raw();
             valor = Money::fromRaw(roundHalfEven(num, __int128(Money::Scale) * hundred * Money::Scale));
         }
-        l.valor = money(valor);
-        l.preco = money(productOf({p.precovenda, p.factor}));
-        l.preco2 = money(gross);
+        l.valor = engineMoney(valor);
+        l.preco = engineMoney(productOf({p.precovenda, p.factor}));
+        l.preco2 = engineMoney(gross);
         shown = button ? gross : valor;
     }
     if (button)
-        l.dcomercial = money(commercial);
-    l.desconto = money(Money());
+        l.dcomercial = engineMoney(commercial);
+    l.desconto = engineMoney(Money());
     l.iva = p.iva;
     l.unid1 = p.unidade;
     if (s.ColourSizeChosen) {
@@ -688,9 +688,9 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
         l.edicoes = bit(false);
     }
     if (s.ColourSizeChosen || s.EditionLine || (button && s.VariablePriceMode != 0)) {
-        l.pr1 = money(s.LinePrice1);
-        l.pr2 = money(s.LinePrice2);
-        l.pr3 = money(s.LinePrice3);
+        l.pr1 = engineMoney(s.LinePrice1);
+        l.pr2 = engineMoney(s.LinePrice2);
+        l.pr3 = engineMoney(s.LinePrice3);
     }
     l.empid = s.LineEmployeeId;
     display(1, p.descricao);
@@ -771,11 +771,11 @@ void TillEngine::addLabelLine(int code, std::optional<Money> weight, Money price
         NewLine l;
         l.codigo = p->codigo;
         l.descricao = p->descricao;
-        l.qtd = money(qtd);
-        l.valor = money(valor);
-        l.preco = money(preco);
-        l.preco2 = money(valor);
-        l.desconto = money(Money());
+        l.qtd = engineMoney(qtd);
+        l.valor = engineMoney(valor);
+        l.preco = engineMoney(preco);
+        l.preco2 = engineMoney(valor);
+        l.desconto = engineMoney(Money());
         l.iva = p->iva;
         l.unid1 = p->unidade;
         l.tamcor = bit(false);
@@ -804,19 +804,19 @@ void TillEngine::rewriteCurrent(const QStringList& columns, const QVariantList& 
 void TillEngine::rewriteAmounts(const QString& column, Money qtd, Money preco)
 {
     rewriteCurrent({column, QStringLiteral("preco2"), QStringLiteral("valor")},
-                   {money(column == QLatin1String("qtd") ? qtd : preco), money(Money::mul(qtd, preco)),
-                    money(lineValue(qtd, preco, moneyOf(current("desconto")), moneyOf(current("dcomercial"))))});
+                   {engineMoney(column == QLatin1String("qtd") ? qtd : preco), engineMoney(Money::mul(qtd, preco)),
+                    engineMoney(lineValue(qtd, preco, engineMoneyOf(current("desconto")), engineMoneyOf(current("dcomercial"))))});
 }
 
 void TillEngine::setCurrentPrice(Money preco)
 {
-    rewriteAmounts(QStringLiteral("preco"), moneyOf(current("qtd")), preco);
+    rewriteAmounts(QStringLiteral("preco"), engineMoneyOf(current("qtd")), preco);
     display(2, QStringLiteral("Preco: ") + DisplayAmount(preco));
 }
 
 bool TillEngine::fitsSale(Money qtd, Money preco)
 {
-    if (withinSaleLimit(qtd, preco, sale().TillTotal, moneyOf(current("valor"))))
+    if (withinSaleLimit(qtd, preco, sale().TillTotal, engineMoneyOf(current("valor"))))
         return true;
     Ui::error(QStringLiteral("O valor excede o máximo que uma venda pode ter (%1 €): a alteração não foi feita.")
                   .arg(MaxSaleAmount.format(2)));
@@ -852,12 +852,12 @@ QString TillEngine::beginLineEdit(const QString& action)
 void TillEngine::btprecoClick()
 {
     Ui::guarded([&] {
-        if (!hasLines() || !op().RightChangePrice || moneyOf(current("preco")) < Money())
+        if (!hasLines() || !op().RightChangePrice || engineMoneyOf(current("preco")) < Money())
             return;
         TillSale& s = sale();
         s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar preco"));
-        s.SaleTotal = moneyOf(current("preco"));
-        if (ask(TillHost::Dialog::Price) && fitsSale(moneyOf(current("qtd")), s.SaleTotal))
+        s.SaleTotal = engineMoneyOf(current("preco"));
+        if (ask(TillHost::Dialog::Price) && fitsSale(engineMoneyOf(current("qtd")), s.SaleTotal))
             setCurrentPrice(s.SaleTotal);
         RecalcTotals();
     });
@@ -874,11 +874,11 @@ void TillEngine::mudaprecoClick()
         s.PriceTableProduct = current("codigo").toInt();
         s.PriceTableColourSize = current("tamcor").toInt() != 0;
         if (s.PriceTableColourSize) {
-            s.LinePrice1 = moneyOf(current("pr1"));
-            s.LinePrice2 = moneyOf(current("pr2"));
-            s.LinePrice3 = moneyOf(current("pr3"));
+            s.LinePrice1 = engineMoneyOf(current("pr1"));
+            s.LinePrice2 = engineMoneyOf(current("pr2"));
+            s.LinePrice3 = engineMoneyOf(current("pr3"));
         }
-        if (ask(TillHost::Dialog::PriceTable) && fitsSale(moneyOf(current("qtd")), s.PriceTablePrice)) {
+        if (ask(TillHost::Dialog::PriceTable) && fitsSale(engineMoneyOf(current("qtd")), s.PriceTablePrice)) {
             setCurrentPrice(s.PriceTablePrice);
             RecalcTotals();
         }
@@ -891,13 +891,13 @@ void TillEngine::btpercentClick()
     editLine([&] {
         TillSale& s = sale();
         s.DialogPrompt = beginLineEdit(QStringLiteral("Desconto percentagem"));
-        s.SaleTotal = moneyOf(current("preco"));
-        s.DialogPercent = moneyOf(current("desconto"));
+        s.SaleTotal = engineMoneyOf(current("preco"));
+        s.DialogPercent = engineMoneyOf(current("desconto"));
         if (ask(TillHost::Dialog::LineDiscount)) {
             rewriteCurrent({QStringLiteral("desconto"), QStringLiteral("valor")},
-                           {money(s.DialogPercent),
-                            money(lineValue(moneyOf(current("qtd")), moneyOf(current("preco")), s.DialogPercent,
-                                            moneyOf(current("dcomercial"))))});
+                           {engineMoney(s.DialogPercent),
+                            engineMoney(lineValue(engineMoneyOf(current("qtd")), engineMoneyOf(current("preco")), s.DialogPercent,
+                                            engineMoneyOf(current("dcomercial"))))});
             display(2, QStringLiteral("Preco: ")
                            + PadLeft(QStringLiteral("-") + GeneralNumber(s.DialogPercent) + QStringLiteral("% ")
                                          + s.SaleTotal.toPlain(2) + QStringLiteral(" Eur"),
@@ -922,9 +922,9 @@ void TillEngine::btqtdClick()
         TillSale& s = sale();
         m_host->hideQuantityPanel();
         s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar quantidade"));
-        s.DialogQuantity = moneyOf(current("qtd"));
-        if (ask(TillHost::Dialog::Quantity) && fitsSale(s.DialogQuantity, moneyOf(current("preco")))) {
-            rewriteAmounts(QStringLiteral("qtd"), s.DialogQuantity, moneyOf(current("preco")));
+        s.DialogQuantity = engineMoneyOf(current("qtd"));
+        if (ask(TillHost::Dialog::Quantity) && fitsSale(s.DialogQuantity, engineMoneyOf(current("preco")))) {
+            rewriteAmounts(QStringLiteral("qtd"), s.DialogQuantity, engineMoneyOf(current("preco")));
             display(2, QStringLiteral("Quantidade: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
         }
     });
@@ -936,10 +936,10 @@ void TillEngine::btqtd2Click()
         TillSale& s = sale();
         m_host->hideQuantityPanel();
         s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar 2a quantid."));
-        s.DialogQuantity = moneyOf(current("qtd2"));
+        s.DialogQuantity = engineMoneyOf(current("qtd2"));
         s.SecondUnit = current("unid2").toInt();
         if (ask(TillHost::Dialog::SecondQuantity)) {
-            rewriteCurrent({QStringLiteral("qtd2"), QStringLiteral("unid2")}, {money(s.DialogQuantity), s.SecondUnit});
+            rewriteCurrent({QStringLiteral("qtd2"), QStringLiteral("unid2")}, {engineMoney(s.DialogQuantity), s.SecondUnit});
             display(2, QStringLiteral("2a Quantid: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
         }
     });

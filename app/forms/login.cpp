@@ -113,6 +113,8 @@ Tlogin::Tlogin(QWidget* parent) : TcsEZForm(parent)
     setTabOrder(ok, cancelar);
     palavrapasse->setFocus();
     EZSetup();
+    // The password is the last thing typed: Enter signs in rather than moving on to the buttons.
+    SetNavigationKeys(NavigationKeys() & ~TNavigationKeys(nkEnter));
 
     if (const QScreen* s = QApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

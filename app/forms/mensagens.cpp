@@ -52,7 +52,7 @@ private:
     Twaitform* m_w;
 };
 
-QLabel* heading(const QString& text, QWidget* parent)
+QLabel* sectionHeading(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
@@ -118,7 +118,7 @@ Tfrmmensagem::Tfrmmensagem(Client& client, QWidget* parent) : TcsEZForm(parent),
     buttons->addWidget(ok);
     buttons->addWidget(cancelar);
     auto* l = new QVBoxLayout(this);
-    l->addWidget(heading(QStringLiteral("Mensagens"), this));
+    l->addWidget(sectionHeading(QStringLiteral("Mensagens"), this));
     l->addWidget(group);
     l->addLayout(buttons);
     resize(413, 325);
@@ -196,7 +196,7 @@ Tmensagens::Tmensagens(QWidget* parent) : QDialog(parent)
     btexit->setObjectName(QStringLiteral("btexit"));
 
     auto* right = new QVBoxLayout;
-    right->addWidget(heading(QStringLiteral("FORUM ONLINE"), this));
+    right->addWidget(sectionHeading(QStringLiteral("FORUM ONLINE"), this));
     right->addWidget(lista, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btact);

@@ -5,7 +5,7 @@
 #include <QHash>
 
 namespace {
-QHash<QString, ReportFactory>& registry()
+QHash<QString, ReportFactory>& reportRegistry()
 {
     static QHash<QString, ReportFactory> reports;
     return reports;
@@ -14,10 +14,10 @@ QHash<QString, ReportFactory>& registry()
 
 void registerReport(const QString& className, ReportFactory factory)
 {
-    registry().insert(className, std::move(factory));
+    reportRegistry().insert(className, std::move(factory));
 }
 
 ReportFactory reportFactory(const QString& className)
 {
-    return registry().value(className);
+    return reportRegistry().value(className);
 }

@@ -6,6 +6,7 @@
 #include "app/devices/display.h"
 #include "app/dm.h"
 #include "app/forms/main.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -16,6 +17,7 @@ int tavixMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane Tavix"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
+    InstallQtTranslations();
     InitDebugTrace();
     installMessageBoxes();
     installReportOutput();

@@ -10,13 +10,13 @@
 
 namespace {
 constexpr int kShadow = 5;
-constexpr int kRound = 10;
+constexpr int kWaitRound = 10;
 const QColor kTooltipYellow(255, 255, 225);
 
 QPainterPath rounded(const QRect& r)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(r), kRound / 2.0, kRound / 2.0);
+    path.addRoundedRect(QRectF(r), kWaitRound / 2.0, kWaitRound / 2.0);
     return path;
 }
 } // namespace

@@ -24,7 +24,7 @@ namespace {
 
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 
-Db mainDb() { return Db(Tdm::MainConnection); }
+Db listDb() { return Db(Tdm::MainConnection); }
 
 bool openDetail(const SalesDocument& d, QWidget* parent)
 {
@@ -272,7 +272,7 @@ void TDocumentList::reload(int locate)
 {
     const QDate from = m_datainicial->date();
     const QDate to = m_datafinal->date();
-    m_docs = ListDocuments(mainDb(), m_kind, from, to, m_order);
+    m_docs = ListDocuments(listDb(), m_kind, from, to, m_order);
     const QSignalBlocker block(m_lista);
     m_lista->setRowCount(m_docs.size());
     int row = 0;
@@ -323,7 +323,7 @@ void TDocumentList::rowChanged()
         m_pag->setRowCount(0);
         if (!d)
             return;
-        const QList<QPair<int, Money>> invoices = SettledInvoices(mainDb(), d->numero);
+        const QList<QPair<int, Money>> invoices = SettledInvoices(listDb(), d->numero);
         m_pag->setRowCount(invoices.size());
         for (int r = 0; r < invoices.size(); ++r) {
             m_pag->setItem(r, 0, item(QString::number(d->numero)));
@@ -379,7 +379,7 @@ void TDocumentList::anularClick()
     // Both answers first, then one transaction.
     const bool stock = m_kind.stock && askStock(true);
     try {
-        CancelDocument(mainDb(), d->doc, d->numero, stock, run().workDateOrToday());
+        CancelDocument(listDb(), d->doc, d->numero, stock, run().workDateOrToday());
     } catch (const DocumentRefused& e) {
         Ui::error(e.message());
     }
@@ -392,7 +392,7 @@ void TDocumentList::activarClick()
     if (!d || !d->anulado)
         return;
     if (d->doc == QLatin1String("TK"))
-        if (const int vd = TicketSale(mainDb(), d->numero)) {
+        if (const int vd = TicketSale(listDb(), d->numero)) {
             Ui::error(TicketNotReactivated(vd));
             return;
         }
@@ -400,7 +400,7 @@ void TDocumentList::activarClick()
         return;
     const bool stock = m_kind.stock && askStock(false);
     try {
-        ReactivateDocument(mainDb(), d->doc, d->numero, stock);
+        ReactivateDocument(listDb(), d->doc, d->numero, stock);
     } catch (const DocumentRefused& e) {
         Ui::error(e.message());
     }
@@ -418,7 +418,7 @@ void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent)
         list->exec();
         return;
     }
-    const std::optional<SalesDocument> d = ReadDocument(mainDb(), doc, number);
+    const std::optional<SalesDocument> d = ReadDocument(listDb(), doc, number);
     if (!d) {
         Ui::error(tk ? QStringLiteral("Este ticket ainda não foi criado") : QStringLiteral("Esta V. Dinheiro ainda não foi criada"));
         return;

@@ -25,13 +25,13 @@
 
 namespace {
 
-const QString DateFormat = QStringLiteral("dd/MM/yyyy");
+const QString ClosingDateFormat = QStringLiteral("dd/MM/yyyy");
 
-Db mainDb() { return Db(Tdm::MainConnection); }
+Db closingDb() { return Db(Tdm::MainConnection); }
 
 QString euro(Money m) { return m.toPlain(2) + QStringLiteral(" €"); }
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment a = Qt::AlignRight | Qt::AlignVCenter)
+QTableWidgetItem* closingCell(const QString& text, Qt::Alignment a = Qt::AlignRight | Qt::AlignVCenter)
 {
     auto* i = new QTableWidgetItem(text);
     i->setTextAlignment(a);
@@ -97,7 +97,7 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), this);
     imprimir->setObjectName(QStringLiteral("imprimir"));
     connect(imprimir, &QPushButton::clicked, this, [this] {
-        Ui::guarded([&] { CashClosingsReport(mainDb(), parse(m_datainicial), parse(m_datafinal))->preview(); });
+        Ui::guarded([&] { CashClosingsReport(closingDb(), parse(m_datainicial), parse(m_datafinal))->preview(); });
     });
     auto* fecho = new QPushButton(QStringLiteral("&Fechar"), this);
     fecho->setObjectName(QStringLiteral("fecho"));
@@ -142,16 +142,16 @@ void Tfechocaixa::btokClick()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    m_rows = CashSessionsBetween(mainDb(), from, to);
+    m_rows = CashSessionsBetween(closingDb(), from, to);
     m_lista->setRowCount(m_rows.size());
     Money sums[5];
     for (int r = 0; r < m_rows.size(); ++r) {
         const CashSessionRow& s = m_rows[r];
-        m_lista->setItem(r, 0, cell(s.data.toString(DateFormat), Qt::AlignCenter));
-        m_lista->setItem(r, 1, cell(QString::number(s.idcx) + (s.status == 1 ? QStringLiteral(" (aberta)") : QString())));
+        m_lista->setItem(r, 0, closingCell(s.data.toString(ClosingDateFormat), Qt::AlignCenter));
+        m_lista->setItem(r, 1, closingCell(QString::number(s.idcx) + (s.status == 1 ? QStringLiteral(" (aberta)") : QString())));
         const Money values[5] = {s.VD, s.TK, s.CC, s.CI, s.movimento};
         for (int c = 0; c < 5; ++c) {
-            m_lista->setItem(r, c + 2, cell(euro(values[c])));
+            m_lista->setItem(r, c + 2, closingCell(euro(values[c])));
             sums[c] += values[c];
         }
     }
@@ -200,7 +200,7 @@ void Tfechocaixa::fechoClick()
         wait->pb->setValue(wait->pb->value() + 1);
         QApplication::processEvents();
     };
-    const CashClosing closing(mainDb(), s->idcx, s->data, CashDesk::BackOffice);
+    const CashClosing closing(closingDb(), s->idcx, s->data, CashDesk::BackOffice);
     closing.close(closer, Clock::now(), CashClosing::WhenClosed::Recompute, step);
     step();
     const QStringList ticket =

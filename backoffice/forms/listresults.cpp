@@ -14,7 +14,7 @@
 #include <QPushButton>
 
 namespace {
-Db mainDb() { return Db(Tdm::MainConnection); }
+Db resultsDb() { return Db(Tdm::MainConnection); }
 } // namespace
 
 Tlistresults::Tlistresults(Kind kind, QWidget* parent)
@@ -37,7 +37,7 @@ Tlistresults::Tlistresults(Kind kind, QWidget* parent)
 Tlistresults::~Tlistresults()
 {
     if (m_kind == Kind::Periodic)
-        Ui::guarded([&] { ClearPeriodicResults(mainDb(), run().SessionId); });
+        Ui::guarded([&] { ClearPeriodicResults(resultsDb(), run().SessionId); });
 }
 
 void Tlistresults::confirmarClick()
@@ -54,7 +54,7 @@ void Tlistresults::confirmarClick()
     if (!period)
         return;
     const auto [from, to] = *period;
-    const Db db = mainDb();
+    const Db db = resultsDb();
     if (!periodic) {
         const auto report = CancelledDocumentsReport(db, from, to);
         if (report->rows().isEmpty()) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString Invalid = QStringLiteral("Data inválida");
+const QString InvalidDate = QStringLiteral("Data inválida");
 const QStringList DocChoices = {QStringLiteral("Todos"), QStringLiteral("Tickets"), QStringLiteral("Vendas a Dinheiro"),
                                 QStringLiteral("Facturas"), QStringLiteral("Notas de Crédito")};
 
@@ -29,8 +29,8 @@ QStringList typesOf(int index)
 Tresvenpag::Tresvenpag(QWidget* parent)
     : ListingDialog(QStringLiteral("Tresvenpag"), QStringLiteral("Listagem de Totais por Tipo de Pagamento"), parent)
 {
-    addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), Invalid);
-    addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
+    addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), InvalidDate);
+    addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), InvalidDate);
     addCombo(QStringLiteral("tipo"), QStringLiteral("Pagamento"),
              {QStringLiteral("Todos"), QStringLiteral("Dinheiro"), QStringLiteral("Cheque"),
               QStringLiteral("Multibanco"), QStringLiteral("Cartão Crédito"), QStringLiteral("Conta Corrente Clientes"),
@@ -53,8 +53,8 @@ void Tresvenpag::confirm()
 Tresveniva::Tresveniva(QWidget* parent)
     : ListingDialog(QStringLiteral("Tresveniva"), QStringLiteral("Resumo de Vendas por Taxa de Iva"), parent)
 {
-    addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), Invalid);
-    addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
+    addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), InvalidDate);
+    addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), InvalidDate);
     addCombo(QStringLiteral("tipo"), QStringLiteral("Documento"), DocChoices);
     addButtons();
 }
@@ -76,8 +76,8 @@ Tconsinternosgeral::Tconsinternosgeral(bool customers, QWidget* parent)
                     parent),
       m_customers(customers)
 {
-    addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), Invalid);
-    addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
+    addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), InvalidDate);
+    addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), InvalidDate);
     const QString placeholder =
         customers ? QStringLiteral("<                             NOME DO CLIENTE                       >")
                   : QStringLiteral("<                             NOME DO EMPREGADO                    >");
@@ -125,8 +125,8 @@ void Tconsinternosgeral::confirm()
 Tlistdoc::Tlistdoc(QWidget* parent)
     : ListingDialog(QStringLiteral("Tlistdoc"), QStringLiteral("Listagem de Documentos"), parent)
 {
-    addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), Invalid);
-    addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), Invalid);
+    addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), InvalidDate);
+    addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), InvalidDate);
     addCombo(QStringLiteral("tipodoc"), QStringLiteral("Documento"), DocChoices);
     addButtons();
 }

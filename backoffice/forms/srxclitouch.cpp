@@ -23,7 +23,7 @@ Tsrxclitouch::CustomerEditor& editor()
     return e;
 }
 
-Db mainDb() { return Db(Tdm::MainConnection); }
+Db pickerDb() { return Db(Tdm::MainConnection); }
 
 } // namespace
 
@@ -120,7 +120,7 @@ void Tsrxclitouch::showEvent(QShowEvent* e)
 void Tsrxclitouch::done(int result)
 {
     try {
-        CustomerPickers::ClearSearch(mainDb(), run().SessionId);
+        CustomerPickers::ClearSearch(pickerDb(), run().SessionId);
     } catch (const DbError&) {
         // The rows are the session's own and go with the next search; closing must not fail on them.
     }
@@ -133,7 +133,7 @@ void Tsrxclitouch::srxClick()
     if (!m_keyboard(text))
         return;
     try {
-        CustomerPickers::Search(mainDb(), run().SessionId, text);
+        CustomerPickers::Search(pickerDb(), run().SessionId, text);
         fill();
     } catch (const DbError& e) {
         Ui::error(e.message());
@@ -142,7 +142,7 @@ void Tsrxclitouch::srxClick()
 
 void Tsrxclitouch::fill()
 {
-    const auto rows = CustomerPickers::ListedCustomers(mainDb(), run().SessionId);
+    const auto rows = CustomerPickers::ListedCustomers(pickerDb(), run().SessionId);
     m_lista->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         auto* code = new QTableWidgetItem(QString::number(rows[i].codigo));
@@ -165,7 +165,7 @@ void Tsrxclitouch::move(int step)
 void Tsrxclitouch::handBack(int code)
 {
     try {
-        const auto c = CustomerPickers::Read(mainDb(), code);
+        const auto c = CustomerPickers::Read(pickerDb(), code);
         if (!c)
             return;
         CustomerPickers::HandBack(*c);
@@ -195,7 +195,7 @@ void Tsrxclitouch::newClick()
         return;
     int next = 0;
     try {
-        next = CustomerPickers::NextCustomerCode(mainDb());
+        next = CustomerPickers::NextCustomerCode(pickerDb());
     } catch (const DbError& e) {
         Ui::error(e.message());
         return;

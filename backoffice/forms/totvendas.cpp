@@ -10,7 +10,7 @@
 
 namespace {
 
-QTableWidgetItem* cell(const QString& text, bool right = false)
+QTableWidgetItem* totalsCell(const QString& text, bool right = false)
 {
     auto* i = new QTableWidgetItem(text);
     if (right)
@@ -20,7 +20,7 @@ QTableWidgetItem* cell(const QString& text, bool right = false)
 
 QTableWidgetItem* money(Money m)
 {
-    return cell(m.formatEuro(), true);
+    return totalsCell(m.formatEuro(), true);
 }
 
 } // namespace
@@ -81,20 +81,20 @@ void Ttotvendas::confirm()
         m_rows = salesDetail(db(), from, to, m_anul->isChecked(), m_cc->isChecked(), m_ce->isChecked());
         m_grid->setRowCount(int(m_rows.size()));
         for (const SalesDetailRow& r : m_rows) {
-            m_grid->setItem(row, 0, cell(QString::number(r.numero), true));
-            m_grid->setItem(row, 1, cell(r.doc));
-            m_grid->setItem(row, 2, cell(ShortDate(r.data)));
+            m_grid->setItem(row, 0, totalsCell(QString::number(r.numero), true));
+            m_grid->setItem(row, 1, totalsCell(r.doc));
+            m_grid->setItem(row, 2, totalsCell(ShortDate(r.data)));
             m_grid->setItem(row, 3, money(r.total));
-            m_grid->setItem(row, 4, cell(r.tipo));
-            m_grid->setItem(row, 5, cell(r.pago));
-            m_grid->setItem(row, 6, cell(r.anul));
+            m_grid->setItem(row, 4, totalsCell(r.tipo));
+            m_grid->setItem(row, 5, totalsCell(r.pago));
+            m_grid->setItem(row, 6, totalsCell(r.anul));
             ++row;
         }
     } else {
         m_totals = salesTotals(db(), from, to);
         m_grid->setRowCount(int(m_totals.days.size()));
         for (const DayTotals& d : m_totals.days) {
-            m_grid->setItem(row, 0, cell(ShortDate(d.data)));
+            m_grid->setItem(row, 0, totalsCell(ShortDate(d.data)));
             m_grid->setItem(row, 1, money(d.TK));
             m_grid->setItem(row, 2, money(d.VD));
             m_grid->setItem(row, 3, money(d.FA));

@@ -6,12 +6,12 @@
 namespace {
 
 const QString Euro = QStringLiteral(",#0.00 €");
-constexpr double Width = 190;
+constexpr double ResultsWidth = 190;
 
 QString shortDate(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 // Page header, title with the dates, page footer with the company.
-std::unique_ptr<Report> framed(const QString& title, const QDate& from, const QDate& to)
+std::unique_ptr<Report> framedResults(const QString& title, const QDate& from, const QDate& to)
 {
     auto r = std::make_unique<Report>(title);
     r->setMargins(10, 10, 10, 10);
@@ -32,7 +32,7 @@ std::unique_ptr<Report> framed(const QString& title, const QDate& from, const QD
     t.addText(130, 8, 35, 5, QStringLiteral("Data da Listagem :"));
     t.addText(165, 8, 25, 5, shortDate(Clock::today()));
     ReportBand& pf = r->pageFooter().setHeight(8);
-    pf.addHLine(0, 0, Width);
+    pf.addHLine(0, 0, ResultsWidth);
     pf.addText(0, 2, 100, 5, settings().CompanyName, QStringLiteral("empresa")).setBold();
     pf.addText(100, 2, 35, 5, QStringLiteral("Contribuinte Nº :")).setAlignment(Qt::AlignRight);
     pf.addText(136, 2, 54, 5, settings().CompanyTaxNo, QStringLiteral("contrib"));
@@ -57,11 +57,11 @@ void columns(Report& r, const QList<Col>& cols, bool totals)
         if (c.money)
             f.setMask(Euro);
     }
-    ch.addHLine(0, 5.5, Width);
+    ch.addHLine(0, 5.5, ResultsWidth);
     if (!totals)
         return;
     ReportBand& s = r.summary().setHeight(8);
-    s.addHLine(0, 0.5, Width);
+    s.addHLine(0, 0.5, ResultsWidth);
     s.addText(0, 2, 25, 5, QStringLiteral("TOTAIS")).setBold();
     for (const Col& c : cols)
         if (c.money)
@@ -73,7 +73,7 @@ void columns(Report& r, const QList<Col>& cols, bool totals)
 
 std::unique_ptr<Report> CancelledDocumentsReport(const Db& db, const QDate& from, const QDate& to)
 {
-    auto r = framed(QStringLiteral("Listagem de Documentos Anulados"), from, to);
+    auto r = framedResults(QStringLiteral("Listagem de Documentos Anulados"), from, to);
     columns(*r,
             {{0, 30, QStringLiteral("DATA"), QStringLiteral("data"), false},
              {32, 20, QStringLiteral("DOC"), QStringLiteral("doc"), false},
@@ -92,11 +92,11 @@ std::unique_ptr<Report> CancelledDocumentsReport(const Db& db, const QDate& from
 std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const QDate& from, const QDate& to,
                                               const QList<PeriodicRate>& summary)
 {
-    auto r = framed(QStringLiteral("Listagem de Resultados Periódicos"), from, to);
+    auto r = framedResults(QStringLiteral("Listagem de Resultados Periódicos"), from, to);
     ReportBand& t = r->title().setHeight(26);
     t.addText(0, 14, 60, 5, QStringLiteral("Resultados periódicos")).setBold();
     t.addText(60, 14, 130, 5, QStringLiteral("Data  : ") + shortDate(from) + QStringLiteral(" a ") + shortDate(to));
-    t.addText(0, 20, Width, 5, db.scalar(QStringLiteral("SELECT cabecalho FROM configuracao")).toString(),
+    t.addText(0, 20, ResultsWidth, 5, db.scalar(QStringLiteral("SELECT cabecalho FROM configuracao")).toString(),
               QStringLiteral("titulo"));
     const QList<Col> cols = {{0, 19, QStringLiteral("V. a Dinheiro"), QStringLiteral("vd"), true},
                              {19, 19, QStringLiteral("Tickets"), QStringLiteral("tk"), true},
@@ -126,7 +126,7 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
         gf.addText(cols[i].x, 0.5, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setBold().setAlignment(
             Qt::AlignRight);
     ReportBand& s = r->summary().setHeight(30 + 5 * summary.size());
-    s.addHLine(0, 0.5, Width);
+    s.addHLine(0, 0.5, ResultsWidth);
     s.addText(0, 1.5, 30, 5, QStringLiteral("Totais")).setBold();
     for (int i : {0, 1, 2, 3, 9})
         s.addText(cols[i].x, 6, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setAlignment(
@@ -160,7 +160,7 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
 
 std::unique_ptr<Report> CashClosingsReport(const Db& db, const QDate& from, const QDate& to)
 {
-    auto r = framed(QStringLiteral("Listagem de Fecho de Caixa"), from, to);
+    auto r = framedResults(QStringLiteral("Listagem de Fecho de Caixa"), from, to);
     columns(*r,
             {{0, 20, QStringLiteral("Data"), QStringLiteral("data"), false},
              {20, 38, QStringLiteral("Vendas a Dinheiro"), QStringLiteral("vd"), true},

@@ -4,10 +4,10 @@
 
 namespace {
 
-const Qt::Alignment Right = Qt::AlignRight;
+const Qt::Alignment StockRight = Qt::AlignRight;
 
 // The frame of these listings: "Orvane Tavix", "Página Nº", the title alone at 12 pt and the company's footer.
-std::unique_ptr<Report> framed(const QString& title, bool landscape)
+std::unique_ptr<Report> framedStock(const QString& title, bool landscape)
 {
     auto r = std::make_unique<Report>(title);
     r->setLandscape(landscape);
@@ -43,15 +43,15 @@ const QList<StockReportKind>& StockReportKinds()
 std::unique_ptr<Report> stockReport(StockReport which)
 {
     const bool total = which == StockReport::Total;
-    std::unique_ptr<Report> r = framed(StockReportKinds()[int(which)].title, total);
+    std::unique_ptr<Report> r = framedStock(StockReportKinds()[int(which)].title, total);
     QList<ListingColumn> cols = {{QStringLiteral("CÓDIGO"), QStringLiteral("codigo"), 25},
                                  {QStringLiteral("DESCRIÇÃO"), QStringLiteral("produto"), total ? 92.0 : 75.0},
-                                 {QStringLiteral("Stock Mínimo"), QStringLiteral("stkmin"), 30, QtyMask, Right},
-                                 {QStringLiteral("Stock Máximo"), QStringLiteral("stkmax"), 30, QtyMask, Right},
-                                 {QStringLiteral("Existência"), QStringLiteral("existencia"), 30, QtyMask, Right}};
+                                 {QStringLiteral("Stock Mínimo"), QStringLiteral("stkmin"), 30, QtyMask, StockRight},
+                                 {QStringLiteral("Stock Máximo"), QStringLiteral("stkmax"), 30, QtyMask, StockRight},
+                                 {QStringLiteral("Existência"), QStringLiteral("existencia"), 30, QtyMask, StockRight}};
     if (total) {
-        cols.append({QStringLiteral("PREÇO CUSTO"), QStringLiteral("precoun"), 35, EuroMask, Right});
-        cols.append({QStringLiteral("TOTAL S/ IVA"), QStringLiteral("total"), 35, EuroMask, Right});
+        cols.append({QStringLiteral("PREÇO CUSTO"), QStringLiteral("precoun"), 35, EuroMask, StockRight});
+        cols.append({QStringLiteral("TOTAL S/ IVA"), QStringLiteral("total"), 35, EuroMask, StockRight});
     }
     addColumns(&r->columnHeader(), r->detail(), cols);
     if (total) {
@@ -65,7 +65,7 @@ std::unique_ptr<Report> stockReport(StockReport which)
 
 std::unique_ptr<Report> inventorySheetReport(ReportRows rows, const QString& dateText)
 {
-    auto r = framed(QStringLiteral("Folha de Inventário"), false);
+    auto r = framedStock(QStringLiteral("Folha de Inventário"), false);
     ReportBand& t = *r->titleBand();
     t.addText(0, 9, 45, 5, QStringLiteral("Data de Inventário :"));
     t.addText(45, 9, 40, 5, dateText, QStringLiteral("data"));
@@ -75,7 +75,7 @@ std::unique_ptr<Report> inventorySheetReport(ReportRows rows, const QString& dat
 
     const QList<ListingColumn> cols = {{QStringLiteral("CÓDIGO"), QStringLiteral("codigo"), 22},
                                        {QStringLiteral("DESCRIÇÃO"), QStringLiteral("descricao"), 80},
-                                       {QStringLiteral("QTD"), QStringLiteral("existencia"), 22, QtyMask, Right},
+                                       {QStringLiteral("QTD"), QStringLiteral("existencia"), 22, QtyMask, StockRight},
                                        {QStringLiteral("+"), {}, 8, {}, Qt::AlignHCenter},
                                        {QStringLiteral("ADICIONAL"), {}, 25, {}, Qt::AlignHCenter},
                                        {QStringLiteral("="), {}, 8, {}, Qt::AlignHCenter},
@@ -88,7 +88,7 @@ std::unique_ptr<Report> inventorySheetReport(ReportRows rows, const QString& dat
     ReportBand& d = r->detail().setHeight(7);
     d.addField(0, 1, 21, 5, QStringLiteral("codigo"));
     d.addField(22, 1, 79, 5, QStringLiteral("descricao"));
-    d.addField(102, 1, 21, 5, QStringLiteral("existencia")).setMask(QtyMask).setAlignment(Right);
+    d.addField(102, 1, 21, 5, QStringLiteral("existencia")).setMask(QtyMask).setAlignment(StockRight);
     d.addText(124, 1, 7, 5, QStringLiteral("+")).setAlignment(Qt::AlignHCenter);
     d.addRect(132, 0.5, 24, 6);
     d.addText(157, 1, 7, 5, QStringLiteral("=")).setAlignment(Qt::AlignHCenter);

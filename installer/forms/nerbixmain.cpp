@@ -2,6 +2,7 @@
 
 #include "app/controls/msgbox.h"
 #include "app/controls/reportprint.h"
+#include "app/startup.h"
 #include "installer/databasecommand.h"
 #include "installer/forms/mainform.h"
 
@@ -20,6 +21,7 @@ int nerbixMain(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
+    InstallQtTranslations();
     installMessageBoxes();
     installReportOutput();
     Tmainform form;

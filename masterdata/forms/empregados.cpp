@@ -16,7 +16,7 @@
 #include <QTableWidget>
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc employeesListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Empregados");
@@ -56,7 +56,7 @@ QLineEdit* pinEdit(const char* name, QWidget* parent)
 } // namespace
 
 Tempregados::Tempregados(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), Employees::table(), listDesc(), parent)
+    : TMasterList(Db(Tdm::MainConnection), Employees::table(), employeesListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tempregados"));
 }

@@ -5,7 +5,7 @@
 #include "masterdata/forms/listsupport.h"
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc familiesListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Famílias");
@@ -24,7 +24,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Tfamilias::Tfamilias(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::familias(), listDesc(), parent)
+Tfamilias::Tfamilias(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::familias(), familiesListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tfamilias"));
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-MasterListDesc listDesc()
+MasterListDesc serviceSheetsListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Folha de serviços");
@@ -46,7 +46,7 @@ QString euros(Money m)
 } // namespace
 
 Tfolhaservicos::Tfolhaservicos(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), ServiceSheets::table(), listDesc(), parent)
+    : TMasterList(Db(Tdm::MainConnection), ServiceSheets::table(), serviceSheetsListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tfolhaservicos"));
 }

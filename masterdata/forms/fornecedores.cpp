@@ -11,7 +11,7 @@
 #include <QLabel>
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc suppliersListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Fornecedores");
@@ -37,7 +37,7 @@ MasterListDesc listDesc()
 } // namespace
 
 Tfornecedores::Tfornecedores(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), Suppliers::table(), listDesc(), parent)
+    : TMasterList(Db(Tdm::MainConnection), Suppliers::table(), suppliersListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tfornecedores"));
 }

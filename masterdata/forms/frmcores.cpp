@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc coloursListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Cores");
@@ -32,7 +32,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Tfrmcores::Tfrmcores(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::cores(), listDesc(), parent)
+Tfrmcores::Tfrmcores(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::cores(), coloursListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tfrmcores"));
 }

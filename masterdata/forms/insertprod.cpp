@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString NoProduct = QStringLiteral("< Introduza o Código do Produto >");
+const QString NoProductToInsert = QStringLiteral("< Introduza o Código do Produto >");
 
 QString wholeNumber(const QString& text, const QString& empty)
 {
@@ -262,7 +262,7 @@ void Tinsertprod::btaddClick()
 
 void Tinsertprod::btlimparClick()
 {
-    descricao->setText(NoProduct);
+    descricao->setText(NoProductToInsert);
     for (QLineEdit* e : {static_cast<QLineEdit*>(pvp), codigo, qtd, etiq})
         e->clear();
     codigo->setFocus();

@@ -9,7 +9,7 @@
 #include <QRegularExpressionValidator>
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc vatListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Iva");
@@ -30,7 +30,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Tiva::Tiva(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::iva(), listDesc(), parent)
+Tiva::Tiva(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::iva(), vatListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tiva"));
 }

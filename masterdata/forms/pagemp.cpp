@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QLineEdit* amount(const char* name, QWidget* parent)
+QLineEdit* paymentAmount(const char* name, QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -59,9 +59,9 @@ Tpagemp::Tpagemp(const Db& db, int employee, const QString& name, QWidget* paren
     top->addLayout(selection);
 
     auto* totals = new QFormLayout;
-    fdivida = amount("fdivida", this);
-    fpago = amount("fpago", this);
-    fsaldo = amount("fsaldo", this);
+    fdivida = paymentAmount("fdivida", this);
+    fpago = paymentAmount("fpago", this);
+    fsaldo = paymentAmount("fsaldo", this);
     totals->addRow(QStringLiteral("Saldo actual"), fdivida);
     totals->addRow(QStringLiteral("Pagamento"), fpago);
     totals->addRow(QStringLiteral("Novo Saldo"), fsaldo);

@@ -19,7 +19,7 @@
 
 namespace {
 
-QTableWidget* grid(QWidget* parent, const QStringList& headers)
+QTableWidget* searchGrid(QWidget* parent, const QStringList& headers)
 {
     auto* g = new QTableWidget(0, int(headers.size()), parent);
     g->setObjectName(QStringLiteral("lista"));
@@ -38,7 +38,7 @@ int selectedCode(QTableWidget* g)
     return g->rowCount() > 0 ? g->item(row, 0)->data(Qt::UserRole).toInt() : 0;
 }
 
-// Enter in the grid chooses its row.
+// Enter in the searchGrid chooses its row.
 class EnterChooses : public QObject
 {
 public:
@@ -80,7 +80,7 @@ int FillSearchGrid(QTableWidget* g, const QList<QSqlRecord>& rows, const QList<i
 
 Tprocprodutos::Tprocprodutos(QWidget* parent, bool editionsOnly)
     : QDialog(parent), m_db(Tdm::MainConnection), m_editions(editionsOnly), m_palavra(new QLineEdit(this)),
-      m_lista(grid(this, {QStringLiteral("Código"), QStringLiteral("Descrição")})),
+      m_lista(searchGrid(this, {QStringLiteral("Código"), QStringLiteral("Descrição")})),
       m_seleccionar(new QPushButton(editionsOnly ? QStringLiteral("&Seleccionar") : QStringLiteral("Seleccionar"), this))
 {
     setObjectName(editionsOnly ? QStringLiteral("procprodutosedicoes") : QStringLiteral("procprodutos"));
@@ -152,7 +152,7 @@ void Tprocprodutos::select()
 
 Tsrxprod::Tsrxprod(QWidget* parent)
     : QDialog(parent), m_db(Tdm::MainConnection), m_fstr(new QLineEdit(this)), m_ordem(new QComboBox(this)),
-      m_lista(grid(this, {QStringLiteral("Designação"), QStringLiteral("Código"), QStringLiteral("Referência"),
+      m_lista(searchGrid(this, {QStringLiteral("Designação"), QStringLiteral("Código"), QStringLiteral("Referência"),
                           QStringLiteral("Cód Barras")}))
 {
     setObjectName(QStringLiteral("srxprod"));

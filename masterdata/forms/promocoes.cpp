@@ -81,8 +81,10 @@ Tpromocoes::Tpromocoes(QWidget* parent)
     v->addStretch();
     v->addLayout(buttons);
 
+    // Family 0 is the placeholder "# NAO DEFINIDO #": promoting it would reach no real product.
     Ui::guarded([this] {
-        m_pfamilia->fill(m_db.rows(QStringLiteral("SELECT codigo, descricao FROM familias ORDER BY descricao, codigo")),
+        m_pfamilia->fill(m_db.rows(QStringLiteral(
+                             "SELECT codigo, descricao FROM familias WHERE codigo <> 0 ORDER BY descricao, codigo")),
                          {QStringLiteral("Todas")}, {0});
     });
     EZSetup();

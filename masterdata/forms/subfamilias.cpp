@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc subfamiliesListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("SubFamílias");
@@ -36,7 +36,7 @@ void fillFamilies(QComboBox* box)
 } // namespace
 
 Tsubfamilias::Tsubfamilias(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), CodeTables::subfamilias(), listDesc(), parent)
+    : TMasterList(Db(Tdm::MainConnection), CodeTables::subfamilias(), subfamiliesListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tsubfamilias"));
     familia = new QComboBox(this);

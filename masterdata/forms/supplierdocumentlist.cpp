@@ -18,7 +18,7 @@
 
 namespace {
 
-QPushButton* button(const QString& caption, const QString& name, QWidget* parent)
+QPushButton* listButton(const QString& caption, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -43,12 +43,12 @@ TSupplierDocumentList::TSupplierDocumentList(const SupplierDocumentListDesc& des
     m_suppliers = new QComboBox(filter);
     m_suppliers->setObjectName(desc.supplierName);
     m_suppliers->setMinimumWidth(desc.supplierWidth);
-    getcli = button(QStringLiteral("Procurar"), QStringLiteral("getcli"), filter);
+    getcli = listButton(QStringLiteral("Procurar"), QStringLiteral("getcli"), filter);
     datainicio = new ListingDateField(QStringLiteral("datainicio"), QStringLiteral("Data incorrecta!"), filter);
     datafim = new ListingDateField(QStringLiteral("datafim"), QStringLiteral("Data incorrecta!"), filter);
     for (ListingDateField* d : {datainicio, datafim})
         d->setFixedWidth(100);
-    btlist = button(QStringLiteral("Listar"), QStringLiteral("btlist"), filter);
+    btlist = listButton(QStringLiteral("Listar"), QStringLiteral("btlist"), filter);
     g->addWidget(new QLabel(QStringLiteral("Fornecedor"), filter), 0, 0);
     g->addWidget(m_suppliers, 0, 1, 1, 3);
     g->addWidget(getcli, 0, 4);

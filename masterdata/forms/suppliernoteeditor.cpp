@@ -32,7 +32,7 @@ QToolButton* dotsButton(QWidget* parent, const char* name)
     return b;
 }
 
-TDateField* dateEdit(QWidget* parent, const char* name)
+TDateField* noteDateEdit(QWidget* parent, const char* name)
 {
     auto* e = new TDateField(QStringLiteral("Data incorrecta!"), parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -40,7 +40,7 @@ TDateField* dateEdit(QWidget* parent, const char* name)
     return e;
 }
 
-QPushButton* button(QWidget* parent, const QString& caption, const char* name)
+QPushButton* noteButton(QWidget* parent, const QString& caption, const char* name)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -65,7 +65,7 @@ TSupplierNoteEditor::TSupplierNoteEditor(SupplierNoteKind kind, const Texts& tex
     numero->setText(QStringLiteral("#"));
     numero->setFixedWidth(100);
     numero->setFocusPolicy(Qt::NoFocus);
-    data = dateEdit(head, "data");
+    data = noteDateEdit(head, "data");
     data->setFocusPolicy(Qt::ClickFocus);
     data->setText(ShortDate(run().workDateOrToday()));
     getdata = dotsButton(head, "getdata");
@@ -112,7 +112,7 @@ TSupplierNoteEditor::TSupplierNoteEditor(SupplierNoteKind kind, const Texts& tex
     numforn->setObjectName(QStringLiteral("numforn"));
     numforn->setMaxLength(20);
     numforn->setFixedWidth(180);
-    dataguia = dateEdit(supplierDoc, "dataguia");
+    dataguia = noteDateEdit(supplierDoc, "dataguia");
     SpeedButton1 = dotsButton(supplierDoc, "SpeedButton1");
     sg->addWidget(new QLabel(QStringLiteral("Número "), supplierDoc), 0, 0);
     sg->addWidget(numforn, 0, 1);
@@ -132,15 +132,15 @@ TSupplierNoteEditor::TSupplierNoteEditor(SupplierNoteKind kind, const Texts& tex
 
     m_lineButtons = new QGroupBox(QStringLiteral("Opcões de Produtos"), this);
     m_lineButtonsLayout = new QVBoxLayout(m_lineButtons);
-    btadd = button(m_lineButtons, QStringLiteral("&Adicionar Produto [INS]"), "btadd");
-    btmod = button(m_lineButtons, QStringLiteral("&Modificar Produto [ESPAÇO]"), "btmod");
-    btdel = button(m_lineButtons, QStringLiteral("&Remover Produto [DEL]"), "btdel");
+    btadd = noteButton(m_lineButtons, QStringLiteral("&Adicionar Produto [INS]"), "btadd");
+    btmod = noteButton(m_lineButtons, QStringLiteral("&Modificar Produto [ESPAÇO]"), "btmod");
+    btdel = noteButton(m_lineButtons, QStringLiteral("&Remover Produto [DEL]"), "btdel");
     for (QPushButton* b : {btadd, btmod, btdel})
         m_lineButtonsLayout->addWidget(b);
     m_options = new QGroupBox(QStringLiteral("Opções"), this);
     m_optionsLayout = new QVBoxLayout(m_options);
-    btok = button(m_options, texts.okCaption, "btok");
-    cancelar = button(m_options, QStringLiteral("&Sair [ESC]"), "cancelar");
+    btok = noteButton(m_options, texts.okCaption, "btok");
+    cancelar = noteButton(m_options, QStringLiteral("&Sair [ESC]"), "cancelar");
     m_optionsLayout->addWidget(btok);
     m_optionsLayout->addWidget(cancelar);
 

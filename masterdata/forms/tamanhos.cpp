@@ -4,7 +4,7 @@
 #include "masterdata/codetables.h"
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc sizesListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Tamanhos");
@@ -26,7 +26,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Ttamanhos::Ttamanhos(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::tamanhos(), listDesc(), parent)
+Ttamanhos::Ttamanhos(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::tamanhos(), sizesListDesc(), parent)
 {
     setObjectName(QStringLiteral("Ttamanhos"));
 }

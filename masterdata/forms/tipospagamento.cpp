@@ -6,7 +6,7 @@
 #include "masterdata/forms/listsupport.h"
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc paymentTypesListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Tipos de Pagamento");
@@ -25,7 +25,7 @@ MasterListDesc listDesc()
 } // namespace
 
 Ttipospagamento::Ttipospagamento(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), CodeTables::tipospagamento(), listDesc(), parent)
+    : TMasterList(Db(Tdm::MainConnection), CodeTables::tipospagamento(), paymentTypesListDesc(), parent)
 {
     setObjectName(QStringLiteral("Ttipospagamento"));
 }

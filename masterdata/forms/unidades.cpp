@@ -5,7 +5,7 @@
 #include "masterdata/forms/listsupport.h"
 
 namespace {
-MasterListDesc listDesc()
+MasterListDesc unitsListDesc()
 {
     MasterListDesc d;
     d.caption = QStringLiteral("Unidades");
@@ -24,7 +24,7 @@ MasterListDesc listDesc()
 }
 } // namespace
 
-Tunidades::Tunidades(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::unidades(), listDesc(), parent)
+Tunidades::Tunidades(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::unidades(), unitsListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tunidades"));
 }

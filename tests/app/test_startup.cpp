@@ -5,7 +5,11 @@
 #include "tests/app/shopfolder.h"
 #include "tests/support/scriptedui.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -374,6 +378,25 @@ TEST_F(StartupTest, InvoicingLinkRunsTheImportAfterTheSessionIsRegistered)
     w.mode = 2;
     start(w);
     EXPECT_EQ(w.events, (QStringList{kCaption, "access", "entry timer", "import"}));
+}
+
+
+// Qt's standard buttons and dialogs speak Portuguese: the European words where that catalogue has them, the
+// Brazilian catalogue filling its gaps.
+TEST(QtTranslations, StandardDialogsSpeakPortuguese)
+{
+    EXPECT_EQ(InstallQtTranslations(), QStringList());
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No | QDialogButtonBox::Close);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Cancelar");
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text(), "&Sim");
+    EXPECT_EQ(box.button(QDialogButtonBox::No)->text(), "&Não");
+    EXPECT_EQ(box.button(QDialogButtonBox::Close)->text(), "Fechar");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Save"), "&Gravar");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Procurar em:");
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "&Options >>"), "&Opções >>");
+    // The other tests of this program read Qt's texts as Qt writes them.
+    qDeleteAll(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 } // namespace

@@ -31,7 +31,9 @@ protected:
         line(11, "Vinho", 23, "1", "12.30");
         line(12, "Queijo", 23, "0.5", "3");
         line(12, "Leite", 6, "1", "2");
-        m_vd = db().scalar("SELECT VD FROM numdoc").toInt();
+        // Every test starts from the same cash-sale number, whichever ran before it.
+        db().exec("UPDATE numdoc SET VD = 0");
+        m_vd = 0;
     }
     static void ticket(int n, const char* total, int payment)
     {

@@ -9,7 +9,7 @@
 
 namespace {
 
-Money money(const ReportRows& rows, int row, const char* column)
+Money listingMoney(const ReportRows& rows, int row, const char* column)
 {
     return ReportFormat::toMoney(rows.value(row, QLatin1String(column))).value_or(Money::fromRaw(-1));
 }
@@ -40,11 +40,11 @@ TEST_F(Listings, StockOnDateUndoesMovementsSinceTheDay)
     ReportRows rows = stockOnDate(db(), day, false, false);
     ASSERT_EQ(rows.rowCount(), 2); // no price, no balance row: left out
     EXPECT_EQ(rows.value(0, QStringLiteral("codigo")).toInt(), 1);
-    EXPECT_EQ(money(rows, 0, "qty"), Money::fromUnits(8));
-    EXPECT_EQ(money(rows, 0, "valorizacao"), Money::fromUnits(16));
+    EXPECT_EQ(listingMoney(rows, 0, "qty"), Money::fromUnits(8));
+    EXPECT_EQ(listingMoney(rows, 0, "valorizacao"), Money::fromUnits(16));
     EXPECT_EQ(rows.value(1, QStringLiteral("codigo")).toInt(), 3);
-    EXPECT_EQ(money(rows, 1, "qty"), Money::fromUnits(6));
-    EXPECT_EQ(money(rows, 1, "valorizacao"), Money::fromUnits(9));
+    EXPECT_EQ(listingMoney(rows, 1, "qty"), Money::fromUnits(6));
+    EXPECT_EQ(listingMoney(rows, 1, "valorizacao"), Money::fromUnits(9));
 
     // A stock that comes to zero or below on the day is not listed.
     db().exec(QStringLiteral("UPDATE existencias SET existencia = -3 WHERE codigo = 1"));
@@ -76,13 +76,13 @@ TEST_F(Listings, VatAndFamilySplitOnEachSum)
     // By rate, then family: 6 % (the unknown product, family 0), 23 % Bebidas, 23 % Papel.
     EXPECT_EQ(all.value(0, QStringLiteral("iva")).toInt(), 6);
     EXPECT_EQ(all.value(0, QStringLiteral("familia")).toInt(), 0);
-    EXPECT_EQ(money(all, 0, "incidencia"), m("5"));
+    EXPECT_EQ(listingMoney(all, 0, "incidencia"), m("5"));
     EXPECT_EQ(all.value(1, QStringLiteral("descfamilia")).toString(), QStringLiteral("Bebidas"));
-    EXPECT_EQ(money(all, 1, "total"), m("246"));
-    EXPECT_EQ(money(all, 1, "incidencia"), m("200"));
-    EXPECT_EQ(money(all, 1, "valiva"), m("46"));
-    EXPECT_EQ(money(all, 2, "total"), m("7.70")); // the credit note lowers it
-    EXPECT_EQ(money(all, 2, "incidencia"), m("6.2602"));
+    EXPECT_EQ(listingMoney(all, 1, "total"), m("246"));
+    EXPECT_EQ(listingMoney(all, 1, "incidencia"), m("200"));
+    EXPECT_EQ(listingMoney(all, 1, "valiva"), m("46"));
+    EXPECT_EQ(listingMoney(all, 2, "total"), m("7.70")); // the credit note lowers it
+    EXPECT_EQ(listingMoney(all, 2, "incidencia"), m("6.2602"));
 
     ReportRows papel = vatFamilySales(db(), from, to, 2, 2, 23, 23);
     ASSERT_EQ(papel.rowCount(), 1);

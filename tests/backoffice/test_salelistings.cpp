@@ -14,7 +14,7 @@
 
 namespace {
 
-Money money(const ReportRows& rows, int row, const char* column)
+Money saleMoney(const ReportRows& rows, int row, const char* column)
 {
     return ReportFormat::toMoney(rows.value(row, QLatin1String(column))).value_or(Money::fromRaw(-1));
 }
@@ -115,15 +115,15 @@ TEST_F(SaleListings, PaymentTotalsAndVatSummary)
     ASSERT_EQ(all.rowCount(), 3);
     // By name: the unnamed code 8 first, then CHEQUE, DINHEIRO.
     EXPECT_EQ(numbers(all, "codigo"), (QList<int>{8, 2, 1}));
-    EXPECT_EQ(money(all, 2, "total"), m("8.85"));
+    EXPECT_EQ(saleMoney(all, 2, "total"), m("8.85"));
     EXPECT_EQ(numbers(paymentTotals(db(), d, d, 2, 2), "codigo"), QList<int>{2});
 
     ReportRows vat = vatSummary(db(), d, d, SalesDocTypes);
     ASSERT_EQ(vat.rowCount(), 3); // every rate, also without sales
-    EXPECT_EQ(money(vat, 0, "total"), Money());
-    EXPECT_EQ(money(vat, 2, "total"), m("6.15"));
-    EXPECT_EQ(money(vat, 2, "incidencia"), m("5"));
-    EXPECT_EQ(money(vatSummary(db(), d, d, {QStringLiteral("NC")}), 2, "iva"), m("-1.15"));
+    EXPECT_EQ(saleMoney(vat, 0, "total"), Money());
+    EXPECT_EQ(saleMoney(vat, 2, "total"), m("6.15"));
+    EXPECT_EQ(saleMoney(vat, 2, "incidencia"), m("5"));
+    EXPECT_EQ(saleMoney(vatSummary(db(), d, d, {QStringLiteral("NC")}), 2, "iva"), m("-1.15"));
 }
 
 // The listings print their VAT summaries in cents that add up: a total of 13,7240 at 23 % lists
@@ -206,7 +206,7 @@ TEST_F(SaleListings, DetailedSalesKeepLinesWithoutUnits)
     ASSERT_EQ(rows.rowCount(), 3);
     EXPECT_EQ(rows.value(0, QStringLiteral("descricao_1")).toString(), QStringLiteral("UN"));
     EXPECT_EQ(rows.value(1, QStringLiteral("descricao_2")).toString(), QString());
-    EXPECT_EQ(money(rows, 1, "total_1"), m("30"));
+    EXPECT_EQ(saleMoney(rows, 1, "total_1"), m("30"));
     EXPECT_EQ(detailedSales(db(), QStringLiteral("TK"), d, d, 0, 999999999, 0).rowCount(), 2);
     EXPECT_EQ(detailedSales(db(), QStringLiteral("TK"), d, d, 6, 6, -1).rowCount(), 1);
 }
@@ -224,12 +224,12 @@ TEST_F(SaleListings, EmployeesProductsAndTime)
     ReportRows pro = employeeProducts(db(), d, d, 3, 3);
     ASSERT_EQ(pro.rowCount(), 1); // the line's own employee, one row per product
     EXPECT_EQ(pro.value(0, QStringLiteral("nome")).toString(), QStringLiteral("Bruno"));
-    EXPECT_EQ(money(pro, 0, "qtd"), m("3"));
+    EXPECT_EQ(saleMoney(pro, 0, "qtd"), m("3"));
     EXPECT_EQ(employeeProducts(db(), d, d, 5, 5).rowCount(), 0);
     EXPECT_EQ(employeeDocuments(db(), d, d, 0, 9).rowCount(), 2);
     // The general totals leave receipts out, as the filtered ones do.
-    EXPECT_EQ(money(employeeTotals(db()), 0, "total"), m("25"));
-    EXPECT_EQ(money(employeeTotals(db(), std::pair{d, d}, std::pair{3, 3}), 0, "total"), m("25"));
+    EXPECT_EQ(saleMoney(employeeTotals(db()), 0, "total"), m("25"));
+    EXPECT_EQ(saleMoney(employeeTotals(db(), std::pair{d, d}, std::pair{3, 3}), 0, "total"), m("25"));
 
     db().exec(QStringLiteral("INSERT INTO marcacoes (dataval, datahora, empid, empname, sentidochar) VALUES "
                              "('2024-03-10', '2024-03-11 01:00', 5, 'Bruno', 'SAIDA'), "

@@ -41,13 +41,21 @@ protected:
     void TearDown() override
     {
         Db::remove(QStringLiteral("shop"));
-        if (QFile::exists(shop + QStringLiteral("/pg/data")))
+        const QString cluster = QFileInfo(shop + QStringLiteral("/pg")).canonicalFilePath();
+        if (cluster.isEmpty())
+            return;
+        if (QFile::exists(cluster + QStringLiteral("/data")))
             ctl({QStringLiteral("stop"), QStringLiteral("-m"), QStringLiteral("fast")});
+        // A cluster kept outside the shop folder goes with it.
+        if (!cluster.startsWith(tmp.path() + u'/'))
+            QDir(cluster).removeRecursively();
     }
 
+    // The shop's cluster, wherever the shop put it (postgres may not reach it through the shop folder).
     int ctl(const QStringList& args)
     {
-        QStringList all = {pgbin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), shop + QStringLiteral("/pg/data")};
+        QStringList all = {pgbin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
+                           QFileInfo(shop + QStringLiteral("/pg")).canonicalFilePath() + QStringLiteral("/data")};
         all += args;
         if (geteuid() == 0)
             all = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + all;
@@ -58,12 +66,16 @@ protected:
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAVIX_SHOP"), shop);
+        if (script.isEmpty())
+            env.insert(QStringLiteral("TAVIX_SHOP"), shop);
+        else
+            env.remove(QStringLiteral("TAVIX_SHOP"));
         env.insert(QStringLiteral("TAVIX_BIN"), bin);
         env.insert(QStringLiteral("TAVIX_PROBE"), tmp.filePath(QStringLiteral("probe")));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"), {QStringLiteral(TAVIX_SOURCE_DIR "/scripts/shop.sh"), QStringLiteral("--x")});
+        p.start(QStringLiteral("bash"),
+                {script.isEmpty() ? QStringLiteral(TAVIX_SOURCE_DIR "/scripts/shop.sh") : script, QStringLiteral("--x")});
         p.waitForFinished(180000);
         *out = QString::fromLocal8Bit(p.readAll());
         QFile probe(tmp.filePath(QStringLiteral("probe")));
@@ -76,6 +88,7 @@ protected:
 
     QTemporaryDir tmp;
     QString pgbin, shop, bin, probeText;
+    QString script; // shop.sh of a clone, which then keeps its shop in var/shop; empty: this tree's, in shop
 };
 
 TEST_F(ShopFolder, FirstRunMakesTheShopAndLaterRunsReuseIt)
@@ -105,6 +118,25 @@ TEST_F(ShopFolder, FirstRunMakesTheShopAndLaterRunsReuseIt)
     EXPECT_EQ(udl.readAll(), link);
     const Db db = Db::openDataLink(shop + QStringLiteral("/Tavix.UDL"), QStringLiteral("shop"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM sessoes WHERE username = 'loja'")).toInt(), 1);
+}
+
+// A fresh clone in a folder only its owner may enter, as in /root or a folder from mktemp -d: the first start
+// makes the shop there, also as root, whose cluster must run as postgres.
+TEST_F(ShopFolder, FirstRunInAPrivateFolder)
+{
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+    const QString clone = tmp.filePath(QStringLiteral("tavix"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("git"), {QStringLiteral("clone"), QStringLiteral("-q"),
+                                                        QStringLiteral(TAVIX_SOURCE_DIR), clone}),
+              0);
+    script = clone + QStringLiteral("/scripts/shop.sh");
+    shop = clone + QStringLiteral("/var/shop");
+    QString out;
+    ASSERT_EQ(runShop(&out), 0) << out.toStdString();
+    EXPECT_EQ(probeText, shop + QStringLiteral(" --x"));
+    const Db db = Db::openDataLink(shop + QStringLiteral("/Tavix.UDL"), QStringLiteral("shop"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT current_user")).toString(), QStringLiteral("tavix"));
 }
 
 } // namespace

@@ -13,25 +13,25 @@ using namespace recfx;
 
 namespace {
 
-using D = PaymentHost::Dialog;
+using PD = PaymentHost::Dialog;
 
 // The payment dialogs answered by a script.
 class ScriptedPayments : public PaymentHost
 {
 public:
     using Answer = tillfx::DialogScript::Answer;
-    void expect(D d, Answer a) { m_script.expect(int(d), std::move(a)); }
-    void accept(D d) { expect(d, [] { return true; }); }
-    void cancel(D d) { expect(d, [] { return false; }); }
+    void expect(PD d, Answer a) { m_script.expect(int(d), std::move(a)); }
+    void accept(PD d) { expect(d, [] { return true; }); }
+    void cancel(PD d) { expect(d, [] { return false; }); }
 
-    bool runDialog(D d) override
+    bool runDialog(PD d) override
     {
         opened.append(d);
         return m_script.run(int(d));
     }
     bool allAnswered() const { return m_script.allAnswered(); }
 
-    QList<D> opened;
+    QList<PD> opened;
 
 private:
     tillfx::DialogScript m_script;
@@ -93,7 +93,7 @@ TEST_F(Payments, ATicketInCashWithChange)
 {
     settings().CheckChange = 1;
     keyed({11, "Vinho", "1", "12.34", "12.34"});
-    host.expect(D::Cash, [] {
+    host.expect(PD::Cash, [] {
         EXPECT_EQ(sale().SaleTotal, m("12.34"));
         sale().AmountTendered = m("20");
         sale().ChangeDue = m("7.66");
@@ -125,7 +125,7 @@ TEST_F(Payments, ATicketInCashWithChange)
     EXPECT_EQ(host.opened.size(), 1);
     // Opened again, the sale is filed under the session open now.
     db().exec(QStringLiteral("UPDATE caixa SET status = 1"));
-    host.accept(D::Cash);
+    host.accept(PD::Cash);
     payments->btpag1Click();
     EXPECT_EQ(document("TK", 2).value("idcx").toInt(), 101);
 }
@@ -135,27 +135,27 @@ TEST_F(Payments, ACashSaleByCardAsksTheCustomerThenTheVehicle)
     settings().TransportGuides = true;
     till->btvdClick();
     keyed({11, "Vinho", "1", "12.3", "12.3"});
-    host.accept(D::CustomerData);
-    host.cancel(D::Vehicle);
+    host.accept(PD::CustomerData);
+    host.cancel(PD::Vehicle);
     payments->btpag3Click();
-    EXPECT_EQ(host.opened, QList<D>({D::CustomerData, D::Vehicle}));
+    EXPECT_EQ(host.opened, QList<PD>({PD::CustomerData, PD::Vehicle}));
     EXPECT_EQ(count("consumo"), 1);
     EXPECT_EQ(count("documentos"), 0);
 
     host.opened.clear();
-    host.expect(D::CustomerData, [] {
+    host.expect(PD::CustomerData, [] {
         sale().DocCustomerCode = 0;
         sale().DocCustomerName = QStringLiteral("João");
         sale().DocCustomerTaxNo = QStringLiteral("212345678");
         return true;
     });
-    host.expect(D::Vehicle, [] {
+    host.expect(PD::Vehicle, [] {
         sale().SaleVehicle = QStringLiteral("12-AB-34");
         return true;
     });
-    host.accept(D::DebitCard);
+    host.accept(PD::DebitCard);
     payments->btpag3Click();
-    EXPECT_EQ(host.opened, QList<D>({D::CustomerData, D::Vehicle, D::DebitCard}));
+    EXPECT_EQ(host.opened, QList<PD>({PD::CustomerData, PD::Vehicle, PD::DebitCard}));
     const QSqlRecord d = document("VD", 1);
     EXPECT_EQ(d.value("pagamento").toInt(), 3);
     EXPECT_EQ(d.value("nome").toString(), "João");
@@ -169,8 +169,8 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     settings().CreditNoteDiscount = m("10");
     settings().CreditNoteVat = 23;
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.accept(D::CashConfirm);
-    host.expect(D::CustomerList, pick(20));
+    host.accept(PD::CashConfirm);
+    host.expect(PD::CustomerList, pick(20));
     payments->btpag1Click();
     EXPECT_TRUE(host.allAnswered());
     const QSqlRecord nc = document("NC", 1);
@@ -187,8 +187,8 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
 
     // Without a customer there is no credit note; the sale is still done.
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.accept(D::CashConfirm);
-    host.cancel(D::CustomerList);
+    host.accept(PD::CashConfirm);
+    host.cancel(PD::CustomerList);
     payments->btpag1Click();
     EXPECT_FALSE(document("TK", 2).isEmpty());
     EXPECT_TRUE(document("NC", 2).isEmpty());
@@ -209,7 +209,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
         return true;
     };
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(D::Split, splitWithNotes);
+    host.expect(PD::Split, splitWithNotes);
     payments->btdesdClick(); // paid in part with notes: no voucher unless on the difference
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(number("nc"), 0);
@@ -217,9 +217,9 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
     settings().DiscountOnDifference = true;
     db().exec(QStringLiteral("UPDATE documentos SET pago = 0 WHERE doc = 'NC'"));
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(D::Split, splitWithNotes);
-    host.expect(D::CustomerList, pick(20));
-    host.expect(D::CreditNotePercent, [] {
+    host.expect(PD::Split, splitWithNotes);
+    host.expect(PD::CustomerList, pick(20));
+    host.expect(PD::CreditNotePercent, [] {
         sale().NewCreditNotePercent = m("10");
         sale().NewCreditNoteVat = 6;
         return true;
@@ -230,7 +230,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
 
     // An invoiced part: no voucher.
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(D::Split, [] {
+    host.expect(PD::Split, [] {
         TillSale& s = sale();
         s.SplitCash = m("20");
         s.SplitCreditNotes = Money();
@@ -252,15 +252,15 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
 {
     addCreditNote(7, "60");
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(D::CreditNotes, [] {
+    host.expect(PD::CreditNotes, [] {
         listCreditNote(7, "60");
         sale().AmountTendered = m("60");
         sale().ChangeDue = m("10");
         sale().IssueExcessCreditNote = true;
         return true;
     });
-    host.expect(D::CustomerList, pick(20));
-    host.expect(D::CreditNoteValue, [] {
+    host.expect(PD::CustomerList, pick(20));
+    host.expect(PD::CreditNoteValue, [] {
         EXPECT_EQ(sale().NewCreditNoteValue, m("10"));
         sale().NewCreditNoteVat = 23;
         return true;
@@ -276,7 +276,7 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
 
     // A cancelled payment with notes forgets the notes listed.
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(D::CreditNotes, [] {
+    host.expect(PD::CreditNotes, [] {
         listCreditNote(9, "50");
         return false;
     });
@@ -287,8 +287,8 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
 
 TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
 {
-    host.expect(D::CustomerList, pick(20));
-    host.expect(D::CreditNoteValue, [] {
+    host.expect(PD::CustomerList, pick(20));
+    host.expect(PD::CreditNoteValue, [] {
         sale().NewCreditNoteValue = Money();
         return true;
     });
@@ -296,8 +296,8 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
     EXPECT_EQ(m_ui.texts(), QStringList({"O valor da nota de crédito deve ser superior a zero!"}));
     EXPECT_EQ(count("documentos"), 0);
 
-    host.expect(D::CustomerList, pick(20));
-    host.expect(D::CreditNoteValue, [] {
+    host.expect(PD::CustomerList, pick(20));
+    host.expect(PD::CreditNoteValue, [] {
         sale().NewCreditNoteValue = m("12");
         sale().NewCreditNoteVat = 23;
         return true;
@@ -312,7 +312,7 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
     // Goods returned at the price paid: 3 x 2.00 for 5.40 comes back at 1.80 each; a line of quantity 0 keeps its price.
     keyed({10, "Queijo", "3", "2", "5.4", 23, "10"});
     keyed({12, "Pão", "0", "1", "0"});
-    host.expect(D::CustomerList, pick(20));
+    host.expect(PD::CustomerList, pick(20));
     payments->btpag7Click();
     const auto back = db().rows(QStringLiteral("SELECT punit, dpercent FROM vendas WHERE doc = 'NC' AND numero = 2 ORDER BY id"));
     ASSERT_EQ(back.size(), 2);
@@ -332,7 +332,7 @@ TEST_F(Payments, InternalConsumptionAtPurchasePrice)
     db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precocompra, precovenda, iva) VALUES "
                              "(11, 'Vinho', 1.25, 2, 23)"));
     keyed({11, "Vinho", "2", "2", "3.6", 23, "10"});
-    host.expect(D::InternalConsumption, [] {
+    host.expect(PD::InternalConsumption, [] {
         EXPECT_EQ(sale().SaleTotal, m("2.5"));
         return true;
     });
@@ -361,7 +361,7 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
     db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
                              "EXECUTE FUNCTION recusa()"));
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(D::Split, [] {
+    host.expect(PD::Split, [] {
         TillSale& s = sale();
         s.SplitCash = m("20");
         s.SplitInvoice = m("30");
@@ -391,12 +391,12 @@ TEST_F(Payments, RepricedLinesStayAsKeyedWhenTheRecordingFails)
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"internal consumption",
          [this] {
-             host.accept(D::InternalConsumption);
+             host.accept(PD::InternalConsumption);
              payments->btpag6Click();
          }},
         {"credit note",
          [this] {
-             host.expect(D::CustomerList, pick(20));
+             host.expect(PD::CustomerList, pick(20));
              payments->btpag7Click();
          }},
     };
@@ -428,7 +428,7 @@ TEST_F(Payments, ATillFrozenWithTheNumbersMakesOthersFailInTimeNotWait)
         other.exec(QStringLiteral("UPDATE numdoc SET tk = tk"));
         db().exec(QStringLiteral("SET lock_timeout = '300ms'"));
 
-        host.accept(D::CashConfirm);
+        host.accept(PD::CashConfirm);
         QElapsedTimer waited;
         waited.start();
         payments->btpag1Click();
@@ -442,7 +442,7 @@ TEST_F(Payments, ATillFrozenWithTheNumbersMakesOthersFailInTimeNotWait)
         // The frozen till is gone: the same sale goes through.
         other.rollback();
         m_ui.clear();
-        host.accept(D::CashConfirm);
+        host.accept(PD::CashConfirm);
         payments->btpag1Click();
         EXPECT_TRUE(m_ui.shown().isEmpty());
         EXPECT_EQ(count("consumo"), 0);

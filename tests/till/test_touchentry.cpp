@@ -4,7 +4,7 @@
 
 namespace {
 
-Money m(const char* s)
+Money entryMoney(const char* s)
 {
     return *Money::parse(QString::fromLatin1(s));
 }
@@ -32,7 +32,7 @@ template <typename Entry> void press(Entry& e, const char* keys)
     }
 }
 
-struct Case
+struct EntryCase
 {
     const char* name;
     const char* start;
@@ -41,38 +41,38 @@ struct Case
     const char* value;
 };
 
-void PrintTo(const Case& c, std::ostream* os)
+void PrintTo(const EntryCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class FirstQuantity : public ::testing::TestWithParam<Case>
+class FirstQuantity : public ::testing::TestWithParam<EntryCase>
 {
 };
 
 TEST_P(FirstQuantity, ShowsAndReturns)
 {
-    const Case& c = GetParam();
+    const EntryCase& c = GetParam();
     QuantityEntry e;
-    e.start(m(c.start));
+    e.start(entryMoney(c.start));
     press(e, c.keys);
     EXPECT_EQ(e.text(), QString::fromUtf8(c.text));
-    EXPECT_EQ(e.value(), m(c.value));
+    EXPECT_EQ(e.value(), entryMoney(c.value));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FirstQuantity,
-                         ::testing::Values(Case{"caller value until the first key", "0.375", "", "0.375", "0.375"},
-                                           Case{"decimal point", "2", "1.5", "1.5", "1.5"},
-                                           Case{"second point ignored", "2", "1.5.", "1.5", "1.5"},
-                                           Case{"no leading zero", "2", "01", "1", "1"},
-                                           Case{"zeros after the point kept", "2", "1.50", "1.50", "1.5"},
-                                           Case{"zero after point then digit", "2", "1.05", "1.05", "1.05"},
-                                           Case{"zero alone", "2", "0.0", "0.0", "0"},
-                                           Case{"at most four decimals", "2", "1.23456", "1.2346", "1.2346"},
-                                           Case{"tenth digit refused", "2", "1234567891", "123456789", "123456789"},
-                                           Case{"back drops the last character", "2", "1.5<", "1.", "1"},
-                                           Case{"back down to zero", "2", "12<<<", "0", "0"},
-                                           Case{"clear", "2", "15C", "0", "0"}),
+                         ::testing::Values(EntryCase{"caller value until the first key", "0.375", "", "0.375", "0.375"},
+                                           EntryCase{"decimal point", "2", "1.5", "1.5", "1.5"},
+                                           EntryCase{"second point ignored", "2", "1.5.", "1.5", "1.5"},
+                                           EntryCase{"no leading zero", "2", "01", "1", "1"},
+                                           EntryCase{"zeros after the point kept", "2", "1.50", "1.50", "1.5"},
+                                           EntryCase{"zero after point then digit", "2", "1.05", "1.05", "1.05"},
+                                           EntryCase{"zero alone", "2", "0.0", "0.0", "0"},
+                                           EntryCase{"at most four decimals", "2", "1.23456", "1.2346", "1.2346"},
+                                           EntryCase{"tenth digit refused", "2", "1234567891", "123456789", "123456789"},
+                                           EntryCase{"back drops the last character", "2", "1.5<", "1.", "1"},
+                                           EntryCase{"back down to zero", "2", "12<<<", "0", "0"},
+                                           EntryCase{"clear", "2", "15C", "0", "0"}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 enum class Kind { SecondQuantity, Price3, Price2, Percent, Ticket, Edition };
@@ -120,10 +120,10 @@ TEST_P(Steps, ShowsAndReturns)
     if (c.kind == Kind::Ticket)
         e.startAtZero();
     else
-        e.start(m(c.start), c.kind == Kind::Percent || c.kind == Kind::Edition);
+        e.start(entryMoney(c.start), c.kind == Kind::Percent || c.kind == Kind::Edition);
     press(e, c.keys);
     EXPECT_EQ(e.text(), QString::fromUtf8(c.text));
-    EXPECT_EQ(e.value(), m(c.value));
+    EXPECT_EQ(e.value(), entryMoney(c.value));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,19 +173,19 @@ TEST(TotalChange, DigitsAreHundredthsOfAtMostNineDigits)
     };
     for (const auto& c : cases) {
         TotalEntry e;
-        e.start(m(c.start));
+        e.start(entryMoney(c.start));
         press(e, c.keys);
         EXPECT_EQ(e.text(), QString::fromLatin1(c.text)) << c.start << " " << c.keys;
-        EXPECT_EQ(e.value(), m(c.text));
+        EXPECT_EQ(e.value(), entryMoney(c.text));
     }
 }
 
 TEST(LineDiscount, FinalPrice)
 {
-    EXPECT_EQ(PriceAfterDiscount(m("10"), m("25")), m("7.5"));
-    EXPECT_EQ(PriceAfterDiscount(m("10"), m("100")), m("0"));
-    EXPECT_EQ(PriceAfterDiscount(m("10"), m("0")), m("10"));
-    EXPECT_EQ(PriceAfterDiscount(m("9.99"), m("33.33")), m("6.6603")); // 6.660333, rounded once
+    EXPECT_EQ(PriceAfterDiscount(entryMoney("10"), entryMoney("25")), entryMoney("7.5"));
+    EXPECT_EQ(PriceAfterDiscount(entryMoney("10"), entryMoney("100")), entryMoney("0"));
+    EXPECT_EQ(PriceAfterDiscount(entryMoney("10"), entryMoney("0")), entryMoney("10"));
+    EXPECT_EQ(PriceAfterDiscount(entryMoney("9.99"), entryMoney("33.33")), entryMoney("6.6603")); // 6.660333, rounded once
 }
 
 TEST(PadKeys, LayersRowByRow)

@@ -6,7 +6,7 @@ namespace {
 
 using TouchPickersDb = tillfx::PickerDbTest;
 
-Money m(const char* s)
+Money pickerMoney(const char* s)
 {
     return *Money::parse(QString::fromLatin1(s));
 }
@@ -36,11 +36,11 @@ TEST_F(TouchPickersDb, SizesAndTheirPrices)
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_EQ(sizes[0].tamanho, 1); // size-code order
     EXPECT_EQ(sizes[1].descricao, "L");
-    EXPECT_EQ(sizes[1].precovenda1, m("12.5"));
+    EXPECT_EQ(sizes[1].precovenda1, pickerMoney("12.5"));
 
     const auto prices = TouchPickers::SizePrices(db(), 10, 3);
-    EXPECT_EQ(prices[0], m("12.5"));
-    EXPECT_EQ(prices[1], m("12"));
+    EXPECT_EQ(prices[0], pickerMoney("12.5"));
+    EXPECT_EQ(prices[1], pickerMoney("12"));
     EXPECT_EQ(prices[2], Money()); // empty price
     const auto gone = TouchPickers::SizePrices(db(), 10, 2);
     EXPECT_EQ(gone[0], Money());
@@ -51,7 +51,7 @@ TEST_F(TouchPickersDb, ProductPricesKeepEmptyOnes)
     db().exec("INSERT INTO produtos (codigo, descricao, precovenda, precovenda2, precovenda3) "
               "VALUES (10, 'Camisa', 20, 0, NULL)");
     const auto p = TouchPickers::ProductPrices(db(), 10);
-    EXPECT_EQ(p[0], m("20"));
+    EXPECT_EQ(p[0], pickerMoney("20"));
     EXPECT_EQ(p[1], Money()); // zero is a price
     EXPECT_FALSE(p[2].has_value());
     EXPECT_FALSE(TouchPickers::ProductPrices(db(), 99)[0].has_value());

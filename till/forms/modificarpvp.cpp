@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int Width = 9;
+constexpr int NewPriceWidth = 9;
 }
 
 TmodificarPVP::TmodificarPVP(QWidget* parent)
-    : StepKeypadDialog(settings().PriceDecimals, Width, parent),
-      m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)), m_prodname(new QLabel(this))
+    : StepKeypadDialog(settings().PriceDecimals, NewPriceWidth, parent),
+      m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), NewPriceWidth)), m_prodname(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Modificação de Preço"));
     m_prodname->setObjectName(QStringLiteral("prodname"));
@@ -55,7 +55,7 @@ void TmodificarPVP::mousePressEvent(QMouseEvent* e)
 
 void TmodificarPVP::refresh()
 {
-    Touch::setLed(m_lcdpreco, m_entry.text(), Width);
+    Touch::setLed(m_lcdpreco, m_entry.text(), NewPriceWidth);
 }
 
 void TmodificarPVP::extraKey()

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int Width = 9;
+constexpr int QuantityWidth = 9;
 }
 
 TmodificarQTD2::TmodificarQTD2(QWidget* parent)
-    : StepKeypadDialog(2, Width, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)),
+    : StepKeypadDialog(2, QuantityWidth, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), QuantityWidth)),
       m_prodname(new QLabel(this)), m_lista(new QTableWidget(0, 1, this))
 {
     setWindowTitle(QStringLiteral("Modificação de Quantidade"));
@@ -79,7 +79,7 @@ void TmodificarQTD2::loadUnits()
 
 void TmodificarQTD2::refresh()
 {
-    Touch::setLed(m_lcdpreco, m_entry.text(), Width);
+    Touch::setLed(m_lcdpreco, m_entry.text(), QuantityWidth);
 }
 
 void TmodificarQTD2::okKey()

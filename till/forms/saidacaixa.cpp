@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int Width = 9;
+constexpr int OutWidth = 9;
 
 // The mark beside the chosen direction.
 QLabel* directionMark(QWidget* parent, const QString& name)
@@ -25,7 +25,7 @@ QLabel* directionMark(QWidget* parent, const QString& name)
 } // namespace
 
 Tsaidacaixa::Tsaidacaixa(QWidget* parent)
-    : StepKeypadDialog(2, Width, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width)),
+    : StepKeypadDialog(2, OutWidth, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), OutWidth)),
       m_imgent(directionMark(this, QStringLiteral("imgent"))), m_imgsai(directionMark(this, QStringLiteral("imgsai")))
 {
     setObjectName(QStringLiteral("saidacaixa"));
@@ -88,7 +88,7 @@ void Tsaidacaixa::setDirection(bool in)
 
 void Tsaidacaixa::refresh()
 {
-    Touch::setLed(m_lcdpreco, m_entry.text(), Width);
+    Touch::setLed(m_lcdpreco, m_entry.text(), OutWidth);
 }
 
 void Tsaidacaixa::extraKey()

@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int Width = 9;
+constexpr int OpeningWidth = 9;
 }
 
 Tsaldoinicial::Tsaldoinicial(QWidget* parent)
-    : StepKeypadDialog(2, Width, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), Width))
+    : StepKeypadDialog(2, OpeningWidth, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), OpeningWidth))
 {
     setObjectName(QStringLiteral("saldoinicial"));
     setWindowTitle(QStringLiteral("Saldo Inicial da Caixa"));
@@ -50,7 +50,7 @@ void Tsaldoinicial::showEvent(QShowEvent* e)
 
 void Tsaldoinicial::refresh()
 {
-    Touch::setLed(m_lcdpreco, m_entry.text(), Width);
+    Touch::setLed(m_lcdpreco, m_entry.text(), OpeningWidth);
 }
 
 void Tsaldoinicial::okKey()

@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int Width = 5;
+constexpr int EditionWidth = 5;
 }
 
 TselectEdicao::TselectEdicao(QWidget* parent)
-    : StepKeypadDialog(0, Width, parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), Width)),
+    : StepKeypadDialog(0, EditionWidth, parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), EditionWidth)),
       m_prodname(new QLabel(this)), m_error(this, QStringLiteral("Incorrecto: número de edição inválido"))
 {
     setWindowTitle(QStringLiteral("Produto com número de edição"));
@@ -44,7 +44,7 @@ void TselectEdicao::showEvent(QShowEvent* e)
 
 void TselectEdicao::refresh()
 {
-    Touch::setLed(m_lcdqtd, m_entry.text(), Width);
+    Touch::setLed(m_lcdqtd, m_entry.text(), EditionWidth);
 }
 
 void TselectEdicao::okKey()

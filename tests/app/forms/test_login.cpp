@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,21 @@ TEST_F(LoginDialog, WrongPasswordKeepsTheDialogOpenUntilTheRightOne)
     EXPECT_EQ(run().CurrentUserName, "Rita Sousa");
     EXPECT_EQ(d.chosenLogin(), "RITA");
     EXPECT_EQ(ui.shown().size(), 3);
+}
+
+// The password typed, Enter signs in: there is no other field to move on to.
+TEST_F(LoginDialog, EnterAfterThePasswordSignsIn)
+{
+    addUsers();
+    Tlogin d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClicks(d.palavrapasse, "chave");
+    QTest::keyClick(d.palavrapasse, Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(run().LoginOk);
+    EXPECT_EQ(d.chosenLogin(), "ADMIN");
+    EXPECT_TRUE(ui.shown().isEmpty());
 }
 
 TEST_F(LoginDialog, CancelLeavesNobodySignedIn)

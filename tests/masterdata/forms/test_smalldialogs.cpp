@@ -93,6 +93,19 @@ TEST_F(SmallDialogs, FamilyPromotionStaysOpenAfterApplying)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE promocao=1")).toInt(), 1);
 }
 
+// The placeholder family holds no real product: it is not offered.
+TEST_F(SmallDialogs, FamilyPromotionOffersOnlyRealFamilies)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (0, '# NAO DEFINIDO #')"));
+    Tpromocoes p(nullptr);
+    auto* familia = p.findChild<QComboBox*>(QStringLiteral("familia"));
+    QStringList offered;
+    for (int i = 0; i < familia->count(); ++i)
+        offered << familia->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Todas"), QStringLiteral("Imprensa"), QStringLiteral("Outros")}));
+}
+
 TEST_F(SmallDialogs, CharacteristicDefinitionAndColourValue)
 {
     TAVIX_REQUIRE_DB();

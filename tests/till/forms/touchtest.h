@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/settings.h"
+#include "tests/till/tillfixture.h"
 #include "till/sale.h"
 
 #include <QLabel>
@@ -60,7 +61,5 @@ inline QString text(const QWidget* w, const char* name)
     return l ? l->text() : QString();
 }
 
-inline Money money(const char* s)
-{
-    return *Money::parse(QString::fromLatin1(s));
-}
+// The till fixtures' own, so that a test file using both finds one.
+using tillfx::money;
