@@ -2,7 +2,7 @@
 
 #include "app/devices/document.h"
 #include "app/settings.h"
-#include "backoffice/documentworktables.h"
+#include "till/documentworktables.h"
 #include "till/documenttext.h"
 
 #include <QSqlRecord>

@@ -4,7 +4,7 @@ function(tavix_library name)
     cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
     file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     # The programs' entry files build the executables, never a library.
-    list(REMOVE_ITEM _src ${PROJECT_SOURCE_DIR}/app/main.cpp ${PROJECT_SOURCE_DIR}/installer/main.cpp)
+    list(REMOVE_ITEM _src ${PROJECT_SOURCE_DIR}/installer/main.cpp)
     if(NOT _src)
         set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     endif()

@@ -5,7 +5,7 @@
 #include "app/dm.h"
 #include "app/money.h"
 #include "app/ui.h"
-#include "backoffice/customers.h"
+#include "masterdata/customers.h"
 #include "backoffice/forms/pagcli.h"
 
 #include <QDate>

@@ -9,7 +9,7 @@
 #include "backoffice/forms/recalc.h"
 #include "app/forms/startuphooks.h"
 #include "backoffice/forms/clientes.h"
-#include "backoffice/forms/srxclitouch.h"
+#include "till/forms/srxclitouch.h"
 #include "backoffice/forms/sync.h"
 #include "backoffice/forms/existenciasnadata.h"
 #include "backoffice/forms/folinv.h"

@@ -2,7 +2,7 @@
 
 #include "app/db.h"
 #include "backoffice/documentprint.h"
-#include "backoffice/reports/rptdoc.h"
+#include "till/rptdoc.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "app/report/report.h"
 #include "backoffice/productlistings.h"
-#include "backoffice/reports/listingframe.h"
+#include "app/report/listingframe.h"
 
 #include <memory>
 

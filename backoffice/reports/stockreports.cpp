@@ -1,6 +1,6 @@
 #include "backoffice/reports/stockreports.h"
 
-#include "backoffice/reports/listingframe.h"
+#include "app/report/listingframe.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "masterdata/forms/rptcompras.h"
 
-#include "backoffice/reports/listingframe.h"
+#include "app/report/listingframe.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tests/support/golden.h"
 #include "app/devices/document.h"
 #include "backoffice/documentprint.h"
-#include "backoffice/documentworktables.h"
+#include "till/documentworktables.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "backoffice/documentworktables.h"
+#include "till/documentworktables.h"
 #include "backoffice/salesdocuments.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 

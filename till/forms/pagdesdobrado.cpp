@@ -3,7 +3,7 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
-#include "backoffice/forms/srxclitouch.h"
+#include "till/forms/srxclitouch.h"
 #include "till/forms/pagncrparcial.h"
 #include "till/forms/pagnum.h"
 #include "till/sale.h"

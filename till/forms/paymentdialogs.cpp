@@ -1,8 +1,8 @@
 #include "till/forms/paymentdialogs.h"
 
 #include "app/globals.h"
-#include "backoffice/forms/dadoscliente.h"
-#include "backoffice/forms/srxclitouch.h"
+#include "till/forms/dadoscliente.h"
+#include "till/forms/srxclitouch.h"
 #include "till/forms/cleanconfirm.h"
 #include "till/forms/pagcheque.h"
 #include "till/forms/pagci.h"

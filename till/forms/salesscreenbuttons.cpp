@@ -2,9 +2,9 @@
 
 #include "app/globals.h"
 #include "app/ui.h"
-#include "backoffice/customerpickers.h"
-#include "backoffice/forms/obscliente.h"
-#include "backoffice/forms/srxclitouch.h"
+#include "till/customerpickers.h"
+#include "till/forms/obscliente.h"
+#include "till/forms/srxclitouch.h"
 #include "till/forms/controleponto.h"
 #include "till/forms/frontoffice.h"
 #include "till/forms/inserttk.h"

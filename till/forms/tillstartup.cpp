@@ -2,7 +2,7 @@
 
 #include "app/forms/formregistry.h"
 #include "app/forms/startuphooks.h"
-#include "backoffice/reports/rptdoc.h"
+#include "till/rptdoc.h"
 #include "till/forms/emptouch.h"
 #include "till/forms/frontoffice.h"
 #include "till/forms/spot.h"

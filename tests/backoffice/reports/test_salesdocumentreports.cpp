@@ -1,4 +1,4 @@
-#include "backoffice/documentworktables.h"
+#include "till/documentworktables.h"
 #include "backoffice/periodicresults.h"
 #include "backoffice/reports/documenta4.h"
 #include "backoffice/reports/rptresults.h"

@@ -1,4 +1,4 @@
-#include "backoffice/customers.h"
+#include "masterdata/customers.h"
 
 namespace {
 QPair<QString, QString> same(const char* name)

@@ -1,5 +1,5 @@
 #include "app/settings.h"
-#include "backoffice/customers.h"
+#include "masterdata/customers.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 

@@ -1,4 +1,4 @@
-#include "backoffice/forms/obscliente.h"
+#include "till/forms/obscliente.h"
 
 #include "till/forms/touchkeypad.h"
 

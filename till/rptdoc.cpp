@@ -1,4 +1,4 @@
-#include "backoffice/reports/rptdoc.h"
+#include "till/rptdoc.h"
 
 #include "app/constants.h"
 #include "app/devices/amountinwords.h"

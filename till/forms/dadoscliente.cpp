@@ -1,10 +1,10 @@
-#include "backoffice/forms/dadoscliente.h"
+#include "till/forms/dadoscliente.h"
 
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
-#include "backoffice/customerpickers.h"
-#include "backoffice/forms/srxclitouch.h"
+#include "till/customerpickers.h"
+#include "till/forms/srxclitouch.h"
 #include "till/forms/alphapad.h"
 #include "till/forms/memopad.h"
 #include "till/forms/touchkeypad.h"

@@ -1,4 +1,4 @@
-#include "backoffice/reports/listingframe.h"
+#include "app/report/listingframe.h"
 
 #include "app/settings.h"
 

@@ -1,5 +1,5 @@
 #include "app/globals.h"
-#include "backoffice/customerpickers.h"
+#include "till/customerpickers.h"
 #include "tests/support/testdb.h"
 #include "till/sale.h"
 

@@ -1,5 +1,5 @@
-#include "backoffice/customerpickers.h"
-#include "backoffice/customers.h"
+#include "till/customerpickers.h"
+#include "masterdata/customers.h"
 
 #include "app/globals.h"
 #include "app/text.h"

@@ -1,5 +1,5 @@
-#include "backoffice/documentworktables.h"
-#include "backoffice/reports/rptdoc.h"
+#include "till/documentworktables.h"
+#include "till/rptdoc.h"
 #include "tests/app/report/reporttest.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/receipt.h"

@@ -1,9 +1,9 @@
-#include "backoffice/forms/srxclitouch.h"
+#include "till/forms/srxclitouch.h"
 
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
-#include "backoffice/customerpickers.h"
+#include "till/customerpickers.h"
 #include "till/forms/alphapad.h"
 #include "till/forms/touchkeypad.h"
 #include "till/sale.h"

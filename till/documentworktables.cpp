@@ -1,4 +1,4 @@
-#include "backoffice/documentworktables.h"
+#include "till/documentworktables.h"
 
 void DocumentWorkTables::Clear(const Db& db, int session)
 {

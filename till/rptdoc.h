@@ -2,7 +2,7 @@
 
 #include "app/db.h"
 #include "app/report/report.h"
-#include "backoffice/documentworktables.h"
+#include "till/documentworktables.h"
 
 #include <QList>
 #include <QString>
