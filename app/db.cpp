@@ -15,6 +15,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <utility>
 
 DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
@@ -256,6 +257,43 @@ QString literal(const QSqlDriver* driver, const QVariant& v)
     return driver->formatValue(f);
 }
 
+// The statement with its values written in, for a statement planned for the values it runs with.
+QString inlinedStatement(const QSqlDriver* driver, const QString& sql, const QVariantList& params)
+{
+    QString out;
+    out.reserve(sql.size() + 16 * params.size());
+    QChar quote;
+    qsizetype n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == u'?' && n < params.size()) {
+            out += literal(driver, Db::toSql(params[n++]));
+        } else {
+            if (c == u'\'' || c == u'"')
+                quote = c;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A read bounded by dates (a listing, a list of documents) is planned for its dates: a plan kept from a
+// month's listing reads two years badly, and the planning costs little beside such a read.
+bool planForValues(const QString& sql, const QVariantList& params)
+{
+    bool dated = false;
+    for (const QVariant& p : params)
+        dated = dated || p.userType() == QMetaType::QDate;
+    if (!dated)
+        return false;
+    const QString head = sql.trimmed().left(6);
+    return head.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
+           head.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
+
 const QString LostSentence = QStringLiteral("Perdeu-se a ligação ao servidor de base de dados.");
 
 DbError lostError(const QString& serverText)
@@ -451,8 +489,14 @@ QVariant Db::toSql(const QVariant& v)
     }
 }
 
+namespace {
+// Set while rows() reads: its query is read once, forward, without the driver keeping a second copy.
+thread_local bool t_forwardOnly = false;
+} // namespace
+
 QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
 {
+    const bool forwardOnly = std::exchange(t_forwardOnly, false);
     QSqlDatabase db = database();
     if (!db.isValid())
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
@@ -476,11 +520,15 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(db);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.setForwardOnly(forwardOnly);
         bool ok;
         bool stale = false;
         if (params.isEmpty()) {
             ++g_roundTrips;
             ok = q.exec(sql);
+        } else if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL && planForValues(sql, params)) {
+            ++g_roundTrips;
+            ok = q.exec(inlinedStatement(db.driver(), sql, params));
         } else if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
             ok = runPrepared(db, q, sql, params, &stale);
         } else {
@@ -571,6 +619,7 @@ QVariant Db::scalar(const QString& sql, const QVariantList& params) const
 
 QList<QSqlRecord> Db::rows(const QString& sql, const QVariantList& params) const
 {
+    t_forwardOnly = true;
     QSqlQuery q = query(sql, params);
     QList<QSqlRecord> out;
     while (q.next())

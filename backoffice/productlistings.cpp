@@ -168,10 +168,9 @@ ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int f
     QSqlQuery q = db.query(
         QStringLiteral("SELECT COALESCE(p.familia, 0) AS fam, COALESCE(MAX(f.descricao), '') AS descfamilia, v.iva, "
                        "SUM(v.qtd), SUM(v.total) FROM documentos d "
-                       // Each document's lines through the (doc, numero) index: a month reads its own lines
-                       // instead of the whole table (OFFSET 0 keeps the planner from flattening it).
-                       "CROSS JOIN LATERAL (SELECT x.codigo, x.iva, x.qtd, x.total FROM vendas x "
-                       " WHERE x.numero = d.numero AND x.doc = d.doc OFFSET 0) v "
+                       // A plain join, planned for the dates of each run: a month reads its documents' lines
+                       // through the (doc, numero) index, a year or more reads the lines in one pass.
+                       "JOIN vendas v ON v.numero = d.numero AND v.doc = d.doc "
                        "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
                        "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
                        "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? AND v.iva >= ? AND v.iva <= ? "

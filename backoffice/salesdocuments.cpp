@@ -161,18 +161,45 @@ const DocumentListKind* DocumentListKindOf(const QString& className)
     return nullptr;
 }
 
-QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, const QDate& from, const QDate& to,
-                                   int order)
+namespace {
+
+QString listSql(const DocumentListKind& kind, int order)
 {
     // The order comes from the list's own fixed texts, never from what was typed.
     const QString orderBy = order >= 0 && order < kind.sortOrders.size() ? kind.sortOrders[order] : kind.defaultOrder;
     // Tickets on customer account belong to the account payment, in every order.
     const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
+    return QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM documentos WHERE data >= ? AND data <= ? AND doc = ?") +
+           account + QStringLiteral(" ORDER BY ") + orderBy;
+}
+
+} // namespace
+
+QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, const QDate& from, const QDate& to,
+                                   int order)
+{
     QList<SalesDocument> out;
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT ") + Columns +
-                                           QStringLiteral(" FROM documentos WHERE data >= ? AND data <= ? AND doc = ?") +
-                                           account + QStringLiteral(" ORDER BY ") + orderBy,
-                                       {from, to, kind.doc}))
+    for (const QSqlRecord& r : db.rows(listSql(kind, order), {from, to, kind.doc}))
+        out << fromRecord(r);
+    return out;
+}
+
+DocumentPages::DocumentPages(const DocumentListKind& kind, const QDate& from, const QDate& to, int order)
+    : m_query(listSql(kind, order), QStringLiteral("numero")), m_params{from, to, kind.doc}
+{
+}
+
+QList<SalesDocument> DocumentPages::next(const Db& db, int limit)
+{
+    if (m_done)
+        return {};
+    const QList<QSqlRecord> rows = m_query.page(db, m_params, m_last ? &*m_last : nullptr, limit);
+    m_done = !m_query.pages() || rows.size() < limit;
+    if (!rows.isEmpty())
+        m_last = rows.last();
+    QList<SalesDocument> out;
+    out.reserve(rows.size());
+    for (const QSqlRecord& r : rows)
         out << fromRecord(r);
     return out;
 }

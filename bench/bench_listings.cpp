@@ -120,9 +120,8 @@ void BM_Plans(benchmark::State& state)
     for (auto _ : state) {
     }
     explain("vendas por IVA e família, um mês",
-            QStringLiteral("SELECT v.iva, SUM(v.total) FROM documentos d CROSS JOIN LATERAL (SELECT x.codigo, x.iva, "
-                           "x.total FROM vendas x WHERE x.numero = d.numero AND x.doc = d.doc OFFSET 0) v "
-                           "LEFT JOIN produtos p ON v.codigo = p.codigo "
+            QStringLiteral("SELECT v.iva, SUM(v.total) FROM documentos d JOIN vendas v "
+                           "ON v.numero = d.numero AND v.doc = d.doc LEFT JOIN produtos p ON v.codigo = p.codigo "
                            "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 GROUP BY v.iva, p.familia"),
             {MonthFrom, MonthTo});
     explain("existências na data",

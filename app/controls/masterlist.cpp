@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +38,15 @@ TMasterList::TMasterList(const Db& db, const MasterTable& table, const MasterLis
     btsair = AddCloseButton(frame, this);
 
     connect(btsair, &QPushButton::clicked, this, &QDialog::reject);
+    // The next page is read as the user nears the end of the rows read so far, by scrolling or by the keys.
+    connect(lista->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_more && value >= lista->verticalScrollBar()->maximum() - 2)
+            Ui::guarded([this] { fetchMore(); });
+    });
+    connect(lista, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (m_more && row >= int(m_rows.size()) - 1)
+            Ui::guarded([this] { fetchMore(); });
+    });
     connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { btmodClick(); }); });
     connect(bar, &TExBar::MenuItemClick, this, [this](int id) { Ui::guarded([this, id] { ItemClick(id); }); });
 
@@ -96,22 +106,59 @@ void TMasterList::showEvent(QShowEvent* e)
     }
 }
 
+namespace {
+constexpr int PageRows = 200;
+}
+
 void TMasterList::reopen(int code)
 {
-    m_rows = m_db.rows(m_sql, queryParams());
-    lista->setRowCount(int(m_rows.size()));
-    int select = m_rows.isEmpty() ? -1 : 0;
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const QSqlRecord& rec = m_rows[r];
-        for (int c = 0; c < m_desc.columns.size(); ++c)
-            lista->setItem(r, c, new QTableWidgetItem(rec.value(m_desc.columns[c].field).toString()));
-        if (code >= 0 && rec.value(QStringLiteral("codigo")).toInt() == code)
-            select = r;
+    m_query.emplace(m_sql);
+    m_params = queryParams();
+    m_rows = m_query->page(m_db, m_params, nullptr, PageRows);
+    m_more = m_query->pages() && m_rows.size() == PageRows;
+    lista->setRowCount(0);
+    showRows(0);
+    const auto find = [&](qsizetype from) -> int {
+        for (qsizetype r = from; r < m_rows.size(); ++r)
+            if (m_rows[r].value(QStringLiteral("codigo")).toInt() == code)
+                return int(r);
+        return -1;
+    };
+    int select = code >= 0 ? find(0) : -1;
+    // A code further down the list: read on until its row is there.
+    while (code >= 0 && select < 0 && m_more) {
+        const qsizetype from = m_rows.size();
+        fetchMore();
+        select = find(from);
     }
+    if (select < 0 && !m_rows.isEmpty())
+        select = 0;
     if (select >= 0) {
         lista->selectRow(select);
         lista->setCurrentCell(select, 0);
     }
+}
+
+bool TMasterList::fetchMore()
+{
+    if (!m_more || m_rows.isEmpty() || !m_query)
+        return false;
+    const QList<QSqlRecord> next = m_query->page(m_db, m_params, &m_rows.last(), PageRows);
+    m_more = next.size() == PageRows;
+    if (next.isEmpty())
+        return false;
+    const qsizetype from = m_rows.size();
+    m_rows += next;
+    showRows(from);
+    return true;
+}
+
+void TMasterList::showRows(qsizetype from)
+{
+    lista->setRowCount(int(m_rows.size()));
+    for (qsizetype r = from; r < m_rows.size(); ++r)
+        for (int c = 0; c < m_desc.columns.size(); ++c)
+            lista->setItem(int(r), c, new QTableWidgetItem(m_rows[r].value(m_desc.columns[c].field).toString()));
 }
 
 int TMasterList::currentCode() const

@@ -2,6 +2,7 @@
 
 #include "app/controls/ezform.h"
 #include "app/mastertable.h"
+#include "app/pagedquery.h"
 
 #include <QSqlRecord>
 
@@ -78,7 +79,8 @@ public:
     virtual void btaddClick();
     virtual void btmodClick();
     virtual void btdelClick();
-    // Reads the query again and selects the row with `code` (the first row when it is not there).
+    // Reads the query again and selects the row with `code` (the first row when it is not there). The grid
+    // holds the rows read so far: a page at first, the next as the user comes to its end.
     void reopen(int code = -1);
     int currentCode() const;
     QSqlRecord currentRow() const;
@@ -95,10 +97,16 @@ protected:
 private:
     void buildBar();
     void runEditor(TMasterEditor* editor);
+    // Reads the next page onto the grid; false when there was none.
+    bool fetchMore();
+    void showRows(qsizetype from);
 
     const MasterTable& m_table;
     MasterListDesc m_desc;
     QString m_sql;
     QList<QSqlRecord> m_rows;
+    std::optional<PagedQuery> m_query;
+    QVariantList m_params;
+    bool m_more = false;
     bool m_opened = false;
 };

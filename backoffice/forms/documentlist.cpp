@@ -17,12 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
+constexpr int PageRows = 200;
 
 Db listDb() { return Db(Tdm::MainConnection); }
 
@@ -131,7 +133,18 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     }
     if (!headers.contains(QStringLiteral("Cliente")))
         m_lista->horizontalHeader()->setStretchLastSection(true);
-    connect(m_lista, &QTableWidget::currentCellChanged, this, [this] { Ui::guarded([&] { rowChanged(); }); });
+    connect(m_lista, &QTableWidget::currentCellChanged, this, [this](int row) {
+        Ui::guarded([&] {
+            // The next page comes as the user reaches the last row read.
+            if (m_pages && !m_pages->atEnd() && row >= int(m_docs.size()) - 1)
+                fetchMore();
+            rowChanged();
+        });
+    });
+    connect(m_lista->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_pages && !m_pages->atEnd() && value >= m_lista->verticalScrollBar()->maximum() - 2)
+            Ui::guarded([&] { fetchMore(); });
+    });
     connect(m_lista, &QTableWidget::cellDoubleClicked, this, [this] {
         if (m_detalhe->isEnabled())
             Ui::guarded([&] { detalheClick(); });
@@ -270,16 +283,49 @@ void TDocumentList::ordenacaoChange(int index)
 // Reads the list again and moves to the document `locate` (0: the first row).
 void TDocumentList::reload(int locate)
 {
-    const QDate from = m_datainicial->date();
-    const QDate to = m_datafinal->date();
-    m_docs = ListDocuments(listDb(), m_kind, from, to, m_order);
+    m_pages.emplace(m_kind, m_datainicial->date(), m_datafinal->date(), m_order);
+    m_docs = m_pages->next(listDb(), PageRows);
     const QSignalBlocker block(m_lista);
-    m_lista->setRowCount(m_docs.size());
-    int row = 0;
-    for (int r = 0; r < m_docs.size(); ++r) {
+    m_lista->setRowCount(0);
+    showRows(0);
+    const auto find = [&](qsizetype from) -> int {
+        for (qsizetype r = from; r < m_docs.size(); ++r)
+            if (m_docs[r].numero == locate)
+                return int(r);
+        return -1;
+    };
+    int row = locate ? find(0) : -1;
+    // A document further down the list: read on until its row is there.
+    while (locate && row < 0 && !m_pages->atEnd()) {
+        const qsizetype from = m_docs.size();
+        if (!fetchMore())
+            break;
+        row = find(from);
+    }
+    if (!m_docs.isEmpty())
+        m_lista->setCurrentCell(row < 0 ? 0 : row, 0);
+    rowChanged();
+}
+
+bool TDocumentList::fetchMore()
+{
+    if (!m_pages || m_pages->atEnd())
+        return false;
+    const QList<SalesDocument> next = m_pages->next(listDb(), PageRows);
+    if (next.isEmpty())
+        return false;
+    const qsizetype from = m_docs.size();
+    m_docs += next;
+    const QSignalBlocker block(m_lista);
+    showRows(from);
+    return true;
+}
+
+void TDocumentList::showRows(qsizetype from)
+{
+    m_lista->setRowCount(int(m_docs.size()));
+    for (qsizetype r = from; r < m_docs.size(); ++r) {
         const SalesDocument& d = m_docs[r];
-        if (d.numero == locate)
-            row = r;
         for (int c = 0; c < m_kind.columns.size(); ++c) {
             const QString& f = m_kind.columns[c].second;
             QTableWidgetItem* i = nullptr;
@@ -295,12 +341,9 @@ void TDocumentList::reload(int locate)
                 i = flag(d.anulado, Qt::red);
             else
                 i = flag(d.pago, QColor(0, 150, 0));
-            m_lista->setItem(r, c, i);
+            m_lista->setItem(int(r), c, i);
         }
     }
-    if (!m_docs.isEmpty())
-        m_lista->setCurrentCell(row, 0);
-    rowChanged();
 }
 
 std::optional<SalesDocument> TDocumentList::current() const

@@ -40,12 +40,16 @@ public:
 private:
     bool readDates(QDate& from, QDate& to);
     void reload(int locate);
+    // Reads the next page of the list onto the grid; false when there was none.
+    bool fetchMore();
+    void showRows(qsizetype from);
     void rowChanged();
 
     DocumentListKind m_kind;
     int m_order = -1;
     bool m_loaded = false;
-    QList<SalesDocument> m_docs;
+    QList<SalesDocument> m_docs; // the rows read so far
+    std::optional<DocumentPages> m_pages;
     TDateField* m_datainicial;
     TDateField* m_datafinal;
     QTableWidget* m_lista;

@@ -1,0 +1,141 @@
+// The back office's long lists on a two-year shop: what a list window reads before it shows its first rows
+// (a page, in the list's own order), what it read before (every row of the range), and the floor of the
+// latter (one hand-written libpq query reading every row), in the same run. Also a page deep in the list.
+//   eval "$(scripts/testpg.sh start)"; bench_lists [scale, 1 = two years]; scripts/testpg.sh stop
+#include "app/pagedquery.h"
+#include "backoffice/salesdocuments.h"
+#include "bench/benchsupport.h"
+#include "bench/twoyearshop.h"
+#include "masterdata/productlist.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <fstream>
+
+// Keeps the floor's reads from being optimised away.
+volatile char g_sink;
+void benchmark_sink(const char* v) { g_sink = v[0]; }
+
+namespace {
+
+constexpr int PageRows = 200;
+
+long rssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key)
+        if (key == "VmRSS:") {
+            status >> value;
+            return value;
+        }
+    return 0;
+}
+
+// Milliseconds and KiB of resident memory the body added.
+struct Cost
+{
+    bench::Figures ms;
+    long kib = 0;
+    qsizetype rows = 0;
+};
+
+Cost measure(int runs, const std::function<qsizetype()>& body)
+{
+    Cost c;
+    const long before = rssKiB();
+    c.ms = bench::figures(bench::timeRuns(runs, [&] { c.rows = body(); }, 1));
+    c.kib = rssKiB() - before;
+    return c;
+}
+
+double floorMs(PGconn* pq, const QString& sql, int runs)
+{
+    const std::string text = sql.toStdString();
+    return bench::figures(bench::timeRuns(runs, [&] {
+               PGresult* r = PQexec(pq, text.c_str());
+               bench::check(pq, r);
+               // The rows as a program would take them: every value read.
+               for (int i = 0; i < PQntuples(r); ++i)
+                   for (int j = 0; j < PQnfields(r); ++j)
+                       benchmark_sink(PQgetvalue(r, i, j));
+               PQclear(r);
+           }, 1))
+        .p50;
+}
+
+void line(const char* what, const Cost& firstPage, const Cost& whole, double floor)
+{
+    std::printf("%-40s first page %8.2f ms | whole %8.2f ms (%7lld rows, +%6ld KiB) | floor %8.2f ms\n", what,
+                firstPage.ms.p50, whole.ms.p50, static_cast<long long>(whole.rows), whole.kib, floor);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+    const int runs = scale >= 0.5 ? 5 : 2;
+    try {
+        bench::FreshDb fresh("lists");
+        Db db = fresh.open(QStringLiteral("cn"));
+        std::fprintf(stderr, "a two-year shop at scale %.3f ...\n", scale);
+        bench::makeTwoYearShop(db, scale);
+        PGconn* pq = fresh.pq();
+
+        const QDate end(2026, 12, 31);
+        const auto documentList = [&](const char* what, const char* className, const QDate& from) {
+            const DocumentListKind& kind = *DocumentListKindOf(QLatin1String(className));
+            const Cost first = measure(runs, [&] { return DocumentPages(kind, from, end).next(db, PageRows).size(); });
+            const Cost whole = measure(runs, [&] { return ListDocuments(db, kind, from, end).size(); });
+            const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
+            const QString sql = QStringLiteral("SELECT data, numero, doc, cliente, nome, liquido, total, anulado, pago, "
+                                               "tipo, pagamento, deve, dcomercial, idcx, contribuinte, morada FROM "
+                                               "documentos WHERE data >= '%1' AND data <= '%2' AND doc = '%3'%4 "
+                                               "ORDER BY %5")
+                                    .arg(from.toString(Qt::ISODate), end.toString(Qt::ISODate), kind.doc, account,
+                                         kind.defaultOrder);
+            line(what, first, whole, floorMs(pq, sql, runs));
+        };
+        documentList("tickets, two years", "Ttickets", QDate(2025, 1, 1));
+        documentList("tickets, one year", "Ttickets", QDate(2026, 1, 1));
+        documentList("tickets, one month", "Ttickets", QDate(2026, 12, 1));
+        documentList("invoices, two years", "Tfacturas", QDate(2025, 1, 1));
+
+        const auto masterList = [&](const char* what, const QString& sql, const QVariantList& params,
+                                    const QString& floorSql) {
+            const Cost first = measure(runs, [&] { return PagedQuery(sql).page(db, params, nullptr, PageRows).size(); });
+            const Cost whole = measure(runs, [&] { return db.rows(sql, params).size(); });
+            line(what, first, whole, floorMs(pq, floorSql, runs));
+            // Fifty pages down, the next page costs what the first did.
+            PagedQuery q(sql);
+            QList<QSqlRecord> page = q.page(db, params, nullptr, PageRows);
+            for (int i = 0; i < 50 && page.size() == PageRows; ++i) {
+                const QSqlRecord last = page.last();
+                page = q.page(db, params, &last, PageRows);
+            }
+            if (page.size() == PageRows) {
+                const QSqlRecord last = page.last();
+                const Cost deep = measure(runs, [&] { return q.page(db, params, &last, PageRows).size(); });
+                std::printf("%-40s page 52    %8.2f ms\n", what, deep.ms.p50);
+            }
+        };
+        masterList("product list (by description)", ProductList::query(ProductOrder::Descricao), {1, 999999},
+                   ProductList::query(ProductOrder::Descricao).replace(QStringLiteral("familia >= ? AND familia <= ?"),
+                                                                       QStringLiteral("familia BETWEEN 1 AND 999999")));
+        const QString customers = QStringLiteral(
+            "select *, replace(to_char(coalesce(valordivida, 0), 'FM999999990.00'), '.', ',') as divida from clientes "
+            "where codigo > 1 order by nome");
+        masterList("customer list (by name)", customers, {}, customers);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
