@@ -166,20 +166,35 @@ private:
     sqlite3_stmt* m_s = nullptr;
 };
 
+void startCopy(PGconn* c, const QString& sql, ExecStatusType want)
+{
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    if (PQresultStatus(r) != want) {
+        const DbError e = serverError(c, r);
+        PQclear(r);
+        throw e;
+    }
+    PQclear(r);
+}
+
+// The copy's own result: the server's error when it failed (or `streamOk` is false).
+void endCopy(PGconn* c, bool streamOk)
+{
+    PGresult* r = PQgetResult(c);
+    const bool ok = streamOk && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const DbError e = ok ? DbError(QString()) : serverError(c, r);
+    PQclear(r);
+    while (PGresult* more = PQgetResult(c))
+        PQclear(more);
+    if (!ok)
+        throw e;
+}
+
 // COPY ... TO STDOUT on the server, one row at a time. Left early, the server is told to stop.
 class CopyOut
 {
 public:
-    CopyOut(PGconn* c, const QString& sql) : m_c(c)
-    {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        if (PQresultStatus(r) != PGRES_COPY_OUT) {
-            const DbError e = serverError(c, r);
-            PQclear(r);
-            throw e;
-        }
-        PQclear(r);
-    }
+    CopyOut(PGconn* c, const QString& sql) : m_c(c) { startCopy(c, sql, PGRES_COPY_OUT); }
     ~CopyOut()
     {
         if (m_done)
@@ -209,14 +224,7 @@ public:
             return true;
         }
         m_done = true;
-        PGresult* r = PQgetResult(m_c);
-        const bool ok = n == -1 && PQresultStatus(r) == PGRES_COMMAND_OK;
-        const DbError e = ok ? DbError(QString()) : serverError(m_c, r);
-        PQclear(r);
-        while (PGresult* more = PQgetResult(m_c))
-            PQclear(more);
-        if (!ok)
-            throw e;
+        endCopy(m_c, n == -1);
         return false;
     }
 
@@ -239,13 +247,7 @@ class CopyIn
 public:
     CopyIn(PGconn* c, const QString& sql) : m_c(c)
     {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        if (PQresultStatus(r) != PGRES_COPY_IN) {
-            const DbError e = serverError(c, r);
-            PQclear(r);
-            throw e;
-        }
-        PQclear(r);
+        startCopy(c, sql, PGRES_COPY_IN);
         m_buf.reserve(kBlock + 4096);
     }
     ~CopyIn()
@@ -272,14 +274,7 @@ public:
         m_done = true;
         if (PQputCopyEnd(m_c, nullptr) != 1)
             throw serverError(m_c, nullptr);
-        PGresult* r = PQgetResult(m_c);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        const DbError e = ok ? DbError(QString()) : serverError(m_c, r);
-        PQclear(r);
-        while (PGresult* more = PQgetResult(m_c))
-            PQclear(more);
-        if (!ok)
-            throw e;
+        endCopy(m_c, true);
     }
 
 private:

@@ -100,10 +100,11 @@ void DatabaseStep::addLogin(const Db& db)
     }
     // Read and write rights on the tables there are and on those the script is about to create.
     runListed(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + user);
-    runListed(db, QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO ") + user);
+    // UPDATE lets a restore move the identity sequences past the rows it brings back.
+    runListed(db, QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO ") + user);
     runListed(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public "
                                  "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO ") + user);
-    runListed(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO ") +
+    runListed(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO ") +
                       user);
 }
 
