@@ -101,8 +101,11 @@ public:
     PGconn* pq() const
     {
         const ConnectionParams p = bench::server(m_name);
-        const std::string info =
-            QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(p.host).arg(p.port).arg(p.user, m_name).toStdString();
+        const std::string info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                     .arg(p.host)
+                                     .arg(p.port)
+                                     .arg(p.user, m_name)
+                                     .toStdString();
         PGconn* c = PQconnectdb(info.c_str());
         if (PQstatus(c) != CONNECTION_OK) {
             const std::string error = std::string("libpq: ") + PQerrorMessage(c);
@@ -173,10 +176,11 @@ void floorImport(PGconn* fact, PGconn* shop)
 
     simple(shop, "CREATE TEMP TABLE f_fornecedores (LIKE fornecedores) ON COMMIT DROP");
     pump(fact,
-         "COPY (SELECT codigo, designacao, morada, left(codpostal, 4), '', localidade, telefone1, fax, telemovel, email, "
-         "web, datacriacao::date, contribuinte, ivaincluido, obs FROM fornecedores) TO STDOUT",
+         "COPY (SELECT codigo, designacao, morada, left(codpostal, 4), '', localidade, telefone1, fax, telemovel, "
+         "email, web, datacriacao::date, contribuinte, ivaincluido, obs FROM fornecedores) TO STDOUT",
          shop, "COPY f_fornecedores FROM STDIN");
-    simple(shop, "DELETE FROM fornecedores t WHERE NOT EXISTS (SELECT 1 FROM f_fornecedores s WHERE s.codigo = t.codigo)");
+    simple(shop,
+           "DELETE FROM fornecedores t WHERE NOT EXISTS (SELECT 1 FROM f_fornecedores s WHERE s.codigo = t.codigo)");
     simple(shop, "INSERT INTO fornecedores SELECT * FROM f_fornecedores ON CONFLICT (codigo) DO UPDATE SET "
                  "nome = EXCLUDED.nome, morada = EXCLUDED.morada, codpostal = EXCLUDED.codpostal, "
                  "localidade = EXCLUDED.localidade, telefone = EXCLUDED.telefone, fax = EXCLUDED.fax, "
@@ -190,9 +194,9 @@ void floorImport(PGconn* fact, PGconn* shop)
                           "precovenda2, precovenda3";
     simple(shop, "CREATE TEMP TABLE f_produtos (LIKE produtos) ON COMMIT DROP");
     pump(fact,
-         "COPY (SELECT codigo, descricao, familia, subfamilia, unidade, trunc(ivavenda), fornecedor, foto, precocompra, "
-         "round(precovenda1 * (100 + trunc(ivavenda)) / 100, 4), dataultcompra, ultprecocompra, datacriacao, obs, "
-         "retalho, 0, 0, 0, trunc(ivacompra), codbarras, (devolucao IS NOT NULL)::int, devolucao, referencia, "
+         "COPY (SELECT codigo, descricao, familia, subfamilia, unidade, trunc(ivavenda), fornecedor, foto, "
+         "precocompra, round(precovenda1 * (100 + trunc(ivavenda)) / 100, 4), dataultcompra, ultprecocompra, "
+         "datacriacao, obs, retalho, 0, 0, 0, trunc(ivacompra), codbarras, (devolucao IS NOT NULL)::int, devolucao, referencia, "
          "balanca, round(precovenda2 * (100 + trunc(ivavenda)) / 100, 4), "
          "round(precovenda3 * (100 + trunc(ivavenda)) / 100, 4) FROM produtos) TO STDOUT",
          shop, std::string("COPY f_produtos (") + columns + ") FROM STDIN");
@@ -267,7 +271,8 @@ int main(int argc, char** argv)
         }
         PQfinish(factPq);
         const bench::Figures f = bench::figures(floorMs);
-        const QByteArray what = QStringLiteral("import of %1 products, %2 customers").arg(products).arg(products / 5).toUtf8();
+        const QByteArray what =
+            QStringLiteral("import of %1 products, %2 customers").arg(products).arg(products / 5).toUtf8();
         bench::report(what.constData(), bench::figures(ms), &f);
         std::printf("%-44s peak memory %.0f MB   floor %.0f MB\n", "", peak, floorPeak);
         const qlonglong count = shop.scalar(QStringLiteral("SELECT COUNT(*) FROM produtos")).toLongLong();
