@@ -35,7 +35,7 @@ class InvoicingDb
 public:
     explicit InvoicingDb(int products) : m_name(QStringLiteral("bench_impfact_%1").arg(getpid()))
     {
-        admin(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+        bench::admin(QStringLiteral("CREATE DATABASE %1").arg(m_name));
         QFile f(QStringLiteral(TAVIX_SOURCE_DIR "/scripts/invoicing.sql"));
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read scripts/invoicing.sql");
@@ -89,7 +89,7 @@ public:
     {
         Db::remove(QStringLiteral("cnfact"));
         try {
-            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+            bench::admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
         } catch (const DbError& e) {
             std::fprintf(stderr, "could not drop %s: %s\n", qPrintable(m_name), qPrintable(e.message()));
         }
@@ -98,31 +98,9 @@ public:
     InvoicingDb& operator=(const InvoicingDb&) = delete;
 
     Db db() const { return m_db; }
-    PGconn* pq() const
-    {
-        const ConnectionParams p = bench::server(m_name);
-        const std::string info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                                     .arg(p.host)
-                                     .arg(p.port)
-                                     .arg(p.user, m_name)
-                                     .toStdString();
-        PGconn* c = PQconnectdb(info.c_str());
-        if (PQstatus(c) != CONNECTION_OK) {
-            const std::string error = std::string("libpq: ") + PQerrorMessage(c);
-            PQfinish(c);
-            throw std::runtime_error(error);
-        }
-        return c;
-    }
+    PGconn* pq() const { return bench::pqConnect(m_name); }
 
 private:
-    static void admin(const QString& sql)
-    {
-        Db a = Db::open(bench::server(), QStringLiteral("bench_admin"));
-        a.exec(sql);
-        Db::remove(QStringLiteral("bench_admin"));
-    }
-
     QString m_name;
     Db m_db;
 };
