@@ -8,7 +8,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <iterator>
 #include <limits>
+#include <optional>
 
 namespace InvoicingImport {
 
@@ -154,8 +156,8 @@ QStringList words(const char* list) { return QString::fromLatin1(list).split(u' 
 
 // Streams the mapped source rows of one table into `target` by COPY; `step` is the progress before it.
 void copy(const Db& local, const Db& fact, const QString& table, const QStringList& sourceColumns,
-          const QString& target, const QStringList& targetColumns, const std::function<QVariantList(const Source&)>& map,
-          const Progress& progress, int step)
+          const QString& target, const QStringList& targetColumns,
+          const std::function<QVariantList(const Source&)>& map, const Progress& progress, int step)
 {
     Source source(fact, table, sourceColumns);
     CopyIn in(local, target, targetColumns);
@@ -167,20 +169,12 @@ void copy(const Db& local, const Db& fact, const QString& table, const QStringLi
     in.finish();
 }
 
-// A staging table of the target's shape, gone at the end of the transaction.
-QString staging(const Db& local, const QString& table)
-{
-    const QString name = QStringLiteral("sync_") + table;
-    local.exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2) ON COMMIT DROP").arg(name, table));
-    return name;
-}
-
 // Inserts the staged rows or updates the rows of the same codes; the columns in `kept` keep an existing row's
-// value. With `exactly`, codes the staging table does not have are deleted.
+// value. With `removeGone`, codes the staging table does not have are deleted.
 void merge(const Db& local, const QString& table, const QString& staged, const QStringList& columns,
-           const QStringList& kept, bool exactly)
+           const QStringList& kept, bool removeGone)
 {
-    if (exactly)
+    if (removeGone)
         local.exec(QStringLiteral("DELETE FROM %1 t WHERE NOT EXISTS (SELECT 1 FROM %2 s WHERE s.codigo = t.codigo)")
                        .arg(table, staged));
     QStringList sets;
@@ -196,86 +190,64 @@ void merge(const Db& local, const QString& table, const QString& staged, const Q
 
 void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress)
 {
-    auto advance = [&](double step) {
-        if (progress)
-            progress(step);
-    };
-
-    // One consistent picture of the invoicing database, read only.
-    Transaction read(fact);
-    fact.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
-    Transaction tr(local);
-    advance(1);
-
-    // Tables the invoicing program alone fills: emptied, then copied.
-    struct Plain
+    // How each table comes over. Without `kept` the local table is emptied and the rows copied in; with it
+    // the rows are staged and merged, the kept columns holding an existing row's own value.
+    struct Table
     {
-        const char* table;
         const char* source;
+        const char* sourceColumns;
         const char* target;
+        const char* targetColumns;
         std::function<QVariantList(const Source&)> map;
+        std::optional<QStringList> kept = std::nullopt;
+        bool removeGone = true;
     };
-    const Plain plain[] = {
-        {"familias", "codigo descricao", "codigo descricao",
+    // Products: the columns the invoicing program does not have stay as the shop set them.
+    QStringList productsKept = words("tamcor edicoes precovariavel top balanca");
+    for (const char* c : {"promocao", "inicioprom", "fimprom", "percentprom"})
+        if (local.tableHasColumn(QStringLiteral("produtos"), QString::fromLatin1(c)))
+            productsKept << QString::fromLatin1(c);
+    const Table tables[] = {
+        {"familias", "codigo descricao", "familias", "codigo descricao",
          [](const Source& r) { return QVariantList{r["codigo"], r["descricao"]}; }},
-        {"subfamilias", "codigo descricao familia", "codigo descricao familia",
+        {"subfamilias", "codigo descricao familia", "subfamilias", "codigo descricao familia",
          [](const Source& r) { return QVariantList{r["codigo"], r["descricao"], r["familia"]}; }},
         // A rate is known by its percentage here: code and factor are the same whole number.
-        {"iva", "codigo factor descricao", "codigo factor descricao",
+        {"iva", "codigo factor descricao", "iva", "codigo factor descricao",
          [](const Source& r) {
              const int factor = r.whole("factor");
              return QVariantList{factor, factor, r["descricao"]};
          }},
-        {"unidades", "codigo descricao", "codigo descricao",
+        {"unidades", "codigo descricao", "unidades", "codigo descricao",
          [](const Source& r) { return QVariantList{r["codigo"], r["descricao"]}; }},
         // The stock writers move balances by relative updates: a balance the source lacks starts at 0.
-        {"existencias", "codigo stkmin stkmax existencia", "codigo stkmin stkmax existencia",
+        {"existencias", "codigo stkmin stkmax existencia", "existencias", "codigo stkmin stkmax existencia",
          [](const Source& r) {
              return QVariantList{r["codigo"], r.amountOrNull("stkmin"), r.amountOrNull("stkmax"),
                                  r.amount("existencia").toSql()};
          }},
-    };
-    int step = 1;
-    for (const Plain& p : plain) {
-        const QString table = QString::fromLatin1(p.table);
-        local.exec(QStringLiteral("DELETE FROM %1").arg(table));
-        copy(local, fact, table, words(p.source), table, words(p.target), p.map, progress, step);
-        advance(++step);
-    }
-
-    // Suppliers: the second postcode part is the shop's own.
-    const QStringList supplierColumns = words("codigo nome morada codpostal codpostal1 localidade telefone fax "
-                                              "telemovel email web datacriacao contribuinte ivaincluido obs");
-    const QString suppliers = staging(local, QStringLiteral("fornecedores"));
-    copy(local, fact, QStringLiteral("fornecedores"),
-         words("codigo designacao morada codpostal localidade telefone1 fax telemovel email web datacriacao "
-               "contribuinte ivaincluido obs"),
-         suppliers, supplierColumns,
+        // Suppliers: the second postcode part is the shop's own.
+        {"fornecedores",
+         "codigo designacao morada codpostal localidade telefone1 fax telemovel email web datacriacao contribuinte "
+         "ivaincluido obs",
+         "fornecedores",
+         "codigo nome morada codpostal codpostal1 localidade telefone fax telemovel email web datacriacao "
+         "contribuinte ivaincluido obs",
          [](const Source& r) {
              return QVariantList{r["codigo"],      r["designacao"], r["morada"],         r.first4("codpostal"),
                                  QString(),        r["localidade"], r["telefone1"],      r["fax"],
                                  r["telemovel"],   r["email"],      r["web"],            r.date("datacriacao"),
                                  r["contribuinte"], r.whole("ivaincluido"), r["obs"]};
          },
-         progress, step);
-    merge(local, QStringLiteral("fornecedores"), suppliers, supplierColumns, {QStringLiteral("codpostal1")}, true);
-    advance(++step);
-
-    // Products: the columns the invoicing program does not have stay as the shop set them.
-    QStringList kept = words("tamcor edicoes precovariavel top balanca");
-    for (const char* c : {"promocao", "inicioprom", "fimprom", "percentprom"})
-        if (local.tableHasColumn(QStringLiteral("produtos"), QString::fromLatin1(c)))
-            kept << QString::fromLatin1(c);
-    const QStringList productColumns =
-        words("codigo descricao familia subfamilia unidade iva fornecedor foto precocompra precovenda dataultcompra "
-              "ultprecocompra datacriacao obs retalho composto ultprecovenda top ivacompra codbarras devolucao "
-              "datadevolucao referencia balanca precovenda2 precovenda3");
-    const QString products = staging(local, QStringLiteral("produtos"));
-    copy(local, fact, QStringLiteral("produtos"),
-         words("codigo descricao familia subfamilia unidade ivavenda fornecedor foto precocompra precovenda1 "
-               "dataultcompra ultprecocompra datacriacao obs retalho ivacompra codbarras devolucao referencia "
-               "balanca precovenda2 precovenda3"),
-         products, productColumns,
+         QStringList{QStringLiteral("codpostal1")}},
+        {"produtos",
+         "codigo descricao familia subfamilia unidade ivavenda fornecedor foto precocompra precovenda1 dataultcompra "
+         "ultprecocompra datacriacao obs retalho ivacompra codbarras devolucao referencia balanca precovenda2 "
+         "precovenda3",
+         "produtos",
+         "codigo descricao familia subfamilia unidade iva fornecedor foto precocompra precovenda dataultcompra "
+         "ultprecocompra datacriacao obs retalho composto ultprecovenda top ivacompra codbarras devolucao "
+         "datadevolucao referencia balanca precovenda2 precovenda3",
          [&](const Source& r) {
              const int vat = r.whole("ivavenda");
              const QVariant returned = r.date("devolucao");
@@ -306,20 +278,16 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
                                  r.price("precovenda2", vat, pricesIncludeVat),
                                  r.price("precovenda3", vat, pricesIncludeVat)};
          },
-         progress, step);
-    merge(local, QStringLiteral("produtos"), products, productColumns, kept, true);
-    advance(++step);
-
-    // Customers are added or updated, never removed. Their balances are this shop's own once they are here:
-    // the sales and payments recorded here move them and never reach the invoicing program, so only a
-    // customer new to the shop takes the invoicing program's balances.
-    const QStringList customerColumns = words("codigo nome morada codpostal localidade telefone fax telemovel email "
-                                              "web obs datacriacao valormov valordivida contribuinte");
-    const QString customers = staging(local, QStringLiteral("clientes"));
-    copy(local, fact, QStringLiteral("Clientes"),
-         words("codigo nome morada codpostal localidade telefone1 fax telemovel email web obs datacriacao valormov "
-               "valordivida contribuinte"),
-         customers, customerColumns,
+         productsKept},
+        // Customers are added or updated, never removed. Their balances are this shop's own once they are
+        // here: the sales and payments recorded here move them and never reach the invoicing program, so only
+        // a customer new to the shop takes the invoicing program's balances.
+        {"Clientes",
+         "codigo nome morada codpostal localidade telefone1 fax telemovel email web obs datacriacao valormov "
+         "valordivida contribuinte",
+         "clientes",
+         "codigo nome morada codpostal localidade telefone fax telemovel email web obs datacriacao valormov "
+         "valordivida contribuinte",
          [](const Source& r) {
              return QVariantList{r["codigo"],    r["nome"],      r["morada"], r.first4("codpostal"),
                                  r["localidade"], r["telefone1"], r["fax"],    r["telemovel"],
@@ -327,13 +295,39 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
                                  r.date("datacriacao"), r.amountOrNull("valormov"), r.amountOrNull("valordivida"),
                                  r["contribuinte"]};
          },
-         progress, step);
-    merge(local, QStringLiteral("clientes"), customers, customerColumns, words("valormov valordivida"), false);
+         words("valormov valordivida"), false},
+    };
+    static_assert(std::size(tables) + 1 == Steps, "a step for the connection, each table and the end");
+
+    // One consistent picture of the invoicing database, read only.
+    Transaction read(fact);
+    fact.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    Transaction tr(local);
+    int step = 1;
+    if (progress)
+        progress(step);
+    for (const Table& t : tables) {
+        const QString target = QString::fromLatin1(t.target);
+        const QStringList columns = words(t.targetColumns);
+        QString into = target;
+        if (t.kept) {
+            into = QStringLiteral("sync_") + target;
+            local.exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2) ON COMMIT DROP").arg(into, target));
+        } else {
+            local.exec(QStringLiteral("DELETE FROM %1").arg(target));
+        }
+        copy(local, fact, QString::fromLatin1(t.source), words(t.sourceColumns), into, columns, t.map, progress, step);
+        if (t.kept)
+            merge(local, target, into, columns, *t.kept, t.removeGone);
+        if (progress)
+            progress(++step);
+    }
 
     InsertPlaceholderRows(local);
     tr.commit();
     read.commit();
-    advance(Steps);
+    if (progress)
+        progress(Steps);
 }
 
 } // namespace InvoicingImport

@@ -35,7 +35,7 @@ class InvoicingDb
 public:
     explicit InvoicingDb(int products) : m_name(QStringLiteral("bench_impfact_%1").arg(getpid()))
     {
-        admin(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+        bench::admin(QStringLiteral("CREATE DATABASE %1").arg(m_name));
         QFile f(QStringLiteral(TAVIX_SOURCE_DIR "/scripts/invoicing.sql"));
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read scripts/invoicing.sql");
@@ -89,7 +89,7 @@ public:
     {
         Db::remove(QStringLiteral("cnfact"));
         try {
-            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+            bench::admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
         } catch (const DbError& e) {
             std::fprintf(stderr, "could not drop %s: %s\n", qPrintable(m_name), qPrintable(e.message()));
         }
@@ -98,28 +98,9 @@ public:
     InvoicingDb& operator=(const InvoicingDb&) = delete;
 
     Db db() const { return m_db; }
-    PGconn* pq() const
-    {
-        const ConnectionParams p = bench::server(m_name);
-        const std::string info =
-            QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(p.host).arg(p.port).arg(p.user, m_name).toStdString();
-        PGconn* c = PQconnectdb(info.c_str());
-        if (PQstatus(c) != CONNECTION_OK) {
-            const std::string error = std::string("libpq: ") + PQerrorMessage(c);
-            PQfinish(c);
-            throw std::runtime_error(error);
-        }
-        return c;
-    }
+    PGconn* pq() const { return bench::pqConnect(m_name); }
 
 private:
-    static void admin(const QString& sql)
-    {
-        Db a = Db::open(bench::server(), QStringLiteral("bench_admin"));
-        a.exec(sql);
-        Db::remove(QStringLiteral("bench_admin"));
-    }
-
     QString m_name;
     Db m_db;
 };
@@ -173,10 +154,11 @@ void floorImport(PGconn* fact, PGconn* shop)
 
     simple(shop, "CREATE TEMP TABLE f_fornecedores (LIKE fornecedores) ON COMMIT DROP");
     pump(fact,
-         "COPY (SELECT codigo, designacao, morada, left(codpostal, 4), '', localidade, telefone1, fax, telemovel, email, "
-         "web, datacriacao::date, contribuinte, ivaincluido, obs FROM fornecedores) TO STDOUT",
+         "COPY (SELECT codigo, designacao, morada, left(codpostal, 4), '', localidade, telefone1, fax, telemovel, "
+         "email, web, datacriacao::date, contribuinte, ivaincluido, obs FROM fornecedores) TO STDOUT",
          shop, "COPY f_fornecedores FROM STDIN");
-    simple(shop, "DELETE FROM fornecedores t WHERE NOT EXISTS (SELECT 1 FROM f_fornecedores s WHERE s.codigo = t.codigo)");
+    simple(shop,
+           "DELETE FROM fornecedores t WHERE NOT EXISTS (SELECT 1 FROM f_fornecedores s WHERE s.codigo = t.codigo)");
     simple(shop, "INSERT INTO fornecedores SELECT * FROM f_fornecedores ON CONFLICT (codigo) DO UPDATE SET "
                  "nome = EXCLUDED.nome, morada = EXCLUDED.morada, codpostal = EXCLUDED.codpostal, "
                  "localidade = EXCLUDED.localidade, telefone = EXCLUDED.telefone, fax = EXCLUDED.fax, "
@@ -190,9 +172,9 @@ void floorImport(PGconn* fact, PGconn* shop)
                           "precovenda2, precovenda3";
     simple(shop, "CREATE TEMP TABLE f_produtos (LIKE produtos) ON COMMIT DROP");
     pump(fact,
-         "COPY (SELECT codigo, descricao, familia, subfamilia, unidade, trunc(ivavenda), fornecedor, foto, precocompra, "
-         "round(precovenda1 * (100 + trunc(ivavenda)) / 100, 4), dataultcompra, ultprecocompra, datacriacao, obs, "
-         "retalho, 0, 0, 0, trunc(ivacompra), codbarras, (devolucao IS NOT NULL)::int, devolucao, referencia, "
+         "COPY (SELECT codigo, descricao, familia, subfamilia, unidade, trunc(ivavenda), fornecedor, foto, "
+         "precocompra, round(precovenda1 * (100 + trunc(ivavenda)) / 100, 4), dataultcompra, ultprecocompra, "
+         "datacriacao, obs, retalho, 0, 0, 0, trunc(ivacompra), codbarras, (devolucao IS NOT NULL)::int, devolucao, referencia, "
          "balanca, round(precovenda2 * (100 + trunc(ivavenda)) / 100, 4), "
          "round(precovenda3 * (100 + trunc(ivavenda)) / 100, 4) FROM produtos) TO STDOUT",
          shop, std::string("COPY f_produtos (") + columns + ") FROM STDIN");
@@ -267,7 +249,8 @@ int main(int argc, char** argv)
         }
         PQfinish(factPq);
         const bench::Figures f = bench::figures(floorMs);
-        const QByteArray what = QStringLiteral("import of %1 products, %2 customers").arg(products).arg(products / 5).toUtf8();
+        const QByteArray what =
+            QStringLiteral("import of %1 products, %2 customers").arg(products).arg(products / 5).toUtf8();
         bench::report(what.constData(), bench::figures(ms), &f);
         std::printf("%-44s peak memory %.0f MB   floor %.0f MB\n", "", peak, floorPeak);
         const qlonglong count = shop.scalar(QStringLiteral("SELECT COUNT(*) FROM produtos")).toLongLong();

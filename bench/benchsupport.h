@@ -35,6 +35,32 @@ inline ConnectionParams server(const QString& database = QStringLiteral("postgre
     return p;
 }
 
+// A statement on the server's maintenance database (creating and dropping databases).
+inline void admin(const QString& sql)
+{
+    Db a = Db::open(server(), QStringLiteral("bench_admin"));
+    a.exec(sql);
+    Db::remove(QStringLiteral("bench_admin"));
+}
+
+// A bare libpq connection to the named database, for a floor; the caller finishes it.
+inline PGconn* pqConnect(const QString& database)
+{
+    const ConnectionParams p = server(database);
+    const std::string info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                 .arg(p.host)
+                                 .arg(p.port)
+                                 .arg(p.user, database)
+                                 .toStdString();
+    PGconn* c = PQconnectdb(info.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        const std::string error = std::string("libpq: ") + PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error(error);
+    }
+    return c;
+}
+
 // A database made from tavix_template for one measured path; dropped with the object, its connections first.
 class FreshDb
 {
@@ -71,30 +97,12 @@ public:
     // A bare libpq connection for a floor.
     PGconn* pq()
     {
-        const ConnectionParams p = server(m_name);
-        const std::string info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                                     .arg(p.host)
-                                     .arg(p.port)
-                                     .arg(p.user, m_name)
-                                     .toStdString();
-        PGconn* c = PQconnectdb(info.c_str());
-        if (PQstatus(c) != CONNECTION_OK) {
-            const std::string error = std::string("libpq: ") + PQerrorMessage(c);
-            PQfinish(c);
-            throw std::runtime_error(error);
-        }
+        PGconn* c = pqConnect(m_name);
         m_pq.push_back(c);
         return c;
     }
 
 private:
-    static void admin(const QString& sql)
-    {
-        Db a = Db::open(server(), QStringLiteral("bench_admin"));
-        a.exec(sql);
-        Db::remove(QStringLiteral("bench_admin"));
-    }
-
     QString m_name;
     QStringList m_connections;
     std::vector<PGconn*> m_pq;

@@ -49,7 +49,8 @@ void Tsync::ttTimer()
         }
         if (failure.isEmpty()) {
             try {
-                InvoicingImport::Run(Db(Tdm::MainConnection), fact, settings().InvoicingVatIncluded, [this](double step) {
+                const bool withVat = settings().InvoicingVatIncluded;
+                InvoicingImport::Run(Db(Tdm::MainConnection), fact, withVat, [this](double step) {
                     progress->setValue(qRound(step * 100));
                     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 });

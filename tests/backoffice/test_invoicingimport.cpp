@@ -143,8 +143,8 @@ TEST_F(InvoicingImportTest, TheLinkFileIsOpenedWhateverTheCaseOfItsName)
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    ASSERT_TRUE(DataLink::write(dir.filePath(QStringLiteral("Fanvo.udl")),
-                                DataLink::postgresInitString(QStringLiteral("postgres"), s_fact, TestDb::dataSource())));
+    const QString init = DataLink::postgresInitString(QStringLiteral("postgres"), s_fact, TestDb::dataSource());
+    ASSERT_TRUE(DataLink::write(dir.filePath(QStringLiteral("Fanvo.udl")), init));
     Db::remove(QStringLiteral("cnfact"));
     Db opened;
     try {
