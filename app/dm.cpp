@@ -29,12 +29,15 @@ void Tdm::openInvoicing(const QString& udlPath) { cnfact = Db::openDataLink(udlP
 
 bool Tdm::UpgradeProductSchema()
 {
-    if (cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")))
-        return true;
     try {
-        cn.exec(QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER NULL, "
-                               "ADD COLUMN inicioprom TIMESTAMP NULL, ADD COLUMN fimprom TIMESTAMP NULL, "
-                               "ADD COLUMN percentprom NUMERIC(19,4) NULL"));
+        if (!cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")))
+            cn.exec(QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER NULL, "
+                                   "ADD COLUMN inicioprom TIMESTAMP NULL, ADD COLUMN fimprom TIMESTAMP NULL, "
+                                   "ADD COLUMN percentprom NUMERIC(19,4) NULL"));
+        // A shop's database made before sales recorded which credit notes paid them.
+        cn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ncpagdoc (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
+                               "valor NUMERIC(19,4))"));
+        cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)"));
         return true;
     } catch (const DbError&) {
         return false;

@@ -149,6 +149,29 @@ TEST_F(DocumentListWindow, TicketDetailConvertsThroughTheCustomerDialog)
     TDocumentDetail::setCustomerDialog({});
 }
 
+TEST_F(DocumentListWindow, ATicketConvertedElsewhereMeanwhileShowsTheRefusalAlone)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"TK", 8, "12.30"});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    TDocumentDetail::setCustomerDialog([](QWidget*, const DocumentCustomer&, DocumentCustomer& out) {
+        out = DocumentCustomer{1, QStringLiteral("Ana"), QStringLiteral("Rua"), QStringLiteral("123")};
+        return true;
+    });
+    auto w = open("Ttickets", QStringLiteral("14/05/2026"), QStringLiteral("14/05/2026"));
+    w->confirmarClick();
+    {
+        TDocumentDetail d(w->documents().first());
+        ConvertTicket(db(), 8, {}, WorkDay, Now); // another workstation
+        ScriptedUi ui;
+        d.findChild<QPushButton*>(QStringLiteral("convertVD"))->click();
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro.")});
+        EXPECT_FALSE(d.converted());
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE doc = 'VD'")).toInt(), 1);
+    TDocumentDetail::setCustomerDialog({});
+}
+
 TEST_F(DocumentListWindow, ClosingAsksAndWarnsWhileATillHasTheSessionOpen)
 {
     TAVIX_REQUIRE_DB();
