@@ -35,6 +35,20 @@ protected:
         w->findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(to);
         return w;
     }
+
+    // The tickets list holding ticket 8, whose conversion the customer dialog answers with "Ana".
+    static std::unique_ptr<TDocumentList> ticketToConvert()
+    {
+        addDoc({"TK", 8, "12.30"});
+        addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+        TDocumentDetail::setCustomerDialog([](QWidget*, const DocumentCustomer&, DocumentCustomer& out) {
+            out = DocumentCustomer{1, QStringLiteral("Ana"), QStringLiteral("Rua"), QStringLiteral("123")};
+            return true;
+        });
+        auto w = open("Ttickets", QStringLiteral("14/05/2026"), QStringLiteral("14/05/2026"));
+        w->confirmarClick();
+        return w;
+    }
 };
 
 TEST_F(DocumentListWindow, ConfirmChecksTheDatesAndListsTheRange)
@@ -130,14 +144,7 @@ TEST_F(DocumentListWindow, CancelAsksBothQuestionsThenSwapsTheButtons)
 TEST_F(DocumentListWindow, TicketDetailConvertsThroughTheCustomerDialog)
 {
     TAVIX_REQUIRE_DB();
-    addDoc({"TK", 8, "12.30"});
-    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
-    TDocumentDetail::setCustomerDialog([](QWidget*, const DocumentCustomer&, DocumentCustomer& out) {
-        out = DocumentCustomer{1, QStringLiteral("Ana"), QStringLiteral("Rua"), QStringLiteral("123")};
-        return true;
-    });
-    auto w = open("Ttickets", QStringLiteral("14/05/2026"), QStringLiteral("14/05/2026"));
-    w->confirmarClick();
+    auto w = ticketToConvert();
     {
         TDocumentDetail d(w->documents().first());
         EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("convertVD"))->isEnabled());
@@ -152,14 +159,7 @@ TEST_F(DocumentListWindow, TicketDetailConvertsThroughTheCustomerDialog)
 TEST_F(DocumentListWindow, ATicketConvertedElsewhereMeanwhileShowsTheRefusalAlone)
 {
     TAVIX_REQUIRE_DB();
-    addDoc({"TK", 8, "12.30"});
-    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
-    TDocumentDetail::setCustomerDialog([](QWidget*, const DocumentCustomer&, DocumentCustomer& out) {
-        out = DocumentCustomer{1, QStringLiteral("Ana"), QStringLiteral("Rua"), QStringLiteral("123")};
-        return true;
-    });
-    auto w = open("Ttickets", QStringLiteral("14/05/2026"), QStringLiteral("14/05/2026"));
-    w->confirmarClick();
+    auto w = ticketToConvert();
     {
         TDocumentDetail d(w->documents().first());
         ConvertTicket(db(), 8, {}, WorkDay, Now); // another workstation
