@@ -5,6 +5,17 @@ int nextMasterCode(const Db& db, const MasterTable& t)
     return db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo), 0) + 1 FROM %1").arg(t.table)).toInt();
 }
 
+SaveRule keepCodeWhileUsed(const QList<RemovalGuard>& guards, const QString& field)
+{
+    return [guards, field](const Db& db, SaveMode mode, int originalCode, int code, const QVariantMap&) {
+        if (mode == SaveMode::Modify && code != originalCode)
+            for (const RemovalGuard& g : guards)
+                if (db.scalar(g.sql, {originalCode}).toInt() > 0)
+                    return SaveRefusal{g.message, field};
+        return SaveRefusal{};
+    };
+}
+
 SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
                           const QVariantMap& values)
 {

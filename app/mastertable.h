@@ -65,6 +65,10 @@ struct SaveOutcome
     QString field;   // the field the refusal is about
 };
 
+// A rule that refuses a modify changing the row's code while a guard counts rows naming the old code: those
+// rows would be left naming no row. `field` is the editor field the refusal is about.
+SaveRule keepCodeWhileUsed(const QList<RemovalGuard>& guards, const QString& field);
+
 // The code proposed for a new row: highest code + 1, or 1 for an empty table.
 int nextMasterCode(const Db& db, const MasterTable& t);
 

@@ -1,5 +1,6 @@
 #include "backoffice/salesdocuments.h"
 
+#include <QSet>
 #include <QSqlRecord>
 
 DocumentRefused::DocumentRefused(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
@@ -52,6 +53,39 @@ Money owed(const SalesDocument& d)
     if (d.pago || d.cliente <= 1 || d.pagamento == 6 || d.doc == QLatin1String("NC") || d.doc == QLatin1String("RC"))
         return Money();
     return d.deve;
+}
+
+// The credit notes that paid the document are free again, as they were before that payment used them.
+void giveCreditNotesBack(const Db& db, const QString& doc, int numero)
+{
+    db.exec(QStringLiteral("UPDATE documentos SET pago = 0, tipo = 1, datapag = data WHERE doc = 'NC' AND numero IN "
+                           "(SELECT nc FROM ncpagdoc WHERE doc = ? AND numero = ?)"),
+            {doc, numero});
+}
+
+// The credit notes that paid the document pay it again, unless one was used or cancelled meanwhile.
+void claimCreditNotesAgain(const Db& db, const SalesDocument& d)
+{
+    const QVariantList key{d.doc, d.numero};
+    const QList<QSqlRecord> recorded =
+        db.rows(QStringLiteral("SELECT nc FROM ncpagdoc WHERE doc = ? AND numero = ? ORDER BY nc"), key);
+    if (recorded.isEmpty())
+        return;
+    QSet<int> usable;
+    for (const QSqlRecord& n : db.rows(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = 'NC' "
+                                                      "AND numero IN (SELECT nc FROM ncpagdoc WHERE doc = ? AND "
+                                                      "numero = ?) ORDER BY numero FOR UPDATE"),
+                                       key))
+        if (n.value(1).toInt() == 0 && n.value(2).toInt() == 0)
+            usable.insert(n.value(0).toInt());
+    for (const QSqlRecord& n : recorded)
+        if (!usable.contains(n.value(0).toInt()))
+            throw DocumentRefused(QStringLiteral("A nota de crédito %1 que pagou este documento já foi utilizada ou "
+                                                 "anulada: o documento não pode ser activado.")
+                                      .arg(n.value(0).toInt()));
+    db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ? WHERE doc = 'NC' AND numero IN "
+                           "(SELECT nc FROM ncpagdoc WHERE doc = ? AND numero = ?)"),
+            QVariantList{d.data} + key);
 }
 
 void addDebt(const Db& db, int customer, Money amount)
@@ -250,6 +284,7 @@ void CancelDocument(const Db& db, const QString& doc, int numero, bool restock, 
     } else {
         addDebt(db, d.cliente, Money() - owed(d));
     }
+    giveCreditNotesBack(db, doc, numero);
     if (doc == QLatin1String("TK")) {
         // A ticket on account stays unpaid; any other cancelled ticket is no longer paid.
         db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = CASE WHEN pagamento = 5 THEN pago ELSE 0 END "
@@ -274,8 +309,9 @@ void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unsto
     if (doc == QLatin1String("TK")) {
         if (const int vd = TicketSale(db, numero))
             throw DocumentRefused(TicketNotReactivated(vd));
-        db.exec(QStringLiteral("UPDATE documentos SET anulado = 0, pago = CASE WHEN pagamento = 5 THEN pago ELSE 1 END "
-                               "WHERE doc = 'TK' AND numero = ?"),
+        // The cancellation cleared pago but kept tipo (0 settled, 1 pending), which tells what pago was.
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 0, pago = CASE WHEN pagamento = 5 THEN pago "
+                               "WHEN tipo = 1 THEN 0 ELSE 1 END WHERE doc = 'TK' AND numero = ?"),
                 {numero});
         db.exec(QStringLiteral("DELETE FROM TKConvert WHERE TK = ?"), {numero});
     } else {
@@ -296,8 +332,12 @@ void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unsto
         }
         addDebt(db, d.cliente, Money() - settled);
     } else {
-        addDebt(db, d.cliente, owed(d));
+        SalesDocument restored = d;
+        if (doc == QLatin1String("TK") && d.pagamento != 5)
+            restored.pago = d.tipo != 1;
+        addDebt(db, d.cliente, owed(restored));
     }
+    claimCreditNotesAgain(db, d);
     if (unstock && movesStock(doc))
         moveStock(db, doc, numero, -1);
     t.commit();
@@ -354,6 +394,11 @@ int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, co
                            "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, '', 0, ?, ?, ?, ?)"),
             {workDate, vd, customer.code, customer.name, net.toVariant(), total.toVariant(), workDate, tk.pagamento, now,
              tk.dcomercial.toVariant(), tk.idcx, customer.taxNo, customer.address});
+    // The sale takes over how the ticket was paid: its split-payment parts and the credit notes it used.
+    db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) SELECT ?, 'VD', tipo, valor, idcx "
+                           "FROM docpag WHERE doc = 'TK' AND numero = ?"),
+            {vd, ticket});
+    db.exec(QStringLiteral("UPDATE ncpagdoc SET doc = 'VD', numero = ? WHERE doc = 'TK' AND numero = ?"), {vd, ticket});
     db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = ?"), {ticket});
     db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"), {ticket, vd, workDate});
     t.commit();

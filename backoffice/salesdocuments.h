@@ -22,6 +22,9 @@
 // it back. Cancelling a receipt reopens the invoices it settled and puts their amounts back on the debt;
 // reactivating it settles them again, or is refused when an invoice no longer owes that amount. An invoice
 // that a live receipt settled cannot be cancelled before that receipt.
+//
+// Credit notes that paid a sale or a receipt (recorded in ncpagdoc) are freed when it is cancelled and used
+// again when it is reactivated, which is refused when one of them was used or cancelled meanwhile.
 
 // A refusal told to the user as it stands; nothing was written.
 class DocumentRefused : public std::runtime_error
@@ -117,8 +120,8 @@ struct DocumentCustomer
 };
 
 // A paid ticket becomes a cash sale of the working date: the next "VD" number, the ticket's lines, its payment,
-// commercial discount and cash session; the ticket is cancelled and linked to the sale in TKConvert. Stock is
-// not touched. Returns the sale's number. Throws DocumentRefused when the ticket is no longer convertible.
+// commercial discount, cash session, split-payment parts and credit notes; the ticket is cancelled and linked to
+// the sale in TKConvert. Stock is not touched. Returns the sale's number. Throws DocumentRefused when the ticket is no longer convertible.
 int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
                   const QDateTime& now);
 

@@ -63,6 +63,13 @@ const MasterTable& CodeTables::iva()
                        kDescription,
                        {QStringLiteral("factor"), QStringLiteral("factor")},
                        {QStringLiteral("factor2"), QStringLiteral("factor")}}),
+        {},
+        // The factor is the key that sales lines and products name.
+        keepCodeWhileUsed({guard("SELECT COUNT(*) FROM vendas WHERE iva=?",
+                                 "Atenção, não pode alterar o factor deste iva porque tem vendas agregadas"),
+                           guard("SELECT COUNT(*) FROM produtos WHERE ? IN (iva, ivacompra)",
+                                 "Atenção, não pode alterar o factor deste iva porque tem produtos agregados")},
+                          QStringLiteral("factor")),
     };
     return t;
 }

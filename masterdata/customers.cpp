@@ -39,6 +39,12 @@ const MasterTable& Customers::table()
                         {{QStringLiteral("valormov"), 0}, {QStringLiteral("valordivida"), 0}}},
         {{QStringLiteral("SELECT CASE WHEN CAST(? AS INTEGER) > 1 THEN 1 ELSE 0 END"), QStringLiteral("codigo"),
           QStringLiteral("Os códigos 0 e 1 estão reservados: escolha um código a partir de 2.")}},
+        keepCodeWhileUsed({{QStringLiteral("SELECT COUNT(*) FROM documentos WHERE cliente=?"),
+                            QStringLiteral("Atenção, não se pode alterar o código de um cliente ao qual já foram "
+                                           "feitos documentos.")},
+                           {QStringLiteral("SELECT COUNT(*) FROM viaturas WHERE cliente=?"),
+                            QStringLiteral("Atenção, não se pode alterar o código de um cliente com viaturas.")}},
+                          QStringLiteral("codigo")),
     };
     return t;
 }

@@ -427,6 +427,12 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
         with << QStringLiteral("c AS (INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?))");
         params << r.receiptNumber << r.number << money(in.AmountTendered) << in.WorkDate;
     }
+    if (in.paidWithCreditNotes()) {
+        // Which notes paid which document: a cancellation gives them back.
+        with << QStringLiteral("n AS (INSERT INTO ncpagdoc (doc, numero, nc, valor) SELECT ?, ?::int, numero, valor "
+                               "FROM ncpag WHERE sessao = ?)");
+        params << (in.hasReceipt() ? QStringLiteral("RC") : in.CurrentDocType) << r.CurrentDocNumber() << in.SessionId;
+    }
     QString sql = QStringLiteral("WITH ") + with.join(QStringLiteral(", ")) +
                   QStringLiteral(" INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, "
                                  "emp, pago, datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, "

@@ -208,12 +208,16 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
     }
 
     c.notes = ListedCreditNotes(db, in.SessionId);
-    for (const auto& [numero, valor] : c.notes)
+    for (const auto& [numero, valor] : c.notes) {
         if (db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ?, datahora = ? "
                                    "WHERE doc = 'NC' AND numero = ? AND pago = 0 AND anulado = 0"),
                     {in.WorkDate, now, numero}) != 1)
             throw SettlementRefused(QStringLiteral("A nota de crédito %1 já foi utilizada ou anulada!").arg(numero) +
                                     notRecorded);
+        // Which notes paid which receipt: cancelling it gives them back.
+        db.exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('RC', ?, ?, ?)"),
+                {c.number, numero, money(valor)});
+    }
 
     const QVariant name = db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
     db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "

@@ -226,7 +226,14 @@ void TDocumentDetail::convertVDClick()
     DocumentCustomer customer;
     if (customerDialog()(this, DocumentCustomer(), customer)) {
         const QDate day = run().workDateOrToday();
-        const int vd = ConvertTicket(mainDb(), m_doc.numero, customer, day, Clock::now());
+        int vd = 0;
+        try {
+            vd = ConvertTicket(mainDb(), m_doc.numero, customer, day, Clock::now());
+        } catch (const DocumentRefused& e) {
+            Ui::error(e.message());
+            accept();
+            return;
+        }
         m_converted = true;
         if (const std::optional<SalesDocument> sale = ReadDocument(mainDb(), QStringLiteral("VD"), vd)) {
             PrintedDocument p = PrintedDocument::of(*sale);

@@ -182,6 +182,18 @@ TEST_F(StartupTest, FirstStartUpgradesTheSchemaAndAddsThePlaceholdersOnce)
     EXPECT_EQ(sessions(), 0);
 }
 
+TEST_F(StartupTest, AnOlderDatabaseGainsTheRecordOfTheCreditNotesThatPaid)
+{
+    shop->check.exec("DROP TABLE ncpagdoc");
+    FakeWindows w(ui);
+    w.mode = 0; // "Sair da Aplicação"
+    EXPECT_EQ(start(w), Startup::Result::Ended);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM information_schema.columns WHERE table_name = 'ncpagdoc' "
+                    "AND column_name IN ('doc', 'numero', 'nc', 'valor')"),
+              4);
+}
+
 TEST_F(StartupTest, PlaceholderRowsLeaveExistingRowsZeroAlone)
 {
     shop->check.exec("INSERT INTO familias (codigo, descricao) VALUES (0, 'Diversos'), (5, 'Bebidas')");

@@ -105,6 +105,7 @@ TEST_F(AccountPaymentTest, TheCashSaleIsPrinted)
     settings().DocTitle = QStringLiteral("MERCEARIA");
     settings().SeriesLetter = QStringLiteral("A");
     const QDate day(2026, 6, 1);
+    db().exec("UPDATE numdoc SET VD = 0"); // the printed number, whatever the tests before took
     const Outcome o = Pay(db(), 5, "Ana", Pending(db(), 5), 1, Option::CashSale, day);
     PrintCashSale(o, 1, day);
     const QByteArray text = readFile(folder.filePath(DocumentTextFile));

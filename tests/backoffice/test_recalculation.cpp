@@ -22,6 +22,43 @@ TEST_F(Recalculation, TotalsComeFromTheLinesAndDocumentsWithoutLinesKeepTheirs)
     EXPECT_EQ(Money::fromSql(field("RC", 2, "total")), Mo("30"));
 }
 
+TEST_F(Recalculation, WhatIsStillOwedAndTheDebtFollowTheNewTotal)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        Doc doc;
+        const char* deve;
+        const char* debt;
+    };
+    // Each document's lines come to 15,00.
+    const Case cases[] = {
+        {"unpaid invoice on account", {"FA", 1, "12.30", 0, 5, 20, "12.30"}, "15", "102.70"},
+        {"invoice partly settled", {"FA", 2, "12.30", 0, 9, 20, "2.30"}, "5", "102.70"},
+        {"unpaid ticket on account", {"TK", 3, "12.30", 0, 5, 20, "12.30"}, "15", "102.70"},
+        {"cancelled unpaid invoice: its debt is gone already", {"FA", 4, "12.30", 0, 5, 20, "12.30", 1}, "15", "100"},
+        {"paid invoice", {"FA", 5, "12.30", 1, 9, 20}, "0", "100"},
+        {"cash sale", {"VD", 6, "12.30", 1, 1, 20}, "0", "100"},
+        {"internal consumption", {"TK", 7, "12.30", 0, 6, 20}, "0", "100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        addCustomer(20, "100");
+        addDoc(c.doc);
+        addLine(c.doc.doc, c.doc.numero, {1, "Bolo", 23, "1", "15", "15"});
+        RecalculateDayTotals(db(), Day);
+        EXPECT_EQ(Money::fromSql(field(c.doc.doc, c.doc.numero, "total")), Mo("15"));
+        EXPECT_EQ(Money::fromSql(field(c.doc.doc, c.doc.numero, "deve")), Mo(c.deve));
+        EXPECT_EQ(debt(20), Mo(c.debt));
+        // A second run changes nothing.
+        RecalculateDayTotals(db(), Day);
+        EXPECT_EQ(Money::fromSql(field(c.doc.doc, c.doc.numero, "deve")), Mo(c.deve));
+        EXPECT_EQ(debt(20), Mo(c.debt));
+    }
+}
+
 TEST_F(Recalculation, ACreditNoteWithoutLinesGetsANegativeLineOnceOnly)
 {
     TAVIX_REQUIRE_DB();

@@ -1,6 +1,9 @@
+#include "backoffice/accountpayment.h"
 #include "till/documentworktables.h"
 #include "backoffice/salesdocuments.h"
 #include "tests/backoffice/test_salesdocfixture.h"
+#include "till/cashclosing.h"
+#include "till/settlement.h"
 
 namespace {
 
@@ -69,6 +72,123 @@ TEST_F(SalesDocuments, CancelAndReactivateEffectsPerType)
         ReactivateDocument(db(), doc, c.doc.numero, c.stock);
         EXPECT_EQ(state(), c.reactivated);
     }
+}
+
+TEST_F(SalesDocuments, ReactivatingATicketGivesBackThePaidStateItHadBeforeTheCancellation)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        Doc doc;
+        int pago;
+        Money ci; // what the day's closing counts as internal consumption
+    };
+    const Case cases[] = {
+        {"internal consumption, unpaid", {"TK", 1, "8", 0, 6}, 0, Mo("8")},
+        {"internal consumption paid by the employee", {"TK", 2, "8", 1, 6}, 1, Mo("0")},
+        {"paid in cash", {"TK", 3, "8", 1, 1}, 1, Mo("0")},
+        {"on account", {"TK", 4, "8", 0, 5, 20, "8"}, 0, Mo("0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        addCustomer(20, "8");
+        addDoc(c.doc);
+        CancelDocument(db(), QStringLiteral("TK"), c.doc.numero, false, WorkDay);
+        ReactivateDocument(db(), QStringLiteral("TK"), c.doc.numero, false);
+        EXPECT_EQ(field("TK", c.doc.numero, "pago").toInt(), c.pago);
+        EXPECT_EQ(debt(20), Mo("8"));
+        EXPECT_EQ(CashClosing(db(), 3, Day, CashDesk::BackOffice).compute().CI, c.ci);
+    }
+}
+
+TEST_F(SalesDocuments, ATicketSettledByTheAccountPaymentNeverOwesAgain)
+{
+    TAVIX_REQUIRE_DB();
+    addCustomer(20, "12.30");
+    addDoc({"TK", 5, "12.30", 0, 5, 20, "12.30"});
+    AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20), 1,
+                        AccountPayment::Option::NoDocument, WorkDay);
+    ASSERT_EQ(debt(20), Mo("0"));
+    CancelDocument(db(), QStringLiteral("TK"), 5, false, WorkDay);
+    EXPECT_EQ(debt(20), Mo("0"));
+    ReactivateDocument(db(), QStringLiteral("TK"), 5, false);
+    EXPECT_EQ(debt(20), Mo("0"));
+    EXPECT_EQ(field("TK", 5, "pago").toInt(), 1);
+}
+
+TEST_F(SalesDocuments, ACancelledReceiptGivesItsCreditNotesBack)
+{
+    TAVIX_REQUIRE_DB();
+    clearTables({"ncpag", "FAorigTemp", "FAdestTemp"});
+    addCustomer(20, "30");
+    addDoc({"FA", 1, "30", 0, 5, 20, "30"});
+    addDoc({"NC", 4, "-10", 0, 7, 20});
+    db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, 4, 10, ?)"), {Session, Day});
+    InvoiceSelection selection(db(), Session);
+    selection.load(20);
+    selection.addAll();
+    SettlementInput in;
+    in.SessionId = Session;
+    in.WorkDate = WorkDay;
+    in.CashSessionId = 3;
+    in.DocCustomerCode = 20;
+    in.SplitCash = Mo("20");
+    in.SplitCreditNotes = Mo("10");
+    const int rc = RecordSettlement(db(), in).number;
+    ASSERT_EQ(field("NC", 4, "pago").toInt(), 1);
+    ASSERT_EQ(debt(20), Mo("0"));
+
+    CancelDocument(db(), QStringLiteral("RC"), rc, false, WorkDay);
+    EXPECT_EQ(Money::fromSql(field("FA", 1, "deve")), Mo("30"));
+    EXPECT_EQ(debt(20), Mo("30"));
+    EXPECT_EQ(field("NC", 4, "pago").toInt(), 0);
+    EXPECT_EQ(field("NC", 4, "tipo").toInt(), 1);
+    EXPECT_EQ(field("NC", 4, "datapag").toDate(), Day);
+
+    ReactivateDocument(db(), QStringLiteral("RC"), rc, false);
+    EXPECT_EQ(field("NC", 4, "pago").toInt(), 1);
+    EXPECT_EQ(field("NC", 4, "datapag").toDate(), WorkDay);
+    EXPECT_EQ(debt(20), Mo("0"));
+
+    // The note paid something else meanwhile: the receipt stays cancelled and nothing moves.
+    CancelDocument(db(), QStringLiteral("RC"), rc, false, WorkDay);
+    db().exec(QStringLiteral("UPDATE documentos SET pago = 1 WHERE doc = 'NC' AND numero = 4"));
+    try {
+        ReactivateDocument(db(), QStringLiteral("RC"), rc, false);
+        FAIL() << "reactivated";
+    } catch (const DocumentRefused& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A nota de crédito 4 que pagou este documento já foi utilizada ou "
+                                              "anulada: o documento não pode ser activado."));
+    }
+    EXPECT_EQ(field("RC", rc, "anulado").toInt(), 1);
+    EXPECT_EQ(Money::fromSql(field("FA", 1, "deve")), Mo("30"));
+    EXPECT_EQ(debt(20), Mo("30"));
+}
+
+TEST_F(SalesDocuments, AConvertedSplitTicketKeepsItsPartsAndItsCreditNotes)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"TK", 8, "20", 1, 9, 0, "0", 0, 4});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "20", "20"});
+    db().exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (8, 'TK', 1, 5, 4), "
+                             "(8, 'TK', 3, 10, 4), (8, 'TK', 8, 5, 4)"));
+    addDoc({"NC", 3, "-5", 1, 7, 20});
+    db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 8, 3, 5)"));
+
+    const int vd = ConvertTicket(db(), 8, {}, WorkDay, Now);
+    const CashClosingTotals day = CashClosing(db(), 4, WorkDay, CashDesk::BackOffice).compute();
+    EXPECT_EQ(day.VD, Mo("20"));
+    EXPECT_EQ(day.Cash, Mo("5"));
+    EXPECT_EQ(day.Debit, Mo("10"));
+    EXPECT_EQ(day.CreditNotes, Mo("5"));
+
+    // Cancelling the sale frees the note that paid the ticket; reactivating it uses the note again.
+    CancelDocument(db(), QStringLiteral("VD"), vd, false, WorkDay);
+    EXPECT_EQ(field("NC", 3, "pago").toInt(), 0);
+    ReactivateDocument(db(), QStringLiteral("VD"), vd, false);
+    EXPECT_EQ(field("NC", 3, "pago").toInt(), 1);
 }
 
 TEST_F(SalesDocuments, CancellingAReceiptReopensItsInvoicesAndReactivatingSettlesThemAgain)

@@ -80,6 +80,39 @@ TEST_F(CodeTablesTest, VatCodeIsAlwaysItsFactorAndAFactorIsNeverHeldTwice)
     EXPECT_EQ(text("SELECT descricao FROM iva WHERE codigo=?", 22), "IVA 22%");
 }
 
+TEST_F(CodeTablesTest, AFactorThatSalesOrProductsNameIsNotChanged)
+{
+    const MasterTable& t = CodeTables::iva();
+    const auto rate = [](const char* d, int f) { return QVariantMap{{"descricao", d}, {"factor", f}}; };
+    struct Case
+    {
+        const char* user;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"INSERT INTO vendas (doc, numero, codigo, iva) VALUES ('TK', 1, 10, 23)",
+         "Atenção, não pode alterar o factor deste iva porque tem vendas agregadas"},
+        {"INSERT INTO produtos (codigo, descricao, iva, ivacompra) VALUES (10, 'Água', 6, 23)",
+         "Atenção, não pode alterar o factor deste iva porque tem produtos agregados"},
+        {"INSERT INTO produtos (codigo, descricao, iva, ivacompra) VALUES (10, 'Água', 23, 6)",
+         "Atenção, não pode alterar o factor deste iva porque tem produtos agregados"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        for (const char* table : {"iva", "vendas", "produtos"})
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, rate("IVA 23%", 23)).saved);
+        db().exec(QString::fromUtf8(c.user));
+        const SaveOutcome o = saveMasterRow(db(), t, SaveMode::Modify, 23, rate("IVA 22%", 22));
+        EXPECT_FALSE(o.saved);
+        EXPECT_EQ(o.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(o.field, "factor");
+        EXPECT_EQ(text("SELECT descricao FROM iva WHERE codigo=?", 23), "IVA 23%");
+        // Its description may still change.
+        EXPECT_TRUE(saveMasterRow(db(), t, SaveMode::Modify, 23, rate("Normal", 23)).saved);
+    }
+}
+
 TEST_F(CodeTablesTest, SubfamilyNeedsAnExistingFamily)
 {
     const MasterTable& t = CodeTables::subfamilias();

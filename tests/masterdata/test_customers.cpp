@@ -71,6 +71,37 @@ TEST_F(CustomerFile, SaveRules)
     EXPECT_EQ(db().scalar("SELECT string_agg(codigo::text, ',' ORDER BY codigo) FROM clientes").toString(), "7,12");
 }
 
+TEST_F(CustomerFile, ACodeInUseStaysWithWhatUsesIt)
+{
+    const MasterTable& t = Customers::table();
+    struct Case
+    {
+        const char* user;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"INSERT INTO documentos (data, numero, doc, cliente, total, pago, deve) VALUES ('2026-05-02', 1, 'FA', 7, 10, "
+         "0, 10)",
+         "Atenção, não se pode alterar o código de um cliente ao qual já foram feitos documentos."},
+        {"INSERT INTO viaturas (cliente, viatura) VALUES (7, '12-AB-34')",
+         "Atenção, não se pode alterar o código de um cliente com viaturas."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        clearTables({"clientes", "documentos", "viaturas"});
+        ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, values(7, "Ana")).saved);
+        db().exec(QString::fromUtf8(c.user));
+        const SaveOutcome o = saveMasterRow(db(), t, SaveMode::Modify, 7, values(15, "Ana Maria"));
+        EXPECT_FALSE(o.saved);
+        EXPECT_EQ(o.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(o.field, "codigo");
+        EXPECT_EQ(db().scalar("SELECT string_agg(codigo || ' ' || nome, ',') FROM clientes").toString(), "7 Ana");
+        // The rest of the customer may still change.
+        EXPECT_TRUE(saveMasterRow(db(), t, SaveMode::Modify, 7, values(7, "Ana Maria")).saved);
+    }
+    clearTables({"viaturas"});
+}
+
 TEST_F(CustomerFile, ModifyNeverWritesTheDebtBack)
 {
     const MasterTable& t = Customers::table();

@@ -72,6 +72,13 @@ protected:
     {
         return db().rows(QStringLiteral("SELECT * FROM documentos WHERE doc <> 'XX' ORDER BY datahora, doc, numero"));
     }
+    // Which notes paid which document: "doc numero nc valor", one per line.
+    static QString notesThatPaid()
+    {
+        return db().scalar(QStringLiteral("SELECT string_agg(doc || ' ' || numero || ' ' || nc || ' ' || valor, E'\\n' "
+                                          "ORDER BY doc, numero, nc) FROM ncpagdoc"))
+            .toString();
+    }
     // A customer picked in the list.
     std::function<bool()> pick(int code)
     {
@@ -213,6 +220,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
     payments->btdesdClick(); // paid in part with notes: no voucher unless on the difference
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(number("nc"), 0);
+    EXPECT_EQ(notesThatPaid(), QStringLiteral("TK 1 7 20.0000"));
 
     settings().DiscountOnDifference = true;
     db().exec(QStringLiteral("UPDATE documentos SET pago = 0 WHERE doc = 'NC'"));
@@ -269,6 +277,7 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(document("TK", 1).value("pagamento").toInt(), 8);
     EXPECT_EQ(document("NC", 7).value("pago").toInt(), 1);
+    EXPECT_EQ(notesThatPaid(), QStringLiteral("TK 1 7 60.0000"));
     const QSqlRecord nc = document("NC", 1);
     EXPECT_EQ(col(nc, "total"), m("-10"));
     EXPECT_EQ(nc.value("cliente").toInt(), 20);

@@ -36,7 +36,7 @@ protected:
         if (IsSkipped())
             return;
         clearTables({"consumo", "documentos", "vendas", "incidtemp", "docpag", "ncpag", "compensacoes", "existencias",
-                     "existenciasct", "existenciasjr", "clientes", "iva", "unidades", "srxclientes", "produtos",
+                     "existenciasct", "existenciasjr", "clientes", "iva", "unidades", "srxclientes", "produtos", "ncpagdoc",
                      "caixa"});
         db().exec(QStringLiteral("DELETE FROM numdoc"));
         db().exec(QStringLiteral("INSERT INTO numdoc (vd, tk, fa, cf, nc, rc, gf, df) VALUES (0, 0, 0, 0, 0, 0, 0, 0)"));

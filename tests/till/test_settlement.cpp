@@ -167,6 +167,10 @@ TEST_F(Settlement, ACreditNoteHandedOverIsMarkedPaidAndListed)
     EXPECT_EQ(nc.value("pago").toInt(), 1);
     EXPECT_EQ(nc.value("tipo").toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT valor FROM docpag WHERE tipo = 8")).isValid(), true);
+    // Which note paid the receipt, so that cancelling it gives the note back.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT doc || ' ' || numero || ' ' || nc || ' ' || valor FROM ncpagdoc"))
+                  .toString(),
+              QStringLiteral("RC %1 8 10.0000").arg(c.number));
     EXPECT_TRUE(c.paymentLines([](Money v) { return v.toPlain(2); })
                     .contains(QStringLiteral("  NC: 8         Valor:      10,00")));
 }

@@ -35,6 +35,20 @@ protected:
         w->findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(to);
         return w;
     }
+
+    // The tickets list holding ticket 8, whose conversion the customer dialog answers with "Ana".
+    static std::unique_ptr<TDocumentList> ticketToConvert()
+    {
+        addDoc({"TK", 8, "12.30"});
+        addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+        TDocumentDetail::setCustomerDialog([](QWidget*, const DocumentCustomer&, DocumentCustomer& out) {
+            out = DocumentCustomer{1, QStringLiteral("Ana"), QStringLiteral("Rua"), QStringLiteral("123")};
+            return true;
+        });
+        auto w = open("Ttickets", QStringLiteral("14/05/2026"), QStringLiteral("14/05/2026"));
+        w->confirmarClick();
+        return w;
+    }
 };
 
 TEST_F(DocumentListWindow, ConfirmChecksTheDatesAndListsTheRange)
@@ -130,14 +144,7 @@ TEST_F(DocumentListWindow, CancelAsksBothQuestionsThenSwapsTheButtons)
 TEST_F(DocumentListWindow, TicketDetailConvertsThroughTheCustomerDialog)
 {
     TAVIX_REQUIRE_DB();
-    addDoc({"TK", 8, "12.30"});
-    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
-    TDocumentDetail::setCustomerDialog([](QWidget*, const DocumentCustomer&, DocumentCustomer& out) {
-        out = DocumentCustomer{1, QStringLiteral("Ana"), QStringLiteral("Rua"), QStringLiteral("123")};
-        return true;
-    });
-    auto w = open("Ttickets", QStringLiteral("14/05/2026"), QStringLiteral("14/05/2026"));
-    w->confirmarClick();
+    auto w = ticketToConvert();
     {
         TDocumentDetail d(w->documents().first());
         EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("convertVD"))->isEnabled());
@@ -146,6 +153,22 @@ TEST_F(DocumentListWindow, TicketDetailConvertsThroughTheCustomerDialog)
     }
     EXPECT_EQ(field("VD", 1, "nome").toString(), QStringLiteral("Ana"));
     EXPECT_EQ(field("TK", 8, "anulado").toInt(), 1);
+    TDocumentDetail::setCustomerDialog({});
+}
+
+TEST_F(DocumentListWindow, ATicketConvertedElsewhereMeanwhileShowsTheRefusalAlone)
+{
+    TAVIX_REQUIRE_DB();
+    auto w = ticketToConvert();
+    {
+        TDocumentDetail d(w->documents().first());
+        ConvertTicket(db(), 8, {}, WorkDay, Now); // another workstation
+        ScriptedUi ui;
+        d.findChild<QPushButton*>(QStringLiteral("convertVD"))->click();
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro.")});
+        EXPECT_FALSE(d.converted());
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE doc = 'VD'")).toInt(), 1);
     TDocumentDetail::setCustomerDialog({});
 }
 
