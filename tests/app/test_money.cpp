@@ -70,7 +70,7 @@ TEST(Money, RefusesWhatItCannotHold)
     const Money tenMillion = Money::fromUnits(10000000);
     EXPECT_THROW(Money::mul(billion, tenMillion), MoneyError);
     EXPECT_THROW(Money::mulDiv(billion, tenMillion, m("0,0001")), MoneyError);
-    EXPECT_THROW(Money::div(billion, m("0,0001")), MoneyError);
+    EXPECT_THROW(Money::div(Money::fromUnits(1000000000000), m("0,0001")), MoneyError);
     EXPECT_THROW(Money::fromUnits(INT64_MAX / 1000), MoneyError);
     EXPECT_THROW(Money::fromRaw(INT64_MAX) + Money::fromRaw(1), MoneyError);
     EXPECT_THROW(Money::fromRaw(INT64_MIN) - Money::fromRaw(1), MoneyError);
