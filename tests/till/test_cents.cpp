@@ -311,7 +311,8 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
     // The invoice settled with the 8,53 it printed, typed on the split payment's keypad.
     dialogs.settlement = [&](SettlementHost::Dialog d) {
         switch (d) {
-        case SettlementHost::Dialog::CustomerList: return pickMaria();
+        case SettlementHost::Dialog::CustomerList:
+            return pickMaria();
         case SettlementHost::Dialog::InvoiceSelection: {
             InvoiceSelection sel(db(), Session);
             sel.load(20);
