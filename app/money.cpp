@@ -127,8 +127,8 @@ Money Money::fromSql(const QVariant& v)
             return Money();
         if (const auto m = parse(text))
             return *m;
-        throw MoneyError(QStringLiteral("A base de dados devolveu um valor que o programa não consegue ler: %1")
-                             .arg(text.left(40)));
+        throw MoneyError(
+            QStringLiteral("A base de dados devolveu um valor que o programa não consegue ler: %1").arg(text.left(40)));
     }
     }
 }

@@ -44,15 +44,15 @@ QList<PeriodicRate> ComputePeriodicResults(const Db& db, int session, const QDat
     for (QDate day = from; day <= to; day = day.addDays(1)) {
         if (step)
             step();
-        const QList<QSqlRecord> sums = db.rows(
-            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN d.doc = 'VD' THEN ROUND(d.total, 2) END), 0), "
-                           "COALESCE(SUM(CASE WHEN d.doc = 'TK' THEN ROUND(d.total, 2) END), 0), "
-                           "COALESCE(SUM(CASE WHEN d.doc = 'NC' THEN ROUND(d.total, 2) END), 0), "
-                           "COALESCE(SUM(CASE WHEN d.doc = 'FA' THEN ROUND(d.total, 2) END), 0), "
-                           "(SELECT COALESCE(SUM(v.desconto), 0) FROM vendas v JOIN documentos d "
-                           "ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
-                live + QStringLiteral(" AND d.doc IN ('TK', 'VD', 'FA')) FROM documentos d WHERE ") + live,
-            {day, day});
+        const QList<QSqlRecord> sums =
+            db.rows(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN d.doc = 'VD' THEN ROUND(d.total, 2) END), 0), "
+                                   "COALESCE(SUM(CASE WHEN d.doc = 'TK' THEN ROUND(d.total, 2) END), 0), "
+                                   "COALESCE(SUM(CASE WHEN d.doc = 'NC' THEN ROUND(d.total, 2) END), 0), "
+                                   "COALESCE(SUM(CASE WHEN d.doc = 'FA' THEN ROUND(d.total, 2) END), 0), "
+                                   "(SELECT COALESCE(SUM(v.desconto), 0) FROM vendas v JOIN documentos d "
+                                   "ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
+                        live + QStringLiteral(" AND d.doc IN ('TK', 'VD', 'FA')) FROM documentos d WHERE ") + live,
+                    {day, day});
         const QSqlRecord& s = sums.first();
         db.exec(QStringLiteral("INSERT INTO resperiodicos (sessao, data, VD, TK, NC, FA, \"desc\") "
                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),

@@ -155,7 +155,7 @@ void printSalesTotals(const SalesTotals& t, const QString& fromText, const QStri
     DocLine(QStringLiteral("Data final:   ") + toText);
     DocSeparator();
     DocLine(QStringLiteral("   Data     Documento             Total"));
-    auto four = [](const Money (&by)[4]) {
+    auto four = [](const Money(&by)[4]) {
         DocLine(QStringLiteral("           Tickets     ") + padWhole(money2(by[0]), 16));
         DocLine(QStringLiteral("           V. Dinheiro ") + padWhole(money2(by[1]), 16));
         DocLine(QStringLiteral("           Facturas    ") + padWhole(money2(by[2]), 16));

@@ -119,18 +119,20 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
 
     // Means of payment of cash sales, tickets and receipts: whole documents paid by one means, plus the parts
     // of split payments (code 9). Invoices and credit notes take no part.
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? "
-                                            "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
-                                            "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
-                             session);
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? "
+                                  "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
+                                  "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
+                   session);
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
     q = m_db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") +
-                       PartsOfDocument + QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
-                                                        "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
-                                                        "AND documentos.anulado = 0 AND documentos.pago = 1 "
-                                                        "AND documentos.pagamento = 9 AND p.tipo IN (1, 2, 3, 4, 8) "
-                                                        "GROUP BY p.tipo"),
+                       PartsOfDocument +
+                       QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
+                                      "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
+                                      "AND documentos.anulado = 0 AND documentos.pago = 1 "
+                                      "AND documentos.pagamento = 9 AND p.tipo IN (1, 2, 3, 4, 8) "
+                                      "GROUP BY p.tipo"),
                    session);
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
@@ -296,9 +298,10 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
 {
     CashQueryTotals t;
     // Internal consumption (code 6) is left out of the document totals.
-    QSqlQuery q = db.query(QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) FROM documentos WHERE data = ? AND anulado = 0 "
-                                          "AND pagamento <> 6 GROUP BY doc"),
-                           {day});
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) FROM documentos WHERE data = ? AND anulado = 0 "
+                                "AND pagamento <> 6 GROUP BY doc"),
+                 {day});
     while (q.next()) {
         const QString doc = q.value(0).toString();
         const Money sum = sumOf(q.value(1));
@@ -316,7 +319,8 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
                  {day});
     while (q.next())
         addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), true);
-    q = db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") + PartsOfDocument +
+    q = db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") +
+                     PartsOfDocument +
                      QStringLiteral(") p WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY p.tipo"),
                  {day});
     while (q.next())

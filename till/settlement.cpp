@@ -69,9 +69,8 @@ void InvoiceSelection::removeAll() { move("FAdestTemp", "FAorigTemp", QVariant(Q
 
 Money InvoiceSelection::total() const
 {
-    return Money::fromSql(
-        m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(ROUND(deve, 2)), 0) FROM FAdestTemp WHERE sessao = ?"),
-                    {m_session}));
+    return Money::fromSql(m_db.scalar(
+        QStringLiteral("SELECT COALESCE(SUM(ROUND(deve, 2)), 0) FROM FAdestTemp WHERE sessao = ?"), {m_session}));
 }
 
 void InvoiceSelection::close() { m_db.exec(QStringLiteral("DELETE FROM FAorigTemp WHERE sessao = ?"), {m_session}); }

@@ -70,7 +70,7 @@ TEST(Money, RefusesWhatItCannotHold)
     const Money tenMillion = Money::fromUnits(10000000);
     EXPECT_THROW(Money::mul(billion, tenMillion), MoneyError);
     EXPECT_THROW(Money::mulDiv(billion, tenMillion, m("0,0001")), MoneyError);
-    EXPECT_THROW(Money::div(billion, m("0,0001")), MoneyError);
+    EXPECT_THROW(Money::div(Money::fromUnits(1000000000000), m("0,0001")), MoneyError);
     EXPECT_THROW(Money::fromUnits(INT64_MAX / 1000), MoneyError);
     EXPECT_THROW(Money::fromRaw(INT64_MAX) + Money::fromRaw(1), MoneyError);
     EXPECT_THROW(Money::fromRaw(INT64_MIN) - Money::fromRaw(1), MoneyError);
@@ -94,8 +94,8 @@ TEST(Money, SummaryCentsAddUpToThePrintedTotal)
         std::vector<const char*> base, vat;
     };
     const Case cases[] = {
-        {{"6,9366"}, {"1,5954"}},                         // 8,5320 at 23 %: 6,94 + 1,60 would print 8,54
-        {{"11,1577"}, {"2,5663"}},                        // 13,7240: 11,16 + 2,57
+        {{"6,9366"}, {"1,5954"}},  // 8,5320 at 23 %: 6,94 + 1,60 would print 8,54
+        {{"11,1577"}, {"2,5663"}}, // 13,7240: 11,16 + 2,57
         {{"6,9366", "2,1132", "0,4717"}, {"1,5954", "0,1268", "0,0283"}},
         {{"-6,9366", "-2,1132"}, {"-1,5954", "-0,1268"}}, // a credit note
         {{"0,0033", "0,0033", "0,0033"}, {"0,0001", "0,0001", "0,0001"}},

@@ -82,7 +82,9 @@ TEST_F(Listings, VatAndFamilySplitOnEachSum)
     EXPECT_EQ(listingMoney(all, 1, "incidencia"), m("200"));
     EXPECT_EQ(listingMoney(all, 1, "valiva"), m("46"));
     EXPECT_EQ(listingMoney(all, 2, "total"), m("7.70")); // the credit note lowers it
-    EXPECT_EQ(listingMoney(all, 2, "incidencia"), m("6.2602"));
+    // Printed in cents that add up to the row's total (7,7000 = 6,2602 + 1,4398).
+    EXPECT_EQ(listingMoney(all, 2, "incidencia"), m("6.26"));
+    EXPECT_EQ(listingMoney(all, 2, "valiva"), m("1.44"));
 
     ReportRows papel = vatFamilySales(db(), from, to, 2, 2, 23, 23);
     ASSERT_EQ(papel.rowCount(), 1);

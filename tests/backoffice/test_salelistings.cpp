@@ -131,7 +131,8 @@ TEST_F(SaleListings, PaymentTotalsAndVatSummary)
 TEST_F(SaleListings, VatSummariesPrintCentsThatAddUp)
 {
     TAVIX_REQUIRE_DB();
-    db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
+    db().exec(
+        QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
     const QDate d(2024, 3, 10);
     document({.numero = 1, .data = d, .total = QStringLiteral("13.7240")});
     line({.numero = 1, .data = d, .iva = 23, .total = QStringLiteral("13.7240")});
@@ -154,7 +155,8 @@ TEST_F(SaleListings, VatSummariesPrintCentsThatAddUp)
     for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
         lines << QString::fromLatin1(l);
     QDir::setCurrent(previous);
-    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 23%       11,16      2,56     13,72"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 23%       11,16      2,56     13,72")))
+        << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("TAXA 6%         2,11      0,13      2,24")));
     EXPECT_TRUE(lines.contains(QStringLiteral("TOTAL:         13,27      2,69     15,96")));
     EXPECT_TRUE(lines.contains(QStringLiteral("     TOTAIS ACUMULADOS:           15,96")));

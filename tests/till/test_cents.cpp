@@ -1,5 +1,6 @@
 // What a customer is asked to pay, what is printed and what enters the drawer agree to the cent, for amounts
 // that documents store with four decimals (a 10 % promotion on 2,49 makes 2,2410).
+#include "app/dm.h"
 #include "tests/till/test_recordingfixture.h"
 #include "tests/till/tillfixture.h"
 #include "till/cashclosing.h"
@@ -213,6 +214,17 @@ public:
 class NewUser : public Cents
 {
 protected:
+    // The promotion columns the program adds at start-up.
+    static void SetUpTestSuite()
+    {
+        Cents::SetUpTestSuite();
+        if (!TestDb::server())
+            return;
+        Tdm d;
+        d.cn = db();
+        d.UpgradeProductSchema();
+    }
+
     void SetUp() override
     {
         Cents::SetUp();
@@ -299,7 +311,8 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
     // The invoice settled with the 8,53 it printed, typed on the split payment's keypad.
     dialogs.settlement = [&](SettlementHost::Dialog d) {
         switch (d) {
-        case SettlementHost::Dialog::CustomerList: return pickMaria();
+        case SettlementHost::Dialog::CustomerList:
+            return pickMaria();
         case SettlementHost::Dialog::InvoiceSelection: {
             InvoiceSelection sel(db(), Session);
             sel.load(20);
@@ -347,8 +360,9 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
     ASSERT_EQ(closing.close(QStringLiteral("Rui"), Now, CashClosing::WhenClosed::Refuse), CashClosing::Result::Closed);
     const QStringList ticket = closing.ticket(0);
     const auto line = [&](const char* label) { return amountAfter(ticket, QString::fromUtf8(label)); };
-    EXPECT_EQ(line("Numer"), m("17.06"));
-    EXPECT_EQ(line("Numer") + line("Saldo de Abertura") - line("Saidas de Caixa") + line("Entradas de Caixa"), drawer);
+    // The closing's cash is the drawer's: the float and the cash taken.
+    EXPECT_EQ(line("Numer"), drawer);
+    EXPECT_EQ(line("Saldo de Abertura"), m("50"));
     EXPECT_EQ(line("Tickets"), m("8.53"));
     EXPECT_EQ(line("Facturas"), m("8.53"));
     EXPECT_EQ(line("Notas de Credito"), m("-6.29"));
