@@ -35,19 +35,10 @@ void Tdm::openInvoicing(const QString& udlPath)
 bool Tdm::UpgradeProductSchema()
 {
     try {
-        // The promotion's start and end are days. Held as moments, midnight of the day summer time begins does
-        // not exist in some zones and reads back as no value, so a database that has them as moments gets days.
         if (!cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")))
             cn.exec(QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER NULL, "
-                                   "ADD COLUMN inicioprom DATE NULL, ADD COLUMN fimprom DATE NULL, "
+                                   "ADD COLUMN inicioprom TIMESTAMP NULL, ADD COLUMN fimprom TIMESTAMP NULL, "
                                    "ADD COLUMN percentprom NUMERIC(19,4) NULL"));
-        else if (cn.scalar(QStringLiteral("SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                                          "WHERE c.relnamespace = current_schema()::regnamespace "
-                                          "AND c.relname = 'produtos' AND a.attname IN ('inicioprom', 'fimprom') "
-                                          "AND a.atttypid <> 'date'::regtype LIMIT 1"))
-                     .isValid())
-            cn.exec(QStringLiteral("ALTER TABLE produtos ALTER COLUMN inicioprom TYPE DATE, "
-                                   "ALTER COLUMN fimprom TYPE DATE"));
         // What a purchase line added to the stock, for its cancel and re-save.
         if (!cn.tableHasColumn(QStringLiteral("cfext"), QStringLiteral("qtdstock")))
             cn.exec(QStringLiteral("ALTER TABLE CFExt ADD COLUMN qtdstock NUMERIC(19,4)"));

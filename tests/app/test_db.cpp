@@ -392,25 +392,14 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
     EXPECT_TRUE(m_dm.UpgradeProductSchema()); // already there: unchanged, true
 }
 
-// A database upgraded before: promotion dates held as moments become days (midnight of 29/03/2026 does not
-// exist in the Azores), and purchase lines gain the stock they added.
-TEST_F(DataModule, UpgradeTurnsPromotionMomentsIntoDays)
+// A database from before purchase lines recorded the stock they added gets the column.
+TEST_F(DataModule, UpgradeAddsThePurchaseLineStockColumn)
 {
     Db d = db();
-    d.exec(QStringLiteral("ALTER TABLE produtos DROP COLUMN IF EXISTS promocao, DROP COLUMN IF EXISTS inicioprom, "
-                          "DROP COLUMN IF EXISTS fimprom, DROP COLUMN IF EXISTS percentprom"));
-    d.exec(QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER, ADD COLUMN inicioprom TIMESTAMP, "
-                          "ADD COLUMN fimprom TIMESTAMP, ADD COLUMN percentprom NUMERIC(19,4)"));
     d.exec(QStringLiteral("ALTER TABLE CFExt DROP COLUMN IF EXISTS qtdstock"));
-    d.exec(QStringLiteral("DELETE FROM produtos WHERE codigo = 901"));
-    d.exec(QStringLiteral("INSERT INTO produtos (codigo, promocao, inicioprom, fimprom) "
-                          "VALUES (901, 1, '2026-03-29 00:00', '2026-03-30 00:00')"));
     EXPECT_TRUE(m_dm.UpgradeProductSchema());
-    const QSqlRecord r = d.rows(QStringLiteral("SELECT inicioprom, fimprom FROM produtos WHERE codigo = 901"))[0];
-    EXPECT_EQ(r.value(0).toDate(), QDate(2026, 3, 29));
-    EXPECT_EQ(r.value(1).toDate(), QDate(2026, 3, 30));
     EXPECT_TRUE(d.tableHasColumn(QStringLiteral("CFExt"), QStringLiteral("qtdstock")));
-    d.exec(QStringLiteral("DELETE FROM produtos WHERE codigo = 901"));
+    EXPECT_TRUE(m_dm.UpgradeProductSchema());
 }
 
 } // namespace

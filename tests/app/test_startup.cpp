@@ -164,8 +164,8 @@ TEST_F(StartupTest, FirstStartUpgradesTheSchemaAndAddsThePlaceholdersOnce)
     QStringList got;
     for (const auto& r : columns)
         got << r.value(0).toString() + u' ' + r.value(1).toString() + u' ' + r.value(2).toString();
-    EXPECT_EQ(got, (QStringList{"fimprom date YES", "inicioprom date YES", "percentprom numeric YES",
-                                "promocao integer YES"}));
+    EXPECT_EQ(got, (QStringList{"fimprom timestamp without time zone YES", "inicioprom timestamp without time zone YES",
+                                "percentprom numeric YES", "promocao integer YES"}));
 
     EXPECT_EQ(count("SELECT count(*) FROM produtos"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM produtos WHERE codigo = 0 AND descricao = '# NAO DEFINIDO #' "
