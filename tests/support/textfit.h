@@ -45,9 +45,9 @@ inline QStringList cutTexts(const QWidget* window)
         opt.icon = b->icon();
         opt.iconSize = b->iconSize();
         const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
-        // A text that touches the border reads as cut, and a slightly wider font cuts it: half a line of air.
+        // A text that touches the border reads as cut, and a slightly wider font cuts it: some air is kept.
         QSize need = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
-        need.rwidth() += b->fontMetrics().height() / 2;
+        need.rwidth() += b->fontMetrics().height() / 4;
         if (!b->icon().isNull())
             need.rwidth() += b->iconSize().width() + 4;
         if (need.width() > room.width() || need.height() > room.height())

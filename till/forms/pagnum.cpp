@@ -70,7 +70,8 @@ Tpagnum::Tpagnum(QWidget* parent)
     left->addLayout(row);
 
     placeBesideKeypad(left);
-    setMinimumSize(760, 420);
+    // The paper key and "Conta Certa" side by side beside the keypad.
+    setMinimumSize(840, 420);
 }
 
 void Tpagnum::showEvent(QShowEvent* e)
