@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -206,6 +207,33 @@ bool TcsEZForm::handleKey(QWidget* active, QKeyEvent* e)
 void TcsEZForm::moveFocus(bool forward)
 {
     focusNextPrevChild(forward);
+}
+
+int TitleWidth(const QWidget* window)
+{
+    // Title bars write the title in bold, beside an icon and their buttons; a window manager shortens a title
+    // that does not fit.
+    QFont f = window->font();
+    f.setBold(true);
+    return QFontMetrics(f).horizontalAdvance(window->windowTitle()) + 110;
+}
+
+void FitTitle(QWidget* window)
+{
+    if (window->minimumWidth() == window->maximumWidth())
+        return;
+    const int need = qMin(TitleWidth(window), window->maximumWidth());
+    if (window->minimumWidth() < need)
+        window->setMinimumWidth(need);
+    if (window->width() < need)
+        window->resize(need, window->height());
+}
+
+void TcsEZForm::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous())
+        FitTitle(this);
+    QDialog::showEvent(e);
 }
 
 void TcsEZForm::keyPressEvent(QKeyEvent* e)

@@ -45,6 +45,11 @@ private:
     TNavigationKeys m_keys;
 };
 
+// How wide a window must be for a title bar to show its whole title.
+int TitleWidth(const QWidget* window);
+// Widens a window that may grow to its title's width; called as it is first shown.
+void FitTitle(QWidget* window);
+
 // Base class of the program's dialogs and editors: Enter, Up/Down and Ctrl+Tab move the focus as Tab does,
 // unless the focused control needs the key itself (a memo wants Enter, a grid keeps Enter, lists and combo
 // boxes keep their arrows).
@@ -79,6 +84,8 @@ public:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // A form that may grow opens at least as wide as its title needs beside the title bar's buttons.
+    void showEvent(QShowEvent* e) override;
 
 private:
     friend class EZKeyPreview;

@@ -1,5 +1,6 @@
 #include "backoffice/forms/dayrangedialog.h"
 
+#include "app/controls/ezform.h"
 #include "app/controls/listingfields.h"
 #include "app/ui.h"
 
@@ -7,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,4 +54,11 @@ void DayRangeDialog::stepDay()
 {
     m_pb->setValue(m_pb->value() + 1);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void DayRangeDialog::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous())
+        FitTitle(this);
+    QDialog::showEvent(e);
 }

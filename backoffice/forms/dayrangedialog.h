@@ -27,6 +27,7 @@ protected:
     void beginDays(QDate from, QDate to);
     // One day done: the bar moves and the window repaints.
     void stepDay();
+    void showEvent(QShowEvent* e) override;
 
     ListingDateField* m_datainicial;
     ListingDateField* m_datafinal;

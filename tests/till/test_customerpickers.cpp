@@ -87,7 +87,7 @@ TEST_F(CustomerPicking, TheCustomerHandedBack)
     EXPECT_EQ(sale().DocCustomerAddress, "Rua da Sé 4\r\n9500 Ponta Delgada");
     EXPECT_FALSE(Read(db(), 99));
 
-    Customer bare;
+    CustomerPickers::Customer bare;
     bare.localidade = QStringLiteral("Lagoa");
     EXPECT_EQ(bare.address(), "Lagoa"); // blanks and line breaks around it are trimmed
     HandBackManual(1);

@@ -14,8 +14,9 @@ QWidget* PaperToggle::make(QWidget* parent, QPushButton*& on, QPushButton*& off)
     auto* box = new QWidget(parent);
     auto* g = new QGridLayout(box);
     g->setContentsMargins(0, 0, 0, 0);
-    on = Touch::key(box, QStringLiteral("paperon"), QStringLiteral("Imprimir talão"), 190, 56);
-    off = Touch::key(box, QStringLiteral("paperoff"), QStringLiteral("Sem talão"), 190, 56);
+    // Wide enough for "Imprimir talão" in the keys' large bold type, with air on both sides.
+    on = Touch::key(box, QStringLiteral("paperon"), QStringLiteral("Imprimir talão"), 230, 56);
+    off = Touch::key(box, QStringLiteral("paperoff"), QStringLiteral("Sem talão"), 230, 56);
     on->setStyleSheet(QStringLiteral("color: #1d5f1d;"));
     off->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
     g->addWidget(on, 0, 0);
@@ -69,7 +70,8 @@ Tpagnum::Tpagnum(QWidget* parent)
     left->addLayout(row);
 
     placeBesideKeypad(left);
-    setMinimumSize(760, 420);
+    // The paper key and "Conta Certa" side by side beside the keypad.
+    setMinimumSize(840, 420);
 }
 
 void Tpagnum::showEvent(QShowEvent* e)

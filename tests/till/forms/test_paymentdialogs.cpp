@@ -1,5 +1,6 @@
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
+#include "tests/support/textfit.h"
 #include "tests/till/forms/touchtest.h"
 #include "till/forms/pagcheque.h"
 #include "till/forms/pagci.h"
@@ -381,6 +382,23 @@ TEST_F(PaymentDialogsDb, ThePartOfASplitPaymentPaidWithNotes)
     EXPECT_TRUE(child<QPushButton>(&full, "btadd")->isEnabled());
     click(&full, "btok");
     EXPECT_FALSE(sale().IssueExcessCreditNote);
+}
+
+// The paper toggle of the cash dialogs reads whole, printing or not.
+TEST_F(PaymentDialogs, TheCashDialogsShowTheirTextsWhole)
+{
+    sale().SaleTotal = money("12.34");
+    Tpagnum withChange;
+    Tpagnum2 exact;
+    const auto paperCut = [](const QDialog* d) { return cutTexts(d).filter(QStringLiteral("paper")).join(u'\n'); };
+    for (QDialog* d : {static_cast<QDialog*>(&withChange), static_cast<QDialog*>(&exact)}) {
+        d->show();
+        saveShot(d, d->objectName());
+        EXPECT_EQ(paperCut(d), QString()) << d->objectName().toStdString();
+        clicks(d, "paperon");
+        saveShot(d, d->objectName() + QStringLiteral("-off"));
+        EXPECT_EQ(paperCut(d), QString()) << d->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+#include "app/controls/exbar.h"
+#include "app/dm.h"
+#include "app/forms/formregistry.h"
+#include "app/forms/installappforms.h"
+#include "app/forms/mainmenu.h"
+#include "app/startup.h"
+#include "backoffice/forms/installforms.h"
+#include "masterdata/forms/installforms.h"
+#include "tests/support/scriptedui.h"
+#include "tests/support/testdb.h"
+#include "tests/support/textfit.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every window the main menu opens, shown as the program shows it: no text cut short. With TAVIX_SHOTS set to a
+// folder, each window is also saved there as a picture, to be looked at.
+class WindowTexts : public ProductDbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_dm.cn = db();
+        dm = &m_dm;
+        InsertPlaceholderRows(db());
+        InstallAppForms();
+        InstallMasterdataForms();
+        InstallBackofficeForms();
+    }
+    void TearDown() override { dm = nullptr; }
+
+    // The cut texts of the window, after saving its picture when asked to.
+    static QStringList look(QWidget* w, const QString& name)
+    {
+        w->show();
+        // The side bars' groups all open, help included.
+        for (TExBar* bar : w->findChildren<TExBar*>()) {
+            bar->Animate = false;
+            for (int i = 0; i < bar->groupCount(); ++i)
+                if (bar->group(i)->Slide.State == ExSlide::Collapsed)
+                    bar->group(i)->Toggle();
+        }
+        QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 500 : 30);
+        saveShot(w, name);
+        return cutTexts(w);
+    }
+
+    ScriptedUi m_ui;
+    Tdm m_dm;
+};
+
+TEST_F(WindowTexts, NoWindowOfTheMenuCutsItsTexts)
+{
+    TAVIX_REQUIRE_DB();
+    QStringList done;
+    QStringList cut;
+    for (const MenuEntry& e : MainMenuEntries()) {
+        if (e.action != MenuAction::OpenForm || done.contains(e.target))
+            continue;
+        done << e.target;
+        const FormFactory make = formFactory(e.target);
+        if (!make)
+            continue;
+        QPointer<QDialog> form = make(nullptr);
+        if (!form)
+            continue;
+        for (const QString& t : look(form, e.target))
+            cut << e.target + QStringLiteral(" ") + t;
+        delete form;
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+}
+
+} // namespace
