@@ -103,7 +103,7 @@ T* driverHandle(const Db& db, std::initializer_list<const char*> names)
 
 PGconn* serverLink(const Db& db)
 {
-    PGconn* c = driverHandle<PGconn>(db, {"pg_conn*", "PGconn*"});
+    PGconn* c = db.libpq();
     if (!c)
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
     return c;

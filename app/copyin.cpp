@@ -10,15 +10,7 @@ namespace {
 
 constexpr qsizetype ChunkBytes = 256 * 1024;
 
-PGconn* linkOf(const Db& db)
-{
-    const QSqlDatabase d = db.database();
-    const QVariant h = d.isValid() && d.driver() ? d.driver()->handle() : QVariant();
-    // Qt names the type after the struct behind libpq's typedef.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
-}
+PGconn* linkOf(const Db& db) { return db.libpq(); }
 
 // COPY's text format: tab between fields, \N for null, backslash escapes for the characters it gives meaning.
 void appendField(QByteArray& out, const QVariant& value)

@@ -58,7 +58,8 @@ PGconn* pgconn(const QSqlDatabase& db)
     if (!db.isValid() || !db.driver())
         return nullptr;
     const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+    // Qt names the type by the struct behind libpq's typedef.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(h.constData());
 }
@@ -463,6 +464,8 @@ void Db::remove(const QString& connectionName)
     preparedStatements().forget(connectionName);
     QSqlDatabase::removeDatabase(connectionName);
 }
+
+pg_conn* Db::libpq() const { return isValid() ? pgconn(database()) : nullptr; }
 
 bool Db::isValid() const { return !m_name.isEmpty() && QSqlDatabase::contains(m_name); }
 bool Db::isOpen() const { return isValid() && database().isOpen(); }

@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+struct pg_conn; // libpq's PGconn
+
 // A database error. Handlers catch it at their edge and show message(): a sentence of ours in Portuguese
 // and, beneath it, the server's own text.
 class DbError : public std::runtime_error
@@ -95,6 +97,8 @@ public:
 
     bool isValid() const;
     bool isOpen() const;
+    // The link's libpq connection, for the jobs that speak libpq themselves (COPY); null when there is none.
+    pg_conn* libpq() const;
     QString connectionName() const { return m_name; }
     QSqlDatabase database() const;
 
