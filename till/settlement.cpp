@@ -215,7 +215,7 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
                                     notRecorded);
         // Which notes paid which receipt: cancelling it gives them back.
         db.exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('RC', ?, ?, ?)"),
-                {c.number, numero, money(valor)});
+                {c.number, numero, settlementMoney(valor)});
     }
 
     const QVariant name = db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
