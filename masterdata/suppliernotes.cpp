@@ -148,10 +148,14 @@ void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const M
 
 namespace {
 
-void undoStored(const Db& db, SupplierNoteKind kind, int numero)
+// `products`: those of the lines that replace the stored ones, locked with the stored lines' own.
+void undoStored(const Db& db, SupplierNoteKind kind, int numero, QList<int> products = {})
 {
     const Tables t = tables(kind);
     db.exec(QStringLiteral("SELECT numero FROM %1 WHERE numero=? FOR UPDATE").arg(t.header), {numero});
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM %1 WHERE numero=?").arg(t.lines), {numero}))
+        products << r.value(0).toInt();
+    lockStock(db, products);
     // Summed per balance row: an UPDATE ... FROM applies one source row per target only.
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = e.existencia + s.q FROM "
                            "(SELECT codigo, SUM(%1) * ? AS q FROM %2 WHERE numero=? GROUP BY codigo) s "
@@ -181,27 +185,29 @@ void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader&
 
 } // namespace
 
-int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
+int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const QList<int>& products,
          const std::function<void(int numero)>& writeLines)
 {
-    Transaction t(db);
-    SupplierNoteHeader h = stored;
-    if (h.numero > 0)
-        undoStored(db, kind, h.numero);
-    else
-        h.numero = nextDocumentNumber(db, tables(kind).doc);
-    writeLines(h.numero);
-    insertHeader(db, kind, h);
-    t.commit();
+    SupplierNoteHeader h;
+    db.transact([&] {
+        h = stored;
+        // The stock rows in product order, then the number last, as a till's sale locks them.
+        if (h.numero > 0) {
+            undoStored(db, kind, h.numero, products);
+        } else {
+            lockStock(db, products);
+            h.numero = nextDocumentNumber(db, tables(kind).doc);
+        }
+        writeLines(h.numero);
+        insertHeader(db, kind, h);
+    });
     stored = h;
     return h.numero;
 }
 
 void remove(const Db& db, SupplierNoteKind kind, int numero)
 {
-    Transaction t(db);
-    undoStored(db, kind, numero);
-    t.commit();
+    db.transact([&] { undoStored(db, kind, numero); });
 }
 
 } // namespace SupplierNotes

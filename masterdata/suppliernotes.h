@@ -72,7 +72,7 @@ SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero)
 // number, a saved one first has its stored stock effect undone and its rows deleted (the header row is locked
 // first, so two workstations never undo the same note twice). `writeLines` writes the lines under the number;
 // `stored` takes the number once committed.
-int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
+int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const QList<int>& products,
          const std::function<void(int numero)>& writeLines);
 // Inside the caller's transaction: the product's and the edition's balances moved by `delta`; a missing
 // product balance is created with stkmin 0 and stkmax `stkmax`, a missing edition balance with `delta`.
