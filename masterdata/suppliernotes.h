@@ -70,8 +70,9 @@ void remove(const Db& db, SupplierNoteKind kind, int numero);
 SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero);
 // Saves the note in one transaction and returns its number: a new note (numero 0) takes the kind's next
 // number, a saved one first has its stored stock effect undone and its rows deleted (the header row is locked
-// first, so two workstations never undo the same note twice). `writeLines` writes the lines under the number;
-// `stored` takes the number once committed.
+// first, so two workstations never undo the same note twice). `products` are the new lines' products: their
+// stock rows are locked before the number is taken. `writeLines` writes the lines under the number, again when
+// a deadlock made the transaction run again; `stored` takes the number once committed.
 int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const QList<int>& products,
          const std::function<void(int numero)>& writeLines);
 // Inside the caller's transaction: the product's and the edition's balances moved by `delta`; a missing

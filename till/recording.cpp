@@ -321,7 +321,7 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
                   {QStringLiteral("%1ms").arg(LockTimeoutMs)});
     claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
-        writePrices(lines);
+        writePrices(r.lines);
     moveStock(in, m_moved);
 
     // The session's summary is replaced in one statement: the old rows go, the new ones come.
