@@ -2,14 +2,16 @@
 
 #include "app/datalink.h"
 
-#include <QRegularExpression>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QThread>
 #include <QTimeZone>
 
 #include <libpq-fe.h>
@@ -608,6 +610,18 @@ bool Db::hasLockTimeout() const
     return m.hasMatch() && m.captured(1).toLongLong() > 0;
 }
 
+void Db::setApplicationName(const QString& name) const
+{
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (!allowed.match(name).hasMatch())
+        throw DbError(QStringLiteral("Nome de ligação inválido: %1").arg(name));
+    QSqlDatabase db = database();
+    static const QRegularExpression earlier(QStringLiteral(";?application_name=[A-Za-z0-9_-]*"));
+    QString options = db.connectOptions().remove(earlier);
+    db.setConnectOptions(options + QStringLiteral(";application_name=") + name);
+    scalar(QStringLiteral("SELECT set_config('application_name', ?, false)"), {name});
+}
+
 int Db::preparedCount() const { return preparedStatements().count(m_name); }
 
 int Db::exec(const QString& sql, const QVariantList& params) const { return query(sql, params).numRowsAffected(); }
@@ -683,6 +697,25 @@ void Db::rollback() const
 
 bool Db::inTransaction() const { return openTransactions().contains(m_name); }
 
+namespace {
+std::atomic<quint64> g_conflictRetries{0};
+}
+
+quint64 Db::conflictRetries()
+{
+    return g_conflictRetries.load();
+}
+
+void Db::rollbackAfter(const DbError& e, int attempt) const
+{
+    rollback();
+    if (e.kind() != DbError::Kind::Conflict || attempt >= ConflictAttempts)
+        throw; // the error as it came, whatever its class
+    ++g_conflictRetries;
+    // Random, so two workstations that met once do not meet again at the same moment.
+    QThread::msleep(QRandomGenerator::global()->bounded(5, 20 + 30 * attempt));
+}
+
 bool Db::tableHasColumn(const QString& table, const QString& column) const
 {
     // The catalogue itself: information_schema's views cost tens of milliseconds on a database of this size.
@@ -750,4 +783,15 @@ int nextDocumentNumber(const Db& db, const QString& doc)
         q.next();
     }
     return q.value(0).toInt();
+}
+
+void lockStock(const Db& db, const QList<int>& products)
+{
+    if (products.isEmpty())
+        return;
+    QStringList codes;
+    for (int p : products)
+        codes << QString::number(p);
+    db.exec(QStringLiteral("SELECT codigo FROM existencias WHERE codigo = ANY (?::int[]) ORDER BY codigo FOR UPDATE"),
+            {QVariant(u'{' + codes.join(u',') + u'}')});
 }

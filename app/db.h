@@ -51,6 +51,11 @@ private:
 // session sit inside an open transaction: one stuck till never stalls the others for long.
 inline constexpr int LockTimeoutMs = 10000;
 inline constexpr int IdleInTransactionTimeoutMs = 120000;
+// How long the server lets a wait go on before it looks for a deadlock: writers lock in one order, so one is
+// rare, and it is broken (then retried) before a till's sale feels slow. Set on the database by the installer.
+inline constexpr int DeadlockTimeoutMs = 100;
+// How many times a transaction runs when the server broke a deadlock or a serialisation conflict in it.
+inline constexpr int ConflictAttempts = 4;
 // TCP keep-alives: a vanished peer is noticed within about idle + interval * count seconds.
 inline constexpr int KeepAliveIdleSeconds = 30;
 inline constexpr int KeepAliveIntervalSeconds = 10;
@@ -118,6 +123,34 @@ public:
     void rollback() const;
     bool inTransaction() const;
 
+    // Runs `body` inside one transaction and commits it. When the server breaks a deadlock or a serialisation
+    // conflict, all of it is rolled back and `body` runs again after a short random pause, up to
+    // ConflictAttempts runs in all, before the error reaches the caller. So `body` only talks to the database
+    // and sets its results afresh on each run; what is shown or printed comes after. Inside a transaction that
+    // is already open, `body` runs once in it and that transaction's owner decides.
+    template <typename Body> void transact(Body&& body) const
+    {
+        if (inTransaction()) {
+            body();
+            return;
+        }
+        for (int attempt = 1;; ++attempt) {
+            try {
+                begin();
+                body();
+                commit();
+                return;
+            } catch (const DbError& e) {
+                rollbackAfter(e, attempt);
+            } catch (...) {
+                rollback();
+                throw;
+            }
+        }
+    }
+    // Runs of a transaction repeated after a conflict, by every connection so far (for measurements).
+    static quint64 conflictRetries();
+
     bool tableHasColumn(const QString& table, const QString& column) const;
 
     // Statements sent to the server by every connection of the program so far (for measurements).
@@ -126,6 +159,9 @@ public:
     int preparedCount() const;
     // The connection was opened with a lock time-out of its own.
     bool hasLockTimeout() const;
+    // Names the connection's session on the server (pg_stat_activity.application_name), now and on every
+    // reopening of the link. Letters, digits, '-' and '_' only.
+    void setApplicationName(const QString& name) const;
 
     // The driver's quoting of a name ("CF Anuladas") or a literal, for the few statements that take no
     // parameters (roles, databases).
@@ -136,6 +172,8 @@ public:
     static QVariant toSql(const QVariant& v);
 
 private:
+    // Rolls back the failed run of transact; rethrows unless it was a conflict worth another run, after a pause.
+    void rollbackAfter(const DbError& e, int attempt) const;
     // Runs a statement with values, prepared once per link; *stale when the prepared form had gone.
     bool runPrepared(QSqlDatabase& db, QSqlQuery& q, const QString& sql, const QVariantList& params, bool* stale) const;
 
@@ -161,3 +199,9 @@ private:
 // so two tills never get the same number and a rolled-back sale leaves no gap.
 // `doc` is one of the document codes (TK, VD, FA, NC, RC, CF, GF, DF ...); anything else throws.
 int nextDocumentNumber(const Db& db, const QString& doc);
+
+// One lock order for every writer, a till's sale's: stock rows in product order, then the customer, then the
+// document number last. A writer that moves stock in the order of its own lines locks the products' rows here
+// first. A product's existencias row stands for its size-and-colour and edition rows, which a sale only
+// reaches through it. Rows that do not exist are skipped.
+void lockStock(const Db& db, const QList<int>& products);

@@ -67,7 +67,37 @@ int Tdm::RegisterSession(int userId, const QString& userName)
         cn.scalar(QStringLiteral("INSERT INTO sessoes (entrada, userid, username) VALUES (?, ?, ?) RETURNING sessao"),
                   {Clock::now(), userId, userName});
     run().SessionId = id.toInt();
+    cn.setApplicationName(SessionName(run().SessionId));
     return run().SessionId;
+}
+
+namespace {
+const QString SessionNamePrefix = QStringLiteral("tavix-sessao-");
+}
+
+QString Tdm::SessionName(int sessao)
+{
+    return SessionNamePrefix + QString::number(sessao);
+}
+
+void Tdm::ClearLeftWork()
+{
+    // Every table keyed by sessao holds one run's work; sessoes itself belongs to each run.
+    QStringList tables;
+    QSqlQuery q = cn.query(QStringLiteral(
+        "SELECT c.relname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+        "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' AND a.attname = 'sessao' "
+        "AND NOT a.attisdropped AND c.relname <> 'sessoes' ORDER BY c.relname"));
+    while (q.next())
+        tables << q.value(0).toString();
+    Transaction t(cn);
+    for (const QString& table : tables)
+        cn.exec(QStringLiteral("DELETE FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM sessoes s JOIN pg_stat_activity a "
+                               "ON a.datname = current_database() AND a.application_name = ? || s.sessao "
+                               "WHERE s.sessao = w.sessao)")
+                    .arg(cn.quoteName(table)),
+                {SessionNamePrefix});
+    t.commit();
 }
 
 void Tdm::DeleteSession()

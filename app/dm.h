@@ -31,8 +31,15 @@ public:
     // A number unique across every run on the database.
     int NextIdxServer();
 
-    // Adds the run's row to sessoes; its number becomes SessionId.
+    // Adds the run's row to sessoes; its number becomes SessionId. The main connection then carries the
+    // session's name (SessionName) on the server for as long as the run lives.
     int RegisterSession(int userId, const QString& userName);
+    static QString SessionName(int sessao);
+    // Removes from every per-session work table the rows of runs that are over: a killed run leaves its sale
+    // lines, selections and listings behind, and its successor on that workstation has a new session number.
+    // A run is over when it has no row in sessoes or no connection to the server carries its name; a live
+    // run's rows are never touched, whatever its keep-alive says.
+    void ClearLeftWork();
     void DeleteSession();
     // Keep-alive: first tick after one second, then every minute.
     void StartKeepAlive();

@@ -151,6 +151,7 @@ void Startup::continueStartup(const IniFile& ini)
     }
 
     m_dm.RegisterSession(::run().CurrentUserId, ::run().CurrentUserName);
+    m_dm.ClearLeftWork();
     m_dm.StartKeepAlive();
 
     if (settings().InvoicingLink)

@@ -108,11 +108,10 @@ QStringList OptionCaptions()
             QStringLiteral("Não emitir documentos")};
 }
 
-Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
-            Option option, const QDate& workDate)
+namespace {
+void writePayment(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
+                  Option option, const QDate& workDate, Outcome& o)
 {
-    Outcome o;
-    Transaction tr(db);
     for (const Ticket& t : ticked) {
         const int n = db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0, pagamento=? WHERE numero=? AND "
                                              "doc='TK' AND pago=0 AND anulado=0 AND pagamento=5"),
@@ -122,6 +121,9 @@ Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>
                               .arg(t.numero));
         o.paid += t.total;
     }
+    // The customer before the number, as a till's sale locks them.
+    db.exec(QStringLiteral("UPDATE clientes SET valordivida = GREATEST(valordivida - ?, 0) WHERE codigo=?"),
+            {o.paid.toVariant(), customer});
 
     const auto owner = db.rows(QStringLiteral("SELECT * FROM clientes WHERE codigo=?"), {customer});
     if (!owner.isEmpty()) {
@@ -172,10 +174,17 @@ Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>
                     {t.numero, o.cashSale, workDate});
         }
     }
+}
+} // namespace
 
-    db.exec(QStringLiteral("UPDATE clientes SET valordivida = GREATEST(valordivida - ?, 0) WHERE codigo=?"),
-            {o.paid.toVariant(), customer});
-    tr.commit();
+Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
+            Option option, const QDate& workDate)
+{
+    Outcome o;
+    db.transact([&] {
+        o = Outcome();
+        writePayment(db, customer, name, ticked, paymentCode, option, workDate, o);
+    });
     return o;
 }
 

@@ -109,6 +109,15 @@ bool movesStock(const QString& doc)
     return doc == QLatin1String("TK") || doc == QLatin1String("VD") || doc == QLatin1String("FA");
 }
 
+// The stock rows of the document's products, locked before its customer as a till's sale locks them.
+void lockStockOf(const Db& db, const QString& doc, int numero)
+{
+    QList<int> products;
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT DISTINCT codigo FROM vendas WHERE doc = ? AND numero = ?"), {doc, numero}))
+        products << r.value(0).toInt();
+    lockStock(db, products);
+}
 
 DocumentListKind kind(const QString& className, const QString& doc, const QString& caption, const QString& group,
                       const QList<Column>& columns, const QList<Column>& sorts, const QString& defaultOrder,
@@ -256,12 +265,13 @@ QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt)
     return out;
 }
 
-void CancelDocument(const Db& db, const QString& doc, int numero, bool restock, const QDate& workDate)
+static void cancelOnce(const Db& db, const QString& doc, int numero, bool restock, const QDate& workDate)
 {
-    Transaction t(db);
     const SalesDocument d = lockDocument(db, doc, numero);
     if (d.anulado)
         throw DocumentRefused(QStringLiteral("Este documento já está anulado."));
+    if (restock && movesStock(doc))
+        lockStockOf(db, doc, numero);
     if (doc == QLatin1String("FA")) {
         const QVariant receipt = db.scalar(
             QStringLiteral("SELECT MIN(c.RC) FROM compensacoes c JOIN documentos r ON r.doc = 'RC' AND r.numero = c.RC "
@@ -297,15 +307,20 @@ void CancelDocument(const Db& db, const QString& doc, int numero, bool restock, 
     }
     if (restock && movesStock(doc))
         moveStock(db, doc, numero, 1);
-    t.commit();
 }
 
-void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unstock)
+void CancelDocument(const Db& db, const QString& doc, int numero, bool restock, const QDate& workDate)
 {
-    Transaction t(db);
+    db.transact([&] { cancelOnce(db, doc, numero, restock, workDate); });
+}
+
+static void reactivateOnce(const Db& db, const QString& doc, int numero, bool unstock)
+{
     const SalesDocument d = lockDocument(db, doc, numero);
     if (!d.anulado)
         throw DocumentRefused(QStringLiteral("Este documento não está anulado."));
+    if (unstock && movesStock(doc))
+        lockStockOf(db, doc, numero);
     if (doc == QLatin1String("TK")) {
         if (const int vd = TicketSale(db, numero))
             throw DocumentRefused(TicketNotReactivated(vd));
@@ -340,7 +355,11 @@ void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unsto
     claimCreditNotesAgain(db, d);
     if (unstock && movesStock(doc))
         moveStock(db, doc, numero, -1);
-    t.commit();
+}
+
+void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unstock)
+{
+    db.transact([&] { reactivateOnce(db, doc, numero, unstock); });
 }
 
 int TicketSale(const Db& db, int ticket)
@@ -366,10 +385,11 @@ QString TicketStory(const Db& db, int ticket)
     return QStringLiteral("Este ticket foi anulado em ") + day;
 }
 
-int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
-                  const QDateTime& now)
+// The ticket's row, then the number: a conversion locks neither stock nor customer, so its number is already the
+// last lock it shares with a till.
+static int convertOnce(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
+                       const QDateTime& now)
 {
-    Transaction t(db);
     const SalesDocument tk = lockDocument(db, QStringLiteral("TK"), ticket);
     if (tk.anulado || !tk.pago || TicketSale(db, ticket) != 0)
         throw DocumentRefused(QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro."));
@@ -401,7 +421,14 @@ int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, co
     db.exec(QStringLiteral("UPDATE ncpagdoc SET doc = 'VD', numero = ? WHERE doc = 'TK' AND numero = ?"), {vd, ticket});
     db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = ?"), {ticket});
     db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"), {ticket, vd, workDate});
-    t.commit();
+    return vd;
+}
+
+int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
+                  const QDateTime& now)
+{
+    int vd = 0;
+    db.transact([&] { vd = convertOnce(db, ticket, customer, workDate, now); });
     return vd;
 }
 

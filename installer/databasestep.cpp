@@ -144,6 +144,15 @@ bool DatabaseStep::CreateDatabase()
             csy.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {m_in.database}).isValid();
         if (!exists)
             csy.exec(QStringLiteral("CREATE DATABASE ") + csy.quoteName(m_in.database));
+        // Waits stay short for every session, also those of tools: a deadlock is looked for after a moment and
+        // a row another workstation keeps locked fails the statement after a while, as the program's own
+        // connections ask.
+        runListed(csy, QStringLiteral("ALTER DATABASE %1 SET deadlock_timeout = '%2ms'")
+                           .arg(csy.quoteName(m_in.database))
+                           .arg(DeadlockTimeoutMs));
+        runListed(csy, QStringLiteral("ALTER DATABASE %1 SET lock_timeout = '%2ms'")
+                           .arg(csy.quoteName(m_in.database))
+                           .arg(LockTimeoutMs));
         csa = Db::open(serverParams(m_in.server, m_in.database, m_in.admin, m_in.adminPassword), m_csa);
     } catch (const DbError&) {
         close();

@@ -33,7 +33,10 @@ DeliveryNote load(const Db& db, int numero)
 
 int save(const Db& db, DeliveryNote& note)
 {
-    return SupplierNotes::save(db, SupplierNoteKind::Delivery, note.header, [&](int numero) {
+    QList<int> products;
+    for (const DeliveryLine& l : note.lines)
+        products << l.codigo;
+    return SupplierNotes::save(db, SupplierNoteKind::Delivery, note.header, products, [&](int numero) {
         int id = 0;
         for (const DeliveryLine& l : note.lines) {
             const Money q = Money::fromUnits(l.qtd);

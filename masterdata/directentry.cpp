@@ -48,14 +48,18 @@ QList<Line> lines(const Db& db, int sessao)
     return out;
 }
 
-Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel)
+static void confirmOnce(const Db& db, int sessao, const LabelSettings& s, int startLabel, Outcome& out)
 {
     const auto format = LabelFormat(s.LabelType);
     const bool sheet = s.LabelType >= 1 && s.LabelType <= 4;
-    Outcome out;
-    Transaction tr(db);
     LabelRows::clear(db, sessao);
-    for (const Line& l : lines(db, sessao)) {
+    const QList<Line> entered = lines(db, sessao);
+    // The stock rows in product order, as a till's sale locks them, before the lines move them in their order.
+    QList<int> products;
+    for (const Line& l : entered)
+        products << l.codigo;
+    lockStock(db, products);
+    for (const Line& l : entered) {
         if (l.qtd > Money()) {
             db.exec(QStringLiteral("UPDATE produtos SET precovenda = ? WHERE codigo = ?"),
                     {l.pvp.toVariant(), l.codigo});
@@ -88,7 +92,15 @@ Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel
     }
     if (out.sheet)
         LabelRows::addBlanks(db, sessao, std::max(0, startLabel - 1));
-    tr.commit();
+}
+
+Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel)
+{
+    Outcome out;
+    db.transact([&] {
+        out = Outcome();
+        confirmOnce(db, sessao, s, startLabel, out);
+    });
     return out;
 }
 

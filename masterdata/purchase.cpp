@@ -184,6 +184,18 @@ Money addStock(const Db& db, int codigo, const Money& qtd)
     return n > 0 ? qtd : Money();
 }
 
+// The products of the stored version and of the new one.
+QList<int> productsOf(const Db& db, const Purchase& p)
+{
+    QList<int> products;
+    for (const PurchaseLine& l : p.lines())
+        products << l.codigo;
+    if (p.numero != 0)
+        for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM CFExt WHERE numero = ?"), {p.numero}))
+            products << r.value(0).toInt();
+    return products;
+}
+
 } // namespace
 
 namespace Purchases {
@@ -240,18 +252,20 @@ std::optional<Purchase> load(const Db& db, int numero)
     return p;
 }
 
-int save(const Db& db, const Purchase& p)
+static int saveOnce(const Db& db, const Purchase& p)
 {
-    Transaction t(db);
     int numero = p.numero;
     QSet<int> ownPrice;
+    // The stored version is locked, so a cancel on another workstation waits for this save or goes first.
+    if (numero != 0 &&
+        !db.scalar(QStringLiteral("SELECT numero FROM CF WHERE numero = ? FOR UPDATE"), {numero}).isValid())
+        throw DbError(
+            QStringLiteral("A compra nº %1 já não existe (foi anulada entretanto); não foi gravada.").arg(numero));
+    // The stock rows in product order, then the number last, as a till's sale locks them.
+    lockStock(db, productsOf(db, p));
     if (numero == 0) {
         numero = nextDocumentNumber(db, QStringLiteral("CF"));
     } else {
-        // The stored version is locked, so a cancel on another workstation waits for this save or goes first.
-        if (!db.scalar(QStringLiteral("SELECT numero FROM CF WHERE numero = ? FOR UPDATE"), {numero}).isValid())
-            throw DbError(QStringLiteral("A compra nº %1 já não existe (foi anulada entretanto); não foi gravada.")
-                              .arg(numero));
         takeBackStock(db, numero);
         ownPrice = pricedByStored(db, numero);
         db.exec(QStringLiteral("DELETE FROM CF WHERE numero = ?"), {numero});
@@ -299,15 +313,23 @@ int save(const Db& db, const Purchase& p)
                     {s.produto, s.qtd.toVariant(), s.cor, s.tamanho});
         }
     }
-    t.commit();
     return numero;
 }
 
-bool cancel(const Db& db, int numero, const QDate& workDate, int userId)
+int save(const Db& db, const Purchase& p)
 {
-    Transaction t(db);
+    int numero = 0;
+    db.transact([&] { numero = saveOnce(db, p); });
+    return numero;
+}
+
+static bool cancelOnce(const Db& db, int numero, const QDate& workDate, int userId)
+{
     if (!db.scalar(QStringLiteral("SELECT numero FROM CF WHERE numero = ? FOR UPDATE"), {numero}).isValid())
         return false;
+    Purchase stored;
+    stored.numero = numero;
+    lockStock(db, productsOf(db, stored));
     db.exec(QStringLiteral("INSERT INTO \"CF Anuladas\" (Numero, Cliente, Nome, Data, Liquido, Total, dpercent, "
                            "descontos, dataanul, \"user\") "
                            "SELECT Numero, Cliente, Nome, Data, Liquido, Total, dpercent, descontos, ?, ? "
@@ -322,8 +344,14 @@ bool cancel(const Db& db, int numero, const QDate& workDate, int userId)
     takeBackStock(db, numero);
     db.exec(QStringLiteral("DELETE FROM CF WHERE numero = ?"), {numero});
     db.exec(QStringLiteral("DELETE FROM CFExt WHERE numero = ?"), {numero});
-    t.commit();
     return true;
+}
+
+bool cancel(const Db& db, int numero, const QDate& workDate, int userId)
+{
+    bool done = false;
+    db.transact([&] { done = cancelOnce(db, numero, workDate, userId); });
+    return done;
 }
 
 QList<ListRow> list(const Db& db, int supplier, const QDate& from, const QDate& to)

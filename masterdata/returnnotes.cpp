@@ -31,7 +31,10 @@ ReturnNote load(const Db& db, int numero)
 
 int save(const Db& db, ReturnNote& note)
 {
-    return SupplierNotes::save(db, SupplierNoteKind::Return, note.header, [&](int numero) {
+    QList<int> products;
+    for (const ReturnLine& l : note.lines)
+        products << l.codigo;
+    return SupplierNotes::save(db, SupplierNoteKind::Return, note.header, products, [&](int numero) {
         int id = 0;
         for (const ReturnLine& l : note.lines) {
             SupplierNotes::moveStock(db, l.codigo, l.edicao, -Money::fromUnits(l.devolver), Money::fromUnits(l.qtd));

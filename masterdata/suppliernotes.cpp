@@ -149,12 +149,16 @@ void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const M
 
 namespace {
 
-// False when the note is no longer there (removed on another workstation).
-bool undoStored(const Db& db, SupplierNoteKind kind, int numero)
+// False when the note is no longer there (removed on another workstation). `products`: those of the lines
+// that replace the stored ones, locked with the stored lines' own.
+bool undoStored(const Db& db, SupplierNoteKind kind, int numero, QList<int> products = {})
 {
     const Tables t = tables(kind);
     if (!db.scalar(QStringLiteral("SELECT numero FROM %1 WHERE numero=? FOR UPDATE").arg(t.header), {numero}).isValid())
         return false;
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM %1 WHERE numero=?").arg(t.lines), {numero}))
+        products << r.value(0).toInt();
+    lockStock(db, products);
     // Summed per balance row: an UPDATE ... FROM applies one source row per target only.
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
                            "(SELECT codigo, SUM(%1) * ? AS q FROM %2 WHERE numero=? GROUP BY codigo) s "
@@ -185,29 +189,31 @@ void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader&
 
 } // namespace
 
-int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
+int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const QList<int>& products,
          const std::function<void(int numero)>& writeLines)
 {
-    Transaction t(db);
-    SupplierNoteHeader h = stored;
-    if (h.numero > 0) {
-        // Removed meanwhile: writing it again would bring back its number and its stock.
-        if (!undoStored(db, kind, h.numero))
-            throw DbError(tables(kind).missing.arg(h.numero) + QStringLiteral(" Não foi gravada."));
-    } else
-        h.numero = nextDocumentNumber(db, tables(kind).doc);
-    writeLines(h.numero);
-    insertHeader(db, kind, h);
-    t.commit();
+    SupplierNoteHeader h;
+    db.transact([&] {
+        h = stored;
+        // The stock rows in product order, then the number last, as a till's sale locks them.
+        if (h.numero > 0) {
+            // Removed meanwhile: writing it again would bring back its number and its stock.
+            if (!undoStored(db, kind, h.numero, products))
+                throw DbError(tables(kind).missing.arg(h.numero) + QStringLiteral(" Não foi gravada."));
+        } else {
+            lockStock(db, products);
+            h.numero = nextDocumentNumber(db, tables(kind).doc);
+        }
+        writeLines(h.numero);
+        insertHeader(db, kind, h);
+    });
     stored = h;
     return h.numero;
 }
 
 void remove(const Db& db, SupplierNoteKind kind, int numero)
 {
-    Transaction t(db);
-    undoStored(db, kind, numero);
-    t.commit();
+    db.transact([&] { undoStored(db, kind, numero); });
 }
 
 } // namespace SupplierNotes

@@ -50,6 +50,14 @@ if [ ! -f "$pg/data/PG_VERSION" ]; then
     printf "listen_addresses = ''\nunix_socket_directories = '%s'\n" "${pg//\'/\'\'}" |
         as_owner tee -a "$pg/data/postgresql.conf" >/dev/null
 fi
+# Waits stay short for every session: a deadlock is looked for after a tenth of a second, a row another
+# workstation keeps locked fails the statement after 10 s, as the program's connections ask. A shop made before
+# these lines gets them on its next start.
+if ! grep -q '^deadlock_timeout' "$pg/data/postgresql.conf"; then
+    printf "deadlock_timeout = '100ms'\nlock_timeout = '10s'\n" |
+        as_owner tee -a "$pg/data/postgresql.conf" >/dev/null
+    as_owner "$pgbin/pg_ctl" -D "$pg/data" reload >/dev/null 2>&1 || true
+fi
 if ! as_owner "$pgbin/pg_ctl" -D "$pg/data" status >/dev/null 2>&1; then
     as_owner "$pgbin/pg_ctl" -D "$pg/data" -l "$pg/log" -w -t 60 start >/dev/null
 fi

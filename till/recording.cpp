@@ -308,7 +308,12 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
             r.discounts += l.discount();
     }
 
-    Transaction t(m_db);
+    m_db.transact([&] { writeSale(in, r); });
+    return r;
+}
+
+void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
+{
     // A row another till keeps locked (a till frozen mid-recording) makes this sale fail after a while
     // instead of waiting for ever; a time-out the connection already has is kept.
     if (!m_db.hasLockTimeout())
@@ -316,7 +321,7 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
                   {QStringLiteral("%1ms").arg(LockTimeoutMs)});
     claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
-        writePrices(lines);
+        writePrices(r.lines);
     moveStock(in, m_moved);
 
     // The session's summary is replaced in one statement: the old rows go, the new ones come.
@@ -338,8 +343,6 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
                   {money(debt), in.DocCustomerCode});
 
     writeDocument(in, r);
-    t.commit();
-    return r;
 }
 
 // The numbers are taken last: numdoc stays locked only from here to the commit, one statement later, so the

@@ -140,6 +140,8 @@ public:
     static QList<Incidence> Incidences(const QList<SaleLine>& lines, const QList<QPair<int, QString>>& rates);
 
 private:
+    // The transaction's statements, run again by the Db layer after a deadlock.
+    void writeSale(const SaleInput& in, RecordedSale& r);
     void moveStock(const SaleInput& in, const QList<SaleLine>& moved);
     void claimCreditNotes(const SaleInput& in);
     void writePrices(const QList<SaleLine>& lines);

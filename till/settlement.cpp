@@ -161,9 +161,12 @@ SettlementInput SettlementInput::fromTill()
     return in;
 }
 
+namespace {
+void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& now, ReceiptContent& c);
+}
+
 ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
 {
-    const QString notRecorded = QStringLiteral("\nO recibo não foi registado.");
     ReceiptContent c;
     c.day = in.WorkDate;
     c.customer = in.DocCustomerCode;
@@ -174,14 +177,23 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
     c.creditNotes = in.SplitCreditNotes;
     const QDateTime now = Clock::now();
 
-    Transaction t(db);
+    ReceiptContent written;
+    db.transact([&] {
+        written = c;
+        writeSettlement(db, in, now, written);
+    });
+    return written;
+}
+
+namespace {
+void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& now, ReceiptContent& c)
+{
+    const QString notRecorded = QStringLiteral("\nO recibo não foi registado.");
     const QList<QSqlRecord> chosen = db.rows(
         QStringLiteral("SELECT numero, deve FROM FAdestTemp WHERE sessao = ? ORDER BY numero"), {in.SessionId});
     if (chosen.isEmpty())
         throw SettlementRefused(QStringLiteral("Não seleccionou nenhuma factura!") + notRecorded);
-    // The number locks numdoc's row: settlements of several tills follow each other, so the second one to
-    // settle an invoice finds it paid.
-    c.number = nextDocumentNumber(db, QStringLiteral("RC"));
+    // The invoices are locked in number order: a second settlement of one of them waits here and finds it paid.
     Money owedTotal;
     for (const QSqlRecord& r : chosen) {
         const int numero = r.value(0).toInt();
@@ -198,8 +210,6 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
                                    "WHERE doc = 'FA' AND numero = ? AND pago = 0"),
                     {in.WorkDate, numero}) != 1)
             throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
-        db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
-                {c.number, numero, settlementMoney(listed), in.WorkDate});
         c.invoices << QPair<int, std::optional<Money>>(numero, listed);
         // Each invoice is paid in its cents; the debt goes down by what the invoices owed.
         c.total += listed.cents();
@@ -213,10 +223,20 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
                     {in.WorkDate, now, numero}) != 1)
             throw SettlementRefused(QStringLiteral("A nota de crédito %1 já foi utilizada ou anulada!").arg(numero) +
                                     notRecorded);
-        // Which notes paid which receipt: cancelling it gives them back.
+    }
+
+    // The customer, then the number last, as a till's sale locks them. The debt goes down by what the invoices
+    // owed.
+    db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) - ? WHERE codigo = ?"),
+            {settlementMoney(owedTotal), in.DocCustomerCode});
+    c.number = nextDocumentNumber(db, QStringLiteral("RC"));
+    for (const auto& [numero, listed] : c.invoices)
+        db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
+                {c.number, numero, settlementMoney(*listed), in.WorkDate});
+    // Which notes paid which receipt: cancelling it gives them back.
+    for (const auto& [numero, valor] : c.notes)
         db.exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('RC', ?, ?, ?)"),
                 {c.number, numero, settlementMoney(valor)});
-    }
 
     const QVariant name = db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
     db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
@@ -233,12 +253,8 @@ ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in)
         if (valor > Money() || (tipo == 1 && valor != Money()))
             db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (?, 'RC', ?, ?, ?)"),
                     {c.number, tipo, settlementMoney(valor), in.CashSessionId});
-
-    db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) - ? WHERE codigo = ?"),
-            {settlementMoney(owedTotal), in.DocCustomerCode});
-    t.commit();
-    return c;
 }
+} // namespace
 
 void PrintSettlementReceipt(const ReceiptContent& c, const Db& db)
 {

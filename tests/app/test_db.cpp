@@ -354,6 +354,49 @@ TEST_F(DataModule, SessionRowLivesWhileTheRunDoes)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM sessoes WHERE sessao = ?"), {id}).toInt(), 0);
 }
 
+// A killed run leaves its work rows behind and its workstation comes back under a new session number: a start
+// clears the rows of every run that is over, and never those of a run still connected, whatever its keep-alive
+// says, even after its link was dropped and opened again.
+TEST_F(DataModule, StartClearsTheWorkRowsOfRunsThatAreOver)
+{
+    clearTables({"sessoes", "consumo", "FAdestTemp", "ncpag"});
+    const QDateTime long_ago = QDateTime::currentDateTime().addDays(-1);
+    const auto session = [&](const QDateTime& seen) {
+        return db()
+            .scalar(QStringLiteral("INSERT INTO sessoes (entrada, saida) VALUES (?, ?) RETURNING sessao"), {seen, seen})
+            .toInt();
+    };
+    const int live = session(long_ago);
+    const int killed = session(QDateTime::currentDateTime());
+    const int gone = killed + 100; // its row was deleted
+    const QString otherName = QStringLiteral("other-run");
+    {
+        const Db other = TestDb::open(databaseName(), otherName);
+        other.setApplicationName(Tdm::SessionName(live));
+        // The link drops; the next statement opens it again under the same name.
+        db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?"),
+                  {Tdm::SessionName(live)});
+        QThread::msleep(100);
+        EXPECT_EQ(other.scalar(QStringLiteral("SELECT current_setting('application_name')")).toString(),
+                  Tdm::SessionName(live));
+        const int mine = m_dm.RegisterSession(1, QStringLiteral("ana"));
+        for (int s : {live, killed, gone, mine}) {
+            db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo) VALUES (?, 1)"), {s});
+            db().exec(QStringLiteral("INSERT INTO FAdestTemp (sessao, numero) VALUES (?, 1)"), {s});
+            db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero) VALUES (?, 1)"), {s});
+        }
+
+        m_dm.ClearLeftWork();
+        for (const char* table : {"consumo", "FAdestTemp", "ncpag"})
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(sessao::text, ',' ORDER BY sessao) FROM %1")
+                                      .arg(QLatin1String(table)))
+                          .toString(),
+                      QStringLiteral("%1,%2").arg(live).arg(mine))
+                << table;
+    }
+    Db::remove(otherName);
+}
+
 // The keep-alive's timer also fires inside the box it shows: one failing server gives one box at a time.
 TEST_F(DataModule, KeepAliveShowsOneBoxAtATime)
 {

@@ -102,6 +102,13 @@ TEST_F(DatabaseStepTest, NewDatabaseGetsTheSchemaAndALoginWithReadAndWriteRights
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(seen[i], std::make_pair(i + 1, 5));
 
+    // Every session of the database waits briefly for a lock before it looks for a deadlock or gives up.
+    EXPECT_EQ(admin
+                  .scalar(QStringLiteral("SELECT array_to_string(setconfig, ' ') FROM pg_db_role_setting s JOIN "
+                                         "pg_database d ON d.oid = s.setdatabase WHERE d.datname = ? AND setrole = 0"),
+                          {db})
+                  .toString(),
+              QStringLiteral("deadlock_timeout=100ms lock_timeout=10000ms"));
     EXPECT_TRUE(admin.scalar(QStringLiteral("SELECT rolcanlogin AND rolpassword IS NOT NULL AND NOT rolsuper "
                                             "FROM pg_authid WHERE rolname = ?"), {user}).toBool());
     Db u = asUser(user, db);

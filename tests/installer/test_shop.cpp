@@ -103,6 +103,8 @@ TEST_F(ShopFolder, FirstRunMakesTheShopAndLaterRunsReuseIt)
         // What Tavix opens: the shop's database, as its own login, with rights on the schema's tables.
         const Db db = Db::openDataLink(shop + QStringLiteral("/Tavix.UDL"), QStringLiteral("shop"));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT current_user")).toString(), QStringLiteral("tavix"));
+        // The server looks for a deadlock after a moment, not after the default second.
+        EXPECT_EQ(db.scalar(QStringLiteral("SHOW deadlock_timeout")).toString(), QStringLiteral("100ms"));
         db.exec(QStringLiteral("INSERT INTO sessoes (username) VALUES ('loja')"));
     }
     Db::remove(QStringLiteral("shop"));
