@@ -118,6 +118,8 @@ TEST(DbConnect, AFailedConnectionIsAClearError)
 TEST_F(DbLayer, NumbersAreUniqueAndGapFreeAcrossConnections)
 {
     constexpr int workers = 4, each = 25;
+    // The count starts at 1 whichever test of the suite took a number before.
+    db().exec(QStringLiteral("UPDATE numdoc SET tk = 0"));
     auto work = [](int w) {
         const QString name = QStringLiteral("worker%1").arg(w);
         std::vector<int> docs, idx;
