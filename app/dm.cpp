@@ -42,10 +42,13 @@ bool Tdm::UpgradeProductSchema()
         // What a purchase line added to the stock, for its cancel and re-save.
         if (!cn.tableHasColumn(QStringLiteral("cfext"), QStringLiteral("qtdstock")))
             cn.exec(QStringLiteral("ALTER TABLE CFExt ADD COLUMN qtdstock NUMERIC(19,4)"));
-        // A shop's database made before sales recorded which credit notes paid them.
-        cn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ncpagdoc (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
-                               "valor NUMERIC(19,4))"));
-        cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)"));
+        // A shop's database made before sales recorded which credit notes paid them. Looked for first: the
+        // program's login may not create anything once the table is there.
+        if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("nc"))) {
+            cn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ncpagdoc (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
+                                   "valor NUMERIC(19,4))"));
+            cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)"));
+        }
         return true;
     } catch (const DbError&) {
         return false;

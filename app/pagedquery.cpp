@@ -99,15 +99,16 @@ QList<QSqlRecord> PagedQuery::page(const Db& db, const QVariantList& params, con
         orderBy += QStringLiteral("p.") + k.column + (k.desc ? QStringLiteral(" DESC") : QString());
     }
     values.append(limit);
-    QList<QSqlRecord> rows = db.rows(QStringLiteral("SELECT * FROM (") + m_base + QStringLiteral(") AS p") + where +
-                                         QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ?"),
-                                     values);
-    // A list that does not show a column of its order cannot say where its next page starts: read it whole.
-    if (!after && !rows.isEmpty())
-        for (const Key& k : m_keys)
-            if (rows.first().indexOf(k.column) < 0) {
-                m_whole = true;
-                return db.rows(m_sql, params);
-            }
-    return rows;
+    const QString sql = QStringLiteral("SELECT * FROM (") + m_base + QStringLiteral(") AS p") + where +
+                        QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ?");
+    try {
+        return db.rows(sql, values);
+    } catch (const DbError& e) {
+        // 42703: a list that does not show a column of its order cannot say where its next page starts; it is
+        // read whole, as before.
+        if (after || e.sqlState().trimmed() != QLatin1String("42703") || db.inTransaction())
+            throw;
+    }
+    m_whole = true;
+    return db.rows(m_sql, params);
 }

@@ -141,11 +141,11 @@ TEST_F(SaleListings, VatSummariesPrintCentsThatAddUp)
 
     const ReportRows vat = vatSummary(db(), d, d, SalesDocTypes);
     ASSERT_EQ(vat.rowCount(), 2);
-    EXPECT_EQ(money(vat, 1, "incidencia"), m("11.16"));
-    EXPECT_EQ(money(vat, 1, "iva"), m("2.56"));
-    EXPECT_EQ(money(vat, 1, "total"), m("13.72"));
-    EXPECT_EQ(money(vat, 0, "incidencia") + money(vat, 0, "iva"), money(vat, 0, "total"));
-    EXPECT_EQ(money(vat, 0, "total") + money(vat, 1, "total"), m("15.96")); // the cents of 15,9640
+    EXPECT_EQ(saleMoney(vat, 1, "incidencia"), m("11.16"));
+    EXPECT_EQ(saleMoney(vat, 1, "iva"), m("2.56"));
+    EXPECT_EQ(saleMoney(vat, 1, "total"), m("13.72"));
+    EXPECT_EQ(saleMoney(vat, 0, "incidencia") + saleMoney(vat, 0, "iva"), saleMoney(vat, 0, "total"));
+    EXPECT_EQ(saleMoney(vat, 0, "total") + saleMoney(vat, 1, "total"), m("15.96")); // the cents of 15,9640
 
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();

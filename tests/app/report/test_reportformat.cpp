@@ -34,9 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MaskCase{"1234567.5", ",#0.00 €", "1.234.567,50 €"}, MaskCase{"1234.5", "#0.00 €", "1234,50 €"},
                       MaskCase{"0.5", ",#0.00", "0,50"}, MaskCase{"-1234.567", ",#0.00 €", "-1.234,57 €"},
                       MaskCase{"-0.004", "#0.00", "0,00"}, // no "-0,00"
-                      MaskCase{"2.125", "#0.00", "2,12"},  // ties to even
+                      MaskCase{"2.125", "#0.00", "2,13"},  // halves away from zero, as amounts are paid
                       MaskCase{"2.135", "#0.00", "2,14"}, MaskCase{"7", "#0 Produto(s)", "7 Produto(s)"},
-                      MaskCase{"12.5", "#0", "12"}, // ties to even
+                      MaskCase{"12.5", "#0", "13"}, // halves away from zero
                       MaskCase{"1.5", "#0.##", "1,5"}, MaskCase{"3", "#0.##", "3"},
                       MaskCase{"12.3456", "#0.000", "12,346"}, MaskCase{"5", "'Total: '#0.00", "Total: 5,00"}));
 
