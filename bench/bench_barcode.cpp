@@ -24,8 +24,6 @@ constexpr int LinesPerSale = 40; // a long sale; the work table is emptied after
 
 class QuietHost : public TillHost
 {
-public:
-    bool runDialog(Dialog, const QString&) override { return false; }
 };
 
 QString barcodeOf(int code)

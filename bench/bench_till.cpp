@@ -41,8 +41,6 @@ struct Options
 
 class QuietTill : public TillHost
 {
-public:
-    bool runDialog(Dialog, const QString&) override { return false; }
 };
 
 class CashPayer : public PaymentHost

@@ -57,12 +57,13 @@ void CashTill::btabrirClick()
         m_till.ttlcd().stop();
         DisplayLine1(QStringLiteral("Abertura de Sessão"));
         DisplayLine2(QStringLiteral("Aguarde..."));
-        if (!m_host.runDialog(CashHost::Dialog::OpeningFloat)) {
+        const std::optional<Money> typed = m_host.askOpeningFloat();
+        if (!typed) {
             m_till.RecalcTotals();
             return;
         }
 
-        const Money openingFloat = sale().CashAmount;
+        const Money openingFloat = *typed;
         if (modify) {
             ReopenCashSession(m_db, sale().CashSessionId, openingFloat, Clock::now());
             DisplayLine1(QStringLiteral("*** Sessão Aberta ***"));
@@ -83,22 +84,18 @@ void CashTill::btsaidaClick()
         return;
     guarded([&] {
         m_till.stopLoginTimeout();
-        const bool accepted = m_host.runDialog(CashHost::Dialog::Movement);
+        const std::optional<CashMovement> given = m_host.askMovement();
         m_till.RestartLoginTimeout();
-        if (!accepted)
+        if (!given)
             return;
-        CashMovement m;
-        m.in = sale().CashMovementIn;
-        m.amount = sale().CashAmount;
+        CashMovement m = *given;
 
-        sale().PadText.clear();
-        sale().PadOk = false;
-        m_host.runDialog(CashHost::Dialog::Keyboard, m.in ? QStringLiteral("Descritivo da entrada de caixa")
-                                                          : QStringLiteral("Descritivo da saida de caixa"));
+        const std::optional<QString> description = m_host.askText(
+            m.in ? QStringLiteral("Descritivo da entrada de caixa") : QStringLiteral("Descritivo da saida de caixa"));
         m_till.RestartLoginTimeout();
-        if (!sale().PadOk)
+        if (!description)
             return;
-        m.description = sale().PadText;
+        m.description = *description;
         if (m.description.isEmpty()) {
             Ui::warning(QStringLiteral("Por favor introduza o descritivo"));
             return;
@@ -119,16 +116,14 @@ void CashTill::btfecharClick()
         return;
     guarded([&] {
         m_till.stopLoginTimeout();
-        sale().CashManagementChoice = 0;
-        m_host.runDialog(CashHost::Dialog::Management);
-        switch (sale().CashManagementChoice) {
-        case 1:
+        switch (m_host.askManagement()) {
+        case CashHost::Choice::Query:
             cashQuery();
             break;
-        case 2:
+        case CashHost::Choice::Close:
             closeSession();
             break;
-        default:
+        case CashHost::Choice::Cancel:
             m_till.RestartLoginTimeout();
             break;
         }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/db.h"
+#include "till/cashsession.h"
 
 #include <QString>
+
+#include <optional>
 
 class TillEngine;
 
@@ -11,16 +14,18 @@ class TillEngine;
 class CashHost
 {
 public:
-    enum class Dialog {
-        OpeningFloat, // Tsaldoinicial: answers CashAmount
-        Movement,     // Tsaidacaixa: answers CashAmount and CashMovementIn
-        Management,   // Tconsultacaixa, its "Consulta Caixa" enabled by RightManageCash: answers CashManagementChoice
-        Keyboard,     // Talphapad with a title: answers PadOk and PadText
-    };
+    // What the cash management dialog answers.
+    enum class Choice { Cancel, Query, Close };
 
     virtual ~CashHost() = default;
-    // Shows the dialog modally; true when it was accepted (the dialogs answer through sale() and run().DialogOk).
-    virtual bool runDialog(Dialog dialog, const QString& title = QString()) = 0;
+    // Tsaldoinicial: the opening float (0.00 is one), nothing when cancelled.
+    virtual std::optional<Money> askOpeningFloat() = 0;
+    // Tsaidacaixa: the direction and amount of a movement, without its description.
+    virtual std::optional<CashMovement> askMovement() = 0;
+    // Tconsultacaixa, its "Consulta Caixa" enabled by RightManageCash.
+    virtual Choice askManagement() = 0;
+    // Talphapad under the title: a text, nothing when cancelled.
+    virtual std::optional<QString> askText(const QString& title) = 0;
 
     // The wait window of the closing, its progress bar advanced once per step.
     virtual void showWait(int steps) { Q_UNUSED(steps); }

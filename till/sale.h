@@ -34,41 +34,19 @@ struct TillSale
         operator bool() const;
     } PrintEnabled;
 
-    // --- the line being added ---
-    bool ColourSizeChosen = false;
-    int ColourSizeProduct = 0;         // product handed to the colour/size picker
-    bool EditionLine = false;
-    int VariablePriceMode = 0;         // produtos.precovariavel of the product being added
-    int LineEmployeeId = 0;            // employee credited with the line
-
     // --- the scale's last reading ---
     double ScaleWeight = 0;            // kilograms, 0 when there is none
     QString ScaleWeightText;           // with ".", right-aligned in 9 characters
 
     // --- touch dialogs ---
-    QString DialogPrompt;              // product description or question shown by the dialog
-    Money SaleTotal;                   // amount due in payment dialogs; price into/out of price dialogs
-    Money DialogQuantity;
-    Money DialogPercent;
+    QString DialogPrompt;              // question shown by the payment confirmation
+    Money SaleTotal;                   // amount due in payment dialogs
     int DialogNumber = 0;              // number typed in the ticket-number dialog
-    int SecondUnit = 0;                // unidades.codigo of the second quantity
-    Money LinePrice1;
-    Money LinePrice2;
-    Money LinePrice3;
-    int ChosenColour = 0;              // cores.codigo
-    int ChosenSize = 0;                // tamanhos.codigo
-    int ChosenEdition = 0;
-    int PriceTableProduct = 0;
-    bool PriceTableColourSize = false;
-    Money PriceTablePrice;
     bool TotalPercentMode = false;     // the total dialog answered a percentage
     Money TotalPercent;
     Money NewTotal;
 
-    // --- touch keyboards and search dialogs ---
-    bool PadOk = false;
-    QString PadText;
-    bool AlphapadUpperCase = false;
+    // --- search dialogs ---
     bool SearchOk = false;
     int SearchCode = 0;
 
@@ -90,11 +68,6 @@ struct TillSale
     Money NewCreditNoteValue;
     int NewCreditNoteVat = 0;          // VAT rate in percent
     Money NewCreditNotePercent;
-
-    // --- cash drawer dialogs ---
-    Money CashAmount;
-    bool CashMovementIn = false;
-    int CashManagementChoice = 0;      // 0 cancel, 1 cash query, 2 close the session
 
     // Per-sale amounts and texts that ClearSale and ClearSaleLines reset.
     void resetPerSale()

@@ -66,9 +66,8 @@ QString TotalButtonCaption(Money commercialDiscount)
     return GeneralNumber(commercialDiscount) + QStringLiteral(" %");
 }
 
-TillSuspension::TillSuspension(TillEngine& till, TillHost& screen, DialogRunner confirm, DialogRunner recover,
-                               const Db& db)
-    : m_till(till), m_screen(screen), m_confirm(std::move(confirm)), m_recover(std::move(recover)), m_db(db)
+TillSuspension::TillSuspension(TillEngine& till, TillHost& screen, DialogRunner recover, const Db& db)
+    : m_till(till), m_screen(screen), m_recover(std::move(recover)), m_db(db)
 {
     m_display = WriteCustomerDisplay;
 }
@@ -88,13 +87,11 @@ void TillSuspension::btsusClick()
         m_till.ttlcd().stop();
         display(1, QStringLiteral("Suspender venda"));
         display(2, QStringLiteral("Em confirmacao..."));
-        TillSale& s = sale();
-        s.DialogPrompt = QStringLiteral("DESEJA REALMENTE SUSPENDER A VENDA?");
-        run().DialogOk = false;
-        if (!m_confirm()) {
+        if (!m_screen.confirm(QStringLiteral("DESEJA REALMENTE SUSPENDER A VENDA?"))) {
             m_till.RecalcTotals();
             return;
         }
+        const TillSale& s = sale();
         SuspendedSales(m_db).park(run().SessionId, op().CurrentOperatorId, s.TillTotal,
                                                       s.CommercialDiscount);
         display(2, QStringLiteral("Venda suspensa..."));
@@ -111,7 +108,6 @@ void TillSuspension::btrecClick()
         m_till.ttlcd().stop();
         display(1, QStringLiteral("Recuperar venda"));
         display(2, QStringLiteral("Em seleccao..."));
-        run().DialogOk = false;
         if (m_recover()) {
             m_screen.showTotalButton(TotalButtonCaption(sale().CommercialDiscount));
             m_till.reopenLines();

@@ -43,12 +43,12 @@ private:
 class TillSuspension
 {
 public:
-    // The confirmation (Tcleanconfirm on DialogPrompt) and the list of parked sales (Tvdsusp), each true
-    // when accepted; the list restores the sale itself and sets CommercialDiscount.
+    // The list of parked sales (Tvdsusp), true when accepted: it restores the sale itself and sets
+    // CommercialDiscount. The confirmation is the screen's.
     using DialogRunner = std::function<bool()>;
     using DisplayWriter = std::function<void(int line, const QString& text)>;
 
-    TillSuspension(TillEngine& till, TillHost& screen, DialogRunner confirm, DialogRunner recover,
+    TillSuspension(TillEngine& till, TillHost& screen, DialogRunner recover,
                    const Db& db = Db(QStringLiteral("cn")));
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
@@ -60,7 +60,6 @@ private:
 
     TillEngine& m_till;
     TillHost& m_screen;
-    DialogRunner m_confirm;
     DialogRunner m_recover;
     DisplayWriter m_display;
     Db m_db;

@@ -83,11 +83,11 @@ void TillEngine::display(int line, const QString& text)
         m_display(line, text);
 }
 
-bool TillEngine::ask(TillHost::Dialog dialog, const QString& title)
+TillHost& TillEngine::asking()
 {
     // The inactivity sign-in must not fire over an open dialog; the handler re-arms it afterwards.
     m_ttTimeout.stop();
-    return m_host->runDialog(dialog, title);
+    return *m_host;
 }
 
 CodeRules TillEngine::codeRules()
@@ -140,10 +140,9 @@ void TillEngine::FormShow()
 
 bool TillEngine::FormCloseQuery()
 {
-    sale().DialogPrompt = hasLines()
-        ? QStringLiteral("ATENÇÃO!! Existe consumo ainda não processado!! Tem a certeza que deseja sair?")
-        : QStringLiteral("Tem a certeza que deseja sair?");
-    return ask(TillHost::Dialog::Confirm);
+    return asking().confirm(
+        hasLines() ? QStringLiteral("ATENÇÃO!! Existe consumo ainda não processado!! Tem a certeza que deseja sair?")
+                   : QStringLiteral("Tem a certeza que deseja sair?"));
 }
 
 void TillEngine::FormClose()
@@ -456,12 +455,11 @@ bool TillEngine::cashSessionUsable()
     return r == 0;
 }
 
-bool TillEngine::chooseEmployee()
+std::optional<int> TillEngine::chooseEmployee()
 {
     if (settings().CommissionPerProduct)
-        return ask(TillHost::Dialog::Attribution);
-    sale().LineEmployeeId = op().CurrentOperatorId;
-    return true;
+        return asking().askEmployee();
+    return op().CurrentOperatorId;
 }
 
 Money TillEngine::promotionOf(int code)
@@ -534,43 +532,42 @@ void TillEngine::ensureStockRow(int code)
                   {code});
 }
 
-// Asks for the edition and its price; false when the operator gave up.
-bool TillEngine::chooseEdition(const Product& p, Source source)
+// Asks for the edition and its price into the line's choice; false when the operator gave up.
+bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
 {
-    TillSale& s = sale();
-    s.DialogPrompt = p.descricao;
     if (source == Source::Catalogue)
         ensureStockRow(p.codigo);
-    s.DialogQuantity = Money::fromUnits(
+    const int highest =
         m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(edicao), 0) FROM produtos_edicoes WHERE codigo=?"), {p.codigo})
-            .toLongLong());
-    if (!ask(TillHost::Dialog::Edition))
+            .toInt();
+    const std::optional<int> edition = asking().askEdition(p.descricao, highest);
+    if (!edition)
         return false;
+    c.edition = *edition;
     if (source == Source::Button)
         ensureStockRow(p.codigo);
     const QList<QSqlRecord> ed = m_db.rows(
         QStringLiteral("SELECT codigo, edicao, preco FROM produtos_edicoes WHERE codigo=? AND edicao=?"),
-        {p.codigo, s.ChosenEdition});
+        {p.codigo, c.edition});
+    Money price;
     if (!ed.isEmpty()) {
-        s.LinePrice1 = productOf({engineMoneyOf(ed[0].value(2)), p.factor});
+        price = productOf({engineMoneyOf(ed[0].value(2)), p.factor});
     } else {
-        s.SaleTotal = p.precovenda;
-        s.DialogPrompt = p.descricao;
-        if (!ask(TillHost::Dialog::Price))
+        const std::optional<Money> typed = asking().askPrice(p.descricao, p.precovenda);
+        if (!typed)
             return false;
-        s.LinePrice1 = productOf({s.SaleTotal, p.factor});
+        price = productOf({*typed, p.factor});
         const QDate day = run().WorkDate;
         // The edition and its stock row come into being together.
         Transaction t(m_db);
         m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
                                  "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?)"),
-                  {p.codigo, s.ChosenEdition, engineMoney(s.LinePrice1), day, day, day});
+                  {p.codigo, c.edition, engineMoney(price), day, day, day});
         m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?)"),
-                  {p.codigo, s.ChosenEdition});
+                  {p.codigo, c.edition});
         t.commit();
     }
-    s.LinePrice2 = s.LinePrice1;
-    s.LinePrice3 = s.LinePrice1;
+    c.prices = {price, price, price};
     return true;
 }
 
@@ -590,55 +587,57 @@ void TillEngine::insertLine(const NewLine& l)
     addToTotals(added);
 }
 
-// The choices a product asks for before its line goes in; false when it cannot go in or the operator gave up.
-bool TillEngine::chooseLineDetails(const Product& p, Source source)
+// The choices a product asks for before its line goes in; nothing when it cannot go in or the operator gave up.
+std::optional<TillEngine::LineChoice> TillEngine::chooseLineDetails(const Product& p, Source source)
 {
-    TillSale& s = sale();
     // A tare reads below zero: no weight either.
-    if (p.balanca && s.ScaleWeight <= 0) {
+    if (p.balanca && sale().ScaleWeight <= 0) {
         Ui::error(QStringLiteral("Coloque o produto na balança!"));
-        return false;
+        return std::nullopt;
     }
+    LineChoice c;
     if (p.tamcor) {
-        s.ColourSizeProduct = p.codigo;
-        if (!ask(TillHost::Dialog::ColourSize))
-            return false;
-        s.ColourSizeChosen = true;
-        s.EditionLine = false;
-        s.VariablePriceMode = 0;
+        const std::optional<ColourSizeChoice> chosen = asking().askColourSize(p.codigo);
+        if (!chosen)
+            return std::nullopt;
+        c.colourSize = true;
+        c.colour = chosen->colour;
+        c.size = chosen->size;
+        c.prices = chosen->prices;
     } else {
-        s.ColourSizeChosen = false;
-        s.EditionLine = p.edicoes;
-        s.VariablePriceMode = p.edicoes ? 0 : p.precovariavel;
+        c.editionLine = p.edicoes;
+        c.variablePrice = p.edicoes ? 0 : p.precovariavel;
     }
-    if (!chooseEmployee())
-        return false;
-    if (s.EditionLine && !chooseEdition(p, source))
-        return false;
-    if (s.VariablePriceMode != 0) {
-        s.SaleTotal = Money();
-        s.DialogPrompt = p.descricao;
-        if (!ask(TillHost::Dialog::Price))
-            return false;
-        s.LinePrice1 = s.VariablePriceMode == 1 ? s.SaleTotal : -s.SaleTotal;
-        s.LinePrice2 = s.LinePrice1;
-        s.LinePrice3 = s.LinePrice1;
+    const std::optional<int> employee = chooseEmployee();
+    if (!employee)
+        return std::nullopt;
+    c.employee = *employee;
+    if (c.editionLine && !chooseEdition(p, source, c))
+        return std::nullopt;
+    if (c.variablePrice != 0) {
+        const std::optional<Money> typed = asking().askPrice(p.descricao, Money());
+        if (!typed)
+            return std::nullopt;
+        const Money price = c.variablePrice == 1 ? *typed : -*typed;
+        c.prices = {price, price, price};
     }
-    return true;
+    return c;
 }
 
 // The common path of a product from the catalogue (code, barcode, reference) or from a product button.
 void TillEngine::addChosenProduct(const Product& p, Source source)
 {
-    if (!chooseLineDetails(p, source)) {
+    const std::optional<LineChoice> chosen = chooseLineDetails(p, source);
+    if (!chosen) {
         RecalcTotals();
         return;
     }
-    TillSale& s = sale();
+    const LineChoice& c = *chosen;
+    const TillSale& s = sale();
 
     AddingLineScope adding;
     const bool button = source == Source::Button;
-    const bool chosenPrice = s.ColourSizeChosen || s.EditionLine || s.VariablePriceMode != 0;
+    const bool chosenPrice = c.colourSize || c.editionLine || c.variablePrice != 0;
     const Money qtd = p.balanca ? Money::fromDouble(s.ScaleWeight) : Money::fromUnits(1);
     const Money commercial = button ? s.CommercialDiscount : Money();
     NewLine l;
@@ -647,13 +646,13 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
     l.qtd = engineMoney(qtd);
     Money shown;
     if (chosenPrice) {
-        Money valor = s.LinePrice1;
-        if (button && s.VariablePriceMode == 0)
-            valor = lineValue(Money::fromUnits(1), s.LinePrice1, Money(), commercial);
+        Money valor = c.prices[0];
+        if (button && c.variablePrice == 0)
+            valor = lineValue(Money::fromUnits(1), c.prices[0], Money(), commercial);
         l.valor = engineMoney(valor);
-        l.preco = engineMoney(s.LinePrice1);
-        l.preco2 = engineMoney(s.LinePrice1);
-        shown = button ? Money::mul(qtd, s.LinePrice1) : s.LinePrice1;
+        l.preco = engineMoney(c.prices[0]);
+        l.preco2 = engineMoney(c.prices[0]);
+        shown = button ? Money::mul(qtd, c.prices[0]) : c.prices[0];
     } else {
         const Money gross = productOf({qtd, p.precovenda, p.factor});
         Money valor = gross;
@@ -673,26 +672,26 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
     l.desconto = engineMoney(Money());
     l.iva = p.iva;
     l.unid1 = p.unidade;
-    if (s.ColourSizeChosen) {
-        l.cor = s.ChosenColour;
-        l.tamanho = s.ChosenSize;
+    if (c.colourSize) {
+        l.cor = c.colour;
+        l.tamanho = c.size;
         l.tamcor = bit(true);
         l.edicoes = bit(false);
         l.edicao = 0;
-    } else if (s.EditionLine) {
+    } else if (c.editionLine) {
         l.tamcor = bit(false);
         l.edicoes = bit(true);
-        l.edicao = s.ChosenEdition;
-    } else if (!(button && s.VariablePriceMode != 0)) {
+        l.edicao = c.edition;
+    } else if (!(button && c.variablePrice != 0)) {
         l.tamcor = bit(false);
         l.edicoes = bit(false);
     }
-    if (s.ColourSizeChosen || s.EditionLine || (button && s.VariablePriceMode != 0)) {
-        l.pr1 = engineMoney(s.LinePrice1);
-        l.pr2 = engineMoney(s.LinePrice2);
-        l.pr3 = engineMoney(s.LinePrice3);
+    if (c.colourSize || c.editionLine || (button && c.variablePrice != 0)) {
+        l.pr1 = engineMoney(c.prices[0]);
+        l.pr2 = engineMoney(c.prices[1]);
+        l.pr3 = engineMoney(c.prices[2]);
     }
-    l.empid = s.LineEmployeeId;
+    l.empid = c.employee;
     display(1, p.descricao);
     display(2, QStringLiteral("Preço: ") + DisplayAmount(shown));
     insertLine(l);
@@ -727,15 +726,17 @@ void TillEngine::addProduct(int code, Source source)
     });
 }
 
-std::optional<TillEngine::Product> TillEngine::productForLabel(int code)
+std::optional<TillEngine::Product> TillEngine::productForLabel(int code, int& employee)
 {
     // Weight and price labels: the session, the seller, then the product named on the label.
     if (!cashSessionUsable())
         return std::nullopt;
-    if (!chooseEmployee()) {
+    const std::optional<int> seller = chooseEmployee();
+    if (!seller) {
         RecalcTotals();
         return std::nullopt;
     }
+    employee = *seller;
     auto p = readProduct(code);
     if (!p) {
         unknownProduct();
@@ -761,7 +762,8 @@ void TillEngine::addLabelLine(int code, std::optional<Money> weight, Money price
     if (sale().AddingLine)
         return;
     Ui::guarded([&] {
-        const auto p = productForLabel(code);
+        int employee = 0;
+        const auto p = productForLabel(code, employee);
         if (!p)
             return;
         AddingLineScope adding;
@@ -779,7 +781,7 @@ void TillEngine::addLabelLine(int code, std::optional<Money> weight, Money price
         l.iva = p->iva;
         l.unid1 = p->unidade;
         l.tamcor = bit(false);
-        l.empid = sale().LineEmployeeId;
+        l.empid = employee;
         display(1, p->descricao);
         display(2, QStringLiteral("Preço: ") + DisplayAmount(valor));
         insertLine(l);
@@ -854,11 +856,10 @@ void TillEngine::btprecoClick()
     Ui::guarded([&] {
         if (!hasLines() || !op().RightChangePrice || engineMoneyOf(current("preco")) < Money())
             return;
-        TillSale& s = sale();
-        s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar preco"));
-        s.SaleTotal = engineMoneyOf(current("preco"));
-        if (ask(TillHost::Dialog::Price) && fitsSale(engineMoneyOf(current("qtd")), s.SaleTotal))
-            setCurrentPrice(s.SaleTotal);
+        const QString descricao = beginLineEdit(QStringLiteral("Alterar preco"));
+        const std::optional<Money> price = asking().askPrice(descricao, engineMoneyOf(current("preco")));
+        if (price && fitsSale(engineMoneyOf(current("qtd")), *price))
+            setCurrentPrice(*price);
         RecalcTotals();
     });
 }
@@ -868,18 +869,14 @@ void TillEngine::mudaprecoClick()
     Ui::guarded([&] {
         if (!hasLines())
             return;
-        TillSale& s = sale();
         m_host->hideQuantityPanel();
         beginLineEdit(QStringLiteral("Alterar preco"));
-        s.PriceTableProduct = current("codigo").toInt();
-        s.PriceTableColourSize = current("tamcor").toInt() != 0;
-        if (s.PriceTableColourSize) {
-            s.LinePrice1 = engineMoneyOf(current("pr1"));
-            s.LinePrice2 = engineMoneyOf(current("pr2"));
-            s.LinePrice3 = engineMoneyOf(current("pr3"));
-        }
-        if (ask(TillHost::Dialog::PriceTable) && fitsSale(engineMoneyOf(current("qtd")), s.PriceTablePrice)) {
-            setCurrentPrice(s.PriceTablePrice);
+        std::optional<SalePrices> linePrices;
+        if (current("tamcor").toInt() != 0)
+            linePrices = SalePrices{engineMoneyOf(current("pr1")), engineMoneyOf(current("pr2")), engineMoneyOf(current("pr3"))};
+        const std::optional<Money> price = asking().askPriceTable(current("codigo").toInt(), linePrices);
+        if (price && fitsSale(engineMoneyOf(current("qtd")), *price)) {
+            setCurrentPrice(*price);
             RecalcTotals();
         }
         RestartLoginTimeout();
@@ -889,18 +886,17 @@ void TillEngine::mudaprecoClick()
 void TillEngine::btpercentClick()
 {
     editLine([&] {
-        TillSale& s = sale();
-        s.DialogPrompt = beginLineEdit(QStringLiteral("Desconto percentagem"));
-        s.SaleTotal = engineMoneyOf(current("preco"));
-        s.DialogPercent = engineMoneyOf(current("desconto"));
-        if (ask(TillHost::Dialog::LineDiscount)) {
+        beginLineEdit(QStringLiteral("Desconto percentagem"));
+        const std::optional<LineDiscount> d =
+            asking().askLineDiscount(engineMoneyOf(current("preco")), engineMoneyOf(current("desconto")));
+        if (d) {
             rewriteCurrent({QStringLiteral("desconto"), QStringLiteral("valor")},
-                           {engineMoney(s.DialogPercent),
-                            engineMoney(lineValue(engineMoneyOf(current("qtd")), engineMoneyOf(current("preco")), s.DialogPercent,
+                           {engineMoney(d->percent),
+                            engineMoney(lineValue(engineMoneyOf(current("qtd")), engineMoneyOf(current("preco")), d->percent,
                                             engineMoneyOf(current("dcomercial"))))});
             display(2, QStringLiteral("Preco: ")
-                           + PadLeft(QStringLiteral("-") + GeneralNumber(s.DialogPercent) + QStringLiteral("% ")
-                                         + s.SaleTotal.toPlain(2) + QStringLiteral(" Eur"),
+                           + PadLeft(QStringLiteral("-") + GeneralNumber(d->percent) + QStringLiteral("% ")
+                                         + d->price.toPlain(2) + QStringLiteral(" Eur"),
                                      13));
         }
     });
@@ -919,13 +915,12 @@ void TillEngine::btselqtdClick()
 void TillEngine::btqtdClick()
 {
     editLine([&] {
-        TillSale& s = sale();
         m_host->hideQuantityPanel();
-        s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar quantidade"));
-        s.DialogQuantity = engineMoneyOf(current("qtd"));
-        if (ask(TillHost::Dialog::Quantity) && fitsSale(s.DialogQuantity, engineMoneyOf(current("preco")))) {
-            rewriteAmounts(QStringLiteral("qtd"), s.DialogQuantity, engineMoneyOf(current("preco")));
-            display(2, QStringLiteral("Quantidade: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
+        const QString descricao = beginLineEdit(QStringLiteral("Alterar quantidade"));
+        const std::optional<Money> qtd = asking().askQuantity(descricao, engineMoneyOf(current("qtd")));
+        if (qtd && fitsSale(*qtd, engineMoneyOf(current("preco")))) {
+            rewriteAmounts(QStringLiteral("qtd"), *qtd, engineMoneyOf(current("preco")));
+            display(2, QStringLiteral("Quantidade: ") + PadLeft(GeneralNumber(*qtd), 8));
         }
     });
 }
@@ -933,14 +928,13 @@ void TillEngine::btqtdClick()
 void TillEngine::btqtd2Click()
 {
     editLine([&] {
-        TillSale& s = sale();
         m_host->hideQuantityPanel();
-        s.DialogPrompt = beginLineEdit(QStringLiteral("Alterar 2a quantid."));
-        s.DialogQuantity = engineMoneyOf(current("qtd2"));
-        s.SecondUnit = current("unid2").toInt();
-        if (ask(TillHost::Dialog::SecondQuantity)) {
-            rewriteCurrent({QStringLiteral("qtd2"), QStringLiteral("unid2")}, {engineMoney(s.DialogQuantity), s.SecondUnit});
-            display(2, QStringLiteral("2a Quantid: ") + PadLeft(GeneralNumber(s.DialogQuantity), 8));
+        const QString descricao = beginLineEdit(QStringLiteral("Alterar 2a quantid."));
+        const std::optional<SecondQuantity> q =
+            asking().askSecondQuantity(descricao, {engineMoneyOf(current("qtd2")), current("unid2").toInt()});
+        if (q) {
+            rewriteCurrent({QStringLiteral("qtd2"), QStringLiteral("unid2")}, {engineMoney(q->quantity), q->unit});
+            display(2, QStringLiteral("2a Quantid: ") + PadLeft(GeneralNumber(q->quantity), 8));
         }
     });
 }
@@ -948,13 +942,12 @@ void TillEngine::btqtd2Click()
 void TillEngine::btobsClick()
 {
     editLine([&] {
-        TillSale& s = sale();
         beginLineEdit(QStringLiteral("Observacoes"));
-        s.PadText = current("comentario").toString();
-        s.PadOk = false;
-        if (ask(TillHost::Dialog::Keyboard, QStringLiteral("Introduza a observação")) && s.PadOk) {
-            rewriteCurrent({QStringLiteral("comentario")}, {s.PadText});
-            display(2, s.PadText);
+        const std::optional<QString> note =
+            asking().askText(QStringLiteral("Introduza a observação"), current("comentario").toString());
+        if (note) {
+            rewriteCurrent({QStringLiteral("comentario")}, {*note});
+            display(2, *note);
         }
     });
 }
@@ -962,8 +955,7 @@ void TillEngine::btobsClick()
 void TillEngine::btdelClick()
 {
     editLine([&] {
-        sale().DialogPrompt = beginLineEdit(QStringLiteral("Apagar produto"));
-        if (ask(TillHost::Dialog::DeleteLine)) {
+        if (asking().confirmDelete(beginLineEdit(QStringLiteral("Apagar produto")))) {
             const int row = m_currentRow;
             m_db.exec(QStringLiteral("DELETE FROM consumo WHERE id=? AND sessao=?"),
                       {currentLineId(), run().SessionId});
@@ -979,8 +971,7 @@ void TillEngine::btcleanClick()
 {
     editLine([&] {
         announce(QStringLiteral("Limpar todo o consumo"), QStringLiteral("Em confirmacao..."));
-        sale().DialogPrompt = QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?");
-        if (ask(TillHost::Dialog::Confirm)) {
+        if (asking().confirm(QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"))) {
             m_host->showTotalButton(QStringLiteral("TOTAL"));
             sale().CommercialDiscount = Money();
             m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {run().SessionId});

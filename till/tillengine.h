@@ -118,17 +118,31 @@ private:
             empid, desconto, dcomercial, edicoes, edicao;
     };
     enum class Source { Catalogue, Button };
+    // What the operator chose for a product before its line goes in.
+    struct LineChoice
+    {
+        bool colourSize = false;
+        int colour = 0;
+        int size = 0;
+        bool editionLine = false;
+        int edition = 0;
+        int variablePrice = 0; // produtos.precovariavel, 0 when the line's price is not typed
+        SalePrices prices{};
+        int employee = 0;
+    };
 
     void ttlcdTimer();
-    bool ask(TillHost::Dialog dialog, const QString& title = QString());
+    // The host, about to open a dialog.
+    TillHost& asking();
     void display(int line, const QString& text);
     void unknownProduct();
-    bool chooseEmployee();
+    // The employee credited with a line: asked, or the operator.
+    std::optional<int> chooseEmployee();
     static Product productFromRow(const QSqlRecord& q);
     std::optional<Product> readProduct(int code);
     // The first product (by code) that the condition on produtos, with one value, selects.
     std::optional<Product> readProduct(const QString& where, const QVariant& key);
-    std::optional<Product> productForLabel(int code);
+    std::optional<Product> productForLabel(int code, int& employee);
     // Stops the re-login and idle text for a dialog about to open and shows its purpose on the display.
     void announce(const QString& action, const QString& detail);
     // announce() with the current line's description, which it returns.
@@ -138,10 +152,10 @@ private:
     std::optional<Product> readButtonProduct(int code);
     Money promotionOf(int code);
     void addProduct(int code, Source source);
-    bool chooseLineDetails(const Product& p, Source source);
+    std::optional<LineChoice> chooseLineDetails(const Product& p, Source source);
     void addChosenProduct(const Product& p, Source source);
     void addLabelLine(int code, std::optional<Money> weight, Money price);
-    bool chooseEdition(const Product& p, Source source);
+    bool chooseEdition(const Product& p, Source source, LineChoice& c);
     void insertLine(const NewLine& line);
     // RecalcTotals for lines just added, from their rows instead of reading the sale again.
     void addToTotals(const QList<QSqlRecord>& added);

@@ -1,33 +1,74 @@
 #pragma once
 
+#include "app/money.h"
+
 #include <QString>
+
+#include <array>
+#include <optional>
+
+// The three sale prices a colour/size or edition line carries (pr1..pr3).
+using SalePrices = std::array<Money, 3>;
+
+// The colour and size chosen for a product, with the three prices of that size.
+struct ColourSizeChoice
+{
+    int colour = 0; // cores.codigo
+    int size = 0;   // tamanhos.codigo
+    SalePrices prices{};
+};
+
+// A line's second quantity and its unit (unidades.codigo).
+struct SecondQuantity
+{
+    Money quantity;
+    int unit = 0;
+};
+
+// A line discount: the percentage and the price after it, as the dialog showed it.
+struct LineDiscount
+{
+    Money percent;
+    Money price;
+};
 
 // What the till's sale logic asks of the sales screen: its modal dialogs and what it shows.
 // The sales screen implements it with windows; tests implement it with scripted answers.
 class TillHost
 {
 public:
-    // The modal dialogs the sale logic opens. Each reads and answers through sale() and run().DialogOk
-    // (the keyboard through PadOk and PadText).
-    enum class Dialog
-    {
-        ColourSize,     // Tctfo
-        Edition,        // TselectEdicao
-        Price,          // TmodificarPVP
-        Attribution,    // Tatribuirvenda
-        Quantity,       // TmodificarQTD3
-        SecondQuantity, // TmodificarQTD2
-        LineDiscount,   // Tdescontolinha
-        PriceTable,     // Tmudaprecos
-        DeleteLine,     // Tdeleteconfirm
-        Confirm,        // Tcleanconfirm
-        Keyboard,       // Talphapad, with a title
-    };
-
     virtual ~TillHost() = default;
 
-    // Shows the dialog modally; true when it was accepted.
-    virtual bool runDialog(Dialog dialog, const QString& title = QString()) = 0;
+    // --- the modal dialogs: each answers with a value, or nothing when the operator gave up; a host that
+    // shows no dialogs (a benchmark, a test of something else) gives up on all of them ---
+    // Tctfo: a colour and size of the product.
+    virtual std::optional<ColourSizeChoice> askColourSize(int product) { return std::nullopt; }
+    // TselectEdicao: an edition of the product, offering the highest there is (0 for none).
+    virtual std::optional<int> askEdition(const QString& product, int highest) { return std::nullopt; }
+    // TmodificarPVP: a price.
+    virtual std::optional<Money> askPrice(const QString& product, Money current) { return std::nullopt; }
+    // Tatribuirvenda: the employee credited with the line.
+    virtual std::optional<int> askEmployee() { return std::nullopt; }
+    // TmodificarQTD3: a line's quantity.
+    virtual std::optional<Money> askQuantity(const QString& product, Money current) { return std::nullopt; }
+    // TmodificarQTD2: a line's second quantity.
+    virtual std::optional<SecondQuantity> askSecondQuantity(const QString& product, SecondQuantity current)
+    {
+        return std::nullopt;
+    }
+    // Tdescontolinha: the discount of a line at `price`.
+    virtual std::optional<LineDiscount> askLineDiscount(Money price, Money percent) { return std::nullopt; }
+    // Tmudaprecos: one of the product's three prices, or of the line's own when it carries them.
+    virtual std::optional<Money> askPriceTable(int product, const std::optional<SalePrices>& linePrices)
+    {
+        return std::nullopt;
+    }
+    // Tdeleteconfirm: whether the line goes.
+    virtual bool confirmDelete(const QString& product) { return false; }
+    // Tcleanconfirm: the till's yes/no question.
+    virtual bool confirm(const QString& question) { return false; }
+    // Talphapad: a text, starting from `text`, under the title.
+    virtual std::optional<QString> askText(const QString& title, const QString& text) { return std::nullopt; }
 
     // The total on the LED label, already padded.
     virtual void showTotal(const QString& text) { Q_UNUSED(text); }
@@ -47,5 +88,9 @@ public:
     // Caption of the "TOTAL" button.
     virtual void showTotalButton(const QString& caption) { Q_UNUSED(caption); }
     // The scale's weight panel: shown with the text, or hidden.
-    virtual void showWeight(const QString& text, bool visible) { Q_UNUSED(text); Q_UNUSED(visible); }
+    virtual void showWeight(const QString& text, bool visible)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(visible);
+    }
 };

@@ -19,32 +19,40 @@ namespace {
 
 class QuietTillHost : public TillHost
 {
-public:
-    bool runDialog(Dialog, const QString&) override { return false; }
 };
 
 // Answers the cash dialogs in order and records what was asked.
 class ScriptedCashHost : public CashHost
 {
 public:
-    std::deque<std::function<bool()>> answers;
+    enum class Dialog { OpeningFloat, Movement, Management, Keyboard };
+    // One answer: an amount (with its direction) for the keypads, a text for the keyboard, a choice for the
+    // management dialog; none of them cancels.
+    struct Reply
+    {
+        std::optional<Money> amount;
+        bool in = false;
+        std::optional<QString> text;
+        Choice choice = Choice::Cancel;
+    };
+
+    std::deque<Reply> answers;
     QList<Dialog> opened;
     QStringList titles;
     int waitSteps = 0;
     int stepped = 0;
     bool waitOpen = false;
 
-    bool runDialog(Dialog d, const QString& title) override
+    std::optional<Money> askOpeningFloat() override { return next(Dialog::OpeningFloat).amount; }
+    std::optional<CashMovement> askMovement() override
     {
-        opened << d;
-        titles << title;
-        run().DialogOk = false;
-        if (answers.empty())
-            return false;
-        const auto a = answers.front();
-        answers.pop_front();
-        return run().DialogOk = a();
+        const Reply r = next(Dialog::Movement);
+        if (!r.amount)
+            return std::nullopt;
+        return CashMovement{r.in, *r.amount, QString()};
     }
+    Choice askManagement() override { return next(Dialog::Management).choice; }
+    std::optional<QString> askText(const QString& title) override { return next(Dialog::Keyboard, title).text; }
     void showWait(int steps) override
     {
         waitSteps = steps;
@@ -52,32 +60,33 @@ public:
     }
     void stepWait() override { ++stepped; }
     void closeWait() override { waitOpen = false; }
+
+private:
+    Reply next(Dialog d, const QString& title = QString())
+    {
+        opened << d;
+        titles << title;
+        if (answers.empty())
+            return {};
+        const Reply r = answers.front();
+        answers.pop_front();
+        return r;
+    }
 };
 
-std::function<bool()> amount(const char* value, bool in = false)
+ScriptedCashHost::Reply amount(const char* value, bool in = false)
 {
-    return [=] {
-        sale().CashAmount = M(value);
-        sale().CashMovementIn = in;
-        return true;
-    };
+    return {M(value), in, std::nullopt, CashHost::Choice::Cancel};
 }
 
-std::function<bool()> typed(const char* text)
+ScriptedCashHost::Reply typed(const char* text)
 {
-    return [=] {
-        sale().PadText = QString::fromUtf8(text);
-        sale().PadOk = true;
-        return true;
-    };
+    return {std::nullopt, false, QString::fromUtf8(text), CashHost::Choice::Cancel};
 }
 
-std::function<bool()> choice(int c)
+ScriptedCashHost::Reply choice(int c)
 {
-    return [=] {
-        sale().CashManagementChoice = c;
-        return c != 0;
-    };
+    return {std::nullopt, false, std::nullopt, CashHost::Choice(c)};
 }
 
 const QByteArray Kick("\x1b\x70\x00\xc8\xc8", 5);
@@ -226,8 +235,8 @@ TEST_F(CashTillTest, AnotherOperatorsOpenSessionIsLeftAlone)
     m_cash->btfecharClick();
     EXPECT_EQ(m_ui.texts().last(), QStringLiteral("A sessão foi aberta por outro utilizador!"));
 
-    EXPECT_EQ(m_host.opened, (QList<CashHost::Dialog>{CashHost::Dialog::Movement, CashHost::Dialog::Keyboard,
-                                                      CashHost::Dialog::Management}));
+    EXPECT_EQ(m_host.opened, (QList<ScriptedCashHost::Dialog>{ScriptedCashHost::Dialog::Movement, ScriptedCashHost::Dialog::Keyboard,
+                                                              ScriptedCashHost::Dialog::Management}));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM saidascaixa")).toInt(), 0);
     const auto rows = sessions();
     ASSERT_EQ(rows.size(), 1);
@@ -275,7 +284,7 @@ TEST_F(CashTillTest, MovementsThatAreNotRecorded)
     {
         const char* what;
         bool session;
-        std::deque<std::function<bool()>> answers;
+        std::deque<ScriptedCashHost::Reply> answers;
         QStringList messages;
     };
     const QList<Case> cases = {

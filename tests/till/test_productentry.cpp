@@ -7,7 +7,7 @@
 namespace {
 
 using namespace tillfx;
-using D = TillHost::Dialog;
+using D = ScriptedHost::Dialog;
 
 class ProductEntry : public TillDbTest
 {
@@ -138,9 +138,9 @@ TEST_F(ProductEntry, VariablePriceIsTypedAndModeTwoStoresItNegative)
 {
     addProduct({50, "Diversos", "0", 23, "", "", 0, 0, 0, 1});
     addProduct({51, "Vale", "0", 23, "", "", 0, 0, 0, 2});
-    host.expect(D::Price, [] { sale().SaleTotal = money("5"); return true; });
+    host.onPrice([](const QString&, Money) { return money("5"); });
     engine->AddProductByCode(50);
-    host.expect(D::Price, [] { sale().SaleTotal = money("5"); return true; });
+    host.onPrice([](const QString&, Money) { return money("5"); });
     engine->AddProductByCode(51);
     host.cancel(D::Price);
     engine->AddProductByCode(50);
@@ -160,18 +160,16 @@ TEST_F(ProductEntry, NewEditionIsCreatedWithItsStockRows)
     db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco) VALUES (60, 12, 2.50)"));
     // The highest edition is offered; an existing edition keeps its price (x promotion).
     setPromotion(60, "10", Day, Day);
-    host.expect(D::Edition, [] {
-        EXPECT_EQ(sale().DialogQuantity, money("12"));
-        sale().ChosenEdition = 12;
-        return true;
+    host.onEdition([](const QString&, int highest) {
+        EXPECT_EQ(highest, 12);
+        return 12;
     });
     engine->AddProductByCode(60);
     // A new edition asks its price and writes the edition and its stock rows.
-    host.expect(D::Edition, [] { sale().ChosenEdition = 13; return true; });
-    host.expect(D::Price, [] {
-        EXPECT_EQ(sale().SaleTotal, money("3"));
-        sale().SaleTotal = money("4");
-        return true;
+    host.onEdition([](const QString&, int) { return 13; });
+    host.onPrice([](const QString&, Money current) {
+        EXPECT_EQ(current, money("3"));
+        return money("4");
     });
     engine->AddProductByCode(60);
     const auto rows = lines();
@@ -197,14 +195,9 @@ TEST_F(ProductEntry, NewEditionIsCreatedWithItsStockRows)
 TEST_F(ProductEntry, ColourAndSizeLineCarriesTheChosenPrices)
 {
     addProduct({70, "Camisola", "20", 23, "", "", 0, 1});
-    host.expect(D::ColourSize, [] {
-        EXPECT_EQ(sale().ColourSizeProduct, 70);
-        sale().ChosenColour = 4;
-        sale().ChosenSize = 2;
-        sale().LinePrice1 = money("25");
-        sale().LinePrice2 = money("24");
-        sale().LinePrice3 = money("23");
-        return true;
+    host.onColourSize([](int product) {
+        EXPECT_EQ(product, 70);
+        return ColourSizeChoice{4, 2, {money("25"), money("24"), money("23")}};
     });
     engine->AddProductByCode(70);
     host.cancel(D::ColourSize);
@@ -293,7 +286,7 @@ TEST_F(ProductEntry, CashSessionAndAttributionGateTheLine)
     settings().CommissionPerProduct = true;
     host.cancel(D::Attribution);
     engine->AddWeighedProduct(42, money("1"));
-    host.expect(D::Attribution, [] { sale().LineEmployeeId = 8; return true; });
+    host.onEmployee([] { return 8; });
     engine->AddProductByCode(42);
     ASSERT_EQ(lines().size(), 1);
     EXPECT_EQ(lines()[0].value("empid").toInt(), 8);

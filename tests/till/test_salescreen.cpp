@@ -10,7 +10,7 @@
 namespace {
 
 using namespace tillfx;
-using D = TillHost::Dialog;
+using D = ScriptedHost::Dialog;
 
 class SaleScreen : public TillDbTest
 {
@@ -90,19 +90,13 @@ TEST_F(SaleScreen, ALargeTotalIsShownWholeOrItsQuantityRefused)
 {
     addLine("1", "5");
     reopen();
-    host.expect(D::Quantity, [] {
-        sale().DialogQuantity = money("999999999");
-        return true;
-    });
+    host.onQuantity([](const QString&, Money) { return money("999999999"); });
     engine->btqtdClick();
     EXPECT_EQ(host.total, QStringLiteral("4999999995.00"));
 
     // Beyond what a sale may hold: refused with a message, the line as it was.
     ui.clear();
-    host.expect(D::Price, [] {
-        sale().SaleTotal = money("999999.99");
-        return true;
-    });
+    host.onPrice([](const QString&, Money) { return money("999999.99"); });
     addLine("999999999", "5");
     reopen();
     engine->btprecoClick(); // 999999999 x 999999.99 on top of the first line's 4999999995
@@ -217,10 +211,9 @@ TEST_F(SaleScreen, EditedLinesKeepBothDiscounts)
     const int id = addLine("2", "5", "10", "5");
     reopen();
     EXPECT_EQ(sale().TillTotal, money("8.55"));
-    host.expect(D::Quantity, [] {
-        EXPECT_EQ(sale().DialogQuantity, money("2"));
-        sale().DialogQuantity = money("3");
-        return true;
+    host.onQuantity([](const QString&, Money current) {
+        EXPECT_EQ(current, money("2"));
+        return money("3");
     });
     engine->btqtdClick();
     auto r = lines()[0];
@@ -228,35 +221,29 @@ TEST_F(SaleScreen, EditedLinesKeepBothDiscounts)
     EXPECT_EQ(col(r, "preco2"), money("15"));
     EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Quantidade:        3")));
 
-    host.expect(D::Price, [] { sale().SaleTotal = money("4"); return true; });
+    host.onPrice([](const QString&, Money) { return money("4"); });
     engine->btprecoClick();
     r = lines()[0];
     EXPECT_EQ(col(r, "preco"), money("4"));
     EXPECT_EQ(col(r, "preco2"), money("12"));
     EXPECT_EQ(col(r, "valor"), money("10.26"));
 
-    host.expect(D::LineDiscount, [] {
-        EXPECT_EQ(sale().DialogPercent, money("10"));
-        sale().DialogPercent = money("20");
-        sale().SaleTotal = money("3.2");
-        return true;
+    host.onLineDiscount([](Money, Money percent) {
+        EXPECT_EQ(percent, money("10"));
+        return LineDiscount{money("20"), money("3.2")};
     });
     engine->btpercentClick();
     EXPECT_EQ(col(lines()[0], "valor"), money("9.12")); // 3 x 4 x 0.8 x 0.95
     EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Preco: -20% 3,20 Eur")));
 
-    host.expect(D::SecondQuantity, [] {
-        sale().DialogQuantity = money("1.5");
-        sale().SecondUnit = 4;
-        return true;
-    });
+    host.onSecondQuantity([](const QString&, SecondQuantity) { return SecondQuantity{money("1.5"), 4}; });
     engine->btqtd2Click();
     r = lines()[0];
     EXPECT_EQ(col(r, "qtd2"), money("1.5"));
     EXPECT_EQ(r.value("unid2").toInt(), 4);
     EXPECT_EQ(col(r, "valor"), money("9.12"));
 
-    host.expect(D::Keyboard, [] { sale().PadText = QStringLiteral("sem sal"); sale().PadOk = true; return true; });
+    host.onText([](const QString&, const QString&) { return QStringLiteral("sem sal"); });
     engine->btobsClick();
     EXPECT_EQ(lines()[0].value("comentario").toString(), QStringLiteral("sem sal"));
     EXPECT_EQ(host.titles.last(), QStringLiteral("Introduza a observação"));
@@ -283,11 +270,10 @@ TEST_F(SaleScreen, PriceRightAndNegativePricesGuardThePriceButton)
     // The price table needs no right and replaces even a negative price.
     db().exec(QStringLiteral("UPDATE consumo SET preco=-5, tamcor=1, pr1=7, pr2=8, pr3=9"));
     reopen();
-    host.expect(D::PriceTable, [] {
-        EXPECT_TRUE(sale().PriceTableColourSize);
-        EXPECT_EQ(sale().LinePrice2, money("8"));
-        sale().PriceTablePrice = money("8");
-        return true;
+    host.onPriceTable([](int, const std::optional<SalePrices>& linePrices) {
+        EXPECT_TRUE(linePrices.has_value());
+        EXPECT_EQ(linePrices.value_or(SalePrices{})[1], money("8"));
+        return money("8");
     });
     engine->mudaprecoClick();
     EXPECT_EQ(col(lines()[0], "preco"), money("8"));
@@ -305,8 +291,8 @@ TEST_F(SaleScreen, DeletingALineKeepsTheCursorInPlace)
     engine->btdelClick();
     EXPECT_EQ(engine->currentRow(), 3); // the new last line
     engine->setCurrentRow(1);
-    host.expect(D::DeleteLine, [] {
-        EXPECT_EQ(sale().DialogPrompt, QStringLiteral("Artigo"));
+    host.onDelete([](const QString& product) {
+        EXPECT_EQ(product, QStringLiteral("Artigo"));
         return true;
     });
     engine->btdelClick();
@@ -325,8 +311,8 @@ TEST_F(SaleScreen, CleaningAskAndQuantityButton)
     engine->btcleanClick();
     EXPECT_EQ(lines().size(), 2);
     EXPECT_EQ(sale().TillTotal, money("3"));
-    host.expect(D::Confirm, [] {
-        EXPECT_EQ(sale().DialogPrompt, QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"));
+    host.onConfirm([](const QString& question) {
+        EXPECT_EQ(question, QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"));
         return true;
     });
     engine->btcleanClick();
@@ -353,15 +339,15 @@ TEST_F(SaleScreen, CleaningAskAndQuantityButton)
 
 TEST_F(SaleScreen, ClosingAsksTheRightQuestion)
 {
-    host.expect(D::Confirm, [] {
-        EXPECT_EQ(sale().DialogPrompt, QStringLiteral("Tem a certeza que deseja sair?"));
+    host.onConfirm([](const QString& question) {
+        EXPECT_EQ(question, QStringLiteral("Tem a certeza que deseja sair?"));
         return true;
     });
     EXPECT_TRUE(engine->FormCloseQuery());
     addLine("1", "1");
     reopen();
-    host.expect(D::Confirm, [] {
-        EXPECT_TRUE(sale().DialogPrompt.startsWith(QStringLiteral("ATENÇÃO!! Existe consumo")));
+    host.onConfirm([](const QString& question) {
+        EXPECT_TRUE(question.startsWith(QStringLiteral("ATENÇÃO!! Existe consumo")));
         return false;
     });
     EXPECT_FALSE(engine->FormCloseQuery());

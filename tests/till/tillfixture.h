@@ -20,8 +20,8 @@ inline Money money(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-// Answers dialogs in advance, in order for each dialog: each answer is a function that fills the
-// hand-over fields and says whether the dialog was accepted. An unexpected dialog fails the test.
+// Answers the payment dialogs in advance, in order for each dialog: each answer is a function that fills
+// the hand-over fields and says whether the dialog was accepted. An unexpected dialog fails the test.
 class DialogScript
 {
 public:
@@ -50,22 +50,85 @@ private:
     QMap<int, QList<Answer>> m_answers;
 };
 
-// The till's dialogs answered by a script.
+// The till's dialogs answered by a script: each kind of dialog takes its answers in order, each answer a
+// function from the dialog's request to its answer. An unexpected dialog fails the test.
 class ScriptedHost : public TillHost
 {
 public:
-    using Answer = DialogScript::Answer;
-
-    void expect(Dialog d, Answer a) { m_script.expect(int(d), std::move(a)); }
-    void accept(Dialog d) { expect(d, [] { return true; }); }
-    void cancel(Dialog d) { expect(d, [] { return false; }); }
-
-    bool runDialog(Dialog d, const QString& title) override
+    enum class Dialog
     {
-        opened.append(d);
-        titles.append(title);
-        return m_script.run(int(d));
+        ColourSize,
+        Edition,
+        Price,
+        Attribution,
+        Quantity,
+        SecondQuantity,
+        LineDiscount,
+        PriceTable,
+        DeleteLine,
+        Confirm,
+        Keyboard,
+    };
+    template <typename R, typename... A> using Answer = std::function<R(A...)>;
+
+    void onColourSize(Answer<std::optional<ColourSizeChoice>, int> a) { m_colourSize.append(std::move(a)); }
+    void onEdition(Answer<std::optional<int>, const QString&, int> a) { m_edition.append(std::move(a)); }
+    void onPrice(Answer<std::optional<Money>, const QString&, Money> a) { m_price.append(std::move(a)); }
+    void onEmployee(Answer<std::optional<int>> a) { m_employee.append(std::move(a)); }
+    void onQuantity(Answer<std::optional<Money>, const QString&, Money> a) { m_quantity.append(std::move(a)); }
+    void onSecondQuantity(Answer<std::optional<SecondQuantity>, const QString&, SecondQuantity> a)
+    {
+        m_secondQuantity.append(std::move(a));
     }
+    void onLineDiscount(Answer<std::optional<LineDiscount>, Money, Money> a) { m_lineDiscount.append(std::move(a)); }
+    void onPriceTable(Answer<std::optional<Money>, int, const std::optional<SalePrices>&> a)
+    {
+        m_priceTable.append(std::move(a));
+    }
+    void onDelete(Answer<bool, const QString&> a) { m_delete.append(std::move(a)); }
+    void onConfirm(Answer<bool, const QString&> a) { m_confirm.append(std::move(a)); }
+    void onText(Answer<std::optional<QString>, const QString&, const QString&> a) { m_text.append(std::move(a)); }
+    // The next dialog of the kind is accepted (a yes/no question) or cancelled (any).
+    void accept(Dialog d);
+    void cancel(Dialog d);
+
+    std::optional<ColourSizeChoice> askColourSize(int product) override
+    {
+        return take(Dialog::ColourSize, m_colourSize, product);
+    }
+    std::optional<int> askEdition(const QString& product, int highest) override
+    {
+        return take(Dialog::Edition, m_edition, product, highest);
+    }
+    std::optional<Money> askPrice(const QString& product, Money current) override
+    {
+        return take(Dialog::Price, m_price, product, current);
+    }
+    std::optional<int> askEmployee() override { return take(Dialog::Attribution, m_employee); }
+    std::optional<Money> askQuantity(const QString& product, Money current) override
+    {
+        return take(Dialog::Quantity, m_quantity, product, current);
+    }
+    std::optional<SecondQuantity> askSecondQuantity(const QString& product, SecondQuantity current) override
+    {
+        return take(Dialog::SecondQuantity, m_secondQuantity, product, current);
+    }
+    std::optional<LineDiscount> askLineDiscount(Money price, Money percent) override
+    {
+        return take(Dialog::LineDiscount, m_lineDiscount, price, percent);
+    }
+    std::optional<Money> askPriceTable(int product, const std::optional<SalePrices>& linePrices) override
+    {
+        return take(Dialog::PriceTable, m_priceTable, product, linePrices);
+    }
+    bool confirmDelete(const QString& product) override { return take(Dialog::DeleteLine, m_delete, product); }
+    bool confirm(const QString& question) override { return take(Dialog::Confirm, m_confirm, question); }
+    std::optional<QString> askText(const QString& title, const QString& text) override
+    {
+        titles.append(title);
+        return take(Dialog::Keyboard, m_text, title, text);
+    }
+
     void showTotal(const QString& text) override { total = text; }
     void showUnknownProduct() override { ++unknown; }
     void showCode(const QString& text) override { code = text; }
@@ -73,7 +136,12 @@ public:
     void toggleQuantityPanel() override { ++quantityPanelToggled; }
     void showTotalButton(const QString& caption) override { totalButton = caption; }
 
-    bool allAnswered() const { return m_script.allAnswered(); }
+    bool allAnswered() const
+    {
+        return m_colourSize.isEmpty() && m_edition.isEmpty() && m_price.isEmpty() && m_employee.isEmpty()
+            && m_quantity.isEmpty() && m_secondQuantity.isEmpty() && m_lineDiscount.isEmpty()
+            && m_priceTable.isEmpty() && m_delete.isEmpty() && m_confirm.isEmpty() && m_text.isEmpty();
+    }
 
     QList<Dialog> opened;
     QStringList titles;
@@ -85,8 +153,55 @@ public:
     int quantityPanelToggled = 0;
 
 private:
-    DialogScript m_script;
+    template <typename R, typename... A, typename... P>
+    R take(Dialog d, QList<Answer<R, A...>>& answers, P&&... request)
+    {
+        opened.append(d);
+        if (answers.isEmpty()) {
+            ADD_FAILURE() << "unexpected dialog " << int(d);
+            return R{};
+        }
+        return answers.takeFirst()(std::forward<P>(request)...);
+    }
+
+    QList<Answer<std::optional<ColourSizeChoice>, int>> m_colourSize;
+    QList<Answer<std::optional<int>, const QString&, int>> m_edition;
+    QList<Answer<std::optional<Money>, const QString&, Money>> m_price;
+    QList<Answer<std::optional<int>>> m_employee;
+    QList<Answer<std::optional<Money>, const QString&, Money>> m_quantity;
+    QList<Answer<std::optional<SecondQuantity>, const QString&, SecondQuantity>> m_secondQuantity;
+    QList<Answer<std::optional<LineDiscount>, Money, Money>> m_lineDiscount;
+    QList<Answer<std::optional<Money>, int, const std::optional<SalePrices>&>> m_priceTable;
+    QList<Answer<bool, const QString&>> m_delete;
+    QList<Answer<bool, const QString&>> m_confirm;
+    QList<Answer<std::optional<QString>, const QString&, const QString&>> m_text;
 };
+
+inline void ScriptedHost::accept(Dialog d)
+{
+    switch (d) {
+    case Dialog::DeleteLine: onDelete([](const QString&) { return true; }); break;
+    case Dialog::Confirm: onConfirm([](const QString&) { return true; }); break;
+    default: ADD_FAILURE() << "only a question is accepted without an answer"; break;
+    }
+}
+
+inline void ScriptedHost::cancel(Dialog d)
+{
+    switch (d) {
+    case Dialog::ColourSize: onColourSize([](int) { return std::nullopt; }); break;
+    case Dialog::Edition: onEdition([](const QString&, int) { return std::nullopt; }); break;
+    case Dialog::Price: onPrice([](const QString&, Money) { return std::nullopt; }); break;
+    case Dialog::Attribution: onEmployee([] { return std::nullopt; }); break;
+    case Dialog::Quantity: onQuantity([](const QString&, Money) { return std::nullopt; }); break;
+    case Dialog::SecondQuantity: onSecondQuantity([](const QString&, SecondQuantity) { return std::nullopt; }); break;
+    case Dialog::LineDiscount: onLineDiscount([](Money, Money) { return std::nullopt; }); break;
+    case Dialog::PriceTable: onPriceTable([](int, const std::optional<SalePrices>&) { return std::nullopt; }); break;
+    case Dialog::DeleteLine: onDelete([](const QString&) { return false; }); break;
+    case Dialog::Confirm: onConfirm([](const QString&) { return false; }); break;
+    case Dialog::Keyboard: onText([](const QString&, const QString&) { return std::nullopt; }); break;
+    }
+}
 
 // The tables the till's pickers read (colours, sizes, products, vehicles, employees, units), empty before
 // each test.

@@ -1,14 +1,10 @@
 #include "till/forms/alphapad.h"
 
-#include "till/sale.h"
 #include "till/touchentry.h"
 
-Talphapad::Talphapad(QWidget* parent) : TouchPad(parent, false)
-{
-    sale().AlphapadUpperCase = false;
-}
+Talphapad::Talphapad(const QString& text, QWidget* parent) : TouchPad(text, parent, false) {}
 
 QChar Talphapad::typed(QChar c) const
 {
-    return PadKeys::typedChar(c, sale().AlphapadUpperCase);
+    return PadKeys::typedChar(c, m_upperCase);
 }

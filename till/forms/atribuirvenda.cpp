@@ -1,10 +1,8 @@
 #include "till/forms/atribuirvenda.h"
 
 #include "app/dm.h"
-#include "app/globals.h"
 #include "app/ui.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 #include "till/touchpickers.h"
 
 #include <QHBoxLayout>
@@ -18,7 +16,6 @@ Tatribuirvenda::Tatribuirvenda(QWidget* parent) : QDialog(parent), m_lista(new Q
     setModal(true);
     Touch::styleDialog(this);
     setWindowTitle(QStringLiteral("Atribuição da venda"));
-    run().DialogOk = false;
 
     Touch::setUpList(m_lista, QStringLiteral("nome"), 44);
     auto* list = Touch::listWithArrows(this, m_lista, 64);
@@ -65,7 +62,6 @@ void Tatribuirvenda::okClick()
 {
     if (m_lista->rowCount() == 0 || m_lista->currentRow() < 0)
         return;
-    sale().LineEmployeeId = m_lista->item(m_lista->currentRow(), 0)->data(Qt::UserRole).toInt();
-    run().DialogOk = true;
+    m_answer = m_lista->item(m_lista->currentRow(), 0)->data(Qt::UserRole).toInt();
     accept();
 }

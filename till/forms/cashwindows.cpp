@@ -5,30 +5,24 @@
 #include "till/forms/consultacaixa.h"
 #include "till/forms/saidacaixa.h"
 #include "till/forms/saldoinicial.h"
-#include "till/sale.h"
 
 #include <QApplication>
 #include <QProgressBar>
 
-CashWindows::CashWindows(QWidget* parent, std::function<bool(const QString&)> keyboard)
+CashWindows::CashWindows(QWidget* parent, std::function<std::optional<QString>(const QString&)> keyboard)
     : m_parent(parent), m_keyboard(std::move(keyboard))
 {
 }
 
 CashWindows::~CashWindows() = default;
 
-bool CashWindows::runDialog(Dialog dialog, const QString& title)
-{
-    switch (dialog) {
-    case Dialog::OpeningFloat: return Tsaldoinicial::ask(m_parent);
-    case Dialog::Movement: return Tsaidacaixa::ask(m_parent);
-    case Dialog::Management:
-        sale().CashManagementChoice = Tconsultacaixa::ask(m_parent, op().RightManageCash);
-        return sale().CashManagementChoice != 0;
-    case Dialog::Keyboard: return m_keyboard(title);
-    }
-    return false;
-}
+std::optional<Money> CashWindows::askOpeningFloat() { return Tsaldoinicial::ask(m_parent); }
+
+std::optional<CashMovement> CashWindows::askMovement() { return Tsaidacaixa::ask(m_parent); }
+
+CashHost::Choice CashWindows::askManagement() { return Tconsultacaixa::ask(m_parent, op().RightManageCash); }
+
+std::optional<QString> CashWindows::askText(const QString& title) { return m_keyboard(title); }
 
 void CashWindows::showWait(int steps)
 {

@@ -12,17 +12,20 @@ class Taguarde;
 class CashWindows : public CashHost
 {
 public:
-    // `keyboard` shows the sales screen's touch keyboard with a title and answers PadOk.
-    CashWindows(QWidget* parent, std::function<bool(const QString&)> keyboard);
+    // `keyboard` shows the sales screen's touch keyboard with a title and answers its text.
+    CashWindows(QWidget* parent, std::function<std::optional<QString>(const QString&)> keyboard);
     ~CashWindows() override;
 
-    bool runDialog(Dialog dialog, const QString& title = QString()) override;
+    std::optional<Money> askOpeningFloat() override;
+    std::optional<CashMovement> askMovement() override;
+    Choice askManagement() override;
+    std::optional<QString> askText(const QString& title) override;
     void showWait(int steps) override;
     void stepWait() override;
     void closeWait() override;
 
 private:
     QWidget* m_parent;
-    std::function<bool(const QString&)> m_keyboard;
+    std::function<std::optional<QString>(const QString&)> m_keyboard;
     std::unique_ptr<Taguarde> m_wait;
 };

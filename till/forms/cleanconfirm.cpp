@@ -1,16 +1,14 @@
 #include "till/forms/cleanconfirm.h"
 
-#include "app/globals.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-Tcleanconfirm::Tcleanconfirm(QWidget* parent)
-    : QDialog(parent), m_texto(new QLabel(QStringLiteral("Deseja Realmente Limpar todo o Consumo?"), this))
+Tcleanconfirm::Tcleanconfirm(const QString& question, QWidget* parent)
+    : QDialog(parent), m_question(question), m_texto(new QLabel(QStringLiteral("Deseja Realmente Limpar todo o Consumo?"), this))
 {
     setModal(true);
     Touch::styleDialog(this);
@@ -39,15 +37,15 @@ Tcleanconfirm::Tcleanconfirm(QWidget* parent)
 void Tcleanconfirm::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        m_texto->setText(sale().DialogPrompt);
-        run().DialogOk = false;
+        m_texto->setText(m_question);
+        m_answer = false;
     }
     QDialog::showEvent(e);
 }
 
 void Tcleanconfirm::confirm()
 {
-    run().DialogOk = true;
+    m_answer = true;
     accept();
 }
 

@@ -4,12 +4,14 @@
 
 class QLabel;
 
-// The till's yes/no question. In: DialogPrompt. Out: DialogOk on "Confirmar" or Enter.
+// The till's yes/no question; answers true on "Confirmar" or Enter.
 class Tcleanconfirm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tcleanconfirm(QWidget* parent = nullptr);
+    explicit Tcleanconfirm(const QString& question, QWidget* parent = nullptr);
+
+    bool answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -18,5 +20,7 @@ protected:
 private:
     void confirm();
 
+    QString m_question;
+    bool m_answer = false;
     QLabel* m_texto;
 };

@@ -1,7 +1,6 @@
 #include "till/forms/consultacaixa.h"
 
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -16,9 +15,9 @@ Tconsultacaixa::Tconsultacaixa(QWidget* parent) : QDialog(parent)
     m_btcons = Touch::key(this, QStringLiteral("btcons"), QStringLiteral("Consulta Caixa"), 300, 64);
     auto* btfech = Touch::key(this, QStringLiteral("btfech"), QStringLiteral("Fechar Sessão"), 300, 64);
     auto* btcancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 300, 64);
-    connect(m_btcons, &QPushButton::clicked, this, [this] { choose(1); });
-    connect(btfech, &QPushButton::clicked, this, [this] { choose(2); });
-    connect(btcancel, &QPushButton::clicked, this, [this] { choose(0); });
+    connect(m_btcons, &QPushButton::clicked, this, [this] { choose(CashHost::Choice::Query); });
+    connect(btfech, &QPushButton::clicked, this, [this] { choose(CashHost::Choice::Close); });
+    connect(btcancel, &QPushButton::clicked, this, [this] { choose(CashHost::Choice::Cancel); });
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(20, 16, 20, 20);
@@ -37,25 +36,25 @@ void Tconsultacaixa::setQueryEnabled(bool enabled)
     m_btcons->setEnabled(enabled);
 }
 
-int Tconsultacaixa::ask(QWidget* parent, bool queryEnabled)
+CashHost::Choice Tconsultacaixa::ask(QWidget* parent, bool queryEnabled)
 {
     Tconsultacaixa d(parent);
     d.setQueryEnabled(queryEnabled);
     d.exec();
-    return sale().CashManagementChoice;
+    return d.answer();
 }
 
 void Tconsultacaixa::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous())
-        sale().CashManagementChoice = 0;
+        m_answer = CashHost::Choice::Cancel;
     QDialog::showEvent(e);
 }
 
-void Tconsultacaixa::choose(int choice)
+void Tconsultacaixa::choose(CashHost::Choice choice)
 {
-    sale().CashManagementChoice = choice;
-    if (choice == 0)
+    m_answer = choice;
+    if (choice == CashHost::Choice::Cancel)
         reject();
     else
         accept();

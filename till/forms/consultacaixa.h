@@ -1,11 +1,13 @@
 #pragma once
 
+#include "till/cashtill.h"
+
 #include <QDialog>
 
 class QPushButton;
 
 // Cash management choice: the cash query or the closing of the session.
-// Out: CashManagementChoice, 0 cancelled, 1 "Consulta Caixa", 2 "Fechar Sessão".
+// Answers Query for "Consulta Caixa", Close for "Fechar Sessão", Cancel otherwise.
 class Tconsultacaixa : public QDialog
 {
     Q_OBJECT
@@ -16,13 +18,16 @@ public:
     void setQueryEnabled(bool enabled);
 
     // Shows the dialog modally and returns the choice.
-    static int ask(QWidget* parent, bool queryEnabled);
+    static CashHost::Choice ask(QWidget* parent, bool queryEnabled);
+
+    CashHost::Choice answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void choose(int choice);
+    void choose(CashHost::Choice choice);
 
     QPushButton* m_btcons;
+    CashHost::Choice m_answer = CashHost::Choice::Cancel;
 };

@@ -1,10 +1,8 @@
 #include "till/forms/ctfo.h"
 
 #include "app/dm.h"
-#include "app/globals.h"
 #include "app/ui.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 #include "till/touchentry.h"
 #include "till/touchpickers.h"
 
@@ -63,12 +61,11 @@ QString buttonStyle(const QColor& c)
 
 } // namespace
 
-Tctfo::Tctfo(QWidget* parent) : QDialog(parent)
+Tctfo::Tctfo(int product, QWidget* parent) : QDialog(parent), m_product(product)
 {
     setModal(true);
     Touch::styleDialog(this);
     setWindowTitle(QStringLiteral("Cores e Tamanhos"));
-    run().DialogOk = false;
 
     auto side = [this](QGridLayout* grid, std::array<QPushButton*, PerPage>& buttons,
                        std::array<QWidget*, PerPage>& marks, const QString& button, const QString& mark,
@@ -157,7 +154,7 @@ void Tctfo::showEvent(QShowEvent* e)
 void Tctfo::ShowColourPage()
 {
     m_colourChosen = 0;
-    const auto rows = TouchPickers::ProductColours(mainDb(), sale().ColourSizeProduct);
+    const auto rows = TouchPickers::ProductColours(mainDb(), m_product);
     const ButtonPage page = PageOfButtons(int(rows.size()), m_colourPage, PerPage);
     m_btcordown->setEnabled(page.canDown);
     m_btcorup->setEnabled(page.canUp);
@@ -178,7 +175,7 @@ void Tctfo::ShowColourPage()
 void Tctfo::ShowSizePage()
 {
     m_sizeChosen = 0;
-    const auto rows = TouchPickers::ProductSizes(mainDb(), sale().ColourSizeProduct);
+    const auto rows = TouchPickers::ProductSizes(mainDb(), m_product);
     const ButtonPage page = PageOfButtons(int(rows.size()), m_sizePage, PerPage);
     m_bttamdown->setEnabled(page.canDown);
     m_bttamup->setEnabled(page.canUp);
@@ -227,17 +224,11 @@ void Tctfo::okClick()
     const int size = m_tam[m_sizeChosen - 1]->property("codigo").toInt();
     std::array<Money, 3> prices;
     try {
-        prices = TouchPickers::SizePrices(mainDb(), sale().ColourSizeProduct, size);
+        prices = TouchPickers::SizePrices(mainDb(), m_product, size);
     } catch (const DbError& err) {
         Ui::error(err.message());
         return;
     }
-    auto& s = sale();
-    s.ChosenColour = colour;
-    s.ChosenSize = size;
-    s.LinePrice1 = prices[0];
-    s.LinePrice2 = prices[1];
-    s.LinePrice3 = prices[2];
-    run().DialogOk = true;
+    m_answer = ColourSizeChoice{colour, size, prices};
     accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/tillhost.h"
+
 #include <QDialog>
 
 #include <array>
@@ -8,14 +10,16 @@ class QPushButton;
 class QLabel;
 
 // Colour and size of a product sold by colour and size, chosen on pages of eight touch buttons.
-// In: ColourSizeProduct. Out on OK: ChosenColour, ChosenSize, LinePrice1..3 of the chosen size.
+// Answers them on OK with the three prices of the chosen size.
 class Tctfo : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int PerPage = 8;
 
-    explicit Tctfo(QWidget* parent = nullptr);
+    explicit Tctfo(int product, QWidget* parent = nullptr);
+
+    std::optional<ColourSizeChoice> answer() const { return m_answer; }
 
     void ShowColourPage();
     void ShowSizePage();
@@ -29,6 +33,8 @@ protected:
 private:
     void okClick();
 
+    int m_product;
+    std::optional<ColourSizeChoice> m_answer;
     int m_colourPage = 0;
     int m_sizePage = 0;
     int m_colourChosen = 0; // button 1..8, 0 none

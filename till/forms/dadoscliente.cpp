@@ -30,19 +30,11 @@ Tdadoscliente::Tdadoscliente(QWidget* parent)
     setWindowTitle(QStringLiteral("Dados do Cliente"));
     run().DialogOk = false;
     m_keyboard = [this](bool memo, const QString& title, QString& text) {
-        sale().PadText = text;
-        sale().PadOk = false;
-        if (memo) {
-            Tmemopad pad(this);
-            pad.setWindowTitle(title);
-            pad.exec();
-        } else {
-            Talphapad pad(this);
-            pad.setWindowTitle(title);
-            pad.exec();
-        }
-        text = sale().PadText;
-        return sale().PadOk;
+        const std::optional<QString> typed =
+            memo ? Tmemopad(text, this).ask(title) : Talphapad(text, this).ask(title);
+        if (typed)
+            text = *typed;
+        return typed.has_value();
     };
     m_list = [this] {
         Tsrxclitouch list(this);

@@ -1,15 +1,14 @@
 #include "till/forms/deleteconfirm.h"
 
-#include "app/globals.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-Tdeleteconfirm::Tdeleteconfirm(QWidget* parent) : QDialog(parent), m_nomeprod(new QLabel(this))
+Tdeleteconfirm::Tdeleteconfirm(const QString& product, QWidget* parent)
+    : QDialog(parent), m_product(product), m_nomeprod(new QLabel(this))
 {
     setModal(true);
     Touch::styleDialog(this);
@@ -47,15 +46,15 @@ Tdeleteconfirm::Tdeleteconfirm(QWidget* parent) : QDialog(parent), m_nomeprod(ne
 void Tdeleteconfirm::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_nomeprod->setText(sale().DialogPrompt);
+        m_answer = false;
+        m_nomeprod->setText(m_product);
     }
     QDialog::showEvent(e);
 }
 
 void Tdeleteconfirm::confirm()
 {
-    run().DialogOk = true;
+    m_answer = true;
     accept();
 }
 

@@ -4,13 +4,14 @@
 
 class QLabel;
 
-// Confirms the removal of the current sale line. In: DialogPrompt (the line's description).
-// Out: DialogOk on "OK" or Enter.
+// Confirms the removal of the current sale line, named by its description; answers true on "OK" or Enter.
 class Tdeleteconfirm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tdeleteconfirm(QWidget* parent = nullptr);
+    explicit Tdeleteconfirm(const QString& product, QWidget* parent = nullptr);
+
+    bool answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -19,5 +20,7 @@ protected:
 private:
     void confirm();
 
+    QString m_product;
+    bool m_answer = false;
     QLabel* m_nomeprod;
 };

@@ -1,8 +1,6 @@
 #include "till/forms/descontolinha.h"
 
-#include "app/globals.h"
 #include "app/ui.h"
-#include "till/sale.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,8 +12,8 @@ constexpr int PriceWidth = 9;
 constexpr int PercentWidth = 6;
 } // namespace
 
-Tdescontolinha::Tdescontolinha(QWidget* parent)
-    : StepKeypadDialog(2, PercentWidth, parent),
+Tdescontolinha::Tdescontolinha(Money price, Money percent, QWidget* parent)
+    : StepKeypadDialog(2, PercentWidth, parent), m_price(price), m_percent(percent),
       m_lcdinicial(Touch::led(this, QStringLiteral("lcdinicial"), PriceWidth, 22)),
       m_lcddesconto(Touch::led(this, QStringLiteral("lcddesconto"), PercentWidth, 22)),
       m_lcdvalor(Touch::led(this, QStringLiteral("lcdvalor"), PriceWidth, 22))
@@ -46,9 +44,9 @@ Tdescontolinha::Tdescontolinha(QWidget* parent)
 void Tdescontolinha::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_entry.start(sale().DialogPercent, true);
-        Touch::setLed(m_lcdinicial, sale().SaleTotal.toDot(2), PriceWidth);
+        m_answer.reset();
+        m_entry.start(m_percent, true);
+        Touch::setLed(m_lcdinicial, m_price.toDot(2), PriceWidth);
         refresh();
     }
     StepKeypadDialog::showEvent(e);
@@ -56,7 +54,7 @@ void Tdescontolinha::showEvent(QShowEvent* e)
 
 void Tdescontolinha::refresh()
 {
-    m_final = PriceAfterDiscount(sale().SaleTotal, m_entry.value());
+    m_final = PriceAfterDiscount(m_price, m_entry.value());
     Touch::setLed(m_lcddesconto, m_entry.text(), PercentWidth);
     Touch::setLed(m_lcdvalor, m_final.toDot(2), PriceWidth);
 }
@@ -67,8 +65,6 @@ void Tdescontolinha::okKey()
         Ui::error(QStringLiteral("Não é possível fazer descontos superiores a 100%"));
         return;
     }
-    sale().DialogPercent = m_entry.value();
-    sale().SaleTotal = m_final.rounded(2);
-    run().DialogOk = true;
+    m_answer = LineDiscount{m_entry.value(), m_final.rounded(2)};
     accept();
 }

@@ -18,6 +18,7 @@
 #include "till/forms/modificarpvp.h"
 #include "till/forms/modificarqtd2.h"
 #include "till/forms/modificarqtd3.h"
+#include "till/forms/modalanswer.h"
 #include "till/forms/mudaprecos.h"
 #include "till/forms/paymentdialogs.h"
 #include "till/forms/salesgrid.h"
@@ -393,29 +394,62 @@ void Tfrontoffice::buildHiddenPanels()
 
 // ---------------------------------------------------------------- what the sale logic shows
 
-bool Tfrontoffice::runDialog(Dialog dialog, const QString& title)
+// Each dialog opens with its request and answers through askModal; under a test's dialogRunner the
+// questions take its answer and the value dialogs are cancelled.
+
+std::optional<ColourSizeChoice> Tfrontoffice::askColourSize(int product)
 {
-    if (dialogRunner)
-        return dialogRunner(dialog, title);
-    run().DialogOk = false;
-    std::unique_ptr<QDialog> d;
-    switch (dialog) {
-    case Dialog::ColourSize: d = std::make_unique<Tctfo>(this); break;
-    case Dialog::Edition: d = std::make_unique<TselectEdicao>(this); break;
-    case Dialog::Price: d = std::make_unique<TmodificarPVP>(this); break;
-    case Dialog::Attribution: d = std::make_unique<Tatribuirvenda>(this); break;
-    case Dialog::Quantity: d = std::make_unique<TmodificarQTD3>(this); break;
-    case Dialog::SecondQuantity: d = std::make_unique<TmodificarQTD2>(this); break;
-    case Dialog::LineDiscount: d = std::make_unique<Tdescontolinha>(this); break;
-    case Dialog::PriceTable: d = std::make_unique<Tmudaprecos>(this); break;
-    case Dialog::DeleteLine: d = std::make_unique<Tdeleteconfirm>(this); break;
-    case Dialog::Confirm: d = std::make_unique<Tcleanconfirm>(this); break;
-    case Dialog::Keyboard: d = std::make_unique<Talphapad>(this); break;
-    }
-    if (!title.isEmpty())
-        d->setWindowTitle(title);
-    d->exec();
-    return dialog == Dialog::Keyboard ? sale().PadOk : run().DialogOk;
+    return dialogRunner ? std::nullopt : askModal<Tctfo>(this, product);
+}
+
+std::optional<int> Tfrontoffice::askEdition(const QString& product, int highest)
+{
+    return dialogRunner ? std::nullopt : askModal<TselectEdicao>(this, product, highest);
+}
+
+std::optional<Money> Tfrontoffice::askPrice(const QString& product, Money current)
+{
+    return dialogRunner ? std::nullopt : askModal<TmodificarPVP>(this, product, current);
+}
+
+std::optional<int> Tfrontoffice::askEmployee()
+{
+    return dialogRunner ? std::nullopt : askModal<Tatribuirvenda>(this);
+}
+
+std::optional<Money> Tfrontoffice::askQuantity(const QString& product, Money current)
+{
+    return dialogRunner ? std::nullopt : askModal<TmodificarQTD3>(this, product, current);
+}
+
+std::optional<SecondQuantity> Tfrontoffice::askSecondQuantity(const QString& product, SecondQuantity current)
+{
+    return dialogRunner ? std::nullopt : askModal<TmodificarQTD2>(this, product, current);
+}
+
+std::optional<LineDiscount> Tfrontoffice::askLineDiscount(Money price, Money percent)
+{
+    return dialogRunner ? std::nullopt : askModal<Tdescontolinha>(this, price, percent);
+}
+
+std::optional<Money> Tfrontoffice::askPriceTable(int product, const std::optional<SalePrices>& linePrices)
+{
+    return dialogRunner ? std::nullopt : askModal<Tmudaprecos>(this, product, linePrices);
+}
+
+bool Tfrontoffice::confirmDelete(const QString& product)
+{
+    return dialogRunner ? dialogRunner() : askModal<Tdeleteconfirm>(this, product);
+}
+
+bool Tfrontoffice::confirm(const QString& question)
+{
+    return dialogRunner ? dialogRunner() : askModal<Tcleanconfirm>(this, question);
+}
+
+std::optional<QString> Tfrontoffice::askText(const QString& title, const QString& text)
+{
+    return dialogRunner ? std::nullopt : Talphapad(text, this).ask(title);
 }
 
 void Tfrontoffice::showTotal(const QString& text)
@@ -696,18 +730,16 @@ void Tfrontoffice::productClick(int n)
 void Tfrontoffice::btsrxClick()
 {
     m_engine->stopLoginTimeout();
-    sale().PadOk = false;
-    sale().PadText.clear();
-    const bool ok = runDialog(Dialog::Keyboard, QStringLiteral("Procura de produtos por descrição"));
+    const std::optional<QString> typed = askText(QStringLiteral("Procura de produtos por descrição"), QString());
     m_engine->RestartLoginTimeout();
-    if (!ok)
+    if (!typed)
         return;
     // One statement does the search: the bar only says the till is busy.
     Taguarde wait(this);
     wait.pb->setRange(0, 0);
     wait.show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const int found = m_pages.SearchProducts(sale().PadText);
+    const int found = m_pages.SearchProducts(*typed);
     if (found > 0)
         ShowProductPage();
     else
@@ -738,7 +770,7 @@ void Tfrontoffice::wirePayments()
 void Tfrontoffice::wireCash()
 {
     m_cashWindows = std::make_unique<CashWindows>(
-        this, [this](const QString& title) { return runDialog(Dialog::Keyboard, title); });
+        this, [this](const QString& title) { return askText(title, QString()); });
     m_cash = std::make_unique<CashTill>(*m_engine, *m_cashWindows);
     const std::pair<const char*, void (CashTill::*)()> buttons[] = {{"btabrir", &CashTill::btabrirClick},
                                                                    {"btfechar", &CashTill::btfecharClick},

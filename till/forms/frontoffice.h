@@ -37,12 +37,23 @@ public:
     ButtonPages& pages() { return m_pages; }
     SalesScreenButtons& buttons() { return *m_buttons; }
 
-    // Tests answer the dialogs and the re-login here instead of opening windows.
-    std::function<bool(Dialog, const QString&)> dialogRunner;
+    // Tests answer the dialogs and the re-login here instead of opening windows: dialogRunner answers the
+    // yes/no questions, and every dialog that asks for a value is then cancelled.
+    std::function<bool()> dialogRunner;
     std::function<void()> signInRunner;
 
     // --- TillHost ---
-    bool runDialog(Dialog dialog, const QString& title = QString()) override;
+    std::optional<ColourSizeChoice> askColourSize(int product) override;
+    std::optional<int> askEdition(const QString& product, int highest) override;
+    std::optional<Money> askPrice(const QString& product, Money current) override;
+    std::optional<int> askEmployee() override;
+    std::optional<Money> askQuantity(const QString& product, Money current) override;
+    std::optional<SecondQuantity> askSecondQuantity(const QString& product, SecondQuantity current) override;
+    std::optional<LineDiscount> askLineDiscount(Money price, Money percent) override;
+    std::optional<Money> askPriceTable(int product, const std::optional<SalePrices>& linePrices) override;
+    bool confirmDelete(const QString& product) override;
+    bool confirm(const QString& question) override;
+    std::optional<QString> askText(const QString& title, const QString& text) override;
     void showTotal(const QString& text) override;
     void showDocumentKind() override;
     void showUnknownProduct() override;

@@ -1,3 +1,3 @@
 #include "till/forms/memopad.h"
 
-Tmemopad::Tmemopad(QWidget* parent) : TouchPad(parent, true) {}
+Tmemopad::Tmemopad(const QString& text, QWidget* parent) : TouchPad(text, parent, true) {}

@@ -7,5 +7,5 @@ class Tmemopad : public TouchPad
 {
     Q_OBJECT
 public:
-    explicit Tmemopad(QWidget* parent = nullptr);
+    explicit Tmemopad(const QString& text = QString(), QWidget* parent = nullptr);
 };

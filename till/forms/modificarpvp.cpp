@@ -1,8 +1,6 @@
 #include "till/forms/modificarpvp.h"
 
-#include "app/globals.h"
 #include "app/settings.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -13,8 +11,8 @@ namespace {
 constexpr int NewPriceWidth = 9;
 }
 
-TmodificarPVP::TmodificarPVP(QWidget* parent)
-    : StepKeypadDialog(settings().PriceDecimals, NewPriceWidth, parent),
+TmodificarPVP::TmodificarPVP(const QString& product, Money current, QWidget* parent)
+    : StepKeypadDialog(settings().PriceDecimals, NewPriceWidth, parent), m_product(product), m_current(current),
       m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), NewPriceWidth)), m_prodname(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Modificação de Preço"));
@@ -37,9 +35,9 @@ TmodificarPVP::TmodificarPVP(QWidget* parent)
 void TmodificarPVP::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_entry.start(sale().SaleTotal);
-        m_prodname->setText(sale().DialogPrompt);
+        m_answer.reset();
+        m_entry.start(m_current);
+        m_prodname->setText(m_product);
         refresh();
     }
     StepKeypadDialog::showEvent(e);
@@ -66,7 +64,6 @@ void TmodificarPVP::extraKey()
 
 void TmodificarPVP::okKey()
 {
-    sale().SaleTotal = m_entry.value();
-    run().DialogOk = true;
+    m_answer = m_entry.value();
     accept();
 }

@@ -3,12 +3,14 @@
 #include "till/forms/touchkeypad.h"
 
 // Price of a sale line or product, typed in steps of its last price decimal.
-// In: SaleTotal, DialogPrompt. Out on OK: SaleTotal.
+// Answers the price on OK.
 class TmodificarPVP : public StepKeypadDialog
 {
     Q_OBJECT
 public:
-    explicit TmodificarPVP(QWidget* parent = nullptr);
+    TmodificarPVP(const QString& product, Money current, QWidget* parent = nullptr);
+
+    std::optional<Money> answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -19,6 +21,9 @@ protected:
 private:
     void refresh() override;
 
+    QString m_product;
+    Money m_current;
+    std::optional<Money> m_answer;
     QLabel* m_lcdpreco;
     QLabel* m_prodname;
 };

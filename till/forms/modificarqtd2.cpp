@@ -1,9 +1,7 @@
 #include "till/forms/modificarqtd2.h"
 
 #include "app/dm.h"
-#include "app/globals.h"
 #include "app/ui.h"
-#include "till/sale.h"
 #include "till/touchpickers.h"
 
 #include <QHBoxLayout>
@@ -16,8 +14,8 @@ namespace {
 constexpr int QuantityWidth = 9;
 }
 
-TmodificarQTD2::TmodificarQTD2(QWidget* parent)
-    : StepKeypadDialog(2, QuantityWidth, parent), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), QuantityWidth)),
+TmodificarQTD2::TmodificarQTD2(const QString& product, SecondQuantity current, QWidget* parent)
+    : StepKeypadDialog(2, QuantityWidth, parent), m_product(product), m_current(current), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), QuantityWidth)),
       m_prodname(new QLabel(this)), m_lista(new QTableWidget(0, 1, this))
 {
     setWindowTitle(QStringLiteral("Modificação de Quantidade"));
@@ -44,9 +42,9 @@ TmodificarQTD2::TmodificarQTD2(QWidget* parent)
 void TmodificarQTD2::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_entry.start(sale().DialogQuantity);
-        m_prodname->setText(sale().DialogPrompt);
+        m_answer.reset();
+        m_entry.start(m_current.quantity);
+        m_prodname->setText(m_product);
         refresh();
         loadUnits();
     }
@@ -69,7 +67,7 @@ void TmodificarQTD2::loadUnits()
         auto* item = new QTableWidgetItem(units[i].descricao);
         item->setData(Qt::UserRole, units[i].codigo);
         m_lista->setItem(i, 0, item);
-        if (units[i].codigo == sale().SecondUnit)
+        if (units[i].codigo == m_current.unit)
             current = i;
     }
     if (!units.isEmpty())
@@ -86,8 +84,6 @@ void TmodificarQTD2::okKey()
 {
     if (m_lista->rowCount() == 0 || m_lista->currentRow() < 0)
         return;
-    sale().SecondUnit = m_lista->item(m_lista->currentRow(), 0)->data(Qt::UserRole).toInt();
-    sale().DialogQuantity = m_entry.value();
-    run().DialogOk = true;
+    m_answer = SecondQuantity{m_entry.value(), m_lista->item(m_lista->currentRow(), 0)->data(Qt::UserRole).toInt()};
     accept();
 }

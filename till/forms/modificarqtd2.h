@@ -1,16 +1,19 @@
 #pragma once
 
 #include "till/forms/touchkeypad.h"
+#include "till/tillhost.h"
 
 class QTableWidget;
 
 // Second quantity of a sale line (always two decimals) and its unit.
-// In: DialogQuantity, SecondUnit, DialogPrompt. Out on OK: DialogQuantity, SecondUnit.
+// Answers both on OK.
 class TmodificarQTD2 : public StepKeypadDialog
 {
     Q_OBJECT
 public:
-    explicit TmodificarQTD2(QWidget* parent = nullptr);
+    TmodificarQTD2(const QString& product, SecondQuantity current, QWidget* parent = nullptr);
+
+    std::optional<SecondQuantity> answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -20,6 +23,9 @@ private:
     void refresh() override;
     void loadUnits();
 
+    QString m_product;
+    SecondQuantity m_current;
+    std::optional<SecondQuantity> m_answer;
     QLabel* m_lcdpreco;
     QLabel* m_prodname;
     QTableWidget* m_lista;

@@ -1,14 +1,12 @@
 #include "till/forms/modificarqtd3.h"
 
-#include "app/globals.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TmodificarQTD3::TmodificarQTD3(QWidget* parent)
-    : KeypadDialog(parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), QuantityEntry::Limit)),
+TmodificarQTD3::TmodificarQTD3(const QString& product, Money current, QWidget* parent)
+    : KeypadDialog(parent), m_product(product), m_current(current), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), QuantityEntry::Limit)),
       m_prodname(new QLabel(this)), m_error(this, QStringLiteral("Incorrecto: produto com quantidade 0 (zero)"))
 {
     setWindowTitle(QStringLiteral("Modificação de Quantidade"));
@@ -32,9 +30,9 @@ TmodificarQTD3::TmodificarQTD3(QWidget* parent)
 void TmodificarQTD3::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_entry.start(sale().DialogQuantity);
-        m_prodname->setText(sale().DialogPrompt);
+        m_answer.reset();
+        m_entry.start(m_current);
+        m_prodname->setText(m_product);
         refresh();
     }
     KeypadDialog::showEvent(e);
@@ -84,7 +82,6 @@ void TmodificarQTD3::okKey()
         m_error.show();
         return;
     }
-    sale().DialogQuantity = value;
-    run().DialogOk = true;
+    m_answer = value;
     accept();
 }

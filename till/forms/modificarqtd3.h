@@ -4,12 +4,14 @@
 #include "till/touchentry.h"
 
 // First quantity of a sale line, typed as a decimal number; 0 is refused.
-// In: DialogQuantity, DialogPrompt. Out on OK: DialogQuantity.
+// Answers the new quantity on OK.
 class TmodificarQTD3 : public KeypadDialog
 {
     Q_OBJECT
 public:
-    explicit TmodificarQTD3(QWidget* parent = nullptr);
+    TmodificarQTD3(const QString& product, Money current, QWidget* parent = nullptr);
+
+    std::optional<Money> answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -23,6 +25,9 @@ protected:
 private:
     void refresh();
 
+    QString m_product;
+    Money m_current;
+    std::optional<Money> m_answer;
     QuantityEntry m_entry;
     QLabel* m_lcdqtd;
     QLabel* m_prodname;

@@ -1,17 +1,16 @@
 #include "till/forms/mudaprecos.h"
 
 #include "app/dm.h"
-#include "app/globals.h"
 #include "app/settings.h"
 #include "app/ui.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 #include "till/touchpickers.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-Tmudaprecos::Tmudaprecos(QWidget* parent) : QDialog(parent)
+Tmudaprecos::Tmudaprecos(int product, const std::optional<SalePrices>& linePrices, QWidget* parent)
+    : QDialog(parent)
 {
     setModal(true);
     Touch::styleDialog(this);
@@ -24,8 +23,7 @@ Tmudaprecos::Tmudaprecos(QWidget* parent) : QDialog(parent)
         m_preco[i] = Touch::key(this, QStringLiteral("preco%1").arg(i + 1), QStringLiteral("..."), 320, 70);
         main->addWidget(m_preco[i]);
         connect(m_preco[i], &QPushButton::clicked, this, [this, i] {
-            sale().PriceTablePrice = m_preco[i]->property("price").value<Money>();
-            run().DialogOk = true;
+            m_answer = m_preco[i]->property("price").value<Money>();
             accept();
         });
     }
@@ -36,12 +34,11 @@ Tmudaprecos::Tmudaprecos(QWidget* parent) : QDialog(parent)
 
     const int decimals = settings().PriceDecimals;
     std::array<std::optional<Money>, 3> prices;
-    const auto& s = sale();
-    if (s.PriceTableColourSize) {
-        prices = {s.LinePrice1, s.LinePrice2, s.LinePrice3};
+    if (linePrices) {
+        prices = {(*linePrices)[0], (*linePrices)[1], (*linePrices)[2]};
     } else {
         try {
-            prices = TouchPickers::ProductPrices(Db(Tdm::MainConnection), s.PriceTableProduct);
+            prices = TouchPickers::ProductPrices(Db(Tdm::MainConnection), product);
         } catch (const DbError& err) {
             Ui::error(err.message());
             m_failed = true;
@@ -57,7 +54,6 @@ Tmudaprecos::Tmudaprecos(QWidget* parent) : QDialog(parent)
         m_preco[i]->setText(shown.toPlain(decimals));
         m_preco[i]->setProperty("price", QVariant::fromValue(shown));
     }
-    run().DialogOk = false;
 }
 
 void Tmudaprecos::showEvent(QShowEvent* e)

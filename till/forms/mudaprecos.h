@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/tillhost.h"
+
 #include <QDialog>
 
 #include <array>
@@ -7,12 +9,14 @@
 class QPushButton;
 
 // One of the three sale prices of a product, or of a colour-and-size line, chosen by touch.
-// In: PriceTableProduct, PriceTableColourSize, LinePrice1..3. Out on a price: PriceTablePrice.
+// A line that carries its own prices offers those; answers the price touched.
 class Tmudaprecos : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tmudaprecos(QWidget* parent = nullptr);
+    Tmudaprecos(int product, const std::optional<SalePrices>& linePrices, QWidget* parent = nullptr);
+
+    std::optional<Money> answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -20,4 +24,5 @@ protected:
 private:
     std::array<QPushButton*, 3> m_preco{};
     bool m_failed = false;
+    std::optional<Money> m_answer;
 };

@@ -4,6 +4,7 @@
 #include "till/forms/dadoscliente.h"
 #include "till/forms/srxclitouch.h"
 #include "till/forms/cleanconfirm.h"
+#include "till/forms/modalanswer.h"
 #include "till/forms/pagcheque.h"
 #include "till/forms/pagci.h"
 #include "till/forms/pagcredito.h"
@@ -15,6 +16,7 @@
 #include "till/forms/percentagemnc.h"
 #include "till/forms/selviat.h"
 #include "till/forms/valornc.h"
+#include "till/sale.h"
 
 #include <memory>
 
@@ -62,8 +64,7 @@ bool PaymentWindows::runDialog(Dialog dialog)
         d = std::make_unique<TpercentagemNC>(m_parent);
         break;
     case Dialog::Confirm:
-        d = std::make_unique<Tcleanconfirm>(m_parent);
-        break;
+        return askModal<Tcleanconfirm>(m_parent, sale().DialogPrompt);
     }
     run().DialogOk = false;
     d->exec();

@@ -1,8 +1,6 @@
 #include "till/forms/saidacaixa.h"
 
-#include "app/globals.h"
 #include "app/ui.h"
-#include "till/sale.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -62,17 +60,17 @@ Tsaidacaixa::Tsaidacaixa(QWidget* parent)
     refresh();
 }
 
-bool Tsaidacaixa::ask(QWidget* parent)
+std::optional<CashMovement> Tsaidacaixa::ask(QWidget* parent)
 {
     Tsaidacaixa d(parent);
     d.exec();
-    return run().DialogOk;
+    return d.answer();
 }
 
 void Tsaidacaixa::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
+        m_answer.reset();
         m_entry.startAtZero();
         refresh();
     }
@@ -83,7 +81,7 @@ void Tsaidacaixa::setDirection(bool in)
 {
     m_imgent->setVisible(in);
     m_imgsai->setVisible(!in);
-    sale().CashMovementIn = in;
+    m_in = in;
 }
 
 void Tsaidacaixa::refresh()
@@ -104,7 +102,6 @@ void Tsaidacaixa::okKey()
         Ui::warning(QStringLiteral("Por favor introduza o valor do movimento de caixa!"));
         return;
     }
-    sale().CashAmount = m_entry.value();
-    run().DialogOk = true;
+    m_answer = CashMovement{m_in, m_entry.value(), QString()};
     accept();
 }

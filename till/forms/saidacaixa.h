@@ -1,17 +1,21 @@
 #pragma once
 
+#include "till/cashsession.h"
 #include "till/forms/touchkeypad.h"
 
+#include <optional>
+
 // Amount and direction of cash put into or taken out of the drawer. Starts every time as money out.
-// Out on OK: CashAmount (never 0), CashMovementIn and DialogOk.
+// Answers the direction and the amount (never 0) on OK.
 class Tsaidacaixa : public StepKeypadDialog
 {
     Q_OBJECT
 public:
     explicit Tsaidacaixa(QWidget* parent = nullptr);
 
-    // Shows the dialog modally; true when a movement was given.
-    static bool ask(QWidget* parent);
+    std::optional<CashMovement> answer() const { return m_answer; }
+    // Shows the dialog modally; the movement given, without its description.
+    static std::optional<CashMovement> ask(QWidget* parent);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -25,4 +29,6 @@ private:
     QLabel* m_lcdpreco;
     QLabel* m_imgent;
     QLabel* m_imgsai;
+    bool m_in = false;
+    std::optional<CashMovement> m_answer;
 };

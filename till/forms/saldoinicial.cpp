@@ -1,7 +1,5 @@
 #include "till/forms/saldoinicial.h"
 
-#include "app/globals.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -31,17 +29,17 @@ Tsaldoinicial::Tsaldoinicial(QWidget* parent)
     refresh();
 }
 
-bool Tsaldoinicial::ask(QWidget* parent)
+std::optional<Money> Tsaldoinicial::ask(QWidget* parent)
 {
     Tsaldoinicial d(parent);
     d.exec();
-    return run().DialogOk;
+    return d.answer();
 }
 
 void Tsaldoinicial::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
+        m_answer.reset();
         m_entry.startAtZero();
         refresh();
     }
@@ -55,7 +53,6 @@ void Tsaldoinicial::refresh()
 
 void Tsaldoinicial::okKey()
 {
-    sale().CashAmount = m_entry.value();
-    run().DialogOk = true;
+    m_answer = m_entry.value();
     accept();
 }

@@ -50,9 +50,8 @@ SalesScreenButtons::SalesScreenButtons(Tfrontoffice& screen) : QObject(&screen),
 {
     TillEngine& till = screen.engine();
     m_settlement = std::make_unique<TillSettlement>(till, *this);
-    m_suspension = std::make_unique<TillSuspension>(
-        till, screen, [this] { return m_screen.runDialog(TillHost::Dialog::Confirm); },
-        [this] { return runModal<Tvdsusp>(&m_screen); });
+    m_suspension =
+        std::make_unique<TillSuspension>(till, screen, [this] { return runModal<Tvdsusp>(&m_screen); });
     m_total = std::make_unique<TillTotalChange>(till, screen, [this] { return runModal<Tprecoform>(&m_screen); });
     placeButtons();
 }

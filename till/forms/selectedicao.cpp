@@ -1,7 +1,5 @@
 #include "till/forms/selectedicao.h"
 
-#include "app/globals.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -11,8 +9,8 @@ namespace {
 constexpr int EditionWidth = 5;
 }
 
-TselectEdicao::TselectEdicao(QWidget* parent)
-    : StepKeypadDialog(0, EditionWidth, parent), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), EditionWidth)),
+TselectEdicao::TselectEdicao(const QString& product, int highest, QWidget* parent)
+    : StepKeypadDialog(0, EditionWidth, parent), m_product(product), m_highest(highest), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), EditionWidth)),
       m_prodname(new QLabel(this)), m_error(this, QStringLiteral("Incorrecto: número de edição inválido"))
 {
     setWindowTitle(QStringLiteral("Produto com número de edição"));
@@ -34,9 +32,9 @@ TselectEdicao::TselectEdicao(QWidget* parent)
 void TselectEdicao::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_entry.start(sale().DialogQuantity, true);
-        m_prodname->setText(sale().DialogPrompt);
+        m_answer.reset();
+        m_entry.start(Money::fromUnits(m_highest), true);
+        m_prodname->setText(m_product);
         refresh();
     }
     StepKeypadDialog::showEvent(e);
@@ -54,7 +52,6 @@ void TselectEdicao::okKey()
         m_error.show();
         return;
     }
-    sale().ChosenEdition = int(edition);
-    run().DialogOk = true;
+    m_answer = int(edition);
     accept();
 }

@@ -91,15 +91,12 @@ void Tselviat::showPlate(const QString& plate)
 
 void Tselviat::insertClick()
 {
-    auto& s = sale();
-    s.PadText.clear();
-    s.PadOk = false;
-    Talphapad pad(this);
-    s.AlphapadUpperCase = true;
-    pad.exec();
-    if (!s.PadOk)
+    Talphapad pad(QString(), this);
+    pad.setUpperCase(true);
+    const std::optional<QString> answer = pad.ask();
+    if (!answer)
         return;
-    const QString typed = s.PadText.toUpper();
+    const QString typed = answer->toUpper();
     if (IsPlateFormat(typed))
         showPlate(typed);
     else

@@ -39,13 +39,10 @@ Tsrxclitouch::Tsrxclitouch(QWidget* parent) : QDialog(parent), m_lista(new QTabl
     Touch::styleDialog(this);
     setWindowTitle(QStringLiteral("Lista de Clientes"));
     m_keyboard = [this](QString& text) {
-        sale().PadText.clear();
-        sale().PadOk = false;
-        Talphapad pad(this);
-        pad.setWindowTitle(QStringLiteral("Introduza os dados do cliente"));
-        pad.exec();
-        text = sale().PadText;
-        return sale().PadOk;
+        const std::optional<QString> typed =
+            Talphapad(QString(), this).ask(QStringLiteral("Introduza os dados do cliente"));
+        text = typed.value_or(QString());
+        return typed.has_value();
     };
 
     m_lista->setObjectName(QStringLiteral("lista"));

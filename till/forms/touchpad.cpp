@@ -1,7 +1,6 @@
 #include "till/forms/touchpad.h"
 
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 #include "till/touchentry.h"
 
 #include <QKeyEvent>
@@ -18,7 +17,8 @@ constexpr int KeyH = 52;
 
 } // namespace
 
-TouchPad::TouchPad(QWidget* parent, bool memo) : QDialog(parent), m_visor(new QLabel(this)), m_memo(memo)
+TouchPad::TouchPad(const QString& text, QWidget* parent, bool memo)
+    : QDialog(parent), m_visor(new QLabel(this)), m_memo(memo), m_start(text)
 {
     setModal(true);
     Touch::styleDialog(this);
@@ -131,8 +131,8 @@ void TouchPad::ShowKeyLayer(int layer)
 void TouchPad::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        m_text = sale().PadText;
-        sale().PadOk = false;
+        m_text = m_start;
+        m_answer.reset();
         refresh();
     }
     QDialog::showEvent(e);
@@ -160,9 +160,16 @@ void TouchPad::backSpace()
 
 void TouchPad::ok()
 {
-    sale().PadOk = true;
-    sale().PadText = m_text;
+    m_answer = m_text;
     accept();
+}
+
+std::optional<QString> TouchPad::ask(const QString& title)
+{
+    if (!title.isEmpty())
+        setWindowTitle(title);
+    exec();
+    return m_answer;
 }
 
 void TouchPad::keyPressEvent(QKeyEvent* e)

@@ -3,12 +3,14 @@
 #include <QDialog>
 #include <QMap>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
 // The on-screen keyboard shared by the one-line and the memo pad: 59 character keys in five rows
 // (A1..A11, B1..E12) over five key layers, back space, space, "OK" and "Cancelar".
-// In: PadText. Out on "OK": PadText, PadOk.
+// Starts from a given text and answers the text on "OK".
 class TouchPad : public QDialog
 {
     Q_OBJECT
@@ -16,9 +18,12 @@ public:
     // Shows key layer 1..5 (small letters, capitals, accented capitals, accented small letters, symbols).
     void ShowKeyLayer(int layer);
     QString text() const { return m_text; }
+    std::optional<QString> answer() const { return m_answer; }
+    // Shows the pad modally, under the title when one is given; the text on "OK".
+    std::optional<QString> ask(const QString& title = QString());
 
 protected:
-    TouchPad(QWidget* parent, bool memo);
+    TouchPad(const QString& text, QWidget* parent, bool memo);
 
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -35,6 +40,8 @@ private:
     void refresh();
 
     bool m_memo;
+    QString m_start;
     QString m_text;
+    std::optional<QString> m_answer;
     QMap<QString, QPushButton*> m_keys;
 };

@@ -32,44 +32,39 @@ QString led(QWidget* dialog)
 
 TEST(CashDialogs, OpeningFloatTypedInCentsAndZeroAccepted)
 {
-    sale().CashAmount = Money::fromUnits(99);
     Tsaldoinicial d;
     d.show();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Saldo Inicial da Caixa"));
     EXPECT_EQ(led(&d), QStringLiteral("     0.00"));
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(d.answer());
     click(&d, "btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().CashAmount, Money());
+    EXPECT_EQ(d.answer(), Money());
     EXPECT_FALSE(d.isVisible());
 
     Tsaldoinicial k;
     k.show();
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(k.answer());
     QTest::keyClicks(&k, QStringLiteral("12x5"));
     EXPECT_EQ(led(&k), QStringLiteral("     1.25"));
     QTest::keyClick(&k, Qt::Key_Backspace);
     EXPECT_EQ(led(&k), QStringLiteral("     0.12"));
     QTest::keyClick(&k, Qt::Key_Return);
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().CashAmount, *Money::parse(u"0.12"));
+    EXPECT_EQ(k.answer(), *Money::parse(u"0.12"));
 
     Tsaldoinicial c;
     c.show();
     QTest::keyClicks(&c, QStringLiteral("5"));
     QTest::keyClick(&c, Qt::Key_Escape);
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(c.answer());
     EXPECT_FALSE(c.isVisible());
 }
 
 TEST(CashDialogs, MovementNeedsAnAmountAndStartsAsMoneyOut)
 {
     ScriptedUi ui;
-    sale().CashMovementIn = true;
     Tsaidacaixa d;
     d.show();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Movimentos de Caixa"));
-    EXPECT_FALSE(sale().CashMovementIn);
     EXPECT_TRUE(child<QLabel>(&d, "imgsai")->isVisible());
     EXPECT_FALSE(child<QLabel>(&d, "imgent")->isVisible());
 
@@ -77,7 +72,7 @@ TEST(CashDialogs, MovementNeedsAnAmountAndStartsAsMoneyOut)
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Por favor introduza o valor do movimento de caixa!")});
     EXPECT_EQ(ui.shown().first().icon, Ui::Icon::Warning);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(d.answer());
 
     click(&d, "btent");
     EXPECT_TRUE(child<QLabel>(&d, "imgent")->isVisible());
@@ -86,9 +81,9 @@ TEST(CashDialogs, MovementNeedsAnAmountAndStartsAsMoneyOut)
         click(&d, b);
     EXPECT_EQ(led(&d), QStringLiteral("    15.50"));
     click(&d, "btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_TRUE(sale().CashMovementIn);
-    EXPECT_EQ(sale().CashAmount, *Money::parse(u"15.5"));
+    ASSERT_TRUE(d.answer());
+    EXPECT_TRUE(d.answer()->in);
+    EXPECT_EQ(d.answer()->amount, *Money::parse(u"15.5"));
 
     // ",00" gives whole euros; "Saída" after "Entrada" is money out again.
     Tsaidacaixa e;
@@ -99,8 +94,9 @@ TEST(CashDialogs, MovementNeedsAnAmountAndStartsAsMoneyOut)
         click(&e, b);
     EXPECT_EQ(led(&e), QStringLiteral("    12.00"));
     click(&e, "btok");
-    EXPECT_FALSE(sale().CashMovementIn);
-    EXPECT_EQ(sale().CashAmount, Money::fromUnits(12));
+    ASSERT_TRUE(e.answer());
+    EXPECT_FALSE(e.answer()->in);
+    EXPECT_EQ(e.answer()->amount, Money::fromUnits(12));
 }
 
 TEST(CashDialogs, ManagementChoice)
@@ -108,15 +104,15 @@ TEST(CashDialogs, ManagementChoice)
     struct Case
     {
         const char* button;
-        int choice;
+        CashHost::Choice choice;
     };
-    for (const Case c : {Case{"btcons", 1}, Case{"btfech", 2}, Case{"btcancel", 0}}) {
-        sale().CashManagementChoice = 7;
+    for (const Case c : {Case{"btcons", CashHost::Choice::Query}, Case{"btfech", CashHost::Choice::Close},
+                         Case{"btcancel", CashHost::Choice::Cancel}}) {
         Tconsultacaixa d;
         d.show();
-        EXPECT_EQ(sale().CashManagementChoice, 0);
+        EXPECT_EQ(d.answer(), CashHost::Choice::Cancel);
         click(&d, c.button);
-        EXPECT_EQ(sale().CashManagementChoice, c.choice) << c.button;
+        EXPECT_EQ(d.answer(), c.choice) << c.button;
         EXPECT_FALSE(d.isVisible());
     }
 
@@ -126,7 +122,7 @@ TEST(CashDialogs, ManagementChoice)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Gestão de Caixa"));
     EXPECT_FALSE(child<QPushButton>(&d, "btcons")->isEnabled());
     d.close();
-    EXPECT_EQ(sale().CashManagementChoice, 0);
+    EXPECT_EQ(d.answer(), CashHost::Choice::Cancel);
 }
 
 } // namespace

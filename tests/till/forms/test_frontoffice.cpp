@@ -198,7 +198,7 @@ TEST_F(TillWindows, EveryButtonSurvivesALostDatabase)
     db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Padaria'), (2, 'Lacticínios')"));
     db().exec(QStringLiteral("UPDATE produtos SET familia = 1"));
     Tfrontoffice screen;
-    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return false; };
+    screen.dialogRunner = [] { return false; };
     screen.signInRunner = [] { op().CurrentOperatorId = 3; };
     screen.show();
     QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
@@ -243,7 +243,7 @@ TEST_F(TillWindows, EveryButtonSurvivesALostDatabase)
     EXPECT_TRUE(screen.isVisible());
     // Back again, the sale is where it was.
     EXPECT_EQ(lines().size(), 1);
-    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
+    screen.dialogRunner = [] { return true; };
     screen.close();
 }
 

@@ -76,7 +76,7 @@ TEST_F(TillButtons, InvoiceSelectionDialogMovesInvoicesAndShowsWhatTheyOwe)
 TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
 {
     Tfrontoffice screen;
-    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
+    screen.dialogRunner = [] { return true; };
     screen.show();
     QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
     QTest::keyClick(&screen, Qt::Key_Return);
@@ -115,7 +115,7 @@ TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
 TEST_F(TillButtons, ParkAndRecoverThroughTheScreen)
 {
     Tfrontoffice screen;
-    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
+    screen.dialogRunner = [] { return true; };
     screen.show();
     QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
     QTest::keyClick(&screen, Qt::Key_Return);
@@ -163,7 +163,7 @@ TEST_F(TillButtons, TheDocumentListsOpenFromTheSalesScreen)
     });
 
     Tfrontoffice screen;
-    screen.dialogRunner = [](TillHost::Dialog, const QString&) { return true; };
+    screen.dialogRunner = [] { return true; };
     screen.show();
     ASSERT_TRUE(child<QPushButton>(&screen, "btconvert")->isEnabled());
     if (const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS"); !shots.isEmpty()) {

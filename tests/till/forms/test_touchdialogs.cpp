@@ -29,9 +29,7 @@ protected:
 
 TEST_F(TouchDialogs, FirstQuantityTypedAndRefusedAtZero)
 {
-    sale().DialogQuantity = money("2");
-    sale().DialogPrompt = QStringLiteral("Queijo Flamengo");
-    TmodificarQTD3 dlg;
+    TmodificarQTD3 dlg(QStringLiteral("Queijo Flamengo"), money("2"));
     dlg.show();
     EXPECT_EQ(text(&dlg, "lcdqtd"), "        2");
     EXPECT_EQ(text(&dlg, "prodname"), "Queijo Flamengo");
@@ -42,8 +40,7 @@ TEST_F(TouchDialogs, FirstQuantityTypedAndRefusedAtZero)
     auto* lberr = child<QLabel>(&dlg, "lberr");
     EXPECT_TRUE(lberr->isVisible());
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_FALSE(run().DialogOk);
-    EXPECT_EQ(sale().DialogQuantity, money("2"));
+    EXPECT_FALSE(dlg.answer());
     EXPECT_TRUE(QTest::qWaitFor([&] { return lberr->isHidden(); }, 3000));
 
     // The physical keys: digits, ".", Backspace, Enter.
@@ -51,26 +48,22 @@ TEST_F(TouchDialogs, FirstQuantityTypedAndRefusedAtZero)
     QTest::keyClick(&dlg, Qt::Key_Backspace);
     QTest::keyClick(&dlg, Qt::Key_Return);
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().DialogQuantity, money("2.5"));
+    EXPECT_EQ(dlg.answer(), money("2.5"));
 }
 
 TEST_F(TouchDialogs, CancelLeavesTheHandOverAlone)
 {
-    sale().DialogQuantity = money("3");
-    sale().SaleTotal = money("4.5");
-    sale().DialogPercent = money("10");
     sale().DialogNumber = 7;
     sale().NewTotal = money("0");
 
-    TmodificarQTD3 q;
+    TmodificarQTD3 q(QString(), money("3"));
     q.show();
     QTest::keyClicks(&q, "12");
     QTest::keyClick(&q, Qt::Key_Escape);
-    TmodificarPVP p;
+    TmodificarPVP p(QString(), money("4.5"));
     p.show();
     clicks(&p, "bt9 btcancel");
-    Tdescontolinha d;
+    Tdescontolinha d(money("4.5"), money("10"));
     d.show();
     clicks(&d, "bt5 btcancel");
     TinsertTK t;
@@ -79,17 +72,14 @@ TEST_F(TouchDialogs, CancelLeavesTheHandOverAlone)
 
     EXPECT_FALSE(q.isVisible() || p.isVisible() || d.isVisible() || t.isVisible());
     EXPECT_FALSE(run().DialogOk);
-    EXPECT_EQ(sale().DialogQuantity, money("3"));
-    EXPECT_EQ(sale().SaleTotal, money("4.5"));
-    EXPECT_EQ(sale().DialogPercent, money("10"));
+    EXPECT_FALSE(q.answer() || p.answer() || d.answer());
     EXPECT_EQ(sale().DialogNumber, 7);
 }
 
 TEST_F(TouchDialogs, PriceWithThreeDecimals)
 {
     settings().PriceDecimals = 3;
-    sale().SaleTotal = money("1.5");
-    TmodificarPVP dlg;
+    TmodificarPVP dlg(QString(), money("1.5"));
     dlg.show();
     EXPECT_EQ(text(&dlg, "lcdpreco"), "    1.500");
     clicks(&dlg, "bt4 bt5 bt6 bt7");
@@ -100,15 +90,12 @@ TEST_F(TouchDialogs, PriceWithThreeDecimals)
     QTest::mouseClick(&dlg, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(text(&dlg, "lcdpreco"), "   45.670");
     click(&dlg, "btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().SaleTotal, money("45.67"));
+    EXPECT_EQ(dlg.answer(), money("45.67"));
 }
 
 TEST_F(TouchDialogs, LineDiscountUpToAHundredPercent)
 {
-    sale().SaleTotal = money("10");
-    sale().DialogPercent = money("5.5");
-    Tdescontolinha dlg;
+    Tdescontolinha dlg(money("10"), money("5.5"));
     dlg.show();
     EXPECT_EQ(text(&dlg, "lcdinicial"), "    10.00");
     EXPECT_EQ(text(&dlg, "lcddesconto"), "   5.5");
@@ -120,24 +107,22 @@ TEST_F(TouchDialogs, LineDiscountUpToAHundredPercent)
     clicks(&dlg, "btc bt1 bt0 bt0 bt0 bt1 btok");
     EXPECT_TRUE(m_ui.saw("Não é possível fazer descontos superiores a 100%"));
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(dlg.answer());
 
     clicks(&dlg, "btc bt1 bt0 bt0 bt0 bt0 btok"); // 100.00 %
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().DialogPercent, money("100"));
-    EXPECT_EQ(sale().SaleTotal, Money());
+    ASSERT_TRUE(dlg.answer());
+    EXPECT_EQ(dlg.answer()->percent, money("100"));
+    EXPECT_EQ(dlg.answer()->price, Money());
 }
 
 TEST_F(TouchDialogs, LineDiscountOkWithoutTypingKeepsThePercentage)
 {
-    sale().SaleTotal = money("3.99");
-    sale().DialogPercent = money("12.5");
-    Tdescontolinha dlg;
+    Tdescontolinha dlg(money("3.99"), money("12.5"));
     dlg.show();
     click(&dlg, "btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().DialogPercent, money("12.5"));
-    EXPECT_EQ(sale().SaleTotal, money("3.49")); // 3.49125 as shown
+    ASSERT_TRUE(dlg.answer());
+    EXPECT_EQ(dlg.answer()->percent, money("12.5"));
+    EXPECT_EQ(dlg.answer()->price, money("3.49")); // 3.49125 as shown
 }
 
 TEST_F(TouchDialogs, TicketNumberStartsAtZero)
@@ -164,25 +149,22 @@ TEST_F(TouchDialogs, TicketNumberStartsAtZero)
 
 TEST_F(TouchDialogs, EditionOfferedAndZeroRefused)
 {
-    sale().DialogQuantity = money("0");
-    TselectEdicao none;
+    TselectEdicao none(QString(), 0);
     none.show();
     click(&none, "btok");
     EXPECT_TRUE(child<QLabel>(&none, "lberr")->isVisible());
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(none.answer());
     clicks(&none, "bt1 bt2 bt3 bt4 bt5 bt6");
     EXPECT_EQ(text(&none, "lcdqtd"), "12345");
     click(&none, "btok");
-    EXPECT_EQ(sale().ChosenEdition, 12345);
+    EXPECT_EQ(none.answer(), 12345);
 
-    sale().DialogQuantity = money("12");
-    TselectEdicao highest;
+    TselectEdicao highest(QString(), 12);
     highest.show();
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(highest.answer());
     EXPECT_EQ(text(&highest, "lcdqtd"), "   12");
     click(&highest, "btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().ChosenEdition, 12);
+    EXPECT_EQ(highest.answer(), 12);
 }
 
 // A pseudo-terminal stands in for the customer display on COM7.
@@ -257,11 +239,10 @@ TEST_F(TotalChange, PercentageAboveAHundredRefused)
 
 TEST_F(TouchDialogs, TouchKeyboardTypesOnItsLayers)
 {
-    sale().PadText = QStringLiteral("Rua");
-    Talphapad pad;
+    Talphapad pad(QStringLiteral("Rua"));
     pad.setWindowTitle(QStringLiteral("Introduza a observação"));
     pad.show();
-    EXPECT_FALSE(sale().PadOk);
+    EXPECT_FALSE(pad.answer());
     EXPECT_EQ(text(&pad, "visor"), "Rua");
     clicks(&pad, "BSPACE bsymcap B1 bnorm C1 D1"); // Á, then a z
     EXPECT_EQ(text(&pad, "visor"), "Rua Áaz");
@@ -269,14 +250,13 @@ TEST_F(TouchDialogs, TouchKeyboardTypesOnItsLayers)
     clicks(&pad, "B6 BackSP");  // "&", then taken back
     EXPECT_EQ(text(&pad, "visor"), "Rua Áaz");
     click(&pad, "bok");
-    EXPECT_TRUE(sale().PadOk);
-    EXPECT_EQ(sale().PadText, "Rua Áaz");
+    EXPECT_EQ(pad.answer(), "Rua Áaz");
 }
 
 TEST_F(TouchDialogs, TouchKeyboardPhysicalKeys)
 {
     Talphapad pad;
-    sale().AlphapadUpperCase = true;
+    pad.setUpperCase(true);
     pad.show();
     QTest::keyClicks(&pad, "ab-");
     QKeyEvent cedilla(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("ç"));
@@ -284,16 +264,14 @@ TEST_F(TouchDialogs, TouchKeyboardPhysicalKeys)
     click(&pad, "C1"); // the on-screen keys stay as they are
     EXPECT_EQ(text(&pad, "visor"), "AB-ça");
     QTest::keyClick(&pad, Qt::Key_Escape);
-    EXPECT_FALSE(sale().PadOk);
-    EXPECT_EQ(sale().PadText, QString());
+    EXPECT_FALSE(pad.answer());
 
     Talphapad plain; // every pad starts without upper case
-    EXPECT_FALSE(sale().AlphapadUpperCase);
+    EXPECT_FALSE(plain.upperCase());
     plain.show();
     QTest::keyClick(&plain, Qt::Key_Backspace); // on an empty text
     QTest::keyClick(&plain, Qt::Key_Return);
-    EXPECT_TRUE(sale().PadOk);
-    EXPECT_EQ(sale().PadText, QString());
+    EXPECT_EQ(plain.answer(), QString());
 }
 
 TEST_F(TouchDialogs, MemoPadEnterKeyAddsALineBreak)
@@ -305,32 +283,29 @@ TEST_F(TouchDialogs, MemoPadEnterKeyAddsALineBreak)
     clicks(&pad, "BackSP BackSP BackSP A3");
     EXPECT_EQ(pad.text(), "13");
     QTest::keyClick(&pad, Qt::Key_Enter); // a physical Enter accepts
-    EXPECT_TRUE(sale().PadOk);
-    EXPECT_EQ(sale().PadText, "13");
+    EXPECT_EQ(pad.answer(), "13");
 }
 
 TEST_F(TouchDialogs, Confirmations)
 {
-    sale().DialogPrompt = QStringLiteral("Tem a certeza que deseja sair?");
-    Tcleanconfirm clean;
+    Tcleanconfirm clean(QStringLiteral("Tem a certeza que deseja sair?"));
     clean.show();
     EXPECT_EQ(text(&clean, "texto"), "Tem a certeza que deseja sair?");
     QTest::keyClick(&clean, Qt::Key_Escape);
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(clean.answer());
     clean.show();
     QTest::keyClick(&clean, Qt::Key_Return);
-    EXPECT_TRUE(run().DialogOk);
+    EXPECT_TRUE(clean.answer());
 
-    sale().DialogPrompt = QStringLiteral("Bica");
-    Tdeleteconfirm del;
+    Tdeleteconfirm del(QStringLiteral("Bica"));
     del.show();
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(del.answer());
     EXPECT_EQ(text(&del, "nomeprod"), "Bica");
     click(&del, "btcancel");
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(del.answer());
     del.show();
     click(&del, "btok");
-    EXPECT_TRUE(run().DialogOk);
+    EXPECT_TRUE(del.answer());
 }
 
 } // namespace

@@ -41,44 +41,42 @@ protected:
 TEST_F(TouchPickerForms, SecondQuantityAndUnit)
 {
     db().exec("INSERT INTO unidades (codigo, descricao) VALUES (1, 'Unidade'), (2, 'Caixa'), (3, 'Kg')");
-    sale().DialogQuantity = money("1.5");
-    sale().SecondUnit = 3;
-    TmodificarQTD2 dlg;
+    TmodificarQTD2 dlg(QString(), {money("1.5"), 3});
     dlg.show();
     auto* lista = child<QTableWidget>(&dlg, "lista");
     EXPECT_EQ(lista->currentRow(), 1); // Caixa, Kg, Unidade
     EXPECT_EQ(text(&dlg, "lcdpreco"), "     1.50");
     click(&dlg, "btok"); // unchanged
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().DialogQuantity, money("1.5"));
-    EXPECT_EQ(sale().SecondUnit, 3);
+    ASSERT_TRUE(dlg.answer());
+    EXPECT_EQ(dlg.answer()->quantity, money("1.5"));
+    EXPECT_EQ(dlg.answer()->unit, 3);
 
-    TmodificarQTD2 again;
+    TmodificarQTD2 again(QString(), dlg.answer().value_or(SecondQuantity{}));
     again.show();
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(again.answer());
     QTest::keyClicks(child<QTableWidget>(&again, "lista"), "456"); // the dialog sees the list's keys first
     EXPECT_EQ(text(&again, "lcdpreco"), "     4.56");
     clicks(&again, "btlistdown btlistdown bt00");
     EXPECT_EQ(text(&again, "lcdpreco"), "     0.45");
     click(&again, "btok");
-    EXPECT_EQ(sale().SecondUnit, 1); // last row: moving down stopped there
-    EXPECT_EQ(sale().DialogQuantity, money("0.45"));
+    ASSERT_TRUE(again.answer());
+    EXPECT_EQ(again.answer()->unit, 1); // last row: moving down stopped there
+    EXPECT_EQ(again.answer()->quantity, money("0.45"));
 }
 
 TEST_F(TouchPickerForms, SecondQuantityWithoutUnitsOnlyCancels)
 {
-    TmodificarQTD2 dlg;
+    TmodificarQTD2 dlg(QString(), {});
     dlg.show();
     click(&dlg, "btok");
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(dlg.answer());
 }
 
 TEST_F(TouchPickerForms, ColourPagesAndChoice)
 {
     colourSizeProduct(10, 9, 11);
-    sale().ColourSizeProduct = 10;
-    Tctfo dlg;
+    Tctfo dlg(10);
     dlg.show();
     EXPECT_FALSE(child<QPushButton>(&dlg, "btcorup")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(&dlg, "btcordown")->isEnabled());
@@ -104,54 +102,47 @@ TEST_F(TouchPickerForms, ColourPagesAndChoice)
     click(&dlg, "cor1");
     clicks(&dlg, "bttamup btok");
     EXPECT_TRUE(m_ui.saw("Falta seleccionar o tamanho!"));
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(dlg.answer());
 
     clicks(&dlg, "bttamdown tam3 btok"); // size 11
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().ChosenColour, 9);
-    EXPECT_EQ(sale().ChosenSize, 11);
-    EXPECT_EQ(sale().LinePrice1, money("21"));
-    EXPECT_EQ(sale().LinePrice3, money("41"));
+    ASSERT_TRUE(dlg.answer());
+    EXPECT_EQ(dlg.answer()->colour, 9);
+    EXPECT_EQ(dlg.answer()->size, 11);
+    EXPECT_EQ(dlg.answer()->prices[0], money("21"));
+    EXPECT_EQ(dlg.answer()->prices[2], money("41"));
 }
 
 TEST_F(TouchPickerForms, ProductWithoutColoursAlwaysRefuses)
 {
     colourSizeProduct(10, 0, 2);
-    sale().ColourSizeProduct = 10;
-    Tctfo dlg;
+    Tctfo dlg(10);
     dlg.show();
     EXPECT_FALSE(child<QPushButton>(&dlg, "cor1")->isVisible());
     EXPECT_FALSE(child<QPushButton>(&dlg, "btcordown")->isEnabled());
     clicks(&dlg, "tam1 btok");
     EXPECT_TRUE(m_ui.saw("Falta seleccionar a côr!"));
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(dlg.answer());
 }
 
 TEST_F(TouchPickerForms, PriceTable)
 {
     db().exec("INSERT INTO produtos (codigo, descricao, precovenda, precovenda2, precovenda3) "
               "VALUES (10, 'Camisa', 20, 18.5, NULL)");
-    sale().PriceTableProduct = 10;
-    Tmudaprecos dlg;
+    Tmudaprecos dlg(10, std::nullopt);
     dlg.show();
     EXPECT_EQ(child<QPushButton>(&dlg, "preco1")->text(), "20,00");
     EXPECT_FALSE(child<QPushButton>(&dlg, "preco3")->isEnabled());
     EXPECT_EQ(child<QPushButton>(&dlg, "preco3")->text(), "...");
     click(&dlg, "preco2");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().PriceTablePrice, money("18.5"));
+    EXPECT_EQ(dlg.answer(), money("18.5"));
 
     // A colour-and-size line offers its own three prices.
-    sale().PriceTableColourSize = true;
-    sale().LinePrice1 = money("1");
-    sale().LinePrice2 = money("2");
-    sale().LinePrice3 = money("3");
-    Tmudaprecos line;
-    EXPECT_FALSE(run().DialogOk);
+    Tmudaprecos line(10, SalePrices{money("1"), money("2"), money("3")});
+    EXPECT_FALSE(line.answer());
     line.show();
     EXPECT_TRUE(child<QPushButton>(&line, "preco3")->isEnabled());
     click(&line, "preco3");
-    EXPECT_EQ(sale().PriceTablePrice, money("3"));
+    EXPECT_EQ(line.answer(), money("3"));
 }
 
 TEST_F(TouchPickerForms, VehiclePlateTypedAndStored)
@@ -223,16 +214,15 @@ TEST_F(TouchPickerForms, SaleCreditedToAnEmployee)
     dlg.show();
     EXPECT_EQ(child<QTableWidget>(&dlg, "lista")->rowCount(), 2);
     clicks(&dlg, "btlistdown btlistdown btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().LineEmployeeId, 1);
+    EXPECT_EQ(dlg.answer(), 1);
 
     db().exec("DELETE FROM empregados");
     Tatribuirvenda none;
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(none.answer());
     none.show();
     click(&none, "btok");
     EXPECT_TRUE(none.isVisible());
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(none.answer());
 }
 
 } // namespace
