@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,31 +29,64 @@ namespace Backup {
 namespace {
 
 const QStringList kExclusion = {
-    "cctemp",       "ClientesView",   "comprastemp",  "COMPTEMP",     "consinterno",     "consumo",
-    "CRDList",      "DEBList",        "detvendas",    "etiquetas",    "ExistenciaTemp",  "extclitemp",
-    "exttemp",      "FAdestTemp",     "FAorigTemp",   "folhaservicos", "grafmestemp",    "guiasextTemp",
-    "idxserver",    "incidbak",       "Incidencias",  "incidtemp",    "insertprod",      "ivatemp",
-    "Mensagens",    "ncpag",          "Prodfamtemp",  "Prodstock",    "prodtemp",        "proptmp",
-    "resempdet",    "resempgeraltemp", "resemppro",   "resperiodicos", "resumovendas",   "resvenpag",
-    "sessoes",      "srxclientes",    "srxclientes1", "srxprod",      "Stocktemp",       "tamanhos_temp",
-    "TBTmpIN",      "totincid",       "totvendas",    "updct",        "updstock",        "vendastemp",
-    "vendastemp2",  "venprodtemp"};
+    "cctemp",     "ClientesView",  "comprastemp", "COMPTEMP",        "consinterno", "consumo",       "CRDList",
+    "DEBList",    "detvendas",     "etiquetas",   "ExistenciaTemp",  "extclitemp",  "exttemp",       "FAdestTemp",
+    "FAorigTemp", "folhaservicos", "grafmestemp", "guiasextTemp",    "idxserver",   "incidbak",      "Incidencias",
+    "incidtemp",  "insertprod",    "ivatemp",     "Mensagens",       "ncpag",       "Prodfamtemp",   "Prodstock",
+    "prodtemp",   "proptmp",       "resempdet",   "resempgeraltemp", "resemppro",   "resperiodicos", "resumovendas",
+    "resvenpag",  "sessoes",       "srxclientes", "srxclientes1",    "srxprod",     "Stocktemp",     "tamanhos_temp",
+    "TBTmpIN",    "totincid",      "totvendas",   "updct",           "updstock",    "vendastemp",    "vendastemp2",
+    "venprodtemp"};
 
-const QStringList kCopy = {
-    "Armazens",  "CFExt",         "CFExt Anuladas", "CFExtCT",          "Clientes",          "configuracao",
-    "cores",     "docpag",        "Empregados",     "empresa",          "Existencias",       "ExistenciasCT",
-    "ExistenciasJR", "Familias",  "Fornecedores",   "guiasdev",         "guiasdevext",       "guiasext",
-    "guiasforn", "Iva",           "numdoc",         "periodos",         "Produtos",          "produtos_cores",
-    "produtos_edicoes", "produtos_tamanhos", "prop", "propext",         "proptipos",         "Subfamilias",
-    "suspenso",  "suspext",       "tamanhos",       "TiposPagamento",   "TKConvert",         "trailers",
-    "Unidades",  "Utilizadores",  "viaturas"};
+const QStringList kCopy = {"Armazens",
+                           "CFExt",
+                           "CFExt Anuladas",
+                           "CFExtCT",
+                           "Clientes",
+                           "configuracao",
+                           "cores",
+                           "docpag",
+                           "Empregados",
+                           "empresa",
+                           "Existencias",
+                           "ExistenciasCT",
+                           "ExistenciasJR",
+                           "Familias",
+                           "Fornecedores",
+                           "guiasdev",
+                           "guiasdevext",
+                           "guiasext",
+                           "guiasforn",
+                           "Iva",
+                           "numdoc",
+                           "periodos",
+                           "Produtos",
+                           "produtos_cores",
+                           "produtos_edicoes",
+                           "produtos_tamanhos",
+                           "prop",
+                           "propext",
+                           "proptipos",
+                           "Subfamilias",
+                           "suspenso",
+                           "suspext",
+                           "tamanhos",
+                           "TiposPagamento",
+                           "TKConvert",
+                           "trailers",
+                           "Unidades",
+                           "Utilizadores",
+                           "viaturas"};
 
 const QList<QPair<QString, QString>> kByDate = {
     {"marcacoes", "dataval"}, {"CF Anuladas", "data"}, {"Caixa", "data"},         {"CF", "data"},
     {"compensacoes", "data"}, {"documentos", "data"},  {"entradascaixa", "data"}, {"saidascaixa", "data"},
     {"vendas", "data"}};
 
-bool isSqlite(const Db& db) { return db.database().driverName() == QLatin1String("QSQLITE"); }
+bool isSqlite(const Db& db)
+{
+    return db.database().driverName() == QLatin1String("QSQLITE");
+}
 
 QString quoted(const QString& name)
 {
@@ -90,8 +123,7 @@ bool isMarker(const QString& table)
 
 // Rows go through the drivers' own handles: COPY on the server's link and prepared statements on the
 // file's, so no table is ever held in memory and no value pays for a QVariant on the way.
-template <typename T>
-T* driverHandle(const Db& db, std::initializer_list<const char*> names)
+template <typename T> T* driverHandle(const Db& db, std::initializer_list<const char*> names)
 {
     const QVariant h = db.isValid() && db.database().driver() ? db.database().driver()->handle() : QVariant();
     // The drivers name the handle's type by the struct behind the typedef (pg_conn*) or by the typedef.
@@ -303,12 +335,24 @@ bool unescapeField(const char* p, const char* end, std::string& out)
         }
         const char c = *++p;
         switch (c) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'v': out += '\v'; break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'v':
+            out += '\v';
+            break;
         case 'x': {
             int v = 0, n = 0;
             while (n < 2 && p + 1 < end && std::isxdigit(static_cast<unsigned char>(p[1]))) {
@@ -340,11 +384,20 @@ void appendEscaped(std::string& out, const char* p, int n)
 {
     for (const char* end = p + n; p < end; ++p) {
         switch (*p) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += *p;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += *p;
         }
     }
 }
@@ -452,11 +505,12 @@ QString builtInScriptText()
 
 QString scriptText(const Script& script, const QDateTime& builtAt)
 {
-    QStringList lines = {
-        QStringLiteral("# Backup script for %1 %2.%3  #").arg(QStringLiteral("TAVIX"), QStringLiteral("6"), QStringLiteral("6")),
-        QStringLiteral("# Built on %1 %2 #").arg(builtAt.date().toString(QStringLiteral("dd/MM/yyyy")),
-                                                 builtAt.time().toString(QStringLiteral("HH:mm:ss"))),
-        QString(), QStringLiteral("[ExclusionList]")};
+    QStringList lines = {QStringLiteral("# Backup script for %1 %2.%3  #")
+                             .arg(QStringLiteral("TAVIX"), QStringLiteral("6"), QStringLiteral("6")),
+                         QStringLiteral("# Built on %1 %2 #")
+                             .arg(builtAt.date().toString(QStringLiteral("dd/MM/yyyy")),
+                                  builtAt.time().toString(QStringLiteral("HH:mm:ss"))),
+                         QString(), QStringLiteral("[ExclusionList]")};
     for (const QString& t : script.exclusion)
         lines << t + u'=';
     lines << QString() << QStringLiteral("[CopyTableList]");
@@ -515,20 +569,43 @@ Script writeAndReadScript(const QString& path)
 QString fileTypeFor(const QString& serverType)
 {
     const QString t = serverType.toLower().section(u'(', 0, 0).trimmed();
-    static const QHash<QString, QString> map = {
-        {"character varying", "TEXT"}, {"varchar", "TEXT"}, {"character", "TEXT"}, {"char", "TEXT"},
-        {"bpchar", "TEXT"},            {"text", "MEMO TEXT"}, {"name", "TEXT"},    {"smallint", "SMALLINT"},
-        {"int2", "SMALLINT"},          {"integer", "INTEGER"}, {"int4", "INTEGER"}, {"int", "INTEGER"},
-        {"bigint", "BIGINT"},          {"int8", "BIGINT"},    {"real", "REAL"},     {"float4", "REAL"},
-        {"double precision", "FLOAT"}, {"float8", "FLOAT"},   {"numeric", "DECIMAL TEXT"},
-        {"decimal", "DECIMAL TEXT"},   {"money", "DECIMAL TEXT"}, {"boolean", "YESNO"}, {"bool", "YESNO"},
-        {"bytea", "BLOB"},             {"date", "DATE TEXT"}, {"timestamp without time zone", "DATETIME TEXT"},
-        {"timestamp", "DATETIME TEXT"}, {"timestamp with time zone", "DATETIME TEXT"},
-        {"time without time zone", "TIME TEXT"}, {"time", "TIME TEXT"}};
+    static const QHash<QString, QString> map = {{"character varying", "TEXT"},
+                                                {"varchar", "TEXT"},
+                                                {"character", "TEXT"},
+                                                {"char", "TEXT"},
+                                                {"bpchar", "TEXT"},
+                                                {"text", "MEMO TEXT"},
+                                                {"name", "TEXT"},
+                                                {"smallint", "SMALLINT"},
+                                                {"int2", "SMALLINT"},
+                                                {"integer", "INTEGER"},
+                                                {"int4", "INTEGER"},
+                                                {"int", "INTEGER"},
+                                                {"bigint", "BIGINT"},
+                                                {"int8", "BIGINT"},
+                                                {"real", "REAL"},
+                                                {"float4", "REAL"},
+                                                {"double precision", "FLOAT"},
+                                                {"float8", "FLOAT"},
+                                                {"numeric", "DECIMAL TEXT"},
+                                                {"decimal", "DECIMAL TEXT"},
+                                                {"money", "DECIMAL TEXT"},
+                                                {"boolean", "YESNO"},
+                                                {"bool", "YESNO"},
+                                                {"bytea", "BLOB"},
+                                                {"date", "DATE TEXT"},
+                                                {"timestamp without time zone", "DATETIME TEXT"},
+                                                {"timestamp", "DATETIME TEXT"},
+                                                {"timestamp with time zone", "DATETIME TEXT"},
+                                                {"time without time zone", "TIME TEXT"},
+                                                {"time", "TIME TEXT"}};
     return map.value(t, QStringLiteral("TEXT"));
 }
 
-bool containsName(const QStringList& list, const QString& name) { return !actualName(list, name).isEmpty(); }
+bool containsName(const QStringList& list, const QString& name)
+{
+    return !actualName(list, name).isEmpty();
+}
 
 int generation(const QStringList& sourceTables, const QStringList& targetTables)
 {
@@ -543,11 +620,13 @@ int generation(const QStringList& sourceTables, const QStringList& targetTables)
 QStringList listTables(const Db& db)
 {
     QStringList out;
-    const QString sql = isSqlite(db)
-        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%' "
-                         "ORDER BY name")
-        : QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                         "WHERE n.nspname = current_schema() AND c.relkind IN ('r','v','p') ORDER BY c.relname");
+    const QString sql =
+        isSqlite(db)
+            ? QStringLiteral(
+                  "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%' "
+                  "ORDER BY name")
+            : QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE n.nspname = current_schema() AND c.relkind IN ('r','v','p') ORDER BY c.relname");
     QSqlQuery q = db.query(sql);
     while (q.next())
         out << q.value(0).toString();
@@ -557,13 +636,12 @@ QStringList listTables(const Db& db)
 QList<Column> serverColumns(const Db& server, const QString& table)
 {
     QList<Column> out;
-    QSqlQuery q = server.query(
-        QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL), a.attidentity <> '' "
-                       "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 "
-                       "AND NOT a.attisdropped ORDER BY a.attnum"),
-        {table});
+    QSqlQuery q = server.query(QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL), a.attidentity <> '' "
+                                              "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                              "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 "
+                                              "AND NOT a.attisdropped ORDER BY a.attnum"),
+                               {table});
     while (q.next())
         out.append({q.value(0).toString(), fileTypeFor(q.value(1).toString()), q.value(2).toBool()});
     return out;
@@ -601,11 +679,12 @@ QString createTableStatement(const Db& server, const QString& table, const QStri
 
 QStringList markerTableStatements()
 {
-    return {QStringLiteral("CREATE TABLE \"_AtomicBackup\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"tstamp\" "
-                           "DATETIME TEXT, \"error\" INTEGER, \"action\" INTEGER, \"softwarename\" TEXT, \"v1\" INTEGER, "
-                           "\"v2\" INTEGER, \"v3\" INTEGER, \"v4\" INTEGER, \"trace\" TEXT)"),
-            QStringLiteral("CREATE TABLE \"_IniFiles\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"tstamp\" "
-                           "DATETIME TEXT, \"filename\" TEXT, \"inifile\" MEMO TEXT)")};
+    return {
+        QStringLiteral("CREATE TABLE \"_AtomicBackup\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"tstamp\" "
+                       "DATETIME TEXT, \"error\" INTEGER, \"action\" INTEGER, \"softwarename\" TEXT, \"v1\" INTEGER, "
+                       "\"v2\" INTEGER, \"v3\" INTEGER, \"v4\" INTEGER, \"trace\" TEXT)"),
+        QStringLiteral("CREATE TABLE \"_IniFiles\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"tstamp\" "
+                       "DATETIME TEXT, \"filename\" TEXT, \"inifile\" MEMO TEXT)")};
 }
 
 QDate readLastBackupDate(const QString& folder)
@@ -649,8 +728,8 @@ Db openFile(const QString& path, const QString& connectionName)
     }
     db.setDatabaseName(path);
     if (!db.open())
-        throw DbError(QStringLiteral("Não foi possível abrir o ficheiro de cópia \"%1\".\n%2")
-                          .arg(path, db.lastError().text()));
+        throw DbError(
+            QStringLiteral("Não foi possível abrir o ficheiro de cópia \"%1\".\n%2").arg(path, db.lastError().text()));
     return Db(connectionName);
 }
 
@@ -835,7 +914,7 @@ int copyTableByPosition(const Db& server, const Db& file, const QString& source,
     std::vector<FieldKind> kinds;
     for (const Column& c : src) {
         names << quoted(c.name);
-        kinds.push_back(c.type == QLatin1String("YESNO") ? FieldKind::Bool
+        kinds.push_back(c.type == QLatin1String("YESNO")  ? FieldKind::Bool
                         : c.type == QLatin1String("BLOB") ? FieldKind::Bytes
                                                           : FieldKind::Text);
     }
@@ -862,10 +941,11 @@ int copyTableByPosition(const Db& server, const Db& file, const QString& source,
                   {fromDate.toString(QStringLiteral("yyyy-MM-dd"))});
     else
         file.exec(QStringLiteral("DELETE FROM %1").arg(quoted(target)));
-    const int n = streamToFile(serverLink(server), select, fileLink(file),
-                               QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(quoted(target), names.join(QStringLiteral(", ")), placeholders(int(src.size()))),
-                               kinds, obs);
+    const int n =
+        streamToFile(serverLink(server), select, fileLink(file),
+                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(quoted(target), names.join(QStringLiteral(", ")), placeholders(int(src.size()))),
+                     kinds, obs);
     tx.commit();
     if (read)
         read->commit();
@@ -914,7 +994,8 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
                 continue;
             }
             const QString column = byDate ? script.dateColumnOf(name) : QString();
-            trace(obs, (byDate ? QStringLiteral("Processing Table By Date ") : QStringLiteral("Processing Table ")) + target);
+            trace(obs, (byDate ? QStringLiteral("Processing Table By Date ") : QStringLiteral("Processing Table ")) +
+                           target);
             try {
                 const int n = copyTableByPosition(server, file, actual, actualName(fileTables, target),
                                                   byDate ? lastBackup : QDate(), column, obs);
@@ -965,9 +1046,9 @@ const char* const kNotABackup = "O ficheiro escolhido não é uma cópia de segu
 
 struct TableRestore
 {
-    QString name;   // as the script or the file names it
-    QString source; // in the file
-    QString target; // in the database
+    QString name;                             // as the script or the file names it
+    QString source;                           // in the file
+    QString target;                           // in the database
     QStringList sourceColumns, targetColumns; // quoted, pairwise
     QStringList identity;                     // the target's identity columns
 };
@@ -1027,7 +1108,7 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
             }
             if (!unknown.isEmpty() || t.sourceColumns.isEmpty())
                 foreign << QStringLiteral("%1: %2").arg(name, unknown.isEmpty() ? QStringLiteral("sem colunas")
-                                                                               : unknown.join(QStringLiteral(", ")));
+                                                                                : unknown.join(QStringLiteral(", ")));
             plan << t;
         }
         if (!isBackup)
@@ -1058,7 +1139,8 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
         // Each row keeps its identity: parked sales keep their lines, documents the order of theirs.
         const qint64 n = streamToServer(
             h, QStringLiteral("SELECT %1 FROM %2").arg(t.sourceColumns.join(QStringLiteral(", ")), quoted(t.source)),
-            link, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(t.target), t.targetColumns.join(QStringLiteral(", "))),
+            link,
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(t.target), t.targetColumns.join(QStringLiteral(", "))),
             obs);
         for (const QString& c : t.identity)
             server.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), GREATEST(COALESCE((SELECT max(%1) "

@@ -22,9 +22,9 @@ inline const QString TablePrefix = QStringLiteral("_");
 
 struct Script
 {
-    QStringList exclusion;            // never copied
-    QStringList copy;                 // copied whole
-    QStringList byDate;               // copied from the last backup date on
+    QStringList exclusion;              // never copied
+    QStringList copy;                   // copied whole
+    QStringList byDate;                 // copied from the last backup date on
     QHash<QString, QString> dateColumn; // by lower-case table name
 
     QString dateColumnOf(const QString& table) const;
@@ -53,7 +53,7 @@ QStringList listTables(const Db& db);
 struct Column
 {
     QString name;
-    QString type;      // the backup file's declared type (fileTypeFor of the server's)
+    QString type; // the backup file's declared type (fileTypeFor of the server's)
     bool identity = false;
 };
 // Columns of a server table, in order.
@@ -81,16 +81,16 @@ struct Observer
 {
     std::function<void(const QString& table, int count, int index)> progress;
     std::function<void(const QString& line)> trace; // table names and counts only, never field values
-    std::function<void()> busy; // now and then within a long table, so the window stays alive
+    std::function<void()> busy;                     // now and then within a long table, so the window stays alive
 };
 
 struct BackupResult
 {
     bool refusedFirstGeneration = false;
-    QStringList missingInFile;   // listed tables the backup file lacks
-    QStringList failed;          // tables not copied (an error), with the reason
-    QStringList recreated;       // tables in no list, rebuilt in the file
-    QString snapshot;            // the snapshot written, empty when it failed
+    QStringList missingInFile; // listed tables the backup file lacks
+    QStringList failed;        // tables not copied (an error), with the reason
+    QStringList recreated;     // tables in no list, rebuilt in the file
+    QString snapshot;          // the snapshot written, empty when it failed
     QString snapshotError;
     bool ok() const
     {

@@ -16,7 +16,10 @@ namespace {
 
 using C = Configuration;
 
-QStringList noYes() { return {QStringLiteral("Não"), QStringLiteral("Sim")}; }
+QStringList noYes()
+{
+    return {QStringLiteral("Não"), QStringLiteral("Sim")};
+}
 
 QStringList ports(const QString& off)
 {
@@ -34,9 +37,15 @@ QStringList numbers(int from, int to)
     return l;
 }
 
-QStringList prefixes() { return QStringList{QStringLiteral("--")} + numbers(20, 29); }
+QStringList prefixes()
+{
+    return QStringList{QStringLiteral("--")} + numbers(20, 29);
+}
 
-QStringList formats() { return {QStringLiteral("Talão"), QStringLiteral("A4")}; }
+QStringList formats()
+{
+    return {QStringLiteral("Talão"), QStringLiteral("A4")};
+}
 
 // What the dialog writes of a text into the file: a line break would start keys of its own.
 QString firstLine(const QString& text)
@@ -121,9 +130,11 @@ const QList<ConfigChoice>& ConfigurationChoices()
               QStringLiteral("15 Minutos")},
              &C::LoginTimer},
             {QStringLiteral("fVendedor"), noYes(), &C::PrintSeller},
-            {QStringLiteral("fTKMode"), {QStringLiteral("Ticket COM emissão"), QStringLiteral("Venda a Dinheiro")},
+            {QStringLiteral("fTKMode"),
+             {QStringLiteral("Ticket COM emissão"), QStringLiteral("Venda a Dinheiro")},
              &C::DefaultDocument},
-            {QStringLiteral("fShowLiquido"), {QStringLiteral("Bruto"), QStringLiteral("Líquido")},
+            {QStringLiteral("fShowLiquido"),
+             {QStringLiteral("Bruto"), QStringLiteral("Líquido")},
              &C::NetPricesOnTicket},
             {QStringLiteral("fShowBarCode"), noYes(), &C::BarcodeOnTicket},
             {QStringLiteral("fserienum"), series, &C::SeriesIndex},
@@ -133,7 +144,8 @@ const QList<ConfigChoice>& ConfigurationChoices()
               QStringLiteral("Pequenas (35,6 x 16,9) A4"), QStringLiteral("Rolo 25 x 55 mm"),
               QStringLiteral("Extra (60,0 x 30,0) A4")},
              &C::LabelType},
-            {QStringLiteral("textoeti"), {QStringLiteral("Descrição do Produto"), QStringLiteral("Referência do Produto")},
+            {QStringLiteral("textoeti"),
+             {QStringLiteral("Descrição do Produto"), QStringLiteral("Referência do Produto")},
              &C::LabelText},
             {QStringLiteral("fcodpeso"), prefixes(), &C::WeightPrefix},
             {QStringLiteral("fcodpeso2"), prefixes(), &C::WeightPrefix2},
@@ -165,7 +177,8 @@ const QList<ConfigChoice>& ConfigurationChoices()
             {QStringLiteral("fusesubfam"), noYes(), &C::TillSubfamilies},
             {QStringLiteral("fautoespera"), noYes(), &C::AutoWaitWindow},
             {QStringLiteral("fvideos"), noYes(), &C::VideosEnabled},
-            {QStringLiteral("fusevendid"), {QStringLiteral("Por documento"), QStringLiteral("Por produto")},
+            {QStringLiteral("fusevendid"),
+             {QStringLiteral("Por documento"), QStringLiteral("Por produto")},
              &C::CommissionPerProduct},
             {QStringLiteral("fformtk"), formats(), &C::FormatTK},
             {QStringLiteral("fnumcopiasTK"), copies, &C::CopiesTK, 1},
@@ -315,14 +328,15 @@ std::variant<Configuration, ConfigurationRefusal> ConvertConfiguration(const Con
         if (!text)
             return ConfigurationRefusal{n.control, n.message};
         if (auto* i = std::get_if<int C::*>(&n.field))
-            c.**i = text->toInt();
+            c.** i = text->toInt();
         else
             c.*std::get<Money C::*>(n.field) = *Money::parse(*text);
     }
     const QString maxText = input.maxTicketText.trimmed();
     if (!maxText.isEmpty() && !input.maxTicketValue)
-        return ConfigurationRefusal{QStringLiteral("fmaxtk"),
-                                    QStringLiteral("\"%1\" não pode ser convertido em Euros!").arg(input.maxTicketText)};
+        return ConfigurationRefusal{
+            QStringLiteral("fmaxtk"),
+            QStringLiteral("\"%1\" não pode ser convertido em Euros!").arg(input.maxTicketText)};
     c.MaxTicketValue = maxText.isEmpty() ? Money() : *input.maxTicketValue;
 
     // A hidden box saves as off whatever it held.

@@ -70,8 +70,14 @@ struct ConfigColumn
 const QList<ConfigColumn>& ConfigurationColumns();
 
 // Check boxes of the receipt printer shown for a printer type (0 off, 1 text, 2 graphic).
-inline bool DrawerBoxShown(int printerType) { return printerType == 1 || printerType == 2; }
-inline bool CutBoxShown(int printerType) { return printerType == 1; }
+inline bool DrawerBoxShown(int printerType)
+{
+    return printerType == 1 || printerType == 2;
+}
+inline bool CutBoxShown(int printerType)
+{
+    return printerType == 1;
+}
 
 // A receipt-printer name that is not a CUPS queue: a device path ("/dev/usb/lp0") or "host:port".
 bool IsRawPrinterTarget(const QString& name);

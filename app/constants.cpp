@@ -21,16 +21,25 @@ static std::array<QString, 27> makeSeries()
 const std::array<QString, 27> SeriesLetters = makeSeries();
 
 const std::array<QString, 12> MonthNames = {
-    QStringLiteral("Janeiro"), QStringLiteral("Fevereiro"), QStringLiteral("Março"),    QStringLiteral("Abril"),
-    QStringLiteral("Maio"),    QStringLiteral("Junho"),     QStringLiteral("Julho"),    QStringLiteral("Agosto"),
-    QStringLiteral("Setembro"), QStringLiteral("Outubro"),  QStringLiteral("Novembro"), QStringLiteral("Dezembro")};
+    QStringLiteral("Janeiro"),  QStringLiteral("Fevereiro"), QStringLiteral("Março"),    QStringLiteral("Abril"),
+    QStringLiteral("Maio"),     QStringLiteral("Junho"),     QStringLiteral("Julho"),    QStringLiteral("Agosto"),
+    QStringLiteral("Setembro"), QStringLiteral("Outubro"),   QStringLiteral("Novembro"), QStringLiteral("Dezembro")};
 
-const std::array<QString, 16> ColourNames = {
-    QStringLiteral("Preto"),           QStringLiteral("Magenta"),         QStringLiteral("Verde"),
-    QStringLiteral("Amarelo Torrado"), QStringLiteral("Azul Escuro"),     QStringLiteral("Roxo"),
-    QStringLiteral("Verde Marinho"),   QStringLiteral("Cinzento Claro"),  QStringLiteral("Cinzento Escuro"),
-    QStringLiteral("Vermelho"),        QStringLiteral("Verde"),           QStringLiteral("Amarelo"),
-    QStringLiteral("Azul"),            QStringLiteral("Côr de Rosa"),     QStringLiteral("Azul Celeste"),
-    QStringLiteral("Branco")};
+const std::array<QString, 16> ColourNames = {QStringLiteral("Preto"),
+                                             QStringLiteral("Magenta"),
+                                             QStringLiteral("Verde"),
+                                             QStringLiteral("Amarelo Torrado"),
+                                             QStringLiteral("Azul Escuro"),
+                                             QStringLiteral("Roxo"),
+                                             QStringLiteral("Verde Marinho"),
+                                             QStringLiteral("Cinzento Claro"),
+                                             QStringLiteral("Cinzento Escuro"),
+                                             QStringLiteral("Vermelho"),
+                                             QStringLiteral("Verde"),
+                                             QStringLiteral("Amarelo"),
+                                             QStringLiteral("Azul"),
+                                             QStringLiteral("Côr de Rosa"),
+                                             QStringLiteral("Azul Celeste"),
+                                             QStringLiteral("Branco")};
 
 } // namespace Constants

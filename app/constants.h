@@ -8,7 +8,7 @@
 namespace Constants {
 
 // Re-login delays of the till, chosen by the setting "Temporizador" 1 to 9.
-inline constexpr std::array<int, 9> LoginTimerTable = {15000, 30000, 45000, 60000, 120000,
+inline constexpr std::array<int, 9> LoginTimerTable = {15000,  30000,  45000,  60000, 120000,
                                                        180000, 300000, 600000, 900000};
 
 extern const std::array<QString, 7> WeekdayNames;   // Sunday first

@@ -10,7 +10,10 @@ namespace {
 
 constexpr qsizetype ChunkBytes = 256 * 1024;
 
-PGconn* linkOf(const Db& db) { return db.libpq(); }
+PGconn* linkOf(const Db& db)
+{
+    return db.libpq();
+}
 
 // COPY's text format: tab between fields, \N for null, backslash escapes for the characters it gives meaning.
 void appendField(QByteArray& out, const QVariant& value)
@@ -28,11 +31,20 @@ void appendField(QByteArray& out, const QVariant& value)
     const QByteArray text = v.toString().toUtf8();
     for (const char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
 }

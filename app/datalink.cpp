@@ -152,7 +152,8 @@ static QString quotedValue(const QString& v)
 QString DataLink::postgresInitString(const QString& user, const QString& database, const QString& server)
 {
     return QStringLiteral("Provider=PostgreSQL;Persist Security Info=True;User ID=") + quotedValue(user) +
-           QStringLiteral(";Initial Catalog=") + quotedValue(database) + QStringLiteral(";Data Source=") + quotedValue(server);
+           QStringLiteral(";Initial Catalog=") + quotedValue(database) + QStringLiteral(";Data Source=") +
+           quotedValue(server);
 }
 
 QString DataLink::postgresIntegratedInitString(const QString& database, const QString& server)

@@ -126,9 +126,9 @@ public:
 
     struct Lookup
     {
-        QString name;      // the prepared statement's name
+        QString name;       // the prepared statement's name
         bool known = false; // already prepared on this link
-        QString evicted;   // a statement to deallocate first to stay within the bound
+        QString evicted;    // a statement to deallocate first to stay within the bound
     };
 
     Lookup find(const QString& connection, PGconn* link, const QString& sql)
@@ -419,8 +419,9 @@ QString ConnectionParams::connectOptions() const
 
 Db Db::open(const ConnectionParams& params, const QString& connectionName)
 {
-    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
-                                                            : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+                          ? QSqlDatabase::database(connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     if (!db.isValid())
         throw DbError(QStringLiteral("O controlador PostgreSQL do Qt não está instalado."));
     if (db.isOpen())
@@ -435,7 +436,8 @@ Db Db::open(const ConnectionParams& params, const QString& connectionName)
     db.setConnectOptions(params.connectOptions());
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open())
-        throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
+        throw DbError(DbError::Kind::ConnectionLost,
+                      QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
                       errorText(db.lastError()));
     return Db(connectionName);
 }
@@ -446,7 +448,8 @@ Db Db::openDataLink(const QString& udlPath, const QString& connectionName, int s
     auto init = DataLink::readInitString(udlPath, &err);
     if (!init && QFileInfo(udlPath).isFile())
         throw DbError(DbError::Kind::DataLink,
-                      QStringLiteral("O ficheiro de ligação à base de dados \"%1\" está danificado.").arg(udlPath), err);
+                      QStringLiteral("O ficheiro de ligação à base de dados \"%1\" está danificado.").arg(udlPath),
+                      err);
     if (!init)
         throw DbError(QStringLiteral("Não foi possível ler \"%1\": %2").arg(udlPath, err));
     ConnectionParams p = ConnectionParams::fromInitString(*init);
@@ -467,11 +470,23 @@ void Db::remove(const QString& connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-pg_conn* Db::libpq() const { return isValid() ? pgconn(database()) : nullptr; }
+pg_conn* Db::libpq() const
+{
+    return isValid() ? pgconn(database()) : nullptr;
+}
 
-bool Db::isValid() const { return !m_name.isEmpty() && QSqlDatabase::contains(m_name); }
-bool Db::isOpen() const { return isValid() && database().isOpen(); }
-QSqlDatabase Db::database() const { return QSqlDatabase::database(m_name, false); }
+bool Db::isValid() const
+{
+    return !m_name.isEmpty() && QSqlDatabase::contains(m_name);
+}
+bool Db::isOpen() const
+{
+    return isValid() && database().isOpen();
+}
+QSqlDatabase Db::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
 
 QVariant Db::toSql(const QVariant& v)
 {
@@ -601,7 +616,10 @@ bool Db::runPrepared(QSqlDatabase& db, QSqlQuery& q, const QString& sql, const Q
     return false;
 }
 
-quint64 Db::roundTrips() { return g_roundTrips.load(); }
+quint64 Db::roundTrips()
+{
+    return g_roundTrips.load();
+}
 
 bool Db::hasLockTimeout() const
 {
@@ -622,9 +640,15 @@ void Db::setApplicationName(const QString& name) const
     scalar(QStringLiteral("SELECT set_config('application_name', ?, false)"), {name});
 }
 
-int Db::preparedCount() const { return preparedStatements().count(m_name); }
+int Db::preparedCount() const
+{
+    return preparedStatements().count(m_name);
+}
 
-int Db::exec(const QString& sql, const QVariantList& params) const { return query(sql, params).numRowsAffected(); }
+int Db::exec(const QString& sql, const QVariantList& params) const
+{
+    return query(sql, params).numRowsAffected();
+}
 
 QVariant Db::scalar(const QString& sql, const QVariantList& params) const
 {
@@ -695,7 +719,10 @@ void Db::rollback() const
     }
 }
 
-bool Db::inTransaction() const { return openTransactions().contains(m_name); }
+bool Db::inTransaction() const
+{
+    return openTransactions().contains(m_name);
+}
 
 namespace {
 std::atomic<quint64> g_conflictRetries{0};
@@ -719,10 +746,11 @@ void Db::rollbackAfter(const DbError& e, int attempt) const
 bool Db::tableHasColumn(const QString& table, const QString& column) const
 {
     // The catalogue itself: information_schema's views cost tens of milliseconds on a database of this size.
-    return scalar(QStringLiteral("SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                                 "WHERE c.relnamespace = current_schema()::regnamespace AND lower(c.relname) = lower(?) "
-                                 "AND lower(a.attname) = lower(?) AND a.attnum > 0 AND NOT a.attisdropped LIMIT 1"),
-                  {table, column})
+    return scalar(
+               QStringLiteral("SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                              "WHERE c.relnamespace = current_schema()::regnamespace AND lower(c.relname) = lower(?) "
+                              "AND lower(a.attname) = lower(?) AND a.attnum > 0 AND NOT a.attisdropped LIMIT 1"),
+               {table, column})
         .isValid();
 }
 
@@ -746,7 +774,10 @@ QString Db::quoteLiteral(const QString& value) const
     return s;
 }
 
-Transaction::Transaction(const Db& db) : m_db(db) { m_db.begin(); }
+Transaction::Transaction(const Db& db) : m_db(db)
+{
+    m_db.begin();
+}
 
 Transaction::~Transaction()
 {

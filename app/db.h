@@ -65,11 +65,11 @@ inline constexpr int MaxStatementTimeoutSeconds = 2147483;
 
 struct ConnectionParams
 {
-    QString host;      // host name, or the folder of the server's unix socket; empty: libpq's default
-    int port = -1;     // -1: libpq's default
+    QString host;  // host name, or the folder of the server's unix socket; empty: libpq's default
+    int port = -1; // -1: libpq's default
     QString database;
     QString user;
-    QString password;  // empty: libpq's password file supplies it
+    QString password; // empty: libpq's password file supplies it
     int timeoutSeconds = 10;
     int statementTimeoutSeconds = 0; // 0: none
     int lockTimeoutMs = LockTimeoutMs;

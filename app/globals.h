@@ -6,18 +6,18 @@
 // The run's own state, shared by every window: who is working, on which date, in which session.
 struct RunState
 {
-    int SessionId = 0;        // row of sessoes added at start-up
-    int CurrentUserId = 0;    // back-office user, 0 without login
+    int SessionId = 0;     // row of sessoes added at start-up
+    int CurrentUserId = 0; // back-office user, 0 without login
     QString CurrentUserName;
-    QDate WorkDate;           // chosen in the access dialog
-    QString AppDir;           // the program's folder (its current folder)
-    int StartMode = 0;        // 0 leave, 1 till, 2 back office
+    QDate WorkDate;    // chosen in the access dialog
+    QString AppDir;    // the program's folder (its current folder)
+    int StartMode = 0; // 0 leave, 1 till, 2 back office
     bool LoginOk = false;
     bool SpotCreated = false; // customer waiting window
     bool SpotShowing = false;
     bool SpotHasVideos = false;
     bool CloseRetry = false;
-    bool DialogOk = false;    // accept flag of the modal dialogs that still answer through state
+    bool DialogOk = false; // accept flag of the modal dialogs that still answer through state
 
     // The date the windows propose: the working date, or today before one is chosen.
     QDate workDateOrToday() const;

@@ -5,7 +5,10 @@
 #include "app/settings.h"
 #include "app/ui.h"
 
-QString invoicingLinkFile() { return FindFileIgnoringCase(QStringLiteral("Fanvo.UDL")); }
+QString invoicingLinkFile()
+{
+    return FindFileIgnoringCase(QStringLiteral("Fanvo.UDL"));
+}
 
 Db invoicingDb()
 {

@@ -36,14 +36,14 @@ struct SaveRefusal
 };
 // Rules of a table that the plain descriptions cannot say (a login unique among the rows, a protected row).
 // Runs inside the save's transaction with the table locked; `code` is the code about to be written.
-using SaveRule = std::function<SaveRefusal(const Db& db, SaveMode mode, int originalCode, int code,
-                                           const QVariantMap& values)>;
+using SaveRule =
+    std::function<SaveRefusal(const Db& db, SaveMode mode, int originalCode, int code, const QVariantMap& values)>;
 
 // What saving and removing a row of a master table does, described once per table. The texts are the
 // table's own; the statements are built only from these names, never from what the user typed.
 struct MasterTable
 {
-    QString table;       // "familias"
+    QString table;            // "familias"
     QStringList columns = {}; // written besides codigo: keys of the saved values ("descricao", "familia")
     // Empty: a new row gets the highest code + 1, taken inside the save's transaction.
     // Otherwise the code is this saved value (a VAT rate's code is its factor).
@@ -55,7 +55,6 @@ struct MasterTable
     QList<SaveCheck> checks = {};
     SaveRule rule = {};
 };
-
 
 struct SaveOutcome
 {

@@ -244,20 +244,41 @@ static QString digitsText(std::int64_t raw, int decimals, QChar sep, bool group)
     return QString::fromLatin1(text + end, int(sizeof text) - end);
 }
 
-QString Money::toSql() const { return digitsText(m_raw, 4, u'.', false); }
-QString Money::toDot(int decimals) const { return digitsText(m_raw, decimals, u'.', false); }
-QString Money::toPlain(int decimals) const { return digitsText(m_raw, decimals, u',', false); }
-QString Money::format(int decimals) const { return digitsText(m_raw, decimals, u',', true); }
-QString Money::formatEuro(int decimals) const { return format(decimals) + QStringLiteral(" €"); }
+QString Money::toSql() const
+{
+    return digitsText(m_raw, 4, u'.', false);
+}
+QString Money::toDot(int decimals) const
+{
+    return digitsText(m_raw, decimals, u'.', false);
+}
+QString Money::toPlain(int decimals) const
+{
+    return digitsText(m_raw, decimals, u',', false);
+}
+QString Money::format(int decimals) const
+{
+    return digitsText(m_raw, decimals, u',', true);
+}
+QString Money::formatEuro(int decimals) const
+{
+    return format(decimals) + QStringLiteral(" €");
+}
 
-Money Money::mul(Money a, Money b) { return Money(roundHalfEven(__int128(a.m_raw) * b.m_raw, Scale)); }
+Money Money::mul(Money a, Money b)
+{
+    return Money(roundHalfEven(__int128(a.m_raw) * b.m_raw, Scale));
+}
 
 Money Money::mulDiv(Money a, Money b, Money c)
 {
     return Money(roundHalfEven(__int128(a.m_raw) * b.m_raw, c.m_raw));
 }
 
-Money Money::div(Money a, Money b) { return Money(roundHalfEven(__int128(a.m_raw) * Scale, b.m_raw)); }
+Money Money::div(Money a, Money b)
+{
+    return Money(roundHalfEven(__int128(a.m_raw) * Scale, b.m_raw));
+}
 
 Money Money::percentOf(Money amount, Money percent)
 {

@@ -24,8 +24,8 @@ qsizetype topLevelOrderBy(const QString& sql)
         } else if (c == u')') {
             --depth;
         } else if (depth == 0 && (c == u'o' || c == u'O')) {
-            const QRegularExpressionMatch m = orderBy.match(sql, i, QRegularExpression::NormalMatch,
-                                                            QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch m =
+                orderBy.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch())
                 found = i;
         }
@@ -40,7 +40,8 @@ PagedQuery::PagedQuery(const QString& sql, const QString& unique) : m_sql(sql)
     const qsizetype at = topLevelOrderBy(sql);
     if (at < 0)
         return;
-    static const QRegularExpression byWords(QStringLiteral("^order\\s+by\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression byWords(QStringLiteral("^order\\s+by\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QString order = sql.mid(at);
     order.remove(byWords);
     static const QRegularExpression item(QStringLiteral("^\\s*(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)"

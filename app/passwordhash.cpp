@@ -65,8 +65,8 @@ QString make(const QString& secret)
     QRandomGenerator::system()->fillRange(words);
     const QByteArray salt(reinterpret_cast<const char*>(words), kSaltBytes);
     const QByteArray key = derive(secret, salt, kIterations, kKeyBytes);
-    return kScheme + QLatin1Char('$') + QString::number(kIterations) + QLatin1Char('$')
-           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+    return kScheme + QLatin1Char('$') + QString::number(kIterations) + QLatin1Char('$') +
+           QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
 }
 
 bool check(const QString& secret, const QString& stored)

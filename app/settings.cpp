@@ -189,7 +189,8 @@ void LoadWorkstationSettings(const IniFile& ini)
                            int(Constants::SeriesLetters.size()) - 1, 0);
     s.SeriesLetter = Constants::SeriesLetters[s.SeriesIndex];
     // The configuration dialog offers 0 to 15 line feeds.
-    s.CutLineFeeds = qBound(0, o.integer(QStringLiteral("Espacos corte papel"), QStringLiteral("5"), 127, 0), MaxCutLineFeeds);
+    s.CutLineFeeds =
+        qBound(0, o.integer(QStringLiteral("Espacos corte papel"), QStringLiteral("5"), 127, 0), MaxCutLineFeeds);
     s.ClosingFamily = o.integer(QStringLiteral("Familia no fecho de caixa"), zero, 127, 0);
     s.UseCashSessions = o.flag(QStringLiteral("Utilizar sessoes"), zero, 127);
     s.ValidateCashSession = o.flag(QStringLiteral("Validar Sessao"), zero, 254);

@@ -54,7 +54,10 @@ bool MainCloseQuery()
     return run().CloseRetry || !run().SpotCreated;
 }
 
-QString Startup::version() { return QStringLiteral("6.6.0.c"); }
+QString Startup::version()
+{
+    return QStringLiteral("6.6.0.c");
+}
 
 QString Startup::caption()
 {
@@ -247,9 +250,10 @@ QStringList UserLogins(const Db& db)
 
 std::optional<UserAccount> CheckUserLogin(const Db& db, const QString& login, const QString& typed)
 {
-    const auto rows = db.rows(
-        QStringLiteral("SELECT codigo, nome, login, password FROM utilizadores WHERE login = ? ORDER BY codigo LIMIT 1"),
-        {login});
+    const auto rows =
+        db.rows(QStringLiteral(
+                    "SELECT codigo, nome, login, password FROM utilizadores WHERE login = ? ORDER BY codigo LIMIT 1"),
+                {login});
     if (rows.isEmpty())
         return std::nullopt;
     const QSqlRecord& r = rows.first();

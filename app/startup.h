@@ -49,8 +49,7 @@ public:
 class Startup
 {
 public:
-    enum class Result
-    {
+    enum class Result {
         Ended,      // the program ends now; no session row is left
         BackOffice, // the main window stays open for the user
         TillDone,   // the till has run and the main window has been told to close

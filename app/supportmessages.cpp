@@ -75,13 +75,15 @@ int Client::save(Message m, bool adding)
             // Delete and insert together, so a modification is never left half-done on the server.
             Transaction tx(server);
             if (adding)
-                m.codigo = server.scalar(QStringLiteral("SELECT COALESCE(maxcod, 0) FROM getmaxmessage(?)"), {m_config.account})
-                               .toInt() +
-                           1;
+                m.codigo =
+                    server
+                        .scalar(QStringLiteral("SELECT COALESCE(maxcod, 0) FROM getmaxmessage(?)"), {m_config.account})
+                        .toInt() +
+                    1;
             server.query(QStringLiteral("SELECT deletemessage(?, ?)"), {m_config.account, m.codigo});
-            server.query(QStringLiteral("SELECT insertmessage(?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {m_config.account, m.codigo, m.descricao, m.mensagem, m.importancia, m.data, m.estado,
-                          m.resposta});
+            server.query(
+                QStringLiteral("SELECT insertmessage(?, ?, ?, ?, ?, ?, ?, ?)"),
+                {m_config.account, m.codigo, m.descricao, m.mensagem, m.importancia, m.data, m.estado, m.resposta});
             tx.commit();
         } catch (const Failure&) {
             throw;

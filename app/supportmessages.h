@@ -26,8 +26,8 @@ struct Message
 struct Config
 {
     QString dataLink = QStringLiteral("Mensagens.UDL"); // "Servidor"
-    int account = 0;                                     // "Conta"
-    bool iconView = true;                                // "Vista": ICON or LISTA
+    int account = 0;                                    // "Conta"
+    bool iconView = true;                               // "Vista": ICON or LISTA
     int timeoutSeconds = 10; // how long each call may wait for the server, as long as opening the connection
 };
 Config readConfig(const QString& folder = QString());

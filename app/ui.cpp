@@ -28,11 +28,23 @@ Ui::Handler Ui::setHandler(Handler h)
     return old;
 }
 
-Ui::Answer Ui::show(const Message& m) { return handler()(m); }
+Ui::Answer Ui::show(const Message& m)
+{
+    return handler()(m);
+}
 
-void Ui::error(const QString& text) { show({QStringLiteral("Aviso"), text, Icon::Error, Buttons::Ok}); }
-void Ui::warning(const QString& text) { show({QStringLiteral("Aviso"), text, Icon::Warning, Buttons::Ok}); }
-void Ui::info(const QString& text) { show({QStringLiteral("Aviso"), text, Icon::Information, Buttons::Ok}); }
+void Ui::error(const QString& text)
+{
+    show({QStringLiteral("Aviso"), text, Icon::Error, Buttons::Ok});
+}
+void Ui::warning(const QString& text)
+{
+    show({QStringLiteral("Aviso"), text, Icon::Warning, Buttons::Ok});
+}
+void Ui::info(const QString& text)
+{
+    show({QStringLiteral("Aviso"), text, Icon::Information, Buttons::Ok});
+}
 
 bool Ui::confirm(const QString& text)
 {

@@ -55,7 +55,8 @@ int Users::HashClearAnswers(const Db& db)
 {
     const QList<QSqlRecord> clear = [&] {
         QList<QSqlRecord> out;
-        for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo, resposta FROM utilizadores WHERE resposta <> ''")))
+        for (const QSqlRecord& r :
+             db.rows(QStringLiteral("SELECT codigo, resposta FROM utilizadores WHERE resposta <> ''")))
             if (!PasswordHash::isHash(r.value(1).toString()))
                 out << r;
         return out;

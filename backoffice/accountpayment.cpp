@@ -117,8 +117,8 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
                                              "doc='TK' AND pago=0 AND anulado=0 AND pagamento=5"),
                               {paymentCode, t.numero});
         if (n == 0)
-            throw DbError(QStringLiteral("O talão %1 já não está por pagar: foi pago ou anulado noutro posto.")
-                              .arg(t.numero));
+            throw DbError(
+                QStringLiteral("O talão %1 já não está por pagar: foi pago ou anulado noutro posto.").arg(t.numero));
         o.paid += t.total;
     }
     // The customer before the number, as a till's sale locks them.
@@ -139,12 +139,13 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
         for (const Ticket& t : ticked) {
             for (const QSqlRecord& l :
                  db.rows(QStringLiteral("SELECT * FROM vendas WHERE numero=? AND doc='TK' ORDER BY id"), {t.numero})) {
-                db.exec(QStringLiteral(
-                            "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
-                            "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid) "
-                            "SELECT ?, ?, 'VD', codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
-                            "unidade2, qtd2, comentario, cor, tamanho, empid FROM vendas WHERE id=?"),
-                        {workDate, o.cashSale, l.value(QStringLiteral("id"))});
+                db.exec(
+                    QStringLiteral(
+                        "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
+                        "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid) "
+                        "SELECT ?, ?, 'VD', codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
+                        "unidade2, qtd2, comentario, cor, tamanho, empid FROM vendas WHERE id=?"),
+                    {workDate, o.cashSale, l.value(QStringLiteral("id"))});
                 Line line{l.value(QStringLiteral("descricao")).toString(), l.value(QStringLiteral("iva")).toInt(),
                           Money::fromSql(l.value(QStringLiteral("qtd"))),
                           Money::fromSql(l.value(QStringLiteral("total"))),
@@ -155,17 +156,18 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
                 o.lines.append(line);
             }
         }
-        db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
-                               "pago, datapag, tipo, pagamento, datahora, deve) "
-                               "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, 0)"),
-                {workDate, o.cashSale, customer, name, netSum.toVariant(), totalSum.toVariant(), workDate, paymentCode,
-                 QDateTime::currentDateTime()});
+        db.exec(
+            QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
+                           "pago, datapag, tipo, pagamento, datahora, deve) "
+                           "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, 0)"),
+            {workDate, o.cashSale, customer, name, netSum.toVariant(), totalSum.toVariant(), workDate, paymentCode,
+             QDateTime::currentDateTime()});
         for (const auto& [rate, total] : byRate) {
             Incidence in{rate, {}, net(total, rate), {}, total};
             in.vat = total - in.base;
-            in.descricao = db.scalar(QStringLiteral("SELECT descricao FROM iva WHERE factor=? ORDER BY codigo LIMIT 1"),
-                                     {rate})
-                               .toString();
+            in.descricao =
+                db.scalar(QStringLiteral("SELECT descricao FROM iva WHERE factor=? ORDER BY codigo LIMIT 1"), {rate})
+                    .toString();
             o.incidences.append(in);
         }
         for (const Ticket& t : ticked) {

@@ -2,8 +2,8 @@
 
 #include "app/devices/document.h"
 #include "app/settings.h"
-#include "till/documentworktables.h"
 #include "till/documenttext.h"
+#include "till/documentworktables.h"
 
 #include <QSqlRecord>
 
@@ -34,7 +34,10 @@ QList<DocumentTextLine> workLines(const Db& db, int session, Money commercial)
     return out;
 }
 
-QString customerNumber(int code) { return QStringLiteral("Cliente Nr.: ") + QString::number(code); }
+QString customerNumber(int code)
+{
+    return QStringLiteral("Cliente Nr.: ") + QString::number(code);
+}
 
 // Tickets and cash sales: the receipt of a sale. The cash sale just made from a ticket shows the customer typed
 // for it and the transport lines; a reprinted one its customer's record.

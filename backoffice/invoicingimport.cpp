@@ -152,7 +152,10 @@ private:
     qint64 m_read = 0;
 };
 
-QStringList words(const char* list) { return QString::fromLatin1(list).split(u' '); }
+QStringList words(const char* list)
+{
+    return QString::fromLatin1(list).split(u' ');
+}
 
 // Streams the mapped source rows of one table into `target` by COPY; `step` is the progress before it.
 void copy(const Db& local, const Db& fact, const QString& table, const QStringList& sourceColumns,
@@ -209,9 +212,13 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
             productsKept << QString::fromLatin1(c);
     const Table tables[] = {
         {"familias", "codigo descricao", "familias", "codigo descricao",
-         [](const Source& r) { return QVariantList{r["codigo"], r["descricao"]}; }},
+         [](const Source& r) {
+             return QVariantList{r["codigo"], r["descricao"]};
+         }},
         {"subfamilias", "codigo descricao familia", "subfamilias", "codigo descricao familia",
-         [](const Source& r) { return QVariantList{r["codigo"], r["descricao"], r["familia"]}; }},
+         [](const Source& r) {
+             return QVariantList{r["codigo"], r["descricao"], r["familia"]};
+         }},
         // A rate is known by its percentage here: code and factor are the same whole number.
         {"iva", "codigo factor descricao", "iva", "codigo factor descricao",
          [](const Source& r) {
@@ -219,7 +226,9 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
              return QVariantList{factor, factor, r["descricao"]};
          }},
         {"unidades", "codigo descricao", "unidades", "codigo descricao",
-         [](const Source& r) { return QVariantList{r["codigo"], r["descricao"]}; }},
+         [](const Source& r) {
+             return QVariantList{r["codigo"], r["descricao"]};
+         }},
         // The stock writers move balances by relative updates: a balance the source lacks starts at 0.
         {"existencias", "codigo stkmin stkmax existencia", "existencias", "codigo stkmin stkmax existencia",
          [](const Source& r) {
@@ -234,10 +243,10 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
          "codigo nome morada codpostal codpostal1 localidade telefone fax telemovel email web datacriacao "
          "contribuinte ivaincluido obs",
          [](const Source& r) {
-             return QVariantList{r["codigo"],      r["designacao"], r["morada"],         r.first4("codpostal"),
-                                 QString(),        r["localidade"], r["telefone1"],      r["fax"],
-                                 r["telemovel"],   r["email"],      r["web"],            r.date("datacriacao"),
-                                 r["contribuinte"], r.whole("ivaincluido"), r["obs"]};
+             return QVariantList{
+                 r["codigo"],     r["designacao"],       r["morada"],       r.first4("codpostal"),  QString(),
+                 r["localidade"], r["telefone1"],        r["fax"],          r["telemovel"],         r["email"],
+                 r["web"],        r.date("datacriacao"), r["contribuinte"], r.whole("ivaincluido"), r["obs"]};
          },
          QStringList{QStringLiteral("codpostal1")}},
         {"produtos",
@@ -289,10 +298,20 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
          "codigo nome morada codpostal localidade telefone fax telemovel email web obs datacriacao valormov "
          "valordivida contribuinte",
          [](const Source& r) {
-             return QVariantList{r["codigo"],    r["nome"],      r["morada"], r.first4("codpostal"),
-                                 r["localidade"], r["telefone1"], r["fax"],    r["telemovel"],
-                                 r["email"],     r["web"],       r["obs"].toString().left(50),
-                                 r.date("datacriacao"), r.amountOrNull("valormov"), r.amountOrNull("valordivida"),
+             return QVariantList{r["codigo"],
+                                 r["nome"],
+                                 r["morada"],
+                                 r.first4("codpostal"),
+                                 r["localidade"],
+                                 r["telefone1"],
+                                 r["fax"],
+                                 r["telemovel"],
+                                 r["email"],
+                                 r["web"],
+                                 r["obs"].toString().left(50),
+                                 r.date("datacriacao"),
+                                 r.amountOrNull("valormov"),
+                                 r.amountOrNull("valordivida"),
                                  r["contribuinte"]};
          },
          words("valormov valordivida"), false},

@@ -62,8 +62,7 @@ QList<PeriodicRate> ComputePeriodicResults(const Db& db, int session, const QDat
         for (const QSqlRecord& r : db.rows(
                  QStringLiteral("SELECT v.iva, SUM(v.total), SUM(CASE WHEN d.doc = 'NC' THEN 0 ELSE v.desconto END) "
                                 "FROM vendas v JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
-                     live +
-                     QStringLiteral(" AND (v.total <> 0 OR v.desconto <> 0) GROUP BY v.iva ORDER BY v.iva"),
+                     live + QStringLiteral(" AND (v.total <> 0 OR v.desconto <> 0) GROUP BY v.iva ORDER BY v.iva"),
                  {day})) {
             PeriodicRate rate;
             rate.iva = r.value(0).toInt();

@@ -9,20 +9,21 @@ void RecalculateDayTotals(const Db& db, const QDate& day)
     // What an unpaid document on a customer's account still owes, and the customer's debt while it is not
     // cancelled, follow its new total.
     Transaction t(db);
-    db.exec(QStringLiteral(
-                "WITH s AS (SELECT v.numero, v.doc, SUM(v.total) AS total, SUM(v.valor) AS liquido FROM vendas v "
-                "JOIN documentos x ON x.numero = v.numero AND x.doc = v.doc WHERE x.data = ? GROUP BY v.numero, v.doc), "
-                "o AS MATERIALIZED (SELECT d.numero, d.doc, d.cliente, d.anulado, s.total, s.liquido, "
-                "s.total - COALESCE(d.total, 0) AS delta, (d.pago = 0 AND d.cliente > 1 AND d.pagamento <> 6 "
-                "AND d.doc NOT IN ('NC', 'RC')) AS owes FROM documentos d JOIN s ON d.numero = s.numero AND "
-                "d.doc = s.doc WHERE d.data = ? ORDER BY d.doc, d.numero FOR UPDATE OF d), "
-                "u AS (UPDATE documentos d SET total = o.total, liquido = o.liquido, "
-                "deve = CASE WHEN o.owes THEN COALESCE(d.deve, 0) + o.delta ELSE d.deve END "
-                "FROM o WHERE d.data = ? AND d.numero = o.numero AND d.doc = o.doc) "
-                "UPDATE clientes c SET valordivida = COALESCE(c.valordivida, 0) + x.delta FROM "
-                "(SELECT cliente, SUM(delta) AS delta FROM o WHERE owes AND anulado = 0 GROUP BY cliente) x "
-                "WHERE c.codigo = x.cliente AND x.delta <> 0"),
-            {day, day, day});
+    db.exec(
+        QStringLiteral(
+            "WITH s AS (SELECT v.numero, v.doc, SUM(v.total) AS total, SUM(v.valor) AS liquido FROM vendas v "
+            "JOIN documentos x ON x.numero = v.numero AND x.doc = v.doc WHERE x.data = ? GROUP BY v.numero, v.doc), "
+            "o AS MATERIALIZED (SELECT d.numero, d.doc, d.cliente, d.anulado, s.total, s.liquido, "
+            "s.total - COALESCE(d.total, 0) AS delta, (d.pago = 0 AND d.cliente > 1 AND d.pagamento <> 6 "
+            "AND d.doc NOT IN ('NC', 'RC')) AS owes FROM documentos d JOIN s ON d.numero = s.numero AND "
+            "d.doc = s.doc WHERE d.data = ? ORDER BY d.doc, d.numero FOR UPDATE OF d), "
+            "u AS (UPDATE documentos d SET total = o.total, liquido = o.liquido, "
+            "deve = CASE WHEN o.owes THEN COALESCE(d.deve, 0) + o.delta ELSE d.deve END "
+            "FROM o WHERE d.data = ? AND d.numero = o.numero AND d.doc = o.doc) "
+            "UPDATE clientes c SET valordivida = COALESCE(c.valordivida, 0) + x.delta FROM "
+            "(SELECT cliente, SUM(delta) AS delta FROM o WHERE owes AND anulado = 0 GROUP BY cliente) x "
+            "WHERE c.codigo = x.cliente AND x.delta <> 0"),
+        {day, day, day});
     t.commit();
 }
 
@@ -35,14 +36,17 @@ void RecalculateDayCreditNotes(const Db& db, const QDate& day, int rate)
         const int numero = nc.value(0).toInt();
         const Money total = Money::fromSql(nc.value(1));
         const bool hasLines =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE numero = ? AND doc = 'NC'"), {numero}).toInt() > 0;
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE numero = ? AND doc = 'NC'"), {numero}).toInt() >
+            0;
         if (!hasLines) {
             const Money net = Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
-            db.exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
-                                   "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
-                                   "dcomercial) VALUES (?, ?, 'NC', 0, 'Nota de crédito', ?, 1, ?, ?, 0, ?, 0, 0, 0, '', "
-                                   "0, 0, ?, 0, 0)"),
-                    {nc.value(3), numero, rate, total.toVariant(), net.toVariant(), total.toVariant(), nc.value(2).toInt()});
+            db.exec(
+                QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
+                               "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
+                               "dcomercial) VALUES (?, ?, 'NC', 0, 'Nota de crédito', ?, 1, ?, ?, 0, ?, 0, 0, 0, '', "
+                               "0, 0, ?, 0, 0)"),
+                {nc.value(3), numero, rate, total.toVariant(), net.toVariant(), total.toVariant(),
+                 nc.value(2).toInt()});
         }
         if (total > Money()) {
             db.exec(QStringLiteral("UPDATE vendas SET qtd = -qtd, valor = -valor, total = -total, desconto = 0, "

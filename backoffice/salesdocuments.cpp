@@ -11,8 +11,9 @@ namespace {
 
 using Column = QPair<QString, QString>;
 
-const QString Columns = QStringLiteral("data, numero, doc, cliente, nome, liquido, total, anulado, pago, tipo, pagamento, "
-                                       "deve, dcomercial, idcx, contribuinte, morada");
+const QString Columns =
+    QStringLiteral("data, numero, doc, cliente, nome, liquido, total, anulado, pago, tipo, pagamento, "
+                   "deve, dcomercial, idcx, contribuinte, morada");
 
 SalesDocument fromRecord(const QSqlRecord& r)
 {
@@ -39,9 +40,10 @@ SalesDocument fromRecord(const QSqlRecord& r)
 // The document's row, locked until the transaction ends, so two workstations never cancel it twice.
 SalesDocument lockDocument(const Db& db, const QString& doc, int numero)
 {
-    const QList<QSqlRecord> rows = db.rows(
-        QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ? FOR UPDATE"),
-        {doc, numero});
+    const QList<QSqlRecord> rows =
+        db.rows(QStringLiteral("SELECT ") + Columns +
+                    QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ? FOR UPDATE"),
+                {doc, numero});
     if (rows.isEmpty())
         throw DocumentRefused(QStringLiteral("O documento %1 %2 já não existe.").arg(doc).arg(numero));
     return fromRecord(rows.first());
@@ -162,7 +164,10 @@ const QList<DocumentListKind>& DocumentListKinds()
         QList<DocumentListKind> out;
         out << kind(QStringLiteral("Ttickets"), QStringLiteral("TK"), QStringLiteral("Tickets"),
                     QStringLiteral("Tickets Impressos"),
-                    {data, numero, total, {QStringLiteral("X"), QStringLiteral("anulado")},
+                    {data,
+                     numero,
+                     total,
+                     {QStringLiteral("X"), QStringLiteral("anulado")},
                      {QStringLiteral("P"), QStringLiteral("pago")}},
                     {{QStringLiteral("Data"), QStringLiteral("data, numero")},
                      {QStringLiteral("Número"), QStringLiteral("numero")},
@@ -178,16 +183,22 @@ const QList<DocumentListKind>& DocumentListKinds()
                     QStringLiteral("Deseja voltar a activar esta venda a dinheiro?"));
         out << kind(QStringLiteral("Tfacturas"), QStringLiteral("FA"), QStringLiteral("Facturas"),
                     QStringLiteral("Facturas Impressas"), {data, numero, cliente, total, anul, pago}, sixSorts, newest,
-                    QStringLiteral("Deseja anular esta factura?"), QStringLiteral("Deseja voltar a activar esta factura?"));
+                    QStringLiteral("Deseja anular esta factura?"),
+                    QStringLiteral("Deseja voltar a activar esta factura?"));
         out << kind(QStringLiteral("Trc"), QStringLiteral("RC"), QStringLiteral("Recibos"), QStringLiteral("Recibos"),
                     {data, numero, cliente, total, anul}, sixSorts.mid(0, 5), newest,
-                    QStringLiteral("Deseja anular este recibo?"), QStringLiteral("Deseja voltar a activar este recibo?"));
+                    QStringLiteral("Deseja anular este recibo?"),
+                    QStringLiteral("Deseja voltar a activar este recibo?"));
         out.last().stock = false;
         out.last().detailButton = QStringLiteral("&Imprimir");
         out << kind(QStringLiteral("Tncredito"), QStringLiteral("NC"), QStringLiteral("Notas de Crédito"),
                     QStringLiteral("Notas de Crédito Impressas"), {data, numero, cliente, total, anulado, pago},
-                    {{QStringLiteral("Data"), QStringLiteral("data, numero")}, sixSorts[1], sixSorts[2], sixSorts[3],
-                     sixSorts[4], sixSorts[5]},
+                    {{QStringLiteral("Data"), QStringLiteral("data, numero")},
+                     sixSorts[1],
+                     sixSorts[2],
+                     sixSorts[3],
+                     sixSorts[4],
+                     sixSorts[5]},
                     QStringLiteral("data, numero"), QStringLiteral("Deseja anular esta nota de crédito?"),
                     QStringLiteral("Deseja voltar a activar esta nota de crédito?"));
         out.last().stock = false;
@@ -212,8 +223,9 @@ QString listSql(const DocumentListKind& kind, int order)
     const QString orderBy = order >= 0 && order < kind.sortOrders.size() ? kind.sortOrders[order] : kind.defaultOrder;
     // Tickets on customer account belong to the account payment, in every order.
     const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
-    return QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM documentos WHERE data >= ? AND data <= ? AND doc = ?") +
-           account + QStringLiteral(" ORDER BY ") + orderBy;
+    return QStringLiteral("SELECT ") + Columns +
+           QStringLiteral(" FROM documentos WHERE data >= ? AND data <= ? AND doc = ?") + account +
+           QStringLiteral(" ORDER BY ") + orderBy;
 }
 
 } // namespace
@@ -249,8 +261,9 @@ QList<SalesDocument> DocumentPages::next(const Db& db, int limit)
 
 std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int numero)
 {
-    const QList<QSqlRecord> rows = db.rows(
-        QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ?"), {doc, numero});
+    const QList<QSqlRecord> rows =
+        db.rows(QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ?"),
+                {doc, numero});
     if (rows.isEmpty())
         return std::nullopt;
     return fromRecord(rows.first());
@@ -259,8 +272,8 @@ std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int 
 QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt)
 {
     QList<QPair<int, Money>> out;
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT FA, valor FROM compensacoes WHERE RC = ? ORDER BY ctid"),
-                                       {receipt}))
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT FA, valor FROM compensacoes WHERE RC = ? ORDER BY ctid"), {receipt}))
         out << QPair<int, Money>(r.value(0).toInt(), Money::fromSql(r.value(1)));
     return out;
 }
@@ -279,7 +292,8 @@ static void cancelOnce(const Db& db, const QString& doc, int numero, bool restoc
             {numero});
         if (!receipt.isNull() && receipt.toInt() != 0)
             throw DocumentRefused(
-                QStringLiteral("Esta factura foi liquidada pelo recibo nº %1. Anule primeiro o recibo.").arg(receipt.toInt()));
+                QStringLiteral("Esta factura foi liquidada pelo recibo nº %1. Anule primeiro o recibo.")
+                    .arg(receipt.toInt()));
     }
     if (doc == QLatin1String("RC")) {
         // The invoices it settled owe their amounts again, and the customer with them.
@@ -336,12 +350,15 @@ static void reactivateOnce(const Db& db, const QString& doc, int numero, bool un
         Money settled;
         for (const auto& [fa, valor] : SettledInvoices(db, numero)) {
             const QList<QSqlRecord> inv = db.rows(
-                QStringLiteral("SELECT deve, anulado FROM documentos WHERE doc = 'FA' AND numero = ? FOR UPDATE"), {fa});
+                QStringLiteral("SELECT deve, anulado FROM documentos WHERE doc = 'FA' AND numero = ? FOR UPDATE"),
+                {fa});
             if (inv.isEmpty() || inv.first().value(1).toInt() != 0 || Money::fromSql(inv.first().value(0)) < valor)
                 throw DocumentRefused(
-                    QStringLiteral("A factura %1 já não deve o valor deste recibo: o recibo não pode ser activado.").arg(fa));
-            db.exec(QStringLiteral("UPDATE documentos SET deve = deve - ?, pago = CASE WHEN deve - ? = 0 THEN 1 ELSE 0 END, "
-                                   "tipo = CASE WHEN deve - ? = 0 THEN 0 ELSE 1 END WHERE doc = 'FA' AND numero = ?"),
+                    QStringLiteral("A factura %1 já não deve o valor deste recibo: o recibo não pode ser activado.")
+                        .arg(fa));
+            db.exec(QStringLiteral(
+                        "UPDATE documentos SET deve = deve - ?, pago = CASE WHEN deve - ? = 0 THEN 1 ELSE 0 END, "
+                        "tipo = CASE WHEN deve - ? = 0 THEN 0 ELSE 1 END WHERE doc = 'FA' AND numero = ?"),
                     {valor.toVariant(), valor.toVariant(), valor.toVariant(), fa});
             settled += valor;
         }
@@ -381,7 +398,8 @@ QString TicketStory(const Db& db, int ticket)
     const int vd = rows.first().value(0).toInt();
     const QString day = rows.first().value(1).toDate().toString(QStringLiteral("dd/MM/yyyy"));
     if (vd != 0)
-        return QStringLiteral("Este ticket gerou Venda a Dinheiro nº") + QString::number(vd) + QStringLiteral(" em ") + day;
+        return QStringLiteral("Este ticket gerou Venda a Dinheiro nº") + QString::number(vd) + QStringLiteral(" em ") +
+               day;
     return QStringLiteral("Este ticket foi anulado em ") + day;
 }
 
@@ -394,12 +412,13 @@ static int convertOnce(const Db& db, int ticket, const DocumentCustomer& custome
     if (tk.anulado || !tk.pago || TicketSale(db, ticket) != 0)
         throw DocumentRefused(QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro."));
     const int vd = nextDocumentNumber(db, QStringLiteral("VD"));
-    db.exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
-                           "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) "
-                           "SELECT ?, ?, 'VD', codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
-                           "unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial FROM vendas "
-                           "WHERE doc = 'TK' AND numero = ? ORDER BY id"),
-            {workDate, vd, ticket});
+    db.exec(
+        QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
+                       "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) "
+                       "SELECT ?, ?, 'VD', codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
+                       "unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial FROM vendas "
+                       "WHERE doc = 'TK' AND numero = ? ORDER BY id"),
+        {workDate, vd, ticket});
     // Each line's net rounds once, as the till rounds it.
     Money net;
     Money total;
@@ -409,11 +428,12 @@ static int convertOnce(const Db& db, int ticket, const DocumentCustomer& custome
         net += Money::mulDiv(lineTotal, Money::fromUnits(100), Money::fromUnits(l.value(1).toInt() + 100));
         total += lineTotal;
     }
-    db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
-                           "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
-                           "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, '', 0, ?, ?, ?, ?)"),
-            {workDate, vd, customer.code, customer.name, net.toVariant(), total.toVariant(), workDate, tk.pagamento, now,
-             tk.dcomercial.toVariant(), tk.idcx, customer.taxNo, customer.address});
+    db.exec(
+        QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
+                       "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
+                       "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, '', 0, ?, ?, ?, ?)"),
+        {workDate, vd, customer.code, customer.name, net.toVariant(), total.toVariant(), workDate, tk.pagamento, now,
+         tk.dcomercial.toVariant(), tk.idcx, customer.taxNo, customer.address});
     // The sale takes over how the ticket was paid: its split-payment parts and the credit notes it used.
     db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) SELECT ?, 'VD', tipo, valor, idcx "
                            "FROM docpag WHERE doc = 'TK' AND numero = ?"),

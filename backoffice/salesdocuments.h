@@ -60,10 +60,10 @@ struct SalesDocument
 // What one list shows: its document type, captions, sort orders and questions.
 struct DocumentListKind
 {
-    QString className;   // "Ttickets"
-    QString doc;         // "TK"
-    QString caption;     // window title
-    QString group;       // caption of the grid's group
+    QString className; // "Ttickets"
+    QString doc;       // "TK"
+    QString caption;   // window title
+    QString group;     // caption of the grid's group
     // Grid columns: caption and field (data, numero, nome, total, anulado, pago).
     QList<QPair<QString, QString>> columns;
     QStringList sortItems;
@@ -71,17 +71,17 @@ struct DocumentListKind
     QString defaultOrder;   // before an item is chosen
     QString cancelQuestion;
     QString reactivateQuestion;
-    bool stock = true;         // asks whether the lines go back to / come out of stock
-    bool emptyMessage = true;  // "Não existem dados para processar" on an empty range
-    QString detailButton;      // "&Detalhe", or "&Imprimir" for receipts
+    bool stock = true;        // asks whether the lines go back to / come out of stock
+    bool emptyMessage = true; // "Não existem dados para processar" on an empty range
+    QString detailButton;     // "&Detalhe", or "&Imprimir" for receipts
 };
 
 // The lists, by their class names: Ttickets, Tvd, Tfacturas, Trc, Tncredito.
 const QList<DocumentListKind>& DocumentListKinds();
 const DocumentListKind* DocumentListKindOf(const QString& className);
 
-// The documents of the range in the chosen sort order (index into sortOrders, -1 the list's own). Tickets on customer account
-// stay out of the tickets list whatever the order.
+// The documents of the range in the chosen sort order (index into sortOrders, -1 the list's own). Tickets on customer
+// account stay out of the tickets list whatever the order.
 QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, const QDate& from, const QDate& to,
                                    int order = -1);
 // The same documents a page at a time, for a list that shows its first rows at once whatever the range.
@@ -121,7 +121,8 @@ struct DocumentCustomer
 
 // A paid ticket becomes a cash sale of the working date: the next "VD" number, the ticket's lines, its payment,
 // commercial discount, cash session, split-payment parts and credit notes; the ticket is cancelled and linked to
-// the sale in TKConvert. Stock is not touched. Returns the sale's number. Throws DocumentRefused when the ticket is no longer convertible.
+// the sale in TKConvert. Stock is not touched. Returns the sale's number. Throws DocumentRefused when the ticket is no
+// longer convertible.
 int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
                   const QDateTime& now);
 

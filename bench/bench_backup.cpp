@@ -34,26 +34,30 @@ void seed(const Db& db, int lines)
                            "DATE '2023-01-01' + g % 700, lpad(g::text, 13, '0'), 'REF' || g, g * 0.6, g * 0.59 "
                            "FROM generate_series(1, ?) g"),
             {products});
-    db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, g % 97 FROM generate_series(1, ?) g"),
-            {products});
-    db.exec(QStringLiteral("INSERT INTO clientes (codigo, nome, morada, codpostal, codpostal1, localidade, telefone, "
-                           "contribuinte, datacriacao, valordivida) SELECT g, 'Cliente ' || g, 'Rua ' || g || ', nº 4', "
-                           "'9500', '123', 'Ponta Delgada', '296' || lpad(g::text, 6, '0'), lpad(g::text, 9, '1'), "
-                           "DATE '2023-01-01' + g % 700, (g % 13) * 1.25 FROM generate_series(1, ?) g"),
-            {customers});
-    db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, emp, pago, "
-                           "datapag, tipo, pagamento, datahora, idcx, contribuinte) SELECT DATE '2023-01-01' + g % 730, "
-                           "g, 'TK', g % ?, 'Cliente ' || g % ?, g * 0.813, g, 1, 1, DATE '2023-01-01' + g % 730, 0, 1, "
-                           "TIMESTAMP '2023-01-01 09:00' + (g % 730) * INTERVAL '1 day' + (g % 600) * INTERVAL '1 minute', "
-                           "g % 900, '' FROM generate_series(1, ?) g"),
-            {customers, customers, documents});
-    db.exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
-                           "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) "
-                           "SELECT DATE '2023-01-01' + (g / 5) % 730, g / 5 + 1, 'TK', g % ?, 'Artigo número ' || g % ?, "
-                           "23, 1 + g % 3, 1.99 + g % 50, (1 + g % 3) * (1.99 + g % 50) / 1.23, 0, "
-                           "(1 + g % 3) * (1.99 + g % 50), 1, 0, 0, CASE WHEN g % 20 = 0 THEN 'nota ' || g END, 0, 0, "
-                           "1 + g % 4, 0, 0 FROM generate_series(0, ? - 1) g"),
-            {products, products, lines});
+    db.exec(
+        QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, g % 97 FROM generate_series(1, ?) g"),
+        {products});
+    db.exec(
+        QStringLiteral("INSERT INTO clientes (codigo, nome, morada, codpostal, codpostal1, localidade, telefone, "
+                       "contribuinte, datacriacao, valordivida) SELECT g, 'Cliente ' || g, 'Rua ' || g || ', nº 4', "
+                       "'9500', '123', 'Ponta Delgada', '296' || lpad(g::text, 6, '0'), lpad(g::text, 9, '1'), "
+                       "DATE '2023-01-01' + g % 700, (g % 13) * 1.25 FROM generate_series(1, ?) g"),
+        {customers});
+    db.exec(
+        QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, emp, pago, "
+                       "datapag, tipo, pagamento, datahora, idcx, contribuinte) SELECT DATE '2023-01-01' + g % 730, "
+                       "g, 'TK', g % ?, 'Cliente ' || g % ?, g * 0.813, g, 1, 1, DATE '2023-01-01' + g % 730, 0, 1, "
+                       "TIMESTAMP '2023-01-01 09:00' + (g % 730) * INTERVAL '1 day' + (g % 600) * INTERVAL '1 minute', "
+                       "g % 900, '' FROM generate_series(1, ?) g"),
+        {customers, customers, documents});
+    db.exec(
+        QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
+                       "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) "
+                       "SELECT DATE '2023-01-01' + (g / 5) % 730, g / 5 + 1, 'TK', g % ?, 'Artigo número ' || g % ?, "
+                       "23, 1 + g % 3, 1.99 + g % 50, (1 + g % 3) * (1.99 + g % 50) / 1.23, 0, "
+                       "(1 + g % 3) * (1.99 + g % 50), 1, 0, 0, CASE WHEN g % 20 = 0 THEN 'nota ' || g END, 0, 0, "
+                       "1 + g % 4, 0, 0 FROM generate_series(0, ? - 1) g"),
+        {products, products, lines});
     db.exec(QStringLiteral("ANALYZE"));
 }
 
@@ -178,8 +182,9 @@ void restoreFloor(PGconn* c, const QString& path)
     std::vector<std::string> tables;
     {
         sqlite3_stmt* st = nullptr;
-        sqliteCheck(h, sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '\\_%' "
-                                             "ESCAPE '\\' AND name NOT IN ('_AtomicBackup', '_IniFiles')",
+        sqliteCheck(h, sqlite3_prepare_v2(h,
+                                          "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '\\_%' "
+                                          "ESCAPE '\\' AND name NOT IN ('_AtomicBackup', '_IniFiles')",
                                           -1, &st, nullptr));
         while (sqlite3_step(st) == SQLITE_ROW)
             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -203,7 +208,8 @@ void restoreFloor(PGconn* c, const QString& path)
                 if (sqlite3_column_type(st, i) == SQLITE_NULL)
                     buf += "\\N";
                 else
-                    buf.append(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), size_t(sqlite3_column_bytes(st, i)));
+                    buf.append(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                               size_t(sqlite3_column_bytes(st, i)));
             }
             buf += '\n';
             if (buf.size() > 256 * 1024) {
@@ -251,26 +257,28 @@ int main(int argc, char** argv)
             // Each run starts from an empty shop folder: the template, the cumulative file and a snapshot.
             QDir(dir.path()).removeRecursively();
             QDir().mkpath(dir.path());
-            backupFloorMb = std::max(backupFloorMb, peakMb([&] {
-                backupFloorMs.push_back(bench::timeOnce([&] { backupFloor(db, c, floorFile); }));
-            }));
-            backupMb = std::max(backupMb, peakMb([&] {
-                backupMs.push_back(bench::timeOnce([&] {
-                    const Backup::BackupResult r = Backup::runBackup(db, dir.path());
-                    if (!r.ok())
-                        throw DbError(QStringLiteral("backup: ") + r.failed.join(u'\n') + r.snapshotError);
-                    snapshot = r.snapshot;
-                }));
-            }));
-            restoreFloorMb = std::max(restoreFloorMb, peakMb([&] {
-                restoreFloorMs.push_back(bench::timeOnce([&] { restoreFloor(c, floorFile); }));
-            }));
-            restoreMb = std::max(restoreMb, peakMb([&] {
-                restoreMs.push_back(bench::timeOnce([&] {
-                    Db file = Backup::openFile(snapshot, QStringLiteral("bench_file"));
-                    Backup::restoreTables(file, db, Backup::parseScript(Backup::builtInScriptText()));
-                }));
-            }));
+            backupFloorMb = std::max(
+                backupFloorMb,
+                peakMb([&] { backupFloorMs.push_back(bench::timeOnce([&] { backupFloor(db, c, floorFile); })); }));
+            backupMb =
+                std::max(backupMb, peakMb([&] {
+                             backupMs.push_back(bench::timeOnce([&] {
+                                 const Backup::BackupResult r = Backup::runBackup(db, dir.path());
+                                 if (!r.ok())
+                                     throw DbError(QStringLiteral("backup: ") + r.failed.join(u'\n') + r.snapshotError);
+                                 snapshot = r.snapshot;
+                             }));
+                         }));
+            restoreFloorMb = std::max(
+                restoreFloorMb,
+                peakMb([&] { restoreFloorMs.push_back(bench::timeOnce([&] { restoreFloor(c, floorFile); })); }));
+            restoreMb =
+                std::max(restoreMb, peakMb([&] {
+                             restoreMs.push_back(bench::timeOnce([&] {
+                                 Db file = Backup::openFile(snapshot, QStringLiteral("bench_file"));
+                                 Backup::restoreTables(file, db, Backup::parseScript(Backup::builtInScriptText()));
+                             }));
+                         }));
             Db::remove(QStringLiteral("bench_file"));
         }
         std::printf("shop: %d sale lines, %d products, %d customers; snapshot %.1f MB\n", lines,

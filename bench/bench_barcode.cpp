@@ -94,8 +94,8 @@ void BM_BarcodeLookup(benchmark::State& state)
     for (auto _ : state) {
         const QString code = barcodeOf(1 + int(QRandomGenerator::global()->bounded(Products)));
         t.start();
-        const QVariant found = db.scalar(
-            QStringLiteral("SELECT codigo FROM produtos WHERE codbarras=? ORDER BY codigo LIMIT 1"), {code});
+        const QVariant found =
+            db.scalar(QStringLiteral("SELECT codigo FROM produtos WHERE codbarras=? ORDER BY codigo LIMIT 1"), {code});
         samples.push_back(t.nsecsElapsed() / 1e6);
         benchmark::DoNotOptimize(found);
     }

@@ -18,7 +18,10 @@
 namespace {
 
 // The process's peak resident memory since the last reset, in MB.
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 double peakMemoryMb()
 {
     std::ifstream status("/proc/self/status");
@@ -174,7 +177,8 @@ void floorImport(PGconn* fact, PGconn* shop)
     pump(fact,
          "COPY (SELECT codigo, descricao, familia, subfamilia, unidade, trunc(ivavenda), fornecedor, foto, "
          "precocompra, round(precovenda1 * (100 + trunc(ivavenda)) / 100, 4), dataultcompra, ultprecocompra, "
-         "datacriacao, obs, retalho, 0, 0, 0, trunc(ivacompra), codbarras, (devolucao IS NOT NULL)::int, devolucao, referencia, "
+         "datacriacao, obs, retalho, 0, 0, 0, trunc(ivacompra), codbarras, (devolucao IS NOT NULL)::int, devolucao, "
+         "referencia, "
          "balanca, round(precovenda2 * (100 + trunc(ivavenda)) / 100, 4), "
          "round(precovenda3 * (100 + trunc(ivavenda)) / 100, 4) FROM produtos) TO STDOUT",
          shop, std::string("COPY f_produtos (") + columns + ") FROM STDIN");

@@ -15,7 +15,10 @@
 
 // Keeps the floor's reads from being optimised away.
 volatile char g_sink;
-void benchmark_sink(const char* v) { g_sink = v[0]; }
+void benchmark_sink(const char* v)
+{
+    g_sink = v[0];
+}
 
 namespace {
 
@@ -46,7 +49,8 @@ Cost measure(int runs, const std::function<qsizetype()>& body)
 {
     Cost c;
     const long before = rssKiB();
-    c.ms = bench::figures(bench::timeRuns(runs, [&] { c.rows = body(); }, 1));
+    c.ms = bench::figures(bench::timeRuns(
+        runs, [&] { c.rows = body(); }, 1));
     c.kib = rssKiB() - before;
     return c;
 }
@@ -54,15 +58,18 @@ Cost measure(int runs, const std::function<qsizetype()>& body)
 double floorMs(PGconn* pq, const QString& sql, int runs)
 {
     const std::string text = sql.toStdString();
-    return bench::figures(bench::timeRuns(runs, [&] {
-               PGresult* r = PQexec(pq, text.c_str());
-               bench::check(pq, r);
-               // The rows as a program would take them: every value read.
-               for (int i = 0; i < PQntuples(r); ++i)
-                   for (int j = 0; j < PQnfields(r); ++j)
-                       benchmark_sink(PQgetvalue(r, i, j));
-               PQclear(r);
-           }, 1))
+    return bench::figures(bench::timeRuns(
+                              runs,
+                              [&] {
+                                  PGresult* r = PQexec(pq, text.c_str());
+                                  bench::check(pq, r);
+                                  // The rows as a program would take them: every value read.
+                                  for (int i = 0; i < PQntuples(r); ++i)
+                                      for (int j = 0; j < PQnfields(r); ++j)
+                                          benchmark_sink(PQgetvalue(r, i, j));
+                                  PQclear(r);
+                              },
+                              1))
         .p50;
 }
 
@@ -92,12 +99,12 @@ int main(int argc, char** argv)
             const Cost first = measure(runs, [&] { return DocumentPages(kind, from, end).next(db, PageRows).size(); });
             const Cost whole = measure(runs, [&] { return ListDocuments(db, kind, from, end).size(); });
             const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
-            const QString sql = QStringLiteral("SELECT data, numero, doc, cliente, nome, liquido, total, anulado, pago, "
-                                               "tipo, pagamento, deve, dcomercial, idcx, contribuinte, morada FROM "
-                                               "documentos WHERE data >= '%1' AND data <= '%2' AND doc = '%3'%4 "
-                                               "ORDER BY %5")
-                                    .arg(from.toString(Qt::ISODate), end.toString(Qt::ISODate), kind.doc, account,
-                                         kind.defaultOrder);
+            const QString sql =
+                QStringLiteral("SELECT data, numero, doc, cliente, nome, liquido, total, anulado, pago, "
+                               "tipo, pagamento, deve, dcomercial, idcx, contribuinte, morada FROM "
+                               "documentos WHERE data >= '%1' AND data <= '%2' AND doc = '%3'%4 "
+                               "ORDER BY %5")
+                    .arg(from.toString(Qt::ISODate), end.toString(Qt::ISODate), kind.doc, account, kind.defaultOrder);
             line(what, first, whole, floorMs(pq, sql, runs));
         };
         documentList("tickets, two years", "Ttickets", QDate(2025, 1, 1));
@@ -107,7 +114,8 @@ int main(int argc, char** argv)
 
         const auto masterList = [&](const char* what, const QString& sql, const QVariantList& params,
                                     const QString& floorSql) {
-            const Cost first = measure(runs, [&] { return PagedQuery(sql).page(db, params, nullptr, PageRows).size(); });
+            const Cost first =
+                measure(runs, [&] { return PagedQuery(sql).page(db, params, nullptr, PageRows).size(); });
             const Cost whole = measure(runs, [&] { return db.rows(sql, params).size(); });
             line(what, first, whole, floorMs(pq, floorSql, runs));
             // Fifty pages down, the next page costs what the first did.
@@ -124,8 +132,9 @@ int main(int argc, char** argv)
             }
         };
         masterList("product list (by description)", ProductList::query(ProductOrder::Descricao), {1, 999999},
-                   ProductList::query(ProductOrder::Descricao).replace(QStringLiteral("familia >= ? AND familia <= ?"),
-                                                                       QStringLiteral("familia BETWEEN 1 AND 999999")));
+                   ProductList::query(ProductOrder::Descricao)
+                       .replace(QStringLiteral("familia >= ? AND familia <= ?"),
+                                QStringLiteral("familia BETWEEN 1 AND 999999")));
         const QString customers = QStringLiteral(
             "select *, replace(to_char(coalesce(valordivida, 0), 'FM999999990.00'), '.', ',') as divida from clientes "
             "where codigo > 1 order by nome");

@@ -9,8 +9,8 @@
 
 #include <QCoreApplication>
 
-#include <clocale>
 #include <QMap>
+#include <clocale>
 
 namespace {
 
@@ -20,14 +20,17 @@ const QDate Day(2026, 5, 14);
 
 void seed(const Db& db)
 {
-    db.exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
-    db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, 100000 FROM generate_series(1, ?) g"),
-            {Lines});
-    db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, "
-                           "preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid) "
-                           "SELECT ?, g, 'Artigo ' || g, 2, 1.5, 2.7, CASE WHEN g % 3 = 0 THEN 6 ELSE 23 END, 10, 0, 3, "
-                           "1, 0, 0, '', 0, 0, 0, 0, 0, 1 FROM generate_series(1, ?) g"),
-            {Session, Lines});
+    db.exec(
+        QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
+    db.exec(
+        QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, 100000 FROM generate_series(1, ?) g"),
+        {Lines});
+    db.exec(
+        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, "
+                       "preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid) "
+                       "SELECT ?, g, 'Artigo ' || g, 2, 1.5, 2.7, CASE WHEN g % 3 = 0 THEN 6 ELSE 23 END, 10, 0, 3, "
+                       "1, 0, 0, '', 0, 0, 0, 0, 0, 1 FROM generate_series(1, ?) g"),
+        {Session, Lines});
 }
 
 SaleInput sale()
@@ -56,7 +59,10 @@ std::string placeholders(int rows, const std::vector<const char*>& types, int fi
     return s;
 }
 
-std::string text(const QString& s) { return s.toStdString(); }
+std::string text(const QString& s)
+{
+    return s.toStdString();
+}
 
 // The floor: what a recording must do for this sale, and nothing else; timed in turn with the project's path.
 std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const std::function<void()>& ours)
@@ -71,8 +77,8 @@ std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const s
             "(SELECT descricao FROM iva WHERE factor = c.iva ORDER BY codigo LIMIT 1) "
             "FROM consumo c WHERE c.sessao = $1 ORDER BY c.id");
     prepare(c, "stock",
-            "UPDATE existencias SET existencia = existencia + d.delta FROM (VALUES " + placeholders(Lines, {"int", "numeric"}) +
-                ") AS d (codigo, delta) WHERE existencias.codigo = d.codigo");
+            "UPDATE existencias SET existencia = existencia + d.delta FROM (VALUES " +
+                placeholders(Lines, {"int", "numeric"}) + ") AS d (codigo, delta) WHERE existencias.codigo = d.codigo");
     prepare(c, "vat",
             "WITH gone AS (DELETE FROM incidtemp WHERE sessao = $1) INSERT INTO incidtemp (sessao, ivacod, descricao, "
             "incidencia, ivaval, total) VALUES " +
@@ -81,13 +87,14 @@ std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const s
     prepare(c, "vendas",
             "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, total, "
             "unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) VALUES " +
-                placeholders(Lines, {"date", "int", "text", "int", "text", "int", "numeric", "numeric", "numeric",
-                                     "numeric", "numeric", "int", "int", "numeric", "text", "int", "int", "int",
-                                     "numeric", "numeric"}));
+                placeholders(Lines, {"date",    "int",     "text",    "int",     "text",    "int",    "numeric",
+                                     "numeric", "numeric", "numeric", "numeric", "int",     "int",    "numeric",
+                                     "text",    "int",     "int",     "int",     "numeric", "numeric"}));
     prepare(c, "doc",
             "INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, datapag, "
             "tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) VALUES "
-            "($1::date, $2::int, 'TK', 0, '', $3::numeric, $4::numeric, 0, 1, 1, $1::date, 0, 1, now(), '', 0, 0, 1, '', '')");
+            "($1::date, $2::int, 'TK', 0, '', $3::numeric, $4::numeric, 0, 1, 1, $1::date, 0, 1, now(), '', 0, 0, 1, "
+            "'', '')");
     const std::string day = text(Day.toString(Qt::ISODate));
     const std::string session = std::to_string(Session);
 
@@ -138,9 +145,26 @@ std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const s
         for (const L& l : lines) {
             const Money lineNet = Money::mulDiv(l.valor, Money::fromUnits(100), Money::fromUnits(l.iva + 100));
             const Money d = Money::mul(l.preco, l.qtd) - l.valor;
-            rows.insert(rows.end(), {day, number, "TK", l.v[0], l.v[1], l.v[2], l.v[3], l.v[4], text(lineNet.toSql()),
-                                     text((d > Money() ? d : Money()).toSql()), l.v[5], l.v[8], l.v[9], l.v[10],
-                                     l.v[11], l.v[12], l.v[13], l.v[14], l.v[6], l.v[7]});
+            rows.insert(rows.end(), {day,
+                                     number,
+                                     "TK",
+                                     l.v[0],
+                                     l.v[1],
+                                     l.v[2],
+                                     l.v[3],
+                                     l.v[4],
+                                     text(lineNet.toSql()),
+                                     text((d > Money() ? d : Money()).toSql()),
+                                     l.v[5],
+                                     l.v[8],
+                                     l.v[9],
+                                     l.v[10],
+                                     l.v[11],
+                                     l.v[12],
+                                     l.v[13],
+                                     l.v[14],
+                                     l.v[6],
+                                     l.v[7]});
         }
         bench::runClear(c, "vendas", rows);
         bench::runClear(c, "doc", {day, number, text(net.toSql()), text(gross.toSql())});

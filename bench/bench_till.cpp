@@ -21,9 +21,9 @@
 
 #include <QCoreApplication>
 
-#include <clocale>
 #include <QDir>
 #include <QTemporaryDir>
+#include <clocale>
 
 namespace {
 
@@ -67,24 +67,31 @@ void seedShop(const Db& db, int products)
     Tdm d;
     d.cn = db;
     d.UpgradeProductSchema();
-    db.exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
+    db.exec(
+        QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO produtos (codigo, descricao, referencia, codbarras, precovenda, precocompra, iva, unidade, "
+            "familia, retalho, balanca, tamcor, edicoes, precovariavel) "
+            "SELECT g, (ARRAY['Maçã', 'Pêra', 'Leite', 'Açúcar', 'Café', 'Arroz', 'Feijão', 'Água', 'Pão', "
+            "'Queijo'])[g % 10 + 1] || ' ' || substr(md5(g::text), 1, 8) || ' ' || g, 'REF' || g, "
+            "(5600000000000 + g)::text, 1 + g % 50, 0.5, CASE WHEN g % 3 = 0 THEN 6 ELSE 23 END, 1, 1 + g % 20, 1, "
+            "0, 0, 0, 0 FROM generate_series(1, ?) g"),
+        {products});
+    db.exec(
+        QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, 1000000 FROM generate_series(1, ?) g"),
+        {products});
     db.exec(QStringLiteral(
-                "INSERT INTO produtos (codigo, descricao, referencia, codbarras, precovenda, precocompra, iva, unidade, "
-                "familia, retalho, balanca, tamcor, edicoes, precovariavel) "
-                "SELECT g, (ARRAY['Maçã', 'Pêra', 'Leite', 'Açúcar', 'Café', 'Arroz', 'Feijão', 'Água', 'Pão', "
-                "'Queijo'])[g % 10 + 1] || ' ' || substr(md5(g::text), 1, 8) || ' ' || g, 'REF' || g, "
-                "(5600000000000 + g)::text, 1 + g % 50, 0.5, CASE WHEN g % 3 = 0 THEN 6 ELSE 23 END, 1, 1 + g % 20, 1, "
-                "0, 0, 0, 0 FROM generate_series(1, ?) g"),
-            {products});
-    db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, 1000000 FROM generate_series(1, ?) g"),
-            {products});
-    db.exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status, saldoinicial) VALUES (?, 1, 1, 3, 1, 100)"),
+                "INSERT INTO caixa (data, idcx, caixa, empid, status, saldoinicial) VALUES (?, 1, 1, 3, 1, 100)"),
             {Day});
     // As the server's autovacuum would have: the trigram indexes' pending entries merged, statistics taken.
     db.exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
-QString barcode(int code) { return QString::number(5600000000000LL + code); }
+QString barcode(int code)
+{
+    return QString::number(5600000000000LL + code);
+}
 
 const char* ProductByBarcode =
     "SELECT produtos.codigo, produtos.descricao, produtos.precovenda, COALESCE(iva.factor, produtos.iva), "
@@ -112,16 +119,16 @@ void lookup(const Options& o)
         PGconn* c = fresh.pq();
         bench::prepare(c, "product", numbered(ProductByBarcode));
         int i = 0;
-        floor = bench::figures(bench::timeRuns(runs, [&] {
-            bench::runClear(c, "product", {barcode(1 + (i++ * 7919) % products).toStdString()});
-        }, 10));
+        floor = bench::figures(bench::timeRuns(
+            runs, [&] { bench::runClear(c, "product", {barcode(1 + (i++ * 7919) % products).toStdString()}); }, 10));
     }
     bench::FreshDb fresh("lookup");
     Db db = fresh.open(QStringLiteral("cn"));
     seedShop(db, products);
     int i = 0;
     const QString sql = QString::fromLatin1(ProductByBarcode);
-    const auto ms = bench::timeRuns(runs, [&] { db.rows(sql, {barcode(1 + (i++ * 7919) % products)}); }, 10);
+    const auto ms = bench::timeRuns(
+        runs, [&] { db.rows(sql, {barcode(1 + (i++ * 7919) % products)}); }, 10);
     bench::report("look-up by barcode", bench::figures(ms), &floor);
 }
 
@@ -167,8 +174,9 @@ void scan(const Options& o)
                 const int code = 1 + ((s * perSale + line) * 7919) % products;
                 PGresult* p = bench::run(c, "product", {barcode(code).toStdString()});
                 PQclear(bench::run(c, "cash", {"1", day}));
-                bench::runClear(c, "line", {session, PQgetvalue(p, 0, 0), PQgetvalue(p, 0, 1), PQgetvalue(p, 0, 2),
-                                            PQgetvalue(p, 0, 3), PQgetvalue(p, 0, 4)});
+                bench::runClear(c, "line",
+                                {session, PQgetvalue(p, 0, 0), PQgetvalue(p, 0, 1), PQgetvalue(p, 0, 2),
+                                 PQgetvalue(p, 0, 3), PQgetvalue(p, 0, 4)});
                 PQclear(p);
                 keep(floor, line, since(start));
             }
@@ -223,11 +231,12 @@ void cashButton(const Options& o)
     std::vector<double> ms;
     quint64 trips = 0;
     for (int i = 0; i < runs + 5; ++i) {
-        db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, unid1, "
-                               "unid2, qtd2, tamcor, empid, desconto, dcomercial, edicoes, comentario, cor, tamanho, "
-                               "edicao) SELECT ?, g, 'Artigo ' || g, 2, 2.7, 23, 1.5, 3, 1, 0, 0, 0, 3, 10, 0, 0, '', 0, "
-                               "0, 0 FROM generate_series(1, 20) g"),
-                {Session});
+        db.exec(
+            QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, unid1, "
+                           "unid2, qtd2, tamcor, empid, desconto, dcomercial, edicoes, comentario, cor, tamanho, "
+                           "edicao) SELECT ?, g, 'Artigo ' || g, 2, 2.7, 23, 1.5, 3, 1, 0, 0, 0, 3, 10, 0, 0, '', 0, "
+                           "0, 0 FROM generate_series(1, 20) g"),
+            {Session});
         till.reopenLines();
         till.RecalcTotals();
         const quint64 before = bench::roundTrips();
@@ -257,10 +266,12 @@ void search(const Options& o)
     // From one match to every tenth product and more: the text decides whether the first page comes from the
     // walk in description order or the trigram index. Then the 101st page of the text's matches.
     const QStringList texts = {QStringLiteral("REF12345"), QStringLiteral("a1b2"), QStringLiteral("maca"),
-                               QStringLiteral("pão"), QStringLiteral("e"), QStringLiteral("zzz"), QStringLiteral("qq")};
+                               QStringLiteral("pão"),      QStringLiteral("e"),    QStringLiteral("zzz"),
+                               QStringLiteral("qq")};
     for (const QString& t : texts) {
         int shown = 0;
-        const auto ms = bench::timeRuns(runs, [&] { shown = pages.SearchProducts(t); }, 2);
+        const auto ms = bench::timeRuns(
+            runs, [&] { shown = pages.SearchProducts(t); }, 2);
         const int found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE retalho=1 AND "
                                                    "tavix_procura(descricao, referencia) LIKE ?"),
                                     {QString(u'%' + FoldAccents(t.toUpper()) + u'%')})
@@ -299,22 +310,24 @@ void closing(const Options& o)
     db.exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (3, 'Bebidas')"));
     // The history: sessions 1000.. of the 400 days before; every document with two lines, a tenth split.
     const auto documents = [&](int from, int count, const QString& date, const QString& idcx) {
-        db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
-                               "pago, datapag, tipo, pagamento, datahora, deve, dcomercial, idcx) "
-                               "SELECT %1, g, (ARRAY['TK','VD','FA','NC'])[g % 4 + 1], 0, '', 10, "
-                               "CASE WHEN g % 4 = 3 THEN -12.3 ELSE 12.3 END, 0, 3, 1, %1, 0, "
-                               "CASE WHEN g % 10 = 0 THEN 9 ELSE 1 + g % 4 END, now(), 0, 0, %2 "
-                               "FROM (SELECT ?::date AS day) p, generate_series(?::int, ?::int) g")
-                    .arg(date, idcx),
-                {Day, from, from + count - 1});
+        db.exec(
+            QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
+                           "pago, datapag, tipo, pagamento, datahora, deve, dcomercial, idcx) "
+                           "SELECT %1, g, (ARRAY['TK','VD','FA','NC'])[g % 4 + 1], 0, '', 10, "
+                           "CASE WHEN g % 4 = 3 THEN -12.3 ELSE 12.3 END, 0, 3, 1, %1, 0, "
+                           "CASE WHEN g % 10 = 0 THEN 9 ELSE 1 + g % 4 END, now(), 0, 0, %2 "
+                           "FROM (SELECT ?::date AS day) p, generate_series(?::int, ?::int) g")
+                .arg(date, idcx),
+            {Day, from, from + count - 1});
         db.exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
                                "desconto, total) SELECT d.data, d.numero, d.doc, 1 + (d.numero * k) % 1000, 'Artigo', "
                                "23, 1, 6.15, 5, 0, 6.15 FROM documentos d, generate_series(1, 2) k "
                                "WHERE d.numero BETWEEN ? AND ?"),
                 {from, from + count - 1});
-        db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) SELECT numero, doc, t, 6.15, idcx "
-                               "FROM documentos, generate_series(1, 2) t WHERE pagamento = 9 AND numero BETWEEN ? AND ?"),
-                {from, from + count - 1});
+        db.exec(
+            QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) SELECT numero, doc, t, 6.15, idcx "
+                           "FROM documentos, generate_series(1, 2) t WHERE pagamento = 9 AND numero BETWEEN ? AND ?"),
+            {from, from + count - 1});
     };
     // Numbers run on from the history into the day: (doc, numero) is unique.
     documents(1, history, QStringLiteral("p.day - 1 - g % 400"), QStringLiteral("1000 + g % 400"));
@@ -322,13 +335,17 @@ void closing(const Options& o)
     db.exec(QStringLiteral("VACUUM ANALYZE"));
     tillState();
     CashClosing c(db, 1, Day, CashDesk::Till);
-    const auto ms = bench::timeRuns(runs, [&] {
-        c.close(QStringLiteral("Rui"), QDateTime(Day, QTime(20, 0)), CashClosing::WhenClosed::Recompute);
-        c.familySales(3);
-    }, 1);
+    const auto ms = bench::timeRuns(
+        runs,
+        [&] {
+            c.close(QStringLiteral("Rui"), QDateTime(Day, QTime(20, 0)), CashClosing::WhenClosed::Recompute);
+            c.familySales(3);
+        },
+        1);
     const QString what = QStringLiteral("closing with family, %1 in the day of %2").arg(day).arg(history + day);
     bench::report(what.toUtf8().constData(), bench::figures(ms));
-    const auto q = bench::timeRuns(runs, [&] { ComputeCashQuery(db, Day); }, 1);
+    const auto q = bench::timeRuns(
+        runs, [&] { ComputeCashQuery(db, Day); }, 1);
     const QString cq = QStringLiteral("cash query, %1 in the day of %2").arg(day).arg(history + day);
     bench::report(cq.toUtf8().constData(), bench::figures(q));
 }

@@ -24,7 +24,8 @@ ConnectionParams server()
 {
     ConnectionParams p;
     p.host = qEnvironmentVariable("TAVIX_TEST_PGHOST");
-    p.port = qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") > 0 ? qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") : 5432;
+    p.port = qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") > 0 ? qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT")
+                                                                   : 5432;
     p.user = QStringLiteral("postgres");
     p.database = QStringLiteral("postgres");
     return p;
@@ -61,17 +62,19 @@ int main(int argc, char** argv)
     p.database = name;
     {
         Db db = Db::open(p, QStringLiteral("setup"));
-        db.exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), (23, 'Normal', 23)"));
         for (int till = 0; till < Tills; ++till) {
             for (int i = 1; i <= Lines; ++i) {
                 const int code = shared ? i : till * 100 + i;
                 if (!shared || till == 0)
                     db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (?, 1000000)"), {code});
-                db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
-                                       "dcomercial, preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, "
-                                       "edicoes, edicao, empid) VALUES (?, ?, ?, 2, 1.5, 2.7, ?, 10, 0, 3, 1, 0, 0, '', "
-                                       "0, 0, 0, 0, 0, 1)"),
-                        {till + 1, code, QStringLiteral("Artigo %1").arg(code), i % 3 ? 23 : 6});
+                db.exec(
+                    QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                                   "dcomercial, preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, "
+                                   "edicoes, edicao, empid) VALUES (?, ?, ?, 2, 1.5, 2.7, ?, 10, 0, 3, 1, 0, 0, '', "
+                                   "0, 0, 0, 0, 0, 1)"),
+                    {till + 1, code, QStringLiteral("Artigo %1").arg(code), i % 3 ? 23 : 6});
             }
         }
     }

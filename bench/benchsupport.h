@@ -47,11 +47,8 @@ inline void admin(const QString& sql)
 inline PGconn* pqConnect(const QString& database)
 {
     const ConnectionParams p = server(database);
-    const std::string info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                                 .arg(p.host)
-                                 .arg(p.port)
-                                 .arg(p.user, database)
-                                 .toStdString();
+    const std::string info =
+        QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(p.host).arg(p.port).arg(p.user, database).toStdString();
     PGconn* c = PQconnectdb(info.c_str());
     if (PQstatus(c) != CONNECTION_OK) {
         const std::string error = std::string("libpq: ") + PQerrorMessage(c);
@@ -65,8 +62,7 @@ inline PGconn* pqConnect(const QString& database)
 class FreshDb
 {
 public:
-    explicit FreshDb(const char* tag)
-        : m_name(QStringLiteral("bench_%1_%2").arg(QLatin1String(tag)).arg(getpid()))
+    explicit FreshDb(const char* tag) : m_name(QStringLiteral("bench_%1_%2").arg(QLatin1String(tag)).arg(getpid()))
     {
         // TAVIX_BENCH_TEMPLATE names another template, e.g. one made from an older schema to compare with.
         const QString from = qEnvironmentVariable("TAVIX_BENCH_TEMPLATE", QStringLiteral("tavix_template"));

@@ -11,13 +11,15 @@ inline void makeTwoYearShop(const Db& db, double scale)
 {
     const auto n = [scale](int full) { return QString::number(qMax(1, int(full * scale))); };
     const QString products = n(100000), customers = n(20000), documents = n(207500);
-    db.exec(QStringLiteral("INSERT INTO familias (codigo, descricao) SELECT g, 'Família ' || g FROM generate_series(1, 40) g "
-                           "ON CONFLICT DO NOTHING"));
-    db.exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, iva, precocompra, precovenda, referencia) "
-                           "SELECT g, (ARRAY['Arroz', 'Maçã', 'Pão', 'Leite', 'Café', 'Água'])[g % 6 + 1] || ' ' || "
-                           "md5(g::text), g % 40 + 1, (ARRAY[6, 13, 23])[g % 3 + 1], (g % 50) * 0.1 + 0.1, "
-                           "(g % 50) * 0.2 + 0.2, 'REF' || g FROM generate_series(1, ") +
-            products + QStringLiteral(") g"));
+    db.exec(QStringLiteral(
+        "INSERT INTO familias (codigo, descricao) SELECT g, 'Família ' || g FROM generate_series(1, 40) g "
+        "ON CONFLICT DO NOTHING"));
+    db.exec(
+        QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, iva, precocompra, precovenda, referencia) "
+                       "SELECT g, (ARRAY['Arroz', 'Maçã', 'Pão', 'Leite', 'Café', 'Água'])[g % 6 + 1] || ' ' || "
+                       "md5(g::text), g % 40 + 1, (ARRAY[6, 13, 23])[g % 3 + 1], (g % 50) * 0.1 + 0.1, "
+                       "(g % 50) * 0.2 + 0.2, 'REF' || g FROM generate_series(1, ") +
+        products + QStringLiteral(") g"));
     db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, g % 200 FROM generate_series(1, ") +
             products + QStringLiteral(") g"));
     db.exec(QStringLiteral("INSERT INTO clientes (codigo, nome, telefone, valordivida, datacriacao) "
@@ -29,25 +31,23 @@ inline void makeTwoYearShop(const Db& db, double scale)
                 "INSERT INTO documentos (doc, numero, data, cliente, nome, liquido, total, anulado, pago, pagamento, "
                 "deve, idcx, emp) "
                 "SELECT doc, row_number() OVER (PARTITION BY doc ORDER BY g), DATE '2025-01-01' + (g * 730 / ") +
-            documents +
-            QStringLiteral(
-                "), CASE WHEN doc IN ('FA', 'RC', 'NC') OR g % 5 = 0 THEN g % ") + customers +
+            documents + QStringLiteral("), CASE WHEN doc IN ('FA', 'RC', 'NC') OR g % 5 = 0 THEN g % ") + customers +
             QStringLiteral(" + 2 END, CASE WHEN doc IN ('FA', 'RC', 'NC') THEN 'Cliente ' || md5((g % ") + customers +
-            QStringLiteral(
-                " + 2)::text) END, 20, 24.6, CASE WHEN g % 50 = 0 THEN 1 ELSE 0 END, "
-                "CASE WHEN doc = 'FA' AND g % 3 = 0 THEN 0 ELSE 1 END, (ARRAY[1, 2, 3, 4, 9])[g % 5 + 1], "
-                "CASE WHEN doc = 'FA' AND g % 3 = 0 THEN 24.6 ELSE 0 END, g * 730 / ") +
-            documents + QStringLiteral(
-                            ", g % 7 FROM (SELECT g, CASE WHEN g % 100 < 40 THEN 'TK' WHEN g % 100 < 65 THEN 'VD' "
-                            "WHEN g % 100 < 83 THEN 'FA' WHEN g % 100 < 92 THEN 'RC' ELSE 'NC' END AS doc "
-                            "FROM generate_series(1, ") +
+            QStringLiteral(" + 2)::text) END, 20, 24.6, CASE WHEN g % 50 = 0 THEN 1 ELSE 0 END, "
+                           "CASE WHEN doc = 'FA' AND g % 3 = 0 THEN 0 ELSE 1 END, (ARRAY[1, 2, 3, 4, 9])[g % 5 + 1], "
+                           "CASE WHEN doc = 'FA' AND g % 3 = 0 THEN 24.6 ELSE 0 END, g * 730 / ") +
+            documents +
+            QStringLiteral(", g % 7 FROM (SELECT g, CASE WHEN g % 100 < 40 THEN 'TK' WHEN g % 100 < 65 THEN 'VD' "
+                           "WHEN g % 100 < 83 THEN 'FA' WHEN g % 100 < 92 THEN 'RC' ELSE 'NC' END AS doc "
+                           "FROM generate_series(1, ") +
             documents + QStringLiteral(") g) s"));
     // About five lines a document (none on receipts).
     db.exec(QStringLiteral("INSERT INTO vendas (doc, numero, data, codigo, descricao, iva, qtd, punit, valor, total, "
                            "empid) SELECT d.doc, d.numero, d.data, (d.numero * 7 + l * 13) % ") +
-            products + QStringLiteral(" + 1, 'Produto', (ARRAY[6, 13, 23])[l % 3 + 1], 1 + l % 3, 1.5, 1.22, 1.5, d.emp "
-                                      "FROM documentos d CROSS JOIN generate_series(0, 5) l "
-                                      "WHERE d.doc <> 'RC' AND l < 5 + (d.numero % 2)"));
+            products +
+            QStringLiteral(" + 1, 'Produto', (ARRAY[6, 13, 23])[l % 3 + 1], 1 + l % 3, 1.5, 1.22, 1.5, d.emp "
+                           "FROM documentos d CROSS JOIN generate_series(0, 5) l "
+                           "WHERE d.doc <> 'RC' AND l < 5 + (d.numero % 2)"));
     db.exec(QStringLiteral("ANALYZE"));
 }
 

@@ -7,7 +7,10 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
-bool IsDatabaseCommand(const QStringList& args) { return args.contains(QStringLiteral("--database")); }
+bool IsDatabaseCommand(const QStringList& args)
+{
+    return args.contains(QStringLiteral("--database"));
+}
 
 int RunDatabaseCommand(const QStringList& args)
 {
@@ -15,11 +18,12 @@ int RunDatabaseCommand(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Cria a base de dados da aplicação sem janelas."));
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Corre o passo da base de dados."));
-    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Servidor SQL."), QStringLiteral("servidor"),
-                                    QStringLiteral("LOCALHOST"));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Servidor SQL."),
+                                    QStringLiteral("servidor"), QStringLiteral("LOCALHOST"));
     const QCommandLineOption admin(QStringLiteral("admin"), QStringLiteral("Administrador do servidor."),
                                    QStringLiteral("login"), QStringLiteral("sa"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Nome da base de dados."), QStringLiteral("nome"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Nome da base de dados."),
+                                  QStringLiteral("nome"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Utilizador da base de dados."),
                                   QStringLiteral("login"));
     const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Script da base de dados."),

@@ -29,7 +29,8 @@ void execBatch(const Db& db, const QString& sql)
     if (!conn)
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
     // The script's "already exists, skipping" notices are no news to anyone.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     PGresult* res = PQexec(conn, sql.toUtf8().constData());
     const ExecStatusType status = PQresultStatus(res);
     QString message;
@@ -50,7 +51,10 @@ DatabaseStep::DatabaseStep(DatabaseInputs inputs) : m_in(std::move(inputs))
     m_csa = QStringLiteral("nerbix-csa-%1").arg(n);
 }
 
-DatabaseStep::~DatabaseStep() { close(); }
+DatabaseStep::~DatabaseStep()
+{
+    close();
+}
 
 ConnectionParams DatabaseStep::serverParams(const QString& server, const QString& database, const QString& user,
                                             const QString& password)
@@ -103,9 +107,11 @@ void DatabaseStep::addLogin(const Db& db)
     // UPDATE lets a restore move the identity sequences past the rows it brings back.
     runListed(db, QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO ") + user);
     runListed(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public "
-                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO ") + user);
-    runListed(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO ") +
+                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO ") +
                       user);
+    runListed(db,
+              QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO ") +
+                  user);
 }
 
 bool DatabaseStep::CreateDatabase()
@@ -156,7 +162,8 @@ bool DatabaseStep::CreateDatabase()
         csa = Db::open(serverParams(m_in.server, m_in.database, m_in.admin, m_in.adminPassword), m_csa);
     } catch (const DbError&) {
         close();
-        Ui::show({QString(), QStringLiteral("Erro na criação da base de dados!\nPor favor verifique os dados e tente de novo."),
+        Ui::show({QString(),
+                  QStringLiteral("Erro na criação da base de dados!\nPor favor verifique os dados e tente de novo."),
                   Ui::Icon::None, Ui::Buttons::Ok});
         return false;
     }

@@ -11,12 +11,12 @@
 // What the wizard's pages collect for the database step.
 struct DatabaseInputs
 {
-    QString server;        // host, host:port or the folder of the server's unix socket
-    QString admin;         // administrator login
+    QString server; // host, host:port or the folder of the server's unix socket
+    QString admin;  // administrator login
     QString adminPassword;
     QString database;
-    QString user;          // the program's login; DOMAIN\user means the server's own authentication
-    QString password;      // the program's password
+    QString user;     // the program's login; DOMAIN\user means the server's own authentication
+    QString password; // the program's password
 };
 
 // The database step: tests the administrator login on the maintenance database, creates the database when

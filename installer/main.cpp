@@ -1,3 +1,6 @@
 #include "installer/forms/nerbixmain.h"
 
-int main(int argc, char** argv) { return nerbixMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    return nerbixMain(argc, argv);
+}

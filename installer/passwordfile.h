@@ -10,8 +10,8 @@ namespace PasswordFile {
 QString path();
 // Sets the password of the line for host, port, database and user, adding the line when there is none; the
 // other lines stay as they were. An empty port stands for any ("*").
-bool store(const QString& file, const QString& host, const QString& port, const QString& database,
-           const QString& user, const QString& password, QString* error = nullptr);
+bool store(const QString& file, const QString& host, const QString& port, const QString& database, const QString& user,
+           const QString& password, QString* error = nullptr);
 // One field with ':' and '\' escaped.
 QString escape(const QString& field);
 

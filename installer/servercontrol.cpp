@@ -90,7 +90,10 @@ ServerState ServerControl::stateOfService(const QString& output)
     return ServerState::Stopped;
 }
 
-bool ServerControl::hasClusterTools() const { return !findProgram(tools.lsclusters).isEmpty(); }
+bool ServerControl::hasClusterTools() const
+{
+    return !findProgram(tools.lsclusters).isEmpty();
+}
 
 QList<ClusterInfo> ServerControl::clusters() const
 {
@@ -104,8 +107,9 @@ ServerState ServerControl::GetServiceState()
     const QString systemctl = findProgram(tools.systemctl);
     if (systemctl.isEmpty())
         return ServerState::None;
-    return stateOfService(runQuick(systemctl, {QStringLiteral("show"), QStringLiteral("-p"), QStringLiteral("LoadState"),
-                                               QStringLiteral("-p"), QStringLiteral("ActiveState"), tools.service}));
+    return stateOfService(
+        runQuick(systemctl, {QStringLiteral("show"), QStringLiteral("-p"), QStringLiteral("LoadState"),
+                             QStringLiteral("-p"), QStringLiteral("ActiveState"), tools.service}));
 }
 
 void ServerControl::runBounded(const QString& program, const QStringList& args, int seconds,
@@ -126,9 +130,8 @@ void ServerControl::runBounded(const QString& program, const QStringList& args, 
     if (!env.isEmpty())
         p->setProcessEnvironment(env);
     p->setWorkingDirectory(QStringLiteral("/")); // also when it runs as another user
-    connect(p, &QProcess::finished, p, [p, finish](int code, QProcess::ExitStatus status) {
-        finish(status == QProcess::NormalExit ? code : -1);
-    });
+    connect(p, &QProcess::finished, p,
+            [p, finish](int code, QProcess::ExitStatus status) { finish(status == QProcess::NormalExit ? code : -1); });
     connect(p, &QProcess::errorOccurred, p, [finish](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
             finish(-1);
@@ -206,7 +209,10 @@ void ServerControl::RunSetup(const QString& command)
     m_setup->start(tools.shell, {QStringLiteral("-c"), command});
 }
 
-bool ServerControl::setupRunning() const { return m_setup && m_setup->state() != QProcess::NotRunning; }
+bool ServerControl::setupRunning() const
+{
+    return m_setup && m_setup->state() != QProcess::NotRunning;
+}
 
 void ServerControl::WaitForSetup(std::function<void()> done)
 {
@@ -229,8 +235,9 @@ void ServerControl::SetAdministrator(const QString& login, const QString& passwo
                                      std::function<void(bool, QString)> done)
 {
     QString owner = QStringLiteral("postgres");
-    QStringList args = {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                        QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-f"), QStringLiteral("-")};
+    QStringList args = {
+        QStringLiteral("-X"), QStringLiteral("-q"),       QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+        QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-f"), QStringLiteral("-")};
     if (hasClusterTools()) {
         for (const ClusterInfo& c : clusters()) {
             if (c.status.startsWith(QLatin1String("online"))) {
@@ -249,7 +256,7 @@ void ServerControl::SetAdministrator(const QString& login, const QString& passwo
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NERBIX_ADMIN_LOGIN"), login);
     env.insert(QStringLiteral("NERBIX_ADMIN_PASSWORD"), password);
-    runBounded(program, args, 30,
-               [done](int code, const QString& errors) { done(code == 0, errors); },
-               QByteArray(AdministratorScript), env);
+    runBounded(
+        program, args, 30, [done](int code, const QString& errors) { done(code == 0, errors); },
+        QByteArray(AdministratorScript), env);
 }

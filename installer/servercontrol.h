@@ -8,8 +8,7 @@
 #include <functional>
 
 // State of the local database server, numbered as a service manager numbers a service's states.
-enum class ServerState
-{
+enum class ServerState {
     None = 0, // no server installed
     Stopped = 1,
     StartPending = 2,
@@ -51,8 +50,8 @@ public:
     ~ServerControl() override;
 
     ServerTools tools;
-    int waitSeconds = 60;            // bound on the start of the server
-    int setupWaitSeconds = 60 * 60;  // bound on the wait for the setup command
+    int waitSeconds = 60;           // bound on the start of the server
+    int setupWaitSeconds = 60 * 60; // bound on the wait for the setup command
 
     virtual ServerState GetServiceState();
     // Starts the server (the first stopped cluster) and calls done(true) once it runs, done(false) when the
@@ -79,8 +78,8 @@ protected:
     // Runs a program and calls done with its exit code (-1 when it failed to start or ran past the bound)
     // and what it wrote to its error output.
     void runBounded(const QString& program, const QStringList& args, int seconds,
-                    std::function<void(int code, QString errors)> done,
-                    const QByteArray& input = QByteArray(), const QProcessEnvironment& env = {});
+                    std::function<void(int code, QString errors)> done, const QByteArray& input = QByteArray(),
+                    const QProcessEnvironment& env = {});
 
 private:
     void pollUntilRunning(qint64 deadline, std::function<void(bool)> done);

@@ -4,13 +4,22 @@
 
 const QStringList& ColourNames()
 {
-    static const QStringList names{
-        QStringLiteral("Preto"),          QStringLiteral("Magenta"),       QStringLiteral("Verde"),
-        QStringLiteral("Amarelo Torrado"), QStringLiteral("Azul Escuro"),  QStringLiteral("Roxo"),
-        QStringLiteral("Verde Marinho"),  QStringLiteral("Cinzento Claro"), QStringLiteral("Cinzento Escuro"),
-        QStringLiteral("Vermelho"),       QStringLiteral("Verde"),         QStringLiteral("Amarelo"),
-        QStringLiteral("Azul"),           QStringLiteral("Côr de Rosa"),   QStringLiteral("Azul Celeste"),
-        QStringLiteral("Branco")};
+    static const QStringList names{QStringLiteral("Preto"),
+                                   QStringLiteral("Magenta"),
+                                   QStringLiteral("Verde"),
+                                   QStringLiteral("Amarelo Torrado"),
+                                   QStringLiteral("Azul Escuro"),
+                                   QStringLiteral("Roxo"),
+                                   QStringLiteral("Verde Marinho"),
+                                   QStringLiteral("Cinzento Claro"),
+                                   QStringLiteral("Cinzento Escuro"),
+                                   QStringLiteral("Vermelho"),
+                                   QStringLiteral("Verde"),
+                                   QStringLiteral("Amarelo"),
+                                   QStringLiteral("Azul"),
+                                   QStringLiteral("Côr de Rosa"),
+                                   QStringLiteral("Azul Celeste"),
+                                   QStringLiteral("Branco")};
     return names;
 }
 
@@ -27,8 +36,9 @@ std::optional<CheckFailure> CheckCharacteristic(const Characteristic& c)
                             QStringLiteral("digitos")};
     const int n = c.digitos.trimmed().toInt();
     if ((c.tipo == FormatWhole || c.tipo == FormatDecimal) && n > 9)
-        return CheckFailure{QStringLiteral("Para formatos numéricos o tamanho máximo do campo não pode exceder 9 dígitos"),
-                            QStringLiteral("digitos")};
+        return CheckFailure{
+            QStringLiteral("Para formatos numéricos o tamanho máximo do campo não pode exceder 9 dígitos"),
+            QStringLiteral("digitos")};
     if (c.tipo == FormatText && n > 20)
         return CheckFailure{
             QStringLiteral("Para formato \"texto\" o tamanho máximo do campo não pode exceder 20 dígitos"),
@@ -66,8 +76,8 @@ void remove(const Db& db, int code)
 
 std::optional<Characteristic> load(const Db& db, int code)
 {
-    const QList<QSqlRecord> r = db.rows(
-        QStringLiteral("SELECT codigo, descricao, tipo, digitos, etiqueta FROM prop WHERE codigo=?"), {code});
+    const QList<QSqlRecord> r =
+        db.rows(QStringLiteral("SELECT codigo, descricao, tipo, digitos, etiqueta FROM prop WHERE codigo=?"), {code});
     if (r.isEmpty())
         return std::nullopt;
     return Characteristic{r[0].value(0).toInt(), r[0].value(1).toString(), r[0].value(2).toInt(),

@@ -6,8 +6,8 @@ namespace Editions {
 
 int nextNumber(const Db& db, int product)
 {
-    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(edicao), 0) + 1 FROM produtos_edicoes WHERE codigo=?"),
-                     {product})
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(MAX(edicao), 0) + 1 FROM produtos_edicoes WHERE codigo=?"), {product})
         .toInt();
 }
 
@@ -48,8 +48,9 @@ void save(const Db& db, const Edition& e, const Money& loadedStock)
                            "criacao=EXCLUDED.criacao"),
             {e.codigo, e.edicao, e.preco.toVariant(), e.precocompra.toVariant(), e.iniciodevolucao, e.fimdevolucao,
              e.criacao});
-    db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, ?, ?) "
-                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia=COALESCE(ExistenciasJR.existencia, 0) + ?"),
+    db.exec(QStringLiteral(
+                "INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, ?, ?) "
+                "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia=COALESCE(ExistenciasJR.existencia, 0) + ?"),
             {e.codigo, e.emstock.toVariant(), e.edicao, (e.emstock - loadedStock).toVariant()});
     t.commit();
 }

@@ -54,20 +54,20 @@ std::optional<ProductData> load(const Db& db, int code)
         r.percentprom = optMoney(q.value("percentprom"));
     }
 
-    const QList<QSqlRecord> st = db.rows(
-        QStringLiteral("SELECT stkmin, stkmax, existencia FROM existencias WHERE codigo=?"), {code});
+    const QList<QSqlRecord> st =
+        db.rows(QStringLiteral("SELECT stkmin, stkmax, existencia FROM existencias WHERE codigo=?"), {code});
     if (!st.isEmpty())
         d.stock = ProductStock{Money::fromSql(st[0].value(0)), Money::fromSql(st[0].value(1)),
                                Money::fromSql(st[0].value(2))};
 
     // Sizes joined to tamanhos: a size removed from its table no longer shows.
-    for (const QSqlRecord& s : db.rows(
-             QStringLiteral("SELECT produtos_tamanhos.tamanho, tamanhos.descricao, produtos_tamanhos.precovenda1, "
-                            "produtos_tamanhos.precovenda2, produtos_tamanhos.precovenda3, "
-                            "produtos_tamanhos.precocompra FROM produtos_tamanhos INNER JOIN tamanhos ON "
-                            "produtos_tamanhos.tamanho = tamanhos.codigo WHERE produtos_tamanhos.codigo=? "
-                            "ORDER BY tamanhos.descricao"),
-             {code}))
+    for (const QSqlRecord& s :
+         db.rows(QStringLiteral("SELECT produtos_tamanhos.tamanho, tamanhos.descricao, produtos_tamanhos.precovenda1, "
+                                "produtos_tamanhos.precovenda2, produtos_tamanhos.precovenda3, "
+                                "produtos_tamanhos.precocompra FROM produtos_tamanhos INNER JOIN tamanhos ON "
+                                "produtos_tamanhos.tamanho = tamanhos.codigo WHERE produtos_tamanhos.codigo=? "
+                                "ORDER BY tamanhos.descricao"),
+                 {code}))
         d.sizes.append(ProductSize{s.value(0).toInt(), s.value(1).toString(), optMoney(s.value(2)),
                                    optMoney(s.value(3)), optMoney(s.value(4)), optMoney(s.value(5))});
     for (const QSqlRecord& c :
@@ -82,36 +82,13 @@ std::optional<ProductData> load(const Db& db, int code)
 static QVariantList productValues(const ProductRecord& r, bool tamcor)
 {
     const bool promo = r.promocao;
-    return {r.descricao,
-            r.familia,
-            r.subfamilia,
-            r.unidade,
-            r.iva,
-            r.fornecedor,
-            r.ivacompra,
-            moneyVar(r.precocompra),
-            moneyVar(r.precovenda),
-            moneyVar(r.precovenda2),
-            moneyVar(r.precovenda3),
-            dateVar(r.dataultcompra),
-            moneyVar(r.ultprecocompra),
-            dateVar(r.datacriacao),
-            r.obs,
-            int(r.retalho),
-            int(r.composto),
-            int(r.top),
-            r.codbarras,
-            int(r.devolucao),
-            r.devolucao ? dateVar(r.datadevolucao) : QVariant(),
-            r.referencia,
-            int(r.balanca),
-            int(tamcor),
-            int(r.edicoes),
-            r.precovariavel,
+    return {r.descricao, r.familia, r.subfamilia, r.unidade, r.iva, r.fornecedor, r.ivacompra, moneyVar(r.precocompra),
+            moneyVar(r.precovenda), moneyVar(r.precovenda2), moneyVar(r.precovenda3), dateVar(r.dataultcompra),
+            moneyVar(r.ultprecocompra), dateVar(r.datacriacao), r.obs, int(r.retalho), int(r.composto), int(r.top),
+            r.codbarras, int(r.devolucao), r.devolucao ? dateVar(r.datadevolucao) : QVariant(), r.referencia,
+            int(r.balanca), int(tamcor), int(r.edicoes), r.precovariavel,
             // No promotion is promocao 0 with NULL dates and percentage, as the family dialog writes it.
-            int(promo),
-            promo ? dateVar(r.inicioprom) : QVariant(),
-            promo ? dateVar(r.fimprom) : QVariant(),
+            int(promo), promo ? dateVar(r.inicioprom) : QVariant(), promo ? dateVar(r.fimprom) : QVariant(),
             promo ? moneyVar(r.percentprom) : QVariant()};
 }
 
@@ -135,11 +112,11 @@ static void writeStock(const Db& db, int code, const std::optional<ProductStock>
     }
     // Limits are set outright; the quantity moves by the change typed on screen (a NULL balance counts as 0).
     const Money delta = stock->existencia - loaded.value_or(Money());
-    db.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?, ?) "
-                           "ON CONFLICT (codigo) DO UPDATE SET stkmin=EXCLUDED.stkmin, stkmax=EXCLUDED.stkmax, "
-                           "existencia=COALESCE(existencias.existencia, 0) + ?"),
-            {code, stock->stkmin.toVariant(), stock->stkmax.toVariant(), stock->existencia.toVariant(),
-             delta.toVariant()});
+    db.exec(
+        QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?, ?) "
+                       "ON CONFLICT (codigo) DO UPDATE SET stkmin=EXCLUDED.stkmin, stkmax=EXCLUDED.stkmax, "
+                       "existencia=COALESCE(existencias.existencia, 0) + ?"),
+        {code, stock->stkmin.toVariant(), stock->stkmax.toVariant(), stock->existencia.toVariant(), delta.toVariant()});
 }
 
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req)

@@ -77,9 +77,9 @@ struct ProductData
 struct ProductSaveRequest
 {
     bool adding = true;
-    int originalCode = 0;                  // modifying: the code the editor opened, never the typed one
-    bool pictureChanged = true;            // modifying: false keeps the stored picture
-    std::optional<Money> loadedQuantity;   // the balance the editor showed, when the product had one
+    int originalCode = 0;                // modifying: the code the editor opened, never the typed one
+    bool pictureChanged = true;          // modifying: false keeps the stored picture
+    std::optional<Money> loadedQuantity; // the balance the editor showed, when the product had one
     // modifying: the product as the editor showed it. Only the columns the user changed from it are written,
     // so what a purchase wrote meanwhile (cost, last purchase price and date) stays; without it, every column.
     std::optional<ProductData> shown = {};

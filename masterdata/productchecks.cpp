@@ -8,8 +8,8 @@ std::optional<CheckFailure> CheckProductInput(const ProductInput& in)
         return CheckFailure{QStringLiteral("Tem de inserir um código para o produto."), QStringLiteral("codigo"),
                             PagePrincipal};
     if (in.descricao.trimmed().isEmpty())
-        return CheckFailure{QStringLiteral("Tem de inserir uma descrição para o produto."),
-                            QStringLiteral("descricao"), PagePrincipal};
+        return CheckFailure{QStringLiteral("Tem de inserir uma descrição para o produto."), QStringLiteral("descricao"),
+                            PagePrincipal};
     if (in.sizeCount > 0 && in.colourCount == 0)
         return CheckFailure{QStringLiteral("Tem de seleccionar pelo menos uma côr para o produto."),
                             QStringLiteral("listacores"), PageCores};

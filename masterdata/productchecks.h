@@ -18,8 +18,16 @@ struct ProductInput
 };
 
 // Pages of the product editor, by their position.
-enum ProductPage { PagePrincipal = 0, PageFornecedor, PageOutros, PageExistencias, PageEtiqueta, PageCaracteristicas,
-                   PageTamanhos, PageCores };
+enum ProductPage {
+    PagePrincipal = 0,
+    PageFornecedor,
+    PageOutros,
+    PageExistencias,
+    PageEtiqueta,
+    PageCaracteristicas,
+    PageTamanhos,
+    PageCores
+};
 
 // The first failing confirm check, in the editor's order; nothing when the product may be written.
 std::optional<CheckFailure> CheckProductInput(const ProductInput& in);

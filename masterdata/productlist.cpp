@@ -4,11 +4,11 @@ namespace ProductList {
 
 QString query(ProductOrder order)
 {
-    const QString base = QStringLiteral(
-        "SELECT codigo, descricao, precovenda, codbarras, "
-        "replace(to_char(COALESCE(precovenda, 0), 'FM999999999990.00'), '.', ',') || ' €' AS preco "
-        "FROM produtos WHERE familia >= ? AND familia <= ? AND "
-        "codigo > 0 ORDER BY ");
+    const QString base =
+        QStringLiteral("SELECT codigo, descricao, precovenda, codbarras, "
+                       "replace(to_char(COALESCE(precovenda, 0), 'FM999999999990.00'), '.', ',') || ' €' AS preco "
+                       "FROM produtos WHERE familia >= ? AND familia <= ? AND "
+                       "codigo > 0 ORDER BY ");
     switch (order) {
     case ProductOrder::Codigo:
         return base + QStringLiteral("codigo");

@@ -38,9 +38,8 @@ int fill(const Db& db, int session, ProductSearchKind kind, const QString& word)
 {
     Transaction t(db);
     clear(db, session);
-    const QString insert = QStringLiteral(
-        "INSERT INTO srxprod (codigo, descricao, referencia, codbarras, sessao) "
-        "SELECT codigo, descricao, referencia, codbarras, ? FROM produtos");
+    const QString insert = QStringLiteral("INSERT INTO srxprod (codigo, descricao, referencia, codbarras, sessao) "
+                                          "SELECT codigo, descricao, referencia, codbarras, ? FROM produtos");
     int n = 0;
     if (kind == ProductSearchKind::IgnoreAccents) {
         const QString from = accentedLetters();
@@ -84,7 +83,8 @@ QString resultsQuery(const QString& orderColumn)
     static const QStringList allowed{QStringLiteral("descricao"), QStringLiteral("codigo"),
                                      QStringLiteral("referencia"), QStringLiteral("codbarras")};
     const QString order = allowed.contains(orderColumn) ? orderColumn : QStringLiteral("descricao");
-    return QStringLiteral("SELECT codigo, descricao, referencia, codbarras FROM srxprod WHERE sessao=? ORDER BY %1, codigo")
+    return QStringLiteral(
+               "SELECT codigo, descricao, referencia, codbarras FROM srxprod WHERE sessao=? ORDER BY %1, codigo")
         .arg(order);
 }
 

@@ -286,13 +286,31 @@ static int saveOnce(const Db& db, const Purchase& p)
         splitDone.insert(l.codigo);
         const std::optional<Purchase::SplitSummary> split = p.splitSummary(l.codigo);
         const Money moved = addStock(db, l.codigo, !split ? l.qtd : firstOfProduct ? split->qtd : Money());
-        db.exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, descricao, descforn, iva, preco, qtd, valor, total, "
-                               "referencia, refforn, ddoc, dpercent, dvalor, dextenso, desconto, obs, pvp1, pvp2, pvp3, "
-                               "qtdstock) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {numero, l.codigo, l.descricao, l.descforn, l.iva, l.preco.toVariant(), l.qtd.toVariant(),
-                 l.valor.toVariant(), l.total.toVariant(), l.referencia, l.refforn, moneyVar(l.ddoc),
-                 l.dpercent.toVariant(), l.dvalor.toVariant(), l.dextenso.toVariant(), l.desconto.toVariant(), l.obs,
-                 l.pvp1.toVariant(), l.pvp2.toVariant(), l.pvp3.toVariant(), moved.toVariant()});
+        db.exec(
+            QStringLiteral("INSERT INTO CFExt (numero, codigo, descricao, descforn, iva, preco, qtd, valor, total, "
+                           "referencia, refforn, ddoc, dpercent, dvalor, dextenso, desconto, obs, pvp1, pvp2, pvp3, "
+                           "qtdstock) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {numero,
+             l.codigo,
+             l.descricao,
+             l.descforn,
+             l.iva,
+             l.preco.toVariant(),
+             l.qtd.toVariant(),
+             l.valor.toVariant(),
+             l.total.toVariant(),
+             l.referencia,
+             l.refforn,
+             moneyVar(l.ddoc),
+             l.dpercent.toVariant(),
+             l.dvalor.toVariant(),
+             l.dextenso.toVariant(),
+             l.desconto.toVariant(),
+             l.obs,
+             l.pvp1.toVariant(),
+             l.pvp2.toVariant(),
+             l.pvp3.toVariant(),
+             moved.toVariant()});
         // An older document must not overwrite the prices of a later purchase.
         const bool keepPrevious = ownPrice.remove(l.codigo);
         db.exec(QStringLiteral("UPDATE produtos SET dataultcompra = ?, "

@@ -73,8 +73,8 @@ TrptCF::TrptCF() : R(QStringLiteral("Doc"))
         {QStringLiteral("Valor"), QStringLiteral("valor"), QStringLiteral("fvalor"), 152, 22, Qt::AlignRight, Num},
         {QStringLiteral("Des"), QStringLiteral("dpercent"), {}, 175, 10, Qt::AlignRight, QStringLiteral("#0")},
     };
-    const QString headerNames[] = {{}, {}, {}, {}, QStringLiteral("lpunit"), QStringLiteral("liva"),
-                                   QStringLiteral("lvalor"), {}};
+    const QString headerNames[] = {
+        {}, {}, {}, {}, QStringLiteral("lpunit"), QStringLiteral("liva"), QStringLiteral("lvalor"), {}};
     ReportBand& ch = R.columnHeader().setHeight(7);
     ReportBand& d = R.detail().setHeight(5);
     int i = 0;
@@ -86,7 +86,9 @@ TrptCF::TrptCF() : R(QStringLiteral("Doc"))
     }
     ch.addHLine(0, 6.5, Width);
     // The value with VAT, in place of the net value when the prices include VAT.
-    d.addField(152, 0, 22, 5, QStringLiteral("total"), QStringLiteral("ftotal")).setAlignment(Qt::AlignRight).setMask(Num)
+    d.addField(152, 0, 22, 5, QStringLiteral("total"), QStringLiteral("ftotal"))
+        .setAlignment(Qt::AlignRight)
+        .setMask(Num)
         .setEnabled(false);
 
     ReportBand& pf = R.pageFooter().setHeight(9);

@@ -136,14 +136,14 @@ std::optional<SupplierProduct> productForNote(const Db& db, const QString& barco
 
 void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax)
 {
-    db.exec(
-        QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "
-                       "ON CONFLICT (codigo) DO UPDATE "
-                       "SET existencia = COALESCE(existencias.existencia, 0) + EXCLUDED.existencia"),
-        {codigo, stkmax.toVariant(), delta.toVariant()});
-    db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (?, ?, ?) "
-                           "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = COALESCE(ExistenciasJR.existencia, 0) + "
-                           "EXCLUDED.existencia"),
+    db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "
+                           "ON CONFLICT (codigo) DO UPDATE "
+                           "SET existencia = COALESCE(existencias.existencia, 0) + EXCLUDED.existencia"),
+            {codigo, stkmax.toVariant(), delta.toVariant()});
+    db.exec(QStringLiteral(
+                "INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (?, ?, ?) "
+                "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = COALESCE(ExistenciasJR.existencia, 0) + "
+                "EXCLUDED.existencia"),
             {codigo, edicao, delta.toVariant()});
 }
 

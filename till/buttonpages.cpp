@@ -37,7 +37,8 @@ QList<ButtonPages::Family> ButtonPages::subfamilies(int family) const
 {
     QList<Family> list;
     QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia=? ORDER BY descricao, codigo"), {family});
+        QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia=? ORDER BY descricao, codigo"),
+        {family});
     while (q.next())
         list.append({q.value(0).toInt(), q.value(1).toString()});
     return list;
@@ -104,8 +105,8 @@ void ButtonPages::readPage()
         }
         QSqlQuery q = m_db.query(sql, params);
         while (q.next())
-            m_page.products.append({q.value(0).toInt(), q.value(1).toString(), Money::fromSql(q.value(2)),
-                                    q.value(3).toByteArray()});
+            m_page.products.append(
+                {q.value(0).toInt(), q.value(1).toString(), Money::fromSql(q.value(2)), q.value(3).toByteArray()});
         q.finish();
         if (t)
             t->commit();
@@ -140,9 +141,12 @@ int ButtonPages::SearchProducts(const QString& text)
     // a character no text holds); the indexes on that expression serve the walk in description order and the
     // trigram look-up. The text is a LIKE pattern only between the wildcards: its own %, _ and \ are literal.
     QString pattern = wanted;
-    pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+    pattern.replace(u'\\', QLatin1String("\\\\"))
+        .replace(u'%', QLatin1String("\\%"))
+        .replace(u'_', QLatin1String("\\_"));
     Selection s{QStringLiteral("produtos.retalho=1 AND tavix_procura(produtos.descricao, produtos.referencia) LIKE ?"),
-                {QString(u'%' + pattern + u'%')}, {}};
+                {QString(u'%' + pattern + u'%')},
+                {}};
     // Planned for each text: walking the index in description order suits a text that many products hold, the
     // trigram index one that few do, and a plan kept for every text would be wrong for one or the other.
     // Reading the table is never right (it folds every row again), nor is the trigram index for a text shorter

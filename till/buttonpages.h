@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 
-
 // The VAT rate a product sells at, as SQL over produtos LEFT JOIN iva ON iva.codigo = produtos.iva: the
 // factor of its VAT row, or its VAT code (codes equal rates) when that row is missing. Buttons and codes
 // both read it, so a product gets the same rate either way.
@@ -44,8 +43,8 @@ public:
     struct ProductPage
     {
         QList<ProductButton> products; // at most sixteen
-        bool up = false;                // produp enabled
-        bool down = false;              // proddw enabled
+        bool up = false;               // produp enabled
+        bool down = false;             // proddw enabled
     };
 
     explicit ButtonPages(const Db& db = Db(QStringLiteral("cn")));

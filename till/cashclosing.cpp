@@ -27,10 +27,8 @@ QString amountLine(const QString& label, Money amount)
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 const QString TimeFormat = QStringLiteral("HH:mm:ss");
 
-
 // Adds a sum to the column of its means of payment; internal consumption only where it is asked for.
-template <class Totals>
-void addPayment(Totals& t, int code, Money sum, bool withConsumption)
+template <class Totals> void addPayment(Totals& t, int code, Money sum, bool withConsumption)
 {
     switch (code) {
     case 1:
@@ -169,9 +167,9 @@ CashClosing::Result CashClosing::close(const QString& operatorName, const QDateT
 
 namespace {
 
-const QString SessionColumns =
-    QStringLiteral("SELECT idcx, caixa, status, data, dataopen, dataclose, opencx, closecx, saldoinicial, "
-                   "saldofinal, saidascx, entradascx, VD, TK, CC, CI, NC, movimento, num, chq, deb, crd, ncr FROM caixa ");
+const QString SessionColumns = QStringLiteral(
+    "SELECT idcx, caixa, status, data, dataopen, dataclose, opencx, closecx, saldoinicial, "
+    "saldofinal, saidascx, entradascx, VD, TK, CC, CI, NC, movimento, num, chq, deb, crd, ncr FROM caixa ");
 
 CashSessionRow sessionRow(const QSqlQuery& q)
 {
@@ -204,8 +202,8 @@ std::optional<CashSessionRow> CashClosing::row() const
 QList<CashSessionRow> CashSessionsBetween(const Db& db, const QDate& from, const QDate& to)
 {
     QList<CashSessionRow> out;
-    QSqlQuery q = db.query(SessionColumns + QStringLiteral("WHERE data >= ? AND data <= ? ORDER BY data, idcx"),
-                           {from, to});
+    QSqlQuery q =
+        db.query(SessionColumns + QStringLiteral("WHERE data >= ? AND data <= ? ORDER BY data, idcx"), {from, to});
     while (q.next())
         out << sessionRow(q);
     return out;

@@ -41,10 +41,10 @@ static DecodedCode decodeAmountBarcode(const QString& t, int digits, int decimal
         return d;
     }
     const QString amountDigits = wholePart + fracPart;
-    const bool digitsOnly = std::all_of(amountDigits.begin(), amountDigits.end(),
-                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const auto amount = digitsOnly ? Money::parse(QString((wholePart.isEmpty() ? QStringLiteral("0") : wholePart)
-                                                          + (fracPart.isEmpty() ? QString() : u'.' + fracPart)))
+    const bool digitsOnly =
+        std::all_of(amountDigits.begin(), amountDigits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const auto amount = digitsOnly ? Money::parse(QString((wholePart.isEmpty() ? QStringLiteral("0") : wholePart) +
+                                                          (fracPart.isEmpty() ? QString() : u'.' + fracPart)))
                                    : std::nullopt;
     if (!amount) {
         d.kind = DecodedCode::NotANumber;

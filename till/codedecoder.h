@@ -21,20 +21,19 @@ struct CodeRules
 
 struct DecodedCode
 {
-    enum Kind
-    {
-        ByCode,      // "*" + code: product code only (code -1 when not a number)
-        Weighed,     // weight barcode: code and weight
-        Priced,      // price barcode: code and price
-        Lookup,      // barcode, then reference, then plain code (plainCode -1 when not a code)
-        Unknown,     // a weight or price barcode of the wrong length
-        NotANumber,  // a weight or price barcode with letters in its number parts: the text stays
+    enum Kind {
+        ByCode,     // "*" + code: product code only (code -1 when not a number)
+        Weighed,    // weight barcode: code and weight
+        Priced,     // price barcode: code and price
+        Lookup,     // barcode, then reference, then plain code (plainCode -1 when not a code)
+        Unknown,    // a weight or price barcode of the wrong length
+        NotANumber, // a weight or price barcode with letters in its number parts: the text stays
     };
     Kind kind = Unknown;
     int code = -1;
     Money amount;
-    QString text;       // the text trimmed, for the barcode and reference look-ups
-    QString badPart;    // the part that is not a number (NotANumber)
+    QString text;    // the text trimmed, for the barcode and reference look-ups
+    QString badPart; // the part that is not a number (NotANumber)
 };
 
 DecodedCode decodeEnteredCode(const QString& text, const CodeRules& rules);

@@ -23,7 +23,8 @@ Customer customerFromRecord(const QSqlRecord& r)
     return c;
 }
 
-const QString CustomerColumns = QStringLiteral("SELECT codigo, nome, contribuinte, morada, codpostal, localidade FROM clientes");
+const QString CustomerColumns =
+    QStringLiteral("SELECT codigo, nome, contribuinte, morada, codpostal, localidade FROM clientes");
 
 } // namespace
 
@@ -112,9 +113,9 @@ void HandBackManual(int code)
 TaxNumberMatch LookupTaxNumber(const Db& db, const QString& taxNumber)
 {
     TaxNumberMatch m;
-    QList<QSqlRecord> rows =
-        db.rows(QStringLiteral("SELECT codigo, nome, morada FROM clientes WHERE contribuinte = ? ORDER BY codigo LIMIT 1"),
-                {taxNumber});
+    QList<QSqlRecord> rows = db.rows(
+        QStringLiteral("SELECT codigo, nome, morada FROM clientes WHERE contribuinte = ? ORDER BY codigo LIMIT 1"),
+        {taxNumber});
     if (!rows.isEmpty()) {
         m.code = rows.first().value(0).toInt();
         m.nome = rows.first().value(1).toString();

@@ -13,9 +13,18 @@
 namespace {
 
 // Amounts: two decimals, the decimal comma, no grouping; prices and line values with the price decimals.
-QString amount(Money m) { return m.toPlain(2); }
-QString price(Money m) { return m.toPlain(qBound(0, settings().PriceDecimals, 4)); }
-Money abs(Money m) { return m < Money() ? Money() - m : m; }
+QString amount(Money m)
+{
+    return m.toPlain(2);
+}
+QString price(Money m)
+{
+    return m.toPlain(qBound(0, settings().PriceDecimals, 4));
+}
+Money abs(Money m)
+{
+    return m < Money() ? Money() - m : m;
+}
 
 QString noteLine(int numero, const QString& value)
 {
@@ -83,7 +92,8 @@ public:
             }
             DocSeparator();
             if (m_d.seller) {
-                DocLine((m_d.doc == QLatin1String("NC") ? QStringLiteral("Emitido por: ") : QStringLiteral("Vendido por: ")) +
+                DocLine((m_d.doc == QLatin1String("NC") ? QStringLiteral("Emitido por: ")
+                                                        : QStringLiteral("Vendido por: ")) +
                         m_d.operatorName);
                 DocSeparator();
             }
@@ -138,7 +148,8 @@ private:
         if (!m_d.customerCodeLine.isEmpty())
             DocLine(m_d.customerCodeLine);
         switch (m_d.customer) {
-        case DocumentText::Customer::None: return;
+        case DocumentText::Customer::None:
+            return;
         case DocumentText::Customer::Typed:
             DocLine(m_d.nome);
             DocLine(m_d.morada);
@@ -197,7 +208,8 @@ private:
         if (quantity) {
             const auto u1 = m_units.constFind(l.unit1);
             DocLine(u' ' + GeneralNumber(l.qtd) +
-                    (u1 != m_units.cend() ? u' ' + *u1 + QStringLiteral(" x ") : QStringLiteral(" Un x ")) + price(unit));
+                    (u1 != m_units.cend() ? u' ' + *u1 + QStringLiteral(" x ") : QStringLiteral(" Un x ")) +
+                    price(unit));
         }
         const auto u2 = m_units.constFind(l.unit2);
         if (l.qtd2 > Money() && u2 != m_units.cend())
@@ -219,7 +231,8 @@ private:
             documentTotal += l.total;
             if (m_d.skipZeroQuantity && l.qtd.isZero())
                 continue;
-            const Money value = net ? Money::mulDiv(l.total, Money::fromUnits(100), Money::fromUnits(l.iva + 100)) : l.total;
+            const Money value =
+                net ? Money::mulDiv(l.total, Money::fromUnits(100), Money::fromUnits(l.iva + 100)) : l.total;
             itemLine(l, price(value));
             quantityLines(l, l.qtd != Money::fromUnits(1), unitPrice(l, net));
             if (l.percent + l.commercial > Money()) {

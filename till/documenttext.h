@@ -47,13 +47,13 @@ void DocDocumentTotal(Money total);
 struct DocumentTextLine
 {
     QString descricao, comentario;
-    int iva = 0;        // VAT rate, whole percentage
+    int iva = 0; // VAT rate, whole percentage
     Money qtd, qtd2;
-    Money total;        // the line's value with VAT, signed as stored
-    Money listPrice;    // unit price before discounts
-    Money percent;      // the line's own discount percentage
-    Money commercial;   // the commercial discount percentage that applies to the line
-    Money discount;     // the discount amount invoice and credit-note lines keep
+    Money total;      // the line's value with VAT, signed as stored
+    Money listPrice;  // unit price before discounts
+    Money percent;    // the line's own discount percentage
+    Money commercial; // the commercial discount percentage that applies to the line
+    Money discount;   // the discount amount invoice and credit-note lines keep
     int unit1 = 0, unit2 = 0;
 };
 
@@ -79,35 +79,35 @@ struct DocumentText
     QString doc; // "TK", "VD", "FA", "NC", "RC"
     int numero = 0;
     QDate data;
-    bool drawer = false;       // opens the cash drawer first
-    bool title = true;         // the document title in bold
-    bool seriesLetter = true;  // the series letter before the number
-    bool time = false;         // "Hora : " under the title line
-    int notesCustomer = 0;     // whose notes print at the start or at the end ("Mostrar observacoes")
+    bool drawer = false;      // opens the cash drawer first
+    bool title = true;        // the document title in bold
+    bool seriesLetter = true; // the series letter before the number
+    bool time = false;        // "Hora : " under the title line
+    int notesCustomer = 0;    // whose notes print at the start or at the end ("Mostrar observacoes")
 
-    QString customerCodeLine;  // "Cliente Nr. 20" before the customer's lines; empty: none
+    QString customerCodeLine; // "Cliente Nr. 20" before the customer's lines; empty: none
     Customer customer = Customer::None;
-    int cliente = 0;           // Customer::File
+    int cliente = 0;                    // Customer::File
     QString nome, morada, contribuinte; // Customer::Typed
     int customerSeparators = 1;
-    bool transport = false;    // the three transport lines
+    bool transport = false; // the three transport lines
     QString vehicle;
 
     Lines lines = Lines::Sale;
     QList<DocumentTextLine> items;
     QList<DocumentTextVat> vat;
-    std::optional<Money> bareTotal;  // a credit note issued for a value, without lines
-    bool skipZeroQuantity = true;    // a line of quantity 0 prints nothing (its total still counts)
-    bool signedDiscount = false;     // a line sold above its price lowers the discounts
-    Money commercialDiscount;        // the document's commercial discount percentage
+    std::optional<Money> bareTotal; // a credit note issued for a value, without lines
+    bool skipZeroQuantity = true;   // a line of quantity 0 prints nothing (its total still counts)
+    bool signedDiscount = false;    // a line sold above its price lowers the discounts
+    Money commercialDiscount;       // the document's commercial discount percentage
 
-    bool seller = false;             // "Vendido por:" / "Emitido por:" with the operator
+    bool seller = false; // "Vendido por:" / "Emitido por:" with the operator
     QString operatorName;
-    QStringList payment;             // the payment lines
+    QStringList payment; // the payment lines
     bool separatorAfterPayment = false;
-    bool barcode = false;            // the document number as a barcode
+    bool barcode = false; // the document number as a barcode
     Ending ending = Ending::Company;
-    int blankLines = 4;              // before the cut
+    int blankLines = 4; // before the cut
 
     std::optional<ReceiptContent> receipt; // "RC"
     bool receiptPayments = false;          // "Valores entregues:" on a receipt

@@ -25,9 +25,10 @@ void DocumentWorkTables::Prepare(const Db& db, int session, const QString& doc, 
         const int rate = q.value(0).toInt();
         const Money total = Money::fromSql(q.value(1));
         const Money base = Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
-        db.exec(QStringLiteral("INSERT INTO incidbak (sessao, ivacod, descricao, incidencia, ivaval, total) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
-                {session, rate, q.value(2).toString(), base.toVariant(), (total - base).toVariant(), total.toVariant()});
+        db.exec(
+            QStringLiteral("INSERT INTO incidbak (sessao, ivacod, descricao, incidencia, ivaval, total) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            {session, rate, q.value(2).toString(), base.toVariant(), (total - base).toVariant(), total.toVariant()});
     }
     t.commit();
 }

@@ -15,14 +15,23 @@ struct Default
 };
 
 const Default Defaults[GridColumns::Count] = {
-    {u"codigo", u"Código", 50},  {u"qtd", u"Qtd", 40},      {u"descricao", u"Descrição/Artigo", 165},
-    {u"desconto", u"Des", 25},   {u"iva", u"IVA", 25},      {u"preco", u"Preço", 59},
+    {u"codigo", u"Código", 50}, {u"qtd", u"Qtd", 40}, {u"descricao", u"Descrição/Artigo", 165},
+    {u"desconto", u"Des", 25},  {u"iva", u"IVA", 25}, {u"preco", u"Preço", 59},
     {u"valor", u"Valor", 59},
 };
 
-QString fieldKey(int n) { return QStringLiteral("Campo da Coluna ") + QString::number(n); }
-QString titleKey(int n) { return QStringLiteral("Titulo da Coluna ") + QString::number(n); }
-QString widthKey(int n) { return QStringLiteral("Tamanho da Coluna ") + QString::number(n); }
+QString fieldKey(int n)
+{
+    return QStringLiteral("Campo da Coluna ") + QString::number(n);
+}
+QString titleKey(int n)
+{
+    return QStringLiteral("Titulo da Coluna ") + QString::number(n);
+}
+QString widthKey(int n)
+{
+    return QStringLiteral("Tamanho da Coluna ") + QString::number(n);
+}
 
 } // namespace
 

@@ -41,7 +41,8 @@ bool OperatorSignIn::CheckPin(const Db& db, int code, const QString& typed, cons
     const bool hashed = PasswordHash::isHash(stored);
     const bool ok = stored.isEmpty() ? typed.isEmpty() : hashed ? PasswordHash::check(typed, stored) : typed == stored;
     if (ok && !stored.isEmpty() && !hashed)
-        db.exec(QStringLiteral("UPDATE empregados SET password = ? WHERE codigo = ?"), {PasswordHash::make(typed), code});
+        db.exec(QStringLiteral("UPDATE empregados SET password = ? WHERE codigo = ?"),
+                {PasswordHash::make(typed), code});
     return ok;
 }
 

@@ -21,8 +21,7 @@ public:
         QByteArray foto;
     };
 
-    enum class Result
-    {
+    enum class Result {
         SignedIn,
         NoEmployee,    // nothing highlighted: the dialog beeps
         Unknown,       // "Empregado desconhecido."
@@ -39,7 +38,7 @@ public:
 
     // The typed PIN.
     const QString& password() const { return m_password; }
-    void typeDigit(QChar digit);   // ignored beyond eight digits
+    void typeDigit(QChar digit); // ignored beyond eight digits
     void deleteDigit();
     void clearPassword() { m_password.clear(); }
     QString stars() const { return QString(m_password.size(), u'*'); }

@@ -15,14 +15,26 @@
 
 namespace {
 
-QVariant paymentMoney(Money m) { return QVariant::fromValue(m); }
+QVariant paymentMoney(Money m)
+{
+    return QVariant::fromValue(m);
+}
 
 const Money PaymentHundred = Money::fromUnits(100);
 
-QString totalLine() { return QStringLiteral("Total: ") + DisplayAmount(sale().TillTotal); }
-QString changeLine() { return QStringLiteral("Troco: ") + DisplayAmount(sale().ChangeDue); }
+QString totalLine()
+{
+    return QStringLiteral("Total: ") + DisplayAmount(sale().TillTotal);
+}
+QString changeLine()
+{
+    return QStringLiteral("Troco: ") + DisplayAmount(sale().ChangeDue);
+}
 
-bool isTicket() { return sale().CurrentDocType == QLatin1String("TK"); }
+bool isTicket()
+{
+    return sale().CurrentDocType == QLatin1String("TK");
+}
 
 } // namespace
 
@@ -324,15 +336,42 @@ void TillPayments::settle(Settled how)
 }
 
 // A database error ends the handler where it stands, shown to the operator; the sale stays as it is.
-void TillPayments::btpag1Click() { Ui::guarded([this] { settle(Settled::Cash); }); }
-void TillPayments::btpag2Click() { Ui::guarded([this] { settle(Settled::Cheque); }); }
-void TillPayments::btpag3Click() { Ui::guarded([this] { settle(Settled::DebitCard); }); }
-void TillPayments::btpag4Click() { Ui::guarded([this] { settle(Settled::CreditCard); }); }
-void TillPayments::btpag8Click() { Ui::guarded([this] { settle(Settled::CreditNotes); }); }
-void TillPayments::btdesdClick() { Ui::guarded([this] { settle(Settled::Split); }); }
-void TillPayments::btpag5Click() { Ui::guarded([this] { onAccount(); }); }
-void TillPayments::btpag6Click() { Ui::guarded([this] { internalConsumption(); }); }
-void TillPayments::btpag7Click() { Ui::guarded([this] { issueCreditNote(); }); }
+void TillPayments::btpag1Click()
+{
+    Ui::guarded([this] { settle(Settled::Cash); });
+}
+void TillPayments::btpag2Click()
+{
+    Ui::guarded([this] { settle(Settled::Cheque); });
+}
+void TillPayments::btpag3Click()
+{
+    Ui::guarded([this] { settle(Settled::DebitCard); });
+}
+void TillPayments::btpag4Click()
+{
+    Ui::guarded([this] { settle(Settled::CreditCard); });
+}
+void TillPayments::btpag8Click()
+{
+    Ui::guarded([this] { settle(Settled::CreditNotes); });
+}
+void TillPayments::btdesdClick()
+{
+    Ui::guarded([this] { settle(Settled::Split); });
+}
+void TillPayments::btpag5Click()
+{
+    Ui::guarded([this] { onAccount(); });
+}
+void TillPayments::btpag6Click()
+{
+    Ui::guarded([this] { internalConsumption(); });
+}
+void TillPayments::btpag7Click()
+{
+    Ui::guarded([this] { issueCreditNote(); });
+}
 
 void TillPayments::IssueCreditNoteByPercentage(Money paidWithNotes)
 {
@@ -401,11 +440,12 @@ void TillPayments::internalConsumption()
 
 void TillPayments::addCreditNoteLine(Money value, int vat)
 {
-    m_db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
-                             "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial) "
-                             "VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0)"),
-              {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value), paymentMoney(value),
-               op().CurrentOperatorId});
+    m_db.exec(
+        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
+                       "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial) "
+                       "VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0)"),
+        {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
+         paymentMoney(value), op().CurrentOperatorId});
 }
 
 void TillPayments::issueCreditNote()
@@ -474,8 +514,8 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     }
     // What stays with the shop is rounded to the cent; the note is the rest of the amount paid.
     const Money base = s.TillTotal - paidWithNotes;
-    const Money kept = Money::fromCents(
-        roundHalfEven(__int128(base.raw()) * (PaymentHundred - s.NewCreditNotePercent).raw(), __int128(Money::Scale) * Money::Scale));
+    const Money kept = Money::fromCents(roundHalfEven(
+        __int128(base.raw()) * (PaymentHundred - s.NewCreditNotePercent).raw(), __int128(Money::Scale) * Money::Scale));
     s.NewCreditNoteValue = base - kept;
 
     addCreditNoteLine(s.NewCreditNoteValue, s.NewCreditNoteVat);

@@ -151,22 +151,21 @@ private:
 class PaymentHost
 {
 public:
-    enum class Dialog
-    {
-        Cash,               // Tpagnum: AmountTendered, ChangeDue, PrintEnabled
-        CashConfirm,        // Tpagnum2: PrintEnabled
-        Cheque,             // Tpagcheque
-        DebitCard,          // Tpagdebito
-        CreditCard,         // Tpagcredito
-        InternalConsumption,// TpagCI
-        CreditNotes,        // Tpagncr: AmountTendered, ChangeDue, IssueExcessCreditNote
-        Split,              // Tpagdesdobrado: the split parts, DocPending, CurrentDocType
-        CustomerList,       // Tsrxclitouch: the customer of the document
-        CustomerData,       // Tdadoscliente: the customer of a cash sale
-        Vehicle,            // Tselviat: SaleVehicle
-        CreditNoteValue,    // TvalorNC: NewCreditNoteValue, NewCreditNoteVat
-        CreditNotePercent,  // TpercentagemNC: NewCreditNotePercent, NewCreditNoteVat
-        Confirm,            // Tcleanconfirm on DialogPrompt
+    enum class Dialog {
+        Cash,                // Tpagnum: AmountTendered, ChangeDue, PrintEnabled
+        CashConfirm,         // Tpagnum2: PrintEnabled
+        Cheque,              // Tpagcheque
+        DebitCard,           // Tpagdebito
+        CreditCard,          // Tpagcredito
+        InternalConsumption, // TpagCI
+        CreditNotes,         // Tpagncr: AmountTendered, ChangeDue, IssueExcessCreditNote
+        Split,               // Tpagdesdobrado: the split parts, DocPending, CurrentDocType
+        CustomerList,        // Tsrxclitouch: the customer of the document
+        CustomerData,        // Tdadoscliente: the customer of a cash sale
+        Vehicle,             // Tselviat: SaleVehicle
+        CreditNoteValue,     // TvalorNC: NewCreditNoteValue, NewCreditNoteVat
+        CreditNotePercent,   // TpercentagemNC: NewCreditNotePercent, NewCreditNoteVat
+        Confirm,             // Tcleanconfirm on DialogPrompt
     };
 
     virtual ~PaymentHost() = default;

@@ -22,11 +22,20 @@ TillDocumentA4Printer& receiptA4Printer()
 }
 
 // Amounts on receipts: two decimals, the decimal comma, no grouping.
-QString receiptAmount(Money m) { return m.toPlain(2); }
+QString receiptAmount(Money m)
+{
+    return m.toPlain(2);
+}
 
 // The workstation's regional formats (Portugal): short date and long time.
-QString shortDate(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
-QString longTime() { return Clock::now().time().toString(QStringLiteral("HH:mm:ss")); }
+QString shortDate(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+QString longTime()
+{
+    return Clock::now().time().toString(QStringLiteral("HH:mm:ss"));
+}
 
 // The payment lines of a sale, by its payment code.
 QStringList paymentLines(const Db& db, const SaleInput& in)
@@ -43,11 +52,21 @@ QStringList paymentLines(const Db& db, const SaleInput& in)
             out << QStringLiteral("Valor entregue: ") + PadLeft(receiptAmount(in.AmountTendered), 10)
                 << QStringLiteral("         Troco: ") + PadLeft(receiptAmount(in.ChangeDue), 10);
         break;
-    case 2: out << QStringLiteral("Pago por Cheque"); break;
-    case 3: out << QStringLiteral("Pago por Cartão de Débito"); break;
-    case 4: out << QStringLiteral("Pago por Cartão de Crédito"); break;
-    case 5: out << QStringLiteral("Adicionado na sua Conta Cliente"); break;
-    case 6: out << QStringLiteral("Adicionado na Conta de Consumo"); break;
+    case 2:
+        out << QStringLiteral("Pago por Cheque");
+        break;
+    case 3:
+        out << QStringLiteral("Pago por Cartão de Débito");
+        break;
+    case 4:
+        out << QStringLiteral("Pago por Cartão de Crédito");
+        break;
+    case 5:
+        out << QStringLiteral("Adicionado na sua Conta Cliente");
+        break;
+    case 6:
+        out << QStringLiteral("Adicionado na Conta de Consumo");
+        break;
     case 8:
         out << QStringLiteral("Pago por Nota(s) de Crédito");
         notes();
@@ -57,7 +76,8 @@ QStringList paymentLines(const Db& db, const SaleInput& in)
         if (in.CurrentDocType != QLatin1String("FA"))
             out << QStringLiteral("Pago por:") << ReceiptOfPaidPart(in, RecordedSale(), db).paymentLines(receiptAmount);
         break;
-    default: break;
+    default:
+        break;
     }
     return out;
 }
@@ -223,7 +243,8 @@ void PrintServiceSheet(const Db& db)
     while (q.next()) {
         const QString name = q.value(1).toString();
         if (q.value(3).toInt() != 0)
-            DocLine(PadRight(name, 26) + PadLeft(receiptAmount(Money::fromSql(q.value(4))), 8) + QStringLiteral(" [___]"));
+            DocLine(PadRight(name, 26) + PadLeft(receiptAmount(Money::fromSql(q.value(4))), 8) +
+                    QStringLiteral(" [___]"));
         else
             DocLine(PadRight(name, 34) + QStringLiteral(" [___]"));
     }

@@ -17,8 +17,14 @@
 
 namespace {
 
-QVariant money(Money m) { return QVariant::fromValue(m); }
-Money moneyOf(const QVariant& v) { return Money::fromSql(v); }
+QVariant money(Money m)
+{
+    return QVariant::fromValue(m);
+}
+Money moneyOf(const QVariant& v)
+{
+    return Money::fromSql(v);
+}
 
 const Money Hundred = Money::fromUnits(100);
 
@@ -56,7 +62,10 @@ void execRows(const Db& db, const QString& head, const QStringList& casts, const
     }
 }
 
-QStringList plain(int columns) { return QStringList(columns, QString()); }
+QStringList plain(int columns)
+{
+    return QStringList(columns, QString());
+}
 
 // Rows for json_populate_recordset written straight as text: building Qt's JSON objects cost more than the
 // statement they feed. Keys are the table's column names; texts are escaped as JSON requires.
@@ -317,8 +326,9 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
     // A row another till keeps locked (a till frozen mid-recording) makes this sale fail after a while
     // instead of waiting for ever; a time-out the connection already has is kept.
     if (!m_db.hasLockTimeout())
-        m_db.exec(QStringLiteral("SELECT set_config('lock_timeout', ?, true) WHERE current_setting('lock_timeout') = '0'"),
-                  {QStringLiteral("%1ms").arg(LockTimeoutMs)});
+        m_db.exec(
+            QStringLiteral("SELECT set_config('lock_timeout', ?, true) WHERE current_setting('lock_timeout') = '0'"),
+            {QStringLiteral("%1ms").arg(LockTimeoutMs)});
     claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
         writePrices(r.lines);
@@ -381,8 +391,11 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
     // drawer and the part is negative. It is written too, or the drawer's count would be off by it.
     JsonRows parts;
     if (in.PaymentCode == 9) {
-        const std::pair<int, Money> split[] = {{1, in.SplitCash},       {2, in.SplitCheque},     {3, in.SplitDebitCard},
-                                               {4, in.SplitCreditCard}, {8, in.SplitCreditNotes}};
+        const std::pair<int, Money> split[] = {{1, in.SplitCash},
+                                               {2, in.SplitCheque},
+                                               {3, in.SplitDebitCard},
+                                               {4, in.SplitCreditCard},
+                                               {8, in.SplitCreditNotes}};
         for (const auto& [tipo, valor] : split) {
             if (valor > Money() || (tipo == 1 && valor != Money()))
                 parts.row()
@@ -394,7 +407,8 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
     }
     QString receiptName;
     if (in.hasReceipt())
-        receiptName = m_db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode}).toString();
+        receiptName =
+            m_db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode}).toString();
 
     Money owed;
     if (in.DocPending != 0)
@@ -409,12 +423,12 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
     QVariantList params;
     with << QStringLiteral("v AS (") +
                 insertJsonRows(QStringLiteral("vendas"),
-                               {QStringLiteral("data"), QStringLiteral("numero"), QStringLiteral("doc"),
-                                QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("iva"),
-                                QStringLiteral("qtd"), QStringLiteral("punit"), QStringLiteral("valor"),
-                                QStringLiteral("desconto"), QStringLiteral("total"), QStringLiteral("unidade1"),
-                                QStringLiteral("unidade2"), QStringLiteral("qtd2"), QStringLiteral("comentario"),
-                                QStringLiteral("cor"), QStringLiteral("tamanho"), QStringLiteral("empid"),
+                               {QStringLiteral("data"),     QStringLiteral("numero"),    QStringLiteral("doc"),
+                                QStringLiteral("codigo"),   QStringLiteral("descricao"), QStringLiteral("iva"),
+                                QStringLiteral("qtd"),      QStringLiteral("punit"),     QStringLiteral("valor"),
+                                QStringLiteral("desconto"), QStringLiteral("total"),     QStringLiteral("unidade1"),
+                                QStringLiteral("unidade2"), QStringLiteral("qtd2"),      QStringLiteral("comentario"),
+                                QStringLiteral("cor"),      QStringLiteral("tamanho"),   QStringLiteral("empid"),
                                 QStringLiteral("dpercent"), QStringLiteral("dcomercial")}) +
                 u')';
     params << r.number << lines.text();
@@ -436,10 +450,11 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
                                "FROM ncpag WHERE sessao = ?)");
         params << (in.hasReceipt() ? QStringLiteral("RC") : in.CurrentDocType) << r.CurrentDocNumber() << in.SessionId;
     }
-    QString sql = QStringLiteral("WITH ") + with.join(QStringLiteral(", ")) +
-                  QStringLiteral(" INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, "
-                                 "emp, pago, datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, "
-                                 "contribuinte, morada) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QString sql =
+        QStringLiteral("WITH ") + with.join(QStringLiteral(", ")) +
+        QStringLiteral(" INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, "
+                       "emp, pago, datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, "
+                       "contribuinte, morada) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     params << in.WorkDate << r.number << in.CurrentDocType << in.DocCustomerCode << in.DocCustomerName
            << money(Money::mul(sign, r.net)) << money(Money::mul(sign, r.gross)) << in.CurrentOperatorId
            << (in.DocPending == 0 ? 1 : 0) << in.WorkDate << in.DocPending << in.PaymentCode << now << in.SaleVehicle
@@ -458,15 +473,14 @@ void SaleRecorder::writePrices(const QList<SaleLine>& lines)
 {
     QList<QVariantList> rows;
     for (const SaleLine& l : lines)
-        rows << QVariantList{l.id, money(l.preco), money(l.preco2), money(l.valor), money(l.desconto),
-                             money(l.dcomercial)};
+        rows << QVariantList{l.id,           money(l.preco),    money(l.preco2),
+                             money(l.valor), money(l.desconto), money(l.dcomercial)};
     execRows(m_db,
              QStringLiteral("UPDATE consumo SET preco = d.preco, preco2 = d.preco2, valor = d.valor, "
                             "desconto = d.desconto, dcomercial = d.dcomercial FROM (VALUES "),
              {QStringLiteral("::int"), QStringLiteral("::numeric"), QStringLiteral("::numeric"),
               QStringLiteral("::numeric"), QStringLiteral("::numeric"), QStringLiteral("::numeric")},
-             rows,
-             QStringLiteral(") AS d (id, preco, preco2, valor, desconto, dcomercial) WHERE consumo.id = d.id"));
+             rows, QStringLiteral(") AS d (id, preco, preco2, valor, desconto, dcomercial) WHERE consumo.id = d.id"));
 }
 
 void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
@@ -532,9 +546,10 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
     if (listed.isEmpty())
         return;
     QMap<int, std::pair<bool, bool>> notes; // numero -> (pago, anulado)
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = 'NC' AND numero IN "
-                                            "(SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero FOR UPDATE"),
-                             {in.SessionId});
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = 'NC' AND numero IN "
+                                  "(SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero FOR UPDATE"),
+                   {in.SessionId});
     while (q.next())
         notes.insert(q.value(0).toInt(), {q.value(1).toInt() != 0, q.value(2).toInt() != 0});
     for (const QSqlRecord& rec : listed) {
@@ -564,7 +579,8 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
     for (auto it = product.cbegin(); it != product.cend(); ++it)
         rows << QVariantList{it.key(), money(it.value())};
     Transaction t(link);
-    execRows(link, QStringLiteral("UPDATE Existencias SET existencia = COALESCE(existencia, 0) + d.delta FROM (VALUES "),
+    execRows(link,
+             QStringLiteral("UPDATE Existencias SET existencia = COALESCE(existencia, 0) + d.delta FROM (VALUES "),
              {QStringLiteral("::int"), QStringLiteral("::numeric")}, rows,
              QStringLiteral(") AS d (codigo, delta) WHERE Existencias.codigo = d.codigo"));
     t.commit();

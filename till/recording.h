@@ -105,8 +105,8 @@ struct RecordedSale
     Money gross;           // sum of the lines' values with VAT, without sign
     Money net;
     Money discounts;
-    QList<SaleLine> lines;          // as recorded, in id order
-    QList<Incidence> incidences;    // the VAT summary, by rate
+    QList<SaleLine> lines;       // as recorded, in id order
+    QList<Incidence> incidences; // the VAT summary, by rate
     // The document number the till goes on with: the receipt's when there is one.
     int CurrentDocNumber() const { return receiptNumber > 0 ? receiptNumber : number; }
 };

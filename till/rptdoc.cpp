@@ -17,10 +17,17 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 constexpr double Width = 190; // A4 less the margins
 
-QString euro(Money m) { return m.formatEuro(2); }
-QString euroPadded(Money m) { return PadLeft(euro(m), 10); }
+QString euro(Money m)
+{
+    return m.formatEuro(2);
+}
+QString euroPadded(Money m)
+{
+    return PadLeft(euro(m), 10);
+}
 
-ReportText& boxed(ReportBand& b, double x, double y, double w, double h, const QString& caption, const QString& name = {})
+ReportText& boxed(ReportBand& b, double x, double y, double w, double h, const QString& caption,
+                  const QString& name = {})
 {
     return b.addText(x, y, w, h, caption, name).setFrame().setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 }
@@ -75,7 +82,10 @@ Customer readCustomer(const Db& db, int code)
     return c;
 }
 
-void printReport(Report& r) { r.print(); }
+void printReport(Report& r)
+{
+    r.print();
+}
 
 } // namespace
 
@@ -114,9 +124,15 @@ QString CopyName(int i)
 
 // ---------------------------------------------------------------- TrptDOC
 
-TrptDOC::TrptDOC() : R(QStringLiteral("Doc")) { build(QStringLiteral("valor")); }
+TrptDOC::TrptDOC() : R(QStringLiteral("Doc"))
+{
+    build(QStringLiteral("valor"));
+}
 
-TrptDOC::TrptDOC(const QString& valueField) : R(QStringLiteral("Doc")) { build(valueField); }
+TrptDOC::TrptDOC(const QString& valueField) : R(QStringLiteral("Doc"))
+{
+    build(valueField);
+}
 
 void TrptDOC::build(const QString& valueField)
 {
@@ -127,8 +143,8 @@ void TrptDOC::build(const QString& valueField)
     ReportFont f;
     f.size = 9;
     R.setFont(f);
-    const QString money = QStringLiteral(",#0.") + QString(qBound(0, settings().PriceDecimals, 4), u'0') +
-                          QStringLiteral(" €");
+    const QString money =
+        QStringLiteral(",#0.") + QString(qBound(0, settings().PriceDecimals, 4), u'0') + QStringLiteral(" €");
 
     ReportBand& t = R.title().setName(QStringLiteral("titulo")).setHeight(88);
     addLogoAndHeader(t);
@@ -136,7 +152,10 @@ void TrptDOC::build(const QString& valueField)
     t.addText(171, 0, 19, 5).setSystem(ReportSystem::PageNumber);
     addAddressBox(t, 100, 10);
     t.addText(100, 48, 60, 7, QString(), QStringLiteral("lbtipodoc")).setBold().setFontSize(12);
-    t.addText(160, 48, 30, 7, QString(), QStringLiteral("numero")).setBold().setFontSize(12).setAlignment(Qt::AlignRight);
+    t.addText(160, 48, 30, 7, QString(), QStringLiteral("numero"))
+        .setBold()
+        .setFontSize(12)
+        .setAlignment(Qt::AlignRight);
     addCaptionRow(t, 76,
                   {{QStringLiteral("DATA"), QStringLiteral("data")},
                    {QStringLiteral("CLIENTE"), QStringLiteral("cliente")},
@@ -164,10 +183,14 @@ void TrptDOC::build(const QString& valueField)
         Qt::Alignment align;
     };
     const Column columns[] = {
-        {"Código", "codigo", 0, 16, Qt::AlignLeft},          {"Referência", "referencia", 17, 24, Qt::AlignLeft},
-        {"Designação", "descricao", 42, 62, Qt::AlignLeft},  {"QTD", "qtd", 105, 14, Qt::AlignRight},
-        {"Un", "unidade", 120, 10, Qt::AlignLeft},           {"Preço Un.", "preco", 130, 22, Qt::AlignRight},
-        {"D%", "desconto", 153, 9, Qt::AlignRight},          {"Iva", "iva", 163, 7, Qt::AlignRight},
+        {"Código", "codigo", 0, 16, Qt::AlignLeft},
+        {"Referência", "referencia", 17, 24, Qt::AlignLeft},
+        {"Designação", "descricao", 42, 62, Qt::AlignLeft},
+        {"QTD", "qtd", 105, 14, Qt::AlignRight},
+        {"Un", "unidade", 120, 10, Qt::AlignLeft},
+        {"Preço Un.", "preco", 130, 22, Qt::AlignRight},
+        {"D%", "desconto", 153, 9, Qt::AlignRight},
+        {"Iva", "iva", 163, 7, Qt::AlignRight},
         {"Valor", "", 170, 20, Qt::AlignRight},
     };
     ReportBand& ch = R.columnHeader().setHeight(7);
@@ -215,14 +238,18 @@ void TrptDOC::build(const QString& valueField)
                 .setAlignment(Qt::AlignRight);
     }
     sb.addText(125, 12, 65, 5, QStringLiteral("TOTAIS")).setBold().setAlignment(Qt::AlignHCenter);
-    const char* totals[][2] = {{"VALOR ILIQUIDO", "iliquido"},         {"DESCONTOS INDIVIDUAIS", "descontos"},
-                               {"DESC. COMERCIAL", "desccomercial"},   {"TOTAL DE DESCONTOS", "totdescontos"},
-                               {"VALOR LIQUIDO", "liquido"},           {"TOTAL DE IVA", "iva"},
+    const char* totals[][2] = {{"VALOR ILIQUIDO", "iliquido"},
+                               {"DESCONTOS INDIVIDUAIS", "descontos"},
+                               {"DESC. COMERCIAL", "desccomercial"},
+                               {"TOTAL DE DESCONTOS", "totdescontos"},
+                               {"VALOR LIQUIDO", "liquido"},
+                               {"TOTAL DE IVA", "iva"},
                                {"TOTAL", "totaldoc"}};
     for (int i = 0; i < 7; ++i) {
         ReportText& caption = sb.addText(125, 17 + 5 * i, 40, 5, QString::fromUtf8(totals[i][0])).setFontSize(8);
-        ReportText& value = sb.addText(165, 17 + 5 * i, 25, 5, QStringLiteral("0,00 €"), QString::fromLatin1(totals[i][1]))
-                                .setAlignment(Qt::AlignRight);
+        ReportText& value =
+            sb.addText(165, 17 + 5 * i, 25, 5, QStringLiteral("0,00 €"), QString::fromLatin1(totals[i][1]))
+                .setAlignment(Qt::AlignRight);
         if (i == 6) {
             caption.setBold().setFontSize(10);
             value.setBold().setFontSize(10);
@@ -248,7 +275,8 @@ void TrptDOC::build(const QString& valueField)
     for (int i = 0; i < 6; ++i) {
         const double x = i < 3 ? 2 : 97;
         const double y = 3 + (i % 3) * 6.5;
-        tr.addText(x, y, 33, 5, QString::fromUtf8(transport[i][1]), QString::fromLatin1(transport[i][0])).setFontSize(8);
+        tr.addText(x, y, 33, 5, QString::fromUtf8(transport[i][1]), QString::fromLatin1(transport[i][0]))
+            .setFontSize(8);
         tr.addText(x + 33, y, *transport[i][3] ? 30 : 58, 5, QString(), QString::fromLatin1(transport[i][2]));
         if (*transport[i][3])
             tr.addText(x + 64, y, 26, 5, QString(), QString::fromLatin1(transport[i][3]));
@@ -260,7 +288,9 @@ void TrptDOC::build(const QString& valueField)
     company.addText(0, 1, 100, 5, QString(), QStringLiteral("empresa")).setBold();
     company.addText(100, 1, 35, 5, QStringLiteral("Contribuinte Nº :")).setAlignment(Qt::AlignRight);
     company.addText(136, 1, 54, 5, QString(), QStringLiteral("contrib"));
-    company.addText(0, 6, Width, 5, QStringLiteral("Processado por computador")).setFontSize(8).setAlignment(Qt::AlignHCenter);
+    company.addText(0, 6, Width, 5, QStringLiteral("Processado por computador"))
+        .setFontSize(8)
+        .setAlignment(Qt::AlignHCenter);
 
     R.setBeforePrint([this] {
         PlaceDocumentLogo(R);
@@ -274,9 +304,10 @@ void TrptDOC::setLines(const Db& db, int session)
 {
     R.setRows(ReportRows::fromQuery(
         db,
-        QStringLiteral("SELECT c.id, c.codigo, c.descricao, c.qtd, c.valor, c.iva, c.preco, c.desconto, c.comentario, "
-                       "p.referencia, u.descricao AS unidade FROM consumo c LEFT JOIN produtos p ON p.codigo = c.codigo "
-                       "LEFT JOIN unidades u ON u.codigo = p.unidade WHERE c.sessao = ? ORDER BY c.id"),
+        QStringLiteral(
+            "SELECT c.id, c.codigo, c.descricao, c.qtd, c.valor, c.iva, c.preco, c.desconto, c.comentario, "
+            "p.referencia, u.descricao AS unidade FROM consumo c LEFT JOIN produtos p ON p.codigo = c.codigo "
+            "LEFT JOIN unidades u ON u.codigo = p.unidade WHERE c.sessao = ? ORDER BY c.id"),
         {session}));
 }
 
@@ -406,11 +437,21 @@ std::unique_ptr<TrptDOC> TrptDOC::ForTillSale(const SaleInput& in, const Recorde
             notes << QStringLiteral("Valor entregue: ") + euroPadded(in.AmountTendered)
                   << QStringLiteral("Troco: ") + euroPadded(in.ChangeDue);
         break;
-    case 2: notes << QStringLiteral("Pago por Cheque"); break;
-    case 3: notes << QStringLiteral("Pago por Cartão de Débito"); break;
-    case 4: notes << QStringLiteral("Pago por Cartão de Crédito"); break;
-    case 5: notes << QStringLiteral("Adicionado na sua Conta Cliente"); break;
-    case 6: notes << QStringLiteral("Adicionado na Conta de Consumo"); break;
+    case 2:
+        notes << QStringLiteral("Pago por Cheque");
+        break;
+    case 3:
+        notes << QStringLiteral("Pago por Cartão de Débito");
+        break;
+    case 4:
+        notes << QStringLiteral("Pago por Cartão de Crédito");
+        break;
+    case 5:
+        notes << QStringLiteral("Adicionado na sua Conta Cliente");
+        break;
+    case 6:
+        notes << QStringLiteral("Adicionado na Conta de Consumo");
+        break;
     case 8:
         notes << QStringLiteral("Pago por Nota(s) de Crédito");
         paid.cash = paid.cheque = paid.debitCard = paid.creditCard = paid.creditNotes = Money();
@@ -420,7 +461,8 @@ std::unique_ptr<TrptDOC> TrptDOC::ForTillSale(const SaleInput& in, const Recorde
         if (!fa)
             notes << QStringLiteral("Pago por:") << paid.paymentLines(euro);
         break;
-    default: break;
+    default:
+        break;
     }
     d->label(QStringLiteral("obsf")).setText(notes.join(CRLF).trimmed());
     d->label(QStringLiteral("empresa")).setText(s.CompanyName);
@@ -448,8 +490,8 @@ void TrptDOC2::setLines(const Db& db, int session)
 
 void TrptDOC2::setSummaryFromWorkTables(const Db& db, int session, Money commercialPercent)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT qtd, punit, total, dpercent FROM cctemp WHERE sessao = ? ORDER BY idx"),
-                           {session});
+    QSqlQuery q = db.query(
+        QStringLiteral("SELECT qtd, punit, total, dpercent FROM cctemp WHERE sessao = ? ORDER BY idx"), {session});
     if (!q.next())
         return;
     Totals t;
@@ -464,8 +506,8 @@ void TrptDOC2::setSummaryFromWorkTables(const Db& db, int session, Money commerc
         if (dpercent + commercialPercent > Money() && gross > total)
             t.discountTotal += gross - total;
         if (dpercent > Money())
-            t.individualTotal += Money::fromRatio(__int128(gross.raw()) * dpercent.raw(),
-                                                  __int128(Money::Scale) * Money::Scale * 100);
+            t.individualTotal +=
+                Money::fromRatio(__int128(gross.raw()) * dpercent.raw(), __int128(Money::Scale) * Money::Scale * 100);
     } while (q.next());
     t.commercialPercent = commercialPercent;
     const QList<DocumentWorkTables::VatRow> rows = DocumentWorkTables::VatSummary(db, session);
@@ -487,7 +529,10 @@ TrptRC::TrptRC() : R(QStringLiteral("Recibo"))
     addLogoAndHeader(t);
     addAddressBox(t, 100, 10);
     t.addText(100, 48, 50, 7, QStringLiteral("RECIBO Nº")).setBold().setFontSize(12);
-    t.addText(150, 48, 40, 7, QString(), QStringLiteral("numero")).setBold().setFontSize(12).setAlignment(Qt::AlignRight);
+    t.addText(150, 48, 40, 7, QString(), QStringLiteral("numero"))
+        .setBold()
+        .setFontSize(12)
+        .setAlignment(Qt::AlignRight);
     addCaptionRow(t, 76,
                   {{QStringLiteral("CLIENTE"), QStringLiteral("cliente")},
                    {QStringLiteral("CONTRIBUINTE"), QStringLiteral("contribuinte")},
@@ -501,8 +546,9 @@ TrptRC::TrptRC() : R(QStringLiteral("Recibo"))
 
     ReportBand& desc = t.addChild(QStringLiteral("descritivo")).setHeight(14);
     desc.addText(0, 1, Width, 6, QStringLiteral("Descritivo do Recibo")).setBold().setFrame();
-    desc.addText(2, 8, Width - 4, 5, QString(), QStringLiteral("descricao")).setStretch().setFontFamily(
-        QStringLiteral("Courier New"));
+    desc.addText(2, 8, Width - 4, 5, QString(), QStringLiteral("descricao"))
+        .setStretch()
+        .setFontFamily(QStringLiteral("Courier New"));
 
     ReportBand& sb = R.summary().setHeight(10);
     sb.addText(0, 3, 100, 5, QString(), QStringLiteral("empresa")).setBold();

@@ -10,18 +10,18 @@
 struct TillSale
 {
     // --- the sale ---
-    Money TillTotal;                   // sum of consumo.valor of the session; written only by RecalcTotals
-    qint64 TillArticleCount = 0;       // whole quantities add themselves, fractional ones add 1
+    Money TillTotal;                               // sum of consumo.valor of the session; written only by RecalcTotals
+    qint64 TillArticleCount = 0;                   // whole quantities add themselves, fractional ones add 1
     QString CurrentDocType = QStringLiteral("TK"); // "TK", "VD", "FA" or "NC"
-    int DocumentMode = 0;              // 0 ticket, 1 cash sale (key Insert)
-    int DocCustomerCode = -1;          // 0 none, 1 typed by hand, > 1 a row of clientes
+    int DocumentMode = 0;                          // 0 ticket, 1 cash sale (key Insert)
+    int DocCustomerCode = -1;                      // 0 none, 1 typed by hand, > 1 a row of clientes
     QString DocCustomerName;
     QString DocCustomerAddress;
     QString DocCustomerTaxNo;
-    Money CommercialDiscount;          // percent over the whole sale
+    Money CommercialDiscount; // percent over the whole sale
     QString SaleVehicle;
-    bool AddingLine = false;           // a line is being written: further product entry does nothing
-    int CashSessionId = 0;             // caixa.idcx, set by CheckCashSession
+    bool AddingLine = false; // a line is being written: further product entry does nothing
+    int CashSessionId = 0;   // caixa.idcx, set by CheckCashSession
     // Print this sale's document. The flag itself is the document routines' own (settings().PrintEnabled,
     // which DocPrint reads): the paper toggle and the resets of the sale reach it under this name, so the
     // till has one flag, not two.
@@ -35,14 +35,14 @@ struct TillSale
     } PrintEnabled;
 
     // --- the scale's last reading ---
-    double ScaleWeight = 0;            // kilograms, 0 when there is none
-    QString ScaleWeightText;           // with ".", right-aligned in 9 characters
+    double ScaleWeight = 0;  // kilograms, 0 when there is none
+    QString ScaleWeightText; // with ".", right-aligned in 9 characters
 
     // --- touch dialogs ---
-    QString DialogPrompt;              // question shown by the payment confirmation
-    Money SaleTotal;                   // amount due in payment dialogs
-    int DialogNumber = 0;              // number typed in the ticket-number dialog
-    bool TotalPercentMode = false;     // the total dialog answered a percentage
+    QString DialogPrompt;          // question shown by the payment confirmation
+    Money SaleTotal;               // amount due in payment dialogs
+    int DialogNumber = 0;          // number typed in the ticket-number dialog
+    bool TotalPercentMode = false; // the total dialog answered a percentage
     Money TotalPercent;
     Money NewTotal;
 
@@ -51,11 +51,11 @@ struct TillSale
     int SearchCode = 0;
 
     // --- payment ---
-    int PaymentCode = 0;               // documentos.pagamento 1..9
-    int DocPending = 0;                // 0 settled, 1 pending
+    int PaymentCode = 0; // documentos.pagamento 1..9
+    int DocPending = 0;  // 0 settled, 1 pending
     Money AmountTendered;
     Money ChangeDue;
-    Money SplitCash;                   // net of the change
+    Money SplitCash; // net of the change
     Money SplitCheque;
     Money SplitDebitCard;
     Money SplitCreditCard;
@@ -66,7 +66,7 @@ struct TillSale
     bool CreditNotesOk = false;
     bool IssueExcessCreditNote = false;
     Money NewCreditNoteValue;
-    int NewCreditNoteVat = 0;          // VAT rate in percent
+    int NewCreditNoteVat = 0; // VAT rate in percent
     Money NewCreditNotePercent;
 
     // Per-sale amounts and texts that ClearSale and ClearSaleLines reset.

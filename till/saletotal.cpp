@@ -25,7 +25,8 @@ void SaleTotal::ApplyPercent(const Db& db, int session, Money percent)
         // One rounding, at the end: qtd x preco x (100 - d) x (100 - p) / 100^2.
         const __int128 num =
             __int128(qtd.raw()) * preco.raw() * (TotalHundred - desconto).raw() * (TotalHundred - percent).raw();
-        const Money valor = Money::fromRatio(num, __int128(Money::Scale) * Money::Scale * Money::Scale * Money::Scale * 100 * 100);
+        const Money valor =
+            Money::fromRatio(num, __int128(Money::Scale) * Money::Scale * Money::Scale * Money::Scale * 100 * 100);
         db.exec(QStringLiteral("UPDATE consumo SET valor = ?, dcomercial = ? WHERE id = ?"),
                 {valor.toVariant(), percent.toVariant(), q.value(0)});
     }

@@ -28,8 +28,8 @@ public:
     QTimer& ttbal() { return m_ttbal; }
     int replyWaitMs = 200;
 
-    double ScaleWeight = 0;    // kilograms; 0 when there is no reading
-    QString ScaleWeightText;   // the reading with ".", right-aligned in 9 characters
+    double ScaleWeight = 0;  // kilograms; 0 when there is no reading
+    QString ScaleWeightText; // the reading with ".", right-aligned in 9 characters
 
     struct Reading
     {

@@ -11,8 +11,14 @@
 
 namespace {
 
-QVariant settlementMoney(Money m) { return m.toVariant(); }
-QString settlementAmount(Money m) { return m.toPlain(2); }
+QVariant settlementMoney(Money m)
+{
+    return m.toVariant();
+}
+QString settlementAmount(Money m)
+{
+    return m.toPlain(2);
+}
 
 SettlementA4Printer& a4Printer()
 {
@@ -49,8 +55,14 @@ QList<InvoiceSelection::Invoice> InvoiceSelection::read(const char* table) const
     return out;
 }
 
-QList<InvoiceSelection::Invoice> InvoiceSelection::unchosen() const { return read("FAorigTemp"); }
-QList<InvoiceSelection::Invoice> InvoiceSelection::chosen() const { return read("FAdestTemp"); }
+QList<InvoiceSelection::Invoice> InvoiceSelection::unchosen() const
+{
+    return read("FAorigTemp");
+}
+QList<InvoiceSelection::Invoice> InvoiceSelection::chosen() const
+{
+    return read("FAdestTemp");
+}
 
 void InvoiceSelection::move(const char* from, const char* to, const QVariant& numero)
 {
@@ -62,10 +74,22 @@ void InvoiceSelection::move(const char* from, const char* to, const QVariant& nu
               {m_session, numero, numero});
 }
 
-void InvoiceSelection::add(int numero) { move("FAorigTemp", "FAdestTemp", numero); }
-void InvoiceSelection::remove(int numero) { move("FAdestTemp", "FAorigTemp", numero); }
-void InvoiceSelection::addAll() { move("FAorigTemp", "FAdestTemp", QVariant(QMetaType::fromType<int>())); }
-void InvoiceSelection::removeAll() { move("FAdestTemp", "FAorigTemp", QVariant(QMetaType::fromType<int>())); }
+void InvoiceSelection::add(int numero)
+{
+    move("FAorigTemp", "FAdestTemp", numero);
+}
+void InvoiceSelection::remove(int numero)
+{
+    move("FAdestTemp", "FAorigTemp", numero);
+}
+void InvoiceSelection::addAll()
+{
+    move("FAorigTemp", "FAdestTemp", QVariant(QMetaType::fromType<int>()));
+}
+void InvoiceSelection::removeAll()
+{
+    move("FAdestTemp", "FAorigTemp", QVariant(QMetaType::fromType<int>()));
+}
 
 Money InvoiceSelection::total() const
 {
@@ -73,7 +97,10 @@ Money InvoiceSelection::total() const
         QStringLiteral("SELECT COALESCE(SUM(ROUND(deve, 2)), 0) FROM FAdestTemp WHERE sessao = ?"), {m_session}));
 }
 
-void InvoiceSelection::close() { m_db.exec(QStringLiteral("DELETE FROM FAorigTemp WHERE sessao = ?"), {m_session}); }
+void InvoiceSelection::close()
+{
+    m_db.exec(QStringLiteral("DELETE FROM FAorigTemp WHERE sessao = ?"), {m_session});
+}
 
 void InvoiceSelection::discard()
 {
@@ -83,9 +110,10 @@ void InvoiceSelection::discard()
 QList<InvoiceSelection::Invoice> InvoiceSelection::OpenInvoices(const Db& db, int customer)
 {
     QList<Invoice> out;
-    QSqlQuery q = db.query(QStringLiteral("SELECT numero, total, data, deve FROM documentos WHERE doc = 'FA' AND pago = 0 "
-                                          "AND cliente = ? AND anulado = 0 ORDER BY numero"),
-                           {customer});
+    QSqlQuery q =
+        db.query(QStringLiteral("SELECT numero, total, data, deve FROM documentos WHERE doc = 'FA' AND pago = 0 "
+                                "AND cliente = ? AND anulado = 0 ORDER BY numero"),
+                 {customer});
     while (q.next())
         out << Invoice{q.value(0).toInt(), Money::fromSql(q.value(1)), q.value(2).toDate(), Money::fromSql(q.value(3))};
     return out;
@@ -123,8 +151,9 @@ bool PrintOpenInvoices(const Db& db, int customer)
     DocLine(QStringLiteral(" Numero   Data       Valor     Deve"));
     Money owed;
     for (const auto& i : open) {
-        DocLine(PadLeft(QString::number(i.numero), 9) + u' ' + PadRight(i.data.toString(QStringLiteral("dd/MM/yyyy")), 10) +
-                u' ' + PadLeft(settlementAmount(i.valor), 9) + u' ' + PadLeft(settlementAmount(i.deve), 9));
+        DocLine(PadLeft(QString::number(i.numero), 9) + u' ' +
+                PadRight(i.data.toString(QStringLiteral("dd/MM/yyyy")), 10) + u' ' +
+                PadLeft(settlementAmount(i.valor), 9) + u' ' + PadLeft(settlementAmount(i.deve), 9));
         owed += i.deve;
     }
     DocSeparator();
@@ -189,8 +218,8 @@ namespace {
 void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& now, ReceiptContent& c)
 {
     const QString notRecorded = QStringLiteral("\nO recibo não foi registado.");
-    const QList<QSqlRecord> chosen = db.rows(
-        QStringLiteral("SELECT numero, deve FROM FAdestTemp WHERE sessao = ? ORDER BY numero"), {in.SessionId});
+    const QList<QSqlRecord> chosen =
+        db.rows(QStringLiteral("SELECT numero, deve FROM FAdestTemp WHERE sessao = ? ORDER BY numero"), {in.SessionId});
     if (chosen.isEmpty())
         throw SettlementRefused(QStringLiteral("Não seleccionou nenhuma factura!") + notRecorded);
     // The invoices are locked in number order: a second settlement of one of them waits here and finds it paid.
@@ -239,16 +268,20 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
                 {c.number, numero, settlementMoney(valor)});
 
     const QVariant name = db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
-    db.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
-                           "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
-                           "VALUES (?, ?, 'RC', ?, ?, ?, ?, 0, ?, 1, ?, 0, 9, ?, '', 0, 0, ?, ?, ?)"),
-            {in.WorkDate, c.number, in.DocCustomerCode, name.toString(), settlementMoney(c.total), settlementMoney(c.total),
-             in.CurrentOperatorId, in.WorkDate, now, in.CashSessionId, in.DocCustomerTaxNo, in.DocCustomerAddress});
+    db.exec(
+        QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
+                       "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
+                       "VALUES (?, ?, 'RC', ?, ?, ?, ?, 0, ?, 1, ?, 0, 9, ?, '', 0, 0, ?, ?, ?)"),
+        {in.WorkDate, c.number, in.DocCustomerCode, name.toString(), settlementMoney(c.total), settlementMoney(c.total),
+         in.CurrentOperatorId, in.WorkDate, now, in.CashSessionId, in.DocCustomerTaxNo, in.DocCustomerAddress});
 
     // As for a sale, the cash part is the cash kept: negative when a card paid more and the change left
     // the drawer, or the drawer's count would be off by it.
-    const std::pair<int, Money> parts[] = {{1, in.SplitCash},       {2, in.SplitCheque},     {3, in.SplitDebitCard},
-                                           {4, in.SplitCreditCard}, {8, in.SplitCreditNotes}};
+    const std::pair<int, Money> parts[] = {{1, in.SplitCash},
+                                           {2, in.SplitCheque},
+                                           {3, in.SplitDebitCard},
+                                           {4, in.SplitCreditCard},
+                                           {8, in.SplitCreditNotes}};
     for (const auto& [tipo, valor] : parts)
         if (valor > Money() || (tipo == 1 && valor != Money()))
             db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (?, 'RC', ?, ?, ?)"),
@@ -263,7 +296,10 @@ void PrintSettlementReceipt(const ReceiptContent& c, const Db& db)
     DocPrint();
 }
 
-void SetSettlementA4Printer(SettlementA4Printer printer) { a4Printer() = std::move(printer); }
+void SetSettlementA4Printer(SettlementA4Printer printer)
+{
+    a4Printer() = std::move(printer);
+}
 
 // ---------------------------------------------------------------- the button
 

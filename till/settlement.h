@@ -105,8 +105,7 @@ void SetSettlementA4Printer(SettlementA4Printer printer);
 class SettlementHost
 {
 public:
-    enum class Dialog
-    {
+    enum class Dialog {
         CustomerList,     // Tsrxclitouch: DocCustomerCode and the document's customer
         InvoiceSelection, // Tpagfa: the session's FAdestTemp rows
         Split,            // Tpagdesdobrado without its invoice button: the split parts, ChangeDue

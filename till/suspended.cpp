@@ -36,10 +36,12 @@ int SuspendedSales::park(int session, int operatorId, Money total, Money commerc
 QList<SuspendedSales::Parked> SuspendedSales::list(int operatorId) const
 {
     QList<Parked> out;
-    QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT id, datahora, valor, dcomercial FROM suspenso WHERE empid = ? ORDER BY id"), {operatorId});
+    QSqlQuery q =
+        m_db.query(QStringLiteral("SELECT id, datahora, valor, dcomercial FROM suspenso WHERE empid = ? ORDER BY id"),
+                   {operatorId});
     while (q.next())
-        out << Parked{q.value(0).toInt(), q.value(1).toDateTime(), Money::fromSql(q.value(2)), Money::fromSql(q.value(3))};
+        out << Parked{q.value(0).toInt(), q.value(1).toDateTime(), Money::fromSql(q.value(2)),
+                      Money::fromSql(q.value(3))};
     return out;
 }
 
@@ -92,8 +94,7 @@ void TillSuspension::btsusClick()
             return;
         }
         const TillSale& s = sale();
-        SuspendedSales(m_db).park(run().SessionId, op().CurrentOperatorId, s.TillTotal,
-                                                      s.CommercialDiscount);
+        SuspendedSales(m_db).park(run().SessionId, op().CurrentOperatorId, s.TillTotal, s.CommercialDiscount);
         display(2, QStringLiteral("Venda suspensa..."));
         m_till.ClearSale();
     });

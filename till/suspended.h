@@ -48,8 +48,7 @@ public:
     using DialogRunner = std::function<bool()>;
     using DisplayWriter = std::function<void(int line, const QString& text)>;
 
-    TillSuspension(TillEngine& till, TillHost& screen, DialogRunner recover,
-                   const Db& db = Db(QStringLiteral("cn")));
+    TillSuspension(TillEngine& till, TillHost& screen, DialogRunner recover, const Db& db = Db(QStringLiteral("cn")));
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
     void btsusClick();

@@ -25,9 +25,18 @@ struct AddingLineScope
     ~AddingLineScope() { sale().AddingLine = false; }
 };
 
-QVariant engineMoney(Money m) { return QVariant::fromValue(m); }
-QVariant bit(bool b) { return b ? 1 : 0; }
-Money engineMoneyOf(const QVariant& v) { return Money::fromSql(v); }
+QVariant engineMoney(Money m)
+{
+    return QVariant::fromValue(m);
+}
+QVariant bit(bool b)
+{
+    return b ? 1 : 0;
+}
+Money engineMoneyOf(const QVariant& v)
+{
+    return Money::fromSql(v);
+}
 
 } // namespace
 
@@ -304,9 +313,9 @@ void TillEngine::deleteSale()
 int TillEngine::CheckCashSession()
 {
     const Settings& st = settings();
-    const QList<QSqlRecord> rows = m_db.rows(
-        QStringLiteral("SELECT idcx, empid, status FROM caixa WHERE caixa=? AND data=? ORDER BY idcx"),
-        {st.StationNumber, run().WorkDate});
+    const QList<QSqlRecord> rows =
+        m_db.rows(QStringLiteral("SELECT idcx, empid, status FROM caixa WHERE caixa=? AND data=? ORDER BY idcx"),
+                  {st.StationNumber, run().WorkDate});
     if (rows.isEmpty())
         return 2;
     if (st.UseCashSessions) {
@@ -497,10 +506,11 @@ std::optional<TillEngine::Product> TillEngine::readProduct(int code)
 std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where, const QVariant& key)
 {
     const QList<QSqlRecord> r = m_db.rows(
-        QStringLiteral("SELECT produtos.codigo, produtos.descricao, produtos.precovenda, %1, produtos.unidade, "
-                       "produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel, produtos.promocao, "
-                       "produtos.inicioprom, produtos.fimprom, produtos.percentprom "
-                       "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva WHERE %2 ORDER BY produtos.codigo LIMIT 1")
+        QStringLiteral(
+            "SELECT produtos.codigo, produtos.descricao, produtos.precovenda, %1, produtos.unidade, "
+            "produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel, produtos.promocao, "
+            "produtos.inicioprom, produtos.fimprom, produtos.percentprom "
+            "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva WHERE %2 ORDER BY produtos.codigo LIMIT 1")
             .arg(ProductVatRateSql(), where),
         {key});
     if (r.isEmpty())
@@ -546,9 +556,9 @@ bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
     c.edition = *edition;
     if (source == Source::Button)
         ensureStockRow(p.codigo);
-    const QList<QSqlRecord> ed = m_db.rows(
-        QStringLiteral("SELECT codigo, edicao, preco FROM produtos_edicoes WHERE codigo=? AND edicao=?"),
-        {p.codigo, c.edition});
+    const QList<QSqlRecord> ed =
+        m_db.rows(QStringLiteral("SELECT codigo, edicao, preco FROM produtos_edicoes WHERE codigo=? AND edicao=?"),
+                  {p.codigo, c.edition});
     Money price;
     if (!ed.isEmpty()) {
         price = productOf({engineMoneyOf(ed[0].value(2)), p.factor});
@@ -579,8 +589,9 @@ void TillEngine::insertLine(const NewLine& l)
         QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, unid1, unid2, "
                        "qtd2, tamcor, tamanho, cor, pr1, pr2, pr3, empid, desconto, dcomercial, edicoes, edicao) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING *"),
-        {run().SessionId, l.codigo, l.descricao, l.qtd, l.valor, l.iva, l.preco, l.preco2, l.unid1, l.tamcor,
-         l.tamanho, l.cor, l.pr1, l.pr2, l.pr3, l.empid, l.desconto, l.dcomercial, l.edicoes, l.edicao});
+        {run().SessionId, l.codigo, l.descricao, l.qtd,        l.valor,   l.iva,   l.preco,
+         l.preco2,        l.unid1,  l.tamcor,    l.tamanho,    l.cor,     l.pr1,   l.pr2,
+         l.pr3,           l.empid,  l.desconto,  l.dcomercial, l.edicoes, l.edicao});
     m_lines += added;
     m_currentRow = int(m_lines.size()) - 1;
     m_host->showLines();
@@ -659,7 +670,8 @@ void TillEngine::addChosenProduct(const Product& p, Source source)
         if (button) {
             // qtd x precovenda x (100 - commercial)/100 x F, rounded once.
             const __int128 hundred = Money::fromUnits(100).raw();
-            const __int128 num = __int128(qtd.raw()) * p.precovenda.raw() * (hundred - commercial.raw()) * p.factor.raw();
+            const __int128 num =
+                __int128(qtd.raw()) * p.precovenda.raw() * (hundred - commercial.raw()) * p.factor.raw();
             valor = Money::fromRaw(roundHalfEven(num, __int128(Money::Scale) * hundred * Money::Scale));
         }
         l.valor = engineMoney(valor);
@@ -805,9 +817,10 @@ void TillEngine::rewriteCurrent(const QStringList& columns, const QVariantList& 
 // A new quantity or price of the current line (column names which): its gross and its value follow.
 void TillEngine::rewriteAmounts(const QString& column, Money qtd, Money preco)
 {
-    rewriteCurrent({column, QStringLiteral("preco2"), QStringLiteral("valor")},
-                   {engineMoney(column == QLatin1String("qtd") ? qtd : preco), engineMoney(Money::mul(qtd, preco)),
-                    engineMoney(lineValue(qtd, preco, engineMoneyOf(current("desconto")), engineMoneyOf(current("dcomercial"))))});
+    rewriteCurrent(
+        {column, QStringLiteral("preco2"), QStringLiteral("valor")},
+        {engineMoney(column == QLatin1String("qtd") ? qtd : preco), engineMoney(Money::mul(qtd, preco)),
+         engineMoney(lineValue(qtd, preco, engineMoneyOf(current("desconto")), engineMoneyOf(current("dcomercial"))))});
 }
 
 void TillEngine::setCurrentPrice(Money preco)
@@ -873,7 +886,8 @@ void TillEngine::mudaprecoClick()
         beginLineEdit(QStringLiteral("Alterar preco"));
         std::optional<SalePrices> linePrices;
         if (current("tamcor").toInt() != 0)
-            linePrices = SalePrices{engineMoneyOf(current("pr1")), engineMoneyOf(current("pr2")), engineMoneyOf(current("pr3"))};
+            linePrices =
+                SalePrices{engineMoneyOf(current("pr1")), engineMoneyOf(current("pr2")), engineMoneyOf(current("pr3"))};
         const std::optional<Money> price = asking().askPriceTable(current("codigo").toInt(), linePrices);
         if (price && fitsSale(engineMoneyOf(current("qtd")), *price)) {
             setCurrentPrice(*price);
@@ -892,12 +906,12 @@ void TillEngine::btpercentClick()
         if (d) {
             rewriteCurrent({QStringLiteral("desconto"), QStringLiteral("valor")},
                            {engineMoney(d->percent),
-                            engineMoney(lineValue(engineMoneyOf(current("qtd")), engineMoneyOf(current("preco")), d->percent,
-                                            engineMoneyOf(current("dcomercial"))))});
-            display(2, QStringLiteral("Preco: ")
-                           + PadLeft(QStringLiteral("-") + GeneralNumber(d->percent) + QStringLiteral("% ")
-                                         + d->price.toPlain(2) + QStringLiteral(" Eur"),
-                                     13));
+                            engineMoney(lineValue(engineMoneyOf(current("qtd")), engineMoneyOf(current("preco")),
+                                                  d->percent, engineMoneyOf(current("dcomercial"))))});
+            display(2, QStringLiteral("Preco: ") +
+                           PadLeft(QStringLiteral("-") + GeneralNumber(d->percent) + QStringLiteral("% ") +
+                                       d->price.toPlain(2) + QStringLiteral(" Eur"),
+                                   13));
         }
     });
 }

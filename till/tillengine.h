@@ -114,8 +114,8 @@ private:
     };
     struct NewLine
     {
-        QVariant codigo, descricao, qtd, valor, iva, preco, preco2, unid1, tamcor, tamanho, cor, pr1, pr2, pr3,
-            empid, desconto, dcomercial, edicoes, edicao;
+        QVariant codigo, descricao, qtd, valor, iva, preco, preco2, unid1, tamcor, tamanho, cor, pr1, pr2, pr3, empid,
+            desconto, dcomercial, edicoes, edicao;
     };
     enum class Source { Catalogue, Button };
     // What the operator chose for a product before its line goes in.

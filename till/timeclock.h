@@ -9,14 +9,12 @@
 // The time clock ("Registo de Ponto"): an employee clocks in or out with their PIN, one marcacoes row each.
 namespace TimeClock {
 
-enum Direction
-{
+enum Direction {
     In = 1,  // "Entrada"
     Out = 2, // "Saida"
 };
 
-enum class Result
-{
+enum class Result {
     Recorded,
     Unknown,       // "Empregado desconhecido."
     WrongPassword, // "Password incorrecta."

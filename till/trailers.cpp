@@ -19,7 +19,10 @@ void Trailers::Update(const Db& db, int id, const QString& path)
     db.exec(QStringLiteral("UPDATE trailers SET caminho = ? WHERE id = ?"), {path, id});
 }
 
-void Trailers::Remove(const Db& db, int id) { db.exec(QStringLiteral("DELETE FROM trailers WHERE id = ?"), {id}); }
+void Trailers::Remove(const Db& db, int id)
+{
+    db.exec(QStringLiteral("DELETE FROM trailers WHERE id = ?"), {id});
+}
 
 int Trailers::RowAfterRemoval(int removed, int count)
 {

@@ -7,6 +7,9 @@ namespace WaitCounter {
 
 QString Next(const QString& current);
 QString Previous(const QString& current);
-inline QString Reset() { return QStringLiteral("000"); }
+inline QString Reset()
+{
+    return QStringLiteral("000");
+}
 
 } // namespace WaitCounter

@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QShowEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 #include <QTextEdit>
 

@@ -35,7 +35,7 @@ ListingDateField::ListingDateField(const QString& name, const QString& invalidMe
 }
 
 std::optional<std::pair<QDate, QDate>> ReadDateRange(ListingDateField* from, ListingDateField* to,
-                                                    const DateRangeMessages& messages)
+                                                     const DateRangeMessages& messages)
 {
     for (auto [field, which] : {std::pair{from, "inicial"}, std::pair{to, "final"}}) {
         if (field->text().trimmed().isEmpty()) {

@@ -30,7 +30,7 @@ struct DateRangeMessages
     bool reversedFocusesFinal = false;
 };
 std::optional<std::pair<QDate, QDate>> ReadDateRange(ListingDateField* from, ListingDateField* to,
-                                                    const DateRangeMessages& messages = {});
+                                                     const DateRangeMessages& messages = {});
 
 // Code field: digits only; on leaving a field that is not empty, `lookup` runs with the code and answers
 // whether it is known (it shows its own message when not); an unknown code keeps the focus.

@@ -127,8 +127,23 @@ void Tcomm::fault()
     Ui::warning(QStringLiteral("Erro na comunicação com o Visor. Esta opção será desactivada!"));
 }
 
-int DisplayOpen(int Port) { return port().open(Port); }
-void DisplayLine1(const QString& Text) { port().writeLine(DisplayBytes::UpperLine, Text); }
-void DisplayLine2(const QString& Text) { port().writeLine(DisplayBytes::LowerLine, Text); }
-void DisplayClose() { port().close(); }
-QString PadLeft20(const QString& Text) { return PadLeft(Text, DisplayWidth); }
+int DisplayOpen(int Port)
+{
+    return port().open(Port);
+}
+void DisplayLine1(const QString& Text)
+{
+    port().writeLine(DisplayBytes::UpperLine, Text);
+}
+void DisplayLine2(const QString& Text)
+{
+    port().writeLine(DisplayBytes::LowerLine, Text);
+}
+void DisplayClose()
+{
+    port().close();
+}
+QString PadLeft20(const QString& Text)
+{
+    return PadLeft(Text, DisplayWidth);
+}

@@ -81,9 +81,7 @@ DocumentState& doc()
     return s;
 }
 
-DocFileError::DocFileError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
+DocFileError::DocFileError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
 QByteArray FoldDocumentLine(QByteArray line)
 {
@@ -169,7 +167,10 @@ QString OneDocumentLine(const QString& Text)
     return out;
 }
 
-void DocLine(const QString& Text) { docLineBytes(IniFile::encodeWindows1252(OneDocumentLine(Text))); }
+void DocLine(const QString& Text)
+{
+    docLineBytes(IniFile::encodeWindows1252(OneDocumentLine(Text)));
+}
 
 void DocText(const QString& Text)
 {
@@ -178,9 +179,18 @@ void DocText(const QString& Text)
         DocLine(line);
 }
 
-void DocBoldOn() { docLineBytes(DocMarker::SetBold); }
-void DocBoldOff() { docLineBytes(DocMarker::UnsetBold); }
-void DocSeparator() { docLineBytes(QByteArray(40, '-')); }
+void DocBoldOn()
+{
+    docLineBytes(DocMarker::SetBold);
+}
+void DocBoldOff()
+{
+    docLineBytes(DocMarker::UnsetBold);
+}
+void DocSeparator()
+{
+    docLineBytes(QByteArray(40, '-'));
+}
 
 void DocBarcode()
 {

@@ -22,7 +22,10 @@ namespace {
 const char* const JobName = "Tavix_Doc";
 constexpr int NetworkTimeoutMs = RawSinkTimeoutMs;
 
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 // A device node (USB printer, serial port) or a file; never created, so a missing device is an error.
 // A printer out of paper stops taking bytes: every write waits at most the time-out, never forever.
@@ -37,8 +40,7 @@ public:
     }
     bool open(QString& error) override
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(),
-                      O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0)
             error = systemError(errno);
         return m_fd >= 0;
@@ -127,8 +129,7 @@ public:
     bool close(QString& error) override
     {
         m_socket.disconnectFromHost();
-        if (m_socket.state() != QAbstractSocket::UnconnectedState &&
-            !m_socket.waitForDisconnected(NetworkTimeoutMs)) {
+        if (m_socket.state() != QAbstractSocket::UnconnectedState && !m_socket.waitForDisconnected(NetworkTimeoutMs)) {
             error = m_socket.errorString();
             m_socket.abort();
             return false;
@@ -288,7 +289,10 @@ bool RawPrinter::RawPrinterOpen()
     return true;
 }
 
-void RawPrinter::RawPrinterWriteLine(const QByteArray& line) { RawPrinterWrite(line + "\r\n"); }
+void RawPrinter::RawPrinterWriteLine(const QByteArray& line)
+{
+    RawPrinterWrite(line + "\r\n");
+}
 
 void RawPrinter::RawPrinterWrite(const QByteArray& bytes)
 {

@@ -11,7 +11,10 @@
 namespace {
 
 // The page was drawn in screen pixels.
-constexpr double mmFromPx(double px) { return px * 25.4 / 96.0; }
+constexpr double mmFromPx(double px)
+{
+    return px * 25.4 / 96.0;
+}
 
 // The printer's own 40-column font is not available: a monospaced one small enough for 40 columns
 // in the line's width.

@@ -23,8 +23,7 @@ QPainterPath balloon(const QRect& r, int grow = 0)
 }
 } // namespace
 
-Taguarde::Taguarde(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+Taguarde::Taguarde(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("aguarde"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -63,7 +63,10 @@ QLabel* addRow(QGridLayout* grid, int row, int column, const QString& text, QWid
     return label;
 }
 
-QWidget* page(QWidget* parent) { return new QWidget(parent); }
+QWidget* page(QWidget* parent)
+{
+    return new QWidget(parent);
+}
 
 // A key filter and an exit check on an edit box.
 class FieldWatch : public QObject
@@ -378,8 +381,8 @@ QWidget* Tconfiguracao::buildFrontoffice()
     addRow(grid, r++, 0, QStringLiteral("Casa decimais no preço"), choice(QStringLiteral("fcasasdecimais")));
     // Shown, not saved: the key is set by editing the file.
     m_choices.value(QStringLiteral("fcasasdecimais"))->setEnabled(false);
-    QLabel* qtd =
-        addRow(grid, r++, 0, QStringLiteral("Casa decimais na quantidade"), choice(QStringLiteral("fcasasdecimaisqtd")));
+    QLabel* qtd = addRow(grid, r++, 0, QStringLiteral("Casa decimais na quantidade"),
+                         choice(QStringLiteral("fcasasdecimaisqtd")));
     qtd->hide();
     m_choices.value(QStringLiteral("fcasasdecimaisqtd"))->hide();
     addRow(grid, r++, 0, QStringLiteral("Utilizar 2ª Quantid./Preços"), choice(QStringLiteral("fuseqtdpreco")));
@@ -427,9 +430,10 @@ QWidget* Tconfiguracao::buildOpcoes()
            choice(QStringLiteral("fusevendid")));
     const QStringList docs = {QStringLiteral("tk"), QStringLiteral("VD"), QStringLiteral("FA"), QStringLiteral("NC"),
                               QStringLiteral("FS")};
-    const QStringList captions = {QStringLiteral("Formato dos Tickets"), QStringLiteral("Formato das Vendas a Dinheiro"),
-                                  QStringLiteral("Formato das Facturas"), QStringLiteral("Formato das Notas de Crédito"),
-                                  QStringLiteral("Formato da folha de serviços")};
+    const QStringList captions = {
+        QStringLiteral("Formato dos Tickets"), QStringLiteral("Formato das Vendas a Dinheiro"),
+        QStringLiteral("Formato das Facturas"), QStringLiteral("Formato das Notas de Crédito"),
+        QStringLiteral("Formato da folha de serviços")};
     for (int i = 0; i < docs.size(); ++i, ++r) {
         addRow(grid, r, 0, captions[i], choice(QStringLiteral("fform") + docs[i]));
         if (i < 4)
@@ -489,8 +493,7 @@ void Tconfiguracao::FormShow()
 
 void Tconfiguracao::getClick()
 {
-    QFileDialog op(this, QStringLiteral("Abrir"), QFileInfo(fFundo->text()).path(),
-                   QStringLiteral("Bitmaps (*.bmp)"));
+    QFileDialog op(this, QStringLiteral("Abrir"), QFileInfo(fFundo->text()).path(), QStringLiteral("Bitmaps (*.bmp)"));
     op.setOption(QFileDialog::DontUseNativeDialog);
     op.setFileMode(QFileDialog::ExistingFile);
     op.setLabelText(QFileDialog::LookIn, QStringLiteral("Procurar em:"));

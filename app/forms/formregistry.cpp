@@ -10,6 +10,12 @@ QHash<QString, FormFactory>& registry()
 }
 } // namespace
 
-void registerForm(const QString& className, FormFactory factory) { registry().insert(className, std::move(factory)); }
+void registerForm(const QString& className, FormFactory factory)
+{
+    registry().insert(className, std::move(factory));
+}
 
-FormFactory formFactory(const QString& className) { return registry().value(className); }
+FormFactory formFactory(const QString& className)
+{
+    return registry().value(className);
+}

@@ -19,12 +19,10 @@ void InstallAppForms()
         f->setAttribute(Qt::WA_DeleteOnClose);
         return f;
     });
-    registerForm(QStringLiteral("Tmakebackup2"), [](QWidget* parent) -> QDialog* {
-        return Tmakebackup2::CreateForBackup(parent);
-    });
-    registerForm(QStringLiteral("Tmakebackup2Restore"), [](QWidget* parent) -> QDialog* {
-        return Tmakebackup2::CreateForRestore(parent);
-    });
+    registerForm(QStringLiteral("Tmakebackup2"),
+                 [](QWidget* parent) -> QDialog* { return Tmakebackup2::CreateForBackup(parent); });
+    registerForm(QStringLiteral("Tmakebackup2Restore"),
+                 [](QWidget* parent) -> QDialog* { return Tmakebackup2::CreateForRestore(parent); });
     registerForm(QStringLiteral("Tsegura"), [](QWidget* parent) -> QDialog* { return new Tsegura(parent); });
     registerForm(QStringLiteral("Tmensagens"), [](QWidget* parent) -> QDialog* { return new Tmensagens(parent); });
 }

@@ -38,7 +38,10 @@ QStringList itemsOf(const QListWidget* l)
     return out;
 }
 
-QString joinedLines(const QStringList& lines) { return lines.join(u'\n'); }
+QString joinedLines(const QStringList& lines)
+{
+    return lines.join(u'\n');
+}
 } // namespace
 
 Tmakebackup2::Tmakebackup2(QWidget* owner) : QDialog(owner)
@@ -261,8 +264,9 @@ void Tmakebackup2::Button1Click()
     }
     setRunning(false);
     if (r.refusedFirstGeneration) {
-        Ui::show({QString(), QStringLiteral("O ficheiro de backup pertence á 1ª Geração. Não é possivel fazer a cópia de "
-                                            "segurança. Contacte o revendedor."),
+        Ui::show({QString(),
+                  QStringLiteral("O ficheiro de backup pertence á 1ª Geração. Não é possivel fazer a cópia de "
+                                 "segurança. Contacte o revendedor."),
                   Ui::Icon::None, Ui::Buttons::Ok});
         return;
     }
@@ -286,21 +290,23 @@ void Tmakebackup2::btimportClick()
 {
     if (m_running)
         return;
-    const QString path = chooseRestoreFile
-        ? chooseRestoreFile()
-        : QFileDialog::getOpenFileName(this, QStringLiteral("Abrir"), QDir(folder).filePath(QStringLiteral("db")),
-                                       QStringLiteral("Cópias de segurança (*.db)"));
+    const QString path = chooseRestoreFile ? chooseRestoreFile()
+                                           : QFileDialog::getOpenFileName(this, QStringLiteral("Abrir"),
+                                                                          QDir(folder).filePath(QStringLiteral("db")),
+                                                                          QStringLiteral("Cópias de segurança (*.db)"));
     if (path.isEmpty())
         return;
-    Ui::Message ask{QStringLiteral("Tem a certeza?"),
-                    QStringLiteral("Os dados vão ser substituidos pela segurança que escolheu. Se nunca fez seguranças "
-                                   "irá perder todos os dados!!! Se existir algum erro é preferivel contactar o serviço "
-                                   "de assistência. Carregue em \"OK\" para continuar ou \"Cancelar\" para terminar."),
-                    Ui::Icon::Warning, Ui::Buttons::OkCancel, true};
+    Ui::Message ask{
+        QStringLiteral("Tem a certeza?"),
+        QStringLiteral("Os dados vão ser substituidos pela segurança que escolheu. Se nunca fez seguranças "
+                       "irá perder todos os dados!!! Se existir algum erro é preferivel contactar o serviço "
+                       "de assistência. Carregue em \"OK\" para continuar ou \"Cancelar\" para terminar."),
+        Ui::Icon::Warning, Ui::Buttons::OkCancel, true};
     if (Ui::show(ask) != Ui::Answer::Ok)
         return;
     if (!QFileInfo::exists(path)) {
-        Ui::show({QString(), QStringLiteral("Impossível restaurar a cópia de segurança. Não foi possivél abrir o ficheiro."),
+        Ui::show({QString(),
+                  QStringLiteral("Impossível restaurar a cópia de segurança. Não foi possivél abrir o ficheiro."),
                   Ui::Icon::None, Ui::Buttons::Ok});
         return;
     }
@@ -389,7 +395,8 @@ void Tmakebackup2::Button11Click()
             const int row = ValueListEditor1->rowCount();
             ValueListEditor1->insertRow(row);
             ValueListEditor1->setItem(row, 0, new QTableWidgetItem(*it));
-            ValueListEditor1->setItem(row, 1, new QTableWidgetItem(s.dateColumn.value(it->toLower(), QStringLiteral("error"))));
+            ValueListEditor1->setItem(row, 1,
+                                      new QTableWidgetItem(s.dateColumn.value(it->toLower(), QStringLiteral("error"))));
         }
 }
 
@@ -428,7 +435,9 @@ void Tmakebackup2::moveBackFromDates()
 void Tmakebackup2::Button6Click()
 {
     if (ListBox1->count() > 0) {
-        Ui::show({QString(), QStringLiteral("Existem tabelas que ainda não estão atribuidas.\r\nNão faço nada enquanto elas ali estiverem."),
+        Ui::show({QString(),
+                  QStringLiteral(
+                      "Existem tabelas que ainda não estão atribuidas.\r\nNão faço nada enquanto elas ali estiverem."),
                   Ui::Icon::None, Ui::Buttons::Ok});
         return;
     }
@@ -440,11 +449,14 @@ void Tmakebackup2::Button6Click()
         if (t.isEmpty())
             continue;
         s.byDate << t;
-        s.dateColumn.insert(t.toLower(), ValueListEditor1->item(r, 1) ? ValueListEditor1->item(r, 1)->text() : QString());
+        s.dateColumn.insert(t.toLower(),
+                            ValueListEditor1->item(r, 1) ? ValueListEditor1->item(r, 1)->text() : QString());
     }
     backupscript->setPlainText(Backup::scriptText(s, Clock::now()));
-    Ui::show({QString(), QStringLiteral("O script de backup foi gerado.\r\nDepois não te esqueças de o copiar e colocar no memo.\r\n\r\n"
-                                        "Vou agora começar a criar a estrutura no MDB"),
+    Ui::show({QString(),
+              QStringLiteral(
+                  "O script de backup foi gerado.\r\nDepois não te esqueças de o copiar e colocar no memo.\r\n\r\n"
+                  "Vou agora começar a criar a estrutura no MDB"),
               Ui::Icon::None, Ui::Buttons::Ok});
     QDir(folder).mkpath(QStringLiteral("db"));
     const QString name = QStringLiteral("tavix_backup_template");

@@ -44,19 +44,19 @@ public:
 
     // The technician's panel.
     QWidget* Panel1;
-    QListWidget* ListBox1; // on the server, not yet assigned
-    QListWidget* ListBox2; // never copied
-    QListWidget* ListBox3; // copied whole
+    QListWidget* ListBox1;          // on the server, not yet assigned
+    QListWidget* ListBox2;          // never copied
+    QListWidget* ListBox3;          // copied whole
     QTableWidget* ValueListEditor1; // copied by date, with the date column
     QPlainTextEdit* backupscript;
     QLineEdit* edt_cnorigem;
     QLineEdit* edt_cndestino;
 
-    void Button1Click();   // the backup run
-    void btimportClick();  // the restore run
-    void Button2Click();   // opens the technician's panel
-    void Button11Click();  // "Activar": fills the lists
-    void Button6Click();   // "Criar SCRIPT e MDB"
+    void Button1Click();  // the backup run
+    void btimportClick(); // the restore run
+    void Button2Click();  // opens the technician's panel
+    void Button11Click(); // "Activar": fills the lists
+    void Button6Click();  // "Criar SCRIPT e MDB"
 
 protected:
     void keyReleaseEvent(QKeyEvent* e) override;

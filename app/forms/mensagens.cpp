@@ -29,10 +29,14 @@ const QStringList kStates = {QStringLiteral("Aguarda Resposta"), QStringLiteral(
 QIcon stateIcon(const QStyle* style, int estado)
 {
     switch (estado) {
-    case 0: return style->standardIcon(QStyle::SP_MessageBoxQuestion);
-    case 1: return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    case 2: return style->standardIcon(QStyle::SP_DialogApplyButton);
-    default: return {};
+    case 0:
+        return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+    case 1:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    case 2:
+        return style->standardIcon(QStyle::SP_DialogApplyButton);
+    default:
+        return {};
     }
 }
 
@@ -87,8 +91,8 @@ Tfrmmensagem::Tfrmmensagem(Client& client, QWidget* parent) : TcsEZForm(parent),
     mensagem->setObjectName(QStringLiteral("mensagem"));
     importancia = new QComboBox(this);
     importancia->setObjectName(QStringLiteral("importancia"));
-    importancia->addItems({QStringLiteral("Pouca"), QStringLiteral("Normal"), QStringLiteral("Urgente"),
-                           QStringLiteral("Crítica")});
+    importancia->addItems(
+        {QStringLiteral("Pouca"), QStringLiteral("Normal"), QStringLiteral("Urgente"), QStringLiteral("Crítica")});
     importancia->setCurrentIndex(1);
     resposta = new QPlainTextEdit(this);
     resposta->setObjectName(QStringLiteral("resposta"));
@@ -248,19 +252,29 @@ TExBar* Tmensagens::buildBar()
 void Tmensagens::ItemClick(int id)
 {
     switch (id) {
-    case 1: btaddClick(); break;
-    case 2: btmodClick(); break;
-    case 3: btdelClick(); break;
+    case 1:
+        btaddClick();
+        break;
+    case 2:
+        btmodClick();
+        break;
+    case 3:
+        btdelClick();
+        break;
     case 5:
     case 6:
         config.iconView = id == 5;
         applyView();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-Client Tmensagens::client() { return Client(local, config); }
+Client Tmensagens::client()
+{
+    return Client(local, config);
+}
 
 void Tmensagens::showEvent(QShowEvent* e)
 {
@@ -328,7 +342,10 @@ void Tmensagens::edit(bool adding)
         refill(editor.MessageCode);
 }
 
-void Tmensagens::btaddClick() { edit(true); }
+void Tmensagens::btaddClick()
+{
+    edit(true);
+}
 
 void Tmensagens::btmodClick()
 {
@@ -371,7 +388,8 @@ void Tmensagens::btactClick()
     } catch (const Failure& f) {
         btact->setEnabled(true);
         Ui::error(SupportFailureText(
-            f, QStringLiteral("Não é possivel ligar ao centro de mensagens... Por favor verifique a ligação de internet."),
+            f,
+            QStringLiteral("Não é possivel ligar ao centro de mensagens... Por favor verifique a ligação de internet."),
             QStringLiteral("O centro de mensagens recusou o pedido; as mensagens locais ficaram como estavam.")));
         return;
     }
@@ -396,9 +414,16 @@ void Tmensagens::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: Ui::guarded([this] { btmodClick(); }); return;
-    case Qt::Key_Insert: Ui::guarded([this] { btaddClick(); }); return;
-    case Qt::Key_Delete: Ui::guarded([this] { btdelClick(); }); return;
-    default: QDialog::keyPressEvent(e);
+    case Qt::Key_Enter:
+        Ui::guarded([this] { btmodClick(); });
+        return;
+    case Qt::Key_Insert:
+        Ui::guarded([this] { btaddClick(); });
+        return;
+    case Qt::Key_Delete:
+        Ui::guarded([this] { btdelClick(); });
+        return;
+    default:
+        QDialog::keyPressEvent(e);
     }
 }

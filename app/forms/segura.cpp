@@ -48,16 +48,16 @@ Tsegura::Tsegura(QWidget* parent) : QDialog(parent)
 void Tsegura::btcaminhoClick()
 {
     const QString start = settings().BackupFolder;
-    const QString chosen = chooseFolder
-        ? chooseFolder(start)
-        : QFileDialog::getExistingDirectory(this, QStringLiteral("Procurar caminho de destino"), start);
+    const QString chosen =
+        chooseFolder ? chooseFolder(start)
+                     : QFileDialog::getExistingDirectory(this, QStringLiteral("Procurar caminho de destino"), start);
     if (chosen.isEmpty())
         return;
     settings().BackupFolder = Backup::folderWithSlash(chosen);
     segcaminho->setText(settings().BackupFolder);
     btstart->setEnabled(true);
-    if (!IniFile(SettingsFilePath(folder)).writeString(SettingsKeys::Options, QStringLiteral("Seguranca"),
-                                                         settings().BackupFolder))
+    if (!IniFile(SettingsFilePath(folder))
+             .writeString(SettingsKeys::Options, QStringLiteral("Seguranca"), settings().BackupFolder))
         Ui::error(QStringLiteral("Não foi possível guardar o caminho no ficheiro de configuração."));
 }
 

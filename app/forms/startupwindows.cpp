@@ -18,7 +18,10 @@ FormsStartupWindows::~FormsStartupWindows()
     closeBackdrop();
 }
 
-void FormsStartupWindows::setCaption(const QString& caption) { m_main->setWindowTitle(caption); }
+void FormsStartupWindows::setCaption(const QString& caption)
+{
+    m_main->setWindowTitle(caption);
+}
 
 void FormsStartupWindows::showWait()
 {
@@ -49,9 +52,15 @@ void FormsStartupWindows::login()
         m_main->loginPanel->setText(dialog.chosenLogin());
 }
 
-void FormsStartupWindows::setBackground(const QString& file) { m_main->setBackground(file); }
+void FormsStartupWindows::setBackground(const QString& file)
+{
+    m_main->setBackground(file);
+}
 
-void FormsStartupWindows::startEntryTimer() { m_main->ttlancamento()->start(); }
+void FormsStartupWindows::startEntryTimer()
+{
+    m_main->ttlancamento()->start();
+}
 
 void FormsStartupWindows::importInvoicing()
 {
@@ -86,4 +95,7 @@ void FormsStartupWindows::closeBackdrop()
         m_backdrop->close();
 }
 
-void FormsStartupWindows::closeMain() { m_main->close(); }
+void FormsStartupWindows::closeMain()
+{
+    m_main->close();
+}

@@ -31,7 +31,8 @@ MasterListDesc listDesc()
     // The order chosen stays for the rest of the run, as the data module's shared query kept it.
     static QString runSql;
     d.runSql = &runSql;
-    d.columns = {{QStringLiteral("nome"), QStringLiteral("Nome")}, {QStringLiteral("login"), QStringLiteral("Login"), 200}};
+    d.columns = {{QStringLiteral("nome"), QStringLiteral("Nome")},
+                 {QStringLiteral("login"), QStringLiteral("Login"), 200}};
     d.addHint = QStringLiteral("Adicionar um novo utilizador");
     d.modifyHint = QStringLiteral("Modificar o utilizador seleccionado");
     d.removeHint = QStringLiteral("Remover o utilizador seleccionado");
@@ -65,8 +66,7 @@ QPixmap picture(const QString& file, const QSize& box)
 }
 } // namespace
 
-Tutilizadores::Tutilizadores(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), Users::table(), listDesc(), parent)
+Tutilizadores::Tutilizadores(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), Users::table(), listDesc(), parent)
 {
     setObjectName(QStringLiteral("Tutilizadores"));
 }

@@ -21,8 +21,7 @@ QPainterPath rounded(const QRect& r)
 }
 } // namespace
 
-Twaitform::Twaitform(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+Twaitform::Twaitform(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("waitform"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -5,8 +5,8 @@
 #include "app/dm.h"
 #include "app/money.h"
 #include "app/ui.h"
-#include "masterdata/customers.h"
 #include "backoffice/forms/pagcli.h"
+#include "masterdata/customers.h"
 
 #include <QDate>
 #include <QFormLayout>
@@ -76,8 +76,7 @@ QLineEdit* text(QWidget* parent, const char* name, int length)
 }
 } // namespace
 
-Tclientes::Tclientes(QWidget* parent)
-    : TMasterList(Db(Tdm::MainConnection), Customers::table(), listDesc(), parent)
+Tclientes::Tclientes(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), Customers::table(), listDesc(), parent)
 {
     setObjectName(QStringLiteral("Tclientes"));
     connect(bar, &TExBar::MenuItemClick, this, [this](int id) {
@@ -195,8 +194,9 @@ bool Teditclientes::checkDate()
         return true;
     QDate d = QDate::fromString(t, kDateFormat);
     if (!d.isValid())
-        d = QDate::fromString(QString(t).replace(QLatin1Char('-'), QLatin1Char('/')).replace(QLatin1Char('.'), QLatin1Char('/')),
-                              kDateFormat);
+        d = QDate::fromString(
+            QString(t).replace(QLatin1Char('-'), QLatin1Char('/')).replace(QLatin1Char('.'), QLatin1Char('/')),
+            kDateFormat);
     if (!d.isValid()) {
         pcontrol->setCurrentIndex(1);
         return refuse(QStringLiteral("Data Inválida."), datacriacao);

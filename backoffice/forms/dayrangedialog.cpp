@@ -8,8 +8,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QProgressBar>
-#include <QShowEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 DayRangeDialog::DayRangeDialog(const QString& confirmCaption, const QString& cancelCaption, QWidget* parent)

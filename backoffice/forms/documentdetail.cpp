@@ -5,9 +5,9 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/ui.h"
+#include "backoffice/reports/documenta4.h"
 #include "till/documentworktables.h"
 #include "till/forms/dadoscliente.h"
-#include "backoffice/reports/documenta4.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
@@ -26,12 +26,15 @@
 
 namespace {
 
-Db mainDb() { return Db(Tdm::MainConnection); }
+Db mainDb()
+{
+    return Db(Tdm::MainConnection);
+}
 
 TDocumentDetail::CustomerDialog& customerDialog()
 {
     static TDocumentDetail::CustomerDialog dialog = [](QWidget* parent, const DocumentCustomer& prefill,
-                                                      DocumentCustomer& out) {
+                                                       DocumentCustomer& out) {
         Tdadoscliente d(parent);
         if (auto* e = d.findChild<QLineEdit*>(QStringLiteral("contrib")))
             e->setText(prefill.taxNo);
@@ -87,12 +90,8 @@ void TDocumentDetail::setCustomerDialog(CustomerDialog dialog)
 }
 
 TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
-    : QDialog(parent),
-      m_doc(d),
-      m_lista(new QTableWidget(0, 8, this)),
-      m_comentario(new QPlainTextEdit(this)),
-      m_total(new QLineEdit(this)),
-      m_btprint(new QPushButton(QStringLiteral("Imprimir"), this))
+    : QDialog(parent), m_doc(d), m_lista(new QTableWidget(0, 8, this)), m_comentario(new QPlainTextEdit(this)),
+      m_total(new QLineEdit(this)), m_btprint(new QPushButton(QStringLiteral("Imprimir"), this))
 {
     setObjectName(QStringLiteral("detalhe") + d.doc.toLower());
     setWindowTitle(captionOf(d.doc));
@@ -125,8 +124,9 @@ TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
     connect(m_lista, &QTableWidget::currentCellChanged, this, [this](int row) {
         m_comentario->setPlainText(row >= 0 && row < m_comments.size() ? m_comments[row] : QString());
     });
-    auto* group = new QGroupBox(d.doc == QLatin1String("TK") || d.doc == QLatin1String("VD") ? QStringLiteral("Tickets Impressos")
-                                                              : QStringLiteral("Linhas do Documento"),
+    auto* group = new QGroupBox(d.doc == QLatin1String("TK") || d.doc == QLatin1String("VD")
+                                    ? QStringLiteral("Tickets Impressos")
+                                    : QStringLiteral("Linhas do Documento"),
                                 this);
     auto* gl = new QVBoxLayout(group);
     gl->addWidget(m_lista);
@@ -247,7 +247,8 @@ void TDocumentDetail::convertVDClick()
 void TDocumentDetail::btmodClick()
 {
     DocumentCustomer customer;
-    if (!customerDialog()(this, DocumentCustomer{m_doc.cliente, m_doc.nome, m_doc.morada, m_doc.contribuinte}, customer))
+    if (!customerDialog()(this, DocumentCustomer{m_doc.cliente, m_doc.nome, m_doc.morada, m_doc.contribuinte},
+                          customer))
         return;
     ChangeSaleCustomer(mainDb(), m_doc.numero, customer.name, customer.address, customer.taxNo);
     m_doc.cliente = 0;

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,13 +19,17 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 constexpr int PageRows = 200;
 
-Db listDb() { return Db(Tdm::MainConnection); }
+Db listDb()
+{
+    return Db(Tdm::MainConnection);
+}
 
 bool openDetail(const SalesDocument& d, QWidget* parent)
 {
@@ -62,8 +65,8 @@ QTableWidgetItem* flag(bool set, const QColor& colour)
 
 QString paymentName(int code)
 {
-    static const char* const names[] = {"NUMERÁRIO", "CHEQUE", "MULTIBANCO", "CARTÃO DE CRÉDITO",
-                                        "CONTA CORRENTE DE CLIENTE", "CONSUMO INTERNO"};
+    static const char* const names[] = {
+        "NUMERÁRIO", "CHEQUE", "MULTIBANCO", "CARTÃO DE CRÉDITO", "CONTA CORRENTE DE CLIENTE", "CONSUMO INTERNO"};
     return code >= 1 && code <= 6 ? QString::fromUtf8(names[code - 1]) : QString();
 }
 
@@ -75,18 +78,14 @@ void TDocumentList::setDetailOpener(DetailOpener opener)
 }
 
 TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
-    : TcsEZForm(parent),
-      m_kind(kind),
+    : TcsEZForm(parent), m_kind(kind),
       // The start field of most lists says "Data Inválida"; the tickets list and every end field "Data inválida".
-      m_datainicial(new TDateField(kind.doc == QLatin1String("TK") ? QStringLiteral("Data inválida")
-                                                                     : QStringLiteral("Data Inválida"),
-                                   this)),
+      m_datainicial(new TDateField(
+          kind.doc == QLatin1String("TK") ? QStringLiteral("Data inválida") : QStringLiteral("Data Inválida"), this)),
       m_datafinal(new TDateField(QStringLiteral("Data inválida"), this)),
-      m_lista(new QTableWidget(0, kind.columns.size(), this)),
-      m_ordenacao(new QComboBox(this)),
+      m_lista(new QTableWidget(0, kind.columns.size(), this)), m_ordenacao(new QComboBox(this)),
       m_confirmar(new QPushButton(QStringLiteral("Confirmar"), this)),
-      m_detalhe(new QPushButton(kind.detailButton, this)),
-      m_anular(new QPushButton(QStringLiteral("&Anular"), this)),
+      m_detalhe(new QPushButton(kind.detailButton, this)), m_anular(new QPushButton(QStringLiteral("&Anular"), this)),
       m_activar(new QPushButton(QStringLiteral("&Activar"), this))
 {
     setObjectName(kind.className);
@@ -156,8 +155,8 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     if (kind.doc == QLatin1String("RC")) {
         m_pag = new QTableWidget(0, 4, group);
         m_pag->setObjectName(QStringLiteral("pag"));
-        m_pag->setHorizontalHeaderLabels({QStringLiteral("RC"), QStringLiteral("FA"), QStringLiteral("Valor"),
-                                          QStringLiteral("Data")});
+        m_pag->setHorizontalHeaderLabels(
+            {QStringLiteral("RC"), QStringLiteral("FA"), QStringLiteral("Valor"), QStringLiteral("Data")});
         m_pag->verticalHeader()->hide();
         m_pag->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_pag->horizontalHeader()->setStretchLastSection(true);
@@ -371,7 +370,8 @@ void TDocumentList::rowChanged()
         for (int r = 0; r < invoices.size(); ++r) {
             m_pag->setItem(r, 0, item(QString::number(d->numero)));
             m_pag->setItem(r, 1, item(QString::number(invoices[r].first)));
-            m_pag->setItem(r, 2, item(invoices[r].second.toPlain(2) + QStringLiteral(" €"), Qt::AlignRight | Qt::AlignVCenter));
+            m_pag->setItem(
+                r, 2, item(invoices[r].second.toPlain(2) + QStringLiteral(" €"), Qt::AlignRight | Qt::AlignVCenter));
             m_pag->setItem(r, 3, item(d->data.toString(DateFormat)));
         }
     }
@@ -454,7 +454,8 @@ void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent)
 {
     const bool tk = doc == QLatin1String("TK");
     if (number < 1) {
-        auto* list = new TDocumentList(*DocumentListKindOf(tk ? QStringLiteral("Ttickets") : QStringLiteral("Tvd")), parent);
+        auto* list =
+            new TDocumentList(*DocumentListKindOf(tk ? QStringLiteral("Ttickets") : QStringLiteral("Tvd")), parent);
         list->findChild<TDateField*>(QStringLiteral("datainicial"))->setDate(run().WorkDate);
         list->findChild<TDateField*>(QStringLiteral("datafinal"))->setDate(run().WorkDate);
         list->confirmarClick();
@@ -463,7 +464,8 @@ void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent)
     }
     const std::optional<SalesDocument> d = ReadDocument(listDb(), doc, number);
     if (!d) {
-        Ui::error(tk ? QStringLiteral("Este ticket ainda não foi criado") : QStringLiteral("Esta V. Dinheiro ainda não foi criada"));
+        Ui::error(tk ? QStringLiteral("Este ticket ainda não foi criado")
+                     : QStringLiteral("Esta V. Dinheiro ainda não foi criada"));
         return;
     }
     detailOpener()(*d, parent);

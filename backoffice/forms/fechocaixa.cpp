@@ -1,11 +1,11 @@
 #include "backoffice/forms/fechocaixa.h"
 
 #include "app/clock.h"
+#include "app/controls/listingfields.h"
 #include "app/dm.h"
+#include "app/forms/aguarde.h"
 #include "app/globals.h"
 #include "app/settings.h"
-#include "app/controls/listingfields.h"
-#include "app/forms/aguarde.h"
 #include "app/ui.h"
 #include "backoffice/reports/rptresults.h"
 #include "till/cashdocument.h"
@@ -27,9 +27,15 @@ namespace {
 
 const QString ClosingDateFormat = QStringLiteral("dd/MM/yyyy");
 
-Db closingDb() { return Db(Tdm::MainConnection); }
+Db closingDb()
+{
+    return Db(Tdm::MainConnection);
+}
 
-QString euro(Money m) { return m.toPlain(2) + QStringLiteral(" €"); }
+QString euro(Money m)
+{
+    return m.toPlain(2) + QStringLiteral(" €");
+}
 
 QTableWidgetItem* closingCell(const QString& text, Qt::Alignment a = Qt::AlignRight | Qt::AlignVCenter)
 {
@@ -38,7 +44,10 @@ QTableWidgetItem* closingCell(const QString& text, Qt::Alignment a = Qt::AlignRi
     return i;
 }
 
-QDate parse(const ListingDateField* e) { return e->date(); }
+QDate parse(const ListingDateField* e)
+{
+    return e->date();
+}
 
 } // namespace
 
@@ -68,9 +77,10 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     top->addStretch(1);
 
     m_lista->setObjectName(QStringLiteral("lista"));
-    m_lista->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Caixa"), QStringLiteral("Vendas a Dinheiro"),
-                                        QStringLiteral("Tickets"), QStringLiteral("Conta Corrente"),
-                                        QStringLiteral("Consumo Interno"), QStringLiteral("Movimento")});
+    m_lista->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Caixa"),
+                                        QStringLiteral("Vendas a Dinheiro"), QStringLiteral("Tickets"),
+                                        QStringLiteral("Conta Corrente"), QStringLiteral("Consumo Interno"),
+                                        QStringLiteral("Movimento")});
     m_lista->verticalHeader()->hide();
     m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -148,7 +158,8 @@ void Tfechocaixa::btokClick()
     for (int r = 0; r < m_rows.size(); ++r) {
         const CashSessionRow& s = m_rows[r];
         m_lista->setItem(r, 0, closingCell(s.data.toString(ClosingDateFormat), Qt::AlignCenter));
-        m_lista->setItem(r, 1, closingCell(QString::number(s.idcx) + (s.status == 1 ? QStringLiteral(" (aberta)") : QString())));
+        m_lista->setItem(
+            r, 1, closingCell(QString::number(s.idcx) + (s.status == 1 ? QStringLiteral(" (aberta)") : QString())));
         const Money values[5] = {s.VD, s.TK, s.CC, s.CI, s.movimento};
         for (int c = 0; c < 5; ++c) {
             m_lista->setItem(r, c + 2, closingCell(euro(values[c])));

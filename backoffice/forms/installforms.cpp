@@ -2,27 +2,27 @@
 
 #include "app/forms/formregistry.h"
 #include "app/forms/reportregistry.h"
-#include "app/ui.h"
-#include "backoffice/forms/documentlist.h"
-#include "backoffice/forms/fechocaixa.h"
-#include "backoffice/forms/listresults.h"
-#include "backoffice/forms/recalc.h"
 #include "app/forms/startuphooks.h"
+#include "app/ui.h"
 #include "backoffice/forms/clientes.h"
-#include "till/forms/srxclitouch.h"
-#include "backoffice/forms/sync.h"
+#include "backoffice/forms/documentlist.h"
 #include "backoffice/forms/existenciasnadata.h"
+#include "backoffice/forms/fechocaixa.h"
 #include "backoffice/forms/folinv.h"
-#include "backoffice/reports/listingreports.h"
-#include "backoffice/reports/stockreports.h"
 #include "backoffice/forms/grafmes.h"
 #include "backoffice/forms/listemp.h"
 #include "backoffice/forms/listetiq.h"
 #include "backoffice/forms/listprodfam.h"
+#include "backoffice/forms/listresults.h"
 #include "backoffice/forms/listtabela.h"
+#include "backoffice/forms/recalc.h"
 #include "backoffice/forms/resvenpag.h"
+#include "backoffice/forms/sync.h"
 #include "backoffice/forms/totvendas.h"
+#include "backoffice/reports/listingreports.h"
+#include "backoffice/reports/stockreports.h"
 #include "till/forms/salesscreenbuttons.h"
+#include "till/forms/srxclitouch.h"
 
 namespace {
 
@@ -45,12 +45,10 @@ void InstallBackofficeForms()
     registerForm(QStringLiteral("Tfechocaixa"), [](QWidget* parent) -> QDialog* { return new Tfechocaixa(parent); });
     registerForm(QStringLiteral("Trecalc"), [](QWidget* parent) -> QDialog* { return new Trecalc(false, parent); });
     registerForm(QStringLiteral("TrecalcNC"), [](QWidget* parent) -> QDialog* { return new Trecalc(true, parent); });
-    registerForm(QStringLiteral("Tlistdocanulados"), [](QWidget* parent) -> QDialog* {
-        return new Tlistresults(Tlistresults::Kind::Cancelled, parent);
-    });
-    registerForm(QStringLiteral("Tlistresperiodicos"), [](QWidget* parent) -> QDialog* {
-        return new Tlistresults(Tlistresults::Kind::Periodic, parent);
-    });
+    registerForm(QStringLiteral("Tlistdocanulados"),
+                 [](QWidget* parent) -> QDialog* { return new Tlistresults(Tlistresults::Kind::Cancelled, parent); });
+    registerForm(QStringLiteral("Tlistresperiodicos"),
+                 [](QWidget* parent) -> QDialog* { return new Tlistresults(Tlistresults::Kind::Periodic, parent); });
     for (ListedTable t : {ListedTable::PaymentTypes, ListedTable::Vat, ListedTable::Units, ListedTable::Families,
                           ListedTable::Subfamilies, ListedTable::SubfamiliesOfFamily})
         registerDialog(Tlisttabela::className(t), [t](QWidget* p) { return new Tlisttabela(t, p); });

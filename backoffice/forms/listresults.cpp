@@ -1,8 +1,8 @@
 #include "backoffice/forms/listresults.h"
 
+#include "app/controls/listingfields.h"
 #include "app/dm.h"
 #include "app/globals.h"
-#include "app/controls/listingfields.h"
 #include "app/ui.h"
 #include "backoffice/periodicresults.h"
 #include "backoffice/reports/rptresults.h"
@@ -14,7 +14,10 @@
 #include <QPushButton>
 
 namespace {
-Db resultsDb() { return Db(Tdm::MainConnection); }
+Db resultsDb()
+{
+    return Db(Tdm::MainConnection);
+}
 } // namespace
 
 Tlistresults::Tlistresults(Kind kind, QWidget* parent)
@@ -22,7 +25,8 @@ Tlistresults::Tlistresults(Kind kind, QWidget* parent)
 {
     const bool periodic = kind == Kind::Periodic;
     setObjectName(periodic ? QStringLiteral("Tlistresperiodicos") : QStringLiteral("Tlistdocanulados"));
-    setWindowTitle(periodic ? QStringLiteral("Listagem de Resultados") : QStringLiteral("Listagem de Documentos Anulados"));
+    setWindowTitle(periodic ? QStringLiteral("Listagem de Resultados")
+                            : QStringLiteral("Listagem de Documentos Anulados"));
     auto* group = new QGroupBox(QStringLiteral("Datas de Consulta"), this);
     auto* gl = new QGridLayout(group);
     gl->addWidget(new QLabel(QStringLiteral("Por Favor indique as datas para consulta."), group), 0, 0, 1, 3);

@@ -116,9 +116,8 @@ void Tpagcli::fill()
     const QSignalBlocker block(lista);
     lista->clear();
     for (const Ticket& t : m_tickets) {
-        auto* item = new QListWidgetItem(PadLeft(QString::number(t.numero), 9) + PadLeft(t.datapag, 12) +
-                                             PadLeft(t.total.format(2), 18),
-                                         lista);
+        auto* item = new QListWidgetItem(
+            PadLeft(QString::number(t.numero), 9) + PadLeft(t.datapag, 12) + PadLeft(t.total.format(2), 18), lista);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         PendingTotal += t.total;

@@ -1,7 +1,7 @@
 #include "backoffice/forms/recalc.h"
 
-#include "app/dm.h"
 #include "app/controls/listingfields.h"
+#include "app/dm.h"
 #include "app/ui.h"
 #include "backoffice/recalculation.h"
 

@@ -8,14 +8,22 @@ namespace {
 QString paymentText(int code)
 {
     switch (code) {
-    case 1: return QStringLiteral("Pago em Numerário");
-    case 2: return QStringLiteral("Pago por Cheque");
-    case 3: return QStringLiteral("Pago por Cartão de Débito");
-    case 4: return QStringLiteral("Pago por Cartão de Crédito");
-    case 5: return QStringLiteral("Adicionado na sua Conta Cliente");
-    case 6: return QStringLiteral("Adicionado na Conta de Consumo");
-    case 8: return QStringLiteral("Pago por Nota(s) de Crédito");
-    default: return QString();
+    case 1:
+        return QStringLiteral("Pago em Numerário");
+    case 2:
+        return QStringLiteral("Pago por Cheque");
+    case 3:
+        return QStringLiteral("Pago por Cartão de Débito");
+    case 4:
+        return QStringLiteral("Pago por Cartão de Crédito");
+    case 5:
+        return QStringLiteral("Adicionado na sua Conta Cliente");
+    case 6:
+        return QStringLiteral("Adicionado na Conta de Consumo");
+    case 8:
+        return QStringLiteral("Pago por Nota(s) de Crédito");
+    default:
+        return QString();
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/report/listingframe.h"
 #include "app/report/report.h"
 #include "backoffice/productlistings.h"
-#include "app/report/listingframe.h"
 
 #include <memory>
 

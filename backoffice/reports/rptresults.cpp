@@ -8,7 +8,10 @@ namespace {
 const QString Euro = QStringLiteral(",#0.00 €");
 constexpr double ResultsWidth = 190;
 
-QString shortDate(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString shortDate(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 // Page header, title with the dates, page footer with the company.
 std::unique_ptr<Report> framedResults(const QString& title, const QDate& from, const QDate& to)
@@ -65,8 +68,11 @@ void columns(Report& r, const QList<Col>& cols, bool totals)
     s.addText(0, 2, 25, 5, QStringLiteral("TOTAIS")).setBold();
     for (const Col& c : cols)
         if (c.money)
-            s.addText(c.x, 2, c.w, 5).setSum(c.field).setMask(QStringLiteral(",#0.00€")).setBold().setAlignment(
-                Qt::AlignRight);
+            s.addText(c.x, 2, c.w, 5)
+                .setSum(c.field)
+                .setMask(QStringLiteral(",#0.00€"))
+                .setBold()
+                .setAlignment(Qt::AlignRight);
 }
 
 } // namespace
@@ -109,36 +115,53 @@ std::unique_ptr<Report> PeriodicResultsReport(const Db& db, int session, const Q
                              {146, 22, QStringLiteral("DESCONTOS"), QStringLiteral("desciva"), true},
                              {168, 22, QStringLiteral("Facturas"), QStringLiteral("fa"), true}};
     for (const Col& c : cols)
-        r->columnHeader().setHeight(6).addText(c.x, 0, c.w, 5, c.caption).setBold().setFontSize(7).setAlignment(
-            c.money ? Qt::AlignRight : Qt::AlignLeft);
+        r->columnHeader()
+            .setHeight(6)
+            .addText(c.x, 0, c.w, 5, c.caption)
+            .setBold()
+            .setFontSize(7)
+            .setAlignment(c.money ? Qt::AlignRight : Qt::AlignLeft);
     ReportBand& day = r->addGroup(QStringLiteral("data")).setHeight(5);
     day.addField(0, 0, 30, 5, QStringLiteral("data")).setBold();
     ReportBand& d = r->detail().setHeight(4.5);
     for (const Col& c : cols) {
-        ReportText& f = d.addField(c.x, 0, c.w, 4.5, c.field).setFontSize(7).setAlignment(
-            c.money ? Qt::AlignRight : Qt::AlignLeft);
+        ReportText& f =
+            d.addField(c.x, 0, c.w, 4.5, c.field).setFontSize(7).setAlignment(c.money ? Qt::AlignRight : Qt::AlignLeft);
         if (c.money)
             f.setMask(Euro);
     }
     ReportBand& gf = day.groupFooter().setHeight(6);
     gf.addText(40, 0.5, 40, 5, QStringLiteral("Total incidências:")).setFontSize(7).setAlignment(Qt::AlignRight);
     for (int i : {5, 6, 7, 8})
-        gf.addText(cols[i].x, 0.5, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setBold().setAlignment(
-            Qt::AlignRight);
+        gf.addText(cols[i].x, 0.5, cols[i].w, 5)
+            .setSum(cols[i].field)
+            .setMask(Euro)
+            .setFontSize(7)
+            .setBold()
+            .setAlignment(Qt::AlignRight);
     ReportBand& s = r->summary().setHeight(30 + 5 * summary.size());
     s.addHLine(0, 0.5, ResultsWidth);
     s.addText(0, 1.5, 30, 5, QStringLiteral("Totais")).setBold();
     for (int i : {0, 1, 2, 3, 9})
-        s.addText(cols[i].x, 6, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setAlignment(
-            Qt::AlignRight);
+        s.addText(cols[i].x, 6, cols[i].w, 5)
+            .setSum(cols[i].field)
+            .setMask(Euro)
+            .setFontSize(7)
+            .setAlignment(Qt::AlignRight);
     s.addText(40, 12, 40, 5, QStringLiteral("Total do período:")).setBold().setAlignment(Qt::AlignRight);
     for (int i : {5, 6, 7, 8})
-        s.addText(cols[i].x, 12, cols[i].w, 5).setSum(cols[i].field).setMask(Euro).setFontSize(7).setBold().setAlignment(
-            Qt::AlignRight);
+        s.addText(cols[i].x, 12, cols[i].w, 5)
+            .setSum(cols[i].field)
+            .setMask(Euro)
+            .setFontSize(7)
+            .setBold()
+            .setAlignment(Qt::AlignRight);
     s.addText(0, 18, 40, 5, QStringLiteral("Totais parciais:")).setBold();
     for (const Col& c : cols)
-        s.addText(c.x, 23, c.w, 5, c.caption).setBold().setFontSize(7).setAlignment(c.money ? Qt::AlignRight
-                                                                                           : Qt::AlignLeft);
+        s.addText(c.x, 23, c.w, 5, c.caption)
+            .setBold()
+            .setFontSize(7)
+            .setAlignment(c.money ? Qt::AlignRight : Qt::AlignLeft);
     // Every rate of the period, however many.
     double y = 28;
     const auto money = [](Money m) -> QString { return m.toPlain(2) + QStringLiteral(" €"); };

@@ -12,9 +12,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -23,9 +23,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString ServerLoginIntro = QStringLiteral(
-    "Se instalou o servidor com esta ferramenta não deverá alterar os campos abaixo, simplesmente prima "
-    "\"Continuar\".");
+const QString ServerLoginIntro =
+    QStringLiteral("Se instalou o servidor com esta ferramenta não deverá alterar os campos abaixo, simplesmente prima "
+                   "\"Continuar\".");
 
 QLabel* text(const QString& s, QWidget* parent, bool bold = false)
 {
@@ -66,7 +66,10 @@ QWidget* page(QStackedWidget* stack, const char* name)
     return p;
 }
 
-QVBoxLayout* box(QWidget* p) { return static_cast<QVBoxLayout*>(p->layout()); }
+QVBoxLayout* box(QWidget* p)
+{
+    return static_cast<QVBoxLayout*>(p->layout());
+}
 
 // The side panel's picture: a database drum.
 QPixmap databasePicture(int w, int h)
@@ -154,8 +157,10 @@ void Tmainform::buildPages()
     sv->addWidget(version);
     sv->addStretch();
     auto* pic2 = new QLabel(side);
-    pic2->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48).scaled(48, 48, Qt::KeepAspectRatio,
-                                                                                          Qt::SmoothTransformation));
+    pic2->setPixmap(style()
+                        ->standardIcon(QStyle::SP_ComputerIcon)
+                        .pixmap(48, 48)
+                        .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pic2->setAlignment(Qt::AlignHCenter);
     sv->addWidget(pic2);
     outer->addWidget(side);
@@ -174,18 +179,22 @@ void Tmainform::buildPages()
     appname->setObjectName(QStringLiteral("appname"));
     box(p)->addWidget(appname);
     box(p)->addWidget(text(QStringLiteral("Será necessário instalar o servidor e criar a base de dados que irá "
-                                          "suportar o funcionamento da aplicação."), p));
+                                          "suportar o funcionamento da aplicação."),
+                           p));
     box(p)->addWidget(text(QStringLiteral("Só um utilizador com direitos de administração poderá executar este "
                                           "programa. Se não os possuir ou não tiver a certeza deverá contactar o seu "
-                                          "administrador de sistema."), p));
+                                          "administrador de sistema."),
+                           p));
     box(p)->addWidget(text(QStringLiteral("Se reunir as condições necessárias carregue em \"Continuar\" para "
-                                          "prosseguir, caso contrário carregue em \"Sair\" para terminar."), p));
+                                          "prosseguir, caso contrário carregue em \"Sair\" para terminar."),
+                           p));
     box(p)->addStretch();
 
     // 1: server
     p = page(pcontrol, "p2");
     box(p)->addWidget(text(QStringLiteral("É necessário existir um servidor SQL onde instalar a aplicação. Se não "
-                                          "existir nenhum deverá instalar o servidor fornecido."), p));
+                                          "existir nenhum deverá instalar o servidor fornecido."),
+                           p));
     srvlabel = text(QStringLiteral("Se já existe um servidor SQL instalado carregue apenas em \"Continuar\"."), p);
     srvlabel->setObjectName(QStringLiteral("srvlabel"));
     box(p)->addWidget(srvlabel);
@@ -205,7 +214,8 @@ void Tmainform::buildPages()
     box(p)->addWidget(text(ServerLoginIntro + QStringLiteral("\n\nPor favor introduza o nome do servidor SQL onde a "
                                                              "base de dados irá ser instalada. É necessário introduzir "
                                                              "também o nome e password de um utilizador com direitos "
-                                                             "de administração nesse servidor."), p));
+                                                             "de administração nesse servidor."),
+                           p));
     auto* f3 = new QFormLayout;
     servidor = edit("servidor", p);
     servidor->setText(QStringLiteral("LOCALHOST"));
@@ -223,7 +233,8 @@ void Tmainform::buildPages()
     p = page(pcontrol, "p4");
     box(p)->addWidget(text(ServerLoginIntro + QStringLiteral("\n\nEm seguida será necessário indicar qual o nome da "
                                                              "base de dados que irá suportar a aplicação, assim como o "
-                                                             "tipo de ligação ao servidor."), p));
+                                                             "tipo de ligação ao servidor."),
+                           p));
     auto* f4 = new QFormLayout;
     databasename = edit("databasename", p);
     utilizador = edit("utilizador", p);
@@ -234,14 +245,16 @@ void Tmainform::buildPages()
     f4->addRow(QStringLiteral("Password"), password);
     box(p)->addLayout(f4);
     box(p)->addWidget(text(QStringLiteral("Se pretender que a validação do utilizador seja feita pelo dominio deverá "
-                                          "introduzir o mesmo no formato DOMINIO\\Utilizador."), p));
+                                          "introduzir o mesmo no formato DOMINIO\\Utilizador."),
+                           p));
     box(p)->addStretch();
 
     // 4: confirmation
     p = page(pcontrol, "p5");
     box(p)->addWidget(text(QStringLiteral("Por favor verifique os dados que introduziu. Se estiver tudo correcto "
                                           "carregue em 'Continuar'. O próximo passo irá tentar criar a base de dados "
-                                          "com a informação que foi introduzida nas páginas anteriores."), p));
+                                          "com a informação que foi introduzida nas páginas anteriores."),
+                           p));
     auto* f5 = new QFormLayout;
     ck_servidor = edit("ck_servidor", p);
     ck_databasename = edit("ck_databasename", p);
@@ -274,9 +287,11 @@ void Tmainform::buildPages()
     box(p)->addWidget(text(QStringLiteral("Base de dados criada com sucesso."), p, true));
     box(p)->addWidget(text(QStringLiteral("A aplicação necessita de ser configurada  internamente. Será necessário "
                                           "definir o caminho dos ficheiros de importação e exportação, assim como a "
-                                          "restante parametrização do sistema."), p));
+                                          "restante parametrização do sistema."),
+                           p));
     box(p)->addWidget(text(QStringLiteral("Após carregar em \"Sair\" deve executar a aplicação e escolher a opção "
-                                          "\"Configuração\"."), p));
+                                          "\"Configuração\"."),
+                           p));
     box(p)->addWidget(text(QStringLiteral("Obrigado."), p));
     box(p)->addStretch();
 
@@ -355,7 +370,8 @@ void Tmainform::p2Show()
 {
     switch (m_server->GetServiceState()) {
     case ServerState::None:
-        srvlabel->setText(QStringLiteral("Não existe um servidor SQL neste computador, carregue em \"Instalar Servidor\""));
+        srvlabel->setText(
+            QStringLiteral("Não existe um servidor SQL neste computador, carregue em \"Instalar Servidor\""));
         btinstall->setEnabled(true);
         btinit->setEnabled(false);
         break;
@@ -439,7 +455,8 @@ void Tmainform::btinitClick()
                                                m_setupStarted = false;
                                            else
                                                Ui::error(QStringLiteral("Não foi possível definir a password do "
-                                                                        "administrador do servidor SQL.\n") + why);
+                                                                        "administrador do servidor SQL.\n") +
+                                                         why);
                                            report();
                                        });
         });

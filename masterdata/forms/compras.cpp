@@ -27,11 +27,10 @@ SupplierDocumentListDesc purchaseList()
                  {QStringLiteral("Data"), 90, Qt::AlignCenter},
                  {QStringLiteral("Valor"), 110, right}};
     // Icons as the other lists of this program use them: add, modify, remove.
-    d.mainItems = {{QStringLiteral("Criar Nova Compra [INS]"), QStringLiteral("Criação de Novas Compras a Fornecedores"),
-                    13, 0},
-                   {QStringLiteral("Modificar Documento [ENTER]"), QStringLiteral("Modificar o Documento Seleccionado"),
-                    14, 1},
-                   {QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 15, 2}};
+    d.mainItems = {
+        {QStringLiteral("Criar Nova Compra [INS]"), QStringLiteral("Criação de Novas Compras a Fornecedores"), 13, 0},
+        {QStringLiteral("Modificar Documento [ENTER]"), QStringLiteral("Modificar o Documento Seleccionado"), 14, 1},
+        {QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 15, 2}};
     d.otherItems = {
         {QStringLiteral("Visualizar o Documento"), QStringLiteral("Visualizar a Compra Seleccionada"), 2, 4},
         {QStringLiteral("Imprimir Lista"), QStringLiteral("Imprimir lista de Compras Visivel"), 10, 5}};
@@ -41,7 +40,8 @@ SupplierDocumentListDesc purchaseList()
 
 } // namespace
 
-TCompras::TCompras(QWidget* parent) : TSupplierDocumentList(purchaseList(), parent), clnome(m_suppliers), DBGrid1(m_grid)
+TCompras::TCompras(QWidget* parent)
+    : TSupplierDocumentList(purchaseList(), parent), clnome(m_suppliers), DBGrid1(m_grid)
 {
 }
 
@@ -112,7 +112,8 @@ void TCompras::btdelClick()
 
 void TCompras::imprimir()
 {
-    ReportRows rows({QStringLiteral("numero"), QStringLiteral("nome"), QStringLiteral("data"), QStringLiteral("total")});
+    ReportRows rows(
+        {QStringLiteral("numero"), QStringLiteral("nome"), QStringLiteral("data"), QStringLiteral("total")});
     for (const Purchases::ListRow& r : m_rows)
         rows.addRow({r.numero, r.nome, r.data, QVariant::fromValue(r.total)});
     PurchaseListReport(std::move(rows), datainicio->text(), datafim->text(), clnome->currentText())->preview();

@@ -55,8 +55,8 @@ Tcomprastemp::Tcomprastemp(const Db& db, Purchase& purchase, int produto, QWidge
     pvp2 = euro(QStringLiteral("pvp2"));
     pvp3 = euro(QStringLiteral("pvp3"));
     const std::pair<QString, QWidget*> fields[] = {
-        {QStringLiteral("Quant."), qtd},        {QStringLiteral("Tamanho"), tamdesc}, {QStringLiteral("Côr"), cordesc},
-        {QStringLiteral("Preço compra"), preco}, {QStringLiteral("PVP 1"), pvp1},     {QStringLiteral("PVP 2"), pvp2},
+        {QStringLiteral("Quant."), qtd},         {QStringLiteral("Tamanho"), tamdesc}, {QStringLiteral("Côr"), cordesc},
+        {QStringLiteral("Preço compra"), preco}, {QStringLiteral("PVP 1"), pvp1},      {QStringLiteral("PVP 2"), pvp2},
         {QStringLiteral("PVP 3"), pvp3}};
     int c = 0;
     for (const auto& [caption, w] : fields) {

@@ -2,9 +2,9 @@
 
 #include "app/report/reportformat.h"
 #include "app/ui.h"
+#include "masterdata/forms/rptcompras.h"
 #include "masterdata/purchase.h"
 #include "masterdata/suppliernotes.h"
-#include "masterdata/forms/rptcompras.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -78,15 +78,16 @@ Tdetcompras::Tdetcompras(QWidget* parent)
     : PurchaseListingDialog(QStringLiteral("Tdetcompras"), QStringLiteral("Detalhe de Compras a Fornecedores"), parent)
 {
     resize(620, 520);
-    addWide(help(this, QStringLiteral("Datas de Consulta"), QStringLiteral("Por Favor indique as datas para consulta.")));
+    addWide(
+        help(this, QStringLiteral("Datas de Consulta"), QStringLiteral("Por Favor indique as datas para consulta.")));
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), QStringLiteral("Data inválida"));
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), QStringLiteral("Data inválida"));
     addWide(help(this, QStringLiteral("Fornecedor"), QStringLiteral("Por Favor indique o fornecedor para consulta.")));
     addCombo(QStringLiteral("fornecedor"), QStringLiteral("Fornecedor"), {QStringLiteral("TODOS")});
     auto* box = new QGroupBox(QStringLiteral("Resultados"), this);
     auto* bl = new QVBoxLayout(box);
-    lista = resultGrid(box, {QStringLiteral("Data"), QStringLiteral("Número"), QStringLiteral("Descontos"),
-                             QStringLiteral("Total")});
+    lista = resultGrid(
+        box, {QStringLiteral("Data"), QStringLiteral("Número"), QStringLiteral("Descontos"), QStringLiteral("Total")});
     lista->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     lista->setMinimumHeight(220);
     bl->addWidget(lista);
@@ -171,9 +172,11 @@ Tdetcomprasext::Tdetcomprasext(int numero, const Money& total, const Money& desc
 }
 
 Textcompforn::Textcompforn(QWidget* parent)
-    : PurchaseListingDialog(QStringLiteral("Textcompforn"), QStringLiteral("Extracto de Compras por Fornecedor"), parent)
+    : PurchaseListingDialog(QStringLiteral("Textcompforn"), QStringLiteral("Extracto de Compras por Fornecedor"),
+                            parent)
 {
-    addWide(help(this, QStringLiteral("Datas de Consulta"), QStringLiteral("Por Favor indique as datas para consulta.")));
+    addWide(
+        help(this, QStringLiteral("Datas de Consulta"), QStringLiteral("Por Favor indique as datas para consulta.")));
     addDate(QStringLiteral("datainicial"), QStringLiteral("Data Inicial"), QStringLiteral("Data inválida"));
     addDate(QStringLiteral("datafinal"), QStringLiteral("Data Final"), QStringLiteral("Data inválida"));
     addWide(help(this, QStringLiteral("Fornecedor"),
@@ -202,9 +205,8 @@ void Textcompforn::confirm()
         auto* l = findChild<QLabel*>(QLatin1String(label));
         return l ? l->text() : QString();
     };
-    auto r = PurchaseStatementReport(ReportRows::fromQuery(db(), s.sql, s.params),
-                                     dateField(QStringLiteral("datainicial"))->text(),
-                                     dateField(QStringLiteral("datafinal"))->text(), name("nomeinicial"),
-                                     name("nomefinal"));
+    auto r = PurchaseStatementReport(
+        ReportRows::fromQuery(db(), s.sql, s.params), dateField(QStringLiteral("datainicial"))->text(),
+        dateField(QStringLiteral("datafinal"))->text(), name("nomeinicial"), name("nomefinal"));
     r->preview();
 }

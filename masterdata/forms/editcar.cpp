@@ -16,15 +16,16 @@
 
 namespace {
 // The colour grid's cells, in the order of ColourNames.
-const QColor CellColours[16] = {Qt::black,   Qt::magenta,  Qt::green,       QColor(128, 128, 0),
-                                Qt::darkBlue, Qt::darkMagenta, Qt::darkCyan, Qt::lightGray,
-                                Qt::darkGray, Qt::red,      QColor(0, 255, 0), Qt::yellow,
-                                Qt::blue,    QColor(255, 128, 192), Qt::cyan, Qt::white};
+const QColor CellColours[16] = {Qt::black,         Qt::magenta,  Qt::green,     QColor(128, 128, 0),   Qt::darkBlue,
+                                Qt::darkMagenta,   Qt::darkCyan, Qt::lightGray, Qt::darkGray,          Qt::red,
+                                QColor(0, 255, 0), Qt::yellow,   Qt::blue,      QColor(255, 128, 192), Qt::cyan,
+                                Qt::white};
 } // namespace
 
 Teditcar::Teditcar(QWidget* parent, const QList<ProductCharacteristic>& values, const ProductCharacteristic& editing)
     : TcsEZForm(parent), m_db(Tdm::MainConnection), m_values(values), m_editing(editing.prop),
-      m_carac(new QComboBox(this)), m_etiqueta(new QLabel(this)), m_valstr(new QLineEdit(this)), m_cor(new QWidget(this))
+      m_carac(new QComboBox(this)), m_etiqueta(new QLabel(this)), m_valstr(new QLineEdit(this)),
+      m_cor(new QWidget(this))
 {
     setObjectName(QStringLiteral("editcar"));
     setWindowTitle(QStringLiteral("Características do produto"));

@@ -6,8 +6,8 @@
 #include "app/text.h"
 #include "app/ui.h"
 #include "masterdata/forms/calendario.h"
-#include "masterdata/forms/editprf.h"
 #include "masterdata/forms/edithooks.h"
+#include "masterdata/forms/editprf.h"
 #include "masterdata/purchasereport.h"
 #include "masterdata/suppliernotes.h"
 
@@ -222,12 +222,23 @@ TeditCF::TeditCF(const Db& db, const Purchase& p, QWidget* parent) : TcsEZForm(p
     OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
         std::function<void()> run;
         switch (key) {
-        case Qt::Key_Control: run = [this] { btmodClick(); }; break;
-        case Qt::Key_Insert: run = [this] { btaddClick(); }; break;
-        case Qt::Key_Delete: run = [this] { btdelClick(); }; break;
-        case Qt::Key_F2: run = [this] { btprintClick(); }; break;
-        case Qt::Key_F3: run = [this] { btokClick(); }; break;
-        default: return;
+        case Qt::Key_Control:
+            run = [this] { btmodClick(); };
+            break;
+        case Qt::Key_Insert:
+            run = [this] { btaddClick(); };
+            break;
+        case Qt::Key_Delete:
+            run = [this] { btdelClick(); };
+            break;
+        case Qt::Key_F2:
+            run = [this] { btprintClick(); };
+            break;
+        case Qt::Key_F3:
+            run = [this] { btokClick(); };
+            break;
+        default:
+            return;
         }
         // Insert and Delete stay with the edit box being typed in.
         auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -392,8 +403,9 @@ void TeditCF::btdelClick()
 
 bool TeditCF::checkHeader(const QString& noSupplier, bool showBody)
 {
-    QLineEdit* missing = data->text().trimmed().isEmpty() ? data : cliente->text().trimmed().isEmpty() ? cliente
-                                                                                                         : nullptr;
+    QLineEdit* missing = data->text().trimmed().isEmpty()      ? data
+                         : cliente->text().trimmed().isEmpty() ? cliente
+                                                               : nullptr;
     if (!missing)
         return true;
     Ui::error(missing == data ? QStringLiteral("Falta introduzir a data do documento!") : noSupplier);

@@ -41,7 +41,8 @@ std::optional<SupplierProduct> ShowNoteProduct(const Db& db, const QString& barc
 // An editor's closing row: `confirm` ("confirmar", the default button, runs `onConfirm` guarded) and `leave`
 // ("sair", rejects the dialog), at the right.
 QHBoxLayout* ConfirmRow(QDialog* dialog, std::function<void()> onConfirm,
-                        const QString& confirm = QStringLiteral("Confirmar"), const QString& leave = QStringLiteral("Sair"));
+                        const QString& confirm = QStringLiteral("Confirmar"),
+                        const QString& leave = QStringLiteral("Sair"));
 
 // A drop-down of descriptions with the codes beside it in the same positions.
 class PickList

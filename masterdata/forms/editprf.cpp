@@ -4,8 +4,8 @@
 #include "app/text.h"
 #include "app/ui.h"
 #include "masterdata/forms/comprastemp.h"
-#include "masterdata/forms/editprodutos.h"
 #include "masterdata/forms/edithooks.h"
+#include "masterdata/forms/editprodutos.h"
 #include "masterdata/forms/procprodutos.h"
 
 #include <QGridLayout>
@@ -293,8 +293,8 @@ bool TeditPRF::codigoExit()
     if (text.size() <= 9)
         text.toInt(&isNumber);
     const QString message = text.size() <= 9 && !isNumber ? QStringLiteral("Código incorrecto!")
-                            : !choose(text)                ? QStringLiteral("Código desconhecido!")
-                                                           : QString();
+                            : !choose(text)               ? QStringLiteral("Código desconhecido!")
+                                                          : QString();
     if (message.isEmpty())
         return true;
     Ui::error(message);
@@ -343,8 +343,8 @@ bool TeditPRF::btokClick()
                     ? QStringLiteral("Por favor introduza o preço unitário (sem IVA) do produto!")
                     : QString()},
         {qtd, qtd->text().trimmed().isEmpty() ? QStringLiteral("Por favor introduza a quantidade!") : QString()},
-        {dpercent, dpercent->text().trimmed().isEmpty() ? QStringLiteral("Falta indicar o desconto do produto!")
-                                                        : QString()},
+        {dpercent,
+         dpercent->text().trimmed().isEmpty() ? QStringLiteral("Falta indicar o desconto do produto!") : QString()},
     };
     for (const auto& [field, message] : checks) {
         if (!message.isEmpty()) {
@@ -355,8 +355,8 @@ bool TeditPRF::btokClick()
     }
     // A value that is not a number stops the confirmation; nothing is written.
     auto amount = [this](QLineEdit* e, Money& out) {
-        const std::optional<Money> v = Money::parse(e->text().trimmed().isEmpty() ? QStringLiteral("0")
-                                                                                    : e->text().trimmed());
+        const std::optional<Money> v =
+            Money::parse(e->text().trimmed().isEmpty() ? QStringLiteral("0") : e->text().trimmed());
         if (!v) {
             Ui::error(QStringLiteral("'%1' não é um valor válido!").arg(e->text()));
             e->setFocus();

@@ -61,7 +61,8 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     m_emstock->setMaxLength(9);
     m_emstock->setAlignment(Qt::AlignRight);
     SetKeyFilter(m_emstock, FilterDigitKey);
-    SetLeaveCheck(m_emstock, [](const QString& t) { return Reported(WholeNumber(t), "Quantidade em stock incorrecta"); });
+    SetLeaveCheck(m_emstock,
+                  [](const QString& t) { return Reported(WholeNumber(t), "Quantidade em stock incorrecta"); });
     connect(m_emstock, &QLineEdit::editingFinished, this, [this] {
         if (m_emstock->text().trimmed().isEmpty())
             m_emstock->setText(QStringLiteral("0"));

@@ -327,8 +327,8 @@ QWidget* Teditprodutos::outrosPage()
     connect(m_devolucao, &QCheckBox::toggled, this, &Teditprodutos::devolucaoClick);
     connect(m_edicoes, &QCheckBox::toggled, this, &Teditprodutos::devolucaoClick);
     m_precovariavel = combo(p, QStringLiteral("precovariavel"));
-    m_precovariavel->addItems({QStringLiteral("Não"), QStringLiteral("Sim - valor positivo"),
-                               QStringLiteral("Sim - valor negativo")});
+    m_precovariavel->addItems(
+        {QStringLiteral("Não"), QStringLiteral("Sim - valor positivo"), QStringLiteral("Sim - valor negativo")});
     m_promocao = combo(p, QStringLiteral("promocao"));
     m_promocao->setMinimumWidth(90);
     m_promocao->addItems({QStringLiteral("Não"), QStringLiteral("Sim")});
@@ -504,7 +504,8 @@ void Teditprodutos::fillLists()
     m_listacores->clear();
     m_colourCodes.clear();
     m_colourValues.clear();
-    for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT codigo, descricao, cor FROM cores ORDER BY descricao"))) {
+    for (const QSqlRecord& r :
+         m_db.rows(QStringLiteral("SELECT codigo, descricao, cor FROM cores ORDER BY descricao"))) {
         auto* item = new QListWidgetItem(r.value(1).toString(), m_listacores);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -601,8 +602,8 @@ void Teditprodutos::showEvent(QShowEvent* e)
 
 void Teditprodutos::stocksClick()
 {
-    for (QWidget* w : {static_cast<QWidget*>(m_stkmin), static_cast<QWidget*>(m_stkmax),
-                       static_cast<QWidget*>(m_existencia)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_stkmin), static_cast<QWidget*>(m_stkmax), static_cast<QWidget*>(m_existencia)})
         w->setEnabled(m_stocks->isChecked());
 }
 
@@ -664,8 +665,8 @@ void Teditprodutos::autoBarcode()
 
 void Teditprodutos::showLabel()
 {
-    const ProductLabelData d{m_codigo->text(), m_descricao->text(), m_referencia->text(), m_codbarras->text(),
-                             m_precovenda->text(), m_iva->currentText()};
+    const ProductLabelData d{m_codigo->text(),    m_descricao->text(),  m_referencia->text(),
+                             m_codbarras->text(), m_precovenda->text(), m_iva->currentText()};
     const std::unique_ptr<Report> r = ProductLabelReport(m_db, d);
     const ReportDocument doc = r->prepare();
     if (doc.pageCount() > 0)
@@ -679,10 +680,9 @@ void Teditprodutos::refillCharacteristics(int select)
         names.insert(r.value(0).toInt(), r.value(1).toString());
     // Values of characteristics removed meanwhile are not shown and not saved.
     m_characteristics.removeIf([&](const ProductCharacteristic& c) { return !names.contains(c.prop); });
-    std::sort(m_characteristics.begin(), m_characteristics.end(),
-              [&](const ProductCharacteristic& a, const ProductCharacteristic& b) {
-                  return names[a.prop] < names[b.prop];
-              });
+    std::sort(
+        m_characteristics.begin(), m_characteristics.end(),
+        [&](const ProductCharacteristic& a, const ProductCharacteristic& b) { return names[a.prop] < names[b.prop]; });
     m_listaprop->setRowCount(int(m_characteristics.size()));
     for (int i = 0; i < m_characteristics.size(); ++i) {
         m_listaprop->setItem(i, 0, new QTableWidgetItem(names[m_characteristics[i].prop]));
@@ -734,7 +734,9 @@ void Teditprodutos::refillSizes()
 void Teditprodutos::takeSizesFromGrid()
 {
     for (int i = 0; i < m_sizes.size() && i < m_lsttamanhos->rowCount(); ++i) {
-        auto cell = [&](int c) { return amount(m_lsttamanhos->item(i, c) ? m_lsttamanhos->item(i, c)->text() : QString()); };
+        auto cell = [&](int c) {
+            return amount(m_lsttamanhos->item(i, c) ? m_lsttamanhos->item(i, c)->text() : QString());
+        };
         m_sizes[i].precovenda1 = cell(1);
         m_sizes[i].precovenda2 = cell(2);
         m_sizes[i].precovenda3 = cell(3);
@@ -814,9 +816,9 @@ bool Teditprodutos::confirm()
     int colours = 0;
     for (int i = 0; i < m_listacores->count(); ++i)
         colours += m_listacores->item(i)->checkState() == Qt::Checked;
-    const ProductInput in{m_codigo->text(),     m_descricao->text(),  int(m_sizes.size()), colours,
-                          m_promocao->currentIndex() == 1, m_inicioprom->text(), m_fimprom->text(),
-                          m_percentprom->text()};
+    const ProductInput in{
+        m_codigo->text(),     m_descricao->text(), int(m_sizes.size()),  colours, m_promocao->currentIndex() == 1,
+        m_inicioprom->text(), m_fimprom->text(),   m_percentprom->text()};
     if (const std::optional<CheckFailure> f = CheckProductInput(in)) {
         fail(f->page, findChild<QWidget*>(f->field), f->message);
         return false;
@@ -835,8 +837,8 @@ bool Teditprodutos::confirm()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ProductSaveResult result;
     try {
-        result = ProductStore::save(m_db, d, ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged,
-                                                                m_loadedQuantity, m_shown});
+        result = ProductStore::save(
+            m_db, d, ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_loadedQuantity, m_shown});
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

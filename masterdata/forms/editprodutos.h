@@ -93,7 +93,7 @@ private:
     QList<ProductCharacteristic> m_characteristics;
     QList<int> m_colourCodes;
     QList<int> m_colourValues;
-    ProductRecord m_loaded; // columns the editor shows but never writes back differently
+    ProductRecord m_loaded;             // columns the editor shows but never writes back differently
     std::optional<ProductData> m_shown; // modifying: the fields as loaded, so a save writes only what changed
 
     QTabWidget* m_pcontrol;

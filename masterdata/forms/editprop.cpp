@@ -44,8 +44,8 @@ Teditprop::Teditprop(QWidget* parent, int code)
     g->addWidget(m_tipo, 2, 1);
     g->addWidget(m_digitosLabel, 2, 2);
     g->addWidget(m_digitos, 2, 3);
-    QHBoxLayout* buttons =
-        ConfirmRow(this, [this] { confirmClick(); }, QStringLiteral("&Confirmar"), QStringLiteral("&Sair"));
+    QHBoxLayout* buttons = ConfirmRow(
+        this, [this] { confirmClick(); }, QStringLiteral("&Confirmar"), QStringLiteral("&Sair"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(box);
     v->addLayout(buttons);

@@ -27,11 +27,13 @@ MasterListDesc employeesListDesc()
                 QStringLiteral("select * from empregados order by codigo")},
                {QStringLiteral("Nome"), QStringLiteral("Ordenar lista por nome"), 5,
                 QStringLiteral("select * from empregados order by nome")}};
-    d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 80}, {QStringLiteral("nome"), QStringLiteral("Nome")}};
+    d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 80},
+                 {QStringLiteral("nome"), QStringLiteral("Nome")}};
     d.addHint = QStringLiteral("Adicionar um novo empregado");
     d.modifyHint = QStringLiteral("Modificar o empregado seleccionado");
     d.removeHint = QStringLiteral("Remover o empregado seleccionado");
-    d.tasks = {{QStringLiteral("Consumo Interno"), QStringLiteral("Gestão do consumo interno feito pelo empregao"), 18, 4}};
+    d.tasks = {
+        {QStringLiteral("Consumo Interno"), QStringLiteral("Gestão do consumo interno feito pelo empregao"), 18, 4}};
     d.help = {QStringLiteral("Empregados, neste menu poderá gerir os empregados que estão agregados a cada venda.")};
     d.removeQuestion = QStringLiteral("Deseja remover este empregado?");
     return d;

@@ -24,7 +24,8 @@ MasterListDesc familiesListDesc()
 }
 } // namespace
 
-Tfamilias::Tfamilias(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::familias(), familiesListDesc(), parent)
+Tfamilias::Tfamilias(QWidget* parent)
+    : TMasterList(Db(Tdm::MainConnection), CodeTables::familias(), familiesListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tfamilias"));
 }

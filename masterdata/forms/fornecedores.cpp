@@ -25,12 +25,13 @@ MasterListDesc suppliersListDesc()
     // The order chosen stays for the rest of the run, as the data module's shared query kept it.
     static QString runSql;
     d.runSql = &runSql;
-    d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 80}, {QStringLiteral("nome"), QStringLiteral("Nome")}};
+    d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 80},
+                 {QStringLiteral("nome"), QStringLiteral("Nome")}};
     d.addHint = QStringLiteral("Adicionar um novo fornecedor");
     d.modifyHint = QStringLiteral("Modificar o fornecedor seleccionado");
     d.removeHint = QStringLiteral("Remover o fornecedor seleccionado");
-    d.help = {QStringLiteral(
-        "Fornecedores, neste menu poderá gerir os fornecedores que estão agregados aos produtos.")};
+    d.help = {
+        QStringLiteral("Fornecedores, neste menu poderá gerir os fornecedores que estão agregados aos produtos.")};
     d.removeQuestion = QStringLiteral("Deseja remover este fornecedor?");
     return d;
 }

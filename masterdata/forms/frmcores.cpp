@@ -32,7 +32,8 @@ MasterListDesc coloursListDesc()
 }
 } // namespace
 
-Tfrmcores::Tfrmcores(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::cores(), coloursListDesc(), parent)
+Tfrmcores::Tfrmcores(QWidget* parent)
+    : TMasterList(Db(Tdm::MainConnection), CodeTables::cores(), coloursListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tfrmcores"));
 }

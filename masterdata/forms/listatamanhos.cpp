@@ -17,13 +17,14 @@ Tlistatamanhos::Tlistatamanhos(QWidget* parent, const QList<ProductSize>& curren
     setWindowTitle(QStringLiteral("Lista de tamanhos"));
     m_lista->setObjectName(QStringLiteral("lista"));
     Ui::guarded([this] {
-        for (const QSqlRecord& r : Db(Tdm::MainConnection)
-                                       .rows(QStringLiteral("SELECT codigo, descricao FROM tamanhos ORDER BY descricao"))) {
+        for (const QSqlRecord& r :
+             Db(Tdm::MainConnection)
+                 .rows(QStringLiteral("SELECT codigo, descricao FROM tamanhos ORDER BY descricao"))) {
             const int code = r.value(0).toInt();
             auto* item = new QListWidgetItem(r.value(1).toString(), m_lista);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            const bool ticked = std::any_of(m_sizes.begin(), m_sizes.end(),
-                                            [code](const ProductSize& s) { return s.tamanho == code; });
+            const bool ticked =
+                std::any_of(m_sizes.begin(), m_sizes.end(), [code](const ProductSize& s) { return s.tamanho == code; });
             item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
             m_codes << code;
         }
@@ -64,8 +65,8 @@ void Tlistatamanhos::okClick()
         return;
     for (int i = 0; i < m_lista->count(); ++i) {
         const int code = m_codes[i];
-        const auto at = std::find_if(m_sizes.begin(), m_sizes.end(),
-                                     [code](const ProductSize& s) { return s.tamanho == code; });
+        const auto at =
+            std::find_if(m_sizes.begin(), m_sizes.end(), [code](const ProductSize& s) { return s.tamanho == code; });
         if (m_lista->item(i)->checkState() == Qt::Checked) {
             if (at == m_sizes.end())
                 m_sizes.append(ProductSize{code, m_lista->item(i)->text()});

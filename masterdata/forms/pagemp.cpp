@@ -2,8 +2,8 @@
 
 #include "app/ui.h"
 
-#include <QFormLayout>
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

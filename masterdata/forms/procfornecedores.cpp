@@ -156,7 +156,8 @@ Tprocfornecedores::Tprocfornecedores(QWidget* parent)
 
 Tsrxforn::Tsrxforn(QWidget* parent)
     : TSupplierSearch(Db(Tdm::MainConnection),
-                      {QStringLiteral("Procurar Fornecedores"), QStringLiteral("Padrão de busca"), QStringLiteral("fstr"),
+                      {QStringLiteral("Procurar Fornecedores"), QStringLiteral("Padrão de busca"),
+                       QStringLiteral("fstr"),
                        QStringLiteral("A pesquisa de fornecedores pode ser efectuada pelo Código e Nome."),
                        QStringLiteral("Procurar"), QStringLiteral("Cancelar"),
                        QStringLiteral("Por favor seleccione um fornecedor da lista."), true},

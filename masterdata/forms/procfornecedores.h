@@ -15,9 +15,9 @@ struct SupplierSearchDesc
     QString patternCaption; // "Palavra", "Padrão de busca"
     QString patternName;    // object name of the pattern field
     QString help;
-    QString searchCaption;  // "&Procurar"; empty: a small button beside the field
+    QString searchCaption; // "&Procurar"; empty: a small button beside the field
     QString cancelCaption;
-    QString emptyChoice;    // message when choosing from an empty list
+    QString emptyChoice;      // message when choosing from an empty list
     bool orderChoice = false; // "Ordenado por" Nome / Código
 };
 

@@ -81,7 +81,8 @@ int FillSearchGrid(QTableWidget* g, const QList<QSqlRecord>& rows, const QList<i
 Tprocprodutos::Tprocprodutos(QWidget* parent, bool editionsOnly)
     : QDialog(parent), m_db(Tdm::MainConnection), m_editions(editionsOnly), m_palavra(new QLineEdit(this)),
       m_lista(searchGrid(this, {QStringLiteral("Código"), QStringLiteral("Descrição")})),
-      m_seleccionar(new QPushButton(editionsOnly ? QStringLiteral("&Seleccionar") : QStringLiteral("Seleccionar"), this))
+      m_seleccionar(
+          new QPushButton(editionsOnly ? QStringLiteral("&Seleccionar") : QStringLiteral("Seleccionar"), this))
 {
     setObjectName(editionsOnly ? QStringLiteral("procprodutosedicoes") : QStringLiteral("procprodutos"));
     setWindowTitle(QStringLiteral("Pesquisa de Produtos"));
@@ -132,13 +133,15 @@ Tprocprodutos::~Tprocprodutos()
 void Tprocprodutos::search()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    struct Restore
+    {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
     m_palavra->setText(m_palavra->text().trimmed());
-    ProductSearch::fill(m_db, run().SessionId,
-                        m_editions ? ProductSearchKind::WordEditions : ProductSearchKind::Word, m_palavra->text());
-    const int n = FillSearchGrid(m_lista, m_db.rows(ProductSearch::resultsQuery(QStringLiteral("codigo")),
-                                                    {run().SessionId}),
-                                 {0, 1});
+    ProductSearch::fill(m_db, run().SessionId, m_editions ? ProductSearchKind::WordEditions : ProductSearchKind::Word,
+                        m_palavra->text());
+    const int n = FillSearchGrid(
+        m_lista, m_db.rows(ProductSearch::resultsQuery(QStringLiteral("codigo")), {run().SessionId}), {0, 1});
     m_seleccionar->setEnabled(n > 0);
 }
 
@@ -153,7 +156,7 @@ void Tprocprodutos::select()
 Tsrxprod::Tsrxprod(QWidget* parent)
     : QDialog(parent), m_db(Tdm::MainConnection), m_fstr(new QLineEdit(this)), m_ordem(new QComboBox(this)),
       m_lista(searchGrid(this, {QStringLiteral("Designação"), QStringLiteral("Código"), QStringLiteral("Referência"),
-                          QStringLiteral("Cód Barras")}))
+                                QStringLiteral("Cód Barras")}))
 {
     setObjectName(QStringLiteral("srxprod"));
     setWindowTitle(QStringLiteral("Procurar Produtos"));

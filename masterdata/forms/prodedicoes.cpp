@@ -44,10 +44,9 @@ MasterListDesc editionsDesc()
 } // namespace
 
 Tprodedicoes::Tprodedicoes(QWidget* parent)
-    : TProductMasterList(editionsTable(), editionsDesc(),
-                         {QStringLiteral("produto"), QStringLiteral("Produto"), 380, true, QStringLiteral("Edição"), 9,
-                          110},
-                         parent)
+    : TProductMasterList(
+          editionsTable(), editionsDesc(),
+          {QStringLiteral("produto"), QStringLiteral("Produto"), 380, true, QStringLiteral("Edição"), 9, 110}, parent)
 {
     setObjectName(QStringLiteral("prodedicoes"));
     resize(860, 560);
@@ -74,8 +73,8 @@ Tprodedicoes::Tprodedicoes(QWidget* parent)
     m_box->addItem(QStringLiteral("< Por favor seleccione um produto para ver as edições >"));
     m_codes << -1;
     Ui::guarded([this] {
-        for (const QSqlRecord& r : m_db.rows(
-                 QStringLiteral("SELECT codigo, descricao FROM produtos WHERE edicoes=1 ORDER BY descricao"))) {
+        for (const QSqlRecord& r :
+             m_db.rows(QStringLiteral("SELECT codigo, descricao FROM produtos WHERE edicoes=1 ORDER BY descricao"))) {
             m_box->addItem(r.value(1).toString());
             m_codes << r.value(0).toInt();
         }

@@ -56,10 +56,10 @@ MasterListDesc productsDesc()
 } // namespace
 
 Tprodutos::Tprodutos(QWidget* parent)
-    : TProductMasterList(productTable(), productsDesc(),
-                         {QStringLiteral("familia"), QStringLiteral("Família"), 240, false,
-                          QStringLiteral("Código Directo"), 13, 150},
-                         parent)
+    : TProductMasterList(
+          productTable(), productsDesc(),
+          {QStringLiteral("familia"), QStringLiteral("Família"), 240, false, QStringLiteral("Código Directo"), 13, 150},
+          parent)
 {
     setObjectName(QStringLiteral("produtos"));
     resize(900, 600);
@@ -84,8 +84,8 @@ Tprodutos::Tprodutos(QWidget* parent)
 
     Ui::guarded([this] {
         m_box->addItem(QStringLiteral("TODAS"));
-        for (const QSqlRecord& r : m_db.rows(
-                 QStringLiteral("SELECT codigo, descricao FROM familias WHERE codigo > 0 ORDER BY descricao"))) {
+        for (const QSqlRecord& r :
+             m_db.rows(QStringLiteral("SELECT codigo, descricao FROM familias WHERE codigo > 0 ORDER BY descricao"))) {
             m_box->addItem(r.value(1).toString());
             m_listacod << r.value(0).toInt();
         }
@@ -159,7 +159,8 @@ void Tprodutos::procurarClick()
     // Only the rows of the current list are searched; barcodes are read with them.
     QList<ProductList::Row> rows;
     for (const QSqlRecord& r : m_db.rows(listSql(ProductOrder::Codigo), queryParams()))
-        rows << ProductList::Row{r.value(QStringLiteral("codigo")).toInt(), r.value(QStringLiteral("codbarras")).toString()};
+        rows << ProductList::Row{r.value(QStringLiteral("codigo")).toInt(),
+                                 r.value(QStringLiteral("codbarras")).toString()};
     const ProductList::DirectResult found = ProductList::findDirect(rows, m_codigo->text());
     m_codigo->clear();
     if (found.kind == ProductList::DirectResult::Clear)

@@ -93,7 +93,7 @@ Tpromocoes::Tpromocoes(QWidget* parent)
 void Tpromocoes::confirmClick()
 {
     const FamilyPromotion p{m_familia->currentIndex() <= 0, m_pfamilia->code(), m_promocao->currentIndex() == 1,
-                            m_inicioprom->text(), m_fimprom->text(), m_percentprom->text()};
+                            m_inicioprom->text(),           m_fimprom->text(),  m_percentprom->text()};
     if (const std::optional<CheckFailure> f = CheckFamilyPromotion(p)) {
         Ui::error(f->message);
         if (auto* w = findChild<QWidget*>(f->field))

@@ -20,9 +20,10 @@ MasterListDesc propDesc()
     MasterListDesc d;
     d.caption = QStringLiteral("Carateristicas de Produtos");
     d.heading = QStringLiteral("Características de Produtos");
-    d.sql = QStringLiteral("SELECT prop.codigo, prop.descricao, prop.tipo, proptipos.descricao AS tipodesc, prop.digitos, "
-                           "prop.etiqueta FROM prop INNER JOIN proptipos ON prop.tipo = proptipos.codigo "
-                           "ORDER BY prop.descricao, prop.codigo");
+    d.sql =
+        QStringLiteral("SELECT prop.codigo, prop.descricao, prop.tipo, proptipos.descricao AS tipodesc, prop.digitos, "
+                       "prop.etiqueta FROM prop INNER JOIN proptipos ON prop.tipo = proptipos.codigo "
+                       "ORDER BY prop.descricao, prop.codigo");
     d.columns = {{QStringLiteral("descricao"), QStringLiteral("Descrição"), 0},
                  {QStringLiteral("tipodesc"), QStringLiteral("Tipo"), 180}};
     d.addHint = QStringLiteral("Adicionar uma Nova Característica");

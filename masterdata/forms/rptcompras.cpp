@@ -19,10 +19,10 @@ std::unique_ptr<Report> PurchaseListReport(ReportRows rows, const QString& from,
                                            const QString& supplier)
 {
     auto r = std::make_unique<Report>(QStringLiteral("Listagem de Compras a Fornecedores"));
-    setListingFrame(*r, QStringLiteral("Listagem de Compras a Fornecedores"),
-                    {{QStringLiteral("Data  :"), from + QStringLiteral(" a ") + to},
-                     {QStringLiteral("Cliente  :"), supplier}},
-                    frame());
+    setListingFrame(
+        *r, QStringLiteral("Listagem de Compras a Fornecedores"),
+        {{QStringLiteral("Data  :"), from + QStringLiteral(" a ") + to}, {QStringLiteral("Cliente  :"), supplier}},
+        frame());
     const QList<ListingColumn> cols = {
         {QStringLiteral("DATA"), QStringLiteral("data"), 30},
         {QStringLiteral("Nº VENDA"), QStringLiteral("numero"), 25, {}, Qt::AlignRight},

@@ -79,9 +79,9 @@ TSupplierDocumentList::TSupplierDocumentList(const SupplierDocumentListDesc& des
         if (mods & (Qt::ControlModifier | Qt::AltModifier))
             return;
         const int id = key == Qt::Key_Return || key == Qt::Key_Enter ? 1
-                       : key == Qt::Key_Insert                      ? 0
-                       : key == Qt::Key_Delete                      ? 2
-                                                                    : -1;
+                       : key == Qt::Key_Insert                       ? 0
+                       : key == Qt::Key_Delete                       ? 2
+                                                                     : -1;
         // Enter in a date field moves on and Delete edits it; in the grid they modify and remove.
         if (id < 0 || (id != 0 && focusWidget() != m_grid))
             return;
@@ -133,13 +133,26 @@ void TSupplierDocumentList::showEvent(QShowEvent* e)
 void TSupplierDocumentList::ItemClick(int id)
 {
     switch (id) {
-    case 0: btNewClick(); break;
-    case 1: btaltClick(); break;
-    case 2: btdelClick(); break;
-    case 3: reject(); break;
-    case 4: btpreviewClick(); break;
-    case 5: imprimir(); break;
-    default: break;
+    case 0:
+        btNewClick();
+        break;
+    case 1:
+        btaltClick();
+        break;
+    case 2:
+        btdelClick();
+        break;
+    case 3:
+        reject();
+        break;
+    case 4:
+        btpreviewClick();
+        break;
+    case 5:
+        imprimir();
+        break;
+    default:
+        break;
     }
 }
 

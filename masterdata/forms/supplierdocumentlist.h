@@ -33,7 +33,7 @@ struct SupplierDocumentListDesc
     QString name;    // objectName, "TCompras"
     QString caption; // window title
     QString heading;
-    QString filterTitle; // the group box around supplier and dates
+    QString filterTitle;  // the group box around supplier and dates
     QString supplierName; // objectName of the supplier drop-down
     QString gridName;
     QSize size;
@@ -41,7 +41,7 @@ struct SupplierDocumentListDesc
     QList<SupplierDocumentColumn> columns;
     QList<SupplierDocumentItem> mainItems;  // "Opções Principais"
     QList<SupplierDocumentItem> otherItems; // "Outras Opções"
-    QDate defaultFrom; // "Desde" at opening and when left empty; "Até" is the work date
+    QDate defaultFrom;                      // "Desde" at opening and when left empty; "Até" is the work date
 };
 
 struct SupplierDocumentRow

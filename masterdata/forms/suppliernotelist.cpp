@@ -38,13 +38,13 @@ SupplierDocumentListDesc noteList(SupplierNoteKind kind)
                  {QStringLiteral("Data"), 100, Qt::AlignCenter}};
     if (!delivery)
         d.columns.append({QStringLiteral("Sem"), 50, right});
-    d.mainItems = {{delivery ? QStringLiteral("Criar Nova Guia [INS]") : QStringLiteral("Criar Nova Devolução [INS]"),
-                    delivery ? QStringLiteral("Criação de Novas Guias de Fornecedores")
-                             : QStringLiteral("Criação de Nova Guia de Devolução"),
-                    13, 0},
-                   {QStringLiteral("Modificar Documento [ENTER]"), QStringLiteral("Modificar o Documento Seleccionado"),
-                    14, 1},
-                   {QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 15, 2}};
+    d.mainItems = {
+        {delivery ? QStringLiteral("Criar Nova Guia [INS]") : QStringLiteral("Criar Nova Devolução [INS]"),
+         delivery ? QStringLiteral("Criação de Novas Guias de Fornecedores")
+                  : QStringLiteral("Criação de Nova Guia de Devolução"),
+         13, 0},
+        {QStringLiteral("Modificar Documento [ENTER]"), QStringLiteral("Modificar o Documento Seleccionado"), 14, 1},
+        {QStringLiteral("Remover Documento [DEL]"), QStringLiteral("Remover o Documento Seleccionado"), 15, 2}};
     d.otherItems = {{QStringLiteral("Visualizar o Documento"),
                      delivery ? QStringLiteral("Visualizar a Guia Seleccionada")
                               : QStringLiteral("Visualizar o Documento Seleccionada"),

@@ -26,7 +26,8 @@ MasterListDesc sizesListDesc()
 }
 } // namespace
 
-Ttamanhos::Ttamanhos(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::tamanhos(), sizesListDesc(), parent)
+Ttamanhos::Ttamanhos(QWidget* parent)
+    : TMasterList(Db(Tdm::MainConnection), CodeTables::tamanhos(), sizesListDesc(), parent)
 {
     setObjectName(QStringLiteral("Ttamanhos"));
 }

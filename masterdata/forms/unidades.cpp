@@ -24,7 +24,8 @@ MasterListDesc unitsListDesc()
 }
 } // namespace
 
-Tunidades::Tunidades(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), CodeTables::unidades(), unitsListDesc(), parent)
+Tunidades::Tunidades(QWidget* parent)
+    : TMasterList(Db(Tdm::MainConnection), CodeTables::unidades(), unitsListDesc(), parent)
 {
     setObjectName(QStringLiteral("Tunidades"));
 }

@@ -82,11 +82,12 @@ protected:
             if (containsName(s.exclusion, name))
                 continue;
             const QString q = u'"' + name + u'"';
-            out[name.toStdString()] = db().scalar(QStringLiteral("SELECT COUNT(*) || ' ' || md5(COALESCE(string_agg(x::text, "
-                                                        "E'\\n' ORDER BY x::text), '')) FROM %1 x")
-                                             .arg(q))
-                                 .toString()
-                                 .toStdString();
+            out[name.toStdString()] =
+                db().scalar(QStringLiteral("SELECT COUNT(*) || ' ' || md5(COALESCE(string_agg(x::text, "
+                                           "E'\\n' ORDER BY x::text), '')) FROM %1 x")
+                                .arg(q))
+                    .toString()
+                    .toStdString();
         }
         return out;
     }
@@ -107,14 +108,20 @@ TEST_F(BackupTest, ScriptAndTypeMap)
     EXPECT_TRUE(s.copy.contains(QStringLiteral("CFExt Anuladas")));
 
     // Exact decimals never become binary floats; each kind keeps its own declared type.
-    const QList<QPair<QString, QString>> types = {
-        {"numeric(19,4)", "DECIMAL TEXT"}, {"character varying(50)", "TEXT"}, {"integer", "INTEGER"},
-        {"smallint", "SMALLINT"},          {"date", "DATE TEXT"},             {"bytea", "BLOB"},
-        {"timestamp without time zone", "DATETIME TEXT"}, {"text", "MEMO TEXT"}, {"tsvector", "TEXT"}};
+    const QList<QPair<QString, QString>> types = {{"numeric(19,4)", "DECIMAL TEXT"},
+                                                  {"character varying(50)", "TEXT"},
+                                                  {"integer", "INTEGER"},
+                                                  {"smallint", "SMALLINT"},
+                                                  {"date", "DATE TEXT"},
+                                                  {"bytea", "BLOB"},
+                                                  {"timestamp without time zone", "DATETIME TEXT"},
+                                                  {"text", "MEMO TEXT"},
+                                                  {"tsvector", "TEXT"}};
     for (const auto& [server, file] : types)
         EXPECT_EQ(fileTypeFor(server), file) << server.toStdString();
 
-    EXPECT_EQ(snapshotName(QDateTime(QDate(2006, 8, 29), QTime(18, 12, 23))), QStringLiteral("db/BAK_2006-08-29_18h12m23.db"));
+    EXPECT_EQ(snapshotName(QDateTime(QDate(2006, 8, 29), QTime(18, 12, 23))),
+              QStringLiteral("db/BAK_2006-08-29_18h12m23.db"));
     EXPECT_EQ(snapshotName(QDateTime(QDate(2006, 8, 29), QTime(8, 2, 3)), 0x2a),
               QStringLiteral("db/BAK_2006-08-29_08h02m03(002A).db"));
     EXPECT_EQ(generation({"_AtomicBackup", "_IniFiles"}, {}), 2);
@@ -133,7 +140,8 @@ TEST_F(BackupTest, BackupThenRestoreGivesTheSameRows)
     EXPECT_TRUE(QFile::exists(r.snapshot));
 
     const QString fam = QStringLiteral("SELECT codigo, descricao FROM familias ORDER BY codigo");
-    const QString cli = QStringLiteral("SELECT codigo, nome, valordivida::text, datacriacao FROM clientes ORDER BY codigo");
+    const QString cli =
+        QStringLiteral("SELECT codigo, nome, valordivida::text, datacriacao FROM clientes ORDER BY codigo");
     const QString doc = QStringLiteral("SELECT numero, data, total::text, datahora FROM documentos ORDER BY numero");
     const QString ven = QStringLiteral("SELECT codigo, qtd::text, valor::text FROM vendas");
     const QString pic = QStringLiteral("SELECT md5(foto) FROM utilizadores");
@@ -239,7 +247,8 @@ TEST_F(BackupTest, SnapshotsOfTheSameSecondGetDistinctNames)
     ASSERT_TRUE(a.ok());
     ASSERT_TRUE(b.ok());
     EXPECT_NE(a.snapshot, b.snapshot);
-    EXPECT_TRUE(b.snapshot.contains(QRegularExpression(QStringLiteral("BAK_2024-05-06_07h08m09\\([0-9A-F]{4}\\)\\.db$"))));
+    EXPECT_TRUE(
+        b.snapshot.contains(QRegularExpression(QStringLiteral("BAK_2024-05-06_07h08m09\\([0-9A-F]{4}\\)\\.db$"))));
 }
 
 TEST_F(BackupTest, RoundTripOfAPopulatedShopLeavesEveryTableIdentical)
@@ -249,8 +258,9 @@ TEST_F(BackupTest, RoundTripOfAPopulatedShopLeavesEveryTableIdentical)
     // stock adjustments (a table the script does not name) and texts that need escaping.
     db().exec(QStringLiteral("DELETE FROM suspenso; DELETE FROM suspext; DELETE FROM cfext; DELETE FROM acertostk"));
     db().exec(QStringLiteral("INSERT INTO suspenso (id, empid, valor) VALUES (5, 1, 2.5), (9, 2, 3)"));
-    db().exec(QStringLiteral("INSERT INTO suspext (id, idx, codigo, descricao, qtd) VALUES "
-                             "(5, 40, 1, 'a', 1), (9, 41, 2, E'tab\\there\\nnova linha \\\\ barra', 2), (9, 3, 3, '', 1)"));
+    db().exec(
+        QStringLiteral("INSERT INTO suspext (id, idx, codigo, descricao, qtd) VALUES "
+                       "(5, 40, 1, 'a', 1), (9, 41, 2, E'tab\\there\\nnova linha \\\\ barra', 2), (9, 3, 3, '', 1)"));
     db().exec(QStringLiteral("INSERT INTO cfext (numero, autof, codigo, descricao) VALUES (1, 12, 1, 'segunda'), "
                              "(1, 30, 2, 'primeira editada')"));
     db().exec(QStringLiteral("INSERT INTO acertostk (data, codigo, descricao, stkinicial, adicional, total) VALUES "
@@ -260,7 +270,8 @@ TEST_F(BackupTest, RoundTripOfAPopulatedShopLeavesEveryTableIdentical)
     ASSERT_TRUE(r.ok()) << r.failed.join(u'\n').toStdString();
 
     // The day's work lost: rows gone, rows changed, rows added.
-    db().exec(QStringLiteral("DELETE FROM suspenso WHERE id = 5; DELETE FROM acertostk; DELETE FROM cfext WHERE autof = 12"));
+    db().exec(
+        QStringLiteral("DELETE FROM suspenso WHERE id = 5; DELETE FROM acertostk; DELETE FROM cfext WHERE autof = 12"));
     db().exec(QStringLiteral("INSERT INTO suspext (id, codigo) VALUES (77, 1)"));
     db().exec(QStringLiteral("UPDATE clientes SET nome = 'outro'; UPDATE vendas SET valor = 0"));
     ASSERT_NE(everyTable(), before);

@@ -96,19 +96,22 @@ TEST(ConfigurationConvert, RefusesWhatCannotBeSaved)
              in.values.PosPrinterType = 1;
              in.values.PosPrinterName = u"Recibos"_s;
          },
-         {}, {}},
+         {},
+         {}},
         {"device path",
          [](auto& in) {
              in.values.PosPrinterType = 1;
              in.values.PosPrinterName = u"/dev/usb/lp0"_s;
          },
-         {}, {}},
+         {},
+         {}},
         {"network printer",
          [](auto& in) {
              in.values.PosPrinterType = 1;
              in.values.PosPrinterName = u"192.168.1.50:9100"_s;
          },
-         {}, {}},
+         {},
+         {}},
         {"port out of range",
          [](auto& in) {
              in.values.PosPrinterType = 1;
@@ -156,9 +159,14 @@ TEST(ConfigurationConvert, RefusesWhatCannotBeSaved)
 TEST(ConfigurationConvert, NormalisesNumbersTextsAndHiddenBoxes)
 {
     ConfigurationInput in = validInput();
-    in.numbers = {{u"fnumposto"_s, u""_s},        {u"fmargemtop"_s, u"2,50"_s}, {u"fmargemesq"_s, u"3.25"_s},
-                  {u"faltura"_s, u" "_s},         {u"fdescontonotacredito"_s, u"7,5"_s},
-                  {u"fivanotacredito"_s, u"6"_s}, {u"fcoordenada"_s, u"800"_s}, {u"fmargem"_s, u"7"_s}};
+    in.numbers = {{u"fnumposto"_s, u""_s},
+                  {u"fmargemtop"_s, u"2,50"_s},
+                  {u"fmargemesq"_s, u"3.25"_s},
+                  {u"faltura"_s, u" "_s},
+                  {u"fdescontonotacredito"_s, u"7,5"_s},
+                  {u"fivanotacredito"_s, u"6"_s},
+                  {u"fcoordenada"_s, u"800"_s},
+                  {u"fmargem"_s, u"7"_s}};
     in.maxTicketText.clear();
     in.maxTicketValue.reset();
     in.values.DocTitle = u"LOJA DO BAIRRO\n[CAMPOS]\nCODIGO=1"_s;
@@ -186,7 +194,12 @@ TEST(ConfigurationConvert, NormalisesNumbersTextsAndHiddenBoxes)
     EXPECT_EQ(c.SeriesLetter, u"Z");
 
     // The drawer and cut boxes count only while the printer type shows them.
-    struct Box { int type; bool drawer; bool cut; };
+    struct Box
+    {
+        int type;
+        bool drawer;
+        bool cut;
+    };
     for (const Box b : {Box{0, false, false}, Box{1, true, true}, Box{2, true, false}}) {
         SCOPED_TRACE(b.type);
         ConfigurationInput boxes = validInput();
@@ -308,9 +321,14 @@ TEST_F(ConfigurationSave, AnEmptyTableGetsItsRow)
 
 TEST_F(ConfigurationSave, AFileThatCannotBeWrittenSavesNothing)
 {
-    struct Case { const char* name; std::function<QString()> target; };
+    struct Case
+    {
+        const char* name;
+        std::function<QString()> target;
+    };
     const Case cases[] = {
-        {"a folder where the file should be", [this] {
+        {"a folder where the file should be",
+         [this] {
              QDir(dir.path()).mkdir(u"Tavix.ini"_s);
              return path;
          }},

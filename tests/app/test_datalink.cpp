@@ -13,8 +13,8 @@ TEST(DataLink, WritesTheExactBytes)
     const QByteArray line1 = DataLink::toUtf16Line(QStringLiteral("[oledb]"));
     EXPECT_EQ(line1.toHex(' '), QByteArray("5b 00 6f 00 6c 00 65 00 64 00 62 00 5d 00 0d 00 0a 00"));
 
-    const QString init = DataLink::postgresInitString(QStringLiteral("loja"), QStringLiteral("Tavix"),
-                                                      QStringLiteral("localhost:5433"));
+    const QString init =
+        DataLink::postgresInitString(QStringLiteral("loja"), QStringLiteral("Tavix"), QStringLiteral("localhost:5433"));
     EXPECT_EQ(init, QStringLiteral("Provider=PostgreSQL;Persist Security Info=True;User ID=loja;"
                                    "Initial Catalog=Tavix;Data Source=localhost:5433"));
     const QByteArray bytes = DataLink::encode(init);
@@ -40,7 +40,14 @@ TEST(DataLink, ReportsAFileThatCannotBeWritten)
 
 TEST(DataLink, ParsesInitStringsIntoConnectionParameters)
 {
-    struct Case { QString init; QString host; int port; QString db; QString user; };
+    struct Case
+    {
+        QString init;
+        QString host;
+        int port;
+        QString db;
+        QString user;
+    };
     const Case cases[] = {
         {QStringLiteral("Provider=PostgreSQL;User ID=loja;Initial Catalog=Tavix;Data Source=srv:5433"),
          QStringLiteral("srv"), 5433, QStringLiteral("Tavix"), QStringLiteral("loja")},
@@ -51,8 +58,8 @@ TEST(DataLink, ParsesInitStringsIntoConnectionParameters)
         {QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=T;Data Source=(local)"),
          QString(), -1, QStringLiteral("T"), QString()},
         // IPv6: a bare address carries no port; a port follows the address in brackets
-        {QStringLiteral("User ID=u;Initial Catalog=d;Data Source=::1"), QStringLiteral("::1"), -1,
-         QStringLiteral("d"), QStringLiteral("u")},
+        {QStringLiteral("User ID=u;Initial Catalog=d;Data Source=::1"), QStringLiteral("::1"), -1, QStringLiteral("d"),
+         QStringLiteral("u")},
         {QStringLiteral("User ID=u;Initial Catalog=d;Data Source=[::1]:5433"), QStringLiteral("::1"), 5433,
          QStringLiteral("d"), QStringLiteral("u")},
         {QStringLiteral("User ID=u;Initial Catalog=d;Data Source=[fe80::1:2]"), QStringLiteral("fe80::1:2"), -1,
@@ -70,8 +77,8 @@ TEST(DataLink, ParsesInitStringsIntoConnectionParameters)
         EXPECT_TRUE(p.password.isEmpty());
     }
     // A user or database name with a quote or separator survives the round trip.
-    const QString init = DataLink::postgresInitString(QStringLiteral("o\"n;e"), QStringLiteral("d b"),
-                                                      QStringLiteral("h"));
+    const QString init =
+        DataLink::postgresInitString(QStringLiteral("o\"n;e"), QStringLiteral("d b"), QStringLiteral("h"));
     const auto p = ConnectionParams::fromInitString(init);
     EXPECT_EQ(p.user, QStringLiteral("o\"n;e"));
     EXPECT_EQ(p.database, QStringLiteral("d b"));
@@ -108,8 +115,8 @@ TEST(DataLink, ServerAndDatabaseAreRequired)
 // Names are written as Windows-1252 codes, one 16-bit unit each, and read back the same.
 TEST(DataLink, WindowsCharactersAreWrittenAsTheirCodes)
 {
-    const QString init = DataLink::postgresInitString(QStringLiteral("caixa€"), QStringLiteral("Loja São João"),
-                                                      QStringLiteral("srv"));
+    const QString init =
+        DataLink::postgresInitString(QStringLiteral("caixa€"), QStringLiteral("Loja São João"), QStringLiteral("srv"));
     const QByteArray line = DataLink::toUtf16Line(QStringLiteral("€ã"));
     EXPECT_EQ(line.toHex(' '), QByteArray("80 00 e3 00 0d 00 0a 00"));
     QTemporaryDir dir;
@@ -117,7 +124,11 @@ TEST(DataLink, WindowsCharactersAreWrittenAsTheirCodes)
     ASSERT_TRUE(DataLink::write(path, init));
     EXPECT_EQ(DataLink::readInitString(path).value_or(QString()), init);
 
-    struct Case { QString text; bool fits; };
+    struct Case
+    {
+        QString text;
+        bool fits;
+    };
     for (const Case& c : {Case{QStringLiteral("Loja São João €"), true}, Case{QStringLiteral("Œuvre ‰"), true},
                           Case{QStringLiteral("loja✓"), false}, Case{QStringLiteral("Ωmega"), false},
                           Case{QStringLiteral("a\nb"), false}, Case{QStringLiteral("what?"), true}})

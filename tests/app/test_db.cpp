@@ -84,7 +84,8 @@ TEST_F(DbLayer, StatementsArePreparedOncePerConnectionAndResultsStayTheirOwn)
     EXPECT_EQ(c.rows(QStringLiteral("SELECT * FROM wide WHERE a = ?"), {7}).first().count(), 1);
     c.exec(QStringLiteral("ALTER TABLE wide ADD b INTEGER"));
     EXPECT_EQ(c.rows(QStringLiteral("SELECT * FROM wide WHERE a = ?"), {7}).first().count(), 2);
-    db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {c.scalar(QStringLiteral("SELECT pg_backend_pid()"))});
+    db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"),
+                {c.scalar(QStringLiteral("SELECT pg_backend_pid()"))});
     QThread::msleep(50);
     EXPECT_EQ(c.scalar(sql, {4, QStringLiteral("a"), QStringLiteral("b")}).toInt(), 5);
     EXPECT_EQ(c.preparedCount(), 1);
@@ -129,9 +130,9 @@ TEST_F(DbLayer, NumbersAreUniqueAndGapFreeAcrossConnections)
                 Transaction t(c);
                 docs.push_back(nextDocumentNumber(c, QStringLiteral("TK")));
                 t.commit();
-                idx.push_back(c.scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (?) RETURNING idx"),
-                                       {1000 + w})
-                                  .toInt());
+                idx.push_back(
+                    c.scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (?) RETURNING idx"), {1000 + w})
+                        .toInt());
                 c.exec(QStringLiteral("DELETE FROM idxserver WHERE sessao = ?"), {1000 + w});
             }
             // a rolled-back sale gives its number back
@@ -163,14 +164,30 @@ TEST_F(DbLayer, RefusedValuesAndTimeOutsGetAPortugueseSentence)
 {
     Db d = db();
     d.exec(QStringLiteral("CREATE TEMP TABLE v (s VARCHAR(5), n NUMERIC(5,2))"));
-    struct Case { const char* what; QString sql; QVariantList params; DbError::Kind kind; const char* sentence; };
+    struct Case
+    {
+        const char* what;
+        QString sql;
+        QVariantList params;
+        DbError::Kind kind;
+        const char* sentence;
+    };
     const Case cases[] = {
-        {"too long", QStringLiteral("INSERT INTO v (s) VALUES (?)"), {QStringLiteral("abcdefgh")},
-         DbError::Kind::ValueRefused, "demasiado longo"},
-        {"NUL character", QStringLiteral("INSERT INTO v (s) VALUES (?)"), {QString(QStringLiteral("a") + QChar(0))},
-         DbError::Kind::ValueRefused, "carácter inválido"},
-        {"out of range", QStringLiteral("INSERT INTO v (n) VALUES (?)"), {QStringLiteral("123456")},
-         DbError::Kind::ValueRefused, "fora dos limites"},
+        {"too long",
+         QStringLiteral("INSERT INTO v (s) VALUES (?)"),
+         {QStringLiteral("abcdefgh")},
+         DbError::Kind::ValueRefused,
+         "demasiado longo"},
+        {"NUL character",
+         QStringLiteral("INSERT INTO v (s) VALUES (?)"),
+         {QString(QStringLiteral("a") + QChar(0))},
+         DbError::Kind::ValueRefused,
+         "carácter inválido"},
+        {"out of range",
+         QStringLiteral("INSERT INTO v (n) VALUES (?)"),
+         {QStringLiteral("123456")},
+         DbError::Kind::ValueRefused,
+         "fora dos limites"},
         {"time-out", QStringLiteral("SELECT pg_sleep(2)"), {}, DbError::Kind::Timeout, "tempo de espera"},
     };
     for (const Case& c : cases) {
@@ -304,13 +321,18 @@ TEST_F(DbLayer, DroppedConnectionIsReopenedOrReportedAsLost)
 
 TEST(DbErrors, ClassifiedBySqlState)
 {
-    struct Case { const char* state; bool lost; DbError::Kind kind; };
+    struct Case
+    {
+        const char* state;
+        bool lost;
+        DbError::Kind kind;
+    };
     const Case cases[] = {
-        {"55P03", false, DbError::Kind::LockTimeout},   {"57014", false, DbError::Kind::Timeout},
-        {"22001", false, DbError::Kind::ValueRefused},  {"22P05", false, DbError::Kind::ValueRefused},
+        {"55P03", false, DbError::Kind::LockTimeout},    {"57014", false, DbError::Kind::Timeout},
+        {"22001", false, DbError::Kind::ValueRefused},   {"22P05", false, DbError::Kind::ValueRefused},
         {"08006", false, DbError::Kind::ConnectionLost}, {"57P01", false, DbError::Kind::ConnectionLost},
         {"25P03", false, DbError::Kind::ConnectionLost}, {"", true, DbError::Kind::ConnectionLost},
-        {"40P01", false, DbError::Kind::Conflict},      {"42P01", false, DbError::Kind::Other},
+        {"40P01", false, DbError::Kind::Conflict},       {"42P01", false, DbError::Kind::Other},
     };
     for (const Case& c : cases) {
         const QSqlError e(QStringLiteral("QPSQL: Unable to create query"), QStringLiteral("server said so"),

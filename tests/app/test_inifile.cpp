@@ -61,8 +61,8 @@ TEST(IniFile, ReadsAWindowsFileWithItsCodePageAndNameRules)
     EXPECT_EQ(ini.readString(u"OPCOES"_s, u"absent"_s, u"default"_s, 3), u"de");
 
     EXPECT_EQ(ini.sections(), (QStringList{u"OPCOES"_s, u"Colunas"_s, u"General"_s}));
-    EXPECT_EQ(ini.keys(u"opcoes"_s), (QStringList{u"Numero do posto"_s, u"Impressora POS utilizada"_s,
-                                                   u"Mensagem"_s, u"Local de Carga"_s}));
+    EXPECT_EQ(ini.keys(u"opcoes"_s),
+              (QStringList{u"Numero do posto"_s, u"Impressora POS utilizada"_s, u"Mensagem"_s, u"Local de Carga"_s}));
 }
 
 TEST(IniFile, WritesInPlaceAndKeepsTheRestOfTheFileAndItsCodePage)

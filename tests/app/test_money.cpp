@@ -6,16 +6,23 @@
 
 namespace {
 
-Money m(const char* s) { return *Money::parse(QString::fromLatin1(s)); }
+Money m(const char* s)
+{
+    return *Money::parse(QString::fromLatin1(s));
+}
 
 TEST(Money, ParsesExactDecimals)
 {
-    struct Case { const char* text; std::int64_t raw; };
+    struct Case
+    {
+        const char* text;
+        std::int64_t raw;
+    };
     const Case cases[] = {
-        {"0", 0},           {"1", 10000},           {"1,5", 15000},       {"1.5", 15000},
-        {"-2,25", -22500},  {"+3", 30000},          {"0,0001", 1},        {"0,00005", 0},
-        {"0,00015", 2},     {"0,000051", 1},        {"-0,00005", 0},      {"123456789,1234", 1234567891234},
-        {" 7,10 ", 71000},  {",5", 5000},
+        {"0", 0},          {"1", 10000},    {"1,5", 15000},  {"1.5", 15000},
+        {"-2,25", -22500}, {"+3", 30000},   {"0,0001", 1},   {"0,00005", 0},
+        {"0,00015", 2},    {"0,000051", 1}, {"-0,00005", 0}, {"123456789,1234", 1234567891234},
+        {" 7,10 ", 71000}, {",5", 5000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(m(c.text).raw(), c.raw) << c.text;
@@ -39,7 +46,7 @@ TEST(Money, FormulasRoundTiesToEvenAndCentsHalvesAwayFromZero)
     EXPECT_EQ(Money::mulDiv(m("1"), m("1"), m("3")), m("0,3333"));
     EXPECT_EQ(Money::div(m("2"), m("3")), m("0,6667"));
     EXPECT_EQ(Money::fromRatio(1, 20000 * 2), Money::fromRaw(0)); // 0.25 ten-thousandths -> 0
-    EXPECT_EQ(Money::fromRatio(3, 20000), Money::fromRaw(2));       // 1.5 -> 2
+    EXPECT_EQ(Money::fromRatio(3, 20000), Money::fromRaw(2));     // 1.5 -> 2
 }
 
 TEST(Money, FormatsAsTheDocumentsShow)

@@ -15,8 +15,8 @@ protected:
         d.exec(QStringLiteral("CREATE TABLE pt (codigo INTEGER PRIMARY KEY, nome VARCHAR(20), valor NUMERIC(19,4), "
                               "data DATE, grupo INTEGER)"));
         // Repeated names and values, NULLs among them, a quote and accents: every case a page edge can fall on.
-        const QStringList names = {QStringLiteral("Ana"), QStringLiteral("Água"), QString(), QStringLiteral("O'Neil"),
-                                   QStringLiteral("Zé"), QStringLiteral("ana")};
+        const QStringList names = {QStringLiteral("Ana"),    QStringLiteral("Água"), QString(),
+                                   QStringLiteral("O'Neil"), QStringLiteral("Zé"),   QStringLiteral("ana")};
         for (int i = 1; i <= 47; ++i)
             d.exec(QStringLiteral("INSERT INTO pt VALUES (?, ?, ?, ?, ?)"),
                    {i, names[i % names.size()].isNull() ? QVariant() : QVariant(names[i % names.size()]),
@@ -38,8 +38,12 @@ TEST_F(PagedQueryTest, PagesFollowTheWholeQueryInEveryOrder)
 {
     TAVIX_REQUIRE_DB();
     const QStringList orders = {
-        QStringLiteral("nome"),          QStringLiteral("nome DESC"),         QStringLiteral("valor DESC, nome"),
-        QStringLiteral("pt.data, valor"), QStringLiteral("grupo, nome DESC"), QStringLiteral("codigo DESC"),
+        QStringLiteral("nome"),
+        QStringLiteral("nome DESC"),
+        QStringLiteral("valor DESC, nome"),
+        QStringLiteral("pt.data, valor"),
+        QStringLiteral("grupo, nome DESC"),
+        QStringLiteral("codigo DESC"),
         QStringLiteral("data DESC, codigo"),
     };
     for (const QString& order : orders) {
@@ -67,9 +71,9 @@ TEST_F(PagedQueryTest, QueriesItCannotPageAreReadWhole)
 {
     TAVIX_REQUIRE_DB();
     // An expression in the order, and an order by a column the query does not show.
-    for (const QString& sql : {QStringLiteral("SELECT * FROM pt ORDER BY lower(nome), codigo"),
-                               QStringLiteral("SELECT codigo, nome FROM pt ORDER BY valor, codigo"),
-                               QStringLiteral("SELECT * FROM pt")}) {
+    for (const QString& sql :
+         {QStringLiteral("SELECT * FROM pt ORDER BY lower(nome), codigo"),
+          QStringLiteral("SELECT codigo, nome FROM pt ORDER BY valor, codigo"), QStringLiteral("SELECT * FROM pt")}) {
         SCOPED_TRACE(sql.toStdString());
         PagedQuery q(sql);
         const QList<QSqlRecord> first = q.page(db(), {}, nullptr, 10);

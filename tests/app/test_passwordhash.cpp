@@ -45,6 +45,7 @@ TEST(PasswordHash, RejectsAnythingThatIsNotAStoredForm)
         EXPECT_FALSE(PasswordHash::check(QStringLiteral("1234"), s)) << qPrintable(s);
     }
     // Another salt with the same key is a different form.
-    const QString otherSalt = QStringList{parts[0], parts[1], QStringLiteral("AAAAAAAAAAAAAAAAAAAAAA=="), parts[3]}.join(QLatin1Char('$'));
+    const QString otherSalt =
+        QStringList{parts[0], parts[1], QStringLiteral("AAAAAAAAAAAAAAAAAAAAAA=="), parts[3]}.join(QLatin1Char('$'));
     EXPECT_FALSE(PasswordHash::check(QStringLiteral("1234"), otherSalt));
 }

@@ -53,8 +53,8 @@ TEST_F(SettingsLoad, AFreshWorkstationGetsTheDefaults)
     EXPECT_EQ(s.PosPrinterType, 0);
     EXPECT_EQ(s.DisplayPort, 0);
     EXPECT_EQ(s.ScalePort, 0);
-    EXPECT_EQ(std::make_tuple(s.ShowColCodigo, s.ShowColQuantidade, s.ShowColDescricao, s.ShowColDesconto,
-                              s.ShowColIva, s.ShowColPreco, s.ShowColValor),
+    EXPECT_EQ(std::make_tuple(s.ShowColCodigo, s.ShowColQuantidade, s.ShowColDescricao, s.ShowColDesconto, s.ShowColIva,
+                              s.ShowColPreco, s.ShowColValor),
               std::make_tuple(false, true, true, false, false, false, true));
     EXPECT_EQ(std::make_tuple(s.CopiesTK, s.CopiesVD, s.CopiesFA, s.CopiesNC), std::make_tuple(1, 1, 1, 1));
     EXPECT_EQ(s.CutLineFeeds, 5);
@@ -110,8 +110,7 @@ TEST_F(SettingsLoad, ValuesConvertOrFallBackSilently)
         {"Activar gaveta=", [](auto& s) { EXPECT_FALSE(s.DrawerEnabled); }, "drawer empty"},
         {"Ligacao Facturacao=1", [](auto& s) { EXPECT_TRUE(s.InvoicingLink); }, "flag 1"},
         {"Ligacao Facturacao=2", [](auto& s) { EXPECT_FALSE(s.InvoicingLink); }, "flag 2"},
-        {"Valor maximo dos Tickets=2,5", [](auto& s) { EXPECT_EQ(s.MaxTicketValue, Money::fromRaw(25000)); },
-         "amount"},
+        {"Valor maximo dos Tickets=2,5", [](auto& s) { EXPECT_EQ(s.MaxTicketValue, Money::fromRaw(25000)); }, "amount"},
         {"Valor maximo dos Tickets=2.500,5", [](auto& s) { EXPECT_EQ(s.MaxTicketValue, Money()); },
          "amount with grouping"},
         {"Margem superior=1,25", [](auto& s) { EXPECT_EQ(s.LabelTopMargin, Money::fromRaw(12500)); }, "mm"},
@@ -128,10 +127,10 @@ TEST_F(SettingsLoad, ValuesConvertOrFallBackSilently)
         {"Tempo de espera=-5", [](auto& s) { EXPECT_EQ(s.WaitTime, 0); }, "negative wait"},
         {"Local de Carga=123456789012345678901234567890",
          [](auto& s) { EXPECT_EQ(s.LoadingPlace, u"12345678901234567890"); }, "loading place cut"},
-        {"Titulo=12345678901234567890123456789012345678901234567890",
-         [](auto& s) { EXPECT_EQ(s.DocTitle.size(), 41); }, "title cut"},
-        {"Pano de Fundo=.\\imagens\\loja.bmp",
-         [](auto& s) { EXPECT_EQ(s.BackgroundPicture, u"./imagens/loja.bmp"); }, "Windows path"},
+        {"Titulo=12345678901234567890123456789012345678901234567890", [](auto& s) { EXPECT_EQ(s.DocTitle.size(), 41); },
+         "title cut"},
+        {"Pano de Fundo=.\\imagens\\loja.bmp", [](auto& s) { EXPECT_EQ(s.BackgroundPicture, u"./imagens/loja.bmp"); },
+         "Windows path"},
         {"Seguranca=", [](auto& s) { EXPECT_EQ(s.BackupFolder, u""); }, "no backup folder"},
         {"[CAMPOS]\r\nCODIGO=1\r\nVALOR=0", [](auto& s) { EXPECT_TRUE(s.ShowColCodigo && !s.ShowColValor); },
          "columns"},
@@ -140,8 +139,8 @@ TEST_F(SettingsLoad, ValuesConvertOrFallBackSilently)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         settings() = Settings{};
-        QByteArray content = QByteArray(c.line).startsWith('[') ? QByteArray(c.line)
-                                                                 : "[OPCOES]\r\n" + QByteArray(c.line);
+        QByteArray content =
+            QByteArray(c.line).startsWith('[') ? QByteArray(c.line) : "[OPCOES]\r\n" + QByteArray(c.line);
         c.check(load(content + "\r\n"));
     }
 }

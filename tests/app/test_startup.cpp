@@ -24,17 +24,14 @@ public:
     explicit FakeWindows(const ScriptedUi& ui) : m_ui(ui) {}
 
     QStringList events;
-    int mode = 0;                      // what the access dialog answers
-    std::function<void()> onLogin;     // the login dialog's user
-    std::function<void()> onSignIn;    // the operator at the till
+    int mode = 0;                   // what the access dialog answers
+    std::function<void()> onLogin;  // the login dialog's user
+    std::function<void()> onSignIn; // the operator at the till
     std::function<void()> onSalesScreen;
 
     void setCaption(const QString& c) override { events << QStringLiteral("caption ") + c; }
     void showWait() override { events << QStringLiteral("wait"); }
-    void closeWait() override
-    {
-        events << QStringLiteral("close wait after %1 messages").arg(m_ui.shown().size());
-    }
+    void closeWait() override { events << QStringLiteral("close wait after %1 messages").arg(m_ui.shown().size()); }
     void chooseAccess() override
     {
         events << QStringLiteral("access");
@@ -117,7 +114,12 @@ const QString kCaption = QStringLiteral("caption Orvane Tavix (V6.6.0.c) (Postgr
 TEST_F(StartupTest, ConnectionFailureEndsWithItsMessageAfterTheWaitWindowCloses)
 {
     enum Link { NoDatabase, NoFile, Truncated };
-    struct Case { const char* name; Link link; bool wait; };
+    struct Case
+    {
+        const char* name;
+        Link link;
+        bool wait;
+    };
     for (const Case c : {Case{"no such database", NoDatabase, true}, Case{"no data-link file", NoFile, false},
                          Case{"truncated data-link file", Truncated, false}}) {
         SCOPED_TRACE(c.name);
@@ -137,7 +139,8 @@ TEST_F(StartupTest, ConnectionFailureEndsWithItsMessageAfterTheWaitWindowCloses)
         EXPECT_EQ(exitCode, 1);
         ASSERT_EQ(ui.texts().size(), 1);
         EXPECT_TRUE(ui.texts()[0].startsWith(QStringLiteral("Erro na ligação ao servidor de base de dados!")));
-        EXPECT_EQ(ui.texts()[0].contains(QStringLiteral("danificado")), c.link == Truncated) << ui.texts()[0].toStdString();
+        EXPECT_EQ(ui.texts()[0].contains(QStringLiteral("danificado")), c.link == Truncated)
+            << ui.texts()[0].toStdString();
         QStringList expected{kCaption};
         if (c.wait)
             expected << QStringLiteral("wait") << QStringLiteral("close wait after 0 messages");
@@ -221,9 +224,14 @@ TEST_F(StartupTest, SchemaThatCannotBeUpgradedEndsTheProgram)
 
 TEST_F(StartupTest, WaitTimeLimitsEveryStatement)
 {
-    struct Case { const char* value; bool wait; const char* timeout; };
-    for (const Case c : {Case{"3", true, "3s"}, Case{"0", false, "0"}, Case{"tres", false, "0"},
-                         Case{nullptr, false, "0"}}) {
+    struct Case
+    {
+        const char* value;
+        bool wait;
+        const char* timeout;
+    };
+    for (const Case c :
+         {Case{"3", true, "3s"}, Case{"0", false, "0"}, Case{"tres", false, "0"}, Case{nullptr, false, "0"}}) {
         SCOPED_TRACE(c.value ? c.value : "missing");
         shop->writeIni(c.value ? QStringLiteral("[OPCOES]\nTempo de espera=%1\n").arg(QLatin1String(c.value))
                                : QStringLiteral("[OPCOES]\n"));
@@ -248,7 +256,11 @@ TEST_F(StartupTest, EmptyConfiguracaoIsReportedAndTheStartGoesOn)
 
 TEST_F(StartupTest, BackOfficeWithoutUsersNeedsNoLogin)
 {
-    struct Case { const char* name; bool pictureExists; };
+    struct Case
+    {
+        const char* name;
+        bool pictureExists;
+    };
     for (const Case c : {Case{"default picture missing", false}, Case{"default picture present", true}}) {
         SCOPED_TRACE(c.name);
         if (c.pictureExists)
@@ -283,7 +295,12 @@ TEST_F(StartupTest, BackOfficeWithUsersSignsOneIn)
     shop->check.exec("INSERT INTO utilizadores (codigo, nome, login, password, fundo) VALUES "
                      "(1, 'Administrador', 'ADMIN', '', ?), (2, 'Rita Sousa', 'RITA', '', ?)",
                      {shop->path("imagens/w3.bmp"), shop->path("imagens/w9.bmp")});
-    struct Case { const char* name; int user; const char* background; };
+    struct Case
+    {
+        const char* name;
+        int user;
+        const char* background;
+    };
     for (const Case c : {Case{"login left", 0, nullptr}, Case{"user with a picture", 1, "imagens/w3.bmp"},
                          Case{"user whose picture is missing", 2, nullptr}}) {
         SCOPED_TRACE(c.name);
@@ -320,7 +337,11 @@ TEST_F(StartupTest, BackOfficeWithUsersSignsOneIn)
 
 TEST_F(StartupTest, TillRunsBetweenSessionRegistrationAndClose)
 {
-    struct Case { const char* name; int operatorId; };
+    struct Case
+    {
+        const char* name;
+        int operatorId;
+    };
     for (const Case c : {Case{"operator signs in", 3}, Case{"nobody signs in", 0}}) {
         SCOPED_TRACE(c.name);
         ::run() = RunState{};
@@ -336,7 +357,8 @@ TEST_F(StartupTest, TillRunsBetweenSessionRegistrationAndClose)
         QStringList expected{kCaption, "access", "entry timer", "backdrop", "sign in"};
         if (c.operatorId)
             expected << "sales screen";
-        expected << "close backdrop" << "close main";
+        expected << "close backdrop"
+                 << "close main";
         EXPECT_EQ(w.events, expected);
         if (c.operatorId) {
             EXPECT_EQ(rowsDuringSale, 1);
@@ -391,7 +413,6 @@ TEST_F(StartupTest, InvoicingLinkRunsTheImportAfterTheSessionIsRegistered)
     start(w);
     EXPECT_EQ(w.events, (QStringList{kCaption, "access", "entry timer", "import"}));
 }
-
 
 // Qt's standard buttons and dialogs speak Portuguese: the European words where that catalogue has them, the
 // Brazilian catalogue filling its gaps.

@@ -33,11 +33,19 @@ TEST_F(UserLogin, ListsLoginsInAscendingOrder)
 
 TEST_F(UserLogin, AcceptsTheTypedPasswordWithoutSurroundingBlanksOnly)
 {
-    struct Case { const char* login; const char* typed; int user; };
+    struct Case
+    {
+        const char* login;
+        const char* typed;
+        int user;
+    };
     const Case cases[] = {
-        {"ADMIN", "segredo", 1},   {"ADMIN", "  segredo\t", 1}, {"ADMIN", "SEGREDO", 0}, {"ADMIN", "", 0},
-        {"ADMIN", "segred", 0},    {"RITA", " rita ", 0},       {"RITA", "rita", 0},     {"ANA", "", 3},
-        {"ANA", "  ", 3},          {"ANA", "x", 0},             {"BALCAO", "", 4},       {"NINGUEM", "", 0},
+        {"ADMIN", "segredo", 1}, {"ADMIN", "  segredo\t", 1},
+        {"ADMIN", "SEGREDO", 0}, {"ADMIN", "", 0},
+        {"ADMIN", "segred", 0},  {"RITA", " rita ", 0},
+        {"RITA", "rita", 0},     {"ANA", "", 3},
+        {"ANA", "  ", 3},        {"ANA", "x", 0},
+        {"BALCAO", "", 4},       {"NINGUEM", "", 0},
         {"admin", "segredo", 0},
     };
     for (const auto& c : cases) {

@@ -63,7 +63,10 @@ protected:
         QStringList out;
         for (const QSqlRecord& r : m_server.rows(QStringLiteral("SELECT licenca, codigo, descricao FROM msg_mensagens "
                                                                 "ORDER BY licenca, codigo")))
-            out << QStringLiteral("%1/%2 %3").arg(r.value(0).toInt()).arg(r.value(1).toInt()).arg(r.value(2).toString());
+            out << QStringLiteral("%1/%2 %3")
+                       .arg(r.value(0).toInt())
+                       .arg(r.value(1).toInt())
+                       .arg(r.value(2).toString());
         return out;
     }
 
@@ -77,7 +80,8 @@ TEST_F(SupportMessagesTest, NewCodesAreTheAccountsHighestPlusOneAndModifyReplace
 {
     Client c(db(), m_config);
     EXPECT_EQ(c.save(message("Impressora"), true), 1); // an empty account starts at 1
-    m_server.exec(QStringLiteral("INSERT INTO msg_mensagens (licenca, codigo, descricao) VALUES (5, 40, 'outra conta')"));
+    m_server.exec(
+        QStringLiteral("INSERT INTO msg_mensagens (licenca, codigo, descricao) VALUES (5, 40, 'outra conta')"));
     EXPECT_EQ(c.save(message("Gaveta"), true), 2);
 
     Message m = *Client::localMessage(db(), 1);
@@ -95,9 +99,10 @@ TEST_F(SupportMessagesTest, NewCodesAreTheAccountsHighestPlusOneAndModifyReplace
 TEST_F(SupportMessagesTest, RefreshGivesExactlyTheServersRowsNewestFirst)
 {
     db().exec(QStringLiteral("INSERT INTO mensagens (codigo, descricao) VALUES (9, 'só local')"));
-    m_server.exec(QStringLiteral("INSERT INTO msg_mensagens (licenca, codigo, descricao, data, estado, resposta) VALUES "
-                                 "(77, 1, 'antiga', '2024-01-01', 2, 'Resolvido.'), (77, 2, 'nova', '2024-02-01', 0, NULL), "
-                                 "(78, 1, 'de outro', '2024-03-01', 0, NULL)"));
+    m_server.exec(
+        QStringLiteral("INSERT INTO msg_mensagens (licenca, codigo, descricao, data, estado, resposta) VALUES "
+                       "(77, 1, 'antiga', '2024-01-01', 2, 'Resolvido.'), (77, 2, 'nova', '2024-02-01', 0, NULL), "
+                       "(78, 1, 'de outro', '2024-03-01', 0, NULL)"));
     Client c(db(), m_config);
     c.refresh();
     const QList<Message> local = Client::local(db());
@@ -157,9 +162,9 @@ TEST_F(SupportMessagesTest, AStalledServerIsGivenUpOnInTime)
         {"sleeping fetch",
          [&] {
              m_server.exec(QStringLiteral("ALTER FUNCTION getmessages(VARCHAR) RENAME TO getmessages_off"));
-             m_server.exec(QStringLiteral(
-                 "CREATE FUNCTION getmessages(p VARCHAR) RETURNS SETOF msg_mensagens LANGUAGE sql AS "
-                 "$$ SELECT pg_sleep(30); SELECT * FROM msg_mensagens $$"));
+             m_server.exec(
+                 QStringLiteral("CREATE FUNCTION getmessages(p VARCHAR) RETURNS SETOF msg_mensagens LANGUAGE sql AS "
+                                "$$ SELECT pg_sleep(30); SELECT * FROM msg_mensagens $$"));
          },
          [&] {
              m_server.exec(QStringLiteral("DROP FUNCTION getmessages(VARCHAR)"));

@@ -60,9 +60,8 @@ TEST(Text, ContainsIgnoreAccents)
         const char16_t* text;
         bool found;
     } cases[] = {
-        {u"joao", u"JOÃO SILVA", true},   {u"maria", u"Mário", false}, {u"", u"anything", true},
-        {u"", u"", true},                 {u"SÃO", u"Rua de sao bento", true}, {u"x", u"", false},
-        {u"ç", u"CALÇADO", true},         {u"å", u"a", false},
+        {u"joao", u"JOÃO SILVA", true},      {u"maria", u"Mário", false}, {u"", u"anything", true}, {u"", u"", true},
+        {u"SÃO", u"Rua de sao bento", true}, {u"x", u"", false},          {u"ç", u"CALÇADO", true}, {u"å", u"a", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ContainsIgnoreAccents(QString::fromUtf16(c.pattern), QString::fromUtf16(c.text)), c.found)

@@ -98,7 +98,8 @@ TEST_F(UsersTest, TheSecurityAnswerIsKeptAsThePasswordIsAndClearAnswersAreConver
     EXPECT_EQ(Users::HashClearAnswers(db()), 1);
     const QString converted = db().scalar("SELECT resposta FROM utilizadores WHERE codigo = 1").toString();
     EXPECT_TRUE(PasswordHash::check("AZUL", converted));
-    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM utilizadores WHERE codigo > 1 AND COALESCE(resposta, '') = ''").toInt(), 2);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM utilizadores WHERE codigo > 1 AND COALESCE(resposta, '') = ''").toInt(),
+              2);
     EXPECT_EQ(Users::HashClearAnswers(db()), 0); // already hashed: unchanged
     EXPECT_EQ(db().scalar("SELECT resposta FROM utilizadores WHERE codigo = 1").toString(), converted);
 }

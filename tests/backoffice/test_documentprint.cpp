@@ -1,8 +1,8 @@
-#include "tests/support/golden.h"
 #include "app/devices/document.h"
 #include "backoffice/documentprint.h"
-#include "till/documentworktables.h"
 #include "tests/backoffice/test_salesdocfixture.h"
+#include "tests/support/golden.h"
+#include "till/documentworktables.h"
 
 #include <QFile>
 
@@ -77,8 +77,9 @@ TEST_F(DocumentPrint, EveryTypeAsPrintedFromTheBackOffice)
         int numero;
         bool converted;
         const char* file;
-    } cases[] = {{"TK", 8, false, "tk.txt"}, {"VD", 3, false, "vd_customer.txt"}, {"VD", 3, true, "vd_converted.txt"},
-                 {"FA", 5, false, "fa_no_customer.txt"}, {"NC", 2, false, "nc.txt"}, {"RC", 7, false, "rc.txt"}};
+    } cases[] = {{"TK", 8, false, "tk.txt"},          {"VD", 3, false, "vd_customer.txt"},
+                 {"VD", 3, true, "vd_converted.txt"}, {"FA", 5, false, "fa_no_customer.txt"},
+                 {"NC", 2, false, "nc.txt"},          {"RC", 7, false, "rc.txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const auto d = ReadDocument(db(), QString::fromLatin1(c.doc), c.numero);

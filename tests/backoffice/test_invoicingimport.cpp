@@ -33,8 +33,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"familias", "subfamilias", "iva", "unidades", "existencias", "fornecedores", "produtos",
-                              "clientes"}) {
+        for (const char* t :
+             {"familias", "subfamilias", "iva", "unidades", "existencias", "fornecedores", "produtos", "clientes"}) {
             db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
             fact().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
         }
@@ -101,8 +101,9 @@ TEST_F(InvoicingImportTest, ReplacesTheMasterDataAndKeepsTheShopsOwnColumns)
         EXPECT_EQ(p.value(i).toInt(), 1) << i; // kept from the local row
     EXPECT_EQ(p.value(12).toInt(), 0);         // the scale flag is the shop's own
     EXPECT_EQ(p.value(13).toInt(), 0);
-    EXPECT_EQ(one("SELECT precovenda || '/' || iva || '/' || devolucao || '/' || balanca FROM produtos WHERE codigo=11"),
-              "9.0400/13/0/0");
+    EXPECT_EQ(
+        one("SELECT precovenda || '/' || iva || '/' || devolucao || '/' || balanca FROM produtos WHERE codigo=11"),
+        "9.0400/13/0/0");
     EXPECT_EQ(one("SELECT string_agg(codigo::text, ',' ORDER BY codigo) FROM produtos"), "0,10,11");
 
     EXPECT_EQ(one("SELECT string_agg(concat_ws(':', codigo, nome, coalesce(codpostal, ''), codpostal1, "

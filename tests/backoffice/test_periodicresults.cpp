@@ -33,8 +33,9 @@ TEST_F(PeriodicResults, DayRowsRateRowsAndEveryRateInTheSummary)
     const QList<PeriodicRate> summary = ComputePeriodicResults(db(), Session, Day, Day.addDays(1), [&] { ++steps; });
     EXPECT_EQ(steps, 2);
 
-    const QList<QSqlRecord> days = db().rows(QStringLiteral(
-        "SELECT data, VD, TK, NC, FA, \"desc\" FROM resperiodicos WHERE sessao = ? AND iva IS NULL ORDER BY data"),
+    const QList<QSqlRecord> days = db().rows(
+        QStringLiteral(
+            "SELECT data, VD, TK, NC, FA, \"desc\" FROM resperiodicos WHERE sessao = ? AND iva IS NULL ORDER BY data"),
         {Session});
     ASSERT_EQ(days.size(), 2);
     EXPECT_EQ(Money::fromSql(days[0].value(1)), Mo("12.30"));

@@ -82,7 +82,8 @@ TEST_F(Recalculation, ACreditNoteWithoutLinesGetsANegativeLineOnceOnly)
         EXPECT_EQ(Money::fromSql(field("NC", 4, "total")), Mo("-12.30"));
         EXPECT_EQ(Money::fromSql(field("NC", 4, "liquido")), Mo("-12.30"));
         EXPECT_EQ(Money::fromSql(field("NC", 5, "total")), Mo("-5"));
-        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE doc = 'NC' AND numero = 5")).toInt(), 1);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE doc = 'NC' AND numero = 5")).toInt(),
+                  1);
     }
 }
 

@@ -56,13 +56,14 @@ protected:
     };
     static void addDoc(const Doc& d)
     {
-        db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
-                                 "pago, datapag, tipo, pagamento, datahora, deve, dcomercial, idcx, contribuinte, morada) "
-                                 "VALUES (?, ?, ?, ?, 'Maria', ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, '123456789', "
-                                 "'Rua Nova 1')"),
-                  {Day, d.numero, QString::fromLatin1(d.doc), d.cliente, Mo(d.total).toVariant(),
-                   Mo(d.total).toVariant(), d.anulado, d.pago, Day, d.pago ? 0 : 1, d.pagamento,
-                   QDateTime(Day, QTime(12, 0)), Mo(d.deve).toVariant(), Mo(d.dcomercial).toVariant(), d.idcx});
+        db().exec(
+            QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
+                           "pago, datapag, tipo, pagamento, datahora, deve, dcomercial, idcx, contribuinte, morada) "
+                           "VALUES (?, ?, ?, ?, 'Maria', ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, '123456789', "
+                           "'Rua Nova 1')"),
+            {Day, d.numero, QString::fromLatin1(d.doc), d.cliente, Mo(d.total).toVariant(), Mo(d.total).toVariant(),
+             d.anulado, d.pago, Day, d.pago ? 0 : 1, d.pagamento, QDateTime(Day, QTime(12, 0)), Mo(d.deve).toVariant(),
+             Mo(d.dcomercial).toVariant(), d.idcx});
     }
 
     struct Line
@@ -79,12 +80,13 @@ protected:
     };
     static void addLine(const char* doc, int numero, const Line& l)
     {
-        db().exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
-                                 "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
-                                 "dcomercial) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, 0, ?, 0, 0, 2, ?, 0)"),
-                  {Day, numero, QString::fromLatin1(doc), l.codigo, QString::fromUtf8(l.descricao), l.iva,
-                   Mo(l.qtd).toVariant(), Mo(l.punit).toVariant(), Mo(l.total).toVariant(), Mo(l.total).toVariant(),
-                   l.unidade1, QString::fromUtf8(l.comentario), Mo(l.dpercent).toVariant()});
+        db().exec(
+            QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
+                           "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
+                           "dcomercial) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, 0, ?, 0, 0, 2, ?, 0)"),
+            {Day, numero, QString::fromLatin1(doc), l.codigo, QString::fromUtf8(l.descricao), l.iva,
+             Mo(l.qtd).toVariant(), Mo(l.punit).toVariant(), Mo(l.total).toVariant(), Mo(l.total).toVariant(),
+             l.unidade1, QString::fromUtf8(l.comentario), Mo(l.dpercent).toVariant()});
     }
     static void setStock(int codigo, const char* existencia)
     {
@@ -93,7 +95,8 @@ protected:
     }
     static Money stock(int codigo)
     {
-        return Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {codigo}));
+        return Money::fromSql(
+            db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {codigo}));
     }
     static void addCustomer(int codigo, const char* debt)
     {
@@ -104,7 +107,8 @@ protected:
     }
     static Money debt(int codigo)
     {
-        return Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = ?"), {codigo}));
+        return Money::fromSql(
+            db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = ?"), {codigo}));
     }
     static QVariant field(const char* doc, int numero, const char* column)
     {

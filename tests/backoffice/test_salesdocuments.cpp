@@ -1,8 +1,8 @@
 #include "backoffice/accountpayment.h"
-#include "till/documentworktables.h"
 #include "backoffice/salesdocuments.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 #include "till/cashclosing.h"
+#include "till/documentworktables.h"
 #include "till/settlement.h"
 
 namespace {
@@ -40,15 +40,35 @@ TEST_F(SalesDocuments, CancelAndReactivateEffectsPerType)
         State reactivated;
     };
     const Case cases[] = {
-        {"paid ticket, stock moved", {"TK", 1, "12.30"}, true, {1, 0, Mo("12"), Mo("100"), 1}, {0, 1, Mo("10"), Mo("100"), 0}},
-        {"cash sale, stock kept", {"VD", 1, "12.30"}, false, {1, 1, Mo("10"), Mo("100"), 0}, {0, 1, Mo("10"), Mo("100"), 0}},
-        {"invoice on account", {"FA", 1, "12.30", 0, 5, 20, "12.30"}, true, {1, 0, Mo("12"), Mo("87.70"), 0},
-         {0, 0, Mo("10"), Mo("100"), 0}},
-        {"ticket on account stays unpaid", {"TK", 2, "12.30", 0, 5, 20, "12.30"}, false,
-         {1, 0, Mo("10"), Mo("87.70"), 1}, {0, 0, Mo("10"), Mo("100"), 0}},
-        {"used credit note stays used", {"NC", 1, "-5", 1, 7, 20}, true, {1, 1, Mo("10"), Mo("100"), 0},
+        {"paid ticket, stock moved",
+         {"TK", 1, "12.30"},
+         true,
+         {1, 0, Mo("12"), Mo("100"), 1},
          {0, 1, Mo("10"), Mo("100"), 0}},
-        {"available credit note", {"NC", 2, "-5", 0, 7, 20}, true, {1, 0, Mo("10"), Mo("100"), 0},
+        {"cash sale, stock kept",
+         {"VD", 1, "12.30"},
+         false,
+         {1, 1, Mo("10"), Mo("100"), 0},
+         {0, 1, Mo("10"), Mo("100"), 0}},
+        {"invoice on account",
+         {"FA", 1, "12.30", 0, 5, 20, "12.30"},
+         true,
+         {1, 0, Mo("12"), Mo("87.70"), 0},
+         {0, 0, Mo("10"), Mo("100"), 0}},
+        {"ticket on account stays unpaid",
+         {"TK", 2, "12.30", 0, 5, 20, "12.30"},
+         false,
+         {1, 0, Mo("10"), Mo("87.70"), 1},
+         {0, 0, Mo("10"), Mo("100"), 0}},
+        {"used credit note stays used",
+         {"NC", 1, "-5", 1, 7, 20},
+         true,
+         {1, 1, Mo("10"), Mo("100"), 0},
+         {0, 1, Mo("10"), Mo("100"), 0}},
+        {"available credit note",
+         {"NC", 2, "-5", 0, 7, 20},
+         true,
+         {1, 0, Mo("10"), Mo("100"), 0},
          {0, 0, Mo("10"), Mo("100"), 0}},
     };
     for (const Case& c : cases) {
@@ -60,11 +80,11 @@ TEST_F(SalesDocuments, CancelAndReactivateEffectsPerType)
         const QString doc = QString::fromLatin1(c.doc.doc);
         addLine(c.doc.doc, c.doc.numero, {1, "Bolo", 23, "2", "6.15", "12.30"});
         const auto state = [&] {
-            return State{field(c.doc.doc, c.doc.numero, "anulado").toInt(), field(c.doc.doc, c.doc.numero, "pago").toInt(),
-                         stock(1), debt(20),
-                         db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert WHERE TK = ? AND VD = 0"),
-                                     {c.doc.numero})
-                             .toInt()};
+            return State{
+                field(c.doc.doc, c.doc.numero, "anulado").toInt(), field(c.doc.doc, c.doc.numero, "pago").toInt(),
+                stock(1), debt(20),
+                db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert WHERE TK = ? AND VD = 0"), {c.doc.numero})
+                    .toInt()};
         };
         CancelDocument(db(), doc, c.doc.numero, c.stock, WorkDay);
         EXPECT_EQ(state(), c.cancelled);
@@ -269,10 +289,10 @@ TEST_F(SalesDocuments, ConversionMakesOneCashSaleFromThePaidTicket)
     EXPECT_EQ(field("VD", 1, "cliente").toInt(), 20);
     EXPECT_EQ(field("TK", 8, "anulado").toInt(), 1);
     EXPECT_EQ(field("TK", 8, "pago").toInt(), 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert WHERE TK = 8 AND VD = 1 AND data = ?"),
-                          {WorkDay})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert WHERE TK = 8 AND VD = 1 AND data = ?"), {WorkDay})
+            .toInt(),
+        1);
     EXPECT_EQ(stock(1), Mo("10"));
 
     DocumentWorkTables::Prepare(db(), Session, QStringLiteral("VD"), vd);

@@ -76,8 +76,8 @@ TEST_F(DataLinkFile, PasswordFileLineIsReplacedOrAddedAndTheRestKept)
     QString why;
     ASSERT_TRUE(s.WriteDataLink(dir.filePath(QStringLiteral("a.udl")), &why));
     EXPECT_EQ(readAll(pgpass()), QByteArray("# mine\nother:*:*:bob:x\nSRV:5433:Tavix:caixa:new\n"));
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                        QFileDevice::WriteOther;
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     EXPECT_EQ((QFile(pgpass()).permissions() & others).toInt(), 0); // libpq refuses a file others may read
 
     ASSERT_TRUE(PasswordFile::store(pgpass(), QStringLiteral("/run/pg"), QString(), QStringLiteral("a:b"),

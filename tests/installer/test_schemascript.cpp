@@ -24,7 +24,8 @@ TEST(SchemaScript, SplitsBatchesOnLinesThatAreExactlyGo)
         int goLines;
         QList<QStringList> batches;
     };
-    const QString l = QStringLiteral("go"), sgo = QStringLiteral(" GO"), gos = QStringLiteral("GO "), blanks = QStringLiteral("   ");
+    const QString l = QStringLiteral("go"), sgo = QStringLiteral(" GO"), gos = QStringLiteral("GO "),
+                  blanks = QStringLiteral("   ");
     const QString a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C");
     const Case cases[] = {
         {"ends with GO", "A\nGO\nB\nC\nGO\n", 2, {{a}, {b, c}}},
@@ -34,7 +35,11 @@ TEST(SchemaScript, SplitsBatchesOnLinesThatAreExactlyGo)
         {"lower case and blanks are text", "A\ngo\n GO\nGO \nB\nGO\n", 1, {{a, l, sgo, gos, b}}},
         {"empty lines skipped, blank lines kept", "\n\nA\n\n   \nB\nGO\n", 1, {{a, blanks, b}}},
         {"CR LF line ends", "A\r\nGO\r\nB\r\n", 1, {{a}, {b}}},
-        {"UTF-8 mark at the start", "\xEF\xBB\xBF" "A\nGO\n", 1, {{a}}},
+        {"UTF-8 mark at the start",
+         "\xEF\xBB\xBF"
+         "A\nGO\n",
+         1,
+         {{a}}},
         {"GO first runs nothing", "GO\nA\nGO\n", 2, {}},
         {"empty file", "", 0, {}},
     };

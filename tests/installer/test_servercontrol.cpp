@@ -134,8 +134,8 @@ TEST_F(FakeServer, GivesTheAdministratorLoginItsPassword)
 {
     TAVIX_REQUIRE_DB();
     const ConnectionParams p = *TestDb::server();
-    script(QStringLiteral("psql"), qPrintable(QStringLiteral("#!/bin/sh\nexec psql -h '%1' -p %2 \"$@\"\n")
-                                                  .arg(p.host).arg(p.port)));
+    script(QStringLiteral("psql"),
+           qPrintable(QStringLiteral("#!/bin/sh\nexec psql -h '%1' -p %2 \"$@\"\n").arg(p.host).arg(p.port)));
     control.tools.psql = dir.filePath(QStringLiteral("psql"));
     const Db admin = Db::open(p, QStringLiteral("nx-admin"));
     const QString login = QStringLiteral("sa'x\" %1").arg(getpid());
@@ -151,8 +151,11 @@ TEST_F(FakeServer, GivesTheAdministratorLoginItsPassword)
         loop.exec();
         EXPECT_TRUE(ok) << errors.toStdString();
     }
-    EXPECT_TRUE(admin.scalar(QStringLiteral("SELECT rolsuper AND rolcanlogin AND rolpassword IS NOT NULL "
-                                            "FROM pg_authid WHERE rolname = ?"), {login}).toBool());
+    EXPECT_TRUE(admin
+                    .scalar(QStringLiteral("SELECT rolsuper AND rolcanlogin AND rolpassword IS NOT NULL "
+                                           "FROM pg_authid WHERE rolname = ?"),
+                            {login})
+                    .toBool());
     admin.exec(QStringLiteral("DROP ROLE ") + admin.quoteName(login));
     Db::remove(QStringLiteral("nx-admin"));
 }

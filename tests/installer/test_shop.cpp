@@ -23,7 +23,8 @@ protected:
             GTEST_SKIP() << "no PostgreSQL server installed";
         pgbin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(pgbin);
         ASSERT_TRUE(tmp.isValid());
-        QFile::setPermissions(tmp.path(), QFile::permissions(tmp.path()) | QFileDevice::ExeOther | QFileDevice::ExeGroup);
+        QFile::setPermissions(tmp.path(),
+                              QFile::permissions(tmp.path()) | QFileDevice::ExeOther | QFileDevice::ExeGroup);
         shop = tmp.filePath(QStringLiteral("shop"));
         bin = tmp.filePath(QStringLiteral("bin"));
         QDir().mkpath(bin);
@@ -74,8 +75,9 @@ protected:
         env.insert(QStringLiteral("TAVIX_PROBE"), tmp.filePath(QStringLiteral("probe")));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"),
-                {script.isEmpty() ? QStringLiteral(TAVIX_SOURCE_DIR "/scripts/shop.sh") : script, QStringLiteral("--x")});
+        p.start(
+            QStringLiteral("bash"),
+            {script.isEmpty() ? QStringLiteral(TAVIX_SOURCE_DIR "/scripts/shop.sh") : script, QStringLiteral("--x")});
         p.waitForFinished(180000);
         *out = QString::fromLocal8Bit(p.readAll());
         QFile probe(tmp.filePath(QStringLiteral("probe")));
@@ -126,8 +128,8 @@ TEST_F(ShopFolder, FirstRunMakesTheShopAndLaterRunsReuseIt)
 // makes the shop there, also as root, whose cluster must run as postgres.
 TEST_F(ShopFolder, FirstRunInAPrivateFolder)
 {
-    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QString clone = tmp.filePath(QStringLiteral("tavix"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("git"), {QStringLiteral("clone"), QStringLiteral("-q"),
                                                         QStringLiteral(TAVIX_SOURCE_DIR), clone}),

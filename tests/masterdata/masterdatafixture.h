@@ -13,8 +13,9 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        clearTables({"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores", "propext", "prop",
-                     "produtos_edicoes", "ExistenciasJR", "vendas", "srxprod", "familias", "tamanhos", "cores"});
+        clearTables({"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores", "propext",
+                     "prop", "produtos_edicoes", "ExistenciasJR", "vendas", "srxprod", "familias", "tamanhos",
+                     "cores"});
     }
 
     static Money m(const char* t) { return *Money::parse(QString::fromLatin1(t)); }
@@ -33,8 +34,5 @@ protected:
     {
         ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{}), ProductSaveResult::Saved);
     }
-    static int count(const QString& sql, const QVariantList& params = {})
-    {
-        return db().scalar(sql, params).toInt();
-    }
+    static int count(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toInt(); }
 };

@@ -21,11 +21,20 @@ protected:
     }
     static QVariantMap values(int code, const char* nome)
     {
-        QVariantMap v{{"codigo", code},        {"nome", QString::fromUtf8(nome)}, {"morada", "Rua Nova 1"},
-                      {"codpostal", "9500"},   {"codpostal1", "123"},             {"localidade", "Ponta Delgada"},
-                      {"contribuinte", "501"}, {"telefone", "296"},               {"fax", ""},
-                      {"telemovel", "91"},     {"email", "a@b.pt"},               {"web", ""},
-                      {"datacriacao", QDate(2026, 3, 4)}, {"obs", "paga ao mês"}};
+        QVariantMap v{{"codigo", code},
+                      {"nome", QString::fromUtf8(nome)},
+                      {"morada", "Rua Nova 1"},
+                      {"codpostal", "9500"},
+                      {"codpostal1", "123"},
+                      {"localidade", "Ponta Delgada"},
+                      {"contribuinte", "501"},
+                      {"telefone", "296"},
+                      {"fax", ""},
+                      {"telemovel", "91"},
+                      {"email", "a@b.pt"},
+                      {"web", ""},
+                      {"datacriacao", QDate(2026, 3, 4)},
+                      {"obs", "paga ao mês"}};
         Customers::AddInvoicingPostcode(v);
         return v;
     }
@@ -165,8 +174,9 @@ TEST_F(CustomerMirror, WrittenAndRemovedOnTheInvoicingSide)
     ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, values(9, "Zé")).saved);
     ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, values(10, "Rui")).saved);
     const QSqlRecord r =
-        fact().rows("SELECT nome, codpostal, telefone1, pais, valordivida, datacriacao::date, obs FROM clientes "
-                    "WHERE codigo=9")
+        fact()
+            .rows("SELECT nome, codpostal, telefone1, pais, valordivida, datacriacao::date, obs FROM clientes "
+                  "WHERE codigo=9")
             .first();
     EXPECT_EQ(r.value(0).toString(), "Zé");
     EXPECT_EQ(r.value(1).toString(), "9500-123");

@@ -37,8 +37,14 @@ TEST_F(EditionTest, EmptyFieldsTakeTheirDefaultsAndAnExistingNumberIsUpdated)
     EXPECT_EQ(e.criacao, work);
     EXPECT_EQ(e.iniciodevolucao, work);
     EXPECT_EQ(e.fimdevolucao, work);
-    e = Editions::withDefaults(EditionInput{4, QStringLiteral("7"), QStringLiteral("1,50"), {}, {},
-                                            QStringLiteral("15/03/2026"), {}, QStringLiteral("3")},
+    e = Editions::withDefaults(EditionInput{4,
+                                            QStringLiteral("7"),
+                                            QStringLiteral("1,50"),
+                                            {},
+                                            {},
+                                            QStringLiteral("15/03/2026"),
+                                            {},
+                                            QStringLiteral("3")},
                                work);
     EXPECT_EQ(e.preco, m("1.5"));
     EXPECT_EQ(e.fimdevolucao, QDate(2026, 3, 15)); // the end follows a typed start
@@ -98,10 +104,12 @@ TEST(CharacteristicChecks, DefinitionChecksInOrder)
         {{0, " ", 1, "", ""}, "Por favor introduza a descrição", "descricao"},
         {{0, "Cor", 1, "", " "}, "Por favor introduza a etiqueta", "etiqueta"},
         {{0, "Peso", 2, "", "Kg"}, "Por favor o introduza o tamanho máximo do campo (em digitos)", "digitos"},
-        {{0, "Peso", 3, "10", "Kg"}, "Para formatos numéricos o tamanho máximo do campo não pode exceder 9 dígitos",
+        {{0, "Peso", 3, "10", "Kg"},
+         "Para formatos numéricos o tamanho máximo do campo não pode exceder 9 dígitos",
          "digitos"},
         {{0, "Peso", 2, "9", "Kg"}, "", ""},
-        {{0, "Nota", 1, "21", "N"}, "Para formato \"texto\" o tamanho máximo do campo não pode exceder 20 dígitos",
+        {{0, "Nota", 1, "21", "N"},
+         "Para formato \"texto\" o tamanho máximo do campo não pode exceder 20 dígitos",
          "digitos"},
         {{0, "Nota", 1, "20", "N"}, "", ""},
         {{0, "Cor", 0, "", "Cor"}, "", ""}, // the colour format needs no length
@@ -121,7 +129,7 @@ TEST(CharacteristicValues, NormalisedByFormatAndNeverTwicePerProduct)
         int format;
         const char *text, *result; // result "!": refused
     } cases[] = {
-        {FormatWhole, "007", "7"}, {FormatWhole, "1,5", "!"}, {FormatDecimal, "2.50", "2,5"},
+        {FormatWhole, "007", "7"},  {FormatWhole, "1,5", "!"}, {FormatDecimal, "2.50", "2,5"},
         {FormatDecimal, "3,", "3"}, {FormatDecimal, "x", "!"}, {FormatText, " azul ", "azul"},
     };
     for (const auto& c : cases) {
@@ -138,7 +146,7 @@ TEST(CharacteristicValues, NormalisedByFormatAndNeverTwicePerProduct)
     EXPECT_EQ(PutCharacteristicValue(values, 0, {1, QStringLiteral("Azul"), 12}),
               QStringLiteral("Esta característica já se encontra definida"));
     EXPECT_EQ(PutCharacteristicValue(values, 2, {1, QStringLiteral("8"), 0}),
-              QStringLiteral("Esta característica já se encontra definida")); // moving 2 onto 1
+              QStringLiteral("Esta característica já se encontra definida"));         // moving 2 onto 1
     EXPECT_FALSE(PutCharacteristicValue(values, 1, {1, QStringLiteral("Azul"), 12})); // same one, new value
     EXPECT_EQ(values, (QList<ProductCharacteristic>{{2, QStringLiteral("7"), 0}, {1, QStringLiteral("Azul"), 12}}));
 }
@@ -147,9 +155,11 @@ TEST_F(EditionTest, CharacteristicRemovalTakesItsValuesFromEveryProduct)
 {
     TAVIX_REQUIRE_DB();
     EXPECT_EQ(Characteristics::save(db(), {0, QStringLiteral("Cor"), 0, {}, QStringLiteral("Cor")}, true), 1);
-    EXPECT_EQ(Characteristics::save(db(), {0, QStringLiteral("Peso"), 3, QStringLiteral("5"), QStringLiteral("Kg")}, true),
-              2);
-    Characteristics::save(db(), {2, QStringLiteral("Peso líquido"), 3, QStringLiteral("6"), QStringLiteral("Kg")}, false);
+    EXPECT_EQ(
+        Characteristics::save(db(), {0, QStringLiteral("Peso"), 3, QStringLiteral("5"), QStringLiteral("Kg")}, true),
+        2);
+    Characteristics::save(db(), {2, QStringLiteral("Peso líquido"), 3, QStringLiteral("6"), QStringLiteral("Kg")},
+                          false);
     EXPECT_EQ(Characteristics::load(db(), 2)->digitos, QStringLiteral("6"));
     ProductData d = product(1, QStringLiteral("Saco"));
     d.characteristics = {{1, QStringLiteral("Preto"), 0}, {2, QStringLiteral("1,5"), 0}};

@@ -91,11 +91,11 @@ TEST_F(PeopleTest, ConsumptionAccountListsAndPaysOnlyTheEmployeesOwnTickets)
 {
     ticket("TK", 3, 1, 6, 0, 0, "2.50");
     ticket("TK", 1, 1, 6, 0, 0, "1234.10");
-    ticket("TK", 2, 1, 6, 1, 0, "9");   // paid
-    ticket("TK", 4, 1, 6, 0, 1, "9");   // cancelled
-    ticket("TK", 5, 1, 1, 0, 0, "9");   // paid in cash
-    ticket("TK", 6, 2, 6, 0, 0, "7");   // another employee's
-    ticket("FA", 1, 2, 6, 0, 0, "8");   // same number, other document, other employee
+    ticket("TK", 2, 1, 6, 1, 0, "9"); // paid
+    ticket("TK", 4, 1, 6, 0, 1, "9"); // cancelled
+    ticket("TK", 5, 1, 1, 0, 0, "9"); // paid in cash
+    ticket("TK", 6, 2, 6, 0, 0, "7"); // another employee's
+    ticket("FA", 1, 2, 6, 0, 0, "8"); // same number, other document, other employee
     const QList<ConsumptionLine> lines = PendingConsumption(db(), 1);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].numero, 1);
@@ -127,8 +127,8 @@ TEST_F(PeopleTest, PaymentReceiptListsTheTickedLinesAndTheirTotal)
     s.DocHeader = "Rua Direita 1";
     s.DocFooter = "Obrigado";
     run().WorkDate = QDate(2026, 3, 9);
-    PrintConsumptionPayment("Ana", {{1, QDate(2026, 3, 2), Money::fromCents(123410)},
-                                    {3, QDate(2026, 3, 4), Money::fromCents(250)}});
+    PrintConsumptionPayment(
+        "Ana", {{1, QDate(2026, 3, 2), Money::fromCents(123410)}, {3, QDate(2026, 3, 4), Money::fromCents(250)}});
     const QList<QByteArray> lines = ReadDocumentLines(DocumentTextFile);
     QDir::setCurrent(cwd);
     QStringList text;
@@ -201,20 +201,30 @@ TEST_F(SupplierMirrorTest, TheInvoicingCopyGetsItsColumnsAndTheJoinedPostcode)
     fact.exec("INSERT INTO fornecedores (codigo, designacao, pais, contacto, obs) VALUES (1, 'Velho', 351, 'Sr. Rui', "
               "'deles')");
     db().exec("INSERT INTO fornecedores (codigo, nome) VALUES (1, 'Velho')");
-    QVariantMap v{{"nome", "Lacticínios Açores"}, {"morada", "Rua A"}, {"codpostal", "9500"}, {"codpostal1", "322"},
-                  {"localidade", "Ponta Delgada"}, {"telefone", "296000000"}, {"fax", "296000001"},
-                  {"telemovel", "912345678"}, {"email", "a@b.pt"}, {"web", "b.pt"},
-                  {"datacriacao", QDate(2026, 1, 2)}, {"ivaincluido", 1}, {"contribuinte", "512345678"},
+    QVariantMap v{{"nome", "Lacticínios Açores"},
+                  {"morada", "Rua A"},
+                  {"codpostal", "9500"},
+                  {"codpostal1", "322"},
+                  {"localidade", "Ponta Delgada"},
+                  {"telefone", "296000000"},
+                  {"fax", "296000001"},
+                  {"telemovel", "912345678"},
+                  {"email", "a@b.pt"},
+                  {"web", "b.pt"},
+                  {"datacriacao", QDate(2026, 1, 2)},
+                  {"ivaincluido", 1},
+                  {"contribuinte", "512345678"},
                   {Suppliers::JoinedPostcodeKey, Suppliers::JoinPostcode("9500", "322")}};
     const SaveOutcome a = saveMasterRow(db(), Suppliers::table(), SaveMode::Add, 0, v);
     ASSERT_TRUE(a.saved);
     EXPECT_EQ(a.code, 2);
     EXPECT_EQ(db().rows("SELECT codpostal, codpostal1 FROM fornecedores WHERE codigo=2").first().value(1).toString(),
               "322");
-    const QSqlRecord r = fact.rows("SELECT codigo, designacao, morada, codpostal, localidade, telefone1, fax, "
-                                   "telemovel, email, web, datacriacao::date, ivaincluido, contribuinte FROM fornecedores "
-                                   "WHERE codigo=2")
-                             .first();
+    const QSqlRecord r =
+        fact.rows("SELECT codigo, designacao, morada, codpostal, localidade, telefone1, fax, "
+                  "telemovel, email, web, datacriacao::date, ivaincluido, contribuinte FROM fornecedores "
+                  "WHERE codigo=2")
+            .first();
     QStringList got;
     for (int i = 0; i < r.count(); ++i)
         got << r.value(i).toString();

@@ -15,13 +15,11 @@ TEST(AutoBarcode, PrefixPaddedCodeAndCheckDigit)
         qint64 code;
         const char* barcode;
     } cases[] = {
-        {42, "5600000000427"},        // sum 33
-        {1, "5600000000014"},
-        {0, "5600000000007"},         // code 0 itself is a valid 9-digit block
-        {999999999, "5609999999996"}, // the widest code that fits
-        {12, "5600000000120"},        // a sum that is a multiple of 10 gives 0, not 10
-        {10, "5600000000106"},
-        {1000000000, ""},             // 10 digits: refused
+        {42, "5600000000427"},                              // sum 33
+        {1, "5600000000014"},         {0, "5600000000007"}, // code 0 itself is a valid 9-digit block
+        {999999999, "5609999999996"},                       // the widest code that fits
+        {12, "5600000000120"},                              // a sum that is a multiple of 10 gives 0, not 10
+        {10, "5600000000106"},        {1000000000, ""},     // 10 digits: refused
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -34,8 +32,9 @@ TEST(ProductChecks, ConfirmChecksRunInOrder)
 {
     const auto in = [](const char* code, const char* desc, int sizes, int colours, bool promo, const char* start,
                        const char* end, const char* pct) {
-        return ProductInput{QString::fromUtf8(code), QString::fromUtf8(desc), sizes, colours, promo,
-                            QString::fromUtf8(start), QString::fromUtf8(end), QString::fromUtf8(pct)};
+        return ProductInput{
+            QString::fromUtf8(code), QString::fromUtf8(desc), sizes, colours, promo, QString::fromUtf8(start),
+            QString::fromUtf8(end),  QString::fromUtf8(pct)};
     };
     struct
     {
@@ -124,7 +123,8 @@ TEST_F(ProductStoreTest, SaveWritesProductSideRowsAndStockInOneGo)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_cores WHERE codigo=5")), 2);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT precovenda2 FROM produtos_tamanhos WHERE codigo=5")).isNull());
     // No promotion: promocao 0 and NULL dates, the form the till and the family dialog share.
-    const QSqlRecord p = db().rows(QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos"))[0];
+    const QSqlRecord p =
+        db().rows(QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos"))[0];
     EXPECT_EQ(p.value(0).toInt(), 0);
     EXPECT_TRUE(p.value(1).isNull() && p.value(2).isNull() && p.value(3).isNull());
 
@@ -173,8 +173,7 @@ TEST_F(ProductStoreTest, ModifyGoesByTheOpenedCodeKeepsThePictureAndMovesStockBy
     shown->rec.descricao = QStringLiteral("A2");
     shown->rec.foto.clear(); // the picture box failed to load it
     shown->stock->existencia = m("12");
-    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, false, m("10")}),
-              ProductSaveResult::Saved);
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, false, m("10")}), ProductSaveResult::Saved);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=1")).toString(), "A2");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=2")).toString(), "B");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT foto FROM produtos WHERE codigo=1")).toByteArray(), "BMpicture");
@@ -294,8 +293,10 @@ namespace {
 
 TEST(ProductList, DirectCodeLooksUpCodeThenBarcodeAndLongTextsAsBarcodesOnly)
 {
-    const QList<ProductList::Row> rows{{12, QStringLiteral("7")}, {7, QStringLiteral("")},
-                                       {30, QStringLiteral("5600000000427")}, {31, QStringLiteral("ABC")},
+    const QList<ProductList::Row> rows{{12, QStringLiteral("7")},
+                                       {7, QStringLiteral("")},
+                                       {30, QStringLiteral("5600000000427")},
+                                       {31, QStringLiteral("ABC")},
                                        {1234567890, QStringLiteral("")}};
     struct
     {
@@ -303,9 +304,9 @@ TEST(ProductList, DirectCodeLooksUpCodeThenBarcodeAndLongTextsAsBarcodesOnly)
         ProductList::DirectResult::Kind kind;
         int row;
     } cases[] = {
-        {"7", ProductList::DirectResult::Found, 1},             // the code wins over a barcode "7"
+        {"7", ProductList::DirectResult::Found, 1}, // the code wins over a barcode "7"
         {"0", ProductList::DirectResult::Clear, -1},
-        {"5600000000427", ProductList::DirectResult::Found, 2}, // 13 digits: a barcode
+        {"5600000000427", ProductList::DirectResult::Found, 2},  // 13 digits: a barcode
         {"1234567890", ProductList::DirectResult::NotFound, -1}, // 10 characters: never a code
         {"ABC", ProductList::DirectResult::Found, 3},
         {"99", ProductList::DirectResult::NotFound, -1},

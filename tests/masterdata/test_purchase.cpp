@@ -143,7 +143,8 @@ protected:
     }
     static Money stock(int code)
     {
-        return Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {code}));
+        return Money::fromSql(
+            db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {code}));
     }
     static QVariant ctStock(int code, int cor, int tamanho)
     {
@@ -165,9 +166,9 @@ TEST_F(PurchaseStoreTest, SaveThenModifyReversesTheStoredStockExactly)
 {
     TAVIX_REQUIRE_DB();
     product(1, 10);
-    product(2, std::nullopt);     // no managed stock
-    product(3, 10, true);         // sold by editions
-    product(4, 0, false, true);   // sold by size and colour
+    product(2, std::nullopt);   // no managed stock
+    product(3, 10, true);       // sold by editions
+    product(4, 0, false, true); // sold by size and colour
     db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, existencia, cor, tamanho) VALUES (4, 1, 1, 1)"));
 
     Purchase p = purchase();
@@ -182,8 +183,7 @@ TEST_F(PurchaseStoreTest, SaveThenModifyReversesTheStoredStockExactly)
     EXPECT_EQ(numero, 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT CF FROM numdoc")).toInt(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Anulado FROM CF WHERE numero = 1")).toInt(), 0);
-    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT Liquido FROM CF WHERE numero = 1"))),
-              p.totals().net);
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT Liquido FROM CF WHERE numero = 1"))), p.totals().net);
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT dpercent FROM CF WHERE numero = 1"))), m("5"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExt WHERE numero = 1")), 4);
     EXPECT_EQ(stock(1), m("15"));

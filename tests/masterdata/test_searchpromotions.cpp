@@ -31,10 +31,10 @@ protected:
             {0, "# NAO DEFINIDO #", "", "", 0},
         };
         for (const auto& r : rows)
-            db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, referencia, codbarras, edicoes) "
-                                     "VALUES (?, ?, ?, ?, ?)"),
-                      {r.code, QString::fromUtf8(r.desc), QString::fromUtf8(r.ref), QString::fromUtf8(r.barcode),
-                       r.edicoes});
+            db().exec(
+                QStringLiteral("INSERT INTO produtos (codigo, descricao, referencia, codbarras, edicoes) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {r.code, QString::fromUtf8(r.desc), QString::fromUtf8(r.ref), QString::fromUtf8(r.barcode), r.edicoes});
     }
     static QList<int> results(int session, const QString& order = QStringLiteral("codigo"))
     {
@@ -54,13 +54,13 @@ TEST_F(SearchTest, EachSearchMatchesOnTheServerAsItsDialogSays)
         const char* word;
         QList<int> codes;
     } cases[] = {
-        {ProductSearchKind::Word, "12", {12, 112, 120}},           // the code's digits
-        {ProductSearchKind::Word, "can", {12, 120}},               // description and reference, a-z folded
-        {ProductSearchKind::Word, "café", {8}},                    // é keeps its case: only "café" matches
-        {ProductSearchKind::Word, "CAFÉ", {7}},                    // same accents and case
-        {ProductSearchKind::Word, "", {0, 7, 8, 12, 112, 120}},   // every row, the placeholder too
-        {ProductSearchKind::Word, "66655544", {7}},                // barcode
-        {ProductSearchKind::Word, "%", {}},                        // no wildcard
+        {ProductSearchKind::Word, "12", {12, 112, 120}},        // the code's digits
+        {ProductSearchKind::Word, "can", {12, 120}},            // description and reference, a-z folded
+        {ProductSearchKind::Word, "café", {8}},                 // é keeps its case: only "café" matches
+        {ProductSearchKind::Word, "CAFÉ", {7}},                 // same accents and case
+        {ProductSearchKind::Word, "", {0, 7, 8, 12, 112, 120}}, // every row, the placeholder too
+        {ProductSearchKind::Word, "66655544", {7}},             // barcode
+        {ProductSearchKind::Word, "%", {}},                     // no wildcard
         {ProductSearchKind::WordEditions, "", {7, 120}},
         {ProductSearchKind::WordEditions, "caf", {7}},
         {ProductSearchKind::IgnoreAccents, "cafe", {7, 8}},
@@ -96,10 +96,11 @@ protected:
     // The till's price rule on what the database holds for the product.
     static Money tillFactor(int code, const QDate& day)
     {
-        const QSqlRecord r = db().rows(
-            QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"), {code})[0];
-        return promotionFactor(r.value(0).toInt(), r.value(1).toDate(), r.value(2).toDate(),
-                               Money::fromSql(r.value(3)), day);
+        const QSqlRecord r =
+            db().rows(QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"),
+                      {code})[0];
+        return promotionFactor(r.value(0).toInt(), r.value(1).toDate(), r.value(2).toDate(), Money::fromSql(r.value(3)),
+                               day);
     }
 };
 
@@ -138,9 +139,10 @@ TEST_F(PromotionTest, FamilyPromotionIsReadByTheTillAndClearedToNulls)
     add(product(3, QStringLiteral("C"), 0));
     const QDate june1(2026, 6, 1);
 
-    FamilyPromotion fam{false, 1, true, QStringLiteral("01/06/2026"), QStringLiteral("01/06/2026"), QStringLiteral("20")};
+    FamilyPromotion fam{
+        false, 1, true, QStringLiteral("01/06/2026"), QStringLiteral("01/06/2026"), QStringLiteral("20")};
     EXPECT_EQ(ApplyFamilyPromotion(db(), fam), 1);
-    EXPECT_EQ(tillFactor(1, june1), m("0.8"));             // a one-day promotion, both ends included
+    EXPECT_EQ(tillFactor(1, june1), m("0.8")); // a one-day promotion, both ends included
     EXPECT_EQ(tillFactor(1, june1.addDays(1)), m("1"));
     EXPECT_EQ(tillFactor(2, june1), m("1"));
 
@@ -148,7 +150,8 @@ TEST_F(PromotionTest, FamilyPromotionIsReadByTheTillAndClearedToNulls)
     FamilyPromotion all{true, 0, true, QStringLiteral("31/05/2026"), QStringLiteral("02/06/2026"), QStringLiteral("5")};
     EXPECT_EQ(ApplyFamilyPromotion(db(), all), 3);
     EXPECT_EQ(tillFactor(3, june1), m("0.95"));
-    FamilyPromotion off{true, 0, false, QStringLiteral("31/05/2026"), QStringLiteral("02/06/2026"), QStringLiteral("5")};
+    FamilyPromotion off{
+        true, 0, false, QStringLiteral("31/05/2026"), QStringLiteral("02/06/2026"), QStringLiteral("5")};
     ApplyFamilyPromotion(db(), off);
     EXPECT_EQ(tillFactor(3, june1), m("1"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE promocao=0 AND inicioprom IS NULL AND "
@@ -168,7 +171,8 @@ TEST_F(PromotionTest, DatesAreDaysOnTheDaySummerTimeBegins)
     TAVIX_REQUIRE_DB();
     add(product(1, QStringLiteral("A"), 1));
     const QDate day(2026, 3, 29); // its midnight does not exist in the Azores
-    FamilyPromotion fam{false, 1, true, QStringLiteral("29/03/2026"), QStringLiteral("29/03/2026"), QStringLiteral("20")};
+    FamilyPromotion fam{
+        false, 1, true, QStringLiteral("29/03/2026"), QStringLiteral("29/03/2026"), QStringLiteral("20")};
     EXPECT_EQ(ApplyFamilyPromotion(db(), fam), 1);
     EXPECT_EQ(tillFactor(1, day), m("0.8"));
     // The editor shows them and writes them back unchanged.

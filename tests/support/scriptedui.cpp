@@ -16,7 +16,10 @@ ScriptedUi::ScriptedUi()
     });
 }
 
-ScriptedUi::~ScriptedUi() { Ui::setHandler(m_previous); }
+ScriptedUi::~ScriptedUi()
+{
+    Ui::setHandler(m_previous);
+}
 
 ScriptedUi& ScriptedUi::answer(Ui::Answer a)
 {
@@ -32,4 +35,7 @@ QStringList ScriptedUi::texts() const
     return out;
 }
 
-bool ScriptedUi::saw(const QString& text) const { return texts().contains(text); }
+bool ScriptedUi::saw(const QString& text) const
+{
+    return texts().contains(text);
+}

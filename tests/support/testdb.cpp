@@ -126,10 +126,19 @@ void DbTest::TearDownTestSuite()
     g_suiteDb.clear();
 }
 
-void DbTest::SetUp() { TAVIX_REQUIRE_DB(); }
+void DbTest::SetUp()
+{
+    TAVIX_REQUIRE_DB();
+}
 
-Db DbTest::db() { return Db(QStringLiteral("cn")); }
-QString DbTest::databaseName() { return g_suiteDb; }
+Db DbTest::db()
+{
+    return Db(QStringLiteral("cn"));
+}
+QString DbTest::databaseName()
+{
+    return g_suiteDb;
+}
 
 void DbTest::clearTables(std::initializer_list<const char*> tables)
 {

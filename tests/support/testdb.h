@@ -48,11 +48,11 @@ protected:
 };
 
 // Skips the test when there is no server, or fails it under CI.
-#define TAVIX_REQUIRE_DB()                                                                                  \
-    do {                                                                                                    \
-        if (!TestDb::server()) {                                                                            \
-            if (qEnvironmentVariableIsSet("CI"))                                                            \
-                FAIL() << "the throwaway PostgreSQL server is not running (TAVIX_TEST_PGHOST unset)";       \
-            GTEST_SKIP() << "no test database server (run through ./test)";                                \
-        }                                                                                                   \
+#define TAVIX_REQUIRE_DB()                                                                                             \
+    do {                                                                                                               \
+        if (!TestDb::server()) {                                                                                       \
+            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+                FAIL() << "the throwaway PostgreSQL server is not running (TAVIX_TEST_PGHOST unset)";                  \
+            GTEST_SKIP() << "no test database server (run through ./test)";                                            \
+        }                                                                                                              \
     } while (0)

@@ -30,9 +30,9 @@ inline QStringList cutTexts(const QWidget* window)
     for (const QLabel* l : window->findChildren<QLabel*>()) {
         if (!shown(l) || l->text().isEmpty())
             continue;
-        const bool fits = l->wordWrap() ? l->heightForWidth(l->width()) <= l->height()
-                                        : l->minimumSizeHint().width() <= l->width() &&
-                                              l->minimumSizeHint().height() <= l->height();
+        const bool fits =
+            l->wordWrap() ? l->heightForWidth(l->width()) <= l->height()
+                          : l->minimumSizeHint().width() <= l->width() && l->minimumSizeHint().height() <= l->height();
         if (!fits)
             note(l, l->text());
     }

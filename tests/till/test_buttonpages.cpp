@@ -79,7 +79,8 @@ TEST_F(ButtonPagesTest, SourcesFillTheSessionsProductPages)
     EXPECT_TRUE(page.down); // as ever: on while a second product follows the page's first, so it leads on
     // The session's prodtemp holds the page on show, where a product button reads its product.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(codigo::text, ',' ORDER BY codigo) FROM prodtemp "
-                                         "WHERE sessao=5")).toString(),
+                                         "WHERE sessao=5"))
+                  .toString(),
               QStringLiteral("117,118,119,120"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT iva FROM prodtemp WHERE sessao=5 AND codigo=117")).toInt(), 23);
     pages.productsDown();

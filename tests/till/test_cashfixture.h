@@ -25,8 +25,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        clearTables({"caixa", "documentos", "docpag", "vendas", "saidascaixa", "entradascaixa", "produtos",
-                     "familias"});
+        clearTables(
+            {"caixa", "documentos", "docpag", "vendas", "saidascaixa", "entradascaixa", "produtos", "familias"});
         Clock::set(Now);
         run().WorkDate = Day;
         run().SessionId = 1;

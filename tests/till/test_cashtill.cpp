@@ -235,8 +235,9 @@ TEST_F(CashTillTest, AnotherOperatorsOpenSessionIsLeftAlone)
     m_cash->btfecharClick();
     EXPECT_EQ(m_ui.texts().last(), QStringLiteral("A sessão foi aberta por outro utilizador!"));
 
-    EXPECT_EQ(m_host.opened, (QList<ScriptedCashHost::Dialog>{ScriptedCashHost::Dialog::Movement, ScriptedCashHost::Dialog::Keyboard,
-                                                              ScriptedCashHost::Dialog::Management}));
+    EXPECT_EQ(m_host.opened,
+              (QList<ScriptedCashHost::Dialog>{ScriptedCashHost::Dialog::Movement, ScriptedCashHost::Dialog::Keyboard,
+                                               ScriptedCashHost::Dialog::Management}));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM saidascaixa")).toInt(), 0);
     const auto rows = sessions();
     ASSERT_EQ(rows.size(), 1);
@@ -345,8 +346,9 @@ TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
     SaleInput in = SaleInput::fromTill();
     EXPECT_EQ(in.CashSessionId, 44);
     const int number = SaleRecorder(db()).record(in).number;
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT idcx FROM documentos WHERE doc = 'TK' AND numero = ?"), {number}).toInt(),
-              44);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT idcx FROM documentos WHERE doc = 'TK' AND numero = ?"), {number}).toInt(),
+        44);
     m_host.answers = {amount("3"), typed("Gelo")};
     m_cash->btsaidaClick();
     clearPrinted();

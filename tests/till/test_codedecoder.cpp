@@ -33,8 +33,8 @@ TEST(CodeDecoder, ReadsEveryKindOfEntry)
         // weight: code in 3-7, kilograms in 8-9, grams in 10-12, check digit 13 not read
         {"2800042017509", DecodedCode::Weighed, 42, "1.750"},
         {"2100042017500", DecodedCode::Weighed, 42, "1.750"},
-        {"280004201750", DecodedCode::Unknown, -1, ""},    // 12 characters: no check digit
-        {"28000420175091", DecodedCode::Unknown, -1, ""},  // 14 characters
+        {"280004201750", DecodedCode::Unknown, -1, ""},     // 12 characters: no check digit
+        {"28000420175091", DecodedCode::Unknown, -1, ""},   // 14 characters
         {"2800a42017509", DecodedCode::NotANumber, -1, ""}, // letters in the product part
         {"28000420x7509", DecodedCode::NotANumber, -1, ""}, // letters in the weight
         // price: euros in 8-10, cents in 11-12

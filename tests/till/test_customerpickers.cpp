@@ -1,6 +1,6 @@
 #include "app/globals.h"
-#include "till/customerpickers.h"
 #include "tests/support/testdb.h"
+#include "till/customerpickers.h"
 #include "till/sale.h"
 
 using namespace CustomerPickers;
@@ -53,14 +53,12 @@ TEST_F(CustomerPicking, SearchByNameOrTaxNumber)
         QList<int> codes; // by name
     };
     const Case cases[] = {
-        {"", {4, 3, 5, 2}},     // every customer of the file, never 0 or 1
-        {"mari", {4, 5}},       // part of the name, whatever the case
-        {"jose avila", {3}},    // accents folded
-        {"ze", {2}},            // "Zé": an accented small letter as its capital
-        {"JOSÉ", {3}},
-        {"2222", {3}},          // part of the tax number
-        {"manual", {}},
-        {"nao definido", {}},
+        {"", {4, 3, 5, 2}},                 // every customer of the file, never 0 or 1
+        {"mari", {4, 5}},                   // part of the name, whatever the case
+        {"jose avila", {3}},                // accents folded
+        {"ze", {2}},                        // "Zé": an accented small letter as its capital
+        {"JOSÉ", {3}},       {"2222", {3}}, // part of the tax number
+        {"manual", {}},      {"nao definido", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(found(c.text), c.codes) << c.text;

@@ -30,9 +30,9 @@ TEST(GridColumnsTest, DefaultsFallbacksVisibilityAndSave)
     ini.writeString(QStringLiteral("COLUNAS"), QStringLiteral("Tamanho da Coluna 1"), QStringLiteral("4O"));
     ini.writeString(QStringLiteral("COLUNAS"), QStringLiteral("Tamanho da Coluna 6"), QStringLiteral("80"));
     cols = GridColumns::load(path);
-    EXPECT_FALSE(cols[0].visible);  // the field decides, not the position
-    EXPECT_TRUE(cols[4].visible);   // any other field keeps its visibility
-    EXPECT_EQ(cols[1].width, 40);   // not a whole number: the default
+    EXPECT_FALSE(cols[0].visible); // the field decides, not the position
+    EXPECT_TRUE(cols[4].visible);  // any other field keeps its visibility
+    EXPECT_EQ(cols[1].width, 40);  // not a whole number: the default
     EXPECT_EQ(cols[6].width, 80);
 
     cols[2].width = 170;

@@ -42,7 +42,7 @@ TEST_F(OperatorSignInTest, OffersTheFirstEightNonBlockedEmployeesByName)
 TEST_F(OperatorSignInTest, PinIsCheckedAgainstItsHash)
 {
     addEmployee(1, "Ana", PasswordHash::make(QStringLiteral("123456")), 0, 1);
-    addEmployee(2, "Bruno", QString());          // no PIN set
+    addEmployee(2, "Bruno", QString());              // no PIN set
     addEmployee(3, "Carla", QStringLiteral("4321")); // older data: the PIN still as its digits
     addEmployee(4, "Duarte", PasswordHash::make(QStringLiteral("1")), 1);
     op() = OperatorState();
@@ -62,7 +62,7 @@ TEST_F(OperatorSignInTest, PinIsCheckedAgainstItsHash)
         {3, "432", OperatorSignIn::Result::WrongPassword, "Password incorrecta."},
         {4, "1", OperatorSignIn::Result::Unknown, "Empregado desconhecido."}, // blocked
         {99, "", OperatorSignIn::Result::Unknown, "Empregado desconhecido."},
-        {-1, "", OperatorSignIn::Result::NoEmployee, nullptr},                // nothing highlighted
+        {-1, "", OperatorSignIn::Result::NoEmployee, nullptr}, // nothing highlighted
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -77,8 +77,8 @@ TEST_F(OperatorSignInTest, PinIsCheckedAgainstItsHash)
     EXPECT_FALSE(op().RightOpenDrawer);
     EXPECT_EQ(signIn(1, "123456"), OperatorSignIn::Result::SignedIn);
     EXPECT_EQ(op().CurrentOperatorId, 1);
-    EXPECT_TRUE(op().RightOpenDrawer && op().RightChangePrice && op().RightGiveDiscount && op().RightManageCash
-                && op().RightDeleteProducts);
+    EXPECT_TRUE(op().RightOpenDrawer && op().RightChangePrice && op().RightGiveDiscount && op().RightManageCash &&
+                op().RightDeleteProducts);
 
     // A PIN stored as its digits signs in once and is stored as its hash from then on.
     EXPECT_EQ(signIn(3, "4321"), OperatorSignIn::Result::SignedIn);

@@ -20,7 +20,7 @@ protected:
         settings().WeightPrefix = QStringLiteral("28");
         settings().PricePrefix = QStringLiteral("29");
         addProduct({42, "Pão", "2.40"});
-        addProduct({7, "Leite", "0.89", 6, "42"});                 // its barcode is the code of another
+        addProduct({7, "Leite", "0.89", 6, "42"}); // its barcode is the code of another
         addProduct({9, "Queijo", "3.10", 6, "5601234567890", "AB12"});
         addProduct({15, "Café", "0.70", 23, "777"});
         db().exec(QStringLiteral("UPDATE produtos SET codbarras = 'CX9' WHERE codigo = 15"));
@@ -32,27 +32,27 @@ TEST_F(ProductEntry, CodeLabelFollowsEveryRuleInOrder)
     struct Case
     {
         const char* text;
-        int added;          // product of the new line, 0 none
+        int added; // product of the new line, 0 none
         const char* qtd;
         const char* valor;
-        int unknown;        // "PRODUTO DESCONHECIDO" shown
-        const char* left;   // the code label afterwards
+        int unknown;      // "PRODUTO DESCONHECIDO" shown
+        const char* left; // the code label afterwards
     } cases[] = {
-        {"*15", 15, "1", "0.70", 0, ""},            // the star takes the code whatever the barcode
+        {"*15", 15, "1", "0.70", 0, ""}, // the star takes the code whatever the barcode
         {"*", 0, "", "", 1, ""},
         {"*1a", 0, "", "", 1, ""},
-        {"42", 7, "1", "0.89", 0, ""},              // a barcode wins over a code
-        {"0000042", 42, "1", "2.40", 0, ""},        // no barcode or reference: the code
-        {"AB12", 9, "1", "3.10", 0, ""},            // reference
-        {"ab12", 9, "1", "3.10", 0, ""},            // whatever its case
-        {"cx9", 15, "1", "0.70", 0, ""},            // a barcode too
-        {"5601234567890", 9, "1", "3.10", 0, ""},   // barcode
-        {"1234567890", 0, "", "", 1, ""},           // ten digits are never a code
+        {"42", 7, "1", "0.89", 0, ""},            // a barcode wins over a code
+        {"0000042", 42, "1", "2.40", 0, ""},      // no barcode or reference: the code
+        {"AB12", 9, "1", "3.10", 0, ""},          // reference
+        {"ab12", 9, "1", "3.10", 0, ""},          // whatever its case
+        {"cx9", 15, "1", "0.70", 0, ""},          // a barcode too
+        {"5601234567890", 9, "1", "3.10", 0, ""}, // barcode
+        {"1234567890", 0, "", "", 1, ""},         // ten digits are never a code
         {"404", 0, "", "", 1, ""},
-        {"2800042017509", 42, "1.75", "4.20", 0, ""}, // 1.750 kg x 2.40
-        {"280004201750", 0, "", "", 1, ""},          // without its check digit
-        {"2899999017509", 0, "", "", 1, ""},         // weight barcode of no product
-        {"2900042015009", 42, "1", "15.00", 0, ""},  // price barcode
+        {"2800042017509", 42, "1.75", "4.20", 0, ""},     // 1.750 kg x 2.40
+        {"280004201750", 0, "", "", 1, ""},               // without its check digit
+        {"2899999017509", 0, "", "", 1, ""},              // weight barcode of no product
+        {"2900042015009", 42, "1", "15.00", 0, ""},       // price barcode
         {"2800a42017509", 0, "", "", 0, "2800a42017509"}, // not a number: reported, the text stays
     };
     for (const Case& c : cases) {
@@ -85,7 +85,7 @@ TEST_F(ProductEntry, PromotionPricesTheLineOnlyWhileItRuns)
         QDate from, to;
         const char* valor;
     } cases[] = {
-        {Day.addDays(-1), Day, "2.16"},           // 10 % from yesterday to today
+        {Day.addDays(-1), Day, "2.16"},             // 10 % from yesterday to today
         {Day.addDays(-3), Day.addDays(-1), "2.40"}, // ended yesterday
         {Day.addDays(1), Day.addDays(5), "2.40"},   // starts tomorrow
     };
@@ -187,7 +187,8 @@ TEST_F(ProductEntry, NewEditionIsCreatedWithItsStockRows)
     EXPECT_TRUE(ed[0].value(1).isNull());
     for (int i = 2; i <= 4; ++i)
         EXPECT_EQ(ed[0].value(i).toDate(), Day);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existenciasjr WHERE codigo=60 AND edicao=13")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existenciasjr WHERE codigo=60 AND edicao=13")).toInt(),
+              1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo=60")).toInt(), 1);
     EXPECT_TRUE(host.allAnswered());
 }

@@ -1,5 +1,5 @@
-#include "tests/support/golden.h"
 #include "app/devices/printer.h"
+#include "tests/support/golden.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/receipt.h"
 

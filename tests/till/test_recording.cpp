@@ -108,10 +108,11 @@ TEST_F(Recording, PaidOwedAndPendingByPaymentCode)
         const char* debt; // the customer's debt afterwards
     };
     const Case cases[] = {
-        {"TK", 1, 0, "0", 1, "0", "100"},     {"VD", 2, 0, "0", 1, "0", "100"},   {"VD", 3, 0, "0", 1, "0", "100"},
-        {"TK", 4, 0, "0", 1, "0", "100"},     {"FA", 5, 1, "0", 0, "12.3", "112.3"}, {"TK", 6, 1, "0", 0, "12.3", "112.3"},
-        {"NC", 7, 1, "0", 0, "0", "112.3"},  {"TK", 8, 0, "0", 1, "0", "112.3"},    {"VD", 9, 0, "0", 1, "0", "112.3"},
-        {"FA", 9, 1, "10", 0, "10", "122.3"},
+        {"TK", 1, 0, "0", 1, "0", "100"},      {"VD", 2, 0, "0", 1, "0", "100"},
+        {"VD", 3, 0, "0", 1, "0", "100"},      {"TK", 4, 0, "0", 1, "0", "100"},
+        {"FA", 5, 1, "0", 0, "12.3", "112.3"}, {"TK", 6, 1, "0", 0, "12.3", "112.3"},
+        {"NC", 7, 1, "0", 0, "0", "112.3"},    {"TK", 8, 0, "0", 1, "0", "112.3"},
+        {"VD", 9, 0, "0", 1, "0", "112.3"},    {"FA", 9, 1, "10", 0, "10", "122.3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.doc) + " " + std::to_string(c.code));
@@ -215,8 +216,8 @@ TEST_F(Recording, NumbersFromAnEmptyOrUnsetNumdoc)
         const char* prepare;
         int expected;
     } cases[] = {
-        {"DELETE FROM numdoc", 1},                 // no row: the first document is 1 and the row is added
-        {"UPDATE numdoc SET tk = NULL", 1},        // an unset column counts as 0
+        {"DELETE FROM numdoc", 1},          // no row: the first document is 1 and the row is added
+        {"UPDATE numdoc SET tk = NULL", 1}, // an unset column counts as 0
         {"UPDATE numdoc SET tk = 41", 42},
     };
     for (const auto& c : cases) {
@@ -276,13 +277,17 @@ TEST_F(Recording, StockMovesOnlyForConfirmedCreditNoteLines)
     EXPECT_EQ(stock(10), m("7"));
     EXPECT_EQ(stock(11), m("7"));
     EXPECT_EQ(stock(12), m("5"));
-    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM ExistenciasCT WHERE codigo = 10"))), m("5"));
-    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM ExistenciasJR WHERE edicao = 40"))), m("8"));
-    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM ExistenciasJR WHERE edicao = 41"))), m("1"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM ExistenciasCT WHERE codigo = 10"))),
+              m("5"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM ExistenciasJR WHERE edicao = 40"))),
+              m("8"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM ExistenciasJR WHERE edicao = 41"))),
+              m("1"));
     EXPECT_EQ(recorder.moved().size(), 4); // the declined pens stay out of the invoicing link too
 
     // Every line is written, negative, without discount; the unit price keeps its sign.
-    const auto lines = db().rows(QStringLiteral("SELECT qtd, punit, valor, desconto, total, qtd2 FROM vendas ORDER BY id"));
+    const auto lines =
+        db().rows(QStringLiteral("SELECT qtd, punit, valor, desconto, total, qtd2 FROM vendas ORDER BY id"));
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(Money::fromSql(lines[0].value(0)), m("-2"));
     EXPECT_EQ(Money::fromSql(lines[0].value(1)), m("10"));
@@ -385,7 +390,8 @@ TEST_F(Recording, TheInvoicingDatabasesStockAfterTheCommit)
     // The link cannot be reached: said so, and the sale stands.
     EXPECT_EQ(r.number, 1);
     ASSERT_EQ(m_ui.shown().size(), 1);
-    EXPECT_TRUE(m_ui.texts().first().startsWith("A venda foi registada, mas o stock da facturação não foi actualizado"));
+    EXPECT_TRUE(
+        m_ui.texts().first().startsWith("A venda foi registada, mas o stock da facturação não foi actualizado"));
     EXPECT_EQ(stock(10), m("8"));
 
     // The link's table moves by the same relative change (here the shop's own table stands in for it).
@@ -504,11 +510,13 @@ TEST_F(Recording, SeveralTillsAtOnceKeepNumbersAndStockWhole)
     EXPECT_EQ(documents - count("compensacoes"), Workers * Sales - 5);
     // Stock is what it was less the quantities written (negative on credit notes).
     for (int p = 1; p <= 3; ++p) {
-        const Money sold = Money::fromSql(db().scalar(QStringLiteral("SELECT SUM(qtd) FROM vendas WHERE codigo = ?"), {p}));
+        const Money sold =
+            Money::fromSql(db().scalar(QStringLiteral("SELECT SUM(qtd) FROM vendas WHERE codigo = ?"), {p}));
         EXPECT_EQ(stock(p), m("1000") - sold) << p;
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM vendas v WHERE NOT EXISTS (SELECT 1 FROM documentos d "
-                                         "WHERE d.doc = v.doc AND d.numero = v.numero)")).toInt(),
+                                         "WHERE d.doc = v.doc AND d.numero = v.numero)"))
+                  .toInt(),
               0);
     // The debt is the sum of what the invoices left owing.
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 20"))),

@@ -21,8 +21,14 @@ class ScriptedPayments : public PaymentHost
 public:
     using Answer = tillfx::DialogScript::Answer;
     void expect(PD d, Answer a) { m_script.expect(int(d), std::move(a)); }
-    void accept(PD d) { expect(d, [] { return true; }); }
-    void cancel(PD d) { expect(d, [] { return false; }); }
+    void accept(PD d)
+    {
+        expect(d, [] { return true; });
+    }
+    void cancel(PD d)
+    {
+        expect(d, [] { return false; });
+    }
 
     bool runDialog(PD d) override
     {
@@ -46,7 +52,8 @@ protected:
         if (IsSkipped())
             return;
         settings().StationNumber = 1;
-        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 100, 1, 3, 1)"), {Day});
+        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 100, 1, 3, 1)"),
+                  {Day});
         addCustomer(20, "Maria");
         engine = std::make_unique<tillfx::ScriptedHost>();
         till = std::make_unique<TillEngine>(engine.get(), db());
@@ -75,8 +82,9 @@ protected:
     // Which notes paid which document: "doc numero nc valor", one per line.
     static QString notesThatPaid()
     {
-        return db().scalar(QStringLiteral("SELECT string_agg(doc || ' ' || numero || ' ' || nc || ' ' || valor, E'\\n' "
-                                          "ORDER BY doc, numero, nc) FROM ncpagdoc"))
+        return db()
+            .scalar(QStringLiteral("SELECT string_agg(doc || ' ' || numero || ' ' || nc || ' ' || valor, E'\\n' "
+                                   "ORDER BY doc, numero, nc) FROM ncpagdoc"))
             .toString();
     }
     // A customer picked in the list.
@@ -318,12 +326,14 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
     EXPECT_EQ(Money::fromSql(line[0].value(3)), m("-12"));
     EXPECT_EQ(document("NC", 1).value("cliente").toInt(), 20);
 
-    // Goods returned at the price paid: 3 x 2.00 for 5.40 comes back at 1.80 each; a line of quantity 0 keeps its price.
+    // Goods returned at the price paid: 3 x 2.00 for 5.40 comes back at 1.80 each; a line of quantity 0 keeps its
+    // price.
     keyed({10, "Queijo", "3", "2", "5.4", 23, "10"});
     keyed({12, "Pão", "0", "1", "0"});
     host.expect(PD::CustomerList, pick(20));
     payments->btpag7Click();
-    const auto back = db().rows(QStringLiteral("SELECT punit, dpercent FROM vendas WHERE doc = 'NC' AND numero = 2 ORDER BY id"));
+    const auto back =
+        db().rows(QStringLiteral("SELECT punit, dpercent FROM vendas WHERE doc = 'NC' AND numero = 2 ORDER BY id"));
     ASSERT_EQ(back.size(), 2);
     EXPECT_EQ(Money::fromSql(back[0].value(0)), m("1.8"));
     EXPECT_EQ(Money::fromSql(back[0].value(1)), Money());

@@ -36,10 +36,11 @@ protected:
         if (IsSkipped())
             return;
         clearTables({"consumo", "documentos", "vendas", "incidtemp", "docpag", "ncpag", "compensacoes", "existencias",
-                     "existenciasct", "existenciasjr", "clientes", "iva", "unidades", "srxclientes", "produtos", "ncpagdoc",
-                     "caixa"});
+                     "existenciasct", "existenciasjr", "clientes", "iva", "unidades", "srxclientes", "produtos",
+                     "ncpagdoc", "caixa"});
         db().exec(QStringLiteral("DELETE FROM numdoc"));
-        db().exec(QStringLiteral("INSERT INTO numdoc (vd, tk, fa, cf, nc, rc, gf, df) VALUES (0, 0, 0, 0, 0, 0, 0, 0)"));
+        db().exec(
+            QStringLiteral("INSERT INTO numdoc (vd, tk, fa, cf, nc, rc, gf, df) VALUES (0, 0, 0, 0, 0, 0, 0, 0)"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), "
                                  "(13, 'Intermédia', 13), (23, 'Normal', 23)"));
         db().exec(QStringLiteral("INSERT INTO unidades (codigo, descricao) VALUES (1, 'Un'), (2, 'Kg')"));
@@ -96,7 +97,8 @@ protected:
     }
     static Money stock(int codigo)
     {
-        return Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {codigo}));
+        return Money::fromSql(
+            db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {codigo}));
     }
     static void addCustomer(int codigo, const char* nome, const char* debt = "0", const char* obs = "")
     {

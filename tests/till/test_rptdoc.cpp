@@ -1,8 +1,8 @@
-#include "till/documentworktables.h"
-#include "till/rptdoc.h"
 #include "tests/app/report/reporttest.h"
 #include "tests/till/test_recordingfixture.h"
+#include "till/documentworktables.h"
 #include "till/receipt.h"
+#include "till/rptdoc.h"
 
 using namespace recfx;
 
@@ -25,7 +25,8 @@ protected:
         addCustomer(20, "Maria da Conceição");
     }
 
-    static void addSold(const char* doc, int numero, int codigo, const char* total, int iva, const char* comentario = "")
+    static void addSold(const char* doc, int numero, int codigo, const char* total, int iva,
+                        const char* comentario = "")
     {
         db().exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
                                  "desconto, total, unidade1, comentario, dpercent) "
@@ -59,10 +60,10 @@ TEST_F(A4Documents, WorkTablesHoldTheDocumentsLinesAndItsVatSummary)
     DocumentWorkTables::Prepare(db(), Session, QStringLiteral("VD"), 1);
     DocumentWorkTables::Prepare(db(), Session + 1, QStringLiteral("VD"), 2);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM cctemp WHERE sessao = ?"), {Session}).toInt(), 4);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT comentario FROM cctemp WHERE sessao = ? ORDER BY idx LIMIT 1"),
-                          {Session})
-                  .toString(),
-              QStringLiteral("garrafa"));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT comentario FROM cctemp WHERE sessao = ? ORDER BY idx LIMIT 1"), {Session})
+            .toString(),
+        QStringLiteral("garrafa"));
 
     const auto rows = DocumentWorkTables::VatSummary(db(), Session);
     ASSERT_EQ(rows.size(), 3);
@@ -74,9 +75,8 @@ TEST_F(A4Documents, WorkTablesHoldTheDocumentsLinesAndItsVatSummary)
         const char* vat;
         const char* total;
     };
-    const Expected expected[] = {{6, "Reduzida", "10", "0.6", "10.6"},
-                                 {13, "", "4.4248", "0.5752", "5"},
-                                 {23, "Normal", "30", "6.9", "36.9"}};
+    const Expected expected[] = {
+        {6, "Reduzida", "10", "0.6", "10.6"}, {13, "", "4.4248", "0.5752", "5"}, {23, "Normal", "30", "6.9", "36.9"}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rows[i].ivacod, expected[i].rate);
         EXPECT_EQ(rows[i].descricao, QString::fromUtf8(expected[i].name));
@@ -150,8 +150,8 @@ TEST_F(A4Documents, ALongDocumentCarriesItsTotalOver)
 
 TEST_F(A4Documents, CopiesBeyondNineAreNamedAndNoneMeansNothing)
 {
-    const std::pair<int, const char*> names[] = {{0, "Original"}, {1, "Duplicado"}, {8, "Nonuplicado"},
-                                                 {9, "Cópia 10"}, {14, "Cópia 15"}};
+    const std::pair<int, const char*> names[] = {
+        {0, "Original"}, {1, "Duplicado"}, {8, "Nonuplicado"}, {9, "Cópia 10"}, {14, "Cópia 15"}};
     for (const auto& [i, name] : names)
         EXPECT_EQ(CopyName(i), QString::fromUtf8(name));
 }

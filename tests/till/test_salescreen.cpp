@@ -132,8 +132,7 @@ TEST_F(SaleScreen, CashSessionRules)
         {false, false, 0, 8, 0, 300}, // without sessions any row of the day serves, open or closed
         {true, false, 0, 3, 2, 0},    // sessions on: a closed one is none
         {true, true, 1, 8, 1, 0},     // open for another operator while validating
-        {true, false, 1, 8, 0, 300},
-        {true, true, 1, 3, 0, 300},
+        {true, false, 1, 8, 0, 300},  {true, true, 1, 3, 0, 300},
     };
     for (const auto& c : cases) {
         db().exec(QStringLiteral("DELETE FROM caixa"));

@@ -18,8 +18,8 @@ TEST(ScaleProtocolTest, RepliesAreReadAsDecimalNumbers)
         double weight;
         const char* text;
     } cases[] = {
-        {"1.250\r", 1.25, "1.25"}, {"0.500", 0.5, "0.5"}, {"\r\r", 0, ""},       {"", 0, ""},
-        {"ERR", 0, ""},            {"12", 12, "12"},      {"-0.2", -0.2, "-0.2"},
+        {"1.250\r", 1.25, "1.25"}, {"0.500", 0.5, "0.5"},  {"\r\r", 0, ""}, {"", 0, ""}, {"ERR", 0, ""},
+        {"12", 12, "12"},          {"-0.2", -0.2, "-0.2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);

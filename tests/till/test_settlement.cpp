@@ -53,7 +53,8 @@ protected:
 
     static Money debt(int customer)
     {
-        return Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = ?"), {customer}));
+        return Money::fromSql(
+            db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = ?"), {customer}));
     }
 };
 
@@ -63,9 +64,9 @@ TEST_F(Settlement, SelectionListsOnlyTheCustomersOpenInvoicesAndCountsWhatTheyOw
     addInvoice(1, "10", "10");
     addInvoice(2, "50", "20"); // partly paid at once: only what is owed counts
     addInvoice(3, "5.5", "5.5");
-    addInvoice(4, "7", "0", 20, 1);        // paid
-    addInvoice(5, "8", "8", 20, 0, 1);     // cancelled
-    addInvoice(6, "9", "9", 21);           // another customer
+    addInvoice(4, "7", "0", 20, 1);          // paid
+    addInvoice(5, "8", "8", 20, 0, 1);       // cancelled
+    addInvoice(6, "9", "9", 21);             // another customer
     addInvoice(7, "9", "9", 20, 0, 0, "VD"); // not an invoice
 
     InvoiceSelection sel(db(), Session);
@@ -171,8 +172,9 @@ TEST_F(Settlement, ACreditNoteHandedOverIsMarkedPaidAndListed)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT doc || ' ' || numero || ' ' || nc || ' ' || valor FROM ncpagdoc"))
                   .toString(),
               QStringLiteral("RC %1 8 10.0000").arg(c.number));
-    EXPECT_TRUE(c.paymentLines([](Money v) { return v.toPlain(2); })
-                    .contains(QStringLiteral("  NC: 8         Valor:      10,00")));
+    EXPECT_TRUE(c.paymentLines([](Money v) {
+                     return v.toPlain(2);
+                 }).contains(QStringLiteral("  NC: 8         Valor:      10,00")));
 }
 
 TEST_F(Settlement, WhatCannotBeSettledIsRefusedAndNothingIsWritten)
@@ -211,7 +213,8 @@ TEST_F(Settlement, WhatCannotBeSettledIsRefusedAndNothingIsWritten)
             RecordSettlement(db(), payment("30"));
             ADD_FAILURE() << k.what << ": recorded";
         } catch (const SettlementRefused& e) {
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(k.message))) << k.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(k.message)))
+                << k.what << ": " << e.message().toStdString();
         }
         EXPECT_EQ(number("rc"), 0) << k.what;
         EXPECT_EQ(count("compensacoes"), 0) << k.what;

@@ -24,9 +24,10 @@ protected:
 
     static QList<QSqlRecord> lines(int session = Session)
     {
-        return db().rows(QStringLiteral("SELECT codigo, descricao, qtd, valor, preco, desconto, dcomercial, comentario, "
-                                        "empid FROM consumo WHERE sessao = ? ORDER BY id"),
-                         {session});
+        return db().rows(
+            QStringLiteral("SELECT codigo, descricao, qtd, valor, preco, desconto, dcomercial, comentario, "
+                           "empid FROM consumo WHERE sessao = ? ORDER BY id"),
+            {session});
     }
 };
 
@@ -100,7 +101,7 @@ protected:
     {
         QList<Money> out;
         QSqlQuery q = db().query(QStringLiteral("SELECT ") + QLatin1String(column) +
-                                 QStringLiteral(" FROM consumo WHERE sessao = ? ORDER BY id"),
+                                     QStringLiteral(" FROM consumo WHERE sessao = ? ORDER BY id"),
                                  {Session});
         while (q.next())
             out << Money::fromSql(q.value(0));

@@ -39,11 +39,11 @@ TEST_F(TimeClockTest, OnlyTheEmployeesOwnPinClocks)
         {1, "2468", Result::Recorded, nullptr},
         {1, "2469", Result::WrongPassword, "Password incorrecta."},
         {1, "", Result::WrongPassword, "Password incorrecta."},
-        {2, "", Result::Recorded, nullptr},                          // no PIN set: an empty entry
+        {2, "", Result::Recorded, nullptr}, // no PIN set: an empty entry
         {2, "1", Result::WrongPassword, "Password incorrecta."},
         {3, "1235", Result::WrongPassword, "Password incorrecta."},
-        {3, "1234", Result::Recorded, nullptr},                      // a PIN left as digits, as at sign-in
-        {4, "1", Result::Unknown, "Empregado desconhecido."},        // blocked
+        {3, "1234", Result::Recorded, nullptr},               // a PIN left as digits, as at sign-in
+        {4, "1", Result::Unknown, "Empregado desconhecido."}, // blocked
         {9, "", Result::Unknown, "Empregado desconhecido."},
     };
     int rows = 0;
@@ -58,7 +58,8 @@ TEST_F(TimeClockTest, OnlyTheEmployeesOwnPinClocks)
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM marcacoes")).toInt(), rows);
     }
     // and is kept as a hash from then on.
-    EXPECT_TRUE(PasswordHash::isHash(db().scalar(QStringLiteral("SELECT password FROM empregados WHERE codigo = 3")).toString()));
+    EXPECT_TRUE(PasswordHash::isHash(
+        db().scalar(QStringLiteral("SELECT password FROM empregados WHERE codigo = 3")).toString()));
 }
 
 // The working date and the moment differ: dataval holds the working date, the weekday is the moment's.

@@ -60,20 +60,20 @@ TEST_P(FirstQuantity, ShowsAndReturns)
     EXPECT_EQ(e.value(), entryMoney(c.value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, FirstQuantity,
-                         ::testing::Values(EntryCase{"caller value until the first key", "0.375", "", "0.375", "0.375"},
-                                           EntryCase{"decimal point", "2", "1.5", "1.5", "1.5"},
-                                           EntryCase{"second point ignored", "2", "1.5.", "1.5", "1.5"},
-                                           EntryCase{"no leading zero", "2", "01", "1", "1"},
-                                           EntryCase{"zeros after the point kept", "2", "1.50", "1.50", "1.5"},
-                                           EntryCase{"zero after point then digit", "2", "1.05", "1.05", "1.05"},
-                                           EntryCase{"zero alone", "2", "0.0", "0.0", "0"},
-                                           EntryCase{"at most four decimals", "2", "1.23456", "1.2346", "1.2346"},
-                                           EntryCase{"tenth digit refused", "2", "1234567891", "123456789", "123456789"},
-                                           EntryCase{"back drops the last character", "2", "1.5<", "1.", "1"},
-                                           EntryCase{"back down to zero", "2", "12<<<", "0", "0"},
-                                           EntryCase{"clear", "2", "15C", "0", "0"}),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FirstQuantity,
+    ::testing::Values(EntryCase{"caller value until the first key", "0.375", "", "0.375", "0.375"},
+                      EntryCase{"decimal point", "2", "1.5", "1.5", "1.5"},
+                      EntryCase{"second point ignored", "2", "1.5.", "1.5", "1.5"},
+                      EntryCase{"no leading zero", "2", "01", "1", "1"},
+                      EntryCase{"zeros after the point kept", "2", "1.50", "1.50", "1.5"},
+                      EntryCase{"zero after point then digit", "2", "1.05", "1.05", "1.05"},
+                      EntryCase{"zero alone", "2", "0.0", "0.0", "0"},
+                      EntryCase{"at most four decimals", "2", "1.23456", "1.2346", "1.2346"},
+                      EntryCase{"tenth digit refused", "2", "1234567891", "123456789", "123456789"},
+                      EntryCase{"back drops the last character", "2", "1.5<", "1.", "1"},
+                      EntryCase{"back down to zero", "2", "12<<<", "0", "0"}, EntryCase{"clear", "2", "15C", "0", "0"}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 enum class Kind { SecondQuantity, Price3, Price2, Percent, Ticket, Edition };
 
@@ -185,7 +185,8 @@ TEST(LineDiscount, FinalPrice)
     EXPECT_EQ(PriceAfterDiscount(entryMoney("10"), entryMoney("25")), entryMoney("7.5"));
     EXPECT_EQ(PriceAfterDiscount(entryMoney("10"), entryMoney("100")), entryMoney("0"));
     EXPECT_EQ(PriceAfterDiscount(entryMoney("10"), entryMoney("0")), entryMoney("10"));
-    EXPECT_EQ(PriceAfterDiscount(entryMoney("9.99"), entryMoney("33.33")), entryMoney("6.6603")); // 6.660333, rounded once
+    EXPECT_EQ(PriceAfterDiscount(entryMoney("9.99"), entryMoney("33.33")),
+              entryMoney("6.6603")); // 6.660333, rounded once
 }
 
 TEST(PadKeys, LayersRowByRow)

@@ -55,8 +55,7 @@ private:
 class ScriptedHost : public TillHost
 {
 public:
-    enum class Dialog
-    {
+    enum class Dialog {
         ColourSize,
         Edition,
         Price,
@@ -138,9 +137,9 @@ public:
 
     bool allAnswered() const
     {
-        return m_colourSize.isEmpty() && m_edition.isEmpty() && m_price.isEmpty() && m_employee.isEmpty()
-            && m_quantity.isEmpty() && m_secondQuantity.isEmpty() && m_lineDiscount.isEmpty()
-            && m_priceTable.isEmpty() && m_delete.isEmpty() && m_confirm.isEmpty() && m_text.isEmpty();
+        return m_colourSize.isEmpty() && m_edition.isEmpty() && m_price.isEmpty() && m_employee.isEmpty() &&
+               m_quantity.isEmpty() && m_secondQuantity.isEmpty() && m_lineDiscount.isEmpty() &&
+               m_priceTable.isEmpty() && m_delete.isEmpty() && m_confirm.isEmpty() && m_text.isEmpty();
     }
 
     QList<Dialog> opened;
@@ -180,26 +179,54 @@ private:
 inline void ScriptedHost::accept(Dialog d)
 {
     switch (d) {
-    case Dialog::DeleteLine: onDelete([](const QString&) { return true; }); break;
-    case Dialog::Confirm: onConfirm([](const QString&) { return true; }); break;
-    default: ADD_FAILURE() << "only a question is accepted without an answer"; break;
+    case Dialog::DeleteLine:
+        onDelete([](const QString&) { return true; });
+        break;
+    case Dialog::Confirm:
+        onConfirm([](const QString&) { return true; });
+        break;
+    default:
+        ADD_FAILURE() << "only a question is accepted without an answer";
+        break;
     }
 }
 
 inline void ScriptedHost::cancel(Dialog d)
 {
     switch (d) {
-    case Dialog::ColourSize: onColourSize([](int) { return std::nullopt; }); break;
-    case Dialog::Edition: onEdition([](const QString&, int) { return std::nullopt; }); break;
-    case Dialog::Price: onPrice([](const QString&, Money) { return std::nullopt; }); break;
-    case Dialog::Attribution: onEmployee([] { return std::nullopt; }); break;
-    case Dialog::Quantity: onQuantity([](const QString&, Money) { return std::nullopt; }); break;
-    case Dialog::SecondQuantity: onSecondQuantity([](const QString&, SecondQuantity) { return std::nullopt; }); break;
-    case Dialog::LineDiscount: onLineDiscount([](Money, Money) { return std::nullopt; }); break;
-    case Dialog::PriceTable: onPriceTable([](int, const std::optional<SalePrices>&) { return std::nullopt; }); break;
-    case Dialog::DeleteLine: onDelete([](const QString&) { return false; }); break;
-    case Dialog::Confirm: onConfirm([](const QString&) { return false; }); break;
-    case Dialog::Keyboard: onText([](const QString&, const QString&) { return std::nullopt; }); break;
+    case Dialog::ColourSize:
+        onColourSize([](int) { return std::nullopt; });
+        break;
+    case Dialog::Edition:
+        onEdition([](const QString&, int) { return std::nullopt; });
+        break;
+    case Dialog::Price:
+        onPrice([](const QString&, Money) { return std::nullopt; });
+        break;
+    case Dialog::Attribution:
+        onEmployee([] { return std::nullopt; });
+        break;
+    case Dialog::Quantity:
+        onQuantity([](const QString&, Money) { return std::nullopt; });
+        break;
+    case Dialog::SecondQuantity:
+        onSecondQuantity([](const QString&, SecondQuantity) { return std::nullopt; });
+        break;
+    case Dialog::LineDiscount:
+        onLineDiscount([](Money, Money) { return std::nullopt; });
+        break;
+    case Dialog::PriceTable:
+        onPriceTable([](int, const std::optional<SalePrices>&) { return std::nullopt; });
+        break;
+    case Dialog::DeleteLine:
+        onDelete([](const QString&) { return false; });
+        break;
+    case Dialog::Confirm:
+        onConfirm([](const QString&) { return false; });
+        break;
+    case Dialog::Keyboard:
+        onText([](const QString&, const QString&) { return std::nullopt; });
+        break;
     }
 }
 
@@ -270,13 +297,14 @@ protected:
                                  "referencia, balanca, tamcor, edicoes, precovariavel, retalho) "
                                  "VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, 1)"),
                   {p.codigo, QString::fromUtf8(p.descricao), money(p.precovenda).toVariant(), p.iva,
-                   QString::fromLatin1(p.codbarras), QString::fromLatin1(p.referencia), p.balanca, p.tamcor,
-                   p.edicoes, p.precovariavel});
+                   QString::fromLatin1(p.codbarras), QString::fromLatin1(p.referencia), p.balanca, p.tamcor, p.edicoes,
+                   p.precovariavel});
     }
     static void setPromotion(int codigo, const char* percent, QDate from, QDate to)
     {
-        db().exec(QStringLiteral("UPDATE produtos SET promocao=1, inicioprom=?, fimprom=?, percentprom=? WHERE codigo=?"),
-                  {from, to, money(percent).toVariant(), codigo});
+        db().exec(
+            QStringLiteral("UPDATE produtos SET promocao=1, inicioprom=?, fimprom=?, percentprom=? WHERE codigo=?"),
+            {from, to, money(percent).toVariant(), codigo});
     }
 
     // The session's lines in id order.

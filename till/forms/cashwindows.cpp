@@ -16,13 +16,25 @@ CashWindows::CashWindows(QWidget* parent, std::function<std::optional<QString>(c
 
 CashWindows::~CashWindows() = default;
 
-std::optional<Money> CashWindows::askOpeningFloat() { return Tsaldoinicial::ask(m_parent); }
+std::optional<Money> CashWindows::askOpeningFloat()
+{
+    return Tsaldoinicial::ask(m_parent);
+}
 
-std::optional<CashMovement> CashWindows::askMovement() { return Tsaidacaixa::ask(m_parent); }
+std::optional<CashMovement> CashWindows::askMovement()
+{
+    return Tsaidacaixa::ask(m_parent);
+}
 
-CashHost::Choice CashWindows::askManagement() { return Tconsultacaixa::ask(m_parent, op().RightManageCash); }
+CashHost::Choice CashWindows::askManagement()
+{
+    return Tconsultacaixa::ask(m_parent, op().RightManageCash);
+}
 
-std::optional<QString> CashWindows::askText(const QString& title) { return m_keyboard(title); }
+std::optional<QString> CashWindows::askText(const QString& title)
+{
+    return m_keyboard(title);
+}
 
 void CashWindows::showWait(int steps)
 {
@@ -41,4 +53,7 @@ void CashWindows::stepWait()
     QApplication::processEvents();
 }
 
-void CashWindows::closeWait() { m_wait.reset(); }
+void CashWindows::closeWait()
+{
+    m_wait.reset();
+}

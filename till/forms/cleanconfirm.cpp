@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 Tcleanconfirm::Tcleanconfirm(const QString& question, QWidget* parent)
-    : QDialog(parent), m_question(question), m_texto(new QLabel(QStringLiteral("Deseja Realmente Limpar todo o Consumo?"), this))
+    : QDialog(parent), m_question(question),
+      m_texto(new QLabel(QStringLiteral("Deseja Realmente Limpar todo o Consumo?"), this))
 {
     setModal(true);
     Touch::styleDialog(this);

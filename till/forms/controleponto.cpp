@@ -17,7 +17,8 @@ Tcontroleponto::Tcontroleponto(QWidget* parent) : TOperatorPanels(parent, 15)
     const int kh = KeyHeight, ky = keypadTop();
     m_entrada = keypadButton(QStringLiteral("Entrada"), QRect(256, ky, 94, 2 * kh + 4), QStringLiteral("btentrada"));
     m_entrada->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; }"));
-    m_saida = keypadButton(QStringLiteral("Saida"), QRect(256, ky + 2 * (kh + 4), 94, 2 * kh + 4), QStringLiteral("btsaida"));
+    m_saida =
+        keypadButton(QStringLiteral("Saida"), QRect(256, ky + 2 * (kh + 4), 94, 2 * kh + 4), QStringLiteral("btsaida"));
     m_saida->setStyleSheet(QStringLiteral("QPushButton { background: #b23b3b; color: white; }"));
     connect(m_entrada, &QPushButton::clicked, this, [this] { RecordClockEntry(TimeClock::In); });
     connect(m_saida, &QPushButton::clicked, this, [this] { RecordClockEntry(TimeClock::Out); });
@@ -65,7 +66,8 @@ void Tcontroleponto::RecordClockEntry(TimeClock::Direction direction)
     const int employee = m_employees[m_highlighted - 1].codigo;
     TimeClock::Result result = TimeClock::Result::Unknown;
     if (!Ui::guarded([&] {
-            result = TimeClock::Record(Db(QStringLiteral("cn")), employee, m_signIn.password(), direction, run().WorkDate);
+            result =
+                TimeClock::Record(Db(QStringLiteral("cn")), employee, m_signIn.password(), direction, run().WorkDate);
         }))
         return;
     m_signIn.clearPassword();

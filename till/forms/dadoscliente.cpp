@@ -4,9 +4,9 @@
 #include "app/globals.h"
 #include "app/ui.h"
 #include "till/customerpickers.h"
-#include "till/forms/srxclitouch.h"
 #include "till/forms/alphapad.h"
 #include "till/forms/memopad.h"
+#include "till/forms/srxclitouch.h"
 #include "till/forms/touchkeypad.h"
 #include "till/sale.h"
 
@@ -18,10 +18,7 @@
 #include <QVBoxLayout>
 
 Tdadoscliente::Tdadoscliente(QWidget* parent)
-    : QDialog(parent),
-      m_contrib(new QLineEdit(this)),
-      m_nome(new QLineEdit(this)),
-      m_morada(new QPlainTextEdit(this)),
+    : QDialog(parent), m_contrib(new QLineEdit(this)), m_nome(new QLineEdit(this)), m_morada(new QPlainTextEdit(this)),
       m_ncli(new QLabel(QStringLiteral("0"), this))
 {
     setObjectName(QStringLiteral("dadoscliente"));
@@ -30,8 +27,7 @@ Tdadoscliente::Tdadoscliente(QWidget* parent)
     setWindowTitle(QStringLiteral("Dados do Cliente"));
     run().DialogOk = false;
     m_keyboard = [this](bool memo, const QString& title, QString& text) {
-        const std::optional<QString> typed =
-            memo ? Tmemopad(text, this).ask(title) : Talphapad(text, this).ask(title);
+        const std::optional<QString> typed = memo ? Tmemopad(text, this).ask(title) : Talphapad(text, this).ask(title);
         if (typed)
             text = *typed;
         return typed.has_value();

@@ -35,7 +35,8 @@ Temptouch::Temptouch(QWidget* parent) : TOperatorPanels(parent, 16)
     m_confirmar->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; }"));
     // A database failure here is shown and the dialog stays, like every other handler's.
     connect(m_confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
-    m_cancelar = keypadButton(QStringLiteral("Sair"), QRect(256, ky + 2 * (kh + 4), 94, 2 * kh + 4), QStringLiteral("cancelar"));
+    m_cancelar =
+        keypadButton(QStringLiteral("Sair"), QRect(256, ky + 2 * (kh + 4), 94, 2 * kh + 4), QStringLiteral("cancelar"));
     connect(m_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     // The form sees these keys before its controls.
     OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {

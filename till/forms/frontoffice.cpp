@@ -15,10 +15,10 @@
 #include "till/forms/deleteconfirm.h"
 #include "till/forms/descontolinha.h"
 #include "till/forms/emptouch.h"
+#include "till/forms/modalanswer.h"
 #include "till/forms/modificarpvp.h"
 #include "till/forms/modificarqtd2.h"
 #include "till/forms/modificarqtd3.h"
-#include "till/forms/modalanswer.h"
 #include "till/forms/mudaprecos.h"
 #include "till/forms/paymentdialogs.h"
 #include "till/forms/salesgrid.h"
@@ -163,9 +163,9 @@ void Tfrontoffice::buildTopBar()
         const char* fkey;
     };
     const Top top[] = {
-        {"btconta", "Conta", ""},           {"btpag6", "Consumo\nInterno", ""}, {"btpag7", "Nota de\nCrédito", ""},
-        {"bttotal", "TOTAL", ""},           {"btabrir", "Abrir\nSessão", ""},   {"btfechar", "Fechar\nSessão", ""},
-        {"btsaida", "Mov.\nCaixa", ""},     {"btgaveta", "Gaveta", "F9"},      {"btlogin", "", ""},
+        {"btconta", "Conta", ""},       {"btpag6", "Consumo\nInterno", ""}, {"btpag7", "Nota de\nCrédito", ""},
+        {"bttotal", "TOTAL", ""},       {"btabrir", "Abrir\nSessão", ""},   {"btfechar", "Fechar\nSessão", ""},
+        {"btsaida", "Mov.\nCaixa", ""}, {"btgaveta", "Gaveta", "F9"},       {"btlogin", "", ""},
         {"btexit", "Sair", ""},
     };
     for (int i = 0; i < 10; ++i) {
@@ -212,7 +212,8 @@ void Tfrontoffice::buildSalePanel()
     m_ppeso = new QFrame(this);
     m_ppeso->setObjectName(QStringLiteral("ppeso"));
     m_ppeso->setGeometry(452, 82, 346, 32);
-    m_ppeso->setStyleSheet(QStringLiteral("QFrame#ppeso { background: #fff3c4; border: 1px solid #c59a1c; border-radius: 4px; }"));
+    m_ppeso->setStyleSheet(
+        QStringLiteral("QFrame#ppeso { background: #fff3c4; border: 1px solid #c59a1c; border-radius: 4px; }"));
     auto* peso = new QLabel(QStringLiteral("PESO:"), m_ppeso);
     peso->setGeometry(8, 0, 70, 32);
     peso->setFont(tf);
@@ -254,7 +255,8 @@ void Tfrontoffice::buildSalePanel()
         if (row >= 0 && row != m_engine->currentRow())
             m_engine->setCurrentRow(row);
     });
-    connect(m_lista, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { m_engine->btprecoClick(); }); });
+    connect(m_lista, &QTableWidget::cellDoubleClicked, this,
+            [this] { Ui::guarded([this] { m_engine->btprecoClick(); }); });
 
     struct Edit
     {
@@ -264,13 +266,17 @@ void Tfrontoffice::buildSalePanel()
         void (TillEngine::*handler)();
     };
     const Edit edits[] = {
-        {"btpreco", "Preço", "F12", &TillEngine::btprecoClick}, {"btpercent", "Percent", "", &TillEngine::btpercentClick},
-        {"btdel", "Apagar", "", &TillEngine::btdelClick},       {"btclean", "Limpar", "", &TillEngine::btcleanClick},
-        {"btselqtd", "Qtd", "", &TillEngine::btselqtdClick},    {"btobs", "Observ.", "", &TillEngine::btobsClick},
+        {"btpreco", "Preço", "F12", &TillEngine::btprecoClick},
+        {"btpercent", "Percent", "", &TillEngine::btpercentClick},
+        {"btdel", "Apagar", "", &TillEngine::btdelClick},
+        {"btclean", "Limpar", "", &TillEngine::btcleanClick},
+        {"btselqtd", "Qtd", "", &TillEngine::btselqtdClick},
+        {"btobs", "Observ.", "", &TillEngine::btobsClick},
     };
     for (int i = 0; i < 6; ++i) {
-        QPushButton* b = button(this, edits[i].name, QString::fromUtf8(edits[i].caption),
-                                QRect(452 + (i % 3) * 116, 444 + (i / 3) * 42, 114, 40), QString::fromLatin1(edits[i].fkey));
+        QPushButton* b =
+            button(this, edits[i].name, QString::fromUtf8(edits[i].caption),
+                   QRect(452 + (i % 3) * 116, 444 + (i / 3) * 42, 114, 40), QString::fromLatin1(edits[i].fkey));
         const auto handler = edits[i].handler;
         onClick(b, [this, handler] { (m_engine.get()->*handler)(); });
     }
@@ -353,10 +359,14 @@ void Tfrontoffice::buildHiddenPanels()
     };
     // Payment kinds: their handlers come with the payment dialogs.
     m_pagpanel = panel("pagpanel", QStringLiteral("Tipos de Pagamento"), QRect(554, 116, 244, 412));
-    const char* pay[][3] = {{"btpag1", "Dinheiro", "F1"},          {"btpag2", "Cheque", "F2"},
-                            {"btpag3", "Cartão de\nDébito", "F3"}, {"btpag4", "Cartão de\nCrédito", "F4"},
-                            {"btpag8", "Nota de\nCrédito", "F5"},  {"btdesd", "Desdobra-\nmento", "F6"},
-                            {"btpag5", "Factura", ""},             {"btpagfa", "Pagamento\nFacturas", ""}};
+    const char* pay[][3] = {{"btpag1", "Dinheiro", "F1"},
+                            {"btpag2", "Cheque", "F2"},
+                            {"btpag3", "Cartão de\nDébito", "F3"},
+                            {"btpag4", "Cartão de\nCrédito", "F4"},
+                            {"btpag8", "Nota de\nCrédito", "F5"},
+                            {"btdesd", "Desdobra-\nmento", "F6"},
+                            {"btpag5", "Factura", ""},
+                            {"btpagfa", "Pagamento\nFacturas", ""}};
     for (int i = 0; i < 8; ++i) {
         QPushButton* b = button(m_pagpanel, pay[i][0], QString::fromUtf8(pay[i][1]),
                                 QRect(8 + (i % 2) * 116, 30 + (i / 2) * 94, 112, 88), QString::fromLatin1(pay[i][2]));
@@ -365,7 +375,8 @@ void Tfrontoffice::buildHiddenPanels()
     }
 
     m_painelqtd = panel("painelqtd", QStringLiteral("Quantidades e Unidades"), QRect(452, 330, 346, 110));
-    const char* qty[][3] = {{"btqtd", "1ª Quantidade", "F10"}, {"btqtd2", "2ª Quantidade", "F11"}, {"mudapreco", "Preços", "F7"}};
+    const char* qty[][3] = {
+        {"btqtd", "1ª Quantidade", "F10"}, {"btqtd2", "2ª Quantidade", "F11"}, {"mudapreco", "Preços", "F7"}};
     void (TillEngine::*handlers[])() = {&TillEngine::btqtdClick, &TillEngine::btqtd2Click, &TillEngine::mudaprecoClick};
     for (int i = 0; i < 3; ++i) {
         QPushButton* b = button(m_painelqtd, qty[i][0], QString::fromUtf8(qty[i][1]), QRect(8 + i * 112, 30, 106, 70),
@@ -483,9 +494,15 @@ void Tfrontoffice::showUnknownProduct()
     m_tt.start();
 }
 
-void Tfrontoffice::showLines() { m_lista->showLines(m_engine->lines(), m_engine->currentRow()); }
+void Tfrontoffice::showLines()
+{
+    m_lista->showLines(m_engine->lines(), m_engine->currentRow());
+}
 
-void Tfrontoffice::showCode(const QString& text) { m_codbarras->setText(text); }
+void Tfrontoffice::showCode(const QString& text)
+{
+    m_codbarras->setText(text);
+}
 
 void Tfrontoffice::hidePanels()
 {
@@ -494,7 +511,10 @@ void Tfrontoffice::hidePanels()
     m_psub->hide();
 }
 
-void Tfrontoffice::hideQuantityPanel() { m_painelqtd->hide(); }
+void Tfrontoffice::hideQuantityPanel()
+{
+    m_painelqtd->hide();
+}
 
 void Tfrontoffice::toggleQuantityPanel()
 {
@@ -502,9 +522,15 @@ void Tfrontoffice::toggleQuantityPanel()
     m_painelqtd->raise();
 }
 
-void Tfrontoffice::hidePaymentPanel() { m_pagpanel->hide(); }
+void Tfrontoffice::hidePaymentPanel()
+{
+    m_pagpanel->hide();
+}
 
-void Tfrontoffice::showTotalButton(const QString& caption) { m_bttotal->setText(caption); }
+void Tfrontoffice::showTotalButton(const QString& caption)
+{
+    m_bttotal->setText(caption);
+}
 
 void Tfrontoffice::showWeight(const QString& text, bool visible)
 {
@@ -596,27 +622,60 @@ void Tfrontoffice::keyPressEvent(QKeyEvent* e)
 void Tfrontoffice::keyPress(QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_Insert: m_engine->bttipocontaClick(); break;
-    case Qt::Key_F1: m_payments->btpag1Click(); break;
-    case Qt::Key_F2: m_payments->btpag2Click(); break;
-    case Qt::Key_F3: m_payments->btpag3Click(); break;
-    case Qt::Key_F4: m_payments->btpag4Click(); break;
-    case Qt::Key_F5: m_payments->btpag8Click(); break;
-    case Qt::Key_F6: m_payments->btdesdClick(); break;
-    case Qt::Key_F8: m_payments->reprintClick(); break;
-    case Qt::Key_F9: m_cash->btgavetaClick(); break;
-    case Qt::Key_F7: m_engine->mudaprecoClick(); break;
-    case Qt::Key_F10: m_engine->btqtdClick(); break;
-    case Qt::Key_F11: m_engine->btqtd2Click(); break;
-    case Qt::Key_F12: m_engine->btprecoClick(); break;
-    default: break;
+    case Qt::Key_Insert:
+        m_engine->bttipocontaClick();
+        break;
+    case Qt::Key_F1:
+        m_payments->btpag1Click();
+        break;
+    case Qt::Key_F2:
+        m_payments->btpag2Click();
+        break;
+    case Qt::Key_F3:
+        m_payments->btpag3Click();
+        break;
+    case Qt::Key_F4:
+        m_payments->btpag4Click();
+        break;
+    case Qt::Key_F5:
+        m_payments->btpag8Click();
+        break;
+    case Qt::Key_F6:
+        m_payments->btdesdClick();
+        break;
+    case Qt::Key_F8:
+        m_payments->reprintClick();
+        break;
+    case Qt::Key_F9:
+        m_cash->btgavetaClick();
+        break;
+    case Qt::Key_F7:
+        m_engine->mudaprecoClick();
+        break;
+    case Qt::Key_F10:
+        m_engine->btqtdClick();
+        break;
+    case Qt::Key_F11:
+        m_engine->btqtd2Click();
+        break;
+    case Qt::Key_F12:
+        m_engine->btprecoClick();
+        break;
+    default:
+        break;
     }
     QChar c;
     switch (e->key()) {
-    case Qt::Key_Backspace: c = QChar(8); break;
+    case Qt::Key_Backspace:
+        c = QChar(8);
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: c = QChar(13); break;
-    case Qt::Key_Escape: c = QChar(27); break;
+    case Qt::Key_Enter:
+        c = QChar(13);
+        break;
+    case Qt::Key_Escape:
+        c = QChar(27);
+        break;
     default:
         if (!e->text().isEmpty())
             c = e->text().front();
@@ -769,13 +828,13 @@ void Tfrontoffice::wirePayments()
 
 void Tfrontoffice::wireCash()
 {
-    m_cashWindows = std::make_unique<CashWindows>(
-        this, [this](const QString& title) { return askText(title, QString()); });
+    m_cashWindows =
+        std::make_unique<CashWindows>(this, [this](const QString& title) { return askText(title, QString()); });
     m_cash = std::make_unique<CashTill>(*m_engine, *m_cashWindows);
     const std::pair<const char*, void (CashTill::*)()> buttons[] = {{"btabrir", &CashTill::btabrirClick},
-                                                                   {"btfechar", &CashTill::btfecharClick},
-                                                                   {"btsaida", &CashTill::btsaidaClick},
-                                                                   {"btgaveta", &CashTill::btgavetaClick}};
+                                                                    {"btfechar", &CashTill::btfecharClick},
+                                                                    {"btsaida", &CashTill::btsaidaClick},
+                                                                    {"btgaveta", &CashTill::btgavetaClick}};
     for (const auto& [name, handler] : buttons) {
         auto* b = findChild<QPushButton*>(QLatin1String(name));
         b->setEnabled(true);

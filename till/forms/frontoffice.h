@@ -109,7 +109,7 @@ private:
     bool m_closing = false;
     bool m_shownOnce = false;
 
-    QLabel* m_back = nullptr;     // "LOGIN ACTIVO: " + operator
+    QLabel* m_back = nullptr; // "LOGIN ACTIVO: " + operator
     QLabel* m_codbarras = nullptr;
     QLabel* m_lberr = nullptr;
     QLabel* m_lbtotal = nullptr;
@@ -123,7 +123,7 @@ private:
     QFrame* m_psub = nullptr;
     QListWidget* m_sflist = nullptr;
     QList<int> m_sfcod;
-    QWidget* m_cover = nullptr;   // hides the sale while another operator signs in
+    QWidget* m_cover = nullptr; // hides the sale while another operator signs in
     QList<QPushButton*> m_fam;
     QPushButton* m_famL = nullptr;
     QPushButton* m_famR = nullptr;
@@ -131,5 +131,5 @@ private:
     QPushButton* m_produp = nullptr;
     QPushButton* m_proddw = nullptr;
     QPushButton* m_bttotal = nullptr;
-    QTimer m_tt;                  // hides "PRODUTO DESCONHECIDO"
+    QTimer m_tt; // hides "PRODUTO DESCONHECIDO"
 };

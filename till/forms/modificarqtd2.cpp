@@ -15,8 +15,9 @@ constexpr int QuantityWidth = 9;
 }
 
 TmodificarQTD2::TmodificarQTD2(const QString& product, SecondQuantity current, QWidget* parent)
-    : StepKeypadDialog(2, QuantityWidth, parent), m_product(product), m_current(current), m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), QuantityWidth)),
-      m_prodname(new QLabel(this)), m_lista(new QTableWidget(0, 1, this))
+    : StepKeypadDialog(2, QuantityWidth, parent), m_product(product), m_current(current),
+      m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), QuantityWidth)), m_prodname(new QLabel(this)),
+      m_lista(new QTableWidget(0, 1, this))
 {
     setWindowTitle(QStringLiteral("Modificação de Quantidade"));
     m_prodname->setObjectName(QStringLiteral("prodname"));

@@ -1,13 +1,13 @@
 #include "till/forms/modificarqtd3.h"
 
-
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 TmodificarQTD3::TmodificarQTD3(const QString& product, Money current, QWidget* parent)
-    : KeypadDialog(parent), m_product(product), m_current(current), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), QuantityEntry::Limit)),
-      m_prodname(new QLabel(this)), m_error(this, QStringLiteral("Incorrecto: produto com quantidade 0 (zero)"))
+    : KeypadDialog(parent), m_product(product), m_current(current),
+      m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), QuantityEntry::Limit)), m_prodname(new QLabel(this)),
+      m_error(this, QStringLiteral("Incorrecto: produto com quantidade 0 (zero)"))
 {
     setWindowTitle(QStringLiteral("Modificação de Quantidade"));
     m_prodname->setObjectName(QStringLiteral("prodname"));

@@ -9,8 +9,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-Tmudaprecos::Tmudaprecos(int product, const std::optional<SalePrices>& linePrices, QWidget* parent)
-    : QDialog(parent)
+Tmudaprecos::Tmudaprecos(int product, const std::optional<SalePrices>& linePrices, QWidget* parent) : QDialog(parent)
 {
     setModal(true);
     Touch::styleDialog(this);

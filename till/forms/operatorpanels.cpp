@@ -97,7 +97,8 @@ void TOperatorPanels::fillPanels(const QList<OperatorSignIn::Employee>& list, in
         // Without a photo the picture keeps what it showed.
         QPixmap photo;
         if (!list[i].foto.isEmpty() && photo.loadFromData(list[i].foto))
-            m_pictures[i]->setPixmap(photo.scaled(m_pictures[i]->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            m_pictures[i]->setPixmap(
+                photo.scaled(m_pictures[i]->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_names[i]->setText(list[i].nome);
         p->show();
     }

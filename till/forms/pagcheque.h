@@ -13,8 +13,8 @@ public:
     struct Look
     {
         QString caption;
-        QString label;          // beside the amount
-        QString notice;         // a warning above the amount, if any
+        QString label;              // beside the amount
+        QString notice;             // a warning above the amount, if any
         bool pictureButtons = true; // OK and cancel as pictures, else touch buttons "OK" and "Cancelar"
         bool border = true;
     };

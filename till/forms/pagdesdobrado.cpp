@@ -3,9 +3,9 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
-#include "till/forms/srxclitouch.h"
 #include "till/forms/pagncrparcial.h"
 #include "till/forms/pagnum.h"
+#include "till/forms/srxclitouch.h"
 #include "till/sale.h"
 
 #include <QGridLayout>
@@ -30,12 +30,9 @@ QLabel* led(QWidget* parent, const char* name)
 } // namespace
 
 Tpagdesdobrado::Tpagdesdobrado(QWidget* parent)
-    : KeypadDialog(parent),
-      m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 24)),
-      m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 24)),
-      m_lcdfalta(led(this, "lcdfalta")),
-      m_lcdentregue(led(this, "lcdentregue")),
-      m_lcdtroco(led(this, "lcdtroco")),
+    : KeypadDialog(parent), m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 24)),
+      m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 24)), m_lcdfalta(led(this, "lcdfalta")),
+      m_lcdentregue(led(this, "lcdentregue")), m_lcdtroco(led(this, "lcdtroco")),
       m_refusal(this, QStringLiteral("TROCO INSUFICIENTE !!!"))
 {
     setObjectName(QStringLiteral("pagdesdobrado"));

@@ -43,10 +43,12 @@ QTableWidgetItem* cell(const QString& text, bool right = false)
 
 Tpagfa::Tpagfa(QWidget* parent)
     : QDialog(parent), m_selection(Db(QStringLiteral("cn")), run().SessionId),
-      m_origem(grid(this, "listaorigem", {QStringLiteral("Número"), QStringLiteral("Data"), QStringLiteral("Total"),
-                                          QStringLiteral("Deve")})),
-      m_destino(grid(this, "listadestino", {QStringLiteral("Número"), QStringLiteral("Valor"), QStringLiteral("Data"),
-                                            QStringLiteral("Deve")})),
+      m_origem(
+          grid(this, "listaorigem",
+               {QStringLiteral("Número"), QStringLiteral("Data"), QStringLiteral("Total"), QStringLiteral("Deve")})),
+      m_destino(
+          grid(this, "listadestino",
+               {QStringLiteral("Número"), QStringLiteral("Valor"), QStringLiteral("Data"), QStringLiteral("Deve")})),
       m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 22))
 {
     setObjectName(QStringLiteral("pagfa"));

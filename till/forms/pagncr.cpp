@@ -16,8 +16,7 @@
 #include <QVBoxLayout>
 
 CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
-    : KeypadDialog(parent),
-      m_selection(Db(Tdm::MainConnection), run().SessionId),
+    : KeypadDialog(parent), m_selection(Db(Tdm::MainConnection), run().SessionId),
       m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 20)),
       m_lcdncr(Touch::led(this, QStringLiteral("lcdncr"), 9, 20)),
       m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 20)),

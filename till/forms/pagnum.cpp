@@ -42,8 +42,7 @@ void TintLed(QLabel* led, const QString& colour)
 }
 
 Tpagnum::Tpagnum(QWidget* parent)
-    : KeypadDialog(parent),
-      m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9)),
+    : KeypadDialog(parent), m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9)),
       m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9)),
       m_lcdtroco(Touch::led(this, QStringLiteral("lcdtroco"), 9)),
       m_refusal(this, QStringLiteral("TROCO INSUFICIENTE !!!"))

@@ -1,9 +1,8 @@
 #include "till/forms/paymentdialogs.h"
 
 #include "app/globals.h"
-#include "till/forms/dadoscliente.h"
-#include "till/forms/srxclitouch.h"
 #include "till/forms/cleanconfirm.h"
+#include "till/forms/dadoscliente.h"
 #include "till/forms/modalanswer.h"
 #include "till/forms/pagcheque.h"
 #include "till/forms/pagci.h"
@@ -15,6 +14,7 @@
 #include "till/forms/pagnum2.h"
 #include "till/forms/percentagemnc.h"
 #include "till/forms/selviat.h"
+#include "till/forms/srxclitouch.h"
 #include "till/forms/valornc.h"
 #include "till/sale.h"
 

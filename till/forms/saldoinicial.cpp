@@ -1,6 +1,5 @@
 #include "till/forms/saldoinicial.h"
 
-
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>

@@ -29,9 +29,9 @@ void TSalesGrid::setColumns(const QList<GridColumn>& columns)
         setColumnWidth(c, columns[c].width);
         setColumnHidden(c, !columns[c].visible);
         // The description takes the room the other columns leave.
-        horizontalHeader()->setSectionResizeMode(
-            c, columns[c].field.compare(u"descricao", Qt::CaseInsensitive) == 0 ? QHeaderView::Stretch
-                                                                                : QHeaderView::Interactive);
+        horizontalHeader()->setSectionResizeMode(c, columns[c].field.compare(u"descricao", Qt::CaseInsensitive) == 0
+                                                        ? QHeaderView::Stretch
+                                                        : QHeaderView::Interactive);
     }
 }
 

@@ -3,15 +3,15 @@
 #include "app/globals.h"
 #include "app/ui.h"
 #include "till/customerpickers.h"
-#include "till/forms/obscliente.h"
-#include "till/forms/srxclitouch.h"
 #include "till/forms/controleponto.h"
 #include "till/forms/frontoffice.h"
 #include "till/forms/inserttk.h"
+#include "till/forms/obscliente.h"
 #include "till/forms/pagdesdobrado.h"
 #include "till/forms/pagfa.h"
 #include "till/forms/precoform.h"
 #include "till/forms/spot.h"
+#include "till/forms/srxclitouch.h"
 #include "till/forms/vdsusp.h"
 #include "till/rptticketfolhaservico.h"
 #include "till/sale.h"
@@ -50,8 +50,7 @@ SalesScreenButtons::SalesScreenButtons(Tfrontoffice& screen) : QObject(&screen),
 {
     TillEngine& till = screen.engine();
     m_settlement = std::make_unique<TillSettlement>(till, *this);
-    m_suspension =
-        std::make_unique<TillSuspension>(till, screen, [this] { return runModal<Tvdsusp>(&m_screen); });
+    m_suspension = std::make_unique<TillSuspension>(till, screen, [this] { return runModal<Tvdsusp>(&m_screen); });
     m_total = std::make_unique<TillTotalChange>(till, screen, [this] { return runModal<Tprecoform>(&m_screen); });
     placeButtons();
 }
@@ -63,8 +62,10 @@ bool SalesScreenButtons::runDialog(SettlementHost::Dialog dialog)
     if (settlementRunner)
         return settlementRunner(dialog);
     switch (dialog) {
-    case SettlementHost::Dialog::CustomerList: return runModal<Tsrxclitouch>(&m_screen);
-    case SettlementHost::Dialog::InvoiceSelection: return runModal<Tpagfa>(&m_screen);
+    case SettlementHost::Dialog::CustomerList:
+        return runModal<Tsrxclitouch>(&m_screen);
+    case SettlementHost::Dialog::InvoiceSelection:
+        return runModal<Tpagfa>(&m_screen);
     case SettlementHost::Dialog::Split: {
         run().DialogOk = false;
         Tpagdesdobrado d(&m_screen);

@@ -1,6 +1,5 @@
 #include "till/forms/selectedicao.h"
 
-
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -10,8 +9,9 @@ constexpr int EditionWidth = 5;
 }
 
 TselectEdicao::TselectEdicao(const QString& product, int highest, QWidget* parent)
-    : StepKeypadDialog(0, EditionWidth, parent), m_product(product), m_highest(highest), m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), EditionWidth)),
-      m_prodname(new QLabel(this)), m_error(this, QStringLiteral("Incorrecto: número de edição inválido"))
+    : StepKeypadDialog(0, EditionWidth, parent), m_product(product), m_highest(highest),
+      m_lcdqtd(Touch::led(this, QStringLiteral("lcdqtd"), EditionWidth)), m_prodname(new QLabel(this)),
+      m_error(this, QStringLiteral("Incorrecto: número de edição inválido"))
 {
     setWindowTitle(QStringLiteral("Produto com número de edição"));
     m_prodname->setObjectName(QStringLiteral("prodname"));

@@ -123,7 +123,10 @@ Tspot& Tspot::instance()
     return *theSpot();
 }
 
-Tspot* Tspot::existing() { return theSpot(); }
+Tspot* Tspot::existing()
+{
+    return theSpot();
+}
 
 void Tspot::FormShow()
 {
@@ -137,7 +140,8 @@ void Tspot::FormShow()
     r.SpotHasVideos = false;
     if (settings().VideosEnabled) {
         Ui::guarded([this] {
-            QSqlQuery q = Db(QStringLiteral("cn")).query(QStringLiteral("SELECT id, caminho FROM trailers ORDER BY id"));
+            QSqlQuery q =
+                Db(QStringLiteral("cn")).query(QStringLiteral("SELECT id, caminho FROM trailers ORDER BY id"));
             while (q.next())
                 m_playlist << q.value(1).toString();
         });
@@ -239,8 +243,14 @@ void changeNumber(QString (*change)(const QString&))
 
 } // namespace
 
-void SpotNumberPlus() { changeNumber(&WaitCounter::Next); }
-void SpotNumberMinus() { changeNumber(&WaitCounter::Previous); }
+void SpotNumberPlus()
+{
+    changeNumber(&WaitCounter::Next);
+}
+void SpotNumberMinus()
+{
+    changeNumber(&WaitCounter::Previous);
+}
 void SpotNumberReset()
 {
     changeNumber([](const QString&) { return WaitCounter::Reset(); });

@@ -23,7 +23,10 @@ Tsrxclitouch::CustomerEditor& editor()
     return e;
 }
 
-Db pickerDb() { return Db(Tdm::MainConnection); }
+Db pickerDb()
+{
+    return Db(Tdm::MainConnection);
+}
 
 } // namespace
 
@@ -46,7 +49,8 @@ Tsrxclitouch::Tsrxclitouch(QWidget* parent) : QDialog(parent), m_lista(new QTabl
     };
 
     m_lista->setObjectName(QStringLiteral("lista"));
-    m_lista->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Contribuinte")});
+    m_lista->setHorizontalHeaderLabels(
+        {QStringLiteral("Código"), QStringLiteral("Cliente"), QStringLiteral("Contribuinte")});
     m_lista->verticalHeader()->hide();
     m_lista->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_lista->setColumnWidth(0, 90);

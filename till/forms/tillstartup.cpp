@@ -2,12 +2,12 @@
 
 #include "app/forms/formregistry.h"
 #include "app/forms/startuphooks.h"
-#include "till/rptdoc.h"
 #include "till/forms/emptouch.h"
 #include "till/forms/frontoffice.h"
 #include "till/forms/spot.h"
 #include "till/forms/trailers.h"
 #include "till/receipt.h"
+#include "till/rptdoc.h"
 #include "till/settlement.h"
 
 void InstallTillStartupHooks()

@@ -20,7 +20,10 @@
 
 namespace {
 
-Db cn() { return Db(QStringLiteral("cn")); }
+Db cn()
+{
+    return Db(QStringLiteral("cn"));
+}
 
 QPushButton* task(QWidget* parent, const char* name, const QString& caption, const QString& hint)
 {
@@ -44,9 +47,12 @@ Ttrailers::Ttrailers(QWidget* parent) : QDialog(parent), m_lista(new QTableWidge
     auto* tarefas = new QLabel(QStringLiteral("TAREFAS"), this);
     tarefas->setStyleSheet(QStringLiteral("font-weight: bold; background: #1f4e8c; color: white; padding: 4px;"));
     bar->addWidget(tarefas);
-    QPushButton* add = task(this, "btadd", QStringLiteral("Adicionar [INS]"), QStringLiteral("Adicionar uma novo filme"));
-    QPushButton* mod = task(this, "btmod", QStringLiteral("Modificar [ENTER]"), QStringLiteral("Modificar o filme seleccionado"));
-    QPushButton* del = task(this, "btdel", QStringLiteral("Remover [DEL]"), QStringLiteral("Remover o filme seleccionado"));
+    QPushButton* add =
+        task(this, "btadd", QStringLiteral("Adicionar [INS]"), QStringLiteral("Adicionar uma novo filme"));
+    QPushButton* mod =
+        task(this, "btmod", QStringLiteral("Modificar [ENTER]"), QStringLiteral("Modificar o filme seleccionado"));
+    QPushButton* del =
+        task(this, "btdel", QStringLiteral("Remover [DEL]"), QStringLiteral("Remover o filme seleccionado"));
     connect(add, &QPushButton::clicked, this, &Ttrailers::add);
     connect(mod, &QPushButton::clicked, this, &Ttrailers::modify);
     connect(del, &QPushButton::clicked, this, &Ttrailers::remove);
@@ -57,9 +63,10 @@ Ttrailers::Ttrailers(QWidget* parent) : QDialog(parent), m_lista(new QTableWidge
     ajuda->setStyleSheet(tarefas->styleSheet());
     bar->addSpacing(12);
     bar->addWidget(ajuda);
-    auto* help = new QLabel(QStringLiteral("Videos publicitários, neste menu poderá gerir os videos mostrados na janela "
-                                           "de espera dos clientes."),
-                            this);
+    auto* help =
+        new QLabel(QStringLiteral("Videos publicitários, neste menu poderá gerir os videos mostrados na janela "
+                                  "de espera dos clientes."),
+                   this);
     help->setWordWrap(true);
     bar->addWidget(help);
     bar->addStretch();
@@ -157,11 +164,18 @@ void Ttrailers::remove()
 void Ttrailers::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_Insert: add(); return;
+    case Qt::Key_Insert:
+        add();
+        return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: modify(); return;
-    case Qt::Key_Delete: remove(); return;
-    default: QDialog::keyPressEvent(e);
+    case Qt::Key_Enter:
+        modify();
+        return;
+    case Qt::Key_Delete:
+        remove();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
     }
 }
 

@@ -12,8 +12,7 @@
 
 CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& caption, const QString& prompt,
                                              KeypadCount entry, const QString& unit)
-    : KeypadDialog(parent),
-      m_entry(entry),
+    : KeypadDialog(parent), m_entry(entry),
       m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), unit.isEmpty() ? 9 : 2)),
       m_listaiva(new QListWidget(this))
 {
@@ -61,7 +60,8 @@ void CreditNoteIssueDialog::showEvent(QShowEvent* e)
         m_listaiva->clear();
         m_factors.clear();
         try {
-            QSqlQuery q = Db(Tdm::MainConnection).query(QStringLiteral("SELECT descricao, factor FROM iva ORDER BY codigo"));
+            QSqlQuery q =
+                Db(Tdm::MainConnection).query(QStringLiteral("SELECT descricao, factor FROM iva ORDER BY codigo"));
             while (q.next()) {
                 m_listaiva->addItem(q.value(0).toString());
                 m_factors << q.value(1).toInt();

@@ -70,7 +70,8 @@ void Tvdsusp::fill()
     m_rows = m_parked.list(op().CurrentOperatorId);
     m_lista->setRowCount(int(m_rows.size()));
     for (int i = 0; i < m_rows.size(); ++i) {
-        m_lista->setItem(i, 0, new QTableWidgetItem(m_rows[i].datahora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+        m_lista->setItem(i, 0,
+                         new QTableWidgetItem(m_rows[i].datahora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
         auto* value = new QTableWidgetItem(m_rows[i].valor.formatEuro());
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_lista->setItem(i, 1, value);

@@ -34,11 +34,11 @@ TEST(EuroEdit, KeyFilter)
         {u'.', u"12,5", false, no},
         {u',', u"1.250", false, no},
         {u'-', u"", false, u'-'},
-        {u'-', u"5", false, u'-'},  // anywhere: the exit catches "5-"
+        {u'-', u"5", false, u'-'}, // anywhere: the exit catches "5-"
         {u'-', u"-5", false, no},
         {u'a', u"12", false, no},
         {u' ', u"12", false, no},
-        {u'a', u"12", true, u'a'},  // replaces a selection from the start: anything goes
+        {u'a', u"12", true, u'a'}, // replaces a selection from the start: anything goes
         {u',', u"12,5", true, u','},
     };
     for (const auto& c : cases)
@@ -61,9 +61,9 @@ TEST(EuroEdit, ExitTextIsTheAmountWithThePriceDecimals)
         {u"abc", 2, nullptr},
         {u"1,2,3", 2, nullptr},
         {u",5", 2, u"0,50"},
-        {u"0,125", 2, u"0,12"},        // ties to even
+        {u"0,125", 2, u"0,12"}, // ties to even
         {u"0,135", 2, u"0,14"},
-        {u"0,12500001", 2, u"0,13"},   // rounded once, on every digit
+        {u"0,12500001", 2, u"0,13"}, // rounded once, on every digit
         {u"-0,125", 2, u"-0,12"},
         {u"-2,675", 2, u"-2,68"},
         {u"2,5", 0, u"2"},
@@ -75,7 +75,8 @@ TEST(EuroEdit, ExitTextIsTheAmountWithThePriceDecimals)
     for (const auto& c : cases) {
         const auto shown = TEuroEdit::NormalisedText(QString::fromUtf16(c.typed), c.decimals);
         if (c.shown)
-            EXPECT_EQ(shown.value_or(u"<none>"_s), QString::fromUtf16(c.shown)) << QString::fromUtf16(c.typed).toStdString();
+            EXPECT_EQ(shown.value_or(u"<none>"_s), QString::fromUtf16(c.shown))
+                << QString::fromUtf16(c.typed).toStdString();
         else
             EXPECT_FALSE(shown.has_value()) << QString::fromUtf16(c.typed).toStdString();
     }

@@ -62,7 +62,10 @@ protected:
         QApplication::setActiveWindow(&form);
         return QTest::qWaitForWindowActive(&form);
     }
-    static QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"-"_s; }
+    static QString focusName()
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"-"_s;
+    }
     // A key as the user types it: to whatever holds the focus.
     static void type(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -234,8 +237,8 @@ TEST_F(EZForm, AFormFilteringItsOwnWidgetsSeesTheirEventsOnce)
     type(Qt::Key_A);
     type(Qt::Key_Return); // navigates: the edit loses the focus
     EXPECT_EQ(focusName(), u"preco");
-    EXPECT_EQ(f.seen, (QList<QPair<QString, int>>{{u"codigo"_s, int(QEvent::KeyPress)},
-                                                   {u"codigo"_s, int(QEvent::FocusOut)}}));
+    EXPECT_EQ(f.seen,
+              (QList<QPair<QString, int>>{{u"codigo"_s, int(QEvent::KeyPress)}, {u"codigo"_s, int(QEvent::FocusOut)}}));
     f.seen.clear();
     ASSERT_TRUE(showActive(other));
     QTest::keyClick(&other, Qt::Key_B);

@@ -8,7 +8,11 @@ namespace {
 
 TEST(AmountInWords, ReadsAmountsAsReceiptsStateThem)
 {
-    struct Case { const char* amount; const char* words; };
+    struct Case
+    {
+        const char* amount;
+        const char* words;
+    };
     const Case cases[] = {
         {"0,00", "Zero Euros"},
         {"1,00", "Um Euro"},
@@ -40,11 +44,24 @@ TEST(AmountInWords, ReadsAmountsAsReceiptsStateThem)
 
 TEST(AmountInWords, HundredsAndTens)
 {
-    struct Case { const char* digits; const char* words; };
+    struct Case
+    {
+        const char* digits;
+        const char* words;
+    };
     const Case hundreds[] = {
-        {"000", ""}, {"001", "Um"}, {"010", "Dez"}, {"016", "Dezasseis"}, {"020", "Vinte"},
-        {"021", "Vinte e Um"}, {"100", "Cem"}, {"101", "Cento e Um"}, {"110", "Cento e Dez"},
-        {"120", "Cento e Vinte"}, {"300", "Trezentos"}, {"514", "Quinhentos e Quatorze"},
+        {"000", ""},
+        {"001", "Um"},
+        {"010", "Dez"},
+        {"016", "Dezasseis"},
+        {"020", "Vinte"},
+        {"021", "Vinte e Um"},
+        {"100", "Cem"},
+        {"101", "Cento e Um"},
+        {"110", "Cento e Dez"},
+        {"120", "Cento e Vinte"},
+        {"300", "Trezentos"},
+        {"514", "Quinhentos e Quatorze"},
         {"999", "Novecentos e Noventa e Nove"},
     };
     for (const auto& c : hundreds)

@@ -45,8 +45,8 @@ TEST_F(Display, SendsTheDisplayBytes)
     DisplayLine2(QStringLiteral("Preço: ") + QStringLiteral("12,50 Eur").rightJustified(13));
     DisplayLine2(QString());
     DisplayLine1(QStringLiteral("Ñandú € ½"));
-    EXPECT_EQ(received(), Upper + "Bolo de Laranja com " + Lower + "Preco:     12,50 Eur" + Lower + Upper +
-                              "Nandu \x80 \xbd");
+    EXPECT_EQ(received(),
+              Upper + "Bolo de Laranja com " + Lower + "Preco:     12,50 Eur" + Lower + Upper + "Nandu \x80 \xbd");
     EXPECT_TRUE(m_ui.shown().isEmpty());
 
     DisplayClose();
@@ -67,7 +67,7 @@ TEST_F(Display, NoPortNoBytes)
     DisplayLine1(QStringLiteral("Gestao de Vendas"));
     EXPECT_EQ(comm->ActiveDisplayPort, 0);
     EXPECT_EQ(settings().DisplayPort, 7); // the setting survives a failed opening
-    EXPECT_TRUE(m_ui.shown().isEmpty()); // the caller words that message
+    EXPECT_TRUE(m_ui.shown().isEmpty());  // the caller words that message
     settings().DisplayPort = 0;
 }
 

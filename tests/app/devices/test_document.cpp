@@ -13,7 +13,11 @@ QByteArray expectedFolding()
     QByteArray out(256, 0);
     for (int b = 0; b < 256; ++b)
         out[b] = char(b);
-    const struct { int from, to; char letter; } table[] = {
+    const struct
+    {
+        int from, to;
+        char letter;
+    } table[] = {
         {0x80, 0x80, 'E'}, {0xAA, 0xAA, 'a'}, {0xBA, 0xBA, 'o'}, {0xC0, 0xC4, 'A'}, {0xC7, 0xC7, 'C'},
         {0xC8, 0xCB, 'E'}, {0xCC, 0xCF, 'I'}, {0xD2, 0xD6, 'O'}, {0xD9, 0xDC, 'U'}, {0xE0, 0xE4, 'a'},
         {0xE7, 0xE7, 'c'}, {0xE8, 0xEB, 'e'}, {0xEC, 0xEF, 'i'}, {0xF2, 0xF6, 'o'}, {0xF9, 0xFC, 'u'},
@@ -50,7 +54,8 @@ TEST_F(Document, WritesFoldedLinesAndMarkers)
     DocCut();
     settings().PosPrinterType = 0; // the document is written, nothing is printed
     DocPrint();
-    const QByteArray expected = "Cafe Icone no cao 5E \xd1" "andu \xf1\r\n"
+    const QByteArray expected = "Cafe Icone no cao 5E \xd1"
+                                "andu \xf1\r\n"
                                 "\r\n" +
                                 QByteArray(45, 'x') + "\r\n#SETBOLD\r\n#UNSETBOLD\r\n" + QByteArray(40, '-') +
                                 "\r\n#OPENDRAWER\r\n#SETBARCODE\r\n\r\n#UNSETBARCODE\r\n#CUT\r\n";
@@ -82,9 +87,17 @@ TEST_F(Document, HostileTextStaysOnItsOwnLine)
 
 TEST_F(Document, DrawerAndCutFollowTheirSettings)
 {
-    struct Case { int printerType; bool drawer; const char* expected; };
+    struct Case
+    {
+        int printerType;
+        bool drawer;
+        const char* expected;
+    };
     const Case cases[] = {
-        {0, true, ""}, {1, false, "#CUT\r\n"}, {2, false, "#CUT\r\n"}, {2, true, "#OPENDRAWER\r\n#CUT\r\n"},
+        {0, true, ""},
+        {1, false, "#CUT\r\n"},
+        {2, false, "#CUT\r\n"},
+        {2, true, "#OPENDRAWER\r\n#CUT\r\n"},
     };
     for (const auto& c : cases) {
         settings().PosPrinterType = c.printerType;

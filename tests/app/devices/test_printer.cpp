@@ -55,7 +55,12 @@ TEST_F(Printer, StreamFollowsPrintAndCutSettings)
     // Nothing goes to paper, but the drawer opens.
     EXPECT_EQ(EscPosTicketStream(lines, false, 5, true), QList<QByteArray>{Kick});
 
-    struct Case { int feeds; bool cut; QByteArray write; };
+    struct Case
+    {
+        int feeds;
+        bool cut;
+        QByteArray write;
+    };
     const Case cases[] = {
         {5, true, Cut5},
         {5, false, QByteArray("\r\n").repeated(5)},
@@ -131,10 +136,10 @@ TEST_F(Printer, EveryPrinterErrorIsShownAndTheDocumentStays)
     closed.close();
 
     const QString names[] = {
-        path(QStringLiteral("no/such/device")),             // device missing
-        QStringLiteral("127.0.0.1:%1").arg(refusingPort),   // network printer refusing
-        QStringLiteral("Fila_Que_Nao_Existe"),              // unknown queue
-        QString(),                                          // none configured
+        path(QStringLiteral("no/such/device")),           // device missing
+        QStringLiteral("127.0.0.1:%1").arg(refusingPort), // network printer refusing
+        QStringLiteral("Fila_Que_Nao_Existe"),            // unknown queue
+        QString(),                                        // none configured
     };
     for (const QString& name : names) {
         m_ui.clear();

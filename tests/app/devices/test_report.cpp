@@ -21,17 +21,19 @@ QList<QByteArray> lines(std::initializer_list<const char*> l)
 
 TEST(TicketPageLayout, MarkersShapeTheBands)
 {
-    const TicketPageLayout page = TicketReportPage(lines({"#OPENDRAWER", "#SETBOLD", "Loja", "#UNSETBOLD", "Pão",
-                                                          "#SETBARCODE", "", "#UNSETBARCODE", "", "#CUT"}));
+    const TicketPageLayout page = TicketReportPage(lines(
+        {"#OPENDRAWER", "#SETBOLD", "Loja", "#UNSETBOLD", "Pão", "#SETBARCODE", "", "#UNSETBARCODE", "", "#CUT"}));
     EXPECT_TRUE(page.drawer);
     EXPECT_TRUE(page.cut);
-    struct Band { const char* text; bool bold, line, barcode; };
+    struct Band
+    {
+        const char* text;
+        bool bold, line, barcode;
+    };
     const Band expected[] = {
-        {"Loja", true, true, false},
-        {"Pão", false, true, false},
-        {"", false, false, true}, // the empty band above the barcode
-        {"", false, true, false},
-        {"", false, true, false}, // the cut repeats the last line: one blank band more
+        {"Loja", true, true, false}, {"Pão", false, true, false},
+        {"", false, false, true},                              // the empty band above the barcode
+        {"", false, true, false},    {"", false, true, false}, // the cut repeats the last line: one blank band more
     };
     ASSERT_EQ(page.bands.size(), std::size(expected));
     for (size_t i = 0; i < page.bands.size(); ++i) {
@@ -120,9 +122,8 @@ TEST_F(GraphicPrint, PrintsThePageWithDrawerAndCutAroundIt)
 
     if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
         GTEST_SKIP() << "zbarimg missing";
-    QProcess::execute(QStringLiteral("pdftoppm"),
-                      {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                       pdf, path(QStringLiteral("talao"))});
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                                   QStringLiteral("-singlefile"), pdf, path(QStringLiteral("talao"))});
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), path(QStringLiteral("talao.png"))});
     ASSERT_TRUE(zbar.waitForFinished(10000));
@@ -131,7 +132,11 @@ TEST_F(GraphicPrint, PrintsThePageWithDrawerAndCutAroundIt)
 
 TEST_F(GraphicPrint, LogoRule)
 {
-    struct Case { bool bmp, jpg, brokenBmp; QList<QSize> expected; };
+    struct Case
+    {
+        bool bmp, jpg, brokenBmp;
+        QList<QSize> expected;
+    };
     const Case cases[] = {
         {false, true, false, {QSize(90, 90)}},
         {false, false, false, {}},

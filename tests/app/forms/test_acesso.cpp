@@ -21,11 +21,16 @@ protected:
 
 TEST_F(Access, DateButtonsMoveTheWorkingDateOneDayPerPress)
 {
-    struct Case { QDate today; int presses; QDate expected; }; // presses < 0: the back button
+    struct Case
+    {
+        QDate today;
+        int presses;
+        QDate expected;
+    }; // presses < 0: the back button
     const Case cases[] = {
-        {QDate(2023, 12, 31), 1, QDate(2024, 1, 1)},  {QDate(2024, 1, 1), -1, QDate(2023, 12, 31)},
-        {QDate(2024, 3, 1), -1, QDate(2024, 2, 29)},  {QDate(2023, 3, 1), -1, QDate(2023, 2, 28)},
-        {QDate(2024, 2, 28), 2, QDate(2024, 3, 1)},   {QDate(2024, 4, 30), 1, QDate(2024, 5, 1)},
+        {QDate(2023, 12, 31), 1, QDate(2024, 1, 1)},    {QDate(2024, 1, 1), -1, QDate(2023, 12, 31)},
+        {QDate(2024, 3, 1), -1, QDate(2024, 2, 29)},    {QDate(2023, 3, 1), -1, QDate(2023, 2, 28)},
+        {QDate(2024, 2, 28), 2, QDate(2024, 3, 1)},     {QDate(2024, 4, 30), 1, QDate(2024, 5, 1)},
         {QDate(2024, 6, 15), -400, QDate(2023, 5, 12)}, {QDate(2024, 6, 15), 0, QDate(2024, 6, 15)},
     };
     for (const auto& c : cases) {
@@ -48,7 +53,13 @@ TEST_F(Access, DateButtonsMoveTheWorkingDateOneDayPerPress)
 
 TEST_F(Access, EachWayOutSetsTheMode)
 {
-    struct Case { const char* name; std::function<void(Tacesso&)> leave; int mode; int result; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Tacesso&)> leave;
+        int mode;
+        int result;
+    };
     const Case cases[] = {
         {"Entrada no Ponto Venda", [](Tacesso& d) { d.startPOS->click(); }, 1, QDialog::Accepted},
         {"Entrada no BackOffice", [](Tacesso& d) { d.startBKO->click(); }, 2, QDialog::Accepted},

@@ -190,8 +190,8 @@ TEST_F(Configuracao, RefusalsKeepTheDialogOpenAndSaveNothing)
              settings().PosPrinterName = u"Antiga"_s;
          },
          [](Tconfiguracao&) {}, u"Falta indicar qual a impressora POS!"_s, 0},
-        {"typed printer that is no target",
-         [] {}, [](Tconfiguracao& d) {
+        {"typed printer that is no target", [] {},
+         [](Tconfiguracao& d) {
              list(d, u"fPrinterType"_s)->setCurrentIndex(1);
              list(d, u"fPrinterName"_s)->setEditText(u"qualquer coisa"_s);
          },
@@ -199,8 +199,7 @@ TEST_F(Configuracao, RefusalsKeepTheDialogOpenAndSaveNothing)
         {"family deleted", [] { settings().ClosingFamily = 9; }, [](Tconfiguracao&) {},
          u"Falta indicar qual a família a listar no fecho de caixa do frontoffice!"_s, 3},
         {"label margin that is no number", [] {},
-         [](Tconfiguracao& d) { line(d, u"fmargemesq"_s)->setText(u"1,2,3"_s); }, u"Valor de margem incorrecto!"_s,
-         2},
+         [](Tconfiguracao& d) { line(d, u"fmargemesq"_s)->setText(u"1,2,3"_s); }, u"Valor de margem incorrecto!"_s, 2},
         {"settings file that cannot be written", [this] { QDir(dir.path()).mkdir(u"Tavix.ini"_s); },
          [](Tconfiguracao&) {},
          u"Não foi possível gravar o ficheiro de configuração \"Tavix.ini\".\nAs alterações não foram guardadas."_s,
@@ -244,7 +243,12 @@ TEST_F(Configuracao, ListsShowAndEnableTheirDependentFields)
         list(d, u"fusesessoes"_s)->setCurrentIndex(i);
         EXPECT_EQ(list(d, u"fvalidarsessao"_s)->isEnabled(), i == 1);
     }
-    struct Mode { int index; bool fixed; bool difference; };
+    struct Mode
+    {
+        int index;
+        bool fixed;
+        bool difference;
+    };
     for (const Mode m : {Mode{1, true, true}, Mode{2, false, true}, Mode{0, false, false}}) {
         SCOPED_TRACE(m.index);
         list(d, u"fusenotacredito"_s)->setCurrentIndex(m.index);

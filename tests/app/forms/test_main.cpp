@@ -74,8 +74,9 @@ private:
 TEST_F(MainWindow, BackOfficeStartsWithTheSignedInUsersBackgroundAndClosingEndsTheSession)
 {
     shop->writePicture("imagens/w2.bmp", Qt::darkRed);
-    shop->check.exec("INSERT INTO utilizadores (codigo, nome, login, password, fundo) VALUES (4, 'Rita Sousa', 'RITA', ?, ?)",
-                     {PasswordHash::make("rita"), shop->path("imagens/w2.bmp")});
+    shop->check.exec(
+        "INSERT INTO utilizadores (codigo, nome, login, password, fundo) VALUES (4, 'Rita Sousa', 'RITA', ?, ?)",
+        {PasswordHash::make("rita"), shop->path("imagens/w2.bmp")});
     ModalAnswers answers([](QWidget* w) {
         if (auto* a = qobject_cast<Tacesso*>(w)) {
             a->btinc->click();
@@ -202,9 +203,13 @@ TEST(Backgrounds, PictureShowsOnlyWhenItsFileLoads)
     f.write("BM not a bitmap");
     f.close();
 
-    struct Case { QString file; bool shows; };
-    for (const Case& c : {Case{good, true}, Case{broken, false}, Case{dir.filePath("falta.bmp"), false},
-                          Case{QString(), false}}) {
+    struct Case
+    {
+        QString file;
+        bool shows;
+    };
+    for (const Case& c :
+         {Case{good, true}, Case{broken, false}, Case{dir.filePath("falta.bmp"), false}, Case{QString(), false}}) {
         SCOPED_TRACE(c.file.toStdString());
         settings().BackgroundPicture = c.file;
         Tbackscreen backdrop;

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -56,7 +56,8 @@ TEST_F(BackupWindow, BackupRunReportsSuccessThenRestoreAsksWithCancelAsDefault)
     });
     w->Button1->click();
     Ui::setHandler(scripted);
-    ASSERT_TRUE(ui.saw(QStringLiteral("Cópia de segurança efectuada com sucesso!"))) << ui.texts().join(u'\n').toStdString();
+    ASSERT_TRUE(ui.saw(QStringLiteral("Cópia de segurança efectuada com sucesso!")))
+        << ui.texts().join(u'\n').toStdString();
     const QStringList bar = barAtMessage.split(u'/');
     EXPECT_TRUE(bar.size() == 2 && bar[0] == bar[1] && bar[1].toInt() > 40) << barAtMessage.toStdString();
     delete w;
@@ -123,8 +124,8 @@ TEST_F(BackupWindow, TechnicianPanelRefusesUnassignedTablesAndRebuildsTheTemplat
     w->Button6Click();
     EXPECT_TRUE(ui.saw(QStringLiteral("MDB Criado!")));
     EXPECT_TRUE(w->backupscript->toPlainText().startsWith(QStringLiteral("# Backup script for TAVIX 6.6  #")));
-    const QStringList tables = Backup::listTables(Backup::openFile(QDir(m_dir.path()).filePath(QStringLiteral("db/backup.db")),
-                                                                  QStringLiteral("tmpl")));
+    const QStringList tables = Backup::listTables(
+        Backup::openFile(QDir(m_dir.path()).filePath(QStringLiteral("db/backup.db")), QStringLiteral("tmpl")));
     EXPECT_TRUE(Backup::containsName(tables, QStringLiteral("_familias")));
     EXPECT_TRUE(Backup::containsName(tables, QStringLiteral("_AtomicBackup")));
     EXPECT_FALSE(Backup::containsName(tables, QStringLiteral("_sessoes")));

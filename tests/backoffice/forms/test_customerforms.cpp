@@ -63,9 +63,9 @@ TEST_F(CustomerForms, EditorAddsOneAfterAnother)
     e.codpostal->setText("9500");
     e.codpostal1->setText("123");
     e.confirmar->click();
-    EXPECT_EQ(m_ui.texts(), QStringList({"Tem de inserir um nome para o cliente.",
-                                         "Tem de inserir um código para o cliente.",
-                                         "Os códigos 0 e 1 estão reservados: escolha um código a partir de 2."}));
+    EXPECT_EQ(m_ui.texts(),
+              QStringList({"Tem de inserir um nome para o cliente.", "Tem de inserir um código para o cliente.",
+                           "Os códigos 0 e 1 estão reservados: escolha um código a partir de 2."}));
     EXPECT_TRUE(e.RecordSaved);
     EXPECT_EQ(e.CurrentCode, 5);
     // Stays open for the next one: next code, the date kept, both money fields "0", the rest empty.
@@ -73,8 +73,9 @@ TEST_F(CustomerForms, EditorAddsOneAfterAnother)
     EXPECT_EQ(e.datacriacao->text(), "03/02/2026");
     EXPECT_EQ(e.valordivida->text(), "0");
     EXPECT_TRUE(e.codpostal->text().isEmpty());
-    EXPECT_EQ(db().scalar("SELECT nome || codpostal || codpostal1 || datacriacao FROM clientes WHERE codigo=5").toString(),
-              "Carla95001232026-02-03");
+    EXPECT_EQ(
+        db().scalar("SELECT nome || codpostal || codpostal1 || datacriacao FROM clientes WHERE codigo=5").toString(),
+        "Carla95001232026-02-03");
 }
 
 TEST_F(CustomerForms, ListOrdersAndPaysTheAccount)

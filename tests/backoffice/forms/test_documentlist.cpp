@@ -125,8 +125,9 @@ TEST_F(DocumentListWindow, CancelAsksBothQuestionsThenSwapsTheButtons)
         ScriptedUi ui;
         ui.answer(Ui::Answer::Ok).answer(Ui::Answer::Cancel);
         w->anularClick();
-        EXPECT_EQ(ui.texts(), (QStringList{QStringLiteral("Deseja anular esta factura?"),
-                                           QStringLiteral("Deseja que os produtos constantes sejam repostos em stock?")}));
+        EXPECT_EQ(ui.texts(),
+                  (QStringList{QStringLiteral("Deseja anular esta factura?"),
+                               QStringLiteral("Deseja que os produtos constantes sejam repostos em stock?")}));
     }
     EXPECT_EQ(field("FA", 1, "anulado").toInt(), 1);
     EXPECT_EQ(stock(1), Mo("10"));
@@ -165,7 +166,8 @@ TEST_F(DocumentListWindow, ATicketConvertedElsewhereMeanwhileShowsTheRefusalAlon
         ConvertTicket(db(), 8, {}, WorkDay, Now); // another workstation
         ScriptedUi ui;
         d.findChild<QPushButton*>(QStringLiteral("convertVD"))->click();
-        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro.")});
+        EXPECT_EQ(ui.texts(),
+                  QStringList{QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro.")});
         EXPECT_FALSE(d.converted());
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE doc = 'VD'")).toInt(), 1);
@@ -219,7 +221,8 @@ TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
     const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS");
     for (const DocumentListKind& kind : DocumentListKinds()) {
         SCOPED_TRACE(kind.className.toStdString());
-        auto w = open(kind.className.toLatin1().constData(), QStringLiteral("01/05/2026"), QStringLiteral("31/05/2026"));
+        auto w =
+            open(kind.className.toLatin1().constData(), QStringLiteral("01/05/2026"), QStringLiteral("31/05/2026"));
         w->show();
         w->confirmarClick();
         const auto* lista = w->findChild<QTableWidget*>(QStringLiteral("lista"));
@@ -236,9 +239,10 @@ TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
     }
     if (!shots.isEmpty()) {
         db().exec(QStringLiteral("DELETE FROM caixa"));
-        db().exec(QStringLiteral("INSERT INTO caixa (data, dataopen, opencx, saldoinicial, idcx, caixa, status, VD, TK, "
-                                 "CC, CI, movimento, num) VALUES (?, ?, 'Ana', 50, 3, 1, 0, 12.3, 7.5, 0, 0, 19.8, 69.8)"),
-                  {Day, QDateTime(Day, QTime(9, 0))});
+        db().exec(
+            QStringLiteral("INSERT INTO caixa (data, dataopen, opencx, saldoinicial, idcx, caixa, status, VD, TK, "
+                           "CC, CI, movimento, num) VALUES (?, ?, 'Ana', 50, 3, 1, 0, 12.3, 7.5, 0, 0, 19.8, 69.8)"),
+            {Day, QDateTime(Day, QTime(9, 0))});
         Tfechocaixa f;
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(QStringLiteral("01/05/2026"));

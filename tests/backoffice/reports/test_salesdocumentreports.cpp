@@ -1,9 +1,9 @@
-#include "till/documentworktables.h"
 #include "backoffice/periodicresults.h"
 #include "backoffice/reports/documenta4.h"
 #include "backoffice/reports/rptresults.h"
 #include "tests/app/report/reporttest.h"
 #include "tests/backoffice/test_salesdocfixture.h"
+#include "till/documentworktables.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -91,9 +91,10 @@ TEST_F(SalesDocumentReports, CashClosingsWithTheirTotals)
     TAVIX_REQUIRE_DB();
     db().exec(QStringLiteral("DELETE FROM caixa"));
     for (const auto& [idcx, vd, tk] : {std::tuple{1, "10", "5.5"}, std::tuple{2, "20", "4.5"}})
-        db().exec(QStringLiteral("INSERT INTO caixa (idcx, caixa, data, status, saldoinicial, VD, TK, CC, CI, movimento) "
-                                 "VALUES (?, 1, ?, 0, 50, ?, ?, 1, 0, ?)"),
-                  {idcx, Day, Mo(vd).toVariant(), Mo(tk).toVariant(), (Mo(vd) + Mo(tk) + Mo("1")).toVariant()});
+        db().exec(
+            QStringLiteral("INSERT INTO caixa (idcx, caixa, data, status, saldoinicial, VD, TK, CC, CI, movimento) "
+                           "VALUES (?, 1, ?, 0, 50, ?, ?, 1, 0, ?)"),
+            {idcx, Day, Mo(vd).toVariant(), Mo(tk).toVariant(), (Mo(vd) + Mo(tk) + Mo("1")).toVariant()});
     const QString t = text(*CashClosingsReport(db(), Day, Day));
     expectFrame(t, "Listagem de Fecho de Caixa");
     EXPECT_TRUE(t.contains(QStringLiteral("Data Vendas a Dinheiro Tickets Conta Corrente Cons. Interno Movimento")))
@@ -108,7 +109,8 @@ TEST_F(SalesDocumentReports, AnInvoiceAndAReceiptReprintedOnA4)
 {
     TAVIX_REQUIRE_DB();
     db().exec(QStringLiteral("DELETE FROM produtos WHERE codigo IN (1, 99)"));
-    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, referencia, unidade) VALUES (1, 'Bolo', 'BL-1', 1)"));
+    db().exec(
+        QStringLiteral("INSERT INTO produtos (codigo, descricao, referencia, unidade) VALUES (1, 'Bolo', 'BL-1', 1)"));
     addCustomer(20, "0");
     addDoc({"FA", 5, "22.90", 1, 2, 20});
     addLine("FA", 5, {1, "Bolo de arroz", 23, "1", "12.30", "12.30"});
@@ -117,8 +119,8 @@ TEST_F(SalesDocumentReports, AnInvoiceAndAReceiptReprintedOnA4)
     const auto fa = ReadDocument(db(), QStringLiteral("FA"), 5);
     ASSERT_TRUE(fa);
     const QString t = text(DocumentA4(db(), Session, PrintedDocument::of(*fa))->R);
-    for (const char* s : {"FACTURA Nº 5", "Maria da Conceição", "BL-1", "Bolo de arroz", "Artigo antigo", "Pago por Cheque",
-                          "22,90 €", "10,00 €", "2,30 €", "Original", "Rui & Filhos, Lda"})
+    for (const char* s : {"FACTURA Nº 5", "Maria da Conceição", "BL-1", "Bolo de arroz", "Artigo antigo",
+                          "Pago por Cheque", "22,90 €", "10,00 €", "2,30 €", "Original", "Rui & Filhos, Lda"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
 
     addDoc({"RC", 7, "30", 1, 1, 20});

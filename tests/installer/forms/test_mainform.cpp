@@ -154,7 +154,8 @@ TEST_F(Wizard, ServerPageTellsTheServerState)
          nullptr},
         {ServerState::Running, "Já existe um servidor SQL, carregue em \"Continuar\"", false, false, nullptr},
         {ServerState::Paused, nullptr, false, false,
-         "O servidor está em modo pausa e não poderá ser utilizado\nPor favor consulte o seu administrador de sistema!"},
+         "O servidor está em modo pausa e não poderá ser utilizado\nPor favor consulte o seu administrador de "
+         "sistema!"},
         {ServerState::StartPending, nullptr, false, false, nullptr},
     };
     for (const Case& c : cases) {
@@ -183,7 +184,8 @@ TEST_F(Wizard, SetupThenStartLeadOnOnlyOnceTheServerRuns)
     EXPECT_FALSE(enabled("btinstall"));
     EXPECT_EQ(server->calls, QStringList{QStringLiteral("setup install-it")});
     QTRY_VERIFY(enabled("btinit"));
-    EXPECT_EQ(w<QLabel>("srvlabel")->text(), QStringLiteral("Quando terminar a instalação carregue em \"Iniciar Servidor\""));
+    EXPECT_EQ(w<QLabel>("srvlabel")->text(),
+              QStringLiteral("Quando terminar a instalação carregue em \"Iniciar Servidor\""));
 
     {
         ScriptedUi ui;

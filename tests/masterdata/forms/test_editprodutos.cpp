@@ -48,7 +48,8 @@ protected:
                                  "(2, 'Bebidas')"));
         db().exec(QStringLiteral("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Canetas', 2)"));
         db().exec(QStringLiteral("INSERT INTO unidades (codigo, descricao) VALUES (1, 'UN'), (2, 'KG')"));
-        db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (16, '16%', 16), (22, '22%', 22)"));
+        db().exec(
+            QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (16, '16%', 16), (22, '22%', 22)"));
         db().exec(QStringLiteral("INSERT INTO cores (codigo, descricao, cor) VALUES (1, 'Azul', 16711680), "
                                  "(2, 'Vermelho', 255)"));
         db().exec(QStringLiteral("INSERT INTO tamanhos (codigo, descricao) VALUES (1, 'M'), (2, 'L')"));
@@ -79,7 +80,6 @@ TEST_F(ProductEditor, AddModeSavesAndStaysOpenForTheNext)
     EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Tem de inserir uma descrição para o produto."));
     EXPECT_EQ(child<QTabWidget>(&ed, "pcontrol")->currentIndex(), 0);
 
-
     QTest::mouseClick(child<QPushButton>(&ed, "autocodbar"), Qt::LeftButton);
     EXPECT_EQ(child<QLineEdit>(&ed, "codbarras")->text(), QStringLiteral("5600000000427"));
     type(&ed, "descricao", QStringLiteral("Caneta"));
@@ -105,7 +105,6 @@ TEST_F(ProductEditor, AddModeSavesAndStaysOpenForTheNext)
     EXPECT_EQ(*saved->rec.precovenda, *Money::parse(u"1.5"));
     EXPECT_TRUE(saved->rec.retalho);
     EXPECT_FALSE(saved->stock.has_value());
-
 }
 
 TEST_F(ProductEditor, ModifyKeepsTheCodeAndRefusesAStoredFamilyNoLongerListed)

@@ -158,8 +158,8 @@ TEST_F(PeopleForms, SupplierEditorStaysOpenKeepingDateAndVatMode)
     }});
     QTest::keyClick(list->lista, Qt::Key_Insert);
     ASSERT_TRUE(adding.done());
-    const QSqlRecord r = db().rows("SELECT nome, codpostal, codpostal1, datacriacao, ivaincluido FROM fornecedores")
-                             .first();
+    const QSqlRecord r =
+        db().rows("SELECT nome, codpostal, codpostal1, datacriacao, ivaincluido FROM fornecedores").first();
     EXPECT_EQ(r.value(0).toString(), "Lacticínios");
     EXPECT_EQ(r.value(1).toString() + "|" + r.value(2).toString(), "9500|322");
     EXPECT_EQ(r.value(3).toDate(), QDate(2020, 2, 5));
@@ -197,8 +197,8 @@ TEST_F(PeopleForms, SupplierSearchChoosesASingleMatchAtOnceAndKeepsTheRowWhenReo
     Tprocfornecedores none;
     none.seleccionar->click();
     none.procurar->click();
-    EXPECT_EQ(m_ui.texts(), QStringList({"Por favor seleccione um cliente da lista.",
-                                         "Por favor introduza o padrão a procurar!"}));
+    EXPECT_EQ(m_ui.texts(),
+              QStringList({"Por favor seleccione um cliente da lista.", "Por favor introduza o padrão a procurar!"}));
 }
 
 TEST_F(PeopleForms, CalendarOpensOnTodayWithIsoWeekNumbers)

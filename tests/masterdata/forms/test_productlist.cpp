@@ -34,13 +34,14 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        clearTables({"produtos", "existencias", "familias", "vendas", "propext", "prop", "produtos_edicoes",
-                     "ExistenciasJR"});
+        clearTables(
+            {"produtos", "existencias", "familias", "vendas", "propext", "prop", "produtos_edicoes", "ExistenciasJR"});
         db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Papelaria'), (2, 'Bebidas')"));
-        db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, precovenda, codbarras, edicoes) "
-                                 "VALUES (0, '# NAO DEFINIDO #', 0, 0, '', 0), (1, 'Caneta', 1, 0.5, '5600000000014', 0), "
-                                 "(2, 'Agua', 2, 0.3, '', 0), (3, 'Sem familia', 0, 9, '', 0), "
-                                 "(4, 'Jornal', 2, 1.2, '', 1)"));
+        db().exec(
+            QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, precovenda, codbarras, edicoes) "
+                           "VALUES (0, '# NAO DEFINIDO #', 0, 0, '', 0), (1, 'Caneta', 1, 0.5, '5600000000014', 0), "
+                           "(2, 'Agua', 2, 0.3, '', 0), (3, 'Sem familia', 0, 9, '', 0), "
+                           "(4, 'Jornal', 2, 1.2, '', 1)"));
         m_settings = settings();
     }
     void TearDown() override { settings() = m_settings; }
@@ -65,7 +66,7 @@ TEST_F(ProductLists, FamilyFilterSortsAndDirectCode)
     // "TODAS" hides family 0 and the placeholder.
     EXPECT_EQ(column(grid, 1), (QStringList{"Agua", "Caneta", "Jornal"}));
     EXPECT_EQ(column(grid, 2), (QStringList{"0,30 €", "0,50 €", "1,20 €"}));
-    list.ItemClick(7); // by price
+    list.ItemClick(7);                                                         // by price
     list.findChild<QComboBox*>(QStringLiteral("familia"))->setCurrentIndex(1); // Bebidas
     list.familiaChange();
     EXPECT_EQ(column(grid, 0), (QStringList{"2", "4"})); // still by price
@@ -82,7 +83,8 @@ TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
     const QString factName = TestDb::createInvoicing();
     const Db fact = TestDb::open(factName, Tdm::InvoicingConnection);
     settings().InvoicingLink = true;
-    fact.exec(QStringLiteral("INSERT INTO Produtos (serie, codigo, descricao) VALUES (0, 1, 'Caneta'), (0, 2, 'Agua')"));
+    fact.exec(
+        QStringLiteral("INSERT INTO Produtos (serie, codigo, descricao) VALUES (0, 1, 'Caneta'), (0, 2, 'Agua')"));
     fact.exec(QStringLiteral("INSERT INTO Existencias (codigo, serie, existencia) VALUES (1, 0, 3)"));
     db().exec(QStringLiteral("INSERT INTO vendas (doc, numero, codigo, qtd) VALUES ('TK', 1, 2, 1)"));
     {
@@ -106,7 +108,8 @@ TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
     d.stock = ProductStock{Money(), Money(), Money::fromUnits(6)};
     ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{false, 4, false, std::nullopt}), ProductSaveResult::Saved);
     ProductMirror::write(fact, db(), 4, true);
-    const QSqlRecord p = fact.rows(QStringLiteral("SELECT serie, descricao, precovenda1 FROM Produtos WHERE codigo=4"))[0];
+    const QSqlRecord p =
+        fact.rows(QStringLiteral("SELECT serie, descricao, precovenda1 FROM Produtos WHERE codigo=4"))[0];
     EXPECT_EQ(p.value(0).toInt(), 0);
     EXPECT_EQ(p.value(1).toString(), QStringLiteral("Jornal"));
     EXPECT_EQ(Money::fromSql(p.value(2)), *Money::parse(u"1.2"));
@@ -151,8 +154,8 @@ TEST_F(ProductLists, ListsRender)
     Tprop props;
     Tprodedicoes editions;
     editions.chooseProduct(4);
-    for (auto [w, name] : {std::pair<QWidget*, const char*>{&products, "produtos"}, {&props, "prop"},
-                           {&editions, "prodedicoes"}}) {
+    for (auto [w, name] :
+         {std::pair<QWidget*, const char*>{&products, "produtos"}, {&props, "prop"}, {&editions, "prodedicoes"}}) {
         w->resize(1000, 680);
         w->show();
         QTest::qWait(400);

@@ -37,9 +37,9 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores",
-                              "tamanhos", "cores", "CF", "CFExt", "CFExtCT", "\"CF Anuladas\"", "\"CFExt Anuladas\"",
-                              "fornecedores"})
+        for (const char* t :
+             {"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores", "tamanhos", "cores",
+              "CF", "CFExt", "CFExtCT", "\"CF Anuladas\"", "\"CFExt Anuladas\"", "fornecedores"})
             db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
         db().exec(QStringLiteral("UPDATE numdoc SET CF = 0"));
         db().exec(QStringLiteral(
@@ -70,7 +70,8 @@ protected:
     }
     static Money stock(int code)
     {
-        return Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {code}));
+        return Money::fromSql(
+            db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {code}));
     }
     ScriptedUi m_ui;
 };
@@ -152,7 +153,7 @@ TEST_F(PurchaseForms, SizeAndColourSplitGivesTheLineItsQuantityAndHighestPrice)
         auto* s = qobject_cast<Tcomprastemp*>(w);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->tamdesc->count(), 2); // L, M
-        s->btaddClick();                    // nothing typed
+        s->btaddClick();                   // nothing typed
         s->qtd->setText(QStringLiteral("2"));
         s->preco->setText(QStringLiteral("5,00"));
         s->pvp1->setText(QStringLiteral("9,00"));
@@ -356,7 +357,8 @@ TEST_F(PurchaseForms, StatementGroupsAdjacentSuppliersOfOneNameUnderOneHeader)
     EXPECT_TRUE(text.contains(QStringLiteral("36,90€")));
 
     // The purchase list prints the rows it shows, with their total.
-    ReportRows shown({QStringLiteral("numero"), QStringLiteral("nome"), QStringLiteral("data"), QStringLiteral("total")});
+    ReportRows shown(
+        {QStringLiteral("numero"), QStringLiteral("nome"), QStringLiteral("data"), QStringLiteral("total")});
     shown.addRow({7, QStringLiteral("Zeta Lda"), QDate(2024, 2, 1), QVariant::fromValue(m("12.3"))});
     shown.addRow({8, QStringLiteral("Zeta Lda"), QDate(2024, 2, 2), QVariant::fromValue(m("1000"))});
     const QString listPdf = dir.filePath(QStringLiteral("l.pdf"));

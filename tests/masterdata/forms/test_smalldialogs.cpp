@@ -59,7 +59,8 @@ TEST_F(SmallDialogs, EditionEditorOffersTheNextNumberAndFillsDefaults)
     edit(&add, "emstock")->setText(QStringLiteral("10"));
     add.confirmClick();
     ASSERT_TRUE(add.recordSaved());
-    const QSqlRecord r = db().rows(QStringLiteral("SELECT criacao, iniciodevolucao, fimdevolucao FROM produtos_edicoes"))[0];
+    const QSqlRecord r =
+        db().rows(QStringLiteral("SELECT criacao, iniciodevolucao, fimdevolucao FROM produtos_edicoes"))[0];
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(r.value(i).toDate(), QDate(2026, 4, 2));
 

@@ -1,10 +1,10 @@
 #include "app/globals.h"
-#include "till/forms/dadoscliente.h"
-#include "till/forms/obscliente.h"
-#include "till/forms/srxclitouch.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 #include "tests/till/forms/touchtest.h"
+#include "till/forms/dadoscliente.h"
+#include "till/forms/obscliente.h"
+#include "till/forms/srxclitouch.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,10 +21,11 @@ protected:
         if (IsSkipped())
             return;
         clearTables({"clientes", "srxclientes", "documentos"});
-        db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, contribuinte, morada, codpostal, localidade, obs) "
-                                 "VALUES (1, 'Manual', '', '', '', '', ''), "
-                                 "(20, 'Maria Costa', '501234567', 'Rua Direita 5', '9500', 'Ponta Delgada', "
-                                 "'Paga ao fim do mês'), (21, 'Mário Reis', '502345678', '', '', '', '')"));
+        db().exec(
+            QStringLiteral("INSERT INTO clientes (codigo, nome, contribuinte, morada, codpostal, localidade, obs) "
+                           "VALUES (1, 'Manual', '', '', '', '', ''), "
+                           "(20, 'Maria Costa', '501234567', 'Rua Direita 5', '9500', 'Ponta Delgada', "
+                           "'Paga ao fim do mês'), (21, 'Mário Reis', '502345678', '', '', '', '')"));
         run().SessionId = 5;
     }
     // The search keyboard answers these texts in turn; an empty list means cancelled.

@@ -1,20 +1,20 @@
 // One offscreen flow through the till's windows: sign in, scan two products, change a quantity,
 // delete a line, close.
-#include "tests/till/tillfixture.h"
 #include "tests/support/workfolder.h"
+#include "tests/till/tillfixture.h"
 
 #include "app/passwordhash.h"
 #include "app/report/reportoutput.h"
 #include "till/forms/emptouch.h"
 #include "till/forms/frontoffice.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFrame>
-#include <QSqlDatabase>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -253,8 +253,8 @@ TEST_F(TillWindows, ServiceSheetButtonOnlyWithASheetPrintsOnA4WhenSetSo)
     addProduct({50, "Lavagem", "7.5"});
     {
         Tfrontoffice screen;
-        EXPECT_FALSE(screen.findChild<QPushButton*>(QStringLiteral("btprintfserv"))->isVisibleTo(
-            screen.findChild<QFrame*>(QStringLiteral("pagpanel"))));
+        EXPECT_FALSE(screen.findChild<QPushButton*>(QStringLiteral("btprintfserv"))
+                         ->isVisibleTo(screen.findChild<QFrame*>(QStringLiteral("pagpanel"))));
     }
     db().exec(QStringLiteral("INSERT INTO folhaservicos (codigo, descricao, codbarras, mostrapreco, posicao) "
                              "VALUES (50, 'Lavagem a seco', '', 1, 1)"));
@@ -285,8 +285,8 @@ TEST_F(TillWindows, ServiceSheetButtonOnlyWithASheetPrintsOnA4WhenSetSo)
 TEST_F(TillWindows, SearchPagesAndAButtonSellsWhatItShows)
 {
     for (int i = 1; i <= 20; ++i)
-        addProduct({100 + i, QStringLiteral("Pão %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(), "1.10", 6,
-                    ""});
+        addProduct(
+            {100 + i, QStringLiteral("Pão %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(), "1.10", 6, ""});
     op().CurrentOperatorId = 3;
     op().CurrentOperatorName = QStringLiteral("Rui");
     Tfrontoffice screen;

@@ -308,7 +308,8 @@ TEST_F(PaymentDialogsDb, TheRateChosen)
         click(&d, "btok");
         EXPECT_EQ(sale().NewCreditNoteVat, 0); // no rates at all
     }
-    db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), (6, 'Reduzida', 6)"));
+    db().exec(
+        QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), (6, 'Reduzida', 6)"));
     TvalorNC d;
     d.show();
     click(&d, "btok");
@@ -337,11 +338,10 @@ TEST_F(PaymentDialogsDb, CreditNotesCheckedInTheirOrder)
     type(&d, 6);
     type(&d, 3);
     type(&d, 3);
-    EXPECT_EQ(m_ui.texts(), QStringList({"Por favor indique o número da nota de crédito!",
-                                         "A nota de crédito indicada não existe!",
-                                         "A nota de crédito indicada foi anulada!",
-                                         "A nota de crédito indicada já foi utilizada!",
-                                         "Esta nota de crédito já consta da lista!"}));
+    EXPECT_EQ(m_ui.texts(),
+              QStringList({"Por favor indique o número da nota de crédito!", "A nota de crédito indicada não existe!",
+                           "A nota de crédito indicada foi anulada!", "A nota de crédito indicada já foi utilizada!",
+                           "Esta nota de crédito já consta da lista!"}));
     EXPECT_EQ(text(&d, "lcdncr"), "        3"); // a refused number stays typed
     click(&d, "btok");
     EXPECT_FALSE(run().DialogOk); // 10.00 does not pay 30.00

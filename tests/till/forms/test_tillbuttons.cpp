@@ -84,14 +84,18 @@ TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
     const QString kind = sale().CurrentDocType;
     screen.buttons().settlementRunner = [](SettlementHost::Dialog d) {
         switch (d) {
-        case SettlementHost::Dialog::CustomerList: sale().DocCustomerCode = 20; break;
+        case SettlementHost::Dialog::CustomerList:
+            sale().DocCustomerCode = 20;
+            break;
         case SettlementHost::Dialog::InvoiceSelection: {
             InvoiceSelection s(db(), 5);
             s.load(20);
             s.addAll();
             break;
         }
-        case SettlementHost::Dialog::Split: sale().SplitCash = sale().SaleTotal; break;
+        case SettlementHost::Dialog::Split:
+            sale().SplitCash = sale().SaleTotal;
+            break;
         }
         return true;
     };
