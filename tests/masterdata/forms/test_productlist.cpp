@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTest>
@@ -75,6 +76,31 @@ TEST_F(ProductLists, FamilyFilterSortsAndDirectCode)
     list.procurarClick();
     EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Não existe nenhum produto com o código pretendido"));
     EXPECT_TRUE(direct->text().isEmpty());
+}
+
+// A long list shows its first page at once and reads on as the user comes to the last row read; a product
+// further down is read up to when the list must select it.
+TEST_F(ProductLists, ALongListReadsAPageAtATime)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, precovenda, edicoes) "
+                             "SELECT g, 'Produto ' || lpad(g::text, 4, '0'), 1, 1, 0 FROM generate_series(10, 459) g"));
+    Tprodutos list;
+    list.show();
+    QTest::qWait(10);
+    auto* grid = list.findChild<QTableWidget*>(QStringLiteral("lista"));
+    EXPECT_EQ(grid->rowCount(), 200);
+    grid->setCurrentCell(199, 0);
+    EXPECT_EQ(grid->rowCount(), 400);
+    EXPECT_EQ(grid->item(200, 1)->text(), QStringLiteral("Produto 0207")); // after Agua, Caneta, Jornal
+    list.reopen(455);
+    EXPECT_GE(grid->rowCount(), 451);
+    EXPECT_EQ(grid->item(grid->currentRow(), 0)->text(), QStringLiteral("455"));
+    // The pages together are the whole list, each product once.
+    grid->setCurrentCell(grid->rowCount() - 1, 0);
+    const QStringList codes = column(grid, 0);
+    EXPECT_EQ(codes.size(), 453);
+    EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()).size(), 453);
 }
 
 TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
