@@ -1,6 +1,7 @@
 #include "app/backup.h"
 
 #include "app/clock.h"
+#include "app/copyin.h"
 #include "app/inifile.h"
 #include "app/text.h"
 
@@ -379,27 +380,9 @@ bool unescapeField(const char* p, const char* end, std::string& out)
     return true;
 }
 
-// A text as COPY's text format wants it.
 void appendEscaped(std::string& out, const char* p, int n)
 {
-    for (const char* end = p + n; p < end; ++p) {
-        switch (*p) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += *p;
-        }
-    }
+    appendCopyText(out, p, n);
 }
 
 void appendHex(std::string& out, const unsigned char* p, int n)

@@ -29,24 +29,7 @@ void appendField(QByteArray& out, const QVariant& value)
         return;
     }
     const QByteArray text = v.toString().toUtf8();
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
+    appendCopyText(out, text.constData(), text.size());
 }
 
 } // namespace

@@ -5,6 +5,29 @@
 #include <QByteArray>
 #include <QStringList>
 
+// Appends a text as COPY's text format wants it: backslash, tab, line feed and carriage return escaped.
+template <typename Out> void appendCopyText(Out& out, const char* p, qsizetype n)
+{
+    for (const char* end = p + n; p < end; ++p) {
+        switch (*p) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += *p;
+        }
+    }
+}
+
 // Rows streamed into a table by COPY ... FROM STDIN, the fastest way in for many rows: one statement, the
 // rows sent in large chunks, nothing held but the chunk being filled. Runs inside the caller's transaction;
 // a copy left unfinished (an exception on the way) is abandoned, which fails that transaction.
