@@ -1,11 +1,11 @@
 #include "till/documenttext.h"
 
+#include "app/amounttext.h"
 #include "app/clock.h"
 #include "app/devices/amountinwords.h"
 #include "app/devices/document.h"
 #include "app/settings.h"
 #include "app/text.h"
-#include "till/tillengine.h"
 
 #include <QHash>
 #include <QSqlRecord>

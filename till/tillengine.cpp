@@ -40,29 +40,12 @@ Money engineMoneyOf(const QVariant& v)
 
 } // namespace
 
-QString GeneralNumber(Money m)
-{
-    QString t = m.toPlain(4);
-    if (t.contains(DecimalSeparator())) {
-        while (t.endsWith(u'0'))
-            t.chop(1);
-        if (t.endsWith(DecimalSeparator()))
-            t.chop(1);
-    }
-    return t;
-}
-
 void WriteCustomerDisplay(int line, const QString& text)
 {
     if (line == 1)
         DisplayLine1(text);
     else
         DisplayLine2(text);
-}
-
-QString DisplayAmount(Money m, int width)
-{
-    return PadLeft(m.toPlain(2) + QStringLiteral(" Eur"), width);
 }
 
 TillEngine::TillEngine(TillHost* host, const Db& db, QObject* parent)

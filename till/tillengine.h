@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/amounttext.h"
 #include "app/db.h"
 #include "app/money.h"
 #include "till/codedecoder.h"
@@ -183,10 +184,6 @@ private:
     QTimer m_ttTimeout;
 };
 
-// An amount as the general number format writes it: no trailing zeros, decimal comma ("1,5", "2").
-QString GeneralNumber(Money m);
 // Writes a customer display line (1 upper, 2 lower) through the display's device routines: the writer of
 // every part of the till unless a test gives it another.
 void WriteCustomerDisplay(int line, const QString& text);
-// An amount for the customer display: two decimals, decimal comma and " Eur", right-aligned in width.
-QString DisplayAmount(Money m, int width = 13);
