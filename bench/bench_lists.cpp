@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
     const int runs = scale >= 0.5 ? 5 : 2;
-    try {
+    return bench::exitCode([&] {
         bench::FreshDb fresh("lists");
         Db db = fresh.open(QStringLiteral("cn"));
         std::fprintf(stderr, "a two-year shop at scale %.3f ...\n", scale);
@@ -139,12 +139,5 @@ int main(int argc, char** argv)
             "select *, replace(to_char(coalesce(valordivida, 0), 'FM999999990.00'), '.', ',') as divida from clientes "
             "where codigo > 1 order by nome");
         masterList("customer list (by name)", customers, {}, customers);
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }
