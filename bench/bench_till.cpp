@@ -241,7 +241,7 @@ void cashButton(const Options& o)
         till.RecalcTotals();
         const quint64 before = bench::roundTrips();
         const auto start = std::chrono::steady_clock::now();
-        payments.btpag1Click();
+        payments.payCash();
         if (i >= 5)
             ms.push_back(since(start));
         trips = bench::roundTrips() - before;

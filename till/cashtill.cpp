@@ -33,7 +33,7 @@ void guarded(const std::function<void()>& handler)
 
 CashTill::CashTill(TillEngine& till, CashHost& host, const Db& db) : m_till(till), m_host(host), m_db(db) {}
 
-void CashTill::btabrirClick()
+void CashTill::openCashSession()
 {
     // The buttons are disabled without the right; the handlers never trust that alone.
     if (!op().RightManageCash)
@@ -78,7 +78,7 @@ void CashTill::btabrirClick()
     });
 }
 
-void CashTill::btsaidaClick()
+void CashTill::moveCash()
 {
     if (!op().RightManageCash)
         return;
@@ -110,7 +110,7 @@ void CashTill::btsaidaClick()
     });
 }
 
-void CashTill::btfecharClick()
+void CashTill::closeCashSession()
 {
     if (!op().RightManageCash)
         return;
@@ -192,7 +192,7 @@ void CashTill::PrintCashClosingTicket()
         PrintCashDocument(lines);
 }
 
-void CashTill::btgavetaClick()
+void CashTill::openDrawer()
 {
     m_till.RestartLoginTimeout();
     if (op().RightOpenDrawer)

@@ -41,13 +41,13 @@ public:
     CashTill(TillEngine& till, CashHost& host, const Db& db = Db(QStringLiteral("cn")));
 
     // "Abrir Sessão": a new session with its float, or the till's session changed.
-    void btabrirClick();
+    void openCashSession();
     // "Mov. Caixa": cash put in or taken out, filed under the session open now, with its slip.
-    void btsaidaClick();
+    void moveCash();
     // "Fechar Sessão": the cash query of the day or the closing of the till's session.
-    void btfecharClick();
+    void closeCashSession();
     // "Gaveta": opens the drawer for an operator who may.
-    void btgavetaClick();
+    void openDrawer();
 
     // Prints the closing ticket of the till's session from its stored row.
     void PrintCashClosingTicket();

@@ -336,39 +336,39 @@ void TillPayments::settle(Settled how)
 }
 
 // A database error ends the handler where it stands, shown to the operator; the sale stays as it is.
-void TillPayments::btpag1Click()
+void TillPayments::payCash()
 {
     Ui::guarded([this] { settle(Settled::Cash); });
 }
-void TillPayments::btpag2Click()
+void TillPayments::payByCheque()
 {
     Ui::guarded([this] { settle(Settled::Cheque); });
 }
-void TillPayments::btpag3Click()
+void TillPayments::payByDebitCard()
 {
     Ui::guarded([this] { settle(Settled::DebitCard); });
 }
-void TillPayments::btpag4Click()
+void TillPayments::payByCreditCard()
 {
     Ui::guarded([this] { settle(Settled::CreditCard); });
 }
-void TillPayments::btpag8Click()
+void TillPayments::payWithCreditNotes()
 {
     Ui::guarded([this] { settle(Settled::CreditNotes); });
 }
-void TillPayments::btdesdClick()
+void TillPayments::paySplit()
 {
     Ui::guarded([this] { settle(Settled::Split); });
 }
-void TillPayments::btpag5Click()
+void TillPayments::chargeToAccount()
 {
     Ui::guarded([this] { onAccount(); });
 }
-void TillPayments::btpag6Click()
+void TillPayments::recordInternalUse()
 {
     Ui::guarded([this] { internalConsumption(); });
 }
-void TillPayments::btpag7Click()
+void TillPayments::refundWithCreditNote()
 {
     Ui::guarded([this] { issueCreditNote(); });
 }
@@ -536,7 +536,7 @@ bool TillPayments::recordCreditNote(const QString& kindBefore, LinePrices prices
     return record(kindBefore, prices);
 }
 
-void TillPayments::reprintClick()
+void TillPayments::reprintLast()
 {
     m_till.RestartLoginTimeout();
     try {
@@ -546,7 +546,7 @@ void TillPayments::reprintClick()
     }
 }
 
-void TillPayments::btprintfservClick()
+void TillPayments::printServiceSheet()
 {
     try {
         PrintServiceSheetChoice(m_db);

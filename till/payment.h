@@ -184,22 +184,22 @@ public:
     using DisplayWriter = std::function<void(int line, const QString& text)>;
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
-    void btpag1Click(); // "Dinheiro" (F1)
-    void btpag2Click(); // "Cheque" (F2)
-    void btpag3Click(); // "Cartão de Débito" (F3)
-    void btpag4Click(); // "Cartão de Crédito" (F4)
-    void btpag8Click(); // "Nota de Crédito": paid with credit notes (F5)
-    void btdesdClick(); // "Desdobramento" (F6)
-    void btpag5Click(); // "Factura": on the customer's account
-    void btpag6Click(); // "Consumo Interno"
-    void btpag7Click(); // "Nota de Crédito": a credit note issued
+    void payCash();              // "Dinheiro" (F1)
+    void payByCheque();          // "Cheque" (F2)
+    void payByDebitCard();       // "Cartão de Débito" (F3)
+    void payByCreditCard();      // "Cartão de Crédito" (F4)
+    void payWithCreditNotes();   // "Nota de Crédito": paid with credit notes (F5)
+    void paySplit();             // "Desdobramento" (F6)
+    void chargeToAccount();      // "Factura": on the customer's account
+    void recordInternalUse();    // "Consumo Interno"
+    void refundWithCreditNote(); // "Nota de Crédito": a credit note issued
     // The discount credit note for the next purchase, after a settled sale; `paidWithNotes` is the part
     // of that sale paid with credit notes.
     void IssueCreditNoteByPercentage(Money paidWithNotes);
     // "Reimprimir" (F8): the last receipt again.
-    void reprintClick();
+    void reprintLast();
     // "Imprimir Folha de serviços".
-    void btprintfservClick();
+    void printServiceSheet();
 
 private:
     enum class Settled { Cash, Cheque, DebitCard, CreditCard, CreditNotes, Split };

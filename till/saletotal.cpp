@@ -65,7 +65,7 @@ void TillTotalChange::display(int line, const QString& text)
         m_display(line, text);
 }
 
-void TillTotalChange::bttotalClick()
+void TillTotalChange::changeTotal()
 {
     Ui::guarded([this] {
         if (!op().RightChangePrice || !m_till.hasLines())

@@ -33,7 +33,7 @@ public:
                     const Db& db = Db(QStringLiteral("cn")));
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
-    void bttotalClick();
+    void changeTotal();
 
 private:
     void display(int line, const QString& text);

@@ -315,7 +315,7 @@ void TillSettlement::display(int line, const QString& text)
         m_display(line, text);
 }
 
-void TillSettlement::btpagfaClick()
+void TillSettlement::settleInvoices()
 {
     // Whatever happened, the selection and the credit notes chosen go and the sale shows again; after a
     // failure that is already shown, a second failure of this clean-up is not shown again.

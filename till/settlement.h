@@ -125,7 +125,7 @@ public:
     using DisplayWriter = std::function<void(int line, const QString& text)>;
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
-    void btpagfaClick();
+    void settleInvoices();
 
 private:
     void settle();

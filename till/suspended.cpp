@@ -80,7 +80,7 @@ void TillSuspension::display(int line, const QString& text)
         m_display(line, text);
 }
 
-void TillSuspension::btsusClick()
+void TillSuspension::suspendSale()
 {
     Ui::guarded([this] {
         if (!m_till.hasLines())
@@ -100,7 +100,7 @@ void TillSuspension::btsusClick()
     });
 }
 
-void TillSuspension::btrecClick()
+void TillSuspension::recallSuspendedSale()
 {
     Ui::guarded([this] {
         if (m_till.hasLines())

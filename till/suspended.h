@@ -51,8 +51,8 @@ public:
     TillSuspension(TillEngine& till, TillHost& screen, DialogRunner recover, const Db& db = Db(QStringLiteral("cn")));
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
-    void btsusClick();
-    void btrecClick();
+    void suspendSale();
+    void recallSuspendedSale();
 
 private:
     void display(int line, const QString& text);

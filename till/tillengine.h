@@ -33,13 +33,13 @@ public:
 
     // --- life of the sales screen ---
     // Empties the session's work rows, sets the document kind, opens the display and the scale.
-    void FormCreate();
+    void openSale();
     // Each time the screen is shown (also after an operator change).
-    void FormShow();
+    void resumeSale();
     // Asks before closing; true when the screen may close.
-    bool FormCloseQuery();
+    bool mayClose();
     // Stops the scale, says goodbye on the display, drops the ticket copy and the unfinished sale.
-    void FormClose();
+    void closeSale();
 
     // --- the lines (the grid) ---
     const QList<QSqlRecord>& lines() const { return m_lines; }
@@ -60,10 +60,10 @@ public:
     bool cashSessionUsable();
     void RestartLoginTimeout();
     void stopLoginTimeout() { m_ttTimeout.stop(); }
-    void bttkClick();
-    void btvdClick();
+    void makeTicket();
+    void makeCashSale();
     // Key Insert: the document kind switches between ticket and cash sale.
-    void bttipocontaClick();
+    void switchDocumentKind();
 
     // --- code label and product entry ---
     const QString& codeText() const { return m_code; }
@@ -77,15 +77,15 @@ public:
     void AddPricedProduct(int code, Money price);
 
     // --- line editing ---
-    void btprecoClick();
-    void mudaprecoClick();
-    void btpercentClick();
-    void btselqtdClick();
-    void btqtdClick();
-    void btqtd2Click();
-    void btobsClick();
-    void btdelClick();
-    void btcleanClick();
+    void changePrice();
+    void choosePriceFromTable();
+    void discountLine();
+    void chooseQuantity();
+    void changeQuantity();
+    void changeSecondQuantity();
+    void annotateLine();
+    void deleteLine();
+    void emptySale();
 
     ScaleProtocol* scale() const { return m_scale; }
     QTimer& ttlcd() { return m_ttlcd; }
@@ -131,6 +131,11 @@ private:
         SalePrices prices{};
         int employee = 0;
     };
+
+    // Money and flags as the work rows keep them.
+    static QVariant engineMoney(Money m);
+    static QVariant bit(bool b);
+    static Money engineMoneyOf(const QVariant& v);
 
     void ttlcdTimer();
     // The host, about to open a dialog.

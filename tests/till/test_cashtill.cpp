@@ -154,7 +154,7 @@ private:
 TEST_F(CashTillTest, OpeningTwiceOnTheSameDayChangesTheSameSession)
 {
     m_host.answers = {amount("100")};
-    m_cash->btabrirClick();
+    m_cash->openCashSession();
     ASSERT_EQ(sessions().size(), 1);
     const int idcx = sessions().first().value("idcx").toInt();
     EXPECT_EQ(sale().CashSessionId, idcx);
@@ -165,7 +165,7 @@ TEST_F(CashTillTest, OpeningTwiceOnTheSameDayChangesTheSameSession)
     m_ui.clear();
     m_host.opened.clear();
     m_ui.answer(Ui::Answer::Cancel);
-    m_cash->btabrirClick();
+    m_cash->openCashSession();
     EXPECT_TRUE(m_host.opened.isEmpty());
     ASSERT_EQ(m_ui.shown().size(), 1);
     EXPECT_EQ(m_ui.shown().first().buttons, Ui::Buttons::OkCancel);
@@ -177,7 +177,7 @@ TEST_F(CashTillTest, OpeningTwiceOnTheSameDayChangesTheSameSession)
     Clock::set(Now.addSecs(60));
     m_ui.answer(Ui::Answer::Ok);
     m_host.answers = {amount("150")};
-    m_cash->btabrirClick();
+    m_cash->openCashSession();
     const auto rows = sessions();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value("idcx").toInt(), idcx);
@@ -188,7 +188,7 @@ TEST_F(CashTillTest, OpeningTwiceOnTheSameDayChangesTheSameSession)
 
     // A cancelled float dialog writes nothing.
     m_ui.answer(Ui::Answer::Ok);
-    m_cash->btabrirClick();
+    m_cash->openCashSession();
     EXPECT_EQ(Money::fromSql(sessions().first().value("saldoinicial")), M("150"));
 }
 
@@ -198,7 +198,7 @@ TEST_F(CashTillTest, AfterClosingTheNextOpeningDependsOnSessionTracking)
     // Tracked by status: the closed session no longer counts, a new one is added.
     settings().UseCashSessions = true;
     m_host.answers = {amount("20")};
-    m_cash->btabrirClick();
+    m_cash->openCashSession();
     auto rows = sessions();
     ASSERT_EQ(rows.size(), 2);
     const QSqlRecord added = rows[0].value("idcx").toInt() == 80 ? rows[1] : rows[0];
@@ -211,7 +211,7 @@ TEST_F(CashTillTest, AfterClosingTheNextOpeningDependsOnSessionTracking)
     settings().UseCashSessions = false;
     m_ui.answer(Ui::Answer::Ok);
     m_host.answers = {amount("30")};
-    m_cash->btabrirClick();
+    m_cash->openCashSession();
     rows = sessions();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(Money::fromSql(rows[0].value("saldoinicial")), M("30"));
@@ -224,15 +224,15 @@ TEST_F(CashTillTest, AnotherOperatorsOpenSessionIsLeftAlone)
     settings().ValidateCashSession = true;
     addSession(90, 2, M("50"), 1, 8);
 
-    m_cash->btabrirClick();
+    m_cash->openCashSession();
     EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Sessão aberta noutro utilizador!")});
 
     m_host.answers = {amount("5"), typed("Troco")};
-    m_cash->btsaidaClick();
+    m_cash->moveCash();
     EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Sessão aberta noutro utilizador!"));
 
     m_host.answers = {choice(2)};
-    m_cash->btfecharClick();
+    m_cash->closeCashSession();
     EXPECT_EQ(m_ui.texts().last(), QStringLiteral("A sessão foi aberta por outro utilizador!"));
 
     EXPECT_EQ(m_host.opened,
@@ -251,7 +251,7 @@ TEST_F(CashTillTest, CashOutIsFiledUnderTheSessionOpenNowWithItsSlip)
     addSession(41, 2, M("100"));
     sale().CashSessionId = 999; // left by an earlier test of another day
     m_host.answers = {amount("20"), typed("Pão para o lanche")};
-    m_cash->btsaidaClick();
+    m_cash->moveCash();
     EXPECT_TRUE(m_ui.shown().isEmpty()) << m_ui.texts().join(u'|').toStdString();
     EXPECT_EQ(m_host.titles[1], QStringLiteral("Descritivo da saida de caixa"));
 
@@ -273,7 +273,7 @@ TEST_F(CashTillTest, CashOutIsFiledUnderTheSessionOpenNowWithItsSlip)
     // Cash in goes to its own table.
     clearPrinted();
     m_host.answers = {amount("2.5", true), typed("Trocos")};
-    m_cash->btsaidaClick();
+    m_cash->moveCash();
     EXPECT_EQ(m_host.titles[3], QStringLiteral("Descritivo da entrada de caixa"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT idcx FROM entradascaixa")).toInt(), 41);
     EXPECT_TRUE(printed().startsWith(QByteArray(Kick + "ENTRADA DE CAIXA\r\n")));
@@ -302,7 +302,7 @@ TEST_F(CashTillTest, MovementsThatAreNotRecorded)
         sale().CashSessionId = 43; // an earlier test must not count
         m_ui.clear();
         m_host.answers = c.answers;
-        m_cash->btsaidaClick();
+        m_cash->moveCash();
         EXPECT_EQ(m_ui.texts(), c.messages);
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM saidascaixa")).toInt(), 0);
         EXPECT_TRUE(printed().isEmpty());
@@ -318,7 +318,7 @@ TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
     addMovement(false, M("15"), 44);
 
     m_host.answers = {choice(2)};
-    m_cash->btfecharClick();
+    m_cash->closeCashSession();
     EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Caixa fechada com sucesso")});
     EXPECT_EQ(m_host.waitSteps, 9);
     EXPECT_EQ(m_host.stepped, 9);
@@ -350,12 +350,12 @@ TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
         db().scalar(QStringLiteral("SELECT idcx FROM documentos WHERE doc = 'TK' AND numero = ?"), {number}).toInt(),
         44);
     m_host.answers = {amount("3"), typed("Gelo")};
-    m_cash->btsaidaClick();
+    m_cash->moveCash();
     clearPrinted();
     m_ui.clear();
     Clock::set(Now.addSecs(300));
     m_host.answers = {choice(2)};
-    m_cash->btfecharClick();
+    m_cash->closeCashSession();
     EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Caixa fechada com sucesso")});
     EXPECT_FALSE(m_host.waitOpen);
     r = sessions().first();
@@ -369,7 +369,7 @@ TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
     settings().UseCashSessions = true;
     m_ui.clear();
     m_host.answers = {choice(2)};
-    m_cash->btfecharClick();
+    m_cash->closeCashSession();
     EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("A sessão ainda não foi aberta")});
 }
 
@@ -380,11 +380,11 @@ TEST_F(CashTillTest, QueryAndCancelWriteNothing)
     op().RightManageCash = true;
 
     m_host.answers = {choice(0)};
-    m_cash->btfecharClick();
+    m_cash->closeCashSession();
     EXPECT_TRUE(printed().isEmpty());
 
     m_host.answers = {choice(1)};
-    m_cash->btfecharClick();
+    m_cash->closeCashSession();
     const QByteArray query = printed();
     EXPECT_TRUE(query.startsWith(QByteArray(Kick + "  ** CONSULTA DE CAIXA ** \r\n")));
     EXPECT_TRUE(query.contains("TOTAL DA CAIXA   (=):     110,00\r\n"));
@@ -398,9 +398,9 @@ TEST_F(CashTillTest, CashButtonsDoNothingWithoutTheRight)
     addSession(46, 2, M("100"));
     op().RightManageCash = false;
     m_host.answers = {amount("50"), amount("20"), typed("Saída"), choice(2)};
-    m_cash->btabrirClick();
-    m_cash->btsaidaClick();
-    m_cash->btfecharClick();
+    m_cash->openCashSession();
+    m_cash->moveCash();
+    m_cash->closeCashSession();
     EXPECT_TRUE(m_host.opened.isEmpty());
     EXPECT_TRUE(m_ui.shown().isEmpty());
     EXPECT_EQ(sessions().first().value("status").toInt(), 1);
@@ -412,10 +412,10 @@ TEST_F(CashTillTest, DrawerButtonOpensOnlyForOperatorsWhoMay)
 {
     settings().DrawerEnabled = false; // the button does not depend on the documents' drawer setting
     op().RightOpenDrawer = false;
-    m_cash->btgavetaClick();
+    m_cash->openDrawer();
     EXPECT_TRUE(printed().isEmpty());
     op().RightOpenDrawer = true;
-    m_cash->btgavetaClick();
+    m_cash->openDrawer();
     EXPECT_EQ(printed(), Kick);
 }
 

@@ -283,7 +283,7 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
     keyBothProducts();
     EXPECT_EQ(sale().TillTotal, m("8.532"));
     dialogs.payment = [&](PaymentHost::Dialog d) { return d == PaymentHost::Dialog::CustomerList && pickMaria(); };
-    payments->btpag5Click();
+    payments->chargeToAccount();
     ASSERT_EQ(col(document("FA", 1), "total"), m("8.532"));
     QStringList lines = printed();
     EXPECT_EQ(amountAfter(lines, QStringLiteral("TOTAL DO DOCUMENTO:")), m("8.53"));
@@ -301,7 +301,7 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
         sale().ChangeDue = tender.change();
         return tender.covers();
     };
-    payments->btpag1Click();
+    payments->payCash();
     ASSERT_FALSE(document("TK", 1).isEmpty());
     lines = printed();
     EXPECT_EQ(amountAfter(lines, QStringLiteral("TOTAL DO DOCUMENTO:")), m("8.53"));
@@ -334,7 +334,7 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
         }
         return false;
     };
-    settlement->btpagfaClick();
+    settlement->settleInvoices();
     ASSERT_FALSE(document("RC", 1).isEmpty());
     lines = printed();
     EXPECT_EQ(amountAfter(lines, QStringLiteral("TOTAL DO RECIBO:")), m("8.53"));
@@ -344,7 +344,7 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
     // The cheese brought back: a credit note of 6,2910, printed 6,29.
     till->AddProductByCode(2);
     dialogs.payment = [&](PaymentHost::Dialog d) { return d == PaymentHost::Dialog::CustomerList && pickMaria(); };
-    payments->btpag7Click();
+    payments->refundWithCreditNote();
     ASSERT_EQ(col(document("NC", 1), "total"), m("-6.291"));
     lines = printed();
     EXPECT_EQ(amountAfter(lines, QStringLiteral("TOTAL DO DOCUMENTO:")), m("6.29"));

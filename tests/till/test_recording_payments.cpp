@@ -114,7 +114,7 @@ TEST_F(Payments, ATicketInCashWithChange)
         sale().ChangeDue = m("7.66");
         return true;
     });
-    payments->btpag1Click();
+    payments->payCash();
     EXPECT_TRUE(host.allAnswered());
     const QSqlRecord d = document("TK", 1);
     EXPECT_EQ(d.value("pagamento").toInt(), 1);
@@ -126,7 +126,7 @@ TEST_F(Payments, ATicketInCashWithChange)
     EXPECT_EQ(sale().DocCustomerCode, -1);
 
     // Nothing to pay: nothing happens.
-    payments->btpag1Click();
+    payments->payCash();
     EXPECT_EQ(host.opened.size(), 1);
 
     // The cash session closed since the lines went in: the sale waits for a session.
@@ -135,24 +135,24 @@ TEST_F(Payments, ATicketInCashWithChange)
     db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 101, 1, 3, 1)"), {Day});
     settings().UseCashSessions = true;
     db().exec(QStringLiteral("UPDATE caixa SET status = 0"));
-    payments->btpag1Click();
+    payments->payCash();
     EXPECT_EQ(m_ui.texts(), QStringList({"Falta abrir a sessão!"}));
     EXPECT_EQ(host.opened.size(), 1);
     // Opened again, the sale is filed under the session open now.
     db().exec(QStringLiteral("UPDATE caixa SET status = 1"));
     host.accept(PD::Cash);
-    payments->btpag1Click();
+    payments->payCash();
     EXPECT_EQ(document("TK", 2).value("idcx").toInt(), 101);
 }
 
 TEST_F(Payments, ACashSaleByCardAsksTheCustomerThenTheVehicle)
 {
     settings().TransportGuides = true;
-    till->btvdClick();
+    till->makeCashSale();
     keyed({11, "Vinho", "1", "12.3", "12.3"});
     host.accept(PD::CustomerData);
     host.cancel(PD::Vehicle);
-    payments->btpag3Click();
+    payments->payByDebitCard();
     EXPECT_EQ(host.opened, QList<PD>({PD::CustomerData, PD::Vehicle}));
     EXPECT_EQ(count("consumo"), 1);
     EXPECT_EQ(count("documentos"), 0);
@@ -169,7 +169,7 @@ TEST_F(Payments, ACashSaleByCardAsksTheCustomerThenTheVehicle)
         return true;
     });
     host.accept(PD::DebitCard);
-    payments->btpag3Click();
+    payments->payByDebitCard();
     EXPECT_EQ(host.opened, QList<PD>({PD::CustomerData, PD::Vehicle, PD::DebitCard}));
     const QSqlRecord d = document("VD", 1);
     EXPECT_EQ(d.value("pagamento").toInt(), 3);
@@ -186,7 +186,7 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     keyed({11, "Vinho", "4", "12.5", "50"});
     host.accept(PD::CashConfirm);
     host.expect(PD::CustomerList, pick(20));
-    payments->btpag1Click();
+    payments->payCash();
     EXPECT_TRUE(host.allAnswered());
     const QSqlRecord nc = document("NC", 1);
     EXPECT_EQ(col(nc, "total"), m("-5"));
@@ -204,7 +204,7 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     keyed({11, "Vinho", "4", "12.5", "50"});
     host.accept(PD::CashConfirm);
     host.cancel(PD::CustomerList);
-    payments->btpag1Click();
+    payments->payCash();
     EXPECT_FALSE(document("TK", 2).isEmpty());
     EXPECT_TRUE(document("NC", 2).isEmpty());
     EXPECT_EQ(count("consumo"), 0);
@@ -225,7 +225,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
     };
     keyed({11, "Vinho", "4", "12.5", "50"});
     host.expect(PD::Split, splitWithNotes);
-    payments->btdesdClick(); // paid in part with notes: no voucher unless on the difference
+    payments->paySplit(); // paid in part with notes: no voucher unless on the difference
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(number("nc"), 0);
     EXPECT_EQ(notesThatPaid(), QStringLiteral("TK 1 7 20.0000"));
@@ -240,7 +240,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
         sale().NewCreditNoteVat = 6;
         return true;
     });
-    payments->btdesdClick();
+    payments->paySplit();
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(col(document("NC", 1), "total"), m("-3")); // 10 % of the 30.00 paid otherwise
 
@@ -257,7 +257,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
         s.CurrentDocType = QStringLiteral("FA");
         return true;
     });
-    payments->btdesdClick();
+    payments->paySplit();
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(col(document("FA", 1), "deve"), m("30"));
     EXPECT_EQ(number("nc"), 1);
@@ -281,7 +281,7 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
         sale().NewCreditNoteVat = 23;
         return true;
     });
-    payments->btpag8Click();
+    payments->payWithCreditNotes();
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(document("TK", 1).value("pagamento").toInt(), 8);
     EXPECT_EQ(document("NC", 7).value("pago").toInt(), 1);
@@ -297,7 +297,7 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
         listCreditNote(9, "50");
         return false;
     });
-    payments->btpag8Click();
+    payments->payWithCreditNotes();
     EXPECT_EQ(count("ncpag"), 0);
     EXPECT_EQ(count("consumo"), 1);
 }
@@ -309,7 +309,7 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
         sale().NewCreditNoteValue = Money();
         return true;
     });
-    payments->btpag7Click();
+    payments->refundWithCreditNote();
     EXPECT_EQ(m_ui.texts(), QStringList({"O valor da nota de crédito deve ser superior a zero!"}));
     EXPECT_EQ(count("documentos"), 0);
 
@@ -319,7 +319,7 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
         sale().NewCreditNoteVat = 23;
         return true;
     });
-    payments->btpag7Click();
+    payments->refundWithCreditNote();
     const auto line = db().rows(QStringLiteral("SELECT codigo, descricao, iva, total FROM vendas WHERE doc = 'NC'"));
     ASSERT_EQ(line.size(), 1);
     EXPECT_EQ(line[0].value(1).toString(), "Nota de crédito");
@@ -331,7 +331,7 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
     keyed({10, "Queijo", "3", "2", "5.4", 23, "10"});
     keyed({12, "Pão", "0", "1", "0"});
     host.expect(PD::CustomerList, pick(20));
-    payments->btpag7Click();
+    payments->refundWithCreditNote();
     const auto back =
         db().rows(QStringLiteral("SELECT punit, dpercent FROM vendas WHERE doc = 'NC' AND numero = 2 ORDER BY id"));
     ASSERT_EQ(back.size(), 2);
@@ -342,7 +342,7 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
     // Without a cash session of this till no credit note is issued.
     db().exec(QStringLiteral("DELETE FROM caixa"));
     m_ui.clear();
-    payments->btpag7Click();
+    payments->refundWithCreditNote();
     EXPECT_EQ(m_ui.texts(), QStringList({"Falta abrir a sessão!"}));
 }
 
@@ -355,7 +355,7 @@ TEST_F(Payments, InternalConsumptionAtPurchasePrice)
         EXPECT_EQ(sale().SaleTotal, m("2.5"));
         return true;
     });
-    payments->btpag6Click();
+    payments->recordInternalUse();
     const QSqlRecord d = document("TK", 1);
     EXPECT_EQ(d.value("pagamento").toInt(), 6);
     EXPECT_EQ(d.value("tipo").toInt(), 1);
@@ -366,9 +366,9 @@ TEST_F(Payments, InternalConsumptionAtPurchasePrice)
     EXPECT_EQ(Money::fromSql(line[0].value(1)), m("2.5"));
 
     // Not on a cash sale.
-    till->btvdClick();
+    till->makeCashSale();
     keyed({11, "Vinho", "2", "2", "4"});
-    payments->btpag6Click();
+    payments->recordInternalUse();
     EXPECT_EQ(m_ui.texts(), QStringList({"Não pode adicionar Consumo Interno em modo \"Venda a Dinheiro\""}));
     EXPECT_EQ(count("consumo"), 1);
 }
@@ -389,7 +389,7 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
         s.CurrentDocType = QStringLiteral("FA");
         return true;
     });
-    payments->btdesdClick();
+    payments->paySplit();
     db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
     ASSERT_EQ(m_ui.shown().size(), 1);
     EXPECT_TRUE(m_ui.texts().first().contains("sem espaço"));
@@ -411,12 +411,12 @@ TEST_F(Payments, RepricedLinesStayAsKeyedWhenTheRecordingFails)
         {"internal consumption",
          [this] {
              host.accept(PD::InternalConsumption);
-             payments->btpag6Click();
+             payments->recordInternalUse();
          }},
         {"credit note",
          [this] {
              host.expect(PD::CustomerList, pick(20));
-             payments->btpag7Click();
+             payments->refundWithCreditNote();
          }},
     };
     for (const auto& [name, pay] : cases) {
@@ -450,7 +450,7 @@ TEST_F(Payments, ATillFrozenWithTheNumbersMakesOthersFailInTimeNotWait)
         host.accept(PD::CashConfirm);
         QElapsedTimer waited;
         waited.start();
-        payments->btpag1Click();
+        payments->payCash();
         EXPECT_LT(waited.elapsed(), 5000);
         ASSERT_EQ(m_ui.shown().size(), 1); // one failure, one box
         EXPECT_TRUE(m_ui.texts().first().startsWith("A venda não foi registada e continua no ecrã."));
@@ -462,7 +462,7 @@ TEST_F(Payments, ATillFrozenWithTheNumbersMakesOthersFailInTimeNotWait)
         other.rollback();
         m_ui.clear();
         host.accept(PD::CashConfirm);
-        payments->btpag1Click();
+        payments->payCash();
         EXPECT_TRUE(m_ui.shown().isEmpty());
         EXPECT_EQ(count("consumo"), 0);
         EXPECT_EQ(col(document("TK", 1), "total"), m("50"));

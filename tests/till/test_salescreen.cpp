@@ -63,7 +63,7 @@ TEST_F(SaleScreen, TotalsCountArticlesAndSwitchTheDocumentKind)
     engine->RecalcTotals();
     EXPECT_EQ(sale().CurrentDocType, QStringLiteral("VD"));
     settings().MaxTicketValue = Money();
-    engine->bttkClick();
+    engine->makeTicket();
     addLine("1", "100");
     engine->RecalcTotals();
     EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
@@ -72,17 +72,17 @@ TEST_F(SaleScreen, TotalsCountArticlesAndSwitchTheDocumentKind)
 TEST_F(SaleScreen, InsertSwitchesTicketAndCashSale)
 {
     settings().DefaultDocument = 0;
-    engine->FormCreate();
+    engine->openSale();
     EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
-    engine->bttipocontaClick();
+    engine->switchDocumentKind();
     EXPECT_EQ(sale().CurrentDocType, QStringLiteral("VD"));
-    engine->bttipocontaClick();
+    engine->switchDocumentKind();
     EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
     // After a sale the default kind shows, and the next Insert goes on from the kind chosen before it.
-    engine->bttipocontaClick();
+    engine->switchDocumentKind();
     engine->ClearSale();
     EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
-    engine->bttipocontaClick();
+    engine->switchDocumentKind();
     EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
 }
 
@@ -91,7 +91,7 @@ TEST_F(SaleScreen, ALargeTotalIsShownWholeOrItsQuantityRefused)
     addLine("1", "5");
     reopen();
     host.onQuantity([](const QString&, Money) { return money("999999999"); });
-    engine->btqtdClick();
+    engine->changeQuantity();
     EXPECT_EQ(host.total, QStringLiteral("4999999995.00"));
 
     // Beyond what a sale may hold: refused with a message, the line as it was.
@@ -99,7 +99,7 @@ TEST_F(SaleScreen, ALargeTotalIsShownWholeOrItsQuantityRefused)
     host.onPrice([](const QString&, Money) { return money("999999.99"); });
     addLine("999999999", "5");
     reopen();
-    engine->btprecoClick(); // 999999999 x 999999.99 on top of the first line's 4999999995
+    engine->changePrice(); // 999999999 x 999999.99 on top of the first line's 4999999995
     EXPECT_EQ(ui.texts().size(), 1);
     EXPECT_TRUE(ui.texts().value(0).startsWith(QStringLiteral("O valor excede o máximo")));
     EXPECT_EQ(col(lines()[0], "preco"), money("5"));
@@ -214,14 +214,14 @@ TEST_F(SaleScreen, EditedLinesKeepBothDiscounts)
         EXPECT_EQ(current, money("2"));
         return money("3");
     });
-    engine->btqtdClick();
+    engine->changeQuantity();
     auto r = lines()[0];
     EXPECT_EQ(col(r, "valor"), money("12.825"));
     EXPECT_EQ(col(r, "preco2"), money("15"));
     EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Quantidade:        3")));
 
     host.onPrice([](const QString&, Money) { return money("4"); });
-    engine->btprecoClick();
+    engine->changePrice();
     r = lines()[0];
     EXPECT_EQ(col(r, "preco"), money("4"));
     EXPECT_EQ(col(r, "preco2"), money("12"));
@@ -231,26 +231,26 @@ TEST_F(SaleScreen, EditedLinesKeepBothDiscounts)
         EXPECT_EQ(percent, money("10"));
         return LineDiscount{money("20"), money("3.2")};
     });
-    engine->btpercentClick();
+    engine->discountLine();
     EXPECT_EQ(col(lines()[0], "valor"), money("9.12")); // 3 x 4 x 0.8 x 0.95
     EXPECT_EQ(shown.last(), qMakePair(2, QStringLiteral("Preco: -20% 3,20 Eur")));
 
     host.onSecondQuantity([](const QString&, SecondQuantity) { return SecondQuantity{money("1.5"), 4}; });
-    engine->btqtd2Click();
+    engine->changeSecondQuantity();
     r = lines()[0];
     EXPECT_EQ(col(r, "qtd2"), money("1.5"));
     EXPECT_EQ(r.value("unid2").toInt(), 4);
     EXPECT_EQ(col(r, "valor"), money("9.12"));
 
     host.onText([](const QString&, const QString&) { return QStringLiteral("sem sal"); });
-    engine->btobsClick();
+    engine->annotateLine();
     EXPECT_EQ(lines()[0].value("comentario").toString(), QStringLiteral("sem sal"));
     EXPECT_EQ(host.titles.last(), QStringLiteral("Introduza a observação"));
     EXPECT_EQ(engine->currentLineId(), id);
 
     // A cancelled dialog changes nothing.
     host.cancel(D::Quantity);
-    engine->btqtdClick();
+    engine->changeQuantity();
     EXPECT_EQ(col(lines()[0], "qtd"), money("3"));
     EXPECT_TRUE(host.allAnswered());
 }
@@ -259,11 +259,11 @@ TEST_F(SaleScreen, PriceRightAndNegativePricesGuardThePriceButton)
 {
     addLine("1", "-5");
     reopen();
-    engine->btprecoClick(); // a negative price keeps its price
+    engine->changePrice(); // a negative price keeps its price
     op().RightChangePrice = false;
     db().exec(QStringLiteral("UPDATE consumo SET preco=5"));
     reopen();
-    engine->btprecoClick(); // no right: nothing
+    engine->changePrice(); // no right: nothing
     EXPECT_TRUE(host.opened.isEmpty());
 
     // The price table needs no right and replaces even a negative price.
@@ -274,7 +274,7 @@ TEST_F(SaleScreen, PriceRightAndNegativePricesGuardThePriceButton)
         EXPECT_EQ(linePrices.value_or(SalePrices{})[1], money("8"));
         return money("8");
     });
-    engine->mudaprecoClick();
+    engine->choosePriceFromTable();
     EXPECT_EQ(col(lines()[0], "preco"), money("8"));
     EXPECT_EQ(col(lines()[0], "valor"), money("8"));
 }
@@ -287,14 +287,14 @@ TEST_F(SaleScreen, DeletingALineKeepsTheCursorInPlace)
     const QList<int> before = ids();
     engine->setCurrentRow(4);
     host.accept(D::DeleteLine);
-    engine->btdelClick();
+    engine->deleteLine();
     EXPECT_EQ(engine->currentRow(), 3); // the new last line
     engine->setCurrentRow(1);
     host.onDelete([](const QString& product) {
         EXPECT_EQ(product, QStringLiteral("Artigo"));
         return true;
     });
-    engine->btdelClick();
+    engine->deleteLine();
     EXPECT_EQ(ids(), (QList<int>{before[0], before[2], before[3]}));
     EXPECT_EQ(engine->currentLineId(), before[2]); // the line that moved into second place
     EXPECT_EQ(sale().TillTotal, money("3"));
@@ -307,32 +307,32 @@ TEST_F(SaleScreen, CleaningAskAndQuantityButton)
     reopen();
     sale().CommercialDiscount = money("5");
     host.cancel(D::Confirm);
-    engine->btcleanClick();
+    engine->emptySale();
     EXPECT_EQ(lines().size(), 2);
     EXPECT_EQ(sale().TillTotal, money("3"));
     host.onConfirm([](const QString& question) {
         EXPECT_EQ(question, QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"));
         return true;
     });
-    engine->btcleanClick();
+    engine->emptySale();
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(sale().CommercialDiscount, Money());
 
     // Without lines the editing buttons do nothing (F7, F10, F11 included).
-    engine->btqtdClick();
-    engine->btqtd2Click();
-    engine->mudaprecoClick();
-    engine->btselqtdClick();
+    engine->changeQuantity();
+    engine->changeSecondQuantity();
+    engine->choosePriceFromTable();
+    engine->chooseQuantity();
     EXPECT_EQ(host.opened.size(), 2);
 
     addLine("1", "1");
     reopen();
     settings().QtyPricePanel = true;
-    engine->btselqtdClick();
+    engine->chooseQuantity();
     EXPECT_EQ(host.quantityPanelToggled, 1);
     settings().QtyPricePanel = false;
     host.cancel(D::Quantity);
-    engine->btselqtdClick();
+    engine->chooseQuantity();
     EXPECT_EQ(host.opened.last(), D::Quantity);
 }
 
@@ -342,14 +342,14 @@ TEST_F(SaleScreen, ClosingAsksTheRightQuestion)
         EXPECT_EQ(question, QStringLiteral("Tem a certeza que deseja sair?"));
         return true;
     });
-    EXPECT_TRUE(engine->FormCloseQuery());
+    EXPECT_TRUE(engine->mayClose());
     addLine("1", "1");
     reopen();
     host.onConfirm([](const QString& question) {
         EXPECT_TRUE(question.startsWith(QStringLiteral("ATENÇÃO!! Existe consumo")));
         return false;
     });
-    EXPECT_FALSE(engine->FormCloseQuery());
+    EXPECT_FALSE(engine->mayClose());
     EXPECT_EQ(lines().size(), 1);
 }
 

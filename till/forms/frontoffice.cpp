@@ -116,7 +116,7 @@ Tfrontoffice::Tfrontoffice(QWidget* parent) : QDialog(parent), m_engine(std::mak
 
     // FormCreate: the grid's layout, the session's empty sale, the families, the display and the scale.
     m_lista->setColumns(GridColumns::load(SettingsFilePath()));
-    m_engine->FormCreate();
+    m_engine->openSale();
     m_pages.loadFamilies();
     ShowFamilyPage();
     for (QToolButton* b : m_prod)
@@ -256,7 +256,7 @@ void Tfrontoffice::buildSalePanel()
             m_engine->setCurrentRow(row);
     });
     connect(m_lista, &QTableWidget::cellDoubleClicked, this,
-            [this] { Ui::guarded([this] { m_engine->btprecoClick(); }); });
+            [this] { Ui::guarded([this] { m_engine->changePrice(); }); });
 
     struct Edit
     {
@@ -266,12 +266,9 @@ void Tfrontoffice::buildSalePanel()
         void (TillEngine::*handler)();
     };
     const Edit edits[] = {
-        {"btpreco", "Preço", "F12", &TillEngine::btprecoClick},
-        {"btpercent", "Percent", "", &TillEngine::btpercentClick},
-        {"btdel", "Apagar", "", &TillEngine::btdelClick},
-        {"btclean", "Limpar", "", &TillEngine::btcleanClick},
-        {"btselqtd", "Qtd", "", &TillEngine::btselqtdClick},
-        {"btobs", "Observ.", "", &TillEngine::btobsClick},
+        {"btpreco", "Preço", "F12", &TillEngine::changePrice}, {"btpercent", "Percent", "", &TillEngine::discountLine},
+        {"btdel", "Apagar", "", &TillEngine::deleteLine},      {"btclean", "Limpar", "", &TillEngine::emptySale},
+        {"btselqtd", "Qtd", "", &TillEngine::chooseQuantity},  {"btobs", "Observ.", "", &TillEngine::annotateLine},
     };
     for (int i = 0; i < 6; ++i) {
         QPushButton* b =
@@ -377,7 +374,8 @@ void Tfrontoffice::buildHiddenPanels()
     m_painelqtd = panel("painelqtd", QStringLiteral("Quantidades e Unidades"), QRect(452, 330, 346, 110));
     const char* qty[][3] = {
         {"btqtd", "1ª Quantidade", "F10"}, {"btqtd2", "2ª Quantidade", "F11"}, {"mudapreco", "Preços", "F7"}};
-    void (TillEngine::*handlers[])() = {&TillEngine::btqtdClick, &TillEngine::btqtd2Click, &TillEngine::mudaprecoClick};
+    void (TillEngine::*handlers[])() = {&TillEngine::changeQuantity, &TillEngine::changeSecondQuantity,
+                                        &TillEngine::choosePriceFromTable};
     for (int i = 0; i < 3; ++i) {
         QPushButton* b = button(m_painelqtd, qty[i][0], QString::fromUtf8(qty[i][1]), QRect(8 + i * 112, 30, 106, 70),
                                 QString::fromLatin1(qty[i][2]));
@@ -557,7 +555,7 @@ void Tfrontoffice::FormShow()
     enable("btabrir", o.RightManageCash);
     enable("btfechar", o.RightManageCash);
     enable("btsaida", o.RightManageCash);
-    m_engine->FormShow();
+    m_engine->resumeSale();
 }
 
 void Tfrontoffice::showEvent(QShowEvent* e)
@@ -596,7 +594,7 @@ void Tfrontoffice::reject()
 void Tfrontoffice::closeEvent(QCloseEvent* e)
 {
     if (!m_closing) {
-        if (!m_engine->FormCloseQuery()) {
+        if (!m_engine->mayClose()) {
             m_engine->RestartLoginTimeout();
             e->ignore();
             return;
@@ -611,7 +609,7 @@ void Tfrontoffice::closeEvent(QCloseEvent* e)
 void Tfrontoffice::FormClose()
 {
     GridColumns::save(SettingsFilePath(), m_lista->columns());
-    m_engine->FormClose();
+    m_engine->closeSale();
 }
 
 void Tfrontoffice::keyPressEvent(QKeyEvent* e)
@@ -623,43 +621,43 @@ void Tfrontoffice::keyPress(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Insert:
-        m_engine->bttipocontaClick();
+        m_engine->switchDocumentKind();
         break;
     case Qt::Key_F1:
-        m_payments->btpag1Click();
+        m_payments->payCash();
         break;
     case Qt::Key_F2:
-        m_payments->btpag2Click();
+        m_payments->payByCheque();
         break;
     case Qt::Key_F3:
-        m_payments->btpag3Click();
+        m_payments->payByDebitCard();
         break;
     case Qt::Key_F4:
-        m_payments->btpag4Click();
+        m_payments->payByCreditCard();
         break;
     case Qt::Key_F5:
-        m_payments->btpag8Click();
+        m_payments->payWithCreditNotes();
         break;
     case Qt::Key_F6:
-        m_payments->btdesdClick();
+        m_payments->paySplit();
         break;
     case Qt::Key_F8:
-        m_payments->reprintClick();
+        m_payments->reprintLast();
         break;
     case Qt::Key_F9:
-        m_cash->btgavetaClick();
+        m_cash->openDrawer();
         break;
     case Qt::Key_F7:
-        m_engine->mudaprecoClick();
+        m_engine->choosePriceFromTable();
         break;
     case Qt::Key_F10:
-        m_engine->btqtdClick();
+        m_engine->changeQuantity();
         break;
     case Qt::Key_F11:
-        m_engine->btqtd2Click();
+        m_engine->changeSecondQuantity();
         break;
     case Qt::Key_F12:
-        m_engine->btprecoClick();
+        m_engine->changePrice();
         break;
     default:
         break;
@@ -813,11 +811,15 @@ void Tfrontoffice::wirePayments()
     m_paymentWindows = std::make_unique<PaymentWindows>(this);
     m_payments = std::make_unique<TillPayments>(*m_engine, *m_paymentWindows);
     const std::pair<const char*, void (TillPayments::*)()> buttons[] = {
-        {"btpag1", &TillPayments::btpag1Click}, {"btpag2", &TillPayments::btpag2Click},
-        {"btpag3", &TillPayments::btpag3Click}, {"btpag4", &TillPayments::btpag4Click},
-        {"btpag8", &TillPayments::btpag8Click}, {"btdesd", &TillPayments::btdesdClick},
-        {"btpag5", &TillPayments::btpag5Click}, {"btpag6", &TillPayments::btpag6Click},
-        {"btpag7", &TillPayments::btpag7Click}};
+        {"btpag1", &TillPayments::payCash},
+        {"btpag2", &TillPayments::payByCheque},
+        {"btpag3", &TillPayments::payByDebitCard},
+        {"btpag4", &TillPayments::payByCreditCard},
+        {"btpag8", &TillPayments::payWithCreditNotes},
+        {"btdesd", &TillPayments::paySplit},
+        {"btpag5", &TillPayments::chargeToAccount},
+        {"btpag6", &TillPayments::recordInternalUse},
+        {"btpag7", &TillPayments::refundWithCreditNote}};
     for (const auto& [name, handler] : buttons) {
         auto* b = findChild<QPushButton*>(QLatin1String(name));
         b->setEnabled(true);
@@ -831,10 +833,10 @@ void Tfrontoffice::wireCash()
     m_cashWindows =
         std::make_unique<CashWindows>(this, [this](const QString& title) { return askText(title, QString()); });
     m_cash = std::make_unique<CashTill>(*m_engine, *m_cashWindows);
-    const std::pair<const char*, void (CashTill::*)()> buttons[] = {{"btabrir", &CashTill::btabrirClick},
-                                                                    {"btfechar", &CashTill::btfecharClick},
-                                                                    {"btsaida", &CashTill::btsaidaClick},
-                                                                    {"btgaveta", &CashTill::btgavetaClick}};
+    const std::pair<const char*, void (CashTill::*)()> buttons[] = {{"btabrir", &CashTill::openCashSession},
+                                                                    {"btfechar", &CashTill::closeCashSession},
+                                                                    {"btsaida", &CashTill::moveCash},
+                                                                    {"btgaveta", &CashTill::openDrawer}};
     for (const auto& [name, handler] : buttons) {
         auto* b = findChild<QPushButton*>(QLatin1String(name));
         b->setEnabled(true);

@@ -104,18 +104,18 @@ void SalesScreenButtons::placeButtons()
     for (int i = 0; i < 6; ++i)
         find(edits[i])->setGeometry(452 + (i % 4) * 87, 444 + (i / 4) * 42, 85, 40);
     connectTo(add(&s, "btsus", QStringLiteral("Suspender"), QRect(452 + 2 * 87, 486, 85, 40)),
-              [this] { m_suspension->btsusClick(); });
+              [this] { m_suspension->suspendSale(); });
     connectTo(add(&s, "btrec", QStringLiteral("Recuperar"), QRect(452 + 3 * 87, 486, 85, 40)),
-              [this] { m_suspension->btrecClick(); });
+              [this] { m_suspension->recallSuspendedSale(); });
 
     auto* bttotal = static_cast<QPushButton*>(find("bttotal"));
     bttotal->setEnabled(true);
-    connectTo(bttotal, [this] { m_total->bttotalClick(); });
+    connectTo(bttotal, [this] { m_total->changeTotal(); });
 
     auto* pnotk = static_cast<QFrame*>(find("pnotk"));
     find("tipoconta")->setGeometry(0, 0, 270, 32);
     connectTo(add(pnotk, "bttipoconta", QStringLiteral("Tipo conta"), QRect(272, 2, 72, 28)),
-              [this] { m_screen.engine().bttipocontaClick(); });
+              [this] { m_screen.engine().switchDocumentKind(); });
     QPushButton* rato = add(&s, "btrato", QStringLiteral("Rato"), QRect(750, 1, 48, 20));
     rato->setToolTip(QStringLiteral("Mostrar ou esconder o ponteiro do rato"));
     connectTo(rato, [] { btratoClick(); });
@@ -126,7 +126,7 @@ void SalesScreenButtons::placeButtons()
     btpagfa->setEnabled(true);
     connectTo(btpagfa, [this] {
         m_screen.hidePaymentPanel();
-        m_settlement->btpagfaClick();
+        m_settlement->settleInvoices();
     });
     connectTo(add(pag, "btobscli", QStringLiteral("Observações\ndo cliente"), QRect(240, 30, 98, 64)),
               [this] { btobscliClick(); });
@@ -153,7 +153,7 @@ void SalesScreenButtons::placeButtons()
     QPushButton* fserv = add(pag, "btprintfserv", QStringLiteral("Imprimir Folha de serviços"), QRect(8, 410, 330, 56));
     connectTo(fserv, [this] {
         m_screen.hidePaymentPanel();
-        m_screen.payments().btprintfservClick();
+        m_screen.payments().printServiceSheet();
     });
     bool sheet = false;
     Ui::guarded([&sheet] { sheet = HasServiceSheet(Db(QStringLiteral("cn"))); });

@@ -1,0 +1,463 @@
+// The till engine's product entry: the code label, the product read, its choices and its new line.
+
+#include "till/tillengine.h"
+
+#include "app/constants.h"
+#include "app/devices/display.h"
+#include "app/devices/document.h"
+#include "app/globals.h"
+#include "app/inifile.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "till/buttonpages.h"
+#include "till/lineformulas.h"
+#include "till/payment.h"
+#include "till/sale.h"
+#include "till/scaleprotocol.h"
+
+namespace {
+
+// Clears AddingLine however the write ends, so a failed write never stops product entry.
+struct AddingLineScope
+{
+    AddingLineScope() { sale().AddingLine = true; }
+    ~AddingLineScope() { sale().AddingLine = false; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- code label
+
+void TillEngine::setCodeText(const QString& text)
+{
+    m_code = text;
+    m_host->showCode(m_code);
+}
+
+bool TillEngine::keyPress(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == 8) {
+        if (!m_code.isEmpty())
+            setCodeText(m_code.left(m_code.size() - 1));
+        return true;
+    }
+    if (u == 13) {
+        if (!m_code.isEmpty())
+            EnterCode();
+        return true;
+    }
+    if (u == 27) {
+        m_host->hidePanels();
+        return true;
+    }
+    if (u == u'*') {
+        setCodeText(QStringLiteral("*"));
+        return true;
+    }
+    if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) {
+        setCodeText(m_code + c);
+        return true;
+    }
+    return false;
+}
+
+void TillEngine::unknownProduct()
+{
+    m_host->showUnknownProduct();
+}
+
+void TillEngine::EnterCode()
+{
+    Ui::guarded([&] {
+        const DecodedCode d = decodeEnteredCode(m_code, codeRules());
+        // The product row is read once, by whichever key found it, and goes straight to the line.
+        auto byCode = [&](int code) {
+            return code >= 0 ? readProduct(QStringLiteral("produtos.codigo=?"), code) : std::nullopt;
+        };
+        auto add = [&](const std::optional<Product>& p) {
+            if (!p)
+                unknownProduct();
+            else if (!sale().AddingLine && cashSessionUsable())
+                addChosenProduct(*p, Source::Catalogue);
+        };
+        switch (d.kind) {
+        case DecodedCode::ByCode:
+            add(byCode(d.code));
+            break;
+        case DecodedCode::Weighed:
+            AddWeighedProduct(d.code, d.amount);
+            break;
+        case DecodedCode::Priced:
+            AddPricedProduct(d.code, d.amount);
+            break;
+        case DecodedCode::Unknown:
+            unknownProduct();
+            break;
+        case DecodedCode::NotANumber:
+            // The text stays, so the operator sees what was read.
+            Ui::error(QStringLiteral("'%1' não é um número válido.").arg(d.badPart));
+            return;
+        case DecodedCode::Lookup: {
+            // Barcodes and references match whatever their case (served by the indexes on upper(...)).
+            auto p = readProduct(QStringLiteral("upper(produtos.codbarras)=upper(?)"), d.text);
+            if (!p)
+                p = readProduct(QStringLiteral("upper(produtos.referencia)=upper(?)"), d.text);
+            if (!p)
+                p = byCode(d.code);
+            add(p);
+            break;
+        }
+        }
+        setCodeText(QString());
+    });
+}
+
+// ---------------------------------------------------------------- product entry
+
+bool TillEngine::cashSessionUsable()
+{
+    const int r = CheckCashSession();
+    if (r == 2)
+        Ui::error(QStringLiteral("Falta abrir a sessão!"));
+    else if (r == 1)
+        Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+    return r == 0;
+}
+
+std::optional<int> TillEngine::chooseEmployee()
+{
+    if (settings().CommissionPerProduct)
+        return asking().askEmployee();
+    return op().CurrentOperatorId;
+}
+
+Money TillEngine::promotionOf(int code)
+{
+    const QList<QSqlRecord> r = m_db.rows(
+        QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"), {code});
+    if (r.isEmpty())
+        return Money::fromUnits(1);
+    return promotionFactor(r[0].value(0).toInt(), r[0].value(1).toDate(), r[0].value(2).toDate(),
+                           engineMoneyOf(r[0].value(3)), run().WorkDate);
+}
+
+// The product columns both reads share, in this order: codigo, descricao, precovenda, iva, unidade, balanca,
+// tamcor, edicoes, precovariavel.
+TillEngine::Product TillEngine::productFromRow(const QSqlRecord& q)
+{
+    Product p;
+    p.codigo = q.value(0).toInt();
+    p.descricao = q.value(1).toString();
+    p.precovenda = engineMoneyOf(q.value(2));
+    p.iva = q.value(3).toInt();
+    p.unidade = q.value(4).toInt();
+    p.balanca = q.value(5).toInt() != 0;
+    p.tamcor = q.value(6).toInt() != 0;
+    p.edicoes = q.value(7).toInt() != 0;
+    p.precovariavel = q.value(8).toInt();
+    return p;
+}
+
+std::optional<TillEngine::Product> TillEngine::readProduct(int code)
+{
+    return readProduct(QStringLiteral("produtos.codigo=?"), code);
+}
+
+std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where, const QVariant& key)
+{
+    const QList<QSqlRecord> r = m_db.rows(
+        QStringLiteral(
+            "SELECT produtos.codigo, produtos.descricao, produtos.precovenda, %1, produtos.unidade, "
+            "produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel, produtos.promocao, "
+            "produtos.inicioprom, produtos.fimprom, produtos.percentprom "
+            "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva WHERE %2 ORDER BY produtos.codigo LIMIT 1")
+            .arg(ProductVatRateSql(), where),
+        {key});
+    if (r.isEmpty())
+        return std::nullopt;
+    const QSqlRecord& q = r[0];
+    Product p = productFromRow(q);
+    p.factor = promotionFactor(q.value(9).toInt(), q.value(10).toDate(), q.value(11).toDate(),
+                               engineMoneyOf(q.value(12)), run().WorkDate);
+    return p;
+}
+
+std::optional<TillEngine::Product> TillEngine::readButtonProduct(int code)
+{
+    const QList<QSqlRecord> r = m_db.rows(
+        QStringLiteral("SELECT codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes, precovariavel "
+                       "FROM prodtemp WHERE sessao=? AND codigo=? LIMIT 1"),
+        {run().SessionId, code});
+    if (r.isEmpty())
+        return std::nullopt;
+    Product p = productFromRow(r[0]);
+    p.factor = promotionOf(code);
+    return p;
+}
+
+void TillEngine::ensureStockRow(int code)
+{
+    if (!m_db.scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=?"), {code}).isValid())
+        m_db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, 0, 0)"),
+                  {code});
+}
+
+// Asks for the edition and its price into the line's choice; false when the operator gave up.
+bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
+{
+    if (source == Source::Catalogue)
+        ensureStockRow(p.codigo);
+    const int highest =
+        m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(edicao), 0) FROM produtos_edicoes WHERE codigo=?"), {p.codigo})
+            .toInt();
+    const std::optional<int> edition = asking().askEdition(p.descricao, highest);
+    if (!edition)
+        return false;
+    c.edition = *edition;
+    if (source == Source::Button)
+        ensureStockRow(p.codigo);
+    const QList<QSqlRecord> ed =
+        m_db.rows(QStringLiteral("SELECT codigo, edicao, preco FROM produtos_edicoes WHERE codigo=? AND edicao=?"),
+                  {p.codigo, c.edition});
+    Money price;
+    if (!ed.isEmpty()) {
+        price = productOf({engineMoneyOf(ed[0].value(2)), p.factor});
+    } else {
+        const std::optional<Money> typed = asking().askPrice(p.descricao, p.precovenda);
+        if (!typed)
+            return false;
+        price = productOf({*typed, p.factor});
+        const QDate day = run().WorkDate;
+        // The edition and its stock row come into being together.
+        Transaction t(m_db);
+        m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
+                                 "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?)"),
+                  {p.codigo, c.edition, engineMoney(price), day, day, day});
+        m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?)"),
+                  {p.codigo, c.edition});
+        t.commit();
+    }
+    c.prices = {price, price, price};
+    return true;
+}
+
+void TillEngine::insertLine(const NewLine& l)
+{
+    // The new row comes back whole and joins the lines already shown: the sale is not read again, so the
+    // three hundredth line costs what the first did.
+    const QList<QSqlRecord> added = m_db.rows(
+        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, unid1, unid2, "
+                       "qtd2, tamcor, tamanho, cor, pr1, pr2, pr3, empid, desconto, dcomercial, edicoes, edicao) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING *"),
+        {run().SessionId, l.codigo, l.descricao, l.qtd,        l.valor,   l.iva,   l.preco,
+         l.preco2,        l.unid1,  l.tamcor,    l.tamanho,    l.cor,     l.pr1,   l.pr2,
+         l.pr3,           l.empid,  l.desconto,  l.dcomercial, l.edicoes, l.edicao});
+    m_lines += added;
+    m_currentRow = int(m_lines.size()) - 1;
+    m_host->showLines();
+    addToTotals(added);
+}
+
+// The choices a product asks for before its line goes in; nothing when it cannot go in or the operator gave up.
+std::optional<TillEngine::LineChoice> TillEngine::chooseLineDetails(const Product& p, Source source)
+{
+    // A tare reads below zero: no weight either.
+    if (p.balanca && sale().ScaleWeight <= 0) {
+        Ui::error(QStringLiteral("Coloque o produto na balança!"));
+        return std::nullopt;
+    }
+    LineChoice c;
+    if (p.tamcor) {
+        const std::optional<ColourSizeChoice> chosen = asking().askColourSize(p.codigo);
+        if (!chosen)
+            return std::nullopt;
+        c.colourSize = true;
+        c.colour = chosen->colour;
+        c.size = chosen->size;
+        c.prices = chosen->prices;
+    } else {
+        c.editionLine = p.edicoes;
+        c.variablePrice = p.edicoes ? 0 : p.precovariavel;
+    }
+    const std::optional<int> employee = chooseEmployee();
+    if (!employee)
+        return std::nullopt;
+    c.employee = *employee;
+    if (c.editionLine && !chooseEdition(p, source, c))
+        return std::nullopt;
+    if (c.variablePrice != 0) {
+        const std::optional<Money> typed = asking().askPrice(p.descricao, Money());
+        if (!typed)
+            return std::nullopt;
+        const Money price = c.variablePrice == 1 ? *typed : -*typed;
+        c.prices = {price, price, price};
+    }
+    return c;
+}
+
+// The common path of a product from the catalogue (code, barcode, reference) or from a product button.
+void TillEngine::addChosenProduct(const Product& p, Source source)
+{
+    const std::optional<LineChoice> chosen = chooseLineDetails(p, source);
+    if (!chosen) {
+        RecalcTotals();
+        return;
+    }
+    const LineChoice& c = *chosen;
+    const TillSale& s = sale();
+
+    AddingLineScope adding;
+    const bool button = source == Source::Button;
+    const bool chosenPrice = c.colourSize || c.editionLine || c.variablePrice != 0;
+    const Money qtd = p.balanca ? Money::fromDouble(s.ScaleWeight) : Money::fromUnits(1);
+    const Money commercial = button ? s.CommercialDiscount : Money();
+    NewLine l;
+    l.codigo = p.codigo;
+    l.descricao = p.descricao;
+    l.qtd = engineMoney(qtd);
+    Money shown;
+    if (chosenPrice) {
+        Money valor = c.prices[0];
+        if (button && c.variablePrice == 0)
+            valor = lineValue(Money::fromUnits(1), c.prices[0], Money(), commercial);
+        l.valor = engineMoney(valor);
+        l.preco = engineMoney(c.prices[0]);
+        l.preco2 = engineMoney(c.prices[0]);
+        shown = button ? Money::mul(qtd, c.prices[0]) : c.prices[0];
+    } else {
+        const Money gross = productOf({qtd, p.precovenda, p.factor});
+        Money valor = gross;
+        if (button) {
+            // qtd x precovenda x (100 - commercial)/100 x F, rounded once.
+            const __int128 hundred = Money::fromUnits(100).raw();
+            const __int128 num =
+                __int128(qtd.raw()) * p.precovenda.raw() * (hundred - commercial.raw()) * p.factor.raw();
+            valor = Money::fromRaw(roundHalfEven(num, __int128(Money::Scale) * hundred * Money::Scale));
+        }
+        l.valor = engineMoney(valor);
+        l.preco = engineMoney(productOf({p.precovenda, p.factor}));
+        l.preco2 = engineMoney(gross);
+        shown = button ? gross : valor;
+    }
+    if (button)
+        l.dcomercial = engineMoney(commercial);
+    l.desconto = engineMoney(Money());
+    l.iva = p.iva;
+    l.unid1 = p.unidade;
+    if (c.colourSize) {
+        l.cor = c.colour;
+        l.tamanho = c.size;
+        l.tamcor = bit(true);
+        l.edicoes = bit(false);
+        l.edicao = 0;
+    } else if (c.editionLine) {
+        l.tamcor = bit(false);
+        l.edicoes = bit(true);
+        l.edicao = c.edition;
+    } else if (!(button && c.variablePrice != 0)) {
+        l.tamcor = bit(false);
+        l.edicoes = bit(false);
+    }
+    if (c.colourSize || c.editionLine || (button && c.variablePrice != 0)) {
+        l.pr1 = engineMoney(c.prices[0]);
+        l.pr2 = engineMoney(c.prices[1]);
+        l.pr3 = engineMoney(c.prices[2]);
+    }
+    l.empid = c.employee;
+    display(1, p.descricao);
+    display(2, QStringLiteral("Preço: ") + DisplayAmount(shown));
+    insertLine(l);
+}
+
+void TillEngine::AddProductByCode(int code)
+{
+    addProduct(code, Source::Catalogue);
+}
+
+void TillEngine::AddButtonProduct(int code)
+{
+    addProduct(code, Source::Button);
+}
+
+void TillEngine::addProduct(int code, Source source)
+{
+    if (sale().AddingLine)
+        return;
+    Ui::guarded([&] {
+        if (!cashSessionUsable())
+            return;
+        const auto p = source == Source::Button ? readButtonProduct(code) : readProduct(code);
+        if (!p) {
+            // A button whose product has gone says nothing.
+            if (source == Source::Catalogue)
+                unknownProduct();
+            RecalcTotals();
+            return;
+        }
+        addChosenProduct(*p, source);
+    });
+}
+
+std::optional<TillEngine::Product> TillEngine::productForLabel(int code, int& employee)
+{
+    // Weight and price labels: the session, the seller, then the product named on the label.
+    if (!cashSessionUsable())
+        return std::nullopt;
+    const std::optional<int> seller = chooseEmployee();
+    if (!seller) {
+        RecalcTotals();
+        return std::nullopt;
+    }
+    employee = *seller;
+    auto p = readProduct(code);
+    if (!p) {
+        unknownProduct();
+        setCodeText(QString());
+        RecalcTotals();
+    }
+    return p;
+}
+
+void TillEngine::AddWeighedProduct(int code, Money weight)
+{
+    addLabelLine(code, weight, Money());
+}
+
+void TillEngine::AddPricedProduct(int code, Money price)
+{
+    addLabelLine(code, std::nullopt, price);
+}
+
+// A weight label sells the weight at the product's price; a price label one unit at the label's price.
+void TillEngine::addLabelLine(int code, std::optional<Money> weight, Money price)
+{
+    if (sale().AddingLine)
+        return;
+    Ui::guarded([&] {
+        int employee = 0;
+        const auto p = productForLabel(code, employee);
+        if (!p)
+            return;
+        AddingLineScope adding;
+        const Money qtd = weight ? *weight : Money::fromUnits(1);
+        const Money preco = weight ? productOf({p->precovenda, p->factor}) : price;
+        const Money valor = weight ? productOf({*weight, p->precovenda, p->factor}) : price;
+        NewLine l;
+        l.codigo = p->codigo;
+        l.descricao = p->descricao;
+        l.qtd = engineMoney(qtd);
+        l.valor = engineMoney(valor);
+        l.preco = engineMoney(preco);
+        l.preco2 = engineMoney(valor);
+        l.desconto = engineMoney(Money());
+        l.iva = p->iva;
+        l.unid1 = p->unidade;
+        l.tamcor = bit(false);
+        l.empid = employee;
+        display(1, p->descricao);
+        display(2, QStringLiteral("Preço: ") + DisplayAmount(valor));
+        insertLine(l);
+    });
+}
