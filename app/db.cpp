@@ -668,6 +668,15 @@ QList<QSqlRecord> Db::rows(const QString& sql, const QVariantList& params) const
     return out;
 }
 
+void Db::forEach(const QString& sql, const QVariantList& params,
+                 const std::function<void(const QSqlRecord&)>& row) const
+{
+    t_forwardOnly = true;
+    QSqlQuery q = query(sql, params);
+    while (q.next())
+        row(q.record());
+}
+
 void Db::begin() const
 {
     QSqlDatabase db = database();

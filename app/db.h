@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <stdexcept>
 
 struct pg_conn; // libpq's PGconn
@@ -115,6 +116,10 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
     // All rows as records.
     QList<QSqlRecord> rows(const QString& sql, const QVariantList& params = {}) const;
+    // Hands each row to `row` as it is read, without keeping the result; the record is only valid during
+    // the call. Throwing from `row` stops the read.
+    void forEach(const QString& sql, const QVariantList& params,
+                 const std::function<void(const QSqlRecord&)>& row) const;
 
     // A connection found broken is reopened by begin and by a statement outside a transaction; inside
     // one, the transaction is lost and reported as such.

@@ -34,6 +34,31 @@ TEST_F(DbLayer, BindsMoneyDatesAndTextExactly)
     EXPECT_EQ(q.value(3).toString(), evil);
 }
 
+TEST_F(DbLayer, ForEachHandsOutTheRowsOfRowsInOrderAndStopsOnAThrow)
+{
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE fe (n INT, m NUMERIC(19,4), s VARCHAR(20))"));
+    d.exec(QStringLiteral("INSERT INTO fe SELECT g, g / 3.0, CASE WHEN g % 4 = 0 THEN NULL ELSE 'r' || g END "
+                          "FROM generate_series(1, 50) g"));
+    const QString sql = QStringLiteral("SELECT n, m, s FROM fe WHERE n > ? ORDER BY n");
+    const QList<QSqlRecord> all = d.rows(sql, {10});
+    QList<QSqlRecord> seen;
+    d.forEach(sql, {10}, [&](const QSqlRecord& r) { seen.append(r); });
+    ASSERT_EQ(seen.size(), 40);
+    for (int i = 0; i < all.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(seen[i].value(c), all[i].value(c)) << i << ' ' << c;
+    int read = 0;
+    EXPECT_THROW(d.forEach(sql, {0},
+                           [&](const QSqlRecord&) {
+                               if (++read == 5)
+                                   throw DbError(QStringLiteral("parou"));
+                           }),
+                 DbError);
+    EXPECT_EQ(read, 5);
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM fe")).toInt(), 50); // the link still answers
+}
+
 TEST_F(DbLayer, ReportsErrorsAndRollsBackUncommittedWork)
 {
     Db d = db();
