@@ -18,3 +18,15 @@ QString DisplayAmount(Money m, int width)
 {
     return PadLeft(m.toPlain(2) + QStringLiteral(" Eur"), width);
 }
+
+QString LedAmount(Money m)
+{
+    // Right-aligned to nine, never cut: a larger amount is shown whole.
+    const QString text = m.toDot(2);
+    return text.size() >= 9 ? text : PadLeft(text, 9);
+}
+
+QString LedAmountOrDashes(Money m)
+{
+    return m < Money() ? QStringLiteral("---------") : LedAmount(m);
+}

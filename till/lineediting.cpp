@@ -12,7 +12,6 @@
 #include "app/ui.h"
 #include "till/buttonpages.h"
 #include "till/lineformulas.h"
-#include "till/payment.h"
 #include "till/sale.h"
 #include "till/scaleprotocol.h"
 

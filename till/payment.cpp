@@ -68,18 +68,6 @@ QString KeypadCount::shown() const
     return PadLeft(text(), m_width);
 }
 
-QString LedAmount(Money m)
-{
-    // Right-aligned to nine, never cut: a larger amount is shown whole.
-    const QString text = m.toDot(2);
-    return text.size() >= 9 ? text : PadLeft(text, 9);
-}
-
-QString LedAmountOrDashes(Money m)
-{
-    return m < Money() ? QStringLiteral("---------") : LedAmount(m);
-}
-
 // ---------------------------------------------------------------- cash
 
 void CashTender::start(Money due)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/amounttext.h"
 #include "app/db.h"
 #include "app/money.h"
 #include "till/recording.h"
@@ -39,11 +40,6 @@ private:
     int m_width;
     qint64 m_count = 0;
 };
-
-// An amount on the dialogs' LED labels: two decimals, "." as decimal point, right-aligned to nine.
-QString LedAmount(Money m);
-// The same, or nine hyphens when the amount is negative (a change or a missing amount not yet reached).
-QString LedAmountOrDashes(Money m);
 
 // --- cash ---
 

@@ -8,7 +8,6 @@
 #include "app/text.h"
 #include "till/rptticketfolhaservico.h"
 #include "till/sale.h"
-#include "till/tillengine.h"
 
 #include <QHash>
 #include <QSqlRecord>

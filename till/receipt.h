@@ -2,7 +2,7 @@
 
 #include "app/db.h"
 #include "till/documenttext.h"
-#include "till/recording.h"
+#include "till/saledata.h"
 
 #include <QDate>
 #include <QList>

@@ -4,7 +4,6 @@
 #include "app/report/zintbarcode.h"
 #include "app/settings.h"
 #include "app/ui.h"
-#include "till/receipt.h"
 
 #include <QLocale>
 

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// Everything the recording of one sale needs to know besides the session's lines in consumo: the
+// document, its customer and how it was paid. Read from the till's state by fromTill(); tests and the
+// benchmark fill it themselves, so several sales can be recorded at once from several connections.
+// How the recording prices the session's lines: as keyed, at purchase price for internal consumption, or
+// at the net unit price the customer paid for goods returned on a credit note. The new prices are written
+// in the recording's transaction, so a sale that fails keeps the prices it was keyed with.
+enum class LinePrices { AsKeyed, AtCost, ReturnedNetUnit };
+
+struct SaleInput
+{
+    QString CurrentDocType = QStringLiteral("TK"); // "TK", "VD", "FA" or "NC"
+    int SessionId = 0;
+    QDate WorkDate;
+    int CurrentOperatorId = 0;
+    int DocCustomerCode = 0;
+    QString DocCustomerName;
+    QString DocCustomerAddress;
+    QString DocCustomerTaxNo;
+    QString SaleVehicle;
+    Money CommercialDiscount;
+    int CashSessionId = 0;
+    int PaymentCode = 1;
+    int DocPending = 0;
+    Money AmountTendered;
+    Money ChangeDue;
+    Money SplitCash; // net of the change: negative when the change came out of the drawer
+    Money SplitCheque;
+    Money SplitDebitCard;
+    Money SplitCreditCard;
+    Money SplitCreditNotes;
+    Money SplitInvoice;
+    LinePrices Prices = LinePrices::AsKeyed;
+
+    static SaleInput fromTill();
+
+    bool isCreditNote() const { return CurrentDocType == QLatin1String("NC"); }
+    // The credit notes listed in ncpag paid (part of) this sale.
+    bool paidWithCreditNotes() const { return PaymentCode == 8 || (PaymentCode == 9 && SplitCreditNotes > Money()); }
+    // An invoice from a split payment: the invoiced part is owed by the customer.
+    bool isSplitInvoice() const { return PaymentCode == 9 && CurrentDocType == QLatin1String("FA"); }
+    // ... and the part paid at once gets a receipt of its own; nothing paid at once, no receipt.
+    bool hasReceipt() const { return isSplitInvoice() && AmountTendered > Money(); }
+};
+
+// One line of the session's consumo as the recording reads it.
+struct SaleLine
+{
+    int id = 0;
+    int codigo = 0;
+    QString descricao;
+    int iva = 0;
+    Money qtd;
+    Money preco;
+    Money valor;
+    Money desconto;   // percent
+    Money dcomercial; // percent
+    int unid1 = 0;
+    int unid2 = 0;
+    Money qtd2;
+    QString comentario;
+    bool tamcor = false;
+    int cor = 0;
+    int tamanho = 0;
+    bool edicoes = false;
+    int edicao = 0;
+    int empid = 0;
+    bool stocked = false; // the product has a row in existencias
+    Money precocompra;    // the product's purchase price
+    Money preco2;
+    QString vatName; // descricao of the first iva row whose factor is the line's rate
+
+    // Value without VAT: valor / ((iva + 100) / 100), rounded once.
+    Money net() const;
+    // preco x qtd - valor, rounded, never below 0.
+    Money discount() const;
+};
+
+// The VAT summary of one rate, as incidtemp holds it.
+struct Incidence
+{
+    int ivacod = 0;
+    QString descricao;
+    Money incidencia;
+    Money ivaval;
+    Money total;
+};
+
+// What one recording wrote, for its printout and its caller.
+struct RecordedSale
+{
+    QString doc;
+    int number = 0;
+    int receiptNumber = 0; // the "RC" of an invoice paid by split payment, else 0
+    Money gross;           // sum of the lines' values with VAT, without sign
+    Money net;
+    Money discounts;
+    QList<SaleLine> lines;       // as recorded, in id order
+    QList<Incidence> incidences; // the VAT summary, by rate
+    // The document number the till goes on with: the receipt's when there is one.
+    int CurrentDocNumber() const { return receiptNumber > 0 ? receiptNumber : number; }
+};
