@@ -6,6 +6,7 @@
 #include "backoffice/salesdocuments.h"
 #include "bench/benchsupport.h"
 #include "bench/twoyearshop.h"
+#include "masterdata/customers.h"
 #include "masterdata/productlist.h"
 
 #include <QCoreApplication>
@@ -135,9 +136,7 @@ int main(int argc, char** argv)
                    ProductList::query(ProductOrder::Descricao)
                        .replace(QStringLiteral("familia >= ? AND familia <= ?"),
                                 QStringLiteral("familia BETWEEN 1 AND 999999")));
-        const QString customers = QStringLiteral(
-            "select *, replace(to_char(coalesce(valordivida, 0), 'FM999999990.00'), '.', ',') as divida from clientes "
-            "where codigo > 1 order by nome");
+        const QString customers = Customers::listQuery(QStringLiteral("nome"));
         masterList("customer list (by name)", customers, {}, customers);
     });
 }

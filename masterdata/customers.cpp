@@ -7,6 +7,13 @@ QPair<QString, QString> same(const char* name)
 }
 } // namespace
 
+QString Customers::listQuery(const QString& order)
+{
+    return QStringLiteral("select *, replace(to_char(coalesce(valordivida, 0), 'FM999999990.00'), '.', ',') as divida "
+                          "from clientes where codigo > 1 order by ") +
+           order;
+}
+
 const MasterTable& Customers::table()
 {
     static const MasterTable t{

@@ -15,6 +15,10 @@ inline constexpr int FirstCode = 2;
 // columns' default 0.
 const MasterTable& table();
 
+// The customer list's statement in an order ("nome", "codigo", "valordivida desc"): every customer but the
+// reserved codes, with the debt as the list shows it.
+QString listQuery(const QString& order);
+
 // max(highest code + 1, 2).
 int NextCode(const Db& db);
 

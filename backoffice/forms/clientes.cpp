@@ -20,14 +20,11 @@
 
 namespace {
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
-const QString kSelect = QStringLiteral(
-    "select *, replace(to_char(coalesce(valordivida, 0), 'FM999999990.00'), '.', ',') as divida from clientes "
-    "where codigo > 1");
 
 // The order chosen last stays for the rest of the run.
 QString& lastOrder()
 {
-    static QString sql = kSelect + QStringLiteral(" order by nome");
+    static QString sql = Customers::listQuery(QStringLiteral("nome"));
     return sql;
 }
 
@@ -39,11 +36,11 @@ MasterListDesc listDesc()
     d.explanation = QStringLiteral("Nesta opção poderá gerir os clientes e a sua conta corrente.");
     d.sql = lastOrder();
     d.sorts = {{QStringLiteral("Código"), QStringLiteral("Ordenar lista por código"), 4,
-                kSelect + QStringLiteral(" order by codigo")},
+                Customers::listQuery(QStringLiteral("codigo"))},
                {QStringLiteral("Nome"), QStringLiteral("Ordenar lista por nome"), 5,
-                kSelect + QStringLiteral(" order by nome")},
+                Customers::listQuery(QStringLiteral("nome"))},
                {QStringLiteral("Dívida"), QStringLiteral("Ordenar lista por valor de dívida"), 6,
-                kSelect + QStringLiteral(" order by valordivida desc")}};
+                Customers::listQuery(QStringLiteral("valordivida desc"))}};
     d.columns = {{QStringLiteral("codigo"), QStringLiteral("Código"), 70},
                  {QStringLiteral("nome"), QStringLiteral("Nome")},
                  {QStringLiteral("telefone"), QStringLiteral("Telefone"), 110},
