@@ -51,6 +51,10 @@ Ttotvendas::Ttotvendas(bool detail, QWidget* parent)
     m_grid->setColumnCount(int(heads.size()));
     m_grid->setHorizontalHeaderLabels(heads);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // The one-letter markers (account, paid, cancelled) need no more than their letter: the whole row fits.
+    if (detail)
+        for (int c = 4; c < 7; ++c)
+            m_grid->setColumnWidth(c, 36);
     addWide(m_grid);
     QPushButton* ok = addButtons(QStringLiteral("Listar"), {{QStringLiteral("btprint"), QStringLiteral("Imprimir")}});
     ok->setObjectName(QStringLiteral("btok"));
