@@ -3,6 +3,7 @@
 #include "app/db.h"
 #include "app/money.h"
 #include "app/pagedquery.h"
+#include "till/documentcustomer.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -112,12 +113,6 @@ QString TicketNotReactivated(int sale);
 
 // The story of a cancelled ticket, as its detail shows it.
 QString TicketStory(const Db& db, int ticket);
-
-struct DocumentCustomer
-{
-    int code = 0;
-    QString name, address, taxNo;
-};
 
 // A paid ticket becomes a cash sale of the working date: the next "VD" number, the ticket's lines, its payment,
 // commercial discount, cash session, split-payment parts and credit notes; the ticket is cancelled and linked to

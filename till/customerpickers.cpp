@@ -1,9 +1,7 @@
 #include "till/customerpickers.h"
 #include "masterdata/customers.h"
 
-#include "app/globals.h"
 #include "app/text.h"
-#include "till/sale.h"
 
 #include <QSqlRecord>
 
@@ -88,26 +86,6 @@ std::optional<Customer> Read(const Db& db, int code)
     if (rows.isEmpty())
         return std::nullopt;
     return customerFromRecord(rows.first());
-}
-
-void HandBack(const Customer& c)
-{
-    TillSale& s = sale();
-    s.DocCustomerCode = c.codigo;
-    s.DocCustomerName = c.nome;
-    s.DocCustomerTaxNo = c.contribuinte;
-    s.DocCustomerAddress = c.address();
-    run().DialogOk = true;
-}
-
-void HandBackManual(int code)
-{
-    TillSale& s = sale();
-    s.DocCustomerCode = code;
-    s.DocCustomerName.clear();
-    s.DocCustomerAddress.clear();
-    s.DocCustomerTaxNo.clear();
-    run().DialogOk = true;
 }
 
 TaxNumberMatch LookupTaxNumber(const Db& db, const QString& taxNumber)

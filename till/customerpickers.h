@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "till/documentcustomer.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +10,7 @@
 
 // What the till's customer pickers read and write: the customer search in the session's rows of
 // srxclientes, the customer handed back to the document, the look-up of a cash sale's tax number and
-// the customer's notes. The answer goes to the document's customer in sale() with run().DialogOk.
+// the customer's notes. A picker answers the document's customer.
 namespace CustomerPickers {
 
 struct Customer
@@ -23,6 +24,8 @@ struct Customer
 
     // morada, a line break, then codpostal and localidade; blanks and line breaks trimmed at both ends.
     QString address() const;
+    // The document names this customer of the file.
+    DocumentCustomer forDocument() const { return DocumentCustomer{codigo, nome, address(), contribuinte}; }
 };
 
 // A search text as names are compared: in capitals, accents folded.
@@ -43,11 +46,6 @@ QList<Listed> ListedCustomers(const Db& db, int session);
 void ClearSearch(const Db& db, int session);
 
 std::optional<Customer> Read(const Db& db, int code);
-
-// The document's customer becomes this customer of the file.
-void HandBack(const Customer& c);
-// A customer not from the file, without data: 1 from the list ("(Manual)"), 0 from the cash-sale data ("Manual").
-void HandBackManual(int code);
 
 // A cash sale's tax number: the customer who has it, else the latest document that named it (code 0).
 struct TaxNumberMatch

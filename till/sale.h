@@ -1,12 +1,13 @@
 #pragma once
 
 #include "app/money.h"
+#include "till/documentcustomer.h"
 
 #include <QString>
 
-// The sale in progress at this till and the values the till's dialogs hand over to the sales screen.
-// One object shared by the sales screen and every dialog it opens; the accept flag of the modal dialogs
-// stays in run().DialogOk. Values are read back only when the dialog's flag is set.
+// The sale in progress at this till and the values the payment dialogs hand over to the sales screen.
+// One object shared by the sales screen and every dialog it opens; the payment dialogs' accept flag stays
+// in run().DialogOk. Values are read back only when the dialog's flag is set.
 struct TillSale
 {
     // --- the sale ---
@@ -39,16 +40,8 @@ struct TillSale
     QString ScaleWeightText; // with ".", right-aligned in 9 characters
 
     // --- touch dialogs ---
-    QString DialogPrompt;          // question shown by the payment confirmation
-    Money SaleTotal;               // amount due in payment dialogs
-    int DialogNumber = 0;          // number typed in the ticket-number dialog
-    bool TotalPercentMode = false; // the total dialog answered a percentage
-    Money TotalPercent;
-    Money NewTotal;
-
-    // --- search dialogs ---
-    bool SearchOk = false;
-    int SearchCode = 0;
+    QString DialogPrompt; // question shown by the payment confirmation
+    Money SaleTotal;      // amount due in payment dialogs
 
     // --- payment ---
     int PaymentCode = 0; // documentos.pagamento 1..9
@@ -69,12 +62,19 @@ struct TillSale
     int NewCreditNoteVat = 0; // VAT rate in percent
     Money NewCreditNotePercent;
 
+    // The document names this customer.
+    void setCustomer(const DocumentCustomer& c)
+    {
+        DocCustomerCode = c.code;
+        DocCustomerName = c.name;
+        DocCustomerAddress = c.address;
+        DocCustomerTaxNo = c.taxNo;
+    }
+
     // Per-sale amounts and texts that ClearSale and ClearSaleLines reset.
     void resetPerSale()
     {
         NewCreditNoteValue = Money();
-        NewTotal = Money();
-        TotalPercent = Money();
         CommercialDiscount = Money();
         SaleVehicle.clear();
     }

@@ -53,8 +53,8 @@ bool SaleTotal::ApplyNewTotal(const Db& db, int session, Money tillTotal, Money 
     return true;
 }
 
-TillTotalChange::TillTotalChange(TillEngine& till, TillHost& screen, DialogRunner priceDialog, const Db& db)
-    : m_till(till), m_screen(screen), m_dialog(std::move(priceDialog)), m_db(db)
+TillTotalChange::TillTotalChange(TillEngine& till, TillHost& screen, const Db& db)
+    : m_till(till), m_screen(screen), m_db(db)
 {
     m_display = WriteCustomerDisplay;
 }
@@ -76,26 +76,23 @@ void TillTotalChange::changeTotal()
         s.SaleTotal = s.TillTotal;
         display(1, QStringLiteral("Alterar Total"));
         display(2, QString());
-        s.NewTotal = Money();
-        s.TotalPercent = Money();
-        s.TotalPercentMode = false;
-        run().DialogOk = false;
-        if (!m_dialog()) {
+        const std::optional<TotalChange> change = m_screen.askTotalChange();
+        if (!change) {
             m_till.RecalcTotals();
             return;
         }
         const int focus = m_till.currentLineId();
-        if (s.TotalPercentMode) {
-            s.SaleTotal = Money::mulDiv(s.SaleTotal, TotalHundred - s.TotalPercent, TotalHundred);
-            SaleTotal::ApplyPercent(m_db, run().SessionId, s.TotalPercent);
-            s.CommercialDiscount = s.TotalPercent;
+        if (change->percent) {
+            s.SaleTotal = Money::mulDiv(s.SaleTotal, TotalHundred - change->value, TotalHundred);
+            SaleTotal::ApplyPercent(m_db, run().SessionId, change->value);
+            s.CommercialDiscount = change->value;
         } else {
-            if (!SaleTotal::ApplyNewTotal(m_db, run().SessionId, s.TillTotal, s.NewTotal)) {
+            if (!SaleTotal::ApplyNewTotal(m_db, run().SessionId, s.TillTotal, change->value)) {
                 Ui::error(QStringLiteral("Não é possível alterar o total de uma venda de valor zero!"));
                 m_till.RecalcTotals();
                 return;
             }
-            s.SaleTotal = s.NewTotal;
+            s.SaleTotal = change->value;
             s.CommercialDiscount = Money();
         }
         m_screen.showTotalButton(TotalButtonCaption(s.CommercialDiscount));

@@ -22,15 +22,13 @@ bool ApplyNewTotal(const Db& db, int session, Money tillTotal, Money newTotal);
 
 } // namespace SaleTotal
 
-// The sales screen's "TOTAL": Tprecoform, then the lines rewritten.
+// The sales screen's "TOTAL": the new total asked of the screen, then the lines rewritten.
 class TillTotalChange
 {
 public:
-    using DialogRunner = std::function<bool()>;
     using DisplayWriter = std::function<void(int line, const QString& text)>;
 
-    TillTotalChange(TillEngine& till, TillHost& screen, DialogRunner priceDialog,
-                    const Db& db = Db(QStringLiteral("cn")));
+    TillTotalChange(TillEngine& till, TillHost& screen, const Db& db = Db(QStringLiteral("cn")));
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
     void changeTotal();
@@ -40,7 +38,6 @@ private:
 
     TillEngine& m_till;
     TillHost& m_screen;
-    DialogRunner m_dialog;
     Db m_db;
     DisplayWriter m_display;
 };

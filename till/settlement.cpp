@@ -348,16 +348,16 @@ void TillSettlement::settle()
     if (!m_till.cashSessionUsable())
         return;
 
-    run().DialogOk = false;
-    if (!m_host.runDialog(SettlementHost::Dialog::CustomerList))
+    const std::optional<DocumentCustomer> customer = m_host.pickCustomer();
+    if (!customer)
         return;
     TillSale& s = sale();
+    s.setCustomer(*customer);
     if (s.DocCustomerCode < 2) {
         Ui::error(QStringLiteral("Por favor seleccione um cliente válido!"));
         return;
     }
-    run().DialogOk = false;
-    if (!m_host.runDialog(SettlementHost::Dialog::InvoiceSelection))
+    if (!m_host.chooseInvoices(s.DocCustomerCode))
         return;
     InvoiceSelection selection(m_db, run().SessionId);
     if (selection.chosen().isEmpty()) {
@@ -365,8 +365,7 @@ void TillSettlement::settle()
         return;
     }
     s.SaleTotal = selection.total();
-    run().DialogOk = false;
-    if (!m_host.runDialog(SettlementHost::Dialog::Split))
+    if (!m_host.paySplit())
         return;
     display(1, QStringLiteral("Total: ") + DisplayAmount(s.SaleTotal));
     display(2, QStringLiteral("Troco: ") + DisplayAmount(s.ChangeDue));

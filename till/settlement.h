@@ -2,6 +2,7 @@
 
 #include "app/db.h"
 #include "app/money.h"
+#include "till/documentcustomer.h"
 #include "till/receipt.h"
 
 #include <QDate>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // --- the invoice selection ("Pagamento de facturas") ---
 
@@ -100,18 +102,18 @@ void PrintSettlementReceipt(const ReceiptContent& c, const Db& db);
 using SettlementA4Printer = std::function<void(const ReceiptContent& c)>;
 void SetSettlementA4Printer(SettlementA4Printer printer);
 
-// What the invoice settlement asks of the sales screen: its dialogs. Each answers through sale() and
-// run().DialogOk.
+// What the invoice settlement asks of the sales screen: its dialogs.
 class SettlementHost
 {
 public:
-    enum class Dialog {
-        CustomerList,     // Tsrxclitouch: DocCustomerCode and the document's customer
-        InvoiceSelection, // Tpagfa: the session's FAdestTemp rows
-        Split,            // Tpagdesdobrado without its invoice button: the split parts, ChangeDue
-    };
     virtual ~SettlementHost() = default;
-    virtual bool runDialog(Dialog dialog) = 0;
+    // Tsrxclitouch: who pays; nothing when given up.
+    virtual std::optional<DocumentCustomer> pickCustomer() = 0;
+    // Tpagfa: the customer's invoices to pay, left in the session's FAdestTemp rows; false when given up.
+    virtual bool chooseInvoices(int customer) = 0;
+    // Tpagdesdobrado without its invoice button, for sale().SaleTotal: the split parts and ChangeDue in sale();
+    // false when given up.
+    virtual bool paySplit() = 0;
 };
 
 class TillEngine;

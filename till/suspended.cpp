@@ -68,8 +68,8 @@ QString TotalButtonCaption(Money commercialDiscount)
     return GeneralNumber(commercialDiscount) + QStringLiteral(" %");
 }
 
-TillSuspension::TillSuspension(TillEngine& till, TillHost& screen, DialogRunner recover, const Db& db)
-    : m_till(till), m_screen(screen), m_recover(std::move(recover)), m_db(db)
+TillSuspension::TillSuspension(TillEngine& till, TillHost& screen, const Db& db)
+    : m_till(till), m_screen(screen), m_db(db)
 {
     m_display = WriteCustomerDisplay;
 }
@@ -109,8 +109,9 @@ void TillSuspension::recallSuspendedSale()
         m_till.ttlcd().stop();
         display(1, QStringLiteral("Recuperar venda"));
         display(2, QStringLiteral("Em seleccao..."));
-        if (m_recover()) {
-            m_screen.showTotalButton(TotalButtonCaption(sale().CommercialDiscount));
+        if (const std::optional<Money> discount = m_screen.recoverParkedSale()) {
+            sale().CommercialDiscount = *discount;
+            m_screen.showTotalButton(TotalButtonCaption(*discount));
             m_till.reopenLines();
         }
         m_till.RecalcTotals();

@@ -43,12 +43,10 @@ private:
 class TillSuspension
 {
 public:
-    // The list of parked sales (Tvdsusp), true when accepted: it restores the sale itself and sets
-    // CommercialDiscount. The confirmation is the screen's.
-    using DialogRunner = std::function<bool()>;
+    // The list of parked sales and the confirmation are the screen's.
     using DisplayWriter = std::function<void(int line, const QString& text)>;
 
-    TillSuspension(TillEngine& till, TillHost& screen, DialogRunner recover, const Db& db = Db(QStringLiteral("cn")));
+    TillSuspension(TillEngine& till, TillHost& screen, const Db& db = Db(QStringLiteral("cn")));
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
     void suspendSale();
@@ -59,7 +57,6 @@ private:
 
     TillEngine& m_till;
     TillHost& m_screen;
-    DialogRunner m_recover;
     DisplayWriter m_display;
     Db m_db;
 };

@@ -32,6 +32,13 @@ struct LineDiscount
     Money price;
 };
 
+// A sale's new total: a commercial discount in percent spread over the lines, or the total itself in euros.
+struct TotalChange
+{
+    bool percent = false;
+    Money value;
+};
+
 // What the till's sale logic asks of the sales screen: its modal dialogs and what it shows.
 // The sales screen implements it with windows; tests implement it with scripted answers.
 class TillHost
@@ -69,6 +76,12 @@ public:
     virtual bool confirm(const QString& question) { return false; }
     // Talphapad: a text, starting from `text`, under the title.
     virtual std::optional<QString> askText(const QString& title, const QString& text) { return std::nullopt; }
+
+    // --- the dialogs of the sales screen's own buttons ---
+    // Tprecoform: the sale's new total.
+    virtual std::optional<TotalChange> askTotalChange() { return std::nullopt; }
+    // Tvdsusp: an operator's parked sale, taken back into the session; answers its commercial discount.
+    virtual std::optional<Money> recoverParkedSale() { return std::nullopt; }
 
     // The total on the LED label, already padded.
     virtual void showTotal(const QString& text) { Q_UNUSED(text); }

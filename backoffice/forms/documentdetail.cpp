@@ -8,7 +8,7 @@
 #include "backoffice/reports/documenta4.h"
 #include "till/documentworktables.h"
 #include "till/forms/dadoscliente.h"
-#include "till/sale.h"
+#include "till/forms/modalanswer.h"
 #include "till/tillengine.h"
 
 #include <QDateTime>
@@ -35,18 +35,11 @@ TDocumentDetail::CustomerDialog& customerDialog()
 {
     static TDocumentDetail::CustomerDialog dialog = [](QWidget* parent, const DocumentCustomer& prefill,
                                                        DocumentCustomer& out) {
-        Tdadoscliente d(parent);
-        if (auto* e = d.findChild<QLineEdit*>(QStringLiteral("contrib")))
-            e->setText(prefill.taxNo);
-        if (auto* e = d.findChild<QLineEdit*>(QStringLiteral("nome")))
-            e->setText(prefill.name);
-        if (auto* e = d.findChild<QPlainTextEdit*>(QStringLiteral("morada")))
-            e->setPlainText(prefill.address);
-        d.exec();
-        if (!run().DialogOk)
+        const std::optional<DocumentCustomer> c = askModal<Tdadoscliente>(parent, prefill);
+        if (!c)
             return false;
-        out = DocumentCustomer{qMax(0, sale().DocCustomerCode), sale().DocCustomerName, sale().DocCustomerAddress,
-                               sale().DocCustomerTaxNo};
+        out = *c;
+        out.code = qMax(0, out.code);
         return true;
     };
     return dialog;

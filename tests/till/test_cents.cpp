@@ -1,6 +1,7 @@
 // What a customer is asked to pay, what is printed and what enters the drawer agree to the cent, for amounts
 // that documents store with four decimals (a 10 % promotion on 2,49 makes 2,2410).
 #include "app/dm.h"
+#include "tests/till/scriptedsettlement.h"
 #include "tests/till/test_recordingfixture.h"
 #include "tests/till/tillfixture.h"
 #include "till/cashclosing.h"
@@ -198,14 +199,12 @@ TEST_F(Cents, TheReceiptsVatSummaryAddsUpToItsTotal)
     expectVatSummaryAddsUp(lines, m("8.53"));
 }
 
-// The payment and settlement dialogs answered by a script.
-class ScriptedDialogs : public PaymentHost, public SettlementHost
+// The payment dialogs answered by a script.
+class ScriptedDialogs : public PaymentHost
 {
 public:
     std::function<bool(PaymentHost::Dialog)> payment;
-    std::function<bool(SettlementHost::Dialog)> settlement;
     bool runDialog(PaymentHost::Dialog d) override { return payment(d); }
-    bool runDialog(SettlementHost::Dialog d) override { return settlement(d); }
 };
 
 // A new shop's day: two products on a 10 % promotion, sold on the customer's account and for cash, the invoice
@@ -246,7 +245,7 @@ protected:
         till->CheckCashSession();
         payments = std::make_unique<TillPayments>(*till, dialogs, db());
         payments->setDisplayWriter([](int, const QString&) {});
-        settlement = std::make_unique<TillSettlement>(*till, dialogs, db());
+        settlement = std::make_unique<TillSettlement>(*till, settling, db());
         settlement->setDisplayWriter([](int, const QString&) {});
     }
     void TearDown() override
@@ -265,6 +264,7 @@ protected:
 
     tillfx::ScriptedHost screen;
     ScriptedDialogs dialogs;
+    ScriptedSettlement settling;
     std::unique_ptr<TillEngine> till;
     std::unique_ptr<TillPayments> payments;
     std::unique_ptr<TillSettlement> settlement;
@@ -309,30 +309,24 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
     expectVatSummaryAddsUp(lines, m("8.53"));
 
     // The invoice settled with the 8,53 it printed, typed on the split payment's keypad.
-    dialogs.settlement = [&](SettlementHost::Dialog d) {
-        switch (d) {
-        case SettlementHost::Dialog::CustomerList:
-            return pickMaria();
-        case SettlementHost::Dialog::InvoiceSelection: {
-            InvoiceSelection sel(db(), Session);
-            sel.load(20);
-            sel.addAll();
-            sel.close();
-            return true;
-        }
-        case SettlementHost::Dialog::Split: {
-            SplitPayment split;
-            split.start(sale().SaleTotal);
-            split.entry().start(853);
-            split.take(SplitPayment::Cash);
-            EXPECT_TRUE(split.covered());
-            sale().AmountTendered = split.handedOver();
-            sale().ChangeDue = split.change();
-            sale().SplitCash = split.cashKept();
-            return split.covered();
-        }
-        }
-        return false;
+    settling.customer = [] { return DocumentCustomer{20, QStringLiteral("Maria da Conceição")}; };
+    settling.invoices = [&](int customer) {
+        InvoiceSelection sel(db(), Session);
+        sel.load(customer);
+        sel.addAll();
+        sel.close();
+        return true;
+    };
+    settling.split = [] {
+        SplitPayment split;
+        split.start(sale().SaleTotal);
+        split.entry().start(853);
+        split.take(SplitPayment::Cash);
+        EXPECT_TRUE(split.covered());
+        sale().AmountTendered = split.handedOver();
+        sale().ChangeDue = split.change();
+        sale().SplitCash = split.cashKept();
+        return split.covered();
     };
     settlement->settleInvoices();
     ASSERT_FALSE(document("RC", 1).isEmpty());

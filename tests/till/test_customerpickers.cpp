@@ -1,4 +1,3 @@
-#include "app/globals.h"
 #include "tests/support/testdb.h"
 #include "till/customerpickers.h"
 #include "till/sale.h"
@@ -76,9 +75,7 @@ TEST_F(CustomerPicking, TheCustomerHandedBack)
 {
     const auto c = Read(db(), 4);
     ASSERT_TRUE(c);
-    run().DialogOk = false;
-    HandBack(*c);
-    EXPECT_TRUE(run().DialogOk);
+    sale().setCustomer(c->forDocument());
     EXPECT_EQ(sale().DocCustomerCode, 4);
     EXPECT_EQ(sale().DocCustomerName, "Ana Maria");
     EXPECT_EQ(sale().DocCustomerTaxNo, "123456789");
@@ -88,7 +85,7 @@ TEST_F(CustomerPicking, TheCustomerHandedBack)
     CustomerPickers::Customer bare;
     bare.localidade = QStringLiteral("Lagoa");
     EXPECT_EQ(bare.address(), "Lagoa"); // blanks and line breaks around it are trimmed
-    HandBackManual(1);
+    sale().setCustomer(DocumentCustomer{1});
     EXPECT_EQ(sale().DocCustomerCode, 1);
     EXPECT_TRUE(sale().DocCustomerName.isEmpty());
     EXPECT_TRUE(sale().DocCustomerAddress.isEmpty());

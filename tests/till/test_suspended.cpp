@@ -1,6 +1,8 @@
 #include "tests/till/test_recordingfixture.h"
 #include "till/saletotal.h"
 #include "till/suspended.h"
+#include "till/tillengine.h"
+#include "till/tillhost.h"
 
 #include <atomic>
 #include <latch>
@@ -140,6 +142,38 @@ TEST_F(SaleTotalChange, NoDivisionByZero)
     ASSERT_TRUE(SaleTotal::ApplyNewTotal(db(), Session, m("2"), m("1")));
     EXPECT_EQ(values(), (QList<Money>{Money(), Money(), m("1")}));
     EXPECT_EQ(values("preco"), (QList<Money>{Money(), m("6"), m("1")}));
+}
+
+// "TOTAL" takes the new total the screen answers: nothing changes on a cancel, a percentage spreads over the
+// lines and becomes the sale's commercial discount.
+TEST_F(SaleTotalChange, TheScreenAnswersTheNewTotal)
+{
+    TAVIX_REQUIRE_DB();
+    struct Screen : TillHost
+    {
+        std::optional<TotalChange> answer;
+        QString caption;
+        std::optional<TotalChange> askTotalChange() override { return answer; }
+        void showTotalButton(const QString& c) override { caption = c; }
+    } screen;
+    const bool mayChangePrice = op().RightChangePrice;
+    op().RightChangePrice = true;
+    addLine({11, "Vinho", "1", "6", "6"});
+    addLine({12, "Queijo", "2", "2", "4"});
+    TillEngine till(&screen, db());
+    till.setDisplayWriter([](int, const QString&) {});
+    till.reopenLines();
+    TillTotalChange change(till, screen, db());
+    change.setDisplayWriter([](int, const QString&) {});
+
+    change.changeTotal();
+    EXPECT_EQ(values(), (QList<Money>{m("6"), m("4")}));
+    screen.answer = TotalChange{true, m("10")};
+    change.changeTotal();
+    EXPECT_EQ(values(), (QList<Money>{m("5.4"), m("3.6")}));
+    EXPECT_EQ(sale().CommercialDiscount, m("10"));
+    EXPECT_EQ(screen.caption, "10 %");
+    op().RightChangePrice = mayChangePrice;
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 #include "till/forms/dadoscliente.h"
 
 #include "app/dm.h"
-#include "app/globals.h"
 #include "app/ui.h"
 #include "till/customerpickers.h"
 #include "till/forms/alphapad.h"
 #include "till/forms/memopad.h"
+#include "till/forms/modalanswer.h"
 #include "till/forms/srxclitouch.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,18 +24,13 @@ Tdadoscliente::Tdadoscliente(QWidget* parent)
     setModal(true);
     Touch::styleDialog(this);
     setWindowTitle(QStringLiteral("Dados do Cliente"));
-    run().DialogOk = false;
     m_keyboard = [this](bool memo, const QString& title, QString& text) {
         const std::optional<QString> typed = memo ? Tmemopad(text, this).ask(title) : Talphapad(text, this).ask(title);
         if (typed)
             text = *typed;
         return typed.has_value();
     };
-    m_list = [this] {
-        Tsrxclitouch list(this);
-        list.exec();
-        return run().DialogOk;
-    };
+    m_list = [this] { return askModal<Tsrxclitouch>(this); };
 
     m_contrib->setObjectName(QStringLiteral("contrib"));
     m_contrib->setMaxLength(20);
@@ -106,11 +100,20 @@ Tdadoscliente::Tdadoscliente(QWidget* parent)
     setMinimumSize(760, 440);
 }
 
+Tdadoscliente::Tdadoscliente(const DocumentCustomer& prefill, QWidget* parent) : Tdadoscliente(parent)
+{
+    m_contrib->setText(prefill.taxNo);
+    m_nome->setText(prefill.name);
+    m_morada->setPlainText(prefill.address);
+}
+
 void Tdadoscliente::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
+        m_answer.reset();
         m_contrib->setFocus();
+    }
 }
 
 void Tdadoscliente::contribExit()
@@ -149,13 +152,14 @@ void Tdadoscliente::typeAddress()
 
 void Tdadoscliente::listClick()
 {
-    if (m_list())
+    m_answer = m_list();
+    if (m_answer)
         accept(); // the pick's customer stands as the answer
 }
 
 void Tdadoscliente::manualClick()
 {
-    CustomerPickers::HandBackManual(0);
+    m_answer = DocumentCustomer{0};
     accept();
 }
 
@@ -168,11 +172,6 @@ void Tdadoscliente::okClick()
         (m_nome->text().isEmpty() ? m_nome : m_contrib)->setFocus();
         return;
     }
-    TillSale& s = sale();
-    s.DocCustomerCode = m_ncli->text().toInt();
-    s.DocCustomerName = m_nome->text();
-    s.DocCustomerAddress = m_morada->toPlainText();
-    s.DocCustomerTaxNo = m_contrib->text();
-    run().DialogOk = true;
+    m_answer = DocumentCustomer{m_ncli->text().toInt(), m_nome->text(), m_morada->toPlainText(), m_contrib->text()};
     accept();
 }

@@ -21,8 +21,10 @@
 #include "till/forms/modificarqtd3.h"
 #include "till/forms/mudaprecos.h"
 #include "till/forms/paymentdialogs.h"
+#include "till/forms/precoform.h"
 #include "till/forms/salesgrid.h"
 #include "till/forms/selectedicao.h"
+#include "till/forms/vdsusp.h"
 #include "till/sale.h"
 
 #include <QApplication>
@@ -459,6 +461,19 @@ bool Tfrontoffice::confirm(const QString& question)
 std::optional<QString> Tfrontoffice::askText(const QString& title, const QString& text)
 {
     return dialogRunner ? std::nullopt : Talphapad(text, this).ask(title);
+}
+
+// The dialogs of the screen's own buttons open even under a test's dialogRunner: a test answers them in the
+// window itself.
+
+std::optional<TotalChange> Tfrontoffice::askTotalChange()
+{
+    return askModal<Tprecoform>(this);
+}
+
+std::optional<Money> Tfrontoffice::recoverParkedSale()
+{
+    return askModal<Tvdsusp>(this);
 }
 
 void Tfrontoffice::showTotal(const QString& text)

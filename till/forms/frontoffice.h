@@ -54,6 +54,8 @@ public:
     bool confirmDelete(const QString& product) override;
     bool confirm(const QString& question) override;
     std::optional<QString> askText(const QString& title, const QString& text) override;
+    std::optional<TotalChange> askTotalChange() override;
+    std::optional<Money> recoverParkedSale() override;
     void showTotal(const QString& text) override;
     void showDocumentKind() override;
     void showUnknownProduct() override;

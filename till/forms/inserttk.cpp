@@ -1,8 +1,5 @@
 #include "till/forms/inserttk.h"
 
-#include "app/globals.h"
-#include "till/sale.h"
-
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -32,7 +29,7 @@ TinsertTK::TinsertTK(QWidget* parent)
 void TinsertTK::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
+        m_answer.reset();
         m_entry.startAtZero();
         refresh();
     }
@@ -46,7 +43,6 @@ void TinsertTK::refresh()
 
 void TinsertTK::okKey()
 {
-    sale().DialogNumber = int(m_entry.count());
-    run().DialogOk = true;
+    m_answer = int(m_entry.count());
     accept();
 }

@@ -2,7 +2,9 @@
 
 #include "till/forms/touchkeypad.h"
 
-// A document number typed on the keypad; starts at 0. Out on OK: DialogNumber (0 allowed).
+#include <optional>
+
+// A document number typed on the keypad; starts at 0. Answers the number on OK (0 allowed).
 // The caller may change the window title and the text of label1() before showing it.
 class TinsertTK : public StepKeypadDialog
 {
@@ -10,6 +12,7 @@ class TinsertTK : public StepKeypadDialog
 public:
     explicit TinsertTK(QWidget* parent = nullptr);
     QLabel* label1() const { return m_label1; }
+    std::optional<int> answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -18,6 +21,7 @@ protected:
 private:
     void refresh() override;
 
+    std::optional<int> m_answer;
     QLabel* m_lcdqtd;
     QLabel* m_label1;
 };

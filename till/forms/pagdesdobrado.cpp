@@ -3,6 +3,7 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
+#include "till/forms/modalanswer.h"
 #include "till/forms/pagncrparcial.h"
 #include "till/forms/pagnum.h"
 #include "till/forms/srxclitouch.h"
@@ -38,9 +39,10 @@ Tpagdesdobrado::Tpagdesdobrado(QWidget* parent)
     setObjectName(QStringLiteral("pagdesdobrado"));
     setWindowTitle(QStringLiteral("Pagamento Desdobrado"));
     m_pickCustomer = [this] {
-        Tsrxclitouch list(this);
-        list.exec();
-        return run().DialogOk;
+        const auto c = askModal<Tsrxclitouch>(this);
+        if (c)
+            sale().setCustomer(*c);
+        return c.has_value();
     };
     m_pickCreditNotes = [this] {
         Tpagncrparcial notes(this);

@@ -4,7 +4,6 @@
 #include "app/ui.h"
 #include "till/forms/touchkeypad.h"
 #include "till/payment.h"
-#include "till/sale.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -41,8 +40,8 @@ QTableWidgetItem* cell(const QString& text, bool right = false)
 
 } // namespace
 
-Tpagfa::Tpagfa(QWidget* parent)
-    : QDialog(parent), m_selection(Db(QStringLiteral("cn")), run().SessionId),
+Tpagfa::Tpagfa(int customer, QWidget* parent)
+    : QDialog(parent), m_customer(customer), m_selection(Db(QStringLiteral("cn")), run().SessionId),
       m_origem(
           grid(this, "listaorigem",
                {QStringLiteral("Número"), QStringLiteral("Data"), QStringLiteral("Total"), QStringLiteral("Deve")})),
@@ -54,7 +53,6 @@ Tpagfa::Tpagfa(QWidget* parent)
     setObjectName(QStringLiteral("pagfa"));
     setWindowTitle(QStringLiteral("Pagamento de facturas"));
     Touch::styleDialog(this);
-    run().DialogOk = false;
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -115,9 +113,9 @@ Tpagfa::Tpagfa(QWidget* parent)
 
     auto* bottom = new QHBoxLayout;
     QPushButton* print = Touch::key(this, QStringLiteral("btprint"), QStringLiteral("Imprimir"), 130, 54);
-    connect(print, &QPushButton::clicked, this, [] {
-        Ui::guarded([] {
-            if (!PrintOpenInvoices(Db(QStringLiteral("cn")), sale().DocCustomerCode))
+    connect(print, &QPushButton::clicked, this, [this] {
+        Ui::guarded([this] {
+            if (!PrintOpenInvoices(Db(QStringLiteral("cn")), m_customer))
                 Ui::error(QStringLiteral("Este cliente não tem facturas por liquidar!"));
         });
     });
@@ -128,7 +126,7 @@ Tpagfa::Tpagfa(QWidget* parent)
     QPushButton* ok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("OK"), 110, 54);
     QPushButton* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 110, 54);
     connect(ok, &QPushButton::clicked, this, [this] {
-        run().DialogOk = true;
+        m_answer = true;
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -144,7 +142,7 @@ void Tpagfa::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous())
         Ui::guarded([this] {
-            m_selection.load(sale().DocCustomerCode);
+            m_selection.load(m_customer);
             fill();
         });
     QDialog::showEvent(e);

@@ -8,12 +8,14 @@ class QLabel;
 class QTableWidget;
 
 // "Pagamento de facturas": the customer's unpaid invoices on the left, the ones chosen on the right with what
-// they still owe. In: DocCustomerCode. Out: the session's FAdestTemp rows and DialogOk.
+// they still owe. The invoices chosen stay in the session's FAdestTemp rows; answers whether to pay them.
 class Tpagfa : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagfa(QWidget* parent = nullptr);
+    explicit Tpagfa(int customer, QWidget* parent = nullptr);
+
+    bool answer() const { return m_answer; }
 
     QTableWidget* listaorigem() const { return m_origem; }
     QTableWidget* listadestino() const { return m_destino; }
@@ -27,6 +29,8 @@ private:
     int selected(QTableWidget* grid) const;
     static void step(QTableWidget* grid, int by);
 
+    int m_customer;
+    bool m_answer = false;
     InvoiceSelection m_selection;
     QTableWidget* m_origem;
     QTableWidget* m_destino;

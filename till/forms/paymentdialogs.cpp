@@ -20,6 +20,16 @@
 
 #include <memory>
 
+namespace {
+// The customer and vehicle dialogs answer in types; the payment still reads them from the sale.
+bool takeCustomer(const std::optional<DocumentCustomer>& c)
+{
+    if (c)
+        sale().setCustomer(*c);
+    return c.has_value();
+}
+} // namespace
+
 bool PaymentWindows::runDialog(Dialog dialog)
 {
     std::unique_ptr<QDialog> d;
@@ -49,14 +59,15 @@ bool PaymentWindows::runDialog(Dialog dialog)
         d = std::make_unique<Tpagdesdobrado>(m_parent);
         break;
     case Dialog::CustomerList:
-        d = std::make_unique<Tsrxclitouch>(m_parent);
-        break;
+        return takeCustomer(askModal<Tsrxclitouch>(m_parent));
     case Dialog::CustomerData:
-        d = std::make_unique<Tdadoscliente>(m_parent);
-        break;
+        return takeCustomer(askModal<Tdadoscliente>(m_parent));
     case Dialog::Vehicle:
-        d = std::make_unique<Tselviat>(m_parent);
-        break;
+        if (const auto plate = askModal<Tselviat>(m_parent, sale().DocCustomerCode)) {
+            sale().SaleVehicle = *plate;
+            return true;
+        }
+        return false;
     case Dialog::CreditNoteValue:
         d = std::make_unique<TvalorNC>(m_parent);
         break;

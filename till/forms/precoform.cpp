@@ -1,10 +1,8 @@
 #include "till/forms/precoform.h"
 
 #include "app/devices/display.h"
-#include "app/globals.h"
 #include "app/ui.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -97,10 +95,8 @@ QWidget* Tprecoform::buildKeypadPage(const QString& caption, QLabel* display, co
 void Tprecoform::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        sale().TotalPercentMode = false;
-        sale().TotalPercent = Money();
-        m_entry.start(sale().NewTotal);
-        run().DialogOk = false;
+        m_answer.reset();
+        m_entry.start(Money());
         refresh();
     }
     QDialog::showEvent(e);
@@ -156,10 +152,7 @@ void Tprecoform::okKey()
         Ui::error(QStringLiteral("Não é possível fazer descontos superiores a 100%"));
         return;
     }
-    sale().NewTotal = m_entry.value();
-    sale().TotalPercent = m_entry.value();
-    sale().TotalPercentMode = percent;
-    run().DialogOk = true;
+    m_answer = TotalChange{percent, m_entry.value()};
     accept();
 }
 

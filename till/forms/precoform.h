@@ -1,5 +1,6 @@
 #pragma once
 
+#include "till/tillhost.h"
 #include "till/touchentry.h"
 
 #include <QDialog>
@@ -9,7 +10,7 @@ class QStackedWidget;
 class QPushButton;
 
 // Change of the sale total: a commercial discount in percent or a new total in euros.
-// Out on OK: NewTotal = TotalPercent = the typed number; TotalPercentMode when it is a percentage.
+// Answers the typed number on OK, as a percentage on the discount's page.
 class Tprecoform : public QDialog
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
 
     void showPage(Page page);
     int page() const;
+    std::optional<TotalChange> answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -37,6 +39,7 @@ private:
     void refresh();
 
     TotalEntry m_entry;
+    std::optional<TotalChange> m_answer;
     QStackedWidget* m_tipopr;
     QLabel* m_visordesc;
     QLabel* m_visor;

@@ -1,18 +1,16 @@
 #include "till/forms/salesscreenbuttons.h"
 
-#include "app/globals.h"
 #include "app/ui.h"
 #include "till/customerpickers.h"
 #include "till/forms/controleponto.h"
 #include "till/forms/frontoffice.h"
 #include "till/forms/inserttk.h"
+#include "till/forms/modalanswer.h"
 #include "till/forms/obscliente.h"
 #include "till/forms/pagdesdobrado.h"
 #include "till/forms/pagfa.h"
-#include "till/forms/precoform.h"
 #include "till/forms/spot.h"
 #include "till/forms/srxclitouch.h"
-#include "till/forms/vdsusp.h"
 #include "till/rptticketfolhaservico.h"
 #include "till/sale.h"
 
@@ -24,14 +22,6 @@
 #include <QTableWidget>
 
 namespace {
-
-template <typename Dialog> bool runModal(QWidget* parent)
-{
-    run().DialogOk = false;
-    Dialog d(parent);
-    d.exec();
-    return run().DialogOk;
-}
 
 SalesScreenButtons::DocumentLookup& documentLookup()
 {
@@ -50,31 +40,30 @@ SalesScreenButtons::SalesScreenButtons(Tfrontoffice& screen) : QObject(&screen),
 {
     TillEngine& till = screen.engine();
     m_settlement = std::make_unique<TillSettlement>(till, *this);
-    m_suspension = std::make_unique<TillSuspension>(till, screen, [this] { return runModal<Tvdsusp>(&m_screen); });
-    m_total = std::make_unique<TillTotalChange>(till, screen, [this] { return runModal<Tprecoform>(&m_screen); });
+    m_suspension = std::make_unique<TillSuspension>(till, screen);
+    m_total = std::make_unique<TillTotalChange>(till, screen);
     placeButtons();
 }
 
 SalesScreenButtons::~SalesScreenButtons() = default;
 
-bool SalesScreenButtons::runDialog(SettlementHost::Dialog dialog)
+std::optional<DocumentCustomer> SalesScreenButtons::pickCustomer()
 {
-    if (settlementRunner)
-        return settlementRunner(dialog);
-    switch (dialog) {
-    case SettlementHost::Dialog::CustomerList:
-        return runModal<Tsrxclitouch>(&m_screen);
-    case SettlementHost::Dialog::InvoiceSelection:
-        return runModal<Tpagfa>(&m_screen);
-    case SettlementHost::Dialog::Split: {
-        run().DialogOk = false;
-        Tpagdesdobrado d(&m_screen);
-        d.setInvoiceAllowed(false);
-        d.exec();
-        return run().DialogOk;
-    }
-    }
-    return false;
+    return settlementDialogs ? settlementDialogs->pickCustomer() : askModal<Tsrxclitouch>(&m_screen);
+}
+
+bool SalesScreenButtons::chooseInvoices(int customer)
+{
+    return settlementDialogs ? settlementDialogs->chooseInvoices(customer) : askModal<Tpagfa>(&m_screen, customer);
+}
+
+bool SalesScreenButtons::paySplit()
+{
+    if (settlementDialogs)
+        return settlementDialogs->paySplit();
+    Tpagdesdobrado d(&m_screen);
+    d.setInvoiceAllowed(false);
+    return d.exec() == QDialog::Accepted;
 }
 
 QPushButton* SalesScreenButtons::add(QWidget* parent, const char* name, const QString& caption, const QRect& r)
@@ -170,11 +159,12 @@ void SalesScreenButtons::btobscliClick()
 {
     m_screen.hidePaymentPanel();
     Ui::guarded([this] {
-        run().DialogOk = false;
-        if (!runDialog(SettlementHost::Dialog::CustomerList))
+        const std::optional<DocumentCustomer> customer = pickCustomer();
+        if (!customer)
             return;
+        sale().setCustomer(*customer);
         Tobscliente notes(&m_screen);
-        notes.memo()->setPlainText(CustomerPickers::Notes(Db(QStringLiteral("cn")), sale().DocCustomerCode));
+        notes.memo()->setPlainText(CustomerPickers::Notes(Db(QStringLiteral("cn")), customer->code));
         notes.exec();
     });
 }
@@ -186,19 +176,18 @@ void SalesScreenButtons::btconvertClick(const QString& doc)
     const bool tk = doc == QLatin1String("TK");
     const QString title = tk ? QStringLiteral("Selecção do ticket") : QStringLiteral("Selecção do documento");
     const QString label = tk ? QStringLiteral("NÚMERO DO TICKET:") : QStringLiteral("NÚMERO DA VENDA A DINHEIRO:");
-    run().DialogOk = false;
-    bool accepted = false;
+    std::optional<int> number;
     if (numberRunner) {
-        accepted = numberRunner(title, label);
+        number = numberRunner(title, label);
     } else {
         TinsertTK d(&m_screen);
         d.setWindowTitle(title);
         d.label1()->setText(label);
         d.exec();
-        accepted = run().DialogOk;
+        number = d.answer();
     }
-    if (accepted)
-        documentLookup()(doc, sale().DialogNumber, &m_screen);
+    if (number)
+        documentLookup()(doc, *number, &m_screen);
 }
 
 void SalesScreenButtons::btlistClick(int step)

@@ -27,18 +27,20 @@ public:
     TillSuspension& suspension() { return *m_suspension; }
     TillTotalChange& totalChange() { return *m_total; }
 
-    // Tests answer the dialogs here instead of opening windows.
-    std::function<bool(SettlementHost::Dialog)> settlementRunner;
+    // Tests answer the settlement's dialogs here instead of opening windows.
+    SettlementHost* settlementDialogs = nullptr;
 
-    bool runDialog(SettlementHost::Dialog dialog) override;
+    std::optional<DocumentCustomer> pickCustomer() override;
+    bool chooseInvoices(int customer) override;
+    bool paySplit() override;
 
     // Opens a document ("TK" or "VD") typed on the till: a number below 1 opens the list of the working day,
     // another number that document's detail. The back office's windows install it; without one the two list
     // buttons stay disabled.
     using DocumentLookup = std::function<void(const QString& doc, int number, QWidget* parent)>;
     static void setDocumentLookup(DocumentLookup lookup);
-    // Tests answer the number dialog here (sale().DialogNumber); true when accepted.
-    std::function<bool(const QString& title, const QString& label)> numberRunner;
+    // Tests answer the number dialog here: the number typed, or nothing when cancelled.
+    std::function<std::optional<int>(const QString& title, const QString& label)> numberRunner;
 
     // "Lista de Tickets" (doc "TK") and "Lista de V. Dinheiro" ("VD").
     void btconvertClick(const QString& doc);

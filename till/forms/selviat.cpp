@@ -1,11 +1,9 @@
 #include "till/forms/selviat.h"
 
 #include "app/dm.h"
-#include "app/globals.h"
 #include "app/ui.h"
 #include "till/forms/alphapad.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 #include "till/touchentry.h"
 #include "till/touchpickers.h"
 
@@ -15,8 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-Tselviat::Tselviat(QWidget* parent)
-    : QDialog(parent), m_lcdviat(Touch::led(this, QStringLiteral("lcdviat"), 8, 30)),
+Tselviat::Tselviat(int customer, QWidget* parent)
+    : QDialog(parent), m_customer(customer), m_lcdviat(Touch::led(this, QStringLiteral("lcdviat"), 8, 30)),
       m_lista(new QTableWidget(0, 1, this))
 {
     setModal(true);
@@ -62,10 +60,10 @@ Tselviat::Tselviat(QWidget* parent)
 void Tselviat::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
+        m_answer.reset();
         QStringList plates;
         try {
-            plates = TouchPickers::VehiclePlates(Db(Tdm::MainConnection), sale().DocCustomerCode);
+            plates = TouchPickers::VehiclePlates(Db(Tdm::MainConnection), m_customer);
         } catch (const DbError& err) {
             Ui::error(err.message());
             QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
@@ -112,19 +110,17 @@ void Tselviat::okClick()
         return;
     }
     try {
-        TouchPickers::StoreVehiclePlate(Db(Tdm::MainConnection), sale().DocCustomerCode, m_plate);
+        TouchPickers::StoreVehiclePlate(Db(Tdm::MainConnection), m_customer, m_plate);
     } catch (const DbError& err) {
         Ui::error(err.message());
         return;
     }
-    sale().SaleVehicle = m_plate;
-    run().DialogOk = true;
+    m_answer = m_plate;
     accept();
 }
 
 void Tselviat::manualClick()
 {
-    sale().SaleVehicle.clear();
-    run().DialogOk = true;
+    m_answer = QString();
     accept();
 }

@@ -6,7 +6,6 @@
 #include "till/customerpickers.h"
 #include "till/forms/alphapad.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -109,7 +108,7 @@ void Tsrxclitouch::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
-        run().DialogOk = false;
+        m_answer.reset();
         // The keyboard comes up over the list once it is on the screen.
         QTimer::singleShot(0, this, [this] {
             if (isVisible())
@@ -169,7 +168,7 @@ void Tsrxclitouch::handBack(int code)
         const auto c = CustomerPickers::Read(pickerDb(), code);
         if (!c)
             return;
-        CustomerPickers::HandBack(*c);
+        m_answer = c->forDocument();
         accept();
     } catch (const DbError& e) {
         Ui::error(e.message());
@@ -186,7 +185,7 @@ void Tsrxclitouch::okClick()
 
 void Tsrxclitouch::manualClick()
 {
-    CustomerPickers::HandBackManual(1);
+    m_answer = DocumentCustomer{1};
     accept();
 }
 

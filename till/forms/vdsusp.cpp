@@ -3,7 +3,6 @@
 #include "app/globals.h"
 #include "app/ui.h"
 #include "till/forms/touchkeypad.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,7 +16,6 @@ Tvdsusp::Tvdsusp(QWidget* parent) : QDialog(parent), m_lista(new QTableWidget(0,
     setWindowTitle(QStringLiteral("Vendas Suspensas"));
     Touch::styleDialog(this);
     setFixedSize(484, 522);
-    run().DialogOk = false;
 
     m_lista->setObjectName(QStringLiteral("lista"));
     m_lista->setHorizontalHeaderLabels({QStringLiteral("Data e Hora"), QStringLiteral("Valor")});
@@ -93,8 +91,7 @@ void Tvdsusp::btokClick()
             fill();
             return;
         }
-        sale().CommercialDiscount = *discount;
-        run().DialogOk = true;
+        m_answer = discount;
         accept();
     });
 }

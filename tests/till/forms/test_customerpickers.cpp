@@ -55,23 +55,23 @@ TEST_F(CustomerPickerWindows, PickFromTheList)
         EXPECT_EQ(rows(&list), 0);
         click(&list, "okbt");
         EXPECT_TRUE(list.isVisible());
-        EXPECT_FALSE(run().DialogOk);
+        EXPECT_FALSE(list.answer());
         click(&list, "btman");
-        EXPECT_TRUE(run().DialogOk);
-        EXPECT_EQ(sale().DocCustomerCode, 1);
+        ASSERT_TRUE(list.answer());
+        EXPECT_EQ(list.answer()->code, 1);
     }
     Tsrxclitouch list;
     list.setKeyboard(answers({QStringLiteral("mar"), QStringLiteral("")}));
     list.show();
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(list.answer());
     EXPECT_TRUE(QTest::qWaitFor([&] { return rows(&list) == 2; }, 1000));
     click(&list, "srx"); // an empty text lists every customer above 1
     EXPECT_EQ(rows(&list), 2);
     clicks(&list, "btdown btdown");
     click(&list, "okbt");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().DocCustomerCode, 21);
-    EXPECT_EQ(sale().DocCustomerName, "Mário Reis");
+    ASSERT_TRUE(list.answer());
+    EXPECT_EQ(list.answer()->code, 21);
+    EXPECT_EQ(list.answer()->name, "Mário Reis");
     // Closing takes the session's search rows away.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM srxclientes")).toInt(), 0);
 }
@@ -88,7 +88,7 @@ TEST_F(CustomerPickerWindows, CashSaleCustomerData)
     click(&d, "btok");
     EXPECT_EQ(m_ui.texts(), QStringList({"É necessário definir o nome e nº de contribuinte!"}));
     EXPECT_TRUE(d.isVisible());
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(d.answer());
     ASSERT_TRUE(d.focusWidget());
     EXPECT_EQ(d.focusWidget()->objectName(), "contrib");
 
@@ -102,10 +102,10 @@ TEST_F(CustomerPickerWindows, CashSaleCustomerData)
     EXPECT_EQ(nome->text(), "Rui Costa");
     EXPECT_EQ(child<QPlainTextEdit>(&d, "morada")->toPlainText(), "Rua Nova 1");
     click(&d, "btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().DocCustomerCode, 0);
-    EXPECT_EQ(sale().DocCustomerName, "Rui Costa");
-    EXPECT_EQ(sale().DocCustomerTaxNo, "298765432");
+    ASSERT_TRUE(d.answer());
+    EXPECT_EQ(d.answer()->code, 0);
+    EXPECT_EQ(d.answer()->name, "Rui Costa");
+    EXPECT_EQ(d.answer()->taxNo, "298765432");
 
     // A customer of the file by the tax number; "Manual" answers none.
     Tdadoscliente known;
@@ -113,14 +113,15 @@ TEST_F(CustomerPickerWindows, CashSaleCustomerData)
     child<QLineEdit>(&known, "contrib")->setText(QStringLiteral("501234567"));
     known.contribExit();
     click(&known, "btok");
-    EXPECT_EQ(sale().DocCustomerCode, 20);
-    EXPECT_EQ(sale().DocCustomerAddress, "Rua Direita 5");
+    ASSERT_TRUE(known.answer());
+    EXPECT_EQ(known.answer()->code, 20);
+    EXPECT_EQ(known.answer()->address, "Rua Direita 5");
     Tdadoscliente manual;
     manual.show();
     click(&manual, "btlimpo");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().DocCustomerCode, 0);
-    EXPECT_TRUE(sale().DocCustomerName.isEmpty());
+    ASSERT_TRUE(manual.answer());
+    EXPECT_EQ(manual.answer()->code, 0);
+    EXPECT_TRUE(manual.answer()->name.isEmpty());
 }
 
 TEST_F(CustomerPickerWindows, TheCustomersNotes)

@@ -3,6 +3,7 @@
 #include "backoffice/forms/installforms.h"
 #include "tests/support/workfolder.h"
 #include "tests/till/forms/touchtest.h"
+#include "tests/till/scriptedsettlement.h"
 #include "tests/till/tillfixture.h"
 #include "till/forms/controleponto.h"
 #include "till/forms/frontoffice.h"
@@ -57,8 +58,7 @@ protected:
 
 TEST_F(TillButtons, InvoiceSelectionDialogMovesInvoicesAndShowsWhatTheyOwe)
 {
-    sale().DocCustomerCode = 20;
-    Tpagfa d;
+    Tpagfa d(20);
     d.show();
     EXPECT_EQ(d.listaorigem()->rowCount(), 2);
     click(&d, "btadd");
@@ -67,7 +67,7 @@ TEST_F(TillButtons, InvoiceSelectionDialogMovesInvoicesAndShowsWhatTheyOwe)
     clicks(&d, "btaddall");
     EXPECT_EQ(text(&d, "lcdtotal").trimmed(), QStringLiteral("42.50"));
     click(&d, "btok");
-    EXPECT_TRUE(run().DialogOk);
+    EXPECT_TRUE(d.answer());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM FAorigTemp")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM FAdestTemp WHERE sessao = 5")).toInt(), 2);
 }
@@ -82,21 +82,17 @@ TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
     QTest::keyClick(&screen, Qt::Key_Return);
     ASSERT_EQ(lines().size(), 1);
     const QString kind = sale().CurrentDocType;
-    screen.buttons().settlementRunner = [](SettlementHost::Dialog d) {
-        switch (d) {
-        case SettlementHost::Dialog::CustomerList:
-            sale().DocCustomerCode = 20;
-            break;
-        case SettlementHost::Dialog::InvoiceSelection: {
-            InvoiceSelection s(db(), 5);
-            s.load(20);
-            s.addAll();
-            break;
-        }
-        case SettlementHost::Dialog::Split:
-            sale().SplitCash = sale().SaleTotal;
-            break;
-        }
+    ScriptedSettlement dialogs;
+    screen.buttons().settlementDialogs = &dialogs;
+    dialogs.customer = [] { return DocumentCustomer{20}; };
+    dialogs.invoices = [](int customer) {
+        InvoiceSelection s(db(), 5);
+        s.load(customer);
+        s.addAll();
+        return true;
+    };
+    dialogs.split = [] {
+        sale().SplitCash = sale().SaleTotal;
         return true;
     };
     click(&screen, "btpagfa");
@@ -107,10 +103,7 @@ TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM FAdestTemp")).toInt(), 0);
 
     // A customer typed by hand is refused.
-    screen.buttons().settlementRunner = [](SettlementHost::Dialog) {
-        sale().DocCustomerCode = 1;
-        return true;
-    };
+    dialogs.customer = [] { return DocumentCustomer{1}; };
     click(&screen, "btpagfa");
     EXPECT_TRUE(ui.saw(QStringLiteral("Por favor seleccione um cliente válido!")));
     screen.close();
@@ -178,10 +171,11 @@ TEST_F(TillButtons, TheDocumentListsOpenFromTheSalesScreen)
     int typed = 0;
     bool accept = true;
     QStringList asked;
-    screen.buttons().numberRunner = [&](const QString& title, const QString& label) {
+    screen.buttons().numberRunner = [&](const QString& title, const QString& label) -> std::optional<int> {
         asked << title + u'|' + label;
-        sale().DialogNumber = typed;
-        return accept;
+        if (!accept)
+            return std::nullopt;
+        return typed;
     };
     // A list shows modally: what it holds is read, then it is closed.
     QString listed;

@@ -53,9 +53,6 @@ TEST_F(TouchDialogs, FirstQuantityTypedAndRefusedAtZero)
 
 TEST_F(TouchDialogs, CancelLeavesTheHandOverAlone)
 {
-    sale().DialogNumber = 7;
-    sale().NewTotal = money("0");
-
     TmodificarQTD3 q(QString(), money("3"));
     q.show();
     QTest::keyClicks(&q, "12");
@@ -71,9 +68,8 @@ TEST_F(TouchDialogs, CancelLeavesTheHandOverAlone)
     clicks(&t, "bt4 btcancel");
 
     EXPECT_FALSE(q.isVisible() || p.isVisible() || d.isVisible() || t.isVisible());
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(t.answer());
     EXPECT_FALSE(q.answer() || p.answer() || d.answer());
-    EXPECT_EQ(sale().DialogNumber, 7);
 }
 
 TEST_F(TouchDialogs, PriceWithThreeDecimals)
@@ -134,17 +130,16 @@ TEST_F(TouchDialogs, TicketNumberStartsAtZero)
     EXPECT_EQ(text(&dlg, "lcdqtd"), "        0");
     EXPECT_EQ(text(&dlg, "Label1"), "Número do ticket a converter");
     QTest::keyClick(&dlg, Qt::Key_Enter);
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().DialogNumber, 0);
+    EXPECT_EQ(dlg.answer(), 0);
 
     TinsertTK again;
     again.show();
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(again.answer());
     QTest::keyClicks(&again, "1234567890");
     QTest::keyClick(&again, Qt::Key_Delete);
     EXPECT_EQ(text(&again, "lcdqtd"), " 12345678");
     QTest::keyClick(&again, Qt::Key_Return);
-    EXPECT_EQ(sale().DialogNumber, 12345678);
+    EXPECT_EQ(again.answer(), 12345678);
 }
 
 TEST_F(TouchDialogs, EditionOfferedAndZeroRefused)
@@ -207,20 +202,16 @@ TEST_F(TotalChange, NewTotalOnDialogAndCustomerDisplay)
     QTest::keyClick(&dlg, Qt::Key_Backspace);
     EXPECT_EQ(text(&dlg, "visor"), "24.68");
     QTest::keyClick(&dlg, Qt::Key_Return);
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().NewTotal, money("24.68"));
-    EXPECT_EQ(sale().TotalPercent, money("24.68"));
-    EXPECT_FALSE(sale().TotalPercentMode);
+    ASSERT_TRUE(dlg.answer());
+    EXPECT_EQ(dlg.answer()->value, money("24.68"));
+    EXPECT_FALSE(dlg.answer()->percent);
 }
 
 TEST_F(TotalChange, PercentageAboveAHundredRefused)
 {
-    sale().TotalPercentMode = true; // showing the dialog resets it
-    sale().TotalPercent = money("3");
     Tprecoform dlg;
     dlg.show();
-    EXPECT_FALSE(sale().TotalPercentMode);
-    EXPECT_EQ(sale().TotalPercent, Money());
+    EXPECT_FALSE(dlg.answer());
     click(&dlg, "btdesconto");
     auto* page = dlg.findChild<QStackedWidget*>("tipopr")->currentWidget();
     EXPECT_EQ(page->objectName(), "intdesconto");
@@ -229,12 +220,12 @@ TEST_F(TotalChange, PercentageAboveAHundredRefused)
     EXPECT_EQ(lowerLine(), QByteArray(12, ' ') + "246.80 %");
     click(page, "btdok");
     EXPECT_TRUE(m_ui.saw("Não é possível fazer descontos superiores a 100%"));
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(dlg.answer());
 
     clicks(page, "btdc btd1 btd0 btd00 btdok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_TRUE(sale().TotalPercentMode);
-    EXPECT_EQ(sale().TotalPercent, money("10"));
+    ASSERT_TRUE(dlg.answer());
+    EXPECT_TRUE(dlg.answer()->percent);
+    EXPECT_EQ(dlg.answer()->value, money("10"));
 }
 
 TEST_F(TouchDialogs, TouchKeyboardTypesOnItsLayers)

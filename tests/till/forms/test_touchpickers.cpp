@@ -148,8 +148,7 @@ TEST_F(TouchPickerForms, PriceTable)
 TEST_F(TouchPickerForms, VehiclePlateTypedAndStored)
 {
     db().exec("INSERT INTO viaturas (cliente, viatura) VALUES (6, '99-ZZ-99')");
-    sale().DocCustomerCode = 5;
-    Tselviat dlg;
+    Tselviat dlg(5);
     dlg.show();
     EXPECT_EQ(child<QTableWidget>(&dlg, "lista")->rowCount(), 0);
     EXPECT_EQ(text(&dlg, "lcdviat"), QString());
@@ -175,11 +174,10 @@ TEST_F(TouchPickerForms, VehiclePlateTypedAndStored)
     EXPECT_EQ(text(&dlg, "lcdviat"), "12-AB-34");
     EXPECT_EQ(dlg.plate(), "12-AB-34");
     click(&dlg, "btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().SaleVehicle, "12-AB-34");
+    EXPECT_EQ(dlg.answer(), "12-AB-34");
 
     // The stored plate is offered next time and choosing it adds no second row.
-    Tselviat again;
+    Tselviat again(5);
     again.show();
     EXPECT_EQ(text(&again, "lcdviat"), "12-AB-34");
     click(&again, "btok");
@@ -190,21 +188,19 @@ TEST_F(TouchPickerForms, VehiclePlateTypedAndStored)
 TEST_F(TouchPickerForms, VehicleManualOrCancelled)
 {
     db().exec("INSERT INTO viaturas (cliente, viatura) VALUES (0, 'AA-00-BB'), (0, '00-CC-00')");
-    sale().DocCustomerCode = 0;
     sale().SaleVehicle = QStringLiteral("XX");
-    Tselviat dlg;
+    Tselviat dlg(0);
     dlg.show();
     EXPECT_EQ(text(&dlg, "lcdviat"), "00-CC-00");
     click(&dlg, "btlistdown");
     EXPECT_EQ(text(&dlg, "lcdviat"), "AA-00-BB");
     click(&dlg, "btcancel");
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(dlg.answer());
     EXPECT_EQ(sale().SaleVehicle, "XX");
 
     dlg.show();
     click(&dlg, "btman");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().SaleVehicle, QString());
+    EXPECT_EQ(dlg.answer(), QString());
 }
 
 TEST_F(TouchPickerForms, SaleCreditedToAnEmployee)

@@ -12,26 +12,20 @@
 
 #include <gtest/gtest.h>
 
-// Each test starts from an empty hand-over state and gives the program's state back afterwards.
+// Each test starts from an empty sale and gives the program's state back afterwards.
 class TouchState
 {
 public:
-    TouchState() : m_sale(sale()), m_settings(settings()), m_dialogOk(run().DialogOk)
-    {
-        sale() = TillSale();
-        run().DialogOk = false;
-    }
+    TouchState() : m_sale(sale()), m_settings(settings()) { sale() = TillSale(); }
     ~TouchState()
     {
         sale() = m_sale;
         settings() = m_settings;
-        run().DialogOk = m_dialogOk;
     }
 
 private:
     TillSale m_sale;
     Settings m_settings;
-    bool m_dialogOk;
 };
 
 template <typename T = QWidget> T* child(const QWidget* w, const char* name)
