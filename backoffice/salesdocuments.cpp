@@ -239,24 +239,14 @@ QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, c
     return out;
 }
 
-DocumentPages::DocumentPages(const DocumentListKind& kind, const QDate& from, const QDate& to, int order)
-    : m_query(listSql(kind, order), QStringLiteral("numero")), m_params{from, to, kind.doc}
+ListQuery DocumentListQuery(const DocumentListKind& kind, const QDate& from, const QDate& to, int order)
 {
+    return {listSql(kind, order), {from, to, kind.doc}};
 }
 
-QList<SalesDocument> DocumentPages::next(const Db& db, int limit)
+SalesDocument SalesDocumentOf(const QSqlRecord& row)
 {
-    if (m_done)
-        return {};
-    const QList<QSqlRecord> rows = m_query.page(db, m_params, m_last ? &*m_last : nullptr, limit);
-    m_done = !m_query.pages() || rows.size() < limit;
-    if (!rows.isEmpty())
-        m_last = rows.last();
-    QList<SalesDocument> out;
-    out.reserve(rows.size());
-    for (const QSqlRecord& r : rows)
-        out << fromRecord(r);
-    return out;
+    return fromRecord(row);
 }
 
 std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int numero)

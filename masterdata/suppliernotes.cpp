@@ -1,5 +1,7 @@
 #include "masterdata/suppliernotes.h"
 
+#include "app/pagedquery.h"
+
 #include "masterdata/isoweek.h"
 
 #include <QSqlRecord>
@@ -61,35 +63,51 @@ std::optional<CheckFailure> checkHeader(SupplierNoteKind kind, const SupplierNot
 
 namespace {
 
-QList<SupplierNoteHeader> headers(const Db& db, SupplierNoteKind kind, const QString& where, const QVariantList& params)
+QString headerSql(SupplierNoteKind kind, const QString& where)
 {
     const QString week = kind == SupplierNoteKind::Return ? QStringLiteral("semana") : QStringLiteral("0");
+    return QStringLiteral("SELECT numero, data, fornecedor, nomeforn, dataguia, numforn, empid, %1 FROM %2 "
+                          "WHERE %3 ORDER BY numero")
+        .arg(week, tables(kind).header, where);
+}
+
+QList<SupplierNoteHeader> headers(const Db& db, SupplierNoteKind kind, const QString& where, const QVariantList& params)
+{
     QList<SupplierNoteHeader> out;
-    for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT numero, data, fornecedor, nomeforn, dataguia, numforn, empid, %1 FROM %2 "
-                                "WHERE %3 ORDER BY numero")
-                     .arg(week, tables(kind).header, where),
-                 params)) {
-        SupplierNoteHeader h;
-        h.numero = r.value(0).toInt();
-        h.data = r.value(1).toDate();
-        h.fornecedor = r.value(2).toInt();
-        h.nomeforn = r.value(3).toString();
-        h.dataguia = r.value(4).toDate();
-        h.numforn = r.value(5).toString();
-        h.empid = r.value(6).toInt();
-        h.semana = r.value(7).toInt();
-        out << h;
-    }
+    for (const QSqlRecord& r : db.rows(headerSql(kind, where), params))
+        out << headerOf(r);
     return out;
 }
 
 } // namespace
 
+SupplierNoteHeader headerOf(const QSqlRecord& r)
+{
+    SupplierNoteHeader h;
+    h.numero = r.value(0).toInt();
+    h.data = r.value(1).toDate();
+    h.fornecedor = r.value(2).toInt();
+    h.nomeforn = r.value(3).toString();
+    h.dataguia = r.value(4).toDate();
+    h.numforn = r.value(5).toString();
+    h.empid = r.value(6).toInt();
+    h.semana = r.value(7).toInt();
+    return h;
+}
+
+ListQuery listQuery(SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to)
+{
+    return {headerSql(kind, QStringLiteral("fornecedor >= ? AND fornecedor <= ? AND data >= ? AND data <= ?")),
+            {supplier > 0 ? supplier : 0, supplier > 0 ? supplier : 999999999, from, to}};
+}
+
 QList<SupplierNoteHeader> list(const Db& db, SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to)
 {
-    return headers(db, kind, QStringLiteral("fornecedor >= ? AND fornecedor <= ? AND data >= ? AND data <= ?"),
-                   {supplier > 0 ? supplier : 0, supplier > 0 ? supplier : 999999999, from, to});
+    const ListQuery q = listQuery(kind, supplier, from, to);
+    QList<SupplierNoteHeader> out;
+    for (const QSqlRecord& r : db.rows(q.sql, q.params))
+        out << headerOf(r);
+    return out;
 }
 
 std::optional<SupplierNoteHeader> header(const Db& db, SupplierNoteKind kind, int numero)
