@@ -1,7 +1,7 @@
 #include "masterdata/purchase.h"
 
+#include "app/dbrow.h"
 #include "app/pagedquery.h"
-
 #include "app/report/reportformat.h"
 #include "masterdata/sqlvalues.h"
 
@@ -385,7 +385,9 @@ ListQuery listQuery(int supplier, const QDate& from, const QDate& to)
 
 ListRow listRow(const QSqlRecord& r)
 {
-    return {r.value(0).toInt(), r.value(1).toString(), r.value(2).toDate(), Money::fromSql(r.value(3))};
+    const DbRow row(r);
+    return {row.toInt(QStringLiteral("numero")), row.toString(QStringLiteral("nome")),
+            row.toDate(QStringLiteral("data")), row.toMoney(QStringLiteral("total"))};
 }
 
 QList<ListRow> list(const Db& db, int supplier, const QDate& from, const QDate& to)
