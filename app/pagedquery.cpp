@@ -113,3 +113,19 @@ QList<QSqlRecord> PagedQuery::page(const Db& db, const QVariantList& params, con
     m_whole = true;
     return db.rows(m_sql, params);
 }
+
+PageCursor::PageCursor(const QString& sql, const QVariantList& params, const QString& unique)
+    : m_query(sql, unique), m_params(params)
+{
+}
+
+QList<QSqlRecord> PageCursor::next(const Db& db, int limit)
+{
+    if (m_done)
+        return {};
+    const QList<QSqlRecord> rows = m_query.page(db, m_params, m_last ? &*m_last : nullptr, limit);
+    m_done = !m_query.pages() || rows.size() < limit;
+    if (!rows.isEmpty())
+        m_last = rows.last();
+    return rows;
+}

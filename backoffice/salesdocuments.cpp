@@ -1,5 +1,7 @@
 #include "backoffice/salesdocuments.h"
 
+#include "app/dbrow.h"
+
 #include <QSet>
 #include <QSqlRecord>
 
@@ -17,23 +19,24 @@ const QString Columns =
 
 SalesDocument fromRecord(const QSqlRecord& r)
 {
+    const DbRow row(r);
     SalesDocument d;
-    d.data = r.value(0).toDate();
-    d.numero = r.value(1).toInt();
-    d.doc = r.value(2).toString();
-    d.cliente = r.value(3).toInt();
-    d.nome = r.value(4).toString();
-    d.liquido = Money::fromSql(r.value(5));
-    d.total = Money::fromSql(r.value(6));
-    d.anulado = r.value(7).toInt() != 0;
-    d.pago = r.value(8).toInt() != 0;
-    d.tipo = r.value(9).toInt();
-    d.pagamento = r.value(10).toInt();
-    d.deve = Money::fromSql(r.value(11));
-    d.dcomercial = Money::fromSql(r.value(12));
-    d.idcx = r.value(13).toInt();
-    d.contribuinte = r.value(14).toString();
-    d.morada = r.value(15).toString();
+    d.data = row.toDate(QStringLiteral("data"));
+    d.numero = row.toInt(QStringLiteral("numero"));
+    d.doc = row.toString(QStringLiteral("doc"));
+    d.cliente = row.toInt(QStringLiteral("cliente"));
+    d.nome = row.toString(QStringLiteral("nome"));
+    d.liquido = row.toMoney(QStringLiteral("liquido"));
+    d.total = row.toMoney(QStringLiteral("total"));
+    d.anulado = row.toBool(QStringLiteral("anulado"));
+    d.pago = row.toBool(QStringLiteral("pago"));
+    d.tipo = row.toInt(QStringLiteral("tipo"));
+    d.pagamento = row.toInt(QStringLiteral("pagamento"));
+    d.deve = row.toMoney(QStringLiteral("deve"));
+    d.dcomercial = row.toMoney(QStringLiteral("dcomercial"));
+    d.idcx = row.toInt(QStringLiteral("idcx"));
+    d.contribuinte = row.toString(QStringLiteral("contribuinte"));
+    d.morada = row.toString(QStringLiteral("morada"));
     return d;
 }
 
@@ -78,8 +81,8 @@ void claimCreditNotesAgain(const Db& db, const SalesDocument& d)
                                                       "AND numero IN (SELECT nc FROM ncpagdoc WHERE doc = ? AND "
                                                       "numero = ?) ORDER BY numero FOR UPDATE"),
                                        key))
-        if (n.value(1).toInt() == 0 && n.value(2).toInt() == 0)
-            usable.insert(n.value(0).toInt());
+        if (const DbRow nc(n); !nc.toBool(QStringLiteral("pago")) && !nc.toBool(QStringLiteral("anulado")))
+            usable.insert(nc.toInt(QStringLiteral("numero")));
     for (const QSqlRecord& n : recorded)
         if (!usable.contains(n.value(0).toInt()))
             throw DocumentRefused(QStringLiteral("A nota de crédito %1 que pagou este documento já foi utilizada ou "
@@ -239,24 +242,14 @@ QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, c
     return out;
 }
 
-DocumentPages::DocumentPages(const DocumentListKind& kind, const QDate& from, const QDate& to, int order)
-    : m_query(listSql(kind, order), QStringLiteral("numero")), m_params{from, to, kind.doc}
+ListQuery DocumentListQuery(const DocumentListKind& kind, const QDate& from, const QDate& to, int order)
 {
+    return {listSql(kind, order), {from, to, kind.doc}};
 }
 
-QList<SalesDocument> DocumentPages::next(const Db& db, int limit)
+SalesDocument SalesDocumentOf(const QSqlRecord& row)
 {
-    if (m_done)
-        return {};
-    const QList<QSqlRecord> rows = m_query.page(db, m_params, m_last ? &*m_last : nullptr, limit);
-    m_done = !m_query.pages() || rows.size() < limit;
-    if (!rows.isEmpty())
-        m_last = rows.last();
-    QList<SalesDocument> out;
-    out.reserve(rows.size());
-    for (const QSqlRecord& r : rows)
-        out << fromRecord(r);
-    return out;
+    return fromRecord(row);
 }
 
 std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int numero)
@@ -274,7 +267,7 @@ QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt)
     QList<QPair<int, Money>> out;
     for (const QSqlRecord& r :
          db.rows(QStringLiteral("SELECT FA, valor FROM compensacoes WHERE RC = ? ORDER BY ctid"), {receipt}))
-        out << QPair<int, Money>(r.value(0).toInt(), Money::fromSql(r.value(1)));
+        out << QPair<int, Money>(DbRow(r).toInt(QStringLiteral("fa")), DbRow(r).toMoney(QStringLiteral("valor")));
     return out;
 }
 
@@ -352,7 +345,8 @@ static void reactivateOnce(const Db& db, const QString& doc, int numero, bool un
             const QList<QSqlRecord> inv = db.rows(
                 QStringLiteral("SELECT deve, anulado FROM documentos WHERE doc = 'FA' AND numero = ? FOR UPDATE"),
                 {fa});
-            if (inv.isEmpty() || inv.first().value(1).toInt() != 0 || Money::fromSql(inv.first().value(0)) < valor)
+            if (inv.isEmpty() || DbRow(inv.first()).toBool(QStringLiteral("anulado")) ||
+                DbRow(inv.first()).toMoney(QStringLiteral("deve")) < valor)
                 throw DocumentRefused(
                     QStringLiteral("A factura %1 já não deve o valor deste recibo: o recibo não pode ser activado.")
                         .arg(fa));
@@ -395,8 +389,9 @@ QString TicketStory(const Db& db, int ticket)
         db.rows(QStringLiteral("SELECT VD, data FROM TKConvert WHERE TK = ? ORDER BY VD DESC"), {ticket});
     if (rows.isEmpty())
         return QStringLiteral("Este ticket foi anulado");
-    const int vd = rows.first().value(0).toInt();
-    const QString day = rows.first().value(1).toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const DbRow last(rows.first());
+    const int vd = last.toInt(QStringLiteral("vd"));
+    const QString day = last.toDate(QStringLiteral("data")).toString(QStringLiteral("dd/MM/yyyy"));
     if (vd != 0)
         return QStringLiteral("Este ticket gerou Venda a Dinheiro nº") + QString::number(vd) + QStringLiteral(" em ") +
                day;
@@ -424,8 +419,10 @@ static int convertOnce(const Db& db, int ticket, const DocumentCustomer& custome
     Money total;
     for (const QSqlRecord& l :
          db.rows(QStringLiteral("SELECT total, iva FROM vendas WHERE doc = 'VD' AND numero = ?"), {vd})) {
-        const Money lineTotal = Money::fromSql(l.value(0));
-        net += Money::mulDiv(lineTotal, Money::fromUnits(100), Money::fromUnits(l.value(1).toInt() + 100));
+        const DbRow line(l);
+        const Money lineTotal = line.toMoney(QStringLiteral("total"));
+        net +=
+            Money::mulDiv(lineTotal, Money::fromUnits(100), Money::fromUnits(line.toInt(QStringLiteral("iva")) + 100));
         total += lineTotal;
     }
     db.exec(

@@ -85,21 +85,9 @@ const DocumentListKind* DocumentListKindOf(const QString& className);
 // account stay out of the tickets list whatever the order.
 QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, const QDate& from, const QDate& to,
                                    int order = -1);
-// The same documents a page at a time, for a list that shows its first rows at once whatever the range.
-class DocumentPages
-{
-public:
-    DocumentPages(const DocumentListKind& kind, const QDate& from, const QDate& to, int order = -1);
-    // The first page, then each following one; empty after the last.
-    QList<SalesDocument> next(const Db& db, int limit);
-    bool atEnd() const { return m_done; }
-
-private:
-    PagedQuery m_query;
-    QVariantList m_params;
-    std::optional<QSqlRecord> m_last;
-    bool m_done = false;
-};
+// Their query, for a list that reads it a page at a time; each row read becomes a document by SalesDocumentOf.
+ListQuery DocumentListQuery(const DocumentListKind& kind, const QDate& from, const QDate& to, int order = -1);
+SalesDocument SalesDocumentOf(const QSqlRecord& row);
 std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int numero);
 
 // Cancels the document; `restock` puts its lines' quantities back into stock. Throws DocumentRefused.

@@ -97,7 +97,9 @@ int main(int argc, char** argv)
         const QDate end(2026, 12, 31);
         const auto documentList = [&](const char* what, const char* className, const QDate& from) {
             const DocumentListKind& kind = *DocumentListKindOf(QLatin1String(className));
-            const Cost first = measure(runs, [&] { return DocumentPages(kind, from, end).next(db, PageRows).size(); });
+            const ListQuery q = DocumentListQuery(kind, from, end);
+            const Cost first = measure(
+                runs, [&] { return PageCursor(q.sql, q.params, QStringLiteral("numero")).next(db, PageRows).size(); });
             const Cost whole = measure(runs, [&] { return ListDocuments(db, kind, from, end).size(); });
             const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
             const QString sql =

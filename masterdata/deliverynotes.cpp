@@ -1,5 +1,6 @@
 #include "masterdata/deliverynotes.h"
 
+#include "app/dbrow.h"
 #include "masterdata/isoweek.h"
 
 #include <QSqlRecord>
@@ -15,17 +16,18 @@ DeliveryNote load(const Db& db, int numero)
                                 "iniciodev, fimdev, criacao FROM guiasext WHERE numero=? "
                                 "ORDER BY id"),
                  {numero})) {
+        const DbRow row(r);
         DeliveryLine l;
-        l.codigo = r.value(0).toInt();
-        l.edicao = r.value(1).toInt();
-        l.descricao = r.value(2).toString();
-        l.codbarras = r.value(3).toString().trimmed();
-        l.preco = Money::fromSql(r.value(4));
-        l.qtd = r.value(5).toInt();
-        l.semana = r.value(6).toInt();
-        l.iniciodev = r.value(7).toDate();
-        l.fimdev = r.value(8).toDate();
-        l.criacao = r.value(9).toDate();
+        l.codigo = row.toInt(QStringLiteral("codigo"));
+        l.edicao = row.toInt(QStringLiteral("edicao"));
+        l.descricao = row.toString(QStringLiteral("descricao"));
+        l.codbarras = row.toString(QStringLiteral("codbarras")).trimmed();
+        l.preco = row.toMoney(QStringLiteral("preco"));
+        l.qtd = row.toInt(QStringLiteral("qtd"));
+        l.semana = row.toInt(QStringLiteral("semana"));
+        l.iniciodev = row.toDate(QStringLiteral("iniciodev"));
+        l.fimdev = row.toDate(QStringLiteral("fimdev"));
+        l.criacao = row.toDate(QStringLiteral("criacao"));
         note.lines << l;
     }
     return note;

@@ -1,5 +1,7 @@
 #include "masterdata/purchase.h"
 
+#include "app/dbrow.h"
+#include "app/pagedquery.h"
 #include "app/report/reportformat.h"
 #include "masterdata/sqlvalues.h"
 
@@ -372,16 +374,28 @@ bool cancel(const Db& db, int numero, const QDate& workDate, int userId)
     return done;
 }
 
-QList<ListRow> list(const Db& db, int supplier, const QDate& from, const QDate& to)
+ListQuery listQuery(int supplier, const QDate& from, const QDate& to)
 {
     const int low = supplier > 0 ? supplier : 0;
     const int high = supplier > 0 ? supplier : 999999999;
+    return {QStringLiteral("SELECT numero, nome, data, total FROM CF "
+                           "WHERE cliente >= ? AND cliente <= ? AND data >= ? AND data <= ? ORDER BY numero"),
+            {low, high, from, to}};
+}
+
+ListRow listRow(const QSqlRecord& r)
+{
+    const DbRow row(r);
+    return {row.toInt(QStringLiteral("numero")), row.toString(QStringLiteral("nome")),
+            row.toDate(QStringLiteral("data")), row.toMoney(QStringLiteral("total"))};
+}
+
+QList<ListRow> list(const Db& db, int supplier, const QDate& from, const QDate& to)
+{
+    const ListQuery q = listQuery(supplier, from, to);
     QList<ListRow> rows;
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT numero, nome, data, total FROM CF "
-                                                      "WHERE cliente >= ? AND cliente <= ? AND data >= ? AND data <= ? "
-                                                      "ORDER BY numero"),
-                                       {low, high, from, to}))
-        rows.append({r.value(0).toInt(), r.value(1).toString(), r.value(2).toDate(), Money::fromSql(r.value(3))});
+    for (const QSqlRecord& r : db.rows(q.sql, q.params))
+        rows.append(listRow(r));
     return rows;
 }
 

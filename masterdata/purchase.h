@@ -10,6 +10,8 @@
 
 #include <optional>
 
+struct ListQuery;
+
 // One line of a purchase (CFExt), as the editor holds it. `key` orders and identifies the line inside the
 // editor; it is not stored.
 struct PurchaseLine
@@ -122,7 +124,10 @@ struct ListRow
     QDate data;
     Money total;
 };
-// The purchases of a supplier (0: all) dated within the range, by number.
+// The purchases of a supplier (0: all) dated within the range, by number: their query, for a list that reads it a
+// page at a time, each record read as a row by listRow; or all of them.
+ListQuery listQuery(int supplier, const QDate& from, const QDate& to);
+ListRow listRow(const QSqlRecord& r);
 QList<ListRow> list(const Db& db, int supplier, const QDate& from, const QDate& to);
 
 // A product as the line dialog takes it.

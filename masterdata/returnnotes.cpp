@@ -1,5 +1,7 @@
 #include "masterdata/returnnotes.h"
 
+#include "app/dbrow.h"
+
 #include <QSqlRecord>
 
 namespace ReturnNotes {
@@ -8,12 +10,13 @@ namespace {
 
 ReturnLine lineOf(const QSqlRecord& r)
 {
-    return ReturnLine{r.value(0).toInt(),
-                      r.value(1).toInt(),
-                      r.value(2).toString(),
-                      r.value(3).toString().trimmed(),
-                      int(Money::fromSql(r.value(4)).units()),
-                      int(Money::fromSql(r.value(5)).units())};
+    const DbRow row(r);
+    return ReturnLine{row.toInt(QStringLiteral("codigo")),
+                      row.toInt(QStringLiteral("edicao")),
+                      row.toString(QStringLiteral("descricao")),
+                      row.toString(QStringLiteral("codbarras")).trimmed(),
+                      int(row.toMoney(QStringLiteral("qtd")).units()),
+                      int(row.toMoney(QStringLiteral("devolver")).units())};
 }
 
 } // namespace
@@ -49,7 +52,8 @@ QList<ReturnLine> toReturn(const Db& db, int supplier, const WeekPeriod& week)
 {
     QList<ReturnLine> out;
     for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT j.codigo, j.edicao, p.descricao, p.codbarras, j.existencia, j.existencia "
+         db.rows(QStringLiteral("SELECT j.codigo, j.edicao, p.descricao, p.codbarras, j.existencia AS qtd, "
+                                "j.existencia AS devolver "
                                 "FROM ExistenciasJR j "
                                 "INNER JOIN produtos_edicoes e ON j.codigo = e.codigo AND j.edicao = e.edicao "
                                 "INNER JOIN produtos p ON e.codigo = p.codigo "

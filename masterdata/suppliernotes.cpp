@@ -1,5 +1,7 @@
 #include "masterdata/suppliernotes.h"
 
+#include "app/dbrow.h"
+#include "app/pagedquery.h"
 #include "masterdata/isoweek.h"
 
 #include <QSqlRecord>
@@ -61,35 +63,52 @@ std::optional<CheckFailure> checkHeader(SupplierNoteKind kind, const SupplierNot
 
 namespace {
 
+QString headerSql(SupplierNoteKind kind, const QString& where)
+{
+    const QString week = kind == SupplierNoteKind::Return ? QStringLiteral("semana") : QStringLiteral("0 AS semana");
+    return QStringLiteral("SELECT numero, data, fornecedor, nomeforn, dataguia, numforn, empid, %1 FROM %2 "
+                          "WHERE %3 ORDER BY numero")
+        .arg(week, tables(kind).header, where);
+}
+
 QList<SupplierNoteHeader> headers(const Db& db, SupplierNoteKind kind, const QString& where, const QVariantList& params)
 {
-    const QString week = kind == SupplierNoteKind::Return ? QStringLiteral("semana") : QStringLiteral("0");
     QList<SupplierNoteHeader> out;
-    for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT numero, data, fornecedor, nomeforn, dataguia, numforn, empid, %1 FROM %2 "
-                                "WHERE %3 ORDER BY numero")
-                     .arg(week, tables(kind).header, where),
-                 params)) {
-        SupplierNoteHeader h;
-        h.numero = r.value(0).toInt();
-        h.data = r.value(1).toDate();
-        h.fornecedor = r.value(2).toInt();
-        h.nomeforn = r.value(3).toString();
-        h.dataguia = r.value(4).toDate();
-        h.numforn = r.value(5).toString();
-        h.empid = r.value(6).toInt();
-        h.semana = r.value(7).toInt();
-        out << h;
-    }
+    for (const QSqlRecord& r : db.rows(headerSql(kind, where), params))
+        out << headerOf(r);
     return out;
 }
 
 } // namespace
 
+SupplierNoteHeader headerOf(const QSqlRecord& r)
+{
+    const DbRow row(r);
+    SupplierNoteHeader h;
+    h.numero = row.toInt(QStringLiteral("numero"));
+    h.data = row.toDate(QStringLiteral("data"));
+    h.fornecedor = row.toInt(QStringLiteral("fornecedor"));
+    h.nomeforn = row.toString(QStringLiteral("nomeforn"));
+    h.dataguia = row.toDate(QStringLiteral("dataguia"));
+    h.numforn = row.toString(QStringLiteral("numforn"));
+    h.empid = row.toInt(QStringLiteral("empid"));
+    h.semana = row.toInt(QStringLiteral("semana"));
+    return h;
+}
+
+ListQuery listQuery(SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to)
+{
+    return {headerSql(kind, QStringLiteral("fornecedor >= ? AND fornecedor <= ? AND data >= ? AND data <= ?")),
+            {supplier > 0 ? supplier : 0, supplier > 0 ? supplier : 999999999, from, to}};
+}
+
 QList<SupplierNoteHeader> list(const Db& db, SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to)
 {
-    return headers(db, kind, QStringLiteral("fornecedor >= ? AND fornecedor <= ? AND data >= ? AND data <= ?"),
-                   {supplier > 0 ? supplier : 0, supplier > 0 ? supplier : 999999999, from, to});
+    const ListQuery q = listQuery(kind, supplier, from, to);
+    QList<SupplierNoteHeader> out;
+    for (const QSqlRecord& r : db.rows(q.sql, q.params))
+        out << headerOf(r);
+    return out;
 }
 
 std::optional<SupplierNoteHeader> header(const Db& db, SupplierNoteKind kind, int numero)
@@ -114,7 +133,8 @@ std::optional<DocumentSupplier> supplier(const Db& db, int code)
         db.rows(QStringLiteral("SELECT nome, ivaincluido FROM fornecedores WHERE codigo=?"), {code});
     if (r.isEmpty())
         return std::nullopt;
-    return DocumentSupplier{r[0].value(0).toString(), r[0].value(1).toInt() != 0};
+    const DbRow row(r[0]);
+    return DocumentSupplier{row.toString(QStringLiteral("nome")), row.toBool(QStringLiteral("ivaincluido"))};
 }
 
 std::optional<SupplierProduct> productForNote(const Db& db, const QString& barcode, int supplier, QString* refusal)
@@ -127,8 +147,9 @@ std::optional<SupplierProduct> productForNote(const Db& db, const QString& barco
         *refusal = QStringLiteral("Código de barras desconhecido!");
         return std::nullopt;
     }
-    SupplierProduct p{r[0].value(0).toInt(), r[0].value(1).toString(), Money::fromSql(r[0].value(2)),
-                      r[0].value(3).toInt()};
+    const DbRow row(r[0]);
+    SupplierProduct p{row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")),
+                      row.toMoney(QStringLiteral("precovenda")), row.toInt(QStringLiteral("fornecedor"))};
     *refusal =
         p.fornecedor != supplier ? QStringLiteral("Este produto não pertence ao fornecedor seleccionado!") : QString();
     return p;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+struct ListQuery;
+
 // Supplier delivery notes ("GF": editions received) and return notes ("DF": unsold editions sent back).
 enum class SupplierNoteKind { Delivery, Return };
 
@@ -53,7 +55,10 @@ namespace SupplierNotes {
 // The first header field that keeps the note from being saved, in the order the editor checks them. A
 // return note also needs the supplier's number and a week that its year has (`weekYear`: the ISO year).
 std::optional<CheckFailure> checkHeader(SupplierNoteKind kind, const SupplierNoteInput& in, int weekYear);
-// The notes of one supplier (0: every supplier) dated from `from` to `to`, by number.
+// The notes of one supplier (0: every supplier) dated from `from` to `to`, by number: their query, for a list that
+// reads it a page at a time, each record read as a header by headerOf; or all of them.
+ListQuery listQuery(SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to);
+SupplierNoteHeader headerOf(const QSqlRecord& r);
 QList<SupplierNoteHeader> list(const Db& db, SupplierNoteKind kind, int supplier, const QDate& from, const QDate& to);
 // The saved note's header; nothing when it is not there (deleted meanwhile).
 std::optional<SupplierNoteHeader> header(const Db& db, SupplierNoteKind kind, int numero);

@@ -1,11 +1,13 @@
 #include "app/controls/listframe.h"
 
 #include "app/controls/exbar.h"
+#include "app/ui.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +62,19 @@ void SetListColumn(QTableWidget* grid, int column, const QString& caption, int w
         grid->setColumnWidth(column, width);
     else
         grid->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+}
+
+void FetchOnScroll(QTableWidget* grid, std::function<bool()> more, std::function<void()> fetch)
+{
+    QScrollBar* bar = grid->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, grid, [bar, more, fetch](int value) {
+        if (more() && value >= bar->maximum() - 2)
+            Ui::guarded(fetch);
+    });
+    QObject::connect(grid, &QTableWidget::currentCellChanged, grid, [grid, more, fetch](int row) {
+        if (more() && row >= grid->rowCount() - 1)
+            Ui::guarded(fetch);
+    });
 }
 
 void BeginListBar(TExBar* bar)

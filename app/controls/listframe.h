@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -26,6 +28,9 @@ QPushButton* AddCloseButton(const ListFrame& frame, QWidget* window);
 QTableWidget* NewListGrid(const QString& name, int columns, QWidget* parent);
 // Column `column` titled `caption`, `width` pixels wide, or taking the rest when width is 0.
 void SetListColumn(QTableWidget* grid, int column, const QString& caption, int width);
+// A grid that holds the rows read so far reads the next page (`fetch`, while `more` says there is one) as the
+// user nears their end, by scrolling or by the keys.
+void FetchOnScroll(QTableWidget* grid, std::function<bool()> more, std::function<void()> fetch);
 
 // Begins filling the bar with the skin and icons of the lists; the caller adds groups and ends the update.
 void BeginListBar(TExBar* bar);

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,15 +37,8 @@ TMasterList::TMasterList(const Db& db, const MasterTable& table, const MasterLis
     btsair = AddCloseButton(frame, this);
 
     connect(btsair, &QPushButton::clicked, this, &QDialog::reject);
-    // The next page is read as the user nears the end of the rows read so far, by scrolling or by the keys.
-    connect(lista->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_more && value >= lista->verticalScrollBar()->maximum() - 2)
-            Ui::guarded([this] { fetchMore(); });
-    });
-    connect(lista, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (m_more && row >= int(m_rows.size()) - 1)
-            Ui::guarded([this] { fetchMore(); });
-    });
+    FetchOnScroll(
+        lista, [this] { return m_cursor && !m_cursor->atEnd(); }, [this] { fetchMore(); });
     connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { btmodClick(); }); });
     connect(bar, &TExBar::MenuItemClick, this, [this](int id) { Ui::guarded([this, id] { ItemClick(id); }); });
 
@@ -112,10 +104,8 @@ constexpr int PageRows = 200;
 
 void TMasterList::reopen(int code)
 {
-    m_query.emplace(m_sql);
-    m_params = queryParams();
-    m_rows = m_query->page(m_db, m_params, nullptr, PageRows);
-    m_more = m_query->pages() && m_rows.size() == PageRows;
+    m_cursor.emplace(m_sql, queryParams());
+    m_rows = m_cursor->next(m_db, PageRows);
     lista->setRowCount(0);
     showRows(0);
     const auto find = [&](qsizetype from) -> int {
@@ -126,7 +116,7 @@ void TMasterList::reopen(int code)
     };
     int select = code >= 0 ? find(0) : -1;
     // A code further down the list: read on until its row is there.
-    while (code >= 0 && select < 0 && m_more) {
+    while (code >= 0 && select < 0 && !m_cursor->atEnd()) {
         const qsizetype from = m_rows.size();
         fetchMore();
         select = find(from);
@@ -141,10 +131,9 @@ void TMasterList::reopen(int code)
 
 bool TMasterList::fetchMore()
 {
-    if (!m_more || m_rows.isEmpty() || !m_query)
+    if (!m_cursor || m_cursor->atEnd())
         return false;
-    const QList<QSqlRecord> next = m_query->page(m_db, m_params, &m_rows.last(), PageRows);
-    m_more = next.size() == PageRows;
+    const QList<QSqlRecord> next = m_cursor->next(m_db, PageRows);
     if (next.isEmpty())
         return false;
     const qsizetype from = m_rows.size();

@@ -105,8 +105,6 @@ private:
     MasterListDesc m_desc;
     QString m_sql;
     QList<QSqlRecord> m_rows;
-    std::optional<PagedQuery> m_query;
-    QVariantList m_params;
-    bool m_more = false;
+    std::optional<PageCursor> m_cursor;
     bool m_opened = false;
 };

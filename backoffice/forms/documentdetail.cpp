@@ -1,6 +1,7 @@
 #include "backoffice/forms/documentdetail.h"
 
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -194,16 +195,17 @@ void TDocumentDetail::loadLines()
     m_lista->setRowCount(rows.size());
     m_comments.clear();
     for (int r = 0; r < rows.size(); ++r) {
-        const QSqlRecord& l = rows[r];
-        m_lista->setItem(r, 0, cell(l.value(0).toString(), true));
-        m_lista->setItem(r, 1, cell(l.value(1).toString(), false));
-        m_lista->setItem(r, 2, cell(l.value(2).toString(), true));
-        m_lista->setItem(r, 3, cell(GeneralNumber(Money::fromSql(l.value(3))), true));
-        m_lista->setItem(r, 4, cell(Money::fromSql(l.value(4)).toPlain(decimals) + QStringLiteral(" €"), true));
-        m_lista->setItem(r, 5, cell(Money::fromSql(l.value(5)).toPlain(decimals) + QStringLiteral(" €"), true));
-        m_lista->setItem(r, 6, cell(Money::fromSql(l.value(6)).toPlain(2) + QStringLiteral(" €"), true));
-        m_lista->setItem(r, 7, cell(Money::fromSql(l.value(7)).toPlain(decimals) + QStringLiteral(" €"), true));
-        m_comments << l.value(8).toString();
+        // The grid's columns in the query's order.
+        DbRow l(rows[r]);
+        m_lista->setItem(r, 0, cell(l.nextString(), true));
+        m_lista->setItem(r, 1, cell(l.nextString(), false));
+        m_lista->setItem(r, 2, cell(l.nextString(), true));
+        m_lista->setItem(r, 3, cell(GeneralNumber(l.nextMoney()), true));
+        m_lista->setItem(r, 4, cell(l.nextMoney().toPlain(decimals) + QStringLiteral(" €"), true));
+        m_lista->setItem(r, 5, cell(l.nextMoney().toPlain(decimals) + QStringLiteral(" €"), true));
+        m_lista->setItem(r, 6, cell(l.nextMoney().toPlain(2) + QStringLiteral(" €"), true));
+        m_lista->setItem(r, 7, cell(l.nextMoney().toPlain(decimals) + QStringLiteral(" €"), true));
+        m_comments << l.nextString();
     }
     if (!rows.isEmpty())
         m_lista->setCurrentCell(0, 0);

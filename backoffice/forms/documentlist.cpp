@@ -14,9 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,8 +22,6 @@
 namespace {
 
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
-constexpr int PageRows = 200;
-
 Db listDb()
 {
     return Db(Tdm::MainConnection);
@@ -55,12 +51,20 @@ QTableWidgetItem* item(const QString& text, Qt::Alignment align = Qt::AlignLeft 
     return i;
 }
 
-// A set flag shows a check mark, red for cancelled and green for paid.
-QTableWidgetItem* flag(bool set, const QColor& colour)
+// The grid's columns: fields with a check mark and the number are narrow, the customer's name takes the rest.
+QList<DocumentColumn> gridColumns(const DocumentListKind& kind)
 {
-    QTableWidgetItem* i = item(set ? QStringLiteral("✔") : QString(), Qt::AlignCenter);
-    i->setForeground(colour);
-    return i;
+    QList<DocumentColumn> out;
+    for (const auto& [caption, field] : kind.columns) {
+        const bool flag = field == QLatin1String("anulado") || field == QLatin1String("pago");
+        const bool number = field == QLatin1String("numero");
+        const int width = field == QLatin1String("nome") ? 0 : flag ? 60 : number ? 70 : 90;
+        const Qt::Alignment align = flag || field == QLatin1String("data")      ? Qt::AlignCenter
+                                    : number || field == QLatin1String("total") ? Qt::AlignRight | Qt::AlignVCenter
+                                                                                : Qt::AlignLeft | Qt::AlignVCenter;
+        out.append({caption, width, align});
+    }
+    return out;
 }
 
 QString paymentName(int code)
@@ -78,16 +82,18 @@ void TDocumentList::setDetailOpener(DetailOpener opener)
 }
 
 TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
-    : TcsEZForm(parent), m_kind(kind),
+    : TDocumentListForm(gridColumns(kind), parent), m_kind(kind),
       // The start field of most lists says "Data Inválida"; the tickets list and every end field "Data inválida".
       m_datainicial(new TDateField(
           kind.doc == QLatin1String("TK") ? QStringLiteral("Data inválida") : QStringLiteral("Data Inválida"), this)),
-      m_datafinal(new TDateField(QStringLiteral("Data inválida"), this)),
-      m_lista(new QTableWidget(0, kind.columns.size(), this)), m_ordenacao(new QComboBox(this)),
-      m_confirmar(new QPushButton(QStringLiteral("Confirmar"), this)),
-      m_detalhe(new QPushButton(kind.detailButton, this)), m_anular(new QPushButton(QStringLiteral("&Anular"), this)),
-      m_activar(new QPushButton(QStringLiteral("&Activar"), this))
+      m_datafinal(new TDateField(QStringLiteral("Data inválida"), this))
 {
+    buildGrid(QStringLiteral("lista"));
+    m_ordenacao = new QComboBox(this);
+    m_confirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    m_detalhe = new QPushButton(kind.detailButton, this);
+    m_anular = new QPushButton(QStringLiteral("&Anular"), this);
+    m_activar = new QPushButton(QStringLiteral("&Activar"), this);
     setObjectName(kind.className);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kind.caption);
@@ -111,47 +117,14 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     dl->addWidget(m_datafinal, 1, 1);
     dl->setColumnStretch(2, 1);
 
-    m_lista->setObjectName(QStringLiteral("lista"));
-    QStringList headers;
-    for (const auto& c : kind.columns)
-        headers << c.first;
-    m_lista->setHorizontalHeaderLabels(headers);
-    m_lista->verticalHeader()->hide();
-    m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lista->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lista->verticalHeader()->setDefaultSectionSize(22);
-    for (int c = 0; c < kind.columns.size(); ++c) {
-        const QString& field = kind.columns[c].second;
-        if (field == QLatin1String("nome"))
-            m_lista->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-        else
-            m_lista->setColumnWidth(c, field == QLatin1String("anulado") || field == QLatin1String("pago") ? 60
-                                       : field == QLatin1String("numero")                                  ? 70
-                                                                                                           : 90);
-    }
-    if (!headers.contains(QStringLiteral("Cliente")))
-        m_lista->horizontalHeader()->setStretchLastSection(true);
-    connect(m_lista, &QTableWidget::currentCellChanged, this, [this](int row) {
-        Ui::guarded([&] {
-            // The next page comes as the user reaches the last row read.
-            if (m_pages && !m_pages->atEnd() && row >= int(m_docs.size()) - 1)
-                fetchMore();
-            rowChanged();
-        });
-    });
-    connect(m_lista->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_pages && !m_pages->atEnd() && value >= m_lista->verticalScrollBar()->maximum() - 2)
-            Ui::guarded([&] { fetchMore(); });
-    });
-    connect(m_lista, &QTableWidget::cellDoubleClicked, this, [this] {
-        if (m_detalhe->isEnabled())
-            Ui::guarded([&] { detalheClick(); });
-    });
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    if (std::none_of(kind.columns.cbegin(), kind.columns.cend(),
+                     [](const auto& c) { return c.first == QLatin1String("Cliente"); }))
+        m_grid->horizontalHeader()->setStretchLastSection(true);
 
     auto* group = new QGroupBox(kind.group, this);
     auto* gl = new QVBoxLayout(group);
-    gl->addWidget(m_lista);
+    gl->addWidget(m_grid);
     if (kind.doc == QLatin1String("RC")) {
         m_pag = new QTableWidget(0, 4, group);
         m_pag->setObjectName(QStringLiteral("pag"));
@@ -261,12 +234,12 @@ void TDocumentList::confirmarClick()
     } restore{this};
     m_loaded = true;
     reload(0);
-    if (m_docs.isEmpty() && m_kind.emptyMessage) {
+    if (isEmpty() && m_kind.emptyMessage) {
         m_detalhe->setEnabled(false);
         Ui::error(QStringLiteral("Não existem dados para processar"));
         return;
     }
-    m_detalhe->setEnabled(!m_docs.isEmpty());
+    m_detalhe->setEnabled(!isEmpty());
 }
 
 void TDocumentList::ordenacaoChange(int index)
@@ -276,81 +249,55 @@ void TDocumentList::ordenacaoChange(int index)
     if (!m_loaded || !readDates(from, to))
         return;
     reload(0);
-    m_detalhe->setEnabled(!m_docs.isEmpty());
+    m_detalhe->setEnabled(!isEmpty());
 }
 
 // Reads the list again and moves to the document `locate` (0: the first row).
 void TDocumentList::reload(int locate)
 {
-    m_pages.emplace(m_kind, m_datainicial->date(), m_datafinal->date(), m_order);
-    m_docs = m_pages->next(listDb(), PageRows);
-    const QSignalBlocker block(m_lista);
-    m_lista->setRowCount(0);
-    showRows(0);
-    const auto find = [&](qsizetype from) -> int {
-        for (qsizetype r = from; r < m_docs.size(); ++r)
-            if (m_docs[r].numero == locate)
-                return int(r);
-        return -1;
-    };
-    int row = locate ? find(0) : -1;
-    // A document further down the list: read on until its row is there.
-    while (locate && row < 0 && !m_pages->atEnd()) {
-        const qsizetype from = m_docs.size();
-        if (!fetchMore())
-            break;
-        row = find(from);
-    }
-    if (!m_docs.isEmpty())
-        m_lista->setCurrentCell(row < 0 ? 0 : row, 0);
-    rowChanged();
+    load(DocumentListQuery(m_kind, m_datainicial->date(), m_datafinal->date(), m_order), locate, 0);
 }
 
-bool TDocumentList::fetchMore()
+QTableWidgetItem* TDocumentList::cell(const QSqlRecord& row, int column) const
 {
-    if (!m_pages || m_pages->atEnd())
-        return false;
-    const QList<SalesDocument> next = m_pages->next(listDb(), PageRows);
-    if (next.isEmpty())
-        return false;
-    const qsizetype from = m_docs.size();
-    m_docs += next;
-    const QSignalBlocker block(m_lista);
-    showRows(from);
-    return true;
+    const SalesDocument d = SalesDocumentOf(row);
+    const QString& f = m_kind.columns[column].second;
+    if (f == QLatin1String("data"))
+        return textCell(d.data.toString(DateFormat), column);
+    if (f == QLatin1String("numero"))
+        return textCell(QString::number(d.numero), column);
+    if (f == QLatin1String("nome"))
+        return textCell(d.nome, column);
+    if (f == QLatin1String("total"))
+        return textCell(d.total.toPlain(2) + QStringLiteral(" €"), column);
+    // A set flag shows a check mark, red for cancelled and green for paid.
+    const bool cancelled = f == QLatin1String("anulado");
+    QTableWidgetItem* i = textCell((cancelled ? d.anulado : d.pago) ? QStringLiteral("✔") : QString(), column);
+    i->setForeground(cancelled ? QColor(Qt::red) : QColor(0, 150, 0));
+    return i;
 }
 
-void TDocumentList::showRows(qsizetype from)
+QList<SalesDocument> TDocumentList::documents() const
 {
-    m_lista->setRowCount(int(m_docs.size()));
-    for (qsizetype r = from; r < m_docs.size(); ++r) {
-        const SalesDocument& d = m_docs[r];
-        for (int c = 0; c < m_kind.columns.size(); ++c) {
-            const QString& f = m_kind.columns[c].second;
-            QTableWidgetItem* i = nullptr;
-            if (f == QLatin1String("data"))
-                i = item(d.data.toString(DateFormat), Qt::AlignCenter);
-            else if (f == QLatin1String("numero"))
-                i = item(QString::number(d.numero), Qt::AlignRight | Qt::AlignVCenter);
-            else if (f == QLatin1String("nome"))
-                i = item(d.nome);
-            else if (f == QLatin1String("total"))
-                i = item(d.total.toPlain(2) + QStringLiteral(" €"), Qt::AlignRight | Qt::AlignVCenter);
-            else if (f == QLatin1String("anulado"))
-                i = flag(d.anulado, Qt::red);
-            else
-                i = flag(d.pago, QColor(0, 150, 0));
-            m_lista->setItem(int(r), c, i);
-        }
-    }
+    QList<SalesDocument> out;
+    out.reserve(records().size());
+    for (const QSqlRecord& r : records())
+        out << SalesDocumentOf(r);
+    return out;
 }
 
 std::optional<SalesDocument> TDocumentList::current() const
 {
-    const int r = m_lista->currentRow();
-    if (r < 0 || r >= m_docs.size())
+    const QSqlRecord r = currentRecord();
+    if (r.isEmpty())
         return std::nullopt;
-    return m_docs[r];
+    return SalesDocumentOf(r);
+}
+
+void TDocumentList::rowActivated()
+{
+    if (m_detalhe->isEnabled())
+        detalheClick();
 }
 
 void TDocumentList::rowChanged()

@@ -1,22 +1,20 @@
 #pragma once
 
-#include "app/controls/ezform.h"
+#include "app/controls/documentlistform.h"
 #include "backoffice/salesdocuments.h"
 
 #include <functional>
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class TDateField;
 class QPushButton;
-class QTableWidget;
 
 // The list of one type of sales document between two dates: "Confirmar", the "Ordenação" orders,
 // "&Anular" / "&Activar" for the current row (with the stock question where the type moves stock), and its
 // detail, or the receipt's reprint. Each list (Ttickets, Tvd, Tfacturas, Trc, Tncredito) is this window
 // described by its DocumentListKind.
-class TDocumentList : public TcsEZForm
+class TDocumentList : public TDocumentListForm
 {
     Q_OBJECT
 public:
@@ -29,7 +27,8 @@ public:
     void anularClick();
     void activarClick();
 
-    const QList<SalesDocument>& documents() const { return m_docs; }
+    // The documents read so far.
+    QList<SalesDocument> documents() const;
     std::optional<SalesDocument> current() const;
 
     // How a detail is shown (tests replace it; empty puts the window back): returns true when the document
@@ -37,22 +36,20 @@ public:
     using DetailOpener = std::function<bool(const SalesDocument&, QWidget* parent)>;
     static void setDetailOpener(DetailOpener opener);
 
+protected:
+    QTableWidgetItem* cell(const QSqlRecord& row, int column) const override;
+    void rowChanged() override;
+    void rowActivated() override;
+
 private:
     bool readDates(QDate& from, QDate& to);
     void reload(int locate);
-    // Reads the next page of the list onto the grid; false when there was none.
-    bool fetchMore();
-    void showRows(qsizetype from);
-    void rowChanged();
 
     DocumentListKind m_kind;
     int m_order = -1;
     bool m_loaded = false;
-    QList<SalesDocument> m_docs; // the rows read so far
-    std::optional<DocumentPages> m_pages;
     TDateField* m_datainicial;
     TDateField* m_datafinal;
-    QTableWidget* m_lista;
     QTableWidget* m_pag = nullptr;
     QLabel* m_pagamento = nullptr;
     QComboBox* m_ordenacao;

@@ -2,6 +2,7 @@
 
 #include "app/dates.h"
 #include "app/globals.h"
+#include "app/pagedquery.h"
 #include "app/ui.h"
 #include "masterdata/forms/editcf.h"
 #include "masterdata/forms/rptcompras.h"
@@ -45,13 +46,16 @@ TCompras::TCompras(QWidget* parent)
 {
 }
 
-QList<SupplierDocumentRow> TCompras::fetch(int supplier, const QDate& from, const QDate& to)
+ListQuery TCompras::query(int supplier, const QDate& from, const QDate& to) const
 {
-    m_rows = Purchases::list(m_db, supplier, from, to);
-    QList<SupplierDocumentRow> rows;
-    for (const Purchases::ListRow& r : m_rows)
-        rows.append({r.numero, {QString::number(r.numero), r.nome, ShortDate(r.data), r.total.formatEuro()}});
-    return rows;
+    return Purchases::listQuery(supplier, from, to);
+}
+
+QTableWidgetItem* TCompras::cell(const QSqlRecord& row, int column) const
+{
+    const Purchases::ListRow r = Purchases::listRow(row);
+    const QString texts[] = {QString::number(r.numero), r.nome, ShortDate(r.data), r.total.formatEuro()};
+    return textCell(texts[column], column);
 }
 
 void TCompras::runEditor(const Purchase& p)
@@ -114,7 +118,9 @@ void TCompras::imprimir()
 {
     ReportRows rows(
         {QStringLiteral("numero"), QStringLiteral("nome"), QStringLiteral("data"), QStringLiteral("total")});
-    for (const Purchases::ListRow& r : m_rows)
+    // The whole list as last listed, not only the rows read so far.
+    for (const Purchases::ListRow& r :
+         isEmpty() ? QList<Purchases::ListRow>() : Purchases::list(m_db, m_listed.supplier, m_listed.from, m_listed.to))
         rows.addRow({r.numero, r.nome, r.data, QVariant::fromValue(r.total)});
     PurchaseListReport(std::move(rows), datainicio->text(), datafim->text(), clnome->currentText())->preview();
 }

@@ -18,8 +18,6 @@ public:
     QComboBox* clnome;
     QTableWidget* DBGrid1;
 
-    const QList<Purchases::ListRow>& rows() const { return m_rows; }
-
     void btNewClick() override;
     void btaltClick() override;
     void btpreviewClick() override;
@@ -30,10 +28,9 @@ public:
     static inline std::function<void(TeditCF&)> EditorHook;
 
 protected:
-    QList<SupplierDocumentRow> fetch(int supplier, const QDate& from, const QDate& to) override;
+    ListQuery query(int supplier, const QDate& from, const QDate& to) const override;
+    QTableWidgetItem* cell(const QSqlRecord& row, int column) const override;
 
 private:
     void runEditor(const Purchase& p);
-
-    QList<Purchases::ListRow> m_rows;
 };

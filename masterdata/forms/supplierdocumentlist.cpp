@@ -5,6 +5,7 @@
 #include "app/controls/listframe.h"
 #include "app/dm.h"
 #include "app/globals.h"
+#include "app/pagedquery.h"
 #include "app/ui.h"
 #include "app/worktables.h"
 #include "masterdata/forms/procfornecedores.h"
@@ -29,7 +30,7 @@ QPushButton* listButton(const QString& caption, const QString& name, QWidget* pa
 } // namespace
 
 TSupplierDocumentList::TSupplierDocumentList(const SupplierDocumentListDesc& desc, QWidget* parent)
-    : TcsEZForm(parent), m_db(Tdm::MainConnection), m_columns(desc.columns), m_defaultFrom(desc.defaultFrom)
+    : TDocumentListForm(desc.columns, parent), m_db(Tdm::MainConnection), m_defaultFrom(desc.defaultFrom)
 {
     setObjectName(desc.name);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -60,9 +61,7 @@ TSupplierDocumentList::TSupplierDocumentList(const SupplierDocumentListDesc& des
     g->setColumnStretch(3, 1);
     frame.column->addWidget(filter);
 
-    m_grid = NewListGrid(desc.gridName, int(desc.columns.size()), this);
-    for (int c = 0; c < desc.columns.size(); ++c)
-        SetListColumn(m_grid, c, desc.columns[c].caption, desc.columns[c].width);
+    buildGrid(desc.gridName);
     frame.column->addWidget(m_grid, 1);
     btsair = AddCloseButton(frame, this);
 
@@ -72,7 +71,6 @@ TSupplierDocumentList::TSupplierDocumentList(const SupplierDocumentListDesc& des
     connect(btlist, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btlistClick(); }); });
     connect(getcli, &QPushButton::clicked, this, [this] { Ui::guarded([this] { getcliClick(); }); });
     connect(m_suppliers, &QComboBox::activated, this, [this] { Ui::guarded([this] { btlistClick(); }); });
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { btaltClick(); }); });
     for (ListingDateField* d : {datainicio, datafim})
         connect(d, &QLineEdit::textChanged, btlist, [this] { btlist->setEnabled(true); });
     OnKeyDown = [this](int& key, Qt::KeyboardModifiers mods) {
@@ -156,10 +154,9 @@ void TSupplierDocumentList::ItemClick(int id)
     }
 }
 
-int TSupplierDocumentList::currentNumber() const
+void TSupplierDocumentList::rowActivated()
 {
-    const int row = m_grid->currentRow();
-    return row >= 0 && row < m_numbers.size() ? m_numbers[row] : 0;
+    btaltClick();
 }
 
 bool TSupplierDocumentList::datesOk()
@@ -187,25 +184,8 @@ void TSupplierDocumentList::relist(int selectNumber, int fallbackRow)
 {
     if (!datesOk())
         return;
-    const QList<SupplierDocumentRow> rows =
-        fetch(m_codes.value(m_suppliers->currentIndex()), datainicio->date(), datafim->date());
-    m_numbers.clear();
-    m_grid->setRowCount(int(rows.size()));
-    int select = -1;
-    for (int r = 0; r < rows.size(); ++r) {
-        m_numbers << rows[r].numero;
-        for (int c = 0; c < rows[r].cells.size() && c < m_columns.size(); ++c) {
-            auto* item = new QTableWidgetItem(rows[r].cells[c]);
-            item->setTextAlignment(m_columns[c].align);
-            m_grid->setItem(r, c, item);
-        }
-        if (rows[r].numero == selectNumber)
-            select = r;
-    }
-    if (select < 0 && !rows.isEmpty())
-        select = fallbackRow >= 0 ? qMin(fallbackRow, int(rows.size()) - 1) : int(rows.size()) - 1;
-    if (select >= 0)
-        m_grid->setCurrentCell(select, 0);
+    m_listed = {m_codes.value(m_suppliers->currentIndex()), datainicio->date(), datafim->date()};
+    load(query(m_listed.supplier, m_listed.from, m_listed.to), selectNumber, fallbackRow);
     btlist->setEnabled(false);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/ezform.h"
+#include "app/controls/documentlistform.h"
 #include "app/controls/listingfields.h"
 #include "app/db.h"
 
@@ -8,15 +8,8 @@
 
 class QComboBox;
 class QPushButton;
-class QTableWidget;
 class TExBar;
-
-struct SupplierDocumentColumn
-{
-    QString caption;
-    int width = 0; // 0: takes the rest
-    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-};
+struct ListQuery;
 
 struct SupplierDocumentItem
 {
@@ -38,23 +31,17 @@ struct SupplierDocumentListDesc
     QString gridName;
     QSize size;
     int supplierWidth = 260;
-    QList<SupplierDocumentColumn> columns;
+    QList<DocumentColumn> columns;
     QList<SupplierDocumentItem> mainItems;  // "Opções Principais"
     QList<SupplierDocumentItem> otherItems; // "Outras Opções"
     QDate defaultFrom;                      // "Desde" at opening and when left empty; "Até" is the work date
 };
 
-struct SupplierDocumentRow
-{
-    int numero = 0;
-    QStringList cells;
-};
-
 // The documents of one supplier, or of all ("Todos"), between two dates: the side bar, the filter with
 // "Procurar" and "Listar", a read-only grid, "Sair". Side-bar ids: 0 new, 1 modify, 2 remove, 3 close, 4 view,
 // 5 print the list; Insert, and in the grid Enter and Delete, do the first three. A window of this kind
-// derives from it, reads its documents in fetch() and keeps its own rules for the items.
-class TSupplierDocumentList : public TcsEZForm
+// derives from it, names its query in query(), shows its cells and keeps its own rules for the items.
+class TSupplierDocumentList : public TDocumentListForm
 {
     Q_OBJECT
 public:
@@ -76,29 +63,30 @@ public:
     virtual void btpreviewClick() = 0;
     virtual void imprimir() = 0;
 
-    // The number of the document on the grid's current row; 0 when none.
-    int currentNumber() const;
-
 protected:
-    // Reads the documents of `supplier` (0: all) between the dates and keeps them; answers them as rows.
-    virtual QList<SupplierDocumentRow> fetch(int supplier, const QDate& from, const QDate& to) = 0;
+    // The documents of `supplier` (0: all) between the dates, by number.
+    virtual ListQuery query(int supplier, const QDate& from, const QDate& to) const = 0;
     // Lists again and selects the document `selectNumber`; when it is gone, the row `fallbackRow` (or the
     // last one when that is -1).
     void relist(int selectNumber, int fallbackRow = -1);
-    bool isEmpty() const { return m_numbers.isEmpty(); }
+    void rowActivated() override;
     void showEvent(QShowEvent* e) override;
 
+    // What the grid was last listed for: a printed list reads it whole.
+    struct Listed
+    {
+        int supplier = 0;
+        QDate from, to;
+    };
+    Listed m_listed;
     QComboBox* m_suppliers;
-    QTableWidget* m_grid;
     Db m_db;
 
 private:
     void buildBar(const SupplierDocumentListDesc& desc);
     bool datesOk();
 
-    QList<SupplierDocumentColumn> m_columns;
     QDate m_defaultFrom;
     QList<int> m_codes; // beside the drop-down: 0 for "Todos", then the supplier codes
-    QList<int> m_numbers;
     bool m_opened = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/dates.h"
+#include "app/pagedquery.h"
 #include "app/ui.h"
 #include "masterdata/forms/editgd.h"
 #include "masterdata/forms/editgf.h"
@@ -64,17 +65,17 @@ TSupplierNoteList::TSupplierNoteList(SupplierNoteKind kind, QWidget* parent)
 {
 }
 
-QList<SupplierDocumentRow> TSupplierNoteList::fetch(int supplier, const QDate& from, const QDate& to)
+ListQuery TSupplierNoteList::query(int supplier, const QDate& from, const QDate& to) const
 {
-    m_notes = SupplierNotes::list(m_db, m_kind, supplier, from, to);
-    QList<SupplierDocumentRow> rows;
-    for (const SupplierNoteHeader& h : m_notes) {
-        SupplierDocumentRow row{h.numero, {QString::number(h.numero), h.numforn, h.nomeforn, ShortDate(h.data)}};
-        if (!isDelivery(m_kind))
-            row.cells << QString::number(h.semana);
-        rows << row;
-    }
-    return rows;
+    return SupplierNotes::listQuery(m_kind, supplier, from, to);
+}
+
+QTableWidgetItem* TSupplierNoteList::cell(const QSqlRecord& row, int column) const
+{
+    const SupplierNoteHeader h = SupplierNotes::headerOf(row);
+    const QString texts[] = {QString::number(h.numero), h.numforn, h.nomeforn, ShortDate(h.data),
+                             QString::number(h.semana)};
+    return textCell(texts[column], column);
 }
 
 void TSupplierNoteList::afterEdit(int numero)
@@ -145,7 +146,11 @@ void TSupplierNoteList::btdelClick()
 
 void TSupplierNoteList::imprimir()
 {
-    const SupplierNoteListing listing{datainicio->text(), datafim->text(), fnome->currentText(), m_notes};
+    // The whole list as last listed, not only the rows read so far.
+    const SupplierNoteListing listing{
+        datainicio->text(), datafim->text(), fnome->currentText(),
+        isEmpty() ? QList<SupplierNoteHeader>()
+                  : SupplierNotes::list(m_db, m_kind, m_listed.supplier, m_listed.from, m_listed.to)};
     if (isDelivery(m_kind)) {
         Trptguiasforn report(listing);
         report.preview();

@@ -21,16 +21,14 @@ public:
     void btpreviewClick() override;
     void imprimir() override;
 
-    const QList<SupplierNoteHeader>& notes() const { return m_notes; }
-
 protected:
-    QList<SupplierDocumentRow> fetch(int supplier, const QDate& from, const QDate& to) override;
+    ListQuery query(int supplier, const QDate& from, const QDate& to) const override;
+    QTableWidgetItem* cell(const QSqlRecord& row, int column) const override;
 
 private:
     void afterEdit(int numero);
 
     SupplierNoteKind m_kind;
-    QList<SupplierNoteHeader> m_notes;
 };
 
 // The list windows of the menu.

@@ -260,6 +260,9 @@ TEST_F(PurchaseForms, ListModifiesViewsAndCancelsTheSelectedPurchase)
     list->show();
     ASSERT_EQ(list->DBGrid1->rowCount(), 3);
     EXPECT_EQ(list->DBGrid1->currentRow(), 2);
+    // TAVIX_SCREENSHOTS=folder saves how the list looks.
+    if (const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS"); !shots.isEmpty())
+        list->grab().save(shots + QStringLiteral("/TCompras.png"));
 
     // Modify 5 -> 3 through the editor: the stock drops by 2 and the list stays on the document.
     list->DBGrid1->setCurrentCell(1, 0);
@@ -298,6 +301,39 @@ TEST_F(PurchaseForms, ListModifiesViewsAndCancelsTheSelectedPurchase)
     EXPECT_EQ(list->DBGrid1->currentRow(), 1);
     EXPECT_EQ(stock(1), m("18"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"CF Anuladas\"")).toInt(), 1);
+    list->close();
+}
+
+// A long list reads its rows a page at a time: all of them when its last purchase is to be current, only the first
+// page when the first one is, the next as the grid scrolls to its end; a cancel far down reads on to its row.
+TEST_F(PurchaseForms, LongListReadsAPageAtATime)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO CF (Numero, Cliente, Nome, Data, Liquido, Total, Anulado) SELECT g, 4, "
+                             "'Papelaria Atlântico', '2024-03-01', 1, 1, 0 FROM generate_series(1, 450) g"));
+    auto* list = new TCompras(nullptr);
+    list->show();
+    EXPECT_EQ(list->DBGrid1->rowCount(), 450);
+    EXPECT_EQ(list->currentNumber(), 450);
+
+    list->DBGrid1->setCurrentCell(0, 0);
+    list->btlistClick();
+    EXPECT_EQ(list->DBGrid1->rowCount(), 200);
+    EXPECT_EQ(list->currentNumber(), 1);
+    list->DBGrid1->scrollToBottom();
+    EXPECT_EQ(list->DBGrid1->rowCount(), 400);
+    list->DBGrid1->setCurrentCell(399, 0); // the keys reach the last row read
+    EXPECT_EQ(list->DBGrid1->rowCount(), 450);
+    EXPECT_EQ(list->DBGrid1->item(449, 0)->text(), QStringLiteral("450"));
+
+    list->DBGrid1->setCurrentCell(0, 0);
+    list->btlistClick();
+    list->DBGrid1->setCurrentCell(199, 0);
+    ASSERT_EQ(list->DBGrid1->rowCount(), 400);
+    list->DBGrid1->setCurrentCell(300, 0);
+    m_ui.answer(Ui::Answer::Ok);
+    list->btdelClick();
+    EXPECT_EQ(list->currentNumber(), 302); // the row that took the cancelled one's place
     list->close();
 }
 

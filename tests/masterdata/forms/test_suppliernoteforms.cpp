@@ -187,6 +187,9 @@ TEST_F(SupplierNoteForms, ListsShowDeleteAndKeepTheirPlace)
     EXPECT_EQ(column(list->lista, 0), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(column(list->lista, 4), (QStringList{"51", "52", "53"}));
     EXPECT_EQ(list->currentNumber(), 3);
+    // TAVIX_SCREENSHOTS=folder saves how the list looks.
+    if (const QString shots = qEnvironmentVariable("TAVIX_SCREENSHOTS"); !shots.isEmpty())
+        list->grab().save(shots + QStringLiteral("/Tguiasdev.png"));
 
     list->fnome->setCurrentIndex(list->fnome->findText(QStringLiteral("Vasp Sul")));
     list->btlistClick();
