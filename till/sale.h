@@ -39,8 +39,7 @@ struct TillSale
     QString ScaleWeightText; // with ".", right-aligned in 9 characters
 
     // --- touch dialogs ---
-    QString DialogPrompt;          // question shown by the payment confirmation
-    Money SaleTotal;               // amount due in payment dialogs
+    Money SaleTotal;               // amount due in the total-change and settlement dialogs
     int DialogNumber = 0;          // number typed in the ticket-number dialog
     bool TotalPercentMode = false; // the total dialog answered a percentage
     Money TotalPercent;
@@ -50,24 +49,17 @@ struct TillSale
     bool SearchOk = false;
     int SearchCode = 0;
 
-    // --- payment ---
-    int PaymentCode = 0; // documentos.pagamento 1..9
-    int DocPending = 0;  // 0 settled, 1 pending
-    Money AmountTendered;
+    // --- the settlement's split payment ---
     Money ChangeDue;
     Money SplitCash; // net of the change
     Money SplitCheque;
     Money SplitDebitCard;
     Money SplitCreditCard;
     Money SplitCreditNotes;
-    Money SplitInvoice;
-    Money CreditNotesLimit;
-    Money CreditNotesUsed;
-    bool CreditNotesOk = false;
-    bool IssueExcessCreditNote = false;
-    Money NewCreditNoteValue;
-    int NewCreditNoteVat = 0; // VAT rate in percent
-    Money NewCreditNotePercent;
+
+    // --- credit notes issued ---
+    Money NewCreditNoteValue;   // the value of the credit note issued without lines, which its document prints
+    Money NewCreditNotePercent; // the discount of the last credit note for the next purchase, offered again
 
     // Per-sale amounts and texts that ClearSale and ClearSaleLines reset.
     void resetPerSale()

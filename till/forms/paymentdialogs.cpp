@@ -16,57 +16,83 @@
 #include "till/forms/selviat.h"
 #include "till/forms/srxclitouch.h"
 #include "till/forms/valornc.h"
-#include "till/sale.h"
 
 #include <memory>
 
-bool PaymentWindows::runDialog(Dialog dialog)
+namespace {
+
+// The customer and vehicle dialogs still answer through the accept flag.
+bool runCustomerDialog(PaymentHost::Dialog dialog, QWidget* parent)
 {
     std::unique_ptr<QDialog> d;
     switch (dialog) {
-    case Dialog::Cash:
-        d = std::make_unique<Tpagnum>(m_parent);
+    case PaymentHost::Dialog::CustomerList:
+        d = std::make_unique<Tsrxclitouch>(parent);
         break;
-    case Dialog::CashConfirm:
-        d = std::make_unique<Tpagnum2>(m_parent);
+    case PaymentHost::Dialog::CustomerData:
+        d = std::make_unique<Tdadoscliente>(parent);
         break;
-    case Dialog::Cheque:
-        d = std::make_unique<Tpagcheque>(m_parent);
+    case PaymentHost::Dialog::Vehicle:
+        d = std::make_unique<Tselviat>(parent);
         break;
-    case Dialog::DebitCard:
-        d = std::make_unique<Tpagdebito>(m_parent);
-        break;
-    case Dialog::CreditCard:
-        d = std::make_unique<Tpagcredito>(m_parent);
-        break;
-    case Dialog::InternalConsumption:
-        d = std::make_unique<TpagCI>(m_parent);
-        break;
-    case Dialog::CreditNotes:
-        d = std::make_unique<Tpagncr>(m_parent);
-        break;
-    case Dialog::Split:
-        d = std::make_unique<Tpagdesdobrado>(m_parent);
-        break;
-    case Dialog::CustomerList:
-        d = std::make_unique<Tsrxclitouch>(m_parent);
-        break;
-    case Dialog::CustomerData:
-        d = std::make_unique<Tdadoscliente>(m_parent);
-        break;
-    case Dialog::Vehicle:
-        d = std::make_unique<Tselviat>(m_parent);
-        break;
-    case Dialog::CreditNoteValue:
-        d = std::make_unique<TvalorNC>(m_parent);
-        break;
-    case Dialog::CreditNotePercent:
-        d = std::make_unique<TpercentagemNC>(m_parent);
-        break;
-    case Dialog::Confirm:
-        return askModal<Tcleanconfirm>(m_parent, sale().DialogPrompt);
     }
     run().DialogOk = false;
     d->exec();
     return run().DialogOk;
+}
+
+} // namespace
+
+std::optional<CashPayment> PaymentWindows::askCash(Money due, bool countChange)
+{
+    return countChange ? askModal<Tpagnum>(m_parent, due) : askModal<Tpagnum2>(m_parent, due);
+}
+
+bool PaymentWindows::confirmPayment(Confirmation kind, Money due)
+{
+    switch (kind) {
+    case Confirmation::Cheque:
+        return askModal<Tpagcheque>(m_parent, due);
+    case Confirmation::DebitCard:
+        return askModal<Tpagdebito>(m_parent, due);
+    case Confirmation::CreditCard:
+        return askModal<Tpagcredito>(m_parent, due);
+    case Confirmation::InternalConsumption:
+        return askModal<TpagCI>(m_parent, due);
+    }
+    return false;
+}
+
+std::optional<CreditNotesPayment> PaymentWindows::askCreditNotes(Money due)
+{
+    return askModal<Tpagncr>(m_parent, due);
+}
+
+std::optional<Payment> PaymentWindows::askSplit(Money due)
+{
+    Tpagdesdobrado d(due, m_parent);
+    // The customer of an invoiced part is picked over the split dialog.
+    d.setCustomerPicker([&d] { return runCustomerDialog(Dialog::CustomerList, &d); });
+    d.exec();
+    return d.answer();
+}
+
+std::optional<CreditNoteAmount> PaymentWindows::askCreditNoteValue(Money proposed)
+{
+    return askModal<TvalorNC>(m_parent, proposed);
+}
+
+std::optional<CreditNoteAmount> PaymentWindows::askCreditNotePercent(Money proposed)
+{
+    return askModal<TpercentagemNC>(m_parent, proposed);
+}
+
+bool PaymentWindows::confirm(const QString& question)
+{
+    return askModal<Tcleanconfirm>(m_parent, question);
+}
+
+bool PaymentWindows::runDialog(Dialog dialog)
+{
+    return runCustomerDialog(dialog, m_parent);
 }
