@@ -4,9 +4,10 @@
 
 #include <QString>
 
-// The sale in progress at this till and the values the till's dialogs hand over to the sales screen.
-// One object shared by the sales screen and every dialog it opens; the accept flag of the modal dialogs
-// stays in run().DialogOk. Values are read back only when the dialog's flag is set.
+// The sale in progress at this till and the values the till's dialogs not yet asked through a host hand
+// over to the sales screen. One object shared by the sales screen and every dialog it opens; the accept
+// flag of those dialogs stays in run().DialogOk, and their values are read back only when it is set. The
+// payment dialogs answer through PaymentHost instead.
 struct TillSale
 {
     // --- the sale ---
