@@ -17,7 +17,6 @@ struct RunState
     bool SpotShowing = false;
     bool SpotHasVideos = false;
     bool CloseRetry = false;
-    bool DialogOk = false; // accept flag of the modal dialogs that still answer through state
 
     // The date the windows propose: the working date, or today before one is chosen.
     QDate workDateOrToday() const;

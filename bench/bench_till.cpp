@@ -46,7 +46,11 @@ class QuietTill : public TillHost
 class CashPayer : public PaymentHost
 {
 public:
-    bool runDialog(Dialog d) override { return d == Dialog::CashConfirm; }
+    // The total confirmed, the paper left as it is.
+    std::optional<CashPayment> askCash(Money due, bool) override
+    {
+        return CashPayment{due, Money(), settings().PrintEnabled};
+    }
 };
 
 void tillState()

@@ -26,9 +26,9 @@ QString totalLine()
 {
     return QStringLiteral("Total: ") + DisplayAmount(sale().TillTotal);
 }
-QString changeLine()
+QString changeLine(Money change)
 {
-    return QStringLiteral("Troco: ") + DisplayAmount(sale().ChangeDue);
+    return QStringLiteral("Troco: ") + DisplayAmount(change);
 }
 
 bool isTicket()
@@ -197,20 +197,14 @@ bool TillPayments::hasLines() const
     return m_till.hasLines();
 }
 
-bool TillPayments::ask(PaymentHost::Dialog d)
-{
-    run().DialogOk = false;
-    return m_host.runDialog(d);
-}
-
-bool TillPayments::record(const QString& kindBefore, LinePrices prices)
+bool TillPayments::record(const QString& kindBefore, const Payment& paid, LinePrices prices)
 {
     try {
         RecordSale(
+            paid,
             [this](const SaleLine& l) {
-                sale().DialogPrompt = QStringLiteral("Deseja reintroduzir ") + GeneralNumber(l.qtd) +
-                                      QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?");
-                return ask(PaymentHost::Dialog::Confirm);
+                return m_host.confirm(QStringLiteral("Deseja reintroduzir ") + GeneralNumber(l.qtd) +
+                                      QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?"));
             },
             m_db, prices);
         return true;
@@ -230,6 +224,44 @@ bool TillPayments::record(const QString& kindBefore, LinePrices prices)
     return false;
 }
 
+std::optional<Payment> TillPayments::askPayment(Settled how, Money due, bool& issueExcess)
+{
+    using C = PaymentHost::Confirmation;
+    Payment paid;
+    switch (how) {
+    case Settled::Cash: {
+        const std::optional<CashPayment> cash = m_host.askCash(due, settings().CheckChange > 0);
+        // The cash dialogs offer the paper afresh: after a cancel the next receipt prints.
+        sale().PrintEnabled = cash ? cash->print : true;
+        if (!cash)
+            return std::nullopt;
+        paid.AmountTendered = cash->tendered;
+        paid.ChangeDue = cash->change;
+        break;
+    }
+    case Settled::Cheque:
+    case Settled::DebitCard:
+    case Settled::CreditCard: {
+        const C kind = how == Settled::Cheque ? C::Cheque : how == Settled::DebitCard ? C::DebitCard : C::CreditCard;
+        if (!m_host.confirmPayment(kind, due))
+            return std::nullopt;
+        break;
+    }
+    case Settled::CreditNotes: {
+        const std::optional<CreditNotesPayment> notes = m_host.askCreditNotes(due);
+        if (!notes)
+            return std::nullopt;
+        paid.AmountTendered = notes->tendered;
+        paid.ChangeDue = notes->excess;
+        issueExcess = notes->issueExcess;
+        break;
+    }
+    case Settled::Split:
+        return m_host.askSplit(due);
+    }
+    return paid;
+}
+
 void TillPayments::settle(Settled how)
 {
     if (!hasLines() || !m_till.cashSessionUsable())
@@ -238,22 +270,17 @@ void TillPayments::settle(Settled how)
     const Settings& st = settings();
     const QString kind = s.CurrentDocType;
     m_till.stopLoginTimeout();
-    s.SaleTotal = how == Settled::CreditNotes ? s.TillTotal : s.TillTotal.cents();
+    const Money due = how == Settled::CreditNotes ? s.TillTotal : s.TillTotal.cents();
     m_till.ttlcd().stop();
 
-    // Per way of paying, in the order of Settled: the display's first line, the dialog and the payment code.
+    // Per way of paying, in the order of Settled: the display's first line and the payment code.
     struct Way
     {
         const char* before;
-        PaymentHost::Dialog dialog;
         int code;
     };
-    static const Way ways[] = {{"Pagamento dinheiro", PaymentHost::Dialog::Cash, 1},
-                               {"Pagamento em cheque", PaymentHost::Dialog::Cheque, 2},
-                               {"Cartao de Debito", PaymentHost::Dialog::DebitCard, 3},
-                               {"Cartao de Credito", PaymentHost::Dialog::CreditCard, 4},
-                               {"Notas de Credito", PaymentHost::Dialog::CreditNotes, 8},
-                               {"Pagamento desdobrado", PaymentHost::Dialog::Split, 9}};
+    static const Way ways[] = {{"Pagamento dinheiro", 1}, {"Pagamento em cheque", 2}, {"Cartao de Debito", 3},
+                               {"Cartao de Credito", 4},  {"Notas de Credito", 8},    {"Pagamento desdobrado", 9}};
     const Way& way = ways[int(how)];
     display(1, QString::fromLatin1(way.before));
     display(2, totalLine());
@@ -263,21 +290,20 @@ void TillPayments::settle(Settled how)
         s.DocCustomerName.clear();
         s.DocCustomerAddress.clear();
         s.DocCustomerTaxNo.clear();
-    } else if (!ask(PaymentHost::Dialog::CustomerData)) {
+    } else if (!m_host.runDialog(PaymentHost::Dialog::CustomerData)) {
         m_till.RecalcTotals();
         return;
     }
-    if (s.CurrentDocType == QLatin1String("VD") && st.TransportGuides && !ask(PaymentHost::Dialog::Vehicle)) {
+    if (s.CurrentDocType == QLatin1String("VD") && st.TransportGuides &&
+        !m_host.runDialog(PaymentHost::Dialog::Vehicle)) {
         if (how == Settled::Cash || how == Settled::Split)
             m_till.RecalcTotals();
         return;
     }
-    if (how == Settled::Split)
-        s.DocPending = 0;
 
-    const PaymentHost::Dialog dialog =
-        how == Settled::Cash && st.CheckChange <= 0 ? PaymentHost::Dialog::CashConfirm : way.dialog;
-    if (!ask(dialog)) {
+    bool issueExcess = false;
+    std::optional<Payment> paid = askPayment(how, due, issueExcess);
+    if (!paid) {
         if (how == Settled::Split || how == Settled::CreditNotes)
             m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {run().SessionId});
         if (how == Settled::CreditNotes)
@@ -285,13 +311,18 @@ void TillPayments::settle(Settled how)
         m_till.RecalcTotals();
         return;
     }
+    paid->PaymentCode = way.code;
+    // A part left owing makes the sale an invoice.
+    if (how == Settled::Split && paid->SplitInvoice > Money())
+        s.CurrentDocType = QStringLiteral("FA");
 
     switch (how) {
     case Settled::Cash:
     case Settled::Split:
         display(1, totalLine());
         // The confirmation without an amount leaves no change to show.
-        display(2, dialog == PaymentHost::Dialog::CashConfirm ? QStringLiteral("Pagamento efectuado") : changeLine());
+        display(2, how == Settled::Cash && st.CheckChange <= 0 ? QStringLiteral("Pagamento efectuado")
+                                                               : changeLine(paid->ChangeDue));
         break;
     case Settled::CreditNotes:
         display(1, QStringLiteral("Impressao Documento"));
@@ -303,22 +334,20 @@ void TillPayments::settle(Settled how)
         break;
     }
 
-    s.PaymentCode = way.code;
-    if (how != Settled::Split)
-        s.DocPending = 0;
-    if (!record(kind))
+    if (!record(kind, *paid))
         return;
 
-    if (st.CreditNoteMode > 0 && how != Settled::CreditNotes && (how != Settled::Split || s.SplitInvoice.isZero())) {
-        const Money paidWithNotes = how == Settled::Split ? s.SplitCreditNotes : Money();
+    if (st.CreditNoteMode > 0 && how != Settled::CreditNotes &&
+        (how != Settled::Split || paid->SplitInvoice.isZero())) {
+        const Money paidWithNotes = how == Settled::Split ? paid->SplitCreditNotes : Money();
         m_till.ClearSaleLines();
         creditNoteByPercentage(paidWithNotes);
     }
-    m_till.ClearSale();
+    // The credit note for the excess follows at once: the operator stays signed in for it.
+    m_till.ClearSale(issueExcess);
 
-    if (how == Settled::CreditNotes && s.IssueExcessCreditNote) {
-        s.IssueExcessCreditNote = false;
-        s.NewCreditNoteValue = s.ChangeDue;
+    if (issueExcess) {
+        s.NewCreditNoteValue = paid->ChangeDue;
         issueCreditNote();
     }
 }
@@ -373,20 +402,20 @@ void TillPayments::onAccount()
     TillSale& s = sale();
     const QString kind = s.CurrentDocType;
     m_till.stopLoginTimeout();
-    s.SaleTotal = s.TillTotal.cents();
-    if (!ask(PaymentHost::Dialog::CustomerList)) {
+    if (!m_host.runDialog(PaymentHost::Dialog::CustomerList)) {
         m_till.RecalcTotals();
         return;
     }
-    if (settings().TransportGuides && !ask(PaymentHost::Dialog::Vehicle)) {
+    if (settings().TransportGuides && !m_host.runDialog(PaymentHost::Dialog::Vehicle)) {
         m_till.RecalcTotals();
         return;
     }
     doc().KeepTicketCopy = true;
     s.CurrentDocType = QStringLiteral("FA");
-    s.PaymentCode = 5;
-    s.DocPending = 1;
-    if (record(kind))
+    Payment paid;
+    paid.PaymentCode = 5;
+    paid.DocPending = 1;
+    if (record(kind, paid))
         m_till.ClearSale();
 }
 
@@ -396,7 +425,6 @@ void TillPayments::internalConsumption()
         return;
     TillSale& s = sale();
     m_till.stopLoginTimeout();
-    s.SaleTotal = s.TillTotal;
     if (s.CurrentDocType == QLatin1String("VD")) {
         Ui::error(QStringLiteral("Não pode adicionar Consumo Interno em modo \"Venda a Dinheiro\""));
         m_till.RestartLoginTimeout();
@@ -410,9 +438,8 @@ void TillPayments::internalConsumption()
     Money atCost;
     for (const QSqlRecord& l : lines)
         atCost += Money::mul(Money::fromSql(l.value(1)), Money::fromSql(l.value(2)));
-    s.SaleTotal = atCost;
 
-    const bool accepted = ask(PaymentHost::Dialog::InternalConsumption);
+    const bool accepted = m_host.confirmPayment(PaymentHost::Confirmation::InternalConsumption, atCost);
     s.DocCustomerCode = 0;
     s.DocCustomerName = op().CurrentOperatorName;
     m_till.RestartLoginTimeout();
@@ -420,9 +447,10 @@ void TillPayments::internalConsumption()
         return;
 
     // The lines go at cost with the recording, so a sale that fails stays at its sale prices.
-    s.PaymentCode = 6;
-    s.DocPending = 1;
-    if (record(s.CurrentDocType, LinePrices::AtCost))
+    Payment paid;
+    paid.PaymentCode = 6;
+    paid.DocPending = 1;
+    if (record(s.CurrentDocType, paid, LinePrices::AtCost))
         m_till.ClearSale();
 }
 
@@ -444,20 +472,21 @@ void TillPayments::issueCreditNote()
     const QString kind = s.CurrentDocType;
     const bool bare = !hasLines();
     m_till.stopLoginTimeout();
-    bool ok = ask(PaymentHost::Dialog::CustomerList);
+    const bool ok = m_host.runDialog(PaymentHost::Dialog::CustomerList);
     m_till.RestartLoginTimeout();
     if (!ok)
         return;
     if (bare) {
-        ok = ask(PaymentHost::Dialog::CreditNoteValue);
+        const std::optional<CreditNoteAmount> note = m_host.askCreditNoteValue(s.NewCreditNoteValue);
         m_till.RestartLoginTimeout();
-        if (!ok)
+        if (!note)
             return;
+        s.NewCreditNoteValue = note->amount;
         if (s.NewCreditNoteValue <= Money()) {
             Ui::error(QStringLiteral("O valor da nota de crédito deve ser superior a zero!"));
             return;
         }
-        addCreditNoteLine(s.NewCreditNoteValue, s.NewCreditNoteVat);
+        addCreditNoteLine(s.NewCreditNoteValue, note->vat);
         m_till.reopenLines();
         m_till.RecalcTotals();
     }
@@ -481,21 +510,19 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
         return;
     m_till.stopLoginTimeout();
     if (isTicket()) {
-        const bool ok = ask(PaymentHost::Dialog::CustomerList);
+        const bool ok = m_host.runDialog(PaymentHost::Dialog::CustomerList);
         m_till.RestartLoginTimeout();
         if (!ok)
             return;
     }
-    bool ok = true;
-    if (st.CreditNoteMode == 2) {
-        ok = ask(PaymentHost::Dialog::CreditNotePercent);
-    } else {
-        s.NewCreditNotePercent = st.CreditNoteDiscount;
-        s.NewCreditNoteVat = st.CreditNoteVat;
-    }
+    // Asked, the percentage of the last note is offered again.
+    const std::optional<CreditNoteAmount> note = st.CreditNoteMode == 2
+                                                     ? m_host.askCreditNotePercent(s.NewCreditNotePercent)
+                                                     : CreditNoteAmount{st.CreditNoteDiscount, st.CreditNoteVat};
     m_till.RestartLoginTimeout();
-    if (!ok)
+    if (!note)
         return;
+    s.NewCreditNotePercent = note->amount;
     if (s.NewCreditNotePercent.isZero()) {
         Ui::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!"));
         return;
@@ -506,7 +533,7 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
         __int128(base.raw()) * (PaymentHundred - s.NewCreditNotePercent).raw(), __int128(Money::Scale) * Money::Scale));
     s.NewCreditNoteValue = base - kept;
 
-    addCreditNoteLine(s.NewCreditNoteValue, s.NewCreditNoteVat);
+    addCreditNoteLine(s.NewCreditNoteValue, note->vat);
     m_till.reopenLines();
     m_till.RecalcTotals();
     s.CommercialDiscount = Money();
@@ -515,13 +542,12 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
 
 bool TillPayments::recordCreditNote(const QString& kindBefore, LinePrices prices)
 {
-    TillSale& s = sale();
     m_till.stopLoginTimeout();
-    s.SaleTotal = s.TillTotal;
-    s.CurrentDocType = QStringLiteral("NC");
-    s.PaymentCode = 7;
-    s.DocPending = 1;
-    return record(kindBefore, prices);
+    sale().CurrentDocType = QStringLiteral("NC");
+    Payment paid;
+    paid.PaymentCode = 7;
+    paid.DocPending = 1;
+    return record(kindBefore, paid, prices);
 }
 
 void TillPayments::reprintLast()

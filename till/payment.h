@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class TillEngine;
 
@@ -142,30 +143,70 @@ private:
 
 // --- the payment buttons of the sales screen ---
 
-// What the payment buttons ask of the sales screen: the modal dialogs they open. Each dialog answers
-// through sale() and run().DialogOk; the result says whether it was accepted.
+// The cash dialogs' answer: what the customer handed over, the change, and whether the receipt prints
+// (the paper toggle, on each time the dialog opens).
+struct CashPayment
+{
+    Money tendered;
+    Money change;
+    bool print = true;
+};
+
+// The credit-notes dialog's answer: the notes listed for the session in ncpag pay the sale; what they pay
+// beyond it may become a new note.
+struct CreditNotesPayment
+{
+    Money tendered; // the sum of the notes
+    Money excess;
+    bool issueExcess = false;
+};
+
+// A credit note to issue: a value (or a discount percentage) and the VAT rate in percent.
+struct CreditNoteAmount
+{
+    Money amount;
+    int vat = 0;
+};
+
+// What the payment buttons ask of the sales screen: the modal dialogs they open, each with its request,
+// each answering with a value or nothing when the operator gave up. A host that shows no dialogs gives up
+// on all of them.
 class PaymentHost
 {
 public:
-    enum class Dialog {
-        Cash,                // Tpagnum: AmountTendered, ChangeDue, PrintEnabled
-        CashConfirm,         // Tpagnum2: PrintEnabled
+    virtual ~PaymentHost() = default;
+
+    // Tpagnum, the amount handed over and the change; without `countChange` Tpagnum2, the total confirmed
+    // as handed over exactly.
+    virtual std::optional<CashPayment> askCash(Money due, bool countChange) { return std::nullopt; }
+    // The confirmations of an amount due that take no input.
+    enum class Confirmation {
         Cheque,              // Tpagcheque
         DebitCard,           // Tpagdebito
         CreditCard,          // Tpagcredito
-        InternalConsumption, // TpagCI
-        CreditNotes,         // Tpagncr: AmountTendered, ChangeDue, IssueExcessCreditNote
-        Split,               // Tpagdesdobrado: the split parts, DocPending, CurrentDocType
-        CustomerList,        // Tsrxclitouch: the customer of the document
-        CustomerData,        // Tdadoscliente: the customer of a cash sale
-        Vehicle,             // Tselviat: SaleVehicle
-        CreditNoteValue,     // TvalorNC: NewCreditNoteValue, NewCreditNoteVat
-        CreditNotePercent,   // TpercentagemNC: NewCreditNotePercent, NewCreditNoteVat
-        Confirm,             // Tcleanconfirm on DialogPrompt
+        InternalConsumption, // TpagCI, at purchase price
     };
+    virtual bool confirmPayment(Confirmation kind, Money due) { return false; }
+    // Tpagncr: the whole sale paid with credit notes.
+    virtual std::optional<CreditNotesPayment> askCreditNotes(Money due) { return std::nullopt; }
+    // Tpagdesdobrado: the split parts (payment code 9), pending with an invoiced part. The dialog asks for
+    // a customer of the file before it answers with an invoiced part.
+    virtual std::optional<Payment> askSplit(Money due) { return std::nullopt; }
+    // TvalorNC: a credit note's value, starting from `proposed`, and its VAT rate.
+    virtual std::optional<CreditNoteAmount> askCreditNoteValue(Money proposed) { return std::nullopt; }
+    // TpercentagemNC: the discount percentage of a credit note, starting from `proposed`, and its VAT rate.
+    virtual std::optional<CreditNoteAmount> askCreditNotePercent(Money proposed) { return std::nullopt; }
+    // Tcleanconfirm: a yes/no question.
+    virtual bool confirm(const QString& question) { return false; }
 
-    virtual ~PaymentHost() = default;
-    virtual bool runDialog(Dialog dialog) = 0;
+    // The customer and vehicle dialogs fill the sale's customer or vehicle; the result says whether they
+    // were accepted.
+    enum class Dialog {
+        CustomerList, // Tsrxclitouch: the customer of the document
+        CustomerData, // Tdadoscliente: the customer of a cash sale
+        Vehicle,      // Tselviat: SaleVehicle
+    };
+    virtual bool runDialog(Dialog dialog) { return false; }
 };
 
 // The payment buttons: each checks there is something to pay, asks for the customer where the document
@@ -200,18 +241,18 @@ public:
 private:
     enum class Settled { Cash, Cheque, DebitCard, CreditCard, CreditNotes, Split };
     void settle(Settled how);
+    // The dialog of the way of paying; the payment with its code, or nothing when the operator gave up.
+    std::optional<Payment> askPayment(Settled how, Money due, bool& issueExcess);
     void onAccount();
     void internalConsumption();
     void issueCreditNote();
     void creditNoteByPercentage(Money paidWithNotes);
     // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
     // goes back to the kind it had before the button.
-    bool record(const QString& kindBefore, LinePrices prices = LinePrices::AsKeyed);
+    bool record(const QString& kindBefore, const Payment& paid, LinePrices prices = LinePrices::AsKeyed);
     // The sale on the screen recorded as a credit note.
     bool recordCreditNote(const QString& kindBefore, LinePrices prices);
     bool hasLines() const;
-    // Tests the cash session of this till now; false (said so) when none can take the payment.
-    bool ask(PaymentHost::Dialog d);
     void addCreditNoteLine(Money value, int vat);
     void display(int line, const QString& text);
 

@@ -178,10 +178,11 @@ void reprice(LinePrices prices, QList<SaleLine>& lines)
 
 } // namespace
 
-SaleInput SaleInput::fromTill()
+SaleInput SaleInput::fromTill(const Payment& paid)
 {
     const TillSale& s = sale();
     SaleInput in;
+    static_cast<Payment&>(in) = paid;
     in.CurrentDocType = s.CurrentDocType;
     in.SessionId = run().SessionId;
     in.WorkDate = run().WorkDate;
@@ -193,16 +194,6 @@ SaleInput SaleInput::fromTill()
     in.SaleVehicle = s.SaleVehicle;
     in.CommercialDiscount = s.CommercialDiscount;
     in.CashSessionId = s.CashSessionId;
-    in.PaymentCode = s.PaymentCode;
-    in.DocPending = s.DocPending;
-    in.AmountTendered = s.AmountTendered;
-    in.ChangeDue = s.ChangeDue;
-    in.SplitCash = s.SplitCash;
-    in.SplitCheque = s.SplitCheque;
-    in.SplitDebitCard = s.SplitDebitCard;
-    in.SplitCreditCard = s.SplitCreditCard;
-    in.SplitCreditNotes = s.SplitCreditNotes;
-    in.SplitInvoice = s.SplitInvoice;
     return in;
 }
 
@@ -586,9 +577,9 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
     t.commit();
 }
 
-RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db, LinePrices prices)
+RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const Db& db, LinePrices prices)
 {
-    SaleInput in = SaleInput::fromTill();
+    SaleInput in = SaleInput::fromTill(paid);
     in.Prices = prices;
     SaleRecorder recorder(db);
     const RecordedSale r = recorder.record(in, ask);

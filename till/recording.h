@@ -56,8 +56,8 @@ Money StockChange(const SaleInput& in, const SaleLine& line);
 // Moves the invoicing database's stock for the lines of a recorded sale (after the commit). Throws DbError.
 void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines);
 
-// The till's RecordSale: records the sale of the till's state, moves the invoicing database's stock when that
-// link is on and prints the document (a failure of either is shown; the sale stays recorded). The credit-note
+// The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
+// that link is on and prints the document (a failure of either is shown; the sale stays recorded). The credit-note
 // questions go to `ask`. Returns the recorded document; throws DbError when nothing was recorded.
-RecordedSale RecordSale(const SaleRecorder::RestockQuestion& ask, const Db& db = Db(QStringLiteral("cn")),
-                        LinePrices prices = LinePrices::AsKeyed);
+RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask,
+                        const Db& db = Db(QStringLiteral("cn")), LinePrices prices = LinePrices::AsKeyed);

@@ -5,9 +5,8 @@
 
 #include <QString>
 
-// The sale in progress at this till and the values the payment dialogs hand over to the sales screen.
-// One object shared by the sales screen and every dialog it opens; the payment dialogs' accept flag stays
-// in run().DialogOk. Values are read back only when the dialog's flag is set.
+// The sale in progress at this till, shared by the sales screen and the logic it drives. The dialogs answer
+// through the till's hosts; what still passes through here is said beside it.
 struct TillSale
 {
     // --- the sale ---
@@ -39,28 +38,9 @@ struct TillSale
     double ScaleWeight = 0;  // kilograms, 0 when there is none
     QString ScaleWeightText; // with ".", right-aligned in 9 characters
 
-    // --- touch dialogs ---
-    QString DialogPrompt; // question shown by the payment confirmation
-    Money SaleTotal;      // amount due in payment dialogs
-
-    // --- payment ---
-    int PaymentCode = 0; // documentos.pagamento 1..9
-    int DocPending = 0;  // 0 settled, 1 pending
-    Money AmountTendered;
-    Money ChangeDue;
-    Money SplitCash; // net of the change
-    Money SplitCheque;
-    Money SplitDebitCard;
-    Money SplitCreditCard;
-    Money SplitCreditNotes;
-    Money SplitInvoice;
-    Money CreditNotesLimit;
-    Money CreditNotesUsed;
-    bool CreditNotesOk = false;
-    bool IssueExcessCreditNote = false;
-    Money NewCreditNoteValue;
-    int NewCreditNoteVat = 0; // VAT rate in percent
-    Money NewCreditNotePercent;
+    // --- credit notes issued ---
+    Money NewCreditNoteValue;   // the value of the credit note issued without lines, which its document prints
+    Money NewCreditNotePercent; // the discount of the last credit note for the next purchase, offered again
 
     // The document names this customer.
     void setCustomer(const DocumentCustomer& c)

@@ -6,15 +6,31 @@
 #include <QList>
 #include <QString>
 
-// Everything the recording of one sale needs to know besides the session's lines in consumo: the
-// document, its customer and how it was paid. Read from the till's state by fromTill(); tests and the
-// benchmark fill it themselves, so several sales can be recorded at once from several connections.
 // How the recording prices the session's lines: as keyed, at purchase price for internal consumption, or
 // at the net unit price the customer paid for goods returned on a credit note. The new prices are written
 // in the recording's transaction, so a sale that fails keeps the prices it was keyed with.
 enum class LinePrices { AsKeyed, AtCost, ReturnedNetUnit };
 
-struct SaleInput
+// How a sale was paid, as the payment dialogs answered and the recording files it.
+struct Payment
+{
+    int PaymentCode = 1; // documentos.pagamento 1..9
+    int DocPending = 0;  // 0 settled, 1 pending
+    Money AmountTendered;
+    Money ChangeDue;
+    Money SplitCash; // net of the change: negative when the change came out of the drawer
+    Money SplitCheque;
+    Money SplitDebitCard;
+    Money SplitCreditCard;
+    Money SplitCreditNotes;
+    Money SplitInvoice;
+};
+
+// Everything the recording of one sale needs to know besides the session's lines in consumo: the
+// document, its customer and how it was paid. Read from the till's state and the payment by fromTill();
+// tests and the benchmark fill it themselves, so several sales can be recorded at once from several
+// connections.
+struct SaleInput : Payment
 {
     QString CurrentDocType = QStringLiteral("TK"); // "TK", "VD", "FA" or "NC"
     int SessionId = 0;
@@ -27,19 +43,9 @@ struct SaleInput
     QString SaleVehicle;
     Money CommercialDiscount;
     int CashSessionId = 0;
-    int PaymentCode = 1;
-    int DocPending = 0;
-    Money AmountTendered;
-    Money ChangeDue;
-    Money SplitCash; // net of the change: negative when the change came out of the drawer
-    Money SplitCheque;
-    Money SplitDebitCard;
-    Money SplitCreditCard;
-    Money SplitCreditNotes;
-    Money SplitInvoice;
     LinePrices Prices = LinePrices::AsKeyed;
 
-    static SaleInput fromTill();
+    static SaleInput fromTill(const Payment& paid);
 
     bool isCreditNote() const { return CurrentDocType == QLatin1String("NC"); }
     // The credit notes listed in ncpag paid (part of) this sale.

@@ -73,7 +73,7 @@ void TillTotalChange::changeTotal()
         TillSale& s = sale();
         m_till.stopLoginTimeout();
         m_till.ttlcd().stop();
-        s.SaleTotal = s.TillTotal;
+        Money total = s.TillTotal;
         display(1, QStringLiteral("Alterar Total"));
         display(2, QString());
         const std::optional<TotalChange> change = m_screen.askTotalChange();
@@ -83,7 +83,7 @@ void TillTotalChange::changeTotal()
         }
         const int focus = m_till.currentLineId();
         if (change->percent) {
-            s.SaleTotal = Money::mulDiv(s.SaleTotal, TotalHundred - change->value, TotalHundred);
+            total = Money::mulDiv(total, TotalHundred - change->value, TotalHundred);
             SaleTotal::ApplyPercent(m_db, run().SessionId, change->value);
             s.CommercialDiscount = change->value;
         } else {
@@ -92,11 +92,11 @@ void TillTotalChange::changeTotal()
                 m_till.RecalcTotals();
                 return;
             }
-            s.SaleTotal = change->value;
+            total = change->value;
             s.CommercialDiscount = Money();
         }
         m_screen.showTotalButton(TotalButtonCaption(s.CommercialDiscount));
-        display(2, QStringLiteral("Total: ") + DisplayAmount(s.SaleTotal));
+        display(2, QStringLiteral("Total: ") + DisplayAmount(total));
         m_till.reopenLines(focus);
         m_till.RecalcTotals();
     });

@@ -171,7 +171,7 @@ bool PrintOpenInvoices(const Db& db, int customer)
 
 // ---------------------------------------------------------------- the settlement
 
-SettlementInput SettlementInput::fromTill()
+SettlementInput SettlementInput::fromTill(const Payment& paid)
 {
     const TillSale& s = sale();
     SettlementInput in;
@@ -182,11 +182,11 @@ SettlementInput SettlementInput::fromTill()
     in.DocCustomerCode = s.DocCustomerCode;
     in.DocCustomerAddress = s.DocCustomerAddress;
     in.DocCustomerTaxNo = s.DocCustomerTaxNo;
-    in.SplitCash = s.SplitCash;
-    in.SplitCheque = s.SplitCheque;
-    in.SplitDebitCard = s.SplitDebitCard;
-    in.SplitCreditCard = s.SplitCreditCard;
-    in.SplitCreditNotes = s.SplitCreditNotes;
+    in.SplitCash = paid.SplitCash;
+    in.SplitCheque = paid.SplitCheque;
+    in.SplitDebitCard = paid.SplitDebitCard;
+    in.SplitCreditCard = paid.SplitCreditCard;
+    in.SplitCreditNotes = paid.SplitCreditNotes;
     return in;
 }
 
@@ -364,16 +364,17 @@ void TillSettlement::settle()
         Ui::error(QStringLiteral("Não seleccionou nenhuma factura!"));
         return;
     }
-    s.SaleTotal = selection.total();
-    if (!m_host.paySplit())
+    const Money due = selection.total();
+    const std::optional<Payment> paid = m_host.paySplit(due);
+    if (!paid)
         return;
-    display(1, QStringLiteral("Total: ") + DisplayAmount(s.SaleTotal));
-    display(2, QStringLiteral("Troco: ") + DisplayAmount(s.ChangeDue));
+    display(1, QStringLiteral("Total: ") + DisplayAmount(due));
+    display(2, QStringLiteral("Troco: ") + DisplayAmount(paid->ChangeDue));
 
     // The session may have been closed while the dialogs were open: the money goes to the one open now.
     if (!m_till.cashSessionUsable())
         return;
-    const ReceiptContent receipt = RecordSettlement(m_db, SettlementInput::fromTill());
+    const ReceiptContent receipt = RecordSettlement(m_db, SettlementInput::fromTill(*paid));
     if (settings().FormatFA == 1 && a4Printer())
         a4Printer()(receipt);
     else

@@ -78,7 +78,7 @@ struct SettlementInput
     Money SplitCreditCard;
     Money SplitCreditNotes;
 
-    static SettlementInput fromTill();
+    static SettlementInput fromTill(const Payment& paid);
 };
 
 // The settlement cannot go ahead; nothing was written. The message is the operator's.
@@ -111,9 +111,8 @@ public:
     virtual std::optional<DocumentCustomer> pickCustomer() = 0;
     // Tpagfa: the customer's invoices to pay, left in the session's FAdestTemp rows; false when given up.
     virtual bool chooseInvoices(int customer) = 0;
-    // Tpagdesdobrado without its invoice button, for sale().SaleTotal: the split parts and ChangeDue in sale();
-    // false when given up.
-    virtual bool paySplit() = 0;
+    // Tpagdesdobrado without its invoice button, for `due`: how it was paid; nothing when given up.
+    virtual std::optional<Payment> paySplit(Money due) = 0;
 };
 
 class TillEngine;

@@ -240,7 +240,7 @@ void TillEngine::ttlcdTimer()
     display(2, QStringLiteral("Total: ") + DisplayAmount(s.TillTotal));
 }
 
-void TillEngine::ClearSale()
+void TillEngine::ClearSale(bool creditNoteFollows)
 {
     TillSale& s = sale();
     m_ttlcd.setInterval(10000);
@@ -257,7 +257,7 @@ void TillEngine::ClearSale()
         makeTicket();
     else if (settings().DefaultDocument == 1)
         makeCashSale();
-    if (!s.IssueExcessCreditNote && settings().AskLogin == 1)
+    if (!creditNoteFollows && settings().AskLogin == 1)
         m_ttlogin.start();
     m_host->hidePaymentPanel();
     RestartLoginTimeout();

@@ -52,7 +52,8 @@ public:
 
     // --- totals and the sale ---
     void RecalcTotals();
-    void ClearSale();
+    // A new sale; with `creditNoteFollows` the operator stays signed in for the credit note issued next.
+    void ClearSale(bool creditNoteFollows = false);
     void ClearSaleLines();
     // 0 the cash session can be used (CashSessionId set), 1 it is open for another operator, 2 none is open.
     int CheckCashSession();

@@ -10,9 +10,9 @@ class ScriptedSettlement : public SettlementHost
 public:
     std::function<std::optional<DocumentCustomer>()> customer;
     std::function<bool(int customer)> invoices;
-    std::function<bool()> split;
+    std::function<std::optional<Payment>(Money due)> split;
 
     std::optional<DocumentCustomer> pickCustomer() override { return customer ? customer() : std::nullopt; }
     bool chooseInvoices(int c) override { return invoices && invoices(c); }
-    bool paySplit() override { return split && split(); }
+    std::optional<Payment> paySplit(Money due) override { return split ? split(due) : std::nullopt; }
 };

@@ -341,9 +341,10 @@ TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
     db().exec(QStringLiteral("UPDATE numdoc SET tk = 100"));
     ASSERT_EQ(m_engine->CheckCashSession(), 0);
     sale().CurrentDocType = QStringLiteral("TK");
-    sale().PaymentCode = 1;
-    sale().DocPending = 0;
-    SaleInput in = SaleInput::fromTill();
+    Payment cash;
+    cash.PaymentCode = 1;
+    cash.DocPending = 0;
+    SaleInput in = SaleInput::fromTill(cash);
     EXPECT_EQ(in.CashSessionId, 44);
     const int number = SaleRecorder(db()).record(in).number;
     EXPECT_EQ(

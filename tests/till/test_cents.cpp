@@ -199,12 +199,11 @@ TEST_F(Cents, TheReceiptsVatSummaryAddsUpToItsTotal)
     expectVatSummaryAddsUp(lines, m("8.53"));
 }
 
+using PD = tillfx::ScriptedPayments::Dialog;
+
 // The payment dialogs answered by a script.
-class ScriptedDialogs : public PaymentHost
+class ScriptedDialogs : public tillfx::ScriptedPayments
 {
-public:
-    std::function<bool(PaymentHost::Dialog)> payment;
-    bool runDialog(PaymentHost::Dialog d) override { return payment(d); }
 };
 
 // A new shop's day: two products on a 10 % promotion, sold on the customer's account and for cash, the invoice
@@ -282,7 +281,7 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
     // On the customer's account: an invoice stored as 8,5320, printed 8,53.
     keyBothProducts();
     EXPECT_EQ(sale().TillTotal, m("8.532"));
-    dialogs.payment = [&](PaymentHost::Dialog d) { return d == PaymentHost::Dialog::CustomerList && pickMaria(); };
+    dialogs.onDialog(PD::CustomerList, pickMaria);
     payments->chargeToAccount();
     ASSERT_EQ(col(document("FA", 1), "total"), m("8.532"));
     QStringList lines = printed();
@@ -291,16 +290,14 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
 
     // For cash: 10,00 handed over for 8,53, 1,47 back.
     keyBothProducts();
-    dialogs.payment = [](PaymentHost::Dialog d) {
-        if (d != PaymentHost::Dialog::Cash)
-            return false;
+    dialogs.onCash(PD::Cash, [](Money due) -> std::optional<CashPayment> {
         CashTender tender;
-        tender.start(sale().SaleTotal);
+        tender.start(due);
         tender.entry().start(1000);
-        sale().AmountTendered = tender.tendered();
-        sale().ChangeDue = tender.change();
-        return tender.covers();
-    };
+        if (!tender.covers())
+            return std::nullopt;
+        return CashPayment{tender.tendered(), tender.change()};
+    });
     payments->payCash();
     ASSERT_FALSE(document("TK", 1).isEmpty());
     lines = printed();
@@ -317,16 +314,19 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
         sel.close();
         return true;
     };
-    settling.split = [] {
+    settling.split = [](Money due) -> std::optional<Payment> {
         SplitPayment split;
-        split.start(sale().SaleTotal);
+        split.start(due);
         split.entry().start(853);
         split.take(SplitPayment::Cash);
         EXPECT_TRUE(split.covered());
-        sale().AmountTendered = split.handedOver();
-        sale().ChangeDue = split.change();
-        sale().SplitCash = split.cashKept();
-        return split.covered();
+        if (!split.covered())
+            return std::nullopt;
+        Payment paid;
+        paid.AmountTendered = split.handedOver();
+        paid.ChangeDue = split.change();
+        paid.SplitCash = split.cashKept();
+        return paid;
     };
     settlement->settleInvoices();
     ASSERT_FALSE(document("RC", 1).isEmpty());
@@ -337,7 +337,7 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
 
     // The cheese brought back: a credit note of 6,2910, printed 6,29.
     till->AddProductByCode(2);
-    dialogs.payment = [&](PaymentHost::Dialog d) { return d == PaymentHost::Dialog::CustomerList && pickMaria(); };
+    dialogs.onDialog(PD::CustomerList, pickMaria);
     payments->refundWithCreditNote();
     ASSERT_EQ(col(document("NC", 1), "total"), m("-6.291"));
     lines = printed();

@@ -385,8 +385,9 @@ TEST_F(Recording, TheInvoicingDatabasesStockAfterTheCommit)
     addLine({10, "Camisa", "2", "10", "20"});
     settings().InvoicingLink = true;
     sale().CurrentDocType = QStringLiteral("TK");
-    sale().PaymentCode = 1;
-    const RecordedSale r = RecordSale({}, db());
+    Payment cash;
+    cash.PaymentCode = 1;
+    const RecordedSale r = RecordSale(cash, {}, db());
     // The link cannot be reached: said so, and the sale stands.
     EXPECT_EQ(r.number, 1);
     ASSERT_EQ(m_ui.shown().size(), 1);

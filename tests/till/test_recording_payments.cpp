@@ -13,35 +13,7 @@ using namespace recfx;
 
 namespace {
 
-using PD = PaymentHost::Dialog;
-
-// The payment dialogs answered by a script.
-class ScriptedPayments : public PaymentHost
-{
-public:
-    using Answer = tillfx::DialogScript::Answer;
-    void expect(PD d, Answer a) { m_script.expect(int(d), std::move(a)); }
-    void accept(PD d)
-    {
-        expect(d, [] { return true; });
-    }
-    void cancel(PD d)
-    {
-        expect(d, [] { return false; });
-    }
-
-    bool runDialog(PD d) override
-    {
-        opened.append(d);
-        return m_script.run(int(d));
-    }
-    bool allAnswered() const { return m_script.allAnswered(); }
-
-    QList<PD> opened;
-
-private:
-    tillfx::DialogScript m_script;
-};
+using PD = tillfx::ScriptedPayments::Dialog;
 
 class Payments : public RecordingDbTest
 {
@@ -97,7 +69,7 @@ protected:
         };
     }
 
-    ScriptedPayments host;
+    tillfx::ScriptedPayments host;
     std::unique_ptr<tillfx::ScriptedHost> engine;
     std::unique_ptr<TillEngine> till;
     std::unique_ptr<TillPayments> payments;
@@ -108,11 +80,9 @@ TEST_F(Payments, ATicketInCashWithChange)
 {
     settings().CheckChange = 1;
     keyed({11, "Vinho", "1", "12.34", "12.34"});
-    host.expect(PD::Cash, [] {
-        EXPECT_EQ(sale().SaleTotal, m("12.34"));
-        sale().AmountTendered = m("20");
-        sale().ChangeDue = m("7.66");
-        return true;
+    host.onCash(PD::Cash, [](Money due) {
+        EXPECT_EQ(due, m("12.34"));
+        return CashPayment{m("20"), m("7.66")};
     });
     payments->payCash();
     EXPECT_TRUE(host.allAnswered());
@@ -143,6 +113,14 @@ TEST_F(Payments, ATicketInCashWithChange)
     host.accept(PD::Cash);
     payments->payCash();
     EXPECT_EQ(document("TK", 2).value("idcx").toInt(), 101);
+
+    // The paper turned off on a payment that did not go through: the cash dialog offers it afresh, and after a
+    // cancel the next receipt prints.
+    keyed({11, "Vinho", "1", "12.34", "12.34"});
+    settings().PrintEnabled = false;
+    host.cancel(PD::Cash);
+    payments->payCash();
+    EXPECT_TRUE(settings().PrintEnabled);
 }
 
 TEST_F(Payments, ACashSaleByCardAsksTheCustomerThenTheVehicle)
@@ -158,13 +136,13 @@ TEST_F(Payments, ACashSaleByCardAsksTheCustomerThenTheVehicle)
     EXPECT_EQ(count("documentos"), 0);
 
     host.opened.clear();
-    host.expect(PD::CustomerData, [] {
+    host.onDialog(PD::CustomerData, [] {
         sale().DocCustomerCode = 0;
         sale().DocCustomerName = QStringLiteral("João");
         sale().DocCustomerTaxNo = QStringLiteral("212345678");
         return true;
     });
-    host.expect(PD::Vehicle, [] {
+    host.onDialog(PD::Vehicle, [] {
         sale().SaleVehicle = QStringLiteral("12-AB-34");
         return true;
     });
@@ -185,7 +163,7 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     settings().CreditNoteVat = 23;
     keyed({11, "Vinho", "4", "12.5", "50"});
     host.accept(PD::CashConfirm);
-    host.expect(PD::CustomerList, pick(20));
+    host.onDialog(PD::CustomerList, pick(20));
     payments->payCash();
     EXPECT_TRUE(host.allAnswered());
     const QSqlRecord nc = document("NC", 1);
@@ -214,17 +192,17 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
 {
     settings().CreditNoteMode = 2;
     addCreditNote(7, "20");
-    const auto splitWithNotes = [] {
+    const auto splitWithNotes = [](Money) {
         listCreditNote(7, "20");
-        TillSale& s = sale();
+        Payment s;
         s.SplitCash = m("30");
         s.SplitCreditNotes = m("20");
         s.SplitInvoice = Money();
         s.AmountTendered = m("50");
-        return true;
+        return std::optional(s);
     };
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(PD::Split, splitWithNotes);
+    host.onSplit(splitWithNotes);
     payments->paySplit(); // paid in part with notes: no voucher unless on the difference
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(number("nc"), 0);
@@ -233,29 +211,24 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
     settings().DiscountOnDifference = true;
     db().exec(QStringLiteral("UPDATE documentos SET pago = 0 WHERE doc = 'NC'"));
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(PD::Split, splitWithNotes);
-    host.expect(PD::CustomerList, pick(20));
-    host.expect(PD::CreditNotePercent, [] {
-        sale().NewCreditNotePercent = m("10");
-        sale().NewCreditNoteVat = 6;
-        return true;
-    });
+    host.onSplit(splitWithNotes);
+    host.onDialog(PD::CustomerList, pick(20));
+    host.onCreditNote(PD::CreditNotePercent, [](Money) { return CreditNoteAmount{m("10"), 6}; });
     payments->paySplit();
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(col(document("NC", 1), "total"), m("-3")); // 10 % of the 30.00 paid otherwise
 
     // An invoiced part: no voucher.
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(PD::Split, [] {
-        TillSale& s = sale();
+    host.onSplit([](Money) {
+        Payment s;
         s.SplitCash = m("20");
         s.SplitCreditNotes = Money();
         s.SplitInvoice = m("30");
         s.AmountTendered = m("20");
-        s.DocCustomerCode = 20;
+        sale().DocCustomerCode = 20; // picked in the dialog for the invoiced part
         s.DocPending = 1;
-        s.CurrentDocType = QStringLiteral("FA");
-        return true;
+        return std::optional(s);
     });
     payments->paySplit();
     EXPECT_TRUE(host.allAnswered());
@@ -268,18 +241,14 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
 {
     addCreditNote(7, "60");
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(PD::CreditNotes, [] {
+    host.onCreditNotes([](Money) {
         listCreditNote(7, "60");
-        sale().AmountTendered = m("60");
-        sale().ChangeDue = m("10");
-        sale().IssueExcessCreditNote = true;
-        return true;
+        return std::optional(CreditNotesPayment{m("60"), m("10"), true});
     });
-    host.expect(PD::CustomerList, pick(20));
-    host.expect(PD::CreditNoteValue, [] {
-        EXPECT_EQ(sale().NewCreditNoteValue, m("10"));
-        sale().NewCreditNoteVat = 23;
-        return true;
+    host.onDialog(PD::CustomerList, pick(20));
+    host.onCreditNote(PD::CreditNoteValue, [](Money proposed) {
+        EXPECT_EQ(proposed, m("10"));
+        return CreditNoteAmount{proposed, 23};
     });
     payments->payWithCreditNotes();
     EXPECT_TRUE(host.allAnswered());
@@ -289,13 +258,12 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
     const QSqlRecord nc = document("NC", 1);
     EXPECT_EQ(col(nc, "total"), m("-10"));
     EXPECT_EQ(nc.value("cliente").toInt(), 20);
-    EXPECT_FALSE(sale().IssueExcessCreditNote);
 
     // A cancelled payment with notes forgets the notes listed.
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(PD::CreditNotes, [] {
+    host.onCreditNotes([](Money) -> std::optional<CreditNotesPayment> {
         listCreditNote(9, "50");
-        return false;
+        return std::nullopt;
     });
     payments->payWithCreditNotes();
     EXPECT_EQ(count("ncpag"), 0);
@@ -304,21 +272,14 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
 
 TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
 {
-    host.expect(PD::CustomerList, pick(20));
-    host.expect(PD::CreditNoteValue, [] {
-        sale().NewCreditNoteValue = Money();
-        return true;
-    });
+    host.onDialog(PD::CustomerList, pick(20));
+    host.onCreditNote(PD::CreditNoteValue, [](Money) { return CreditNoteAmount{Money(), 0}; });
     payments->refundWithCreditNote();
     EXPECT_EQ(m_ui.texts(), QStringList({"O valor da nota de crédito deve ser superior a zero!"}));
     EXPECT_EQ(count("documentos"), 0);
 
-    host.expect(PD::CustomerList, pick(20));
-    host.expect(PD::CreditNoteValue, [] {
-        sale().NewCreditNoteValue = m("12");
-        sale().NewCreditNoteVat = 23;
-        return true;
-    });
+    host.onDialog(PD::CustomerList, pick(20));
+    host.onCreditNote(PD::CreditNoteValue, [](Money) { return CreditNoteAmount{m("12"), 23}; });
     payments->refundWithCreditNote();
     const auto line = db().rows(QStringLiteral("SELECT codigo, descricao, iva, total FROM vendas WHERE doc = 'NC'"));
     ASSERT_EQ(line.size(), 1);
@@ -330,7 +291,7 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
     // price.
     keyed({10, "Queijo", "3", "2", "5.4", 23, "10"});
     keyed({12, "Pão", "0", "1", "0"});
-    host.expect(PD::CustomerList, pick(20));
+    host.onDialog(PD::CustomerList, pick(20));
     payments->refundWithCreditNote();
     const auto back =
         db().rows(QStringLiteral("SELECT punit, dpercent FROM vendas WHERE doc = 'NC' AND numero = 2 ORDER BY id"));
@@ -351,8 +312,8 @@ TEST_F(Payments, InternalConsumptionAtPurchasePrice)
     db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precocompra, precovenda, iva) VALUES "
                              "(11, 'Vinho', 1.25, 2, 23)"));
     keyed({11, "Vinho", "2", "2", "3.6", 23, "10"});
-    host.expect(PD::InternalConsumption, [] {
-        EXPECT_EQ(sale().SaleTotal, m("2.5"));
+    host.onConfirmation(PD::InternalConsumption, [](Money due) {
+        EXPECT_EQ(due, m("2.5"));
         return true;
     });
     payments->recordInternalUse();
@@ -380,14 +341,13 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
     db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
                              "EXECUTE FUNCTION recusa()"));
     keyed({11, "Vinho", "4", "12.5", "50"});
-    host.expect(PD::Split, [] {
-        TillSale& s = sale();
+    host.onSplit([](Money) {
+        Payment s;
         s.SplitCash = m("20");
         s.SplitInvoice = m("30");
-        s.DocCustomerCode = 20;
+        sale().DocCustomerCode = 20; // picked in the dialog for the invoiced part
         s.DocPending = 1;
-        s.CurrentDocType = QStringLiteral("FA");
-        return true;
+        return std::optional(s);
     });
     payments->paySplit();
     db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
@@ -415,7 +375,7 @@ TEST_F(Payments, RepricedLinesStayAsKeyedWhenTheRecordingFails)
          }},
         {"credit note",
          [this] {
-             host.expect(PD::CustomerList, pick(20));
+             host.onDialog(PD::CustomerList, pick(20));
              payments->refundWithCreditNote();
          }},
     };

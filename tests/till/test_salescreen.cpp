@@ -181,8 +181,7 @@ TEST_F(SaleScreen, ClearSaleResetsTheSaleAndClearSaleLinesOnlyTheLines)
 
     // The excess credit note that follows keeps the operator signed in.
     engine->ttlogin().stop();
-    s.IssueExcessCreditNote = true;
-    engine->ClearSale();
+    engine->ClearSale(true);
     EXPECT_FALSE(engine->ttlogin().isActive());
 }
 

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
+#include "till/payment.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
@@ -19,36 +20,6 @@ inline Money money(const char* text)
 {
     return *Money::parse(QString::fromLatin1(text));
 }
-
-// Answers the payment dialogs in advance, in order for each dialog: each answer is a function that fills
-// the hand-over fields and says whether the dialog was accepted. An unexpected dialog fails the test.
-class DialogScript
-{
-public:
-    using Answer = std::function<bool()>;
-
-    void expect(int dialog, Answer a) { m_answers[dialog].append(std::move(a)); }
-    bool run(int dialog)
-    {
-        if (m_answers[dialog].isEmpty()) {
-            ADD_FAILURE() << "unexpected dialog " << dialog;
-            return false;
-        }
-        const bool ok = m_answers[dialog].takeFirst()();
-        ::run().DialogOk = ok;
-        return ok;
-    }
-    bool allAnswered() const
-    {
-        for (const auto& list : m_answers)
-            if (!list.isEmpty())
-                return false;
-        return true;
-    }
-
-private:
-    QMap<int, QList<Answer>> m_answers;
-};
 
 // The till's dialogs answered by a script: each kind of dialog takes its answers in order, each answer a
 // function from the dialog's request to its answer. An unexpected dialog fails the test.
@@ -226,6 +197,178 @@ inline void ScriptedHost::cancel(Dialog d)
         break;
     case Dialog::Keyboard:
         onText([](const QString&, const QString&) { return std::nullopt; });
+        break;
+    }
+}
+
+// The payment buttons' dialogs answered by a script, as ScriptedHost answers the sale's: each kind of dialog
+// takes its answers in order, each answer a function from the dialog's request to its answer. An unexpected
+// dialog fails the test.
+class ScriptedPayments : public PaymentHost
+{
+public:
+    enum class Dialog {
+        Cash,
+        CashConfirm,
+        Cheque,
+        DebitCard,
+        CreditCard,
+        InternalConsumption,
+        CreditNotes,
+        Split,
+        CustomerList,
+        CustomerData,
+        Vehicle,
+        CreditNoteValue,
+        CreditNotePercent,
+        Confirm,
+    };
+    template <typename R, typename... A> using Answer = std::function<R(A...)>;
+
+    // Cash (with change) or CashConfirm.
+    void onCash(Dialog d, Answer<std::optional<CashPayment>, Money> a) { m_cash[d].append(std::move(a)); }
+    // Cheque, DebitCard, CreditCard or InternalConsumption.
+    void onConfirmation(Dialog d, Answer<bool, Money> a) { m_confirmations[d].append(std::move(a)); }
+    void onCreditNotes(Answer<std::optional<CreditNotesPayment>, Money> a)
+    {
+        m_creditNotes[Dialog::CreditNotes].append(std::move(a));
+    }
+    void onSplit(Answer<std::optional<Payment>, Money> a) { m_split[Dialog::Split].append(std::move(a)); }
+    // CreditNoteValue or CreditNotePercent.
+    void onCreditNote(Dialog d, Answer<std::optional<CreditNoteAmount>, Money> a) { m_amounts[d].append(std::move(a)); }
+    void onQuestion(Answer<bool, const QString&> a) { m_questions[Dialog::Confirm].append(std::move(a)); }
+    // CustomerList, CustomerData or Vehicle: the answer fills the sale's customer or vehicle itself.
+    void onDialog(Dialog d, Answer<bool> a) { m_dialogs[d].append(std::move(a)); }
+    // The next dialog of the kind is accepted (the cash handed over exactly, the confirmations and the
+    // customer dialogs as they stand) or cancelled (any).
+    void accept(Dialog d);
+    void cancel(Dialog d);
+
+    std::optional<CashPayment> askCash(Money due, bool countChange) override
+    {
+        return take(countChange ? Dialog::Cash : Dialog::CashConfirm, m_cash, due);
+    }
+    bool confirmPayment(Confirmation kind, Money due) override
+    {
+        static const Dialog kinds[] = {Dialog::Cheque, Dialog::DebitCard, Dialog::CreditCard,
+                                       Dialog::InternalConsumption};
+        return take(kinds[int(kind)], m_confirmations, due);
+    }
+    std::optional<CreditNotesPayment> askCreditNotes(Money due) override
+    {
+        return take(Dialog::CreditNotes, m_creditNotes, due);
+    }
+    std::optional<Payment> askSplit(Money due) override { return take(Dialog::Split, m_split, due); }
+    std::optional<CreditNoteAmount> askCreditNoteValue(Money proposed) override
+    {
+        return take(Dialog::CreditNoteValue, m_amounts, proposed);
+    }
+    std::optional<CreditNoteAmount> askCreditNotePercent(Money proposed) override
+    {
+        return take(Dialog::CreditNotePercent, m_amounts, proposed);
+    }
+    bool confirm(const QString& question) override { return take(Dialog::Confirm, m_questions, question); }
+    bool runDialog(PaymentHost::Dialog d) override
+    {
+        static const Dialog kinds[] = {Dialog::CustomerList, Dialog::CustomerData, Dialog::Vehicle};
+        return take(kinds[int(d)], m_dialogs);
+    }
+
+    bool allAnswered() const
+    {
+        return empty(m_cash) && empty(m_confirmations) && empty(m_creditNotes) && empty(m_split) && empty(m_amounts) &&
+               empty(m_questions) && empty(m_dialogs);
+    }
+
+    QList<Dialog> opened;
+
+private:
+    template <typename R, typename... A> using Queue = QMap<Dialog, QList<Answer<R, A...>>>;
+
+    template <typename R, typename... A, typename... P> R take(Dialog d, Queue<R, A...>& queue, P&&... request)
+    {
+        opened.append(d);
+        QList<Answer<R, A...>>& answers = queue[d];
+        if (answers.isEmpty()) {
+            ADD_FAILURE() << "unexpected dialog " << int(d);
+            return R{};
+        }
+        return answers.takeFirst()(std::forward<P>(request)...);
+    }
+    template <typename Q> static bool empty(const Q& queue)
+    {
+        for (const auto& answers : queue)
+            if (!answers.isEmpty())
+                return false;
+        return true;
+    }
+
+    Queue<std::optional<CashPayment>, Money> m_cash;
+    Queue<bool, Money> m_confirmations;
+    Queue<std::optional<CreditNotesPayment>, Money> m_creditNotes;
+    Queue<std::optional<Payment>, Money> m_split;
+    Queue<std::optional<CreditNoteAmount>, Money> m_amounts;
+    Queue<bool, const QString&> m_questions;
+    Queue<bool> m_dialogs;
+};
+
+inline void ScriptedPayments::accept(Dialog d)
+{
+    switch (d) {
+    case Dialog::Cash:
+    case Dialog::CashConfirm:
+        onCash(d, [](Money due) { return CashPayment{due, Money()}; });
+        break;
+    case Dialog::Cheque:
+    case Dialog::DebitCard:
+    case Dialog::CreditCard:
+    case Dialog::InternalConsumption:
+        onConfirmation(d, [](Money) { return true; });
+        break;
+    case Dialog::CustomerList:
+    case Dialog::CustomerData:
+    case Dialog::Vehicle:
+        onDialog(d, [] { return true; });
+        break;
+    case Dialog::Confirm:
+        onQuestion([](const QString&) { return true; });
+        break;
+    default:
+        ADD_FAILURE() << "only a confirmation, the cash or a customer dialog is accepted without an answer";
+        break;
+    }
+}
+
+inline void ScriptedPayments::cancel(Dialog d)
+{
+    switch (d) {
+    case Dialog::Cash:
+    case Dialog::CashConfirm:
+        onCash(d, [](Money) { return std::nullopt; });
+        break;
+    case Dialog::Cheque:
+    case Dialog::DebitCard:
+    case Dialog::CreditCard:
+    case Dialog::InternalConsumption:
+        onConfirmation(d, [](Money) { return false; });
+        break;
+    case Dialog::CreditNotes:
+        onCreditNotes([](Money) { return std::nullopt; });
+        break;
+    case Dialog::Split:
+        onSplit([](Money) { return std::nullopt; });
+        break;
+    case Dialog::CustomerList:
+    case Dialog::CustomerData:
+    case Dialog::Vehicle:
+        onDialog(d, [] { return false; });
+        break;
+    case Dialog::CreditNoteValue:
+    case Dialog::CreditNotePercent:
+        onCreditNote(d, [](Money) { return std::nullopt; });
+        break;
+    case Dialog::Confirm:
+        onQuestion([](const QString&) { return false; });
         break;
     }
 }

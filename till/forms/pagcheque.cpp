@@ -1,9 +1,7 @@
 #include "till/forms/pagcheque.h"
 
-#include "app/globals.h"
 #include "till/forms/touchkeypad.h"
 #include "till/payment.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,16 +9,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-PaymentConfirmDialog::PaymentConfirmDialog(QWidget* parent, const QString& caption)
-    : QDialog(parent), m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 34))
+PaymentConfirmDialog::PaymentConfirmDialog(Money due, QWidget* parent, const QString& caption)
+    : QDialog(parent), m_due(due), m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 34))
 {
     setModal(true);
     Touch::styleDialog(this);
     setWindowTitle(caption);
 }
 
-PaymentConfirmDialog::PaymentConfirmDialog(QWidget* parent, const Look& look)
-    : PaymentConfirmDialog(parent, look.caption)
+PaymentConfirmDialog::PaymentConfirmDialog(Money due, QWidget* parent, const Look& look)
+    : PaymentConfirmDialog(due, parent, look.caption)
 {
     if (!look.border)
         setWindowFlag(Qt::FramelessWindowHint);
@@ -71,8 +69,8 @@ PaymentConfirmDialog::PaymentConfirmDialog(QWidget* parent, const Look& look)
 void PaymentConfirmDialog::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_lcdtotal->setText(LedAmount(sale().SaleTotal));
+        m_accepted = false;
+        m_lcdtotal->setText(LedAmount(m_due));
     }
     QDialog::showEvent(e);
 }
@@ -94,12 +92,13 @@ void PaymentConfirmDialog::keyPressEvent(QKeyEvent* e)
 
 void PaymentConfirmDialog::ok()
 {
-    run().DialogOk = true;
+    m_accepted = true;
     accept();
 }
 
-Tpagcheque::Tpagcheque(QWidget* parent)
-    : PaymentConfirmDialog(parent, {QStringLiteral("Fecho de Conta - CHEQUE"), QStringLiteral("CHEQUE"), QString()})
+Tpagcheque::Tpagcheque(Money due, QWidget* parent)
+    : PaymentConfirmDialog(due, parent,
+                           {QStringLiteral("Fecho de Conta - CHEQUE"), QStringLiteral("CHEQUE"), QString()})
 {
     setObjectName(QStringLiteral("pagcheque"));
 }

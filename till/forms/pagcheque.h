@@ -1,15 +1,19 @@
 #pragma once
 
+#include "app/money.h"
+
 #include <QDialog>
 
 class QLabel;
 
 // The family of payment confirmations that take no input (cheque, cards, internal consumption): the
-// amount due and yes or no. In: SaleTotal. Out: DialogOk. Enter accepts, Esc cancels.
+// amount due and yes or no. Answers true on OK. Enter accepts, Esc cancels.
 class PaymentConfirmDialog : public QDialog
 {
     Q_OBJECT
 public:
+    bool answer() const { return m_accepted; }
+
     struct Look
     {
         QString caption;
@@ -20,14 +24,18 @@ public:
     };
 
 protected:
-    PaymentConfirmDialog(QWidget* parent, const Look& look);
+    PaymentConfirmDialog(Money due, QWidget* parent, const Look& look);
     // The caption and the amount's display (lcdtotal) only: the subclass lays the window out.
-    PaymentConfirmDialog(QWidget* parent, const QString& caption);
+    PaymentConfirmDialog(Money due, QWidget* parent, const QString& caption);
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     virtual void ok();
 
+    Money m_due;
     QLabel* m_lcdtotal;
+
+private:
+    bool m_accepted = false;
 };
 
 // "Fecho de Conta - CHEQUE".
@@ -35,5 +43,5 @@ class Tpagcheque : public PaymentConfirmDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagcheque(QWidget* parent = nullptr);
+    explicit Tpagcheque(Money due, QWidget* parent = nullptr);
 };

@@ -8,5 +8,5 @@ class TpagCI : public PaymentConfirmDialog
 {
     Q_OBJECT
 public:
-    explicit TpagCI(QWidget* parent = nullptr);
+    explicit TpagCI(Money due, QWidget* parent = nullptr);
 };

@@ -1,8 +1,9 @@
 #include "till/forms/pagcredito.h"
 
-Tpagcredito::Tpagcredito(QWidget* parent)
+Tpagcredito::Tpagcredito(Money due, QWidget* parent)
     : PaymentConfirmDialog(
-          parent, {QStringLiteral("Fecho de Conta - CARTÃO DE CRÉDITO"), QStringLiteral("CARTÃO CRÉDITO"), QString()})
+          due, parent,
+          {QStringLiteral("Fecho de Conta - CARTÃO DE CRÉDITO"), QStringLiteral("CARTÃO CRÉDITO"), QString()})
 {
     setObjectName(QStringLiteral("pagcredito"));
 }

@@ -7,5 +7,5 @@ class Tpagcredito : public PaymentConfirmDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagcredito(QWidget* parent = nullptr);
+    explicit Tpagcredito(Money due, QWidget* parent = nullptr);
 };

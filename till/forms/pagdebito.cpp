@@ -1,8 +1,8 @@
 #include "till/forms/pagdebito.h"
 
-Tpagdebito::Tpagdebito(QWidget* parent)
+Tpagdebito::Tpagdebito(Money due, QWidget* parent)
     : PaymentConfirmDialog(
-          parent, {QStringLiteral("Fecho de Conta - CARTÃO DE DÉBITO"), QStringLiteral("MULTIBANCO"), QString()})
+          due, parent, {QStringLiteral("Fecho de Conta - CARTÃO DE DÉBITO"), QStringLiteral("MULTIBANCO"), QString()})
 {
     setObjectName(QStringLiteral("pagdebito"));
 }

@@ -7,5 +7,5 @@ class Tpagdebito : public PaymentConfirmDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagdebito(QWidget* parent = nullptr);
+    explicit Tpagdebito(Money due, QWidget* parent = nullptr);
 };

@@ -6,7 +6,6 @@
 #include "till/forms/modalanswer.h"
 #include "till/forms/pagncrparcial.h"
 #include "till/forms/pagnum.h"
-#include "till/forms/srxclitouch.h"
 #include "till/sale.h"
 
 #include <QGridLayout>
@@ -30,8 +29,8 @@ QLabel* led(QWidget* parent, const char* name)
 
 } // namespace
 
-Tpagdesdobrado::Tpagdesdobrado(QWidget* parent)
-    : KeypadDialog(parent), m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 24)),
+Tpagdesdobrado::Tpagdesdobrado(Money due, QWidget* parent)
+    : KeypadDialog(parent), m_due(due), m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 24)),
       m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 24)), m_lcdfalta(led(this, "lcdfalta")),
       m_lcdentregue(led(this, "lcdentregue")), m_lcdtroco(led(this, "lcdtroco")),
       m_refusal(this, QStringLiteral("TROCO INSUFICIENTE !!!"))
@@ -44,11 +43,7 @@ Tpagdesdobrado::Tpagdesdobrado(QWidget* parent)
             sale().setCustomer(*c);
         return c.has_value();
     };
-    m_pickCreditNotes = [this] {
-        Tpagncrparcial notes(this);
-        notes.exec();
-        return sale().CreditNotesOk;
-    };
+    m_pickCreditNotes = [this](Money limit) { return askModal<Tpagncrparcial>(this, limit); };
     TintLed(m_lcdpago, QStringLiteral("#ffd42a"));
     TintLed(m_lcdtroco, QStringLiteral("#ff4d4d"));
 
@@ -116,9 +111,9 @@ void Tpagdesdobrado::setInvoiceAllowed(bool allowed)
 void Tpagdesdobrado::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_split.start(sale().SaleTotal);
-        m_lcdtotal->setText(LedAmount(sale().SaleTotal));
+        m_answer.reset();
+        m_split.start(m_due);
+        m_lcdtotal->setText(LedAmount(m_due));
         for (int p = 0; p < SplitPayment::PartCount; ++p)
             m_partButtons[p]->setEnabled(p != SplitPayment::Invoice || m_invoiceAllowed);
         refresh();
@@ -166,10 +161,8 @@ void Tpagdesdobrado::take(SplitPayment::Part part)
 
 void Tpagdesdobrado::creditNotes()
 {
-    sale().CreditNotesLimit = m_split.creditNotesLimit();
-    sale().CreditNotesOk = false;
-    if (m_pickCreditNotes()) {
-        m_split.takeCreditNotes(sale().CreditNotesUsed);
+    if (const std::optional<Money> used = m_pickCreditNotes(m_split.creditNotesLimit())) {
+        m_split.takeCreditNotes(*used);
     } else {
         // The dialog listed the notes afresh: after a cancel none of them pays, neither do earlier ones.
         try {
@@ -188,22 +181,22 @@ void Tpagdesdobrado::okKey()
         m_refusal.show();
         return;
     }
-    TillSale& s = sale();
-    s.AmountTendered = m_split.handedOver();
-    s.ChangeDue = m_split.change();
-    s.SplitCash = m_split.cashKept();
-    s.SplitCheque = m_split.part(SplitPayment::Cheque);
-    s.SplitDebitCard = m_split.part(SplitPayment::DebitCard);
-    s.SplitCreditCard = m_split.part(SplitPayment::CreditCard);
-    s.SplitCreditNotes = m_split.part(SplitPayment::CreditNotes);
-    s.SplitInvoice = m_split.part(SplitPayment::Invoice);
-    if (s.SplitInvoice > Money()) {
+    Payment paid;
+    paid.PaymentCode = 9;
+    paid.AmountTendered = m_split.handedOver();
+    paid.ChangeDue = m_split.change();
+    paid.SplitCash = m_split.cashKept();
+    paid.SplitCheque = m_split.part(SplitPayment::Cheque);
+    paid.SplitDebitCard = m_split.part(SplitPayment::DebitCard);
+    paid.SplitCreditCard = m_split.part(SplitPayment::CreditCard);
+    paid.SplitCreditNotes = m_split.part(SplitPayment::CreditNotes);
+    paid.SplitInvoice = m_split.part(SplitPayment::Invoice);
+    if (paid.SplitInvoice > Money()) {
         // An invoice needs a customer of the file; without one the split stays open.
-        if (s.DocCustomerCode <= 1 && !m_pickCustomer())
+        if (sale().DocCustomerCode <= 1 && !(m_pickCustomer && m_pickCustomer()))
             return;
-        s.DocPending = 1;
-        s.CurrentDocType = QStringLiteral("FA");
+        paid.DocPending = 1;
     }
-    run().DialogOk = true;
+    m_answer = paid;
     accept();
 }

@@ -10,20 +10,24 @@ class QPushButton;
 
 // Split payment: cash, cheque, cards and credit notes at once, and a rest left owing on an invoice.
 // Each part button takes the typed amount; once the parts cover the total the buttons are done.
-// In: SaleTotal, DocCustomerCode. Out on acceptance: AmountTendered, ChangeDue, the split parts and
-// DialogOk; with an invoiced part also DocPending 1 and CurrentDocType "FA" with a customer picked.
+// Answers the payment on OK: the parts, what was handed over and the change, pending with an invoiced
+// part, for which a customer of the file (DocCustomerCode) is picked first.
 class Tpagdesdobrado : public KeypadDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagdesdobrado(QWidget* parent = nullptr);
+    explicit Tpagdesdobrado(Money due, QWidget* parent = nullptr);
+
+    std::optional<Payment> answer() const { return m_answer; }
 
     // The invoice settlement offers no invoiced part.
     void setInvoiceAllowed(bool allowed);
-    // How the customer of an invoiced part is picked (by default the touch customer list); true when picked.
+    // How the customer of an invoiced part is picked; true when picked. Without a picker none is.
     void setCustomerPicker(std::function<bool()> picker) { m_pickCustomer = std::move(picker); }
-    // How the credit notes are listed (by default the partial credit-note dialog); true when accepted.
-    void setCreditNotePicker(std::function<bool()> picker) { m_pickCreditNotes = std::move(picker); }
+    // How the credit notes of at most the limit are listed (by default the partial credit-note dialog);
+    // their sum, or nothing when cancelled.
+    using CreditNotePicker = std::function<std::optional<Money>(Money limit)>;
+    void setCreditNotePicker(CreditNotePicker picker) { m_pickCreditNotes = std::move(picker); }
 
     const SplitPayment& split() const { return m_split; }
 
@@ -39,10 +43,12 @@ private:
     void creditNotes();
     void refresh();
 
+    Money m_due;
+    std::optional<Payment> m_answer;
     SplitPayment m_split;
     bool m_invoiceAllowed = true;
     std::function<bool()> m_pickCustomer;
-    std::function<bool()> m_pickCreditNotes;
+    CreditNotePicker m_pickCreditNotes;
     QLabel* m_lcdpago;
     QLabel* m_lcdtotal;
     QLabel* m_lcdfalta;

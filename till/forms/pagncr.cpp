@@ -4,7 +4,6 @@
 #include "app/globals.h"
 #include "app/ui.h"
 #include "till/forms/pagnum.h"
-#include "till/sale.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -15,8 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
-    : KeypadDialog(parent), m_selection(Db(Tdm::MainConnection), run().SessionId),
+CreditNoteDialog::CreditNoteDialog(Money amount, QWidget* parent, bool partial)
+    : KeypadDialog(parent), m_amount(amount), m_selection(Db(Tdm::MainConnection), run().SessionId),
       m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 20)),
       m_lcdncr(Touch::led(this, QStringLiteral("lcdncr"), 9, 20)),
       m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 20)),
@@ -117,15 +116,13 @@ CreditNoteDialog::CreditNoteDialog(QWidget* parent, bool partial)
 void CreditNoteDialog::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        sale().CreditNotesOk = false;
         try {
-            m_selection.start(amount());
+            m_selection.start(m_amount);
         } catch (const DbError& e) {
             Ui::error(e.message());
         }
         m_number.start();
-        m_lcdtotal->setText(LedAmount(amount()));
+        m_lcdtotal->setText(LedAmount(m_amount));
         refresh();
     }
     KeypadDialog::showEvent(e);
@@ -213,15 +210,17 @@ void CreditNoteDialog::move(int step)
         m_grid->selectRow(row);
 }
 
-Tpagncr::Tpagncr(QWidget* parent) : CreditNoteDialog(parent, false)
+Tpagncr::Tpagncr(Money due, QWidget* parent) : CreditNoteDialog(due, parent, false)
 {
     setObjectName(QStringLiteral("pagncr"));
     setWindowTitle(QStringLiteral("Pagamento por notas de crédito"));
 }
 
-Money Tpagncr::amount() const
+void Tpagncr::showEvent(QShowEvent* e)
 {
-    return sale().SaleTotal;
+    if (!e->spontaneous())
+        m_answer.reset();
+    CreditNoteDialog::showEvent(e);
 }
 
 void Tpagncr::okKey()
@@ -231,10 +230,6 @@ void Tpagncr::okKey()
         Ui::error(QStringLiteral("Por favor seleccione as notas de crédito necessárias para fazer o pagamento"));
         return;
     }
-    TillSale& s = sale();
-    s.IssueExcessCreditNote = excess > Money() && m_excessOn->isChecked();
-    s.AmountTendered = m_selection.sum();
-    s.ChangeDue = excess;
-    run().DialogOk = true;
+    m_answer = CreditNotesPayment{m_selection.sum(), excess, excess > Money() && m_excessOn->isChecked()};
     accept();
 }

@@ -16,18 +16,17 @@ public:
     const CreditNoteSelection& selection() const { return m_selection; }
 
 protected:
-    // `partial`: the part of a split payment (no excess to issue).
-    CreditNoteDialog(QWidget* parent, bool partial);
+    // `amount`: what the notes pay; `partial`: the part of a split payment (no excess to issue).
+    CreditNoteDialog(Money amount, QWidget* parent, bool partial);
 
     void showEvent(QShowEvent* e) override;
     void digitKey(int d) override;
     void backKey() override;
     void clearKey() override;
 
-    // The amount the notes pay, read when the dialog shows.
-    virtual Money amount() const = 0;
     void refresh();
 
+    Money m_amount;
     CreditNoteSelection m_selection;
     KeypadCount m_number{0, 9};
     QLabel* m_lcdtotal;
@@ -46,14 +45,19 @@ private:
 };
 
 // "Pagamento por notas de crédito": the whole sale paid with credit notes; an excess may become a new note.
-// In: SaleTotal. Out on acceptance: AmountTendered, ChangeDue (the excess), IssueExcessCreditNote, DialogOk.
+// Answers the notes' sum, the excess and whether it is issued on OK.
 class Tpagncr : public CreditNoteDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagncr(QWidget* parent = nullptr);
+    explicit Tpagncr(Money due, QWidget* parent = nullptr);
+
+    std::optional<CreditNotesPayment> answer() const { return m_answer; }
 
 protected:
-    Money amount() const override;
+    void showEvent(QShowEvent* e) override;
     void okKey() override;
+
+private:
+    std::optional<CreditNotesPayment> m_answer;
 };

@@ -1,19 +1,20 @@
 #include "till/forms/pagncrparcial.h"
 
 #include "app/ui.h"
-#include "till/sale.h"
 
 #include <QShowEvent>
 
-Tpagncrparcial::Tpagncrparcial(QWidget* parent) : CreditNoteDialog(parent, true)
+Tpagncrparcial::Tpagncrparcial(Money limit, QWidget* parent) : CreditNoteDialog(limit, parent, true)
 {
     setObjectName(QStringLiteral("pagncrparcial"));
     setWindowTitle(QStringLiteral("Pagamento parcial por notas de crédito"));
 }
 
-Money Tpagncrparcial::amount() const
+void Tpagncrparcial::showEvent(QShowEvent* e)
 {
-    return sale().CreditNotesLimit;
+    if (!e->spontaneous())
+        m_answer.reset();
+    CreditNoteDialog::showEvent(e);
 }
 
 void Tpagncrparcial::okKey()
@@ -22,7 +23,6 @@ void Tpagncrparcial::okKey()
         Ui::error(QStringLiteral("O valor das notas de crédito não pode ser superior ao pagamento"));
         return;
     }
-    sale().CreditNotesUsed = m_selection.sum();
-    sale().CreditNotesOk = true;
+    m_answer = m_selection.sum();
     accept();
 }

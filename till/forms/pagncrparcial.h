@@ -2,15 +2,20 @@
 
 #include "till/forms/pagncr.h"
 
-// "Pagamento parcial por notas de crédito": the credit-note part of a split payment, at most
-// CreditNotesLimit. Out on acceptance: CreditNotesUsed and CreditNotesOk.
+// "Pagamento parcial por notas de crédito": the credit-note part of a split payment, at most `limit`.
+// Answers the sum of the notes listed on OK.
 class Tpagncrparcial : public CreditNoteDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagncrparcial(QWidget* parent = nullptr);
+    explicit Tpagncrparcial(Money limit, QWidget* parent = nullptr);
+
+    std::optional<Money> answer() const { return m_answer; }
 
 protected:
-    Money amount() const override;
+    void showEvent(QShowEvent* e) override;
     void okKey() override;
+
+private:
+    std::optional<Money> m_answer;
 };

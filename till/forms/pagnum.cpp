@@ -1,9 +1,5 @@
 #include "till/forms/pagnum.h"
 
-#include "app/globals.h"
-#include "app/settings.h"
-#include "till/sale.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -41,8 +37,8 @@ void TintLed(QLabel* led, const QString& colour)
                            .arg(f.pointSize()));
 }
 
-Tpagnum::Tpagnum(QWidget* parent)
-    : KeypadDialog(parent), m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9)),
+Tpagnum::Tpagnum(Money due, QWidget* parent)
+    : KeypadDialog(parent), m_due(due), m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9)),
       m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9)),
       m_lcdtroco(Touch::led(this, QStringLiteral("lcdtroco"), 9)),
       m_refusal(this, QStringLiteral("TROCO INSUFICIENTE !!!"))
@@ -76,10 +72,9 @@ Tpagnum::Tpagnum(QWidget* parent)
 void Tpagnum::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        settings().PrintEnabled = true;
-        run().DialogOk = false;
-        m_tender.start(sale().SaleTotal);
-        m_lcdtotal->setText(LedAmount(sale().SaleTotal));
+        m_answer.reset();
+        m_tender.start(m_due);
+        m_lcdtotal->setText(LedAmount(m_due));
         refresh();
     }
     KeypadDialog::showEvent(e);
@@ -120,14 +115,11 @@ void Tpagnum::okKey()
 
 void Tpagnum::exactAmount()
 {
-    finish(sale().SaleTotal, Money());
+    finish(m_due, Money());
 }
 
 void Tpagnum::finish(Money tendered, Money change)
 {
-    sale().AmountTendered = tendered;
-    sale().ChangeDue = change;
-    settings().PrintEnabled = !m_paperon->isHidden();
-    run().DialogOk = true;
+    m_answer = CashPayment{tendered, change, !m_paperon->isHidden()};
     accept();
 }

@@ -6,13 +6,15 @@
 class QPushButton;
 
 // Cash payment with change: the amount handed over is typed in cents on the money keypad; an amount
-// that does not cover the total is refused. In: SaleTotal. Out on acceptance: AmountTendered, ChangeDue,
-// PrintEnabled (the paper toggle) and DialogOk.
+// that does not cover the total is refused. Answers the amount handed over, the change and the paper
+// toggle on OK.
 class Tpagnum : public KeypadDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagnum(QWidget* parent = nullptr);
+    explicit Tpagnum(Money due, QWidget* parent = nullptr);
+
+    std::optional<CashPayment> answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -26,6 +28,8 @@ private:
     void exactAmount();
     void finish(Money tendered, Money change);
 
+    Money m_due;
+    std::optional<CashPayment> m_answer;
     CashTender m_tender;
     QLabel* m_lcdtotal;
     QLabel* m_lcdpago;

@@ -1,17 +1,13 @@
 #include "till/forms/pagnum2.h"
 
-#include "app/globals.h"
-#include "app/settings.h"
 #include "till/forms/pagnum.h"
 #include "till/forms/touchkeypad.h"
-#include "till/payment.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
-Tpagnum2::Tpagnum2(QWidget* parent) : PaymentConfirmDialog(parent, QStringLiteral("Fecho de Conta - NUMERÁRIO"))
+Tpagnum2::Tpagnum2(Money due, QWidget* parent)
+    : PaymentConfirmDialog(due, parent, QStringLiteral("Fecho de Conta - NUMERÁRIO"))
 {
     setObjectName(QStringLiteral("pagnum2"));
 
@@ -34,15 +30,15 @@ Tpagnum2::Tpagnum2(QWidget* parent) : PaymentConfirmDialog(parent, QStringLitera
     setMinimumSize(620, 260);
 }
 
-void Tpagnum2::showEvent(QShowEvent* e)
-{
-    if (!e->spontaneous())
-        settings().PrintEnabled = true;
-    PaymentConfirmDialog::showEvent(e);
-}
-
 void Tpagnum2::ok()
 {
-    settings().PrintEnabled = !m_paperon->isHidden();
+    m_print = !m_paperon->isHidden();
     PaymentConfirmDialog::ok();
+}
+
+std::optional<CashPayment> Tpagnum2::answer() const
+{
+    if (!PaymentConfirmDialog::answer())
+        return std::nullopt;
+    return CashPayment{m_due, Money(), m_print};
 }

@@ -1,6 +1,5 @@
 #include "till/forms/paymentdialogs.h"
 
-#include "app/globals.h"
 #include "till/forms/cleanconfirm.h"
 #include "till/forms/dadoscliente.h"
 #include "till/forms/modalanswer.h"
@@ -18,66 +17,84 @@
 #include "till/forms/valornc.h"
 #include "till/sale.h"
 
-#include <memory>
 
 namespace {
-// The customer and vehicle dialogs answer in types; the payment still reads them from the sale.
-bool takeCustomer(const std::optional<DocumentCustomer>& c)
-{
-    if (c)
-        sale().setCustomer(*c);
-    return c.has_value();
-}
-} // namespace
 
-bool PaymentWindows::runDialog(Dialog dialog)
+// The customer and vehicle dialogs answer in types; the payment reads them from the sale they name.
+bool runCustomerDialog(PaymentHost::Dialog dialog, QWidget* parent)
 {
-    std::unique_ptr<QDialog> d;
+    const auto takeCustomer = [](const std::optional<DocumentCustomer>& c) {
+        if (c)
+            sale().setCustomer(*c);
+        return c.has_value();
+    };
     switch (dialog) {
-    case Dialog::Cash:
-        d = std::make_unique<Tpagnum>(m_parent);
-        break;
-    case Dialog::CashConfirm:
-        d = std::make_unique<Tpagnum2>(m_parent);
-        break;
-    case Dialog::Cheque:
-        d = std::make_unique<Tpagcheque>(m_parent);
-        break;
-    case Dialog::DebitCard:
-        d = std::make_unique<Tpagdebito>(m_parent);
-        break;
-    case Dialog::CreditCard:
-        d = std::make_unique<Tpagcredito>(m_parent);
-        break;
-    case Dialog::InternalConsumption:
-        d = std::make_unique<TpagCI>(m_parent);
-        break;
-    case Dialog::CreditNotes:
-        d = std::make_unique<Tpagncr>(m_parent);
-        break;
-    case Dialog::Split:
-        d = std::make_unique<Tpagdesdobrado>(m_parent);
-        break;
-    case Dialog::CustomerList:
-        return takeCustomer(askModal<Tsrxclitouch>(m_parent));
-    case Dialog::CustomerData:
-        return takeCustomer(askModal<Tdadoscliente>(m_parent));
-    case Dialog::Vehicle:
-        if (const auto plate = askModal<Tselviat>(m_parent, sale().DocCustomerCode)) {
+    case PaymentHost::Dialog::CustomerList:
+        return takeCustomer(askModal<Tsrxclitouch>(parent));
+    case PaymentHost::Dialog::CustomerData:
+        return takeCustomer(askModal<Tdadoscliente>(parent));
+    case PaymentHost::Dialog::Vehicle:
+        if (const auto plate = askModal<Tselviat>(parent, sale().DocCustomerCode)) {
             sale().SaleVehicle = *plate;
             return true;
         }
         return false;
-    case Dialog::CreditNoteValue:
-        d = std::make_unique<TvalorNC>(m_parent);
-        break;
-    case Dialog::CreditNotePercent:
-        d = std::make_unique<TpercentagemNC>(m_parent);
-        break;
-    case Dialog::Confirm:
-        return askModal<Tcleanconfirm>(m_parent, sale().DialogPrompt);
     }
-    run().DialogOk = false;
-    d->exec();
-    return run().DialogOk;
+    return false;
+}
+
+} // namespace
+
+std::optional<CashPayment> PaymentWindows::askCash(Money due, bool countChange)
+{
+    return countChange ? askModal<Tpagnum>(m_parent, due) : askModal<Tpagnum2>(m_parent, due);
+}
+
+bool PaymentWindows::confirmPayment(Confirmation kind, Money due)
+{
+    switch (kind) {
+    case Confirmation::Cheque:
+        return askModal<Tpagcheque>(m_parent, due);
+    case Confirmation::DebitCard:
+        return askModal<Tpagdebito>(m_parent, due);
+    case Confirmation::CreditCard:
+        return askModal<Tpagcredito>(m_parent, due);
+    case Confirmation::InternalConsumption:
+        return askModal<TpagCI>(m_parent, due);
+    }
+    return false;
+}
+
+std::optional<CreditNotesPayment> PaymentWindows::askCreditNotes(Money due)
+{
+    return askModal<Tpagncr>(m_parent, due);
+}
+
+std::optional<Payment> PaymentWindows::askSplit(Money due)
+{
+    Tpagdesdobrado d(due, m_parent);
+    // The customer of an invoiced part is picked over the split dialog.
+    d.setCustomerPicker([&d] { return runCustomerDialog(Dialog::CustomerList, &d); });
+    d.exec();
+    return d.answer();
+}
+
+std::optional<CreditNoteAmount> PaymentWindows::askCreditNoteValue(Money proposed)
+{
+    return askModal<TvalorNC>(m_parent, proposed);
+}
+
+std::optional<CreditNoteAmount> PaymentWindows::askCreditNotePercent(Money proposed)
+{
+    return askModal<TpercentagemNC>(m_parent, proposed);
+}
+
+bool PaymentWindows::confirm(const QString& question)
+{
+    return askModal<Tcleanconfirm>(m_parent, question);
+}
+
+bool PaymentWindows::runDialog(Dialog dialog)
+{
+    return runCustomerDialog(dialog, m_parent);
 }

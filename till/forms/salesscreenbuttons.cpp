@@ -57,13 +57,14 @@ bool SalesScreenButtons::chooseInvoices(int customer)
     return settlementDialogs ? settlementDialogs->chooseInvoices(customer) : askModal<Tpagfa>(&m_screen, customer);
 }
 
-bool SalesScreenButtons::paySplit()
+std::optional<Payment> SalesScreenButtons::paySplit(Money due)
 {
     if (settlementDialogs)
-        return settlementDialogs->paySplit();
-    Tpagdesdobrado d(&m_screen);
+        return settlementDialogs->paySplit(due);
+    Tpagdesdobrado d(due, &m_screen);
     d.setInvoiceAllowed(false);
-    return d.exec() == QDialog::Accepted;
+    d.exec();
+    return d.answer();
 }
 
 QPushButton* SalesScreenButtons::add(QWidget* parent, const char* name, const QString& caption, const QRect& r)

@@ -32,7 +32,7 @@ public:
 
     std::optional<DocumentCustomer> pickCustomer() override;
     bool chooseInvoices(int customer) override;
-    bool paySplit() override;
+    std::optional<Payment> paySplit(Money due) override;
 
     // Opens a document ("TK" or "VD") typed on the till: a number below 1 opens the list of the working day,
     // another number that document's detail. The back office's windows install it; without one the two list

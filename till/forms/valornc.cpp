@@ -1,9 +1,7 @@
 #include "till/forms/valornc.h"
 
 #include "app/dm.h"
-#include "app/globals.h"
 #include "app/ui.h"
-#include "till/sale.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -11,10 +9,10 @@
 #include <QVBoxLayout>
 
 CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& caption, const QString& prompt,
-                                             KeypadCount entry, const QString& unit)
+                                             KeypadCount entry, const QString& unit, qint64 start)
     : KeypadDialog(parent), m_entry(entry),
       m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), unit.isEmpty() ? 9 : 2)),
-      m_listaiva(new QListWidget(this))
+      m_listaiva(new QListWidget(this)), m_start(start)
 {
     setWindowTitle(caption);
     m_listaiva->setObjectName(QStringLiteral("listaiva"));
@@ -55,8 +53,8 @@ CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& cap
 void CreditNoteIssueDialog::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        run().DialogOk = false;
-        m_entry.start(startCount());
+        m_answer.reset();
+        m_entry.start(m_start);
         m_listaiva->clear();
         m_factors.clear();
         try {
@@ -108,27 +106,16 @@ void CreditNoteIssueDialog::move(int step)
 
 void CreditNoteIssueDialog::okKey()
 {
-    handBack();
     const int row = m_listaiva->currentRow();
-    sale().NewCreditNoteVat = row >= 0 && row < m_factors.size() ? m_factors[row] : 0;
-    run().DialogOk = true;
+    m_answer = CreditNoteAmount{m_entry.value(), row >= 0 && row < m_factors.size() ? m_factors[row] : 0};
     accept();
 }
 
-TvalorNC::TvalorNC(QWidget* parent)
+// The proposed value starts the keypad in cents, so further digits are appended to it.
+TvalorNC::TvalorNC(Money proposed, QWidget* parent)
     : CreditNoteIssueDialog(parent, QStringLiteral("Valor da Nota de Crédito"),
-                            QStringLiteral("Introduza o valor da nota de crédito"), KeypadCount(2, 9), QString())
+                            QStringLiteral("Introduza o valor da nota de crédito"), KeypadCount(2, 9), QString(),
+                            roundHalfEven(proposed.raw(), 100))
 {
     setObjectName(QStringLiteral("valorNC"));
-}
-
-qint64 TvalorNC::startCount() const
-{
-    // The proposed value, in cents, so further digits are appended to it.
-    return roundHalfEven(sale().NewCreditNoteValue.raw(), 100);
-}
-
-void TvalorNC::handBack()
-{
-    sale().NewCreditNoteValue = m_entry.value();
 }

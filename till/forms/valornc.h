@@ -7,15 +7,18 @@
 
 class QListWidget;
 
-// The two questions of a credit note issued at the till: an amount on a keypad and a VAT rate from
-// the table iva (by codigo, the first selected). Out on acceptance: NewCreditNoteVat (the selected
-// rate's factor, 0 when the table is empty) and DialogOk.
+// The two questions of a credit note issued at the till: an amount on a keypad, starting from the one
+// proposed, and a VAT rate from the table iva (by codigo, the first selected). Answers the amount and the
+// selected rate's factor (0 when the table is empty) on OK.
 class CreditNoteIssueDialog : public KeypadDialog
 {
     Q_OBJECT
+public:
+    std::optional<CreditNoteAmount> answer() const { return m_answer; }
+
 protected:
     CreditNoteIssueDialog(QWidget* parent, const QString& caption, const QString& prompt, KeypadCount entry,
-                          const QString& unit);
+                          const QString& unit, qint64 start);
 
     void showEvent(QShowEvent* e) override;
     void digitKey(int d) override;
@@ -23,9 +26,6 @@ protected:
     void clearKey() override;
     void okKey() override;
 
-    // The entry the dialog starts from, and what it hands back.
-    virtual qint64 startCount() const = 0;
-    virtual void handBack() = 0;
     void refresh();
 
     KeypadCount m_entry;
@@ -34,18 +34,16 @@ protected:
 private:
     void move(int step);
 
+    qint64 m_start;
+    std::optional<CreditNoteAmount> m_answer;
     QListWidget* m_listaiva;
     QList<int> m_factors;
 };
 
-// "Valor da Nota de Crédito": the value, proposed from NewCreditNoteValue. Out: NewCreditNoteValue.
+// "Valor da Nota de Crédito": the value in euros.
 class TvalorNC : public CreditNoteIssueDialog
 {
     Q_OBJECT
 public:
-    explicit TvalorNC(QWidget* parent = nullptr);
-
-protected:
-    qint64 startCount() const override;
-    void handBack() override;
+    explicit TvalorNC(Money proposed, QWidget* parent = nullptr);
 };

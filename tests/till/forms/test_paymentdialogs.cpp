@@ -27,8 +27,7 @@ protected:
 
 TEST_F(PaymentDialogs, CashWithChangeRefusesTooLittle)
 {
-    sale().SaleTotal = money("12.34");
-    Tpagnum d;
+    Tpagnum d(money("12.34"));
     d.show();
     EXPECT_EQ(d.windowTitle(), "Fecho de Conta - NUMERÁRIO");
     EXPECT_EQ(text(&d, "lcdtotal"), "    12.34");
@@ -40,60 +39,58 @@ TEST_F(PaymentDialogs, CashWithChangeRefusesTooLittle)
     EXPECT_TRUE(lberr->isVisible());
     EXPECT_EQ(lberr->text(), "TROCO INSUFICIENTE !!!");
     EXPECT_TRUE(d.isVisible());
-    EXPECT_FALSE(run().DialogOk);
+    EXPECT_FALSE(d.answer());
     EXPECT_TRUE(QTest::qWaitFor([&] { return lberr->isHidden(); }, 3000));
 
     QTest::keyClicks(&d, "c2000");
     EXPECT_EQ(text(&d, "lcdtroco"), "     7.66");
     QTest::keyClick(&d, Qt::Key_Return);
     EXPECT_FALSE(d.isVisible());
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().AmountTendered, money("20"));
-    EXPECT_EQ(sale().ChangeDue, money("7.66"));
-    EXPECT_TRUE(settings().PrintEnabled);
+    EXPECT_TRUE(d.answer());
+    const CashPayment paid = d.answer().value_or(CashPayment{});
+    EXPECT_EQ(paid.tendered, money("20"));
+    EXPECT_EQ(paid.change, money("7.66"));
+    EXPECT_TRUE(paid.print);
 }
 
 TEST_F(PaymentDialogs, CashExactAmountPaperAndAZeroTotal)
 {
-    sale().SaleTotal = money("12.34");
     {
-        Tpagnum d;
+        Tpagnum d(money("12.34"));
         d.show();
         clicks(&d, "bt5 paperon btcontacerta"); // whatever was typed
-        EXPECT_TRUE(run().DialogOk);
-        EXPECT_EQ(sale().AmountTendered, money("12.34"));
-        EXPECT_EQ(sale().ChangeDue, Money());
-        EXPECT_FALSE(settings().PrintEnabled);
+        EXPECT_TRUE(d.answer());
+        const CashPayment paid = d.answer().value_or(CashPayment{});
+        EXPECT_EQ(paid.tendered, money("12.34"));
+        EXPECT_EQ(paid.change, Money());
+        EXPECT_FALSE(paid.print);
     }
     {
-        // Paper off, then cancelled: the next receipt still prints.
-        Tpagnum d;
+        // Paper off, then cancelled: no answer, and the paper is on again when the dialog opens (the till
+        // prints the next receipt after a cancel).
+        Tpagnum d(money("12.34"));
         d.show();
-        EXPECT_TRUE(settings().PrintEnabled);
+        EXPECT_TRUE(child<QPushButton>(&d, "paperon")->isVisible());
         clicks(&d, "paperon btcancel");
-        EXPECT_FALSE(run().DialogOk);
-        EXPECT_TRUE(settings().PrintEnabled);
+        EXPECT_FALSE(d.answer());
     }
     {
         // Nothing to pay: the change is 0.00 and the payment is taken at once.
-        sale().SaleTotal = Money();
-        sale().AmountTendered = money("99");
-        Tpagnum d;
+        Tpagnum d{Money()};
         d.show();
         EXPECT_EQ(text(&d, "lcdtroco"), "     0.00");
         click(&d, "btok");
-        EXPECT_TRUE(run().DialogOk);
-        EXPECT_EQ(sale().AmountTendered, Money());
+        EXPECT_TRUE(d.answer());
+        EXPECT_EQ(d.answer().value_or(CashPayment{money("99"), Money()}).tendered, Money());
     }
     {
-        sale().SaleTotal = money("12.5");
-        Tpagnum2 d;
+        Tpagnum2 d(money("12.5"));
         d.show();
         EXPECT_EQ(text(&d, "lcdtotal"), "    12.50");
         clicks(&d, "paperon paperoff paperon");
         QTest::keyClick(&d, Qt::Key_Enter);
-        EXPECT_TRUE(run().DialogOk);
-        EXPECT_FALSE(settings().PrintEnabled);
+        EXPECT_TRUE(d.answer());
+        EXPECT_FALSE(d.answer().value_or(CashPayment{}).print);
     }
 }
 
@@ -101,41 +98,39 @@ TEST_F(PaymentDialogs, ConfirmationsTakeEnterAndEscape)
 {
     struct Case
     {
-        std::function<QDialog*()> make;
+        std::function<PaymentConfirmDialog*(Money)> make;
         const char* caption;
     };
     const Case cases[] = {
-        {[] { return new Tpagcheque; }, "Fecho de Conta - CHEQUE"},
-        {[] { return new Tpagdebito; }, "Fecho de Conta - CARTÃO DE DÉBITO"},
-        {[] { return new Tpagcredito; }, "Fecho de Conta - CARTÃO DE CRÉDITO"},
-        {[] { return new TpagCI; }, "Fecho de Conta - CONSUMO INTERNO"},
+        {[](Money due) { return new Tpagcheque(due); }, "Fecho de Conta - CHEQUE"},
+        {[](Money due) { return new Tpagdebito(due); }, "Fecho de Conta - CARTÃO DE DÉBITO"},
+        {[](Money due) { return new Tpagcredito(due); }, "Fecho de Conta - CARTÃO DE CRÉDITO"},
+        {[](Money due) { return new TpagCI(due); }, "Fecho de Conta - CONSUMO INTERNO"},
     };
-    sale().SaleTotal = money("12.5");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        std::unique_ptr<QDialog> d(c.make());
+        std::unique_ptr<PaymentConfirmDialog> d(c.make(money("12.5")));
         d->show();
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8(c.caption));
         EXPECT_EQ(text(d.get(), "lcdtotal"), "    12.50");
         QTest::keyClick(d.get(), Qt::Key_Return);
-        EXPECT_TRUE(run().DialogOk);
+        EXPECT_TRUE(d->answer());
         EXPECT_FALSE(d->isVisible());
         d->show();
         QTest::keyClick(d.get(), Qt::Key_Escape);
-        EXPECT_FALSE(run().DialogOk);
+        EXPECT_FALSE(d->answer());
         EXPECT_FALSE(d->isVisible());
     }
 }
 
 TEST_F(PaymentDialogs, SplitPaymentParts)
 {
-    sale().SaleTotal = money("50");
     {
-        Tpagdesdobrado d;
+        Tpagdesdobrado d(money("50"));
         d.show();
         click(&d, "btok"); // nothing entered
         EXPECT_TRUE(child<QLabel>(&d, "lberr")->isVisible());
-        EXPECT_FALSE(run().DialogOk);
+        EXPECT_FALSE(d.answer());
         clicks(&d, "bt2 bt0 bt0 bt0 btpag1 bt2 bt0 bt0 bt0 btpag1"); // replaced, not added
         EXPECT_EQ(text(&d, "lcdnum"), "    20.00");
         EXPECT_EQ(text(&d, "lcdfalta"), "    30.00");
@@ -147,26 +142,27 @@ TEST_F(PaymentDialogs, SplitPaymentParts)
         for (const char* b : {"btpag1", "btpag2", "btpag3", "btpag4", "btpag5", "btcc"})
             EXPECT_FALSE(child<QPushButton>(&d, b)->isEnabled()) << b;
         click(&d, "btok");
-        EXPECT_TRUE(run().DialogOk);
-        EXPECT_EQ(sale().SplitCash, money("20"));
-        EXPECT_EQ(sale().SplitCreditCard, money("30"));
-        EXPECT_EQ(sale().AmountTendered, money("50"));
-        EXPECT_EQ(sale().ChangeDue, Money());
+        EXPECT_TRUE(d.answer());
+        const Payment paid = d.answer().value_or(Payment{});
+        EXPECT_EQ(paid.SplitCash, money("20"));
+        EXPECT_EQ(paid.SplitCreditCard, money("30"));
+        EXPECT_EQ(paid.AmountTendered, money("50"));
+        EXPECT_EQ(paid.ChangeDue, Money());
     }
     {
-        Tpagdesdobrado d;
+        Tpagdesdobrado d(money("50"));
         d.show();
         clicks(&d, "bt6 bt0 bt0 bt0 btpag2 btok");
-        EXPECT_EQ(sale().ChangeDue, money("10"));
-        EXPECT_EQ(sale().SplitCash, money("-10"));
-        EXPECT_EQ(sale().SplitCheque, money("60"));
+        const Payment paid = d.answer().value_or(Payment{});
+        EXPECT_EQ(paid.ChangeDue, money("10"));
+        EXPECT_EQ(paid.SplitCash, money("-10"));
+        EXPECT_EQ(paid.SplitCheque, money("60"));
     }
     {
         // An invoiced part needs a customer of the file: until one is picked the split stays open.
         sale().DocCustomerCode = 0;
         sale().CurrentDocType = QStringLiteral("TK");
-        sale().DocPending = 0;
-        Tpagdesdobrado d;
+        Tpagdesdobrado d(money("50"));
         int picks = 0;
         d.setCustomerPicker([&] {
             if (++picks == 1)
@@ -183,11 +179,12 @@ TEST_F(PaymentDialogs, SplitPaymentParts)
         EXPECT_EQ(sale().CurrentDocType, "TK"); // a cancelled pick changes nothing yet
         click(&d, "btok");
         EXPECT_FALSE(d.isVisible());
-        EXPECT_TRUE(run().DialogOk);
-        EXPECT_EQ(sale().SplitInvoice, money("30"));
-        EXPECT_EQ(sale().AmountTendered, money("20"));
-        EXPECT_EQ(sale().DocPending, 1);
-        EXPECT_EQ(sale().CurrentDocType, "FA");
+        EXPECT_TRUE(d.answer());
+        const Payment paid = d.answer().value_or(Payment{});
+        EXPECT_EQ(paid.SplitInvoice, money("30"));
+        EXPECT_EQ(paid.AmountTendered, money("20"));
+        EXPECT_EQ(paid.DocPending, 1);
+        EXPECT_EQ(sale().DocCustomerCode, 20); // the invoice is the picked customer's
     }
 }
 
@@ -273,20 +270,18 @@ protected:
 
 TEST_F(PaymentDialogsDb, CreditNoteValueAndPercentage)
 {
-    sale().NewCreditNoteValue = money("5");
     {
-        TvalorNC d;
+        TvalorNC d(money("5"));
         d.show();
         EXPECT_EQ(text(&d, "lcdpreco"), "     5.00");
         click(&d, "bt3");
         EXPECT_EQ(text(&d, "lcdpreco"), "    50.03");
         click(&d, "btok");
-        EXPECT_TRUE(run().DialogOk);
-        EXPECT_EQ(sale().NewCreditNoteValue, money("50.03"));
+        EXPECT_TRUE(d.answer());
+        EXPECT_EQ(d.answer().value_or(CreditNoteAmount{}).amount, money("50.03"));
     }
     {
-        sale().NewCreditNotePercent = Money();
-        TpercentagemNC d;
+        TpercentagemNC d{Money()};
         d.show();
         EXPECT_EQ(text(&d, "lcdpreco"), " 0");
         clicks(&d, "bt1 bt5 bt7");
@@ -294,29 +289,28 @@ TEST_F(PaymentDialogsDb, CreditNoteValueAndPercentage)
         click(&d, "bt00");
         EXPECT_EQ(text(&d, "lcdpreco"), " 1");
         clicks(&d, "bt5 btok");
-        EXPECT_EQ(sale().NewCreditNotePercent, money("15"));
+        EXPECT_EQ(d.answer().value_or(CreditNoteAmount{}).amount, money("15"));
     }
 }
 
 TEST_F(PaymentDialogsDb, TheRateChosen)
 {
-    sale().NewCreditNoteValue = money("5");
     {
-        TvalorNC d;
+        TvalorNC d(money("5"));
         d.show();
         click(&d, "sfdown");
         click(&d, "btok");
-        EXPECT_EQ(sale().NewCreditNoteVat, 0); // no rates at all
+        EXPECT_EQ(d.answer().value_or(CreditNoteAmount{Money(), -1}).vat, 0); // no rates at all
     }
     db().exec(
         QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), (6, 'Reduzida', 6)"));
-    TvalorNC d;
+    TvalorNC d(money("5"));
     d.show();
     click(&d, "btok");
-    EXPECT_EQ(sale().NewCreditNoteVat, 6); // by codigo, the first selected
+    EXPECT_EQ(d.answer().value_or(CreditNoteAmount{}).vat, 6); // by codigo, the first selected
     d.show();
     clicks(&d, "sfdown sfdown btok");
-    EXPECT_EQ(sale().NewCreditNoteVat, 23);
+    EXPECT_EQ(d.answer().value_or(CreditNoteAmount{}).vat, 23);
 }
 
 TEST_F(PaymentDialogsDb, CreditNotesCheckedInTheirOrder)
@@ -327,8 +321,7 @@ TEST_F(PaymentDialogsDb, CreditNotesCheckedInTheirOrder)
     note(6, "-8", 0, 1);
     note(7, "-1");
     db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor) VALUES (5, 9, 1), (6, 9, 1)"));
-    sale().SaleTotal = money("30");
-    Tpagncr d;
+    Tpagncr d(money("30"));
     d.show();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ncpag")).toInt(), 1); // the session's list starts empty
 
@@ -344,16 +337,17 @@ TEST_F(PaymentDialogsDb, CreditNotesCheckedInTheirOrder)
                            "Esta nota de crédito já consta da lista!"}));
     EXPECT_EQ(text(&d, "lcdncr"), "        3"); // a refused number stays typed
     click(&d, "btok");
-    EXPECT_FALSE(run().DialogOk); // 10.00 does not pay 30.00
+    EXPECT_FALSE(d.answer()); // 10.00 does not pay 30.00
     type(&d, 4);
     EXPECT_EQ(text(&d, "lcdpago"), "    35.00");
     EXPECT_EQ(text(&d, "lcdtroco"), "     5.00");
     EXPECT_FALSE(child<QPushButton>(&d, "btadd")->isEnabled());
     click(&d, "btok");
-    EXPECT_TRUE(run().DialogOk);
-    EXPECT_EQ(sale().AmountTendered, money("35"));
-    EXPECT_EQ(sale().ChangeDue, money("5"));
-    EXPECT_TRUE(sale().IssueExcessCreditNote);
+    EXPECT_TRUE(d.answer());
+    const CreditNotesPayment paid = d.answer().value_or(CreditNotesPayment{});
+    EXPECT_EQ(paid.tendered, money("35"));
+    EXPECT_EQ(paid.excess, money("5"));
+    EXPECT_TRUE(paid.issueExcess);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT valor FROM ncpag WHERE sessao = 5 AND numero = 4")).toString(),
               "25.0000");
 }
@@ -361,35 +355,33 @@ TEST_F(PaymentDialogsDb, CreditNotesCheckedInTheirOrder)
 TEST_F(PaymentDialogsDb, ThePartOfASplitPaymentPaidWithNotes)
 {
     note(4, "-25");
-    sale().CreditNotesLimit = money("20");
-    Tpagncrparcial d;
+    Tpagncrparcial d(money("20"));
     d.show();
     type(&d, 4);
     click(&d, "btok");
     EXPECT_EQ(m_ui.texts(), QStringList({"O valor das notas de crédito não pode ser superior ao pagamento"}));
-    EXPECT_FALSE(sale().CreditNotesOk);
+    EXPECT_FALSE(d.answer());
     click(&d, "btdel");
     click(&d, "btok");
-    EXPECT_TRUE(sale().CreditNotesOk);
-    EXPECT_EQ(sale().CreditNotesUsed, Money());
+    EXPECT_TRUE(d.answer());
+    EXPECT_EQ(d.answer().value_or(money("1")), Money());
 
     // Exactly the amount: no excess to issue.
     note(8, "-30");
-    sale().SaleTotal = money("30");
-    Tpagncr full;
+    Tpagncr full(money("30"));
     full.show();
     type(&full, 8);
     EXPECT_TRUE(child<QPushButton>(&full, "btadd")->isEnabled());
     click(&full, "btok");
-    EXPECT_FALSE(sale().IssueExcessCreditNote);
+    EXPECT_TRUE(full.answer());
+    EXPECT_FALSE(full.answer().value_or(CreditNotesPayment{}).issueExcess);
 }
 
 // The paper toggle of the cash dialogs reads whole, printing or not.
 TEST_F(PaymentDialogs, TheCashDialogsShowTheirTextsWhole)
 {
-    sale().SaleTotal = money("12.34");
-    Tpagnum withChange;
-    Tpagnum2 exact;
+    Tpagnum withChange(money("12.34"));
+    Tpagnum2 exact(money("12.34"));
     const auto paperCut = [](const QDialog* d) { return cutTexts(d).filter(QStringLiteral("paper")).join(u'\n'); };
     for (QDialog* d : {static_cast<QDialog*>(&withChange), static_cast<QDialog*>(&exact)}) {
         d->show();

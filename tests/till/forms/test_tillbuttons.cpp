@@ -91,9 +91,10 @@ TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
         s.addAll();
         return true;
     };
-    dialogs.split = [] {
-        sale().SplitCash = sale().SaleTotal;
-        return true;
+    dialogs.split = [](Money due) {
+        Payment paid;
+        paid.SplitCash = due;
+        return paid;
     };
     click(&screen, "btpagfa");
     EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
