@@ -65,7 +65,7 @@ PaymentConfirmDialog::PaymentConfirmDialog(QWidget* parent, const Look& look)
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     main->addLayout(buttons);
-    setMinimumSize(580, look.notice.isEmpty() ? 240 : 300);
+    Touch::setLeastSize(this, 580, look.notice.isEmpty() ? 240 : 300);
 }
 
 void PaymentConfirmDialog::showEvent(QShowEvent* e)

@@ -126,7 +126,7 @@ Tpagfa::Tpagfa(QWidget* parent)
     bottom->addWidget(Touch::note(this, QStringLiteral("Total seleccionado")));
     bottom->addWidget(m_lcdtotal);
     QPushButton* ok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("OK"), 110, 54);
-    QPushButton* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 110, 54);
+    QPushButton* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 140, 54);
     connect(ok, &QPushButton::clicked, this, [this] {
         run().DialogOk = true;
         accept();

@@ -70,7 +70,7 @@ Tpagnum::Tpagnum(QWidget* parent)
 
     placeBesideKeypad(left);
     // The paper key and "Conta Certa" side by side beside the keypad.
-    setMinimumSize(840, 420);
+    Touch::setLeastSize(this, 840, 420);
 }
 
 void Tpagnum::showEvent(QShowEvent* e)

@@ -31,7 +31,7 @@ Tpagnum2::Tpagnum2(QWidget* parent) : PaymentConfirmDialog(parent, QStringLitera
     row->addWidget(cancel);
     row->addWidget(ok);
     main->addLayout(row);
-    setMinimumSize(620, 260);
+    Touch::setLeastSize(this, 620, 260);
 }
 
 void Tpagnum2::showEvent(QShowEvent* e)

@@ -31,7 +31,7 @@ Tprecoform::Tprecoform(QWidget* parent)
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(16, 16, 16, 16);
     main->addWidget(m_tipopr);
-    setMinimumSize(560, 460);
+    Touch::setLeastSize(this, 560, 460);
 }
 
 QWidget* Tprecoform::buildSelectPage()

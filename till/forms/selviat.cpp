@@ -56,7 +56,7 @@ Tselviat::Tselviat(QWidget* parent)
     main->setSpacing(16);
     main->addLayout(left, 1);
     main->addLayout(buttons);
-    setMinimumSize(560, 420);
+    Touch::setLeastSize(this, 560, 420);
 }
 
 void Tselviat::showEvent(QShowEvent* e)

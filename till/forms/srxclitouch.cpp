@@ -100,7 +100,7 @@ Tsrxclitouch::Tsrxclitouch(QWidget* parent) : QDialog(parent), m_lista(new QTabl
     main->addWidget(Touch::heading(this, QStringLiteral("Procura de Clientes")));
     main->addLayout(list, 1);
     main->addLayout(buttons);
-    setMinimumSize(760, 520);
+    Touch::setLeastSize(this, 760, 520);
 }
 
 Tsrxclitouch::~Tsrxclitouch() = default;

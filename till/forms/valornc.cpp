@@ -49,7 +49,7 @@ CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& cap
     left->addLayout(list, 1);
 
     placeBesideKeypad(left);
-    setMinimumSize(820, 440);
+    Touch::setLeastSize(this, 820, 440);
 }
 
 void CreditNoteIssueDialog::showEvent(QShowEvent* e)
