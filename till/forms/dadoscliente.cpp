@@ -103,7 +103,7 @@ Tdadoscliente::Tdadoscliente(QWidget* parent)
     main->addLayout(fields);
     main->addStretch();
     main->addLayout(buttons);
-    Touch::setLeastSize(this, 760, 440);
+    Touch::setLeastSize(this, 860, 440); // a name of fifty letters reads whole
 }
 
 void Tdadoscliente::showEvent(QShowEvent* e)

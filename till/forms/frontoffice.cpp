@@ -384,10 +384,11 @@ void Tfrontoffice::buildHiddenPanels()
         onClick(b, [this, handler] { (m_engine.get()->*handler)(); });
     }
 
-    m_psub = panel("psub", QStringLiteral("Sub-Familias"), QRect(153, 20, 260, 330));
+    // Wide enough for a sub-family's name of forty letters.
+    m_psub = panel("psub", QStringLiteral("Sub-Familias"), QRect(153, 20, 380, 330));
     m_sflist = new QListWidget(m_psub);
     m_sflist->setObjectName(QStringLiteral("sflist"));
-    m_sflist->setGeometry(8, 28, 244, 220);
+    m_sflist->setGeometry(8, 28, 364, 220);
     m_sflist->setFocusPolicy(Qt::NoFocus);
     QFont lf = m_sflist->font();
     lf.setPointSize(13);
@@ -742,7 +743,8 @@ void Tfrontoffice::OpenFamily(int family, int column, int row)
         m_sflist->addItem(s.descricao);
         m_sfcod << s.codigo;
     }
-    m_psub->move(column * 135 + 153, row * 34 + 20);
+    // Beside the family's button, within the screen.
+    m_psub->move(qMin(column * 135 + 153, width() - m_psub->width() - 2), row * 34 + 20);
     m_psub->show();
     m_psub->raise();
     m_sflist->setCurrentRow(0);

@@ -27,7 +27,8 @@ QTableWidget* grid(QWidget* parent, const char* name, const QStringList& heading
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     g->horizontalHeader()->setStretchLastSection(true);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setMinimumSize(300, 260);
+    // Room for number, date and two amounts in the thousands side by side.
+    g->setMinimumSize(350, 260);
     return g;
 }
 

@@ -39,6 +39,7 @@
 #include "till/forms/precoform.h"
 #include "till/forms/saidacaixa.h"
 #include "till/forms/saldoinicial.h"
+#include "till/forms/salesgrid.h"
 #include "till/forms/selectedicao.h"
 #include "till/forms/selviat.h"
 #include "till/forms/spot.h"
@@ -47,6 +48,9 @@
 #include "till/forms/vdsusp.h"
 
 #include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <memory>
@@ -81,22 +85,41 @@ QStringList cutTillTexts(QWidget* w)
         if (b->sizeHint().width() > b->width() || b->sizeHint().height() > b->height())
             cut << b->objectName() + QStringLiteral(": ") + b->text();
     }
+    // A field scrolls a text longer than itself out of sight; a list gives it a scroll bar.
+    for (const QLineEdit* e : w->findChildren<QLineEdit*>()) {
+        if (e->isVisibleTo(w) && e->fontMetrics().horizontalAdvance(e->text()) > e->contentsRect().width() - 8)
+            cut << e->objectName() + QStringLiteral(": ") + e->text();
+    }
+    for (const QListWidget* l : w->findChildren<QListWidget*>()) {
+        for (int i = 0; l->isVisibleTo(w) && i < l->count(); ++i)
+            if (l->fontMetrics().horizontalAdvance(l->item(i)->text()) > l->viewport()->width() - 8)
+                cut << l->objectName() + QStringLiteral(": ") + l->item(i)->text();
+    }
     for (const QTableWidget* t : w->findChildren<QTableWidget*>()) {
-        if (!t->isVisibleTo(w))
+        if (!t->isVisibleTo(w) || t->isHidden())
             continue;
         const QFontMetrics header(t->horizontalHeader()->font());
         for (int c = 0; c < t->columnCount(); ++c) {
             if (t->isColumnHidden(c))
                 continue;
+            const QString name = t->objectName() + QStringLiteral(" column %1").arg(c);
+            if (t->columnViewportPosition(c) + t->columnWidth(c) > t->viewport()->width() + 1)
+                cut << name + QStringLiteral(" runs past the list's edge");
             const int room = t->columnWidth(c) - 8;
-            if (const QTableWidgetItem* h = t->horizontalHeaderItem(c); h && header.horizontalAdvance(h->text()) > room)
-                cut << t->objectName() + QStringLiteral(" header: ") + h->text();
+            if (const QTableWidgetItem* h = t->horizontalHeaderItem(c);
+                h && !t->horizontalHeader()->isHidden() && header.horizontalAdvance(h->text()) > room)
+                cut << name + QStringLiteral(" header: ") + h->text();
+            // The sales grid's description column, stretched over the room the others leave, ends a long
+            // description in an ellipsis: the customer display and the receipt show it whole.
+            if (qobject_cast<const TSalesGrid*>(t) &&
+                t->horizontalHeader()->sectionResizeMode(c) == QHeaderView::Stretch)
+                continue;
             for (int r = 0; r < t->rowCount(); ++r) {
                 const QTableWidgetItem* i = t->item(r, c);
-                // Descriptions may end in an ellipsis, as in any list; amounts and numbers must read whole.
-                if (i && (i->textAlignment() & Qt::AlignRight) &&
-                    QFontMetrics(i->font()).horizontalAdvance(i->text()) > room)
-                    cut << t->objectName() + QStringLiteral(" cell: ") + i->text();
+                const QFont font = i && i->data(Qt::FontRole).isValid() ? i->font() : t->font();
+                // The cell's own margins are those of the style: three pixels a side.
+                if (i && QFontMetrics(font).horizontalAdvance(i->text()) > t->columnWidth(c) - 6)
+                    cut << name + QStringLiteral(" cell: ") + i->text();
             }
         }
     }
@@ -161,6 +184,8 @@ protected:
                                      "precovenda3) VALUES (1, ?, 1234.56, 2345.67, 3456.78)"),
                       {i});
         }
+        db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (1, 'Taxa Normal 23%', 23), "
+                                 "(2, 'Taxa Intermédia Regiões Autónomas 9%', 9), (3, 'Taxa Reduzida 4%', 4)"));
         run().SessionId = 5;
         sale().DocCustomerCode = 20;
         sale().DocCustomerName = QString::fromUtf8(LongCustomer);
@@ -326,8 +351,19 @@ TEST_F(TillWindowTexts, TheTillsDialogsReadWhole)
              });
              return d;
          }},
-        {"dadoscliente", [] { return new Tdadoscliente; }},
-        {"obscliente", [] { return new Tobscliente; }},
+        {"dadoscliente",
+         [] {
+             auto* d = new Tdadoscliente;
+             child<QLineEdit>(d, "contrib")->setText(QStringLiteral("501234567"));
+             d->contribExit();
+             return d;
+         }},
+        {"obscliente",
+         [] {
+             auto* d = new Tobscliente;
+             d->memo()->setPlainText(QStringLiteral("Paga ao fim do mês por transferência"));
+             return d;
+         }},
         {"selviat", [] { return new Tselviat; }},
         {"atribuirvenda", [] { return new Tatribuirvenda; }},
         {"vdsusp", [] { return new Tvdsusp; }},
