@@ -33,7 +33,7 @@ Tatribuirvenda::Tatribuirvenda(QWidget* parent) : QDialog(parent), m_lista(new Q
     main->setContentsMargins(16, 16, 16, 16);
     main->addLayout(list, 1);
     main->addLayout(buttons);
-    setMinimumSize(480, 440);
+    Touch::setLeastSize(this, 680, 440); // a name of fifty letters reads whole
 }
 
 void Tatribuirvenda::showEvent(QShowEvent* e)

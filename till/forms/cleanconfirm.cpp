@@ -32,7 +32,7 @@ Tcleanconfirm::Tcleanconfirm(const QString& question, QWidget* parent)
     main->setSpacing(20);
     main->addWidget(m_texto, 1);
     main->addLayout(buttons);
-    setMinimumSize(480, 240);
+    Touch::setLeastSize(this, 480, 240);
 }
 
 void Tcleanconfirm::showEvent(QShowEvent* e)

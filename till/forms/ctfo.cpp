@@ -51,6 +51,15 @@ Db mainDb()
     return Db(Tdm::MainConnection);
 }
 
+// A description too long for its key takes more lines in a smaller type.
+void setCaption(QPushButton* b, const QString& caption, const QString& style = QString())
+{
+    b->ensurePolished();
+    const Touch::FittedCaption c = Touch::fitCaption(b->font(), caption, b->minimumSize() - QSize(12, 8), 17);
+    b->setText(c.text);
+    b->setStyleSheet(style + QStringLiteral(" QPushButton { font-size: %1pt; }").arg(c.pointSize));
+}
+
 QString buttonStyle(const QColor& c)
 {
     if (!c.isValid())
@@ -134,7 +143,7 @@ Tctfo::Tctfo(int product, QWidget* parent) : QDialog(parent), m_product(product)
     main->addLayout(sizes);
     main->addSpacing(10);
     main->addLayout(buttons);
-    setMinimumSize(680, 470);
+    Touch::setLeastSize(this, 680, 470);
 }
 
 void Tctfo::showEvent(QShowEvent* e)
@@ -165,9 +174,8 @@ void Tctfo::ShowColourPage()
             m_cor[i]->hide();
             continue;
         }
-        m_cor[i]->setText(rows[row].descricao);
+        setCaption(m_cor[i], rows[row].descricao, buttonStyle(rows[row].cor));
         m_cor[i]->setProperty("codigo", rows[row].codigo);
-        m_cor[i]->setStyleSheet(buttonStyle(rows[row].cor));
         m_cor[i]->show();
     }
 }
@@ -186,7 +194,7 @@ void Tctfo::ShowSizePage()
             m_tam[i]->hide();
             continue;
         }
-        m_tam[i]->setText(rows[row].descricao);
+        setCaption(m_tam[i], rows[row].descricao);
         m_tam[i]->setProperty("codigo", rows[row].tamanho);
         m_tam[i]->show();
     }

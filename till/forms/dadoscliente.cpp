@@ -75,7 +75,7 @@ Tdadoscliente::Tdadoscliente(QWidget* parent)
     fields->addWidget(getmorada, 2, 2, Qt::AlignTop);
 
     auto* btlimpo = Touch::key(this, QStringLiteral("btlimpo"), QStringLiteral("Manual"), 150, 60);
-    auto* btclientes = Touch::key(this, QStringLiteral("btclientes"), QStringLiteral("Lista de Clientes"), 210, 60);
+    auto* btclientes = Touch::key(this, QStringLiteral("btclientes"), QStringLiteral("Lista de Clientes"), 240, 60);
     auto* btok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("OK"), 150, 60);
     auto* btcancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 150, 60);
     connect(btlimpo, &QPushButton::clicked, this, &Tdadoscliente::manualClick);
@@ -97,7 +97,7 @@ Tdadoscliente::Tdadoscliente(QWidget* parent)
     main->addLayout(fields);
     main->addStretch();
     main->addLayout(buttons);
-    setMinimumSize(760, 440);
+    Touch::setLeastSize(this, 860, 440); // a name of fifty letters reads whole
 }
 
 Tdadoscliente::Tdadoscliente(const DocumentCustomer& prefill, QWidget* parent) : Tdadoscliente(parent)

@@ -40,7 +40,7 @@ Tdeleteconfirm::Tdeleteconfirm(const QString& product, QWidget* parent)
     main->addWidget(m_nomeprod);
     main->addStretch();
     main->addLayout(buttons);
-    setMinimumSize(520, 320);
+    Touch::setLeastSize(this, 520, 320);
 }
 
 void Tdeleteconfirm::showEvent(QShowEvent* e)

@@ -38,7 +38,7 @@ Tdescontolinha::Tdescontolinha(Money price, Money percent, QWidget* parent)
     left->addStretch();
 
     placeBesideKeypad(left);
-    setMinimumSize(760, 360);
+    Touch::setLeastSize(this, 760, 360);
 }
 
 void Tdescontolinha::showEvent(QShowEvent* e)

@@ -24,6 +24,7 @@
 #include "till/forms/precoform.h"
 #include "till/forms/salesgrid.h"
 #include "till/forms/selectedicao.h"
+#include "till/forms/touchkeypad.h"
 #include "till/forms/vdsusp.h"
 #include "till/sale.h"
 
@@ -290,7 +291,7 @@ void Tfrontoffice::buildButtonPages()
         b->setProperty("product", true);
         b->setGeometry((i % 4) * 112 + 1, 82 + (i / 4) * 100, 111, 99);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(100, 52));
+        b->setIconSize(QSize(100, 30));
         b->setIcon(none);
         b->setFocusPolicy(Qt::NoFocus);
         onClick(b, [this, i] { productClick(i); });
@@ -385,10 +386,11 @@ void Tfrontoffice::buildHiddenPanels()
         onClick(b, [this, handler] { (m_engine.get()->*handler)(); });
     }
 
-    m_psub = panel("psub", QStringLiteral("Sub-Familias"), QRect(153, 20, 260, 330));
+    // Wide enough for a sub-family's name of forty letters.
+    m_psub = panel("psub", QStringLiteral("Sub-Familias"), QRect(153, 20, 380, 330));
     m_sflist = new QListWidget(m_psub);
     m_sflist->setObjectName(QStringLiteral("sflist"));
-    m_sflist->setGeometry(8, 28, 244, 220);
+    m_sflist->setGeometry(8, 28, 364, 220);
     m_sflist->setFocusPolicy(Qt::NoFocus);
     QFont lf = m_sflist->font();
     lf.setPointSize(13);
@@ -707,7 +709,12 @@ void Tfrontoffice::ShowFamilyPage()
     const ButtonPages::FamilyPage page = m_pages.familyPage();
     for (int n = 0; n < m_fam.size(); ++n) {
         if (n < page.families.size()) {
-            m_fam[n]->setText(page.families[n].descricao);
+            // A long family name takes two lines and, where need be, a smaller type.
+            m_fam[n]->ensurePolished();
+            const Touch::FittedCaption c = Touch::fitCaption(m_fam[n]->font(), page.families[n].descricao,
+                                                             m_fam[n]->size() - QSize(8, 2), font().pointSize());
+            m_fam[n]->setText(c.text);
+            m_fam[n]->setStyleSheet(QStringLiteral("font-size: %1pt;").arg(c.pointSize));
             m_fam[n]->setProperty("code", page.families[n].codigo);
             m_fam[n]->show();
         } else {
@@ -751,7 +758,8 @@ void Tfrontoffice::OpenFamily(int family, int column, int row)
         m_sflist->addItem(s.descricao);
         m_sfcod << s.codigo;
     }
-    m_psub->move(column * 135 + 153, row * 34 + 20);
+    // Beside the family's button, within the screen.
+    m_psub->move(qMin(column * 135 + 153, width() - m_psub->width() - 2), row * 34 + 20);
     m_psub->show();
     m_psub->raise();
     m_sflist->setCurrentRow(0);
@@ -781,8 +789,12 @@ void Tfrontoffice::ShowProductPage()
             continue;
         }
         const auto& p = page.products[n];
-        const QString name = b->fontMetrics().elidedText(p.descricao, Qt::ElideRight, 104);
-        b->setText(name + u'\n' + p.precovenda.formatEuro(settings().PriceDecimals));
+        // The whole description over the price, in as many lines and as small a type as it needs.
+        const Touch::FittedCaption c =
+            Touch::fitCaption(b->font(), p.descricao + u'\n' + p.precovenda.formatEuro(settings().PriceDecimals),
+                              QSize(b->width() - 14, b->height() - b->iconSize().height() - 12), 8);
+        b->setText(c.text);
+        b->setStyleSheet(QStringLiteral("font-size: %1pt;").arg(c.pointSize));
         b->setToolTip(p.descricao);
         b->setProperty("code", p.codigo);
         QPixmap pic;

@@ -23,7 +23,7 @@ TinsertTK::TinsertTK(QWidget* parent)
     left->addStretch();
 
     placeBesideKeypad(left);
-    setMinimumSize(700, 340);
+    Touch::setLeastSize(this, 700, 340);
 }
 
 void TinsertTK::showEvent(QShowEvent* e)

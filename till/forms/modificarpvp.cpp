@@ -29,7 +29,7 @@ TmodificarPVP::TmodificarPVP(const QString& product, Money current, QWidget* par
     left->addStretch();
 
     placeBesideKeypad(left, QStringLiteral("rep00"), QStringLiteral(",00"));
-    setMinimumSize(720, 340);
+    Touch::setLeastSize(this, 720, 340);
 }
 
 void TmodificarPVP::showEvent(QShowEvent* e)

@@ -37,7 +37,7 @@ TmodificarQTD2::TmodificarQTD2(const QString& product, SecondQuantity current, Q
     left->addLayout(units, 1);
 
     placeBesideKeypad(left);
-    setMinimumSize(760, 420);
+    Touch::setLeastSize(this, 760, 420);
 }
 
 void TmodificarQTD2::showEvent(QShowEvent* e)

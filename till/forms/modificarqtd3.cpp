@@ -24,7 +24,7 @@ TmodificarQTD3::TmodificarQTD3(const QString& product, Money current, QWidget* p
     left->addStretch();
 
     placeBesideKeypad(left, QStringLiteral("btponto"), QStringLiteral("."));
-    setMinimumSize(720, 340);
+    Touch::setLeastSize(this, 720, 340);
 }
 
 void TmodificarQTD3::showEvent(QShowEvent* e)

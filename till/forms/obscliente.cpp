@@ -23,5 +23,5 @@ Tobscliente::Tobscliente(QWidget* parent) : QDialog(parent), m_memo(new QPlainTe
     main->addWidget(Touch::heading(this, QStringLiteral("Observações do cliente")));
     main->addWidget(m_memo, 1);
     main->addWidget(ok, 0, Qt::AlignRight);
-    setMinimumSize(560, 340);
+    Touch::setLeastSize(this, 560, 340);
 }

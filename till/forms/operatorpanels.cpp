@@ -1,6 +1,7 @@
 #include "till/forms/operatorpanels.h"
 
 #include "app/ui.h"
+#include "till/forms/touchkeypad.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -99,7 +100,12 @@ void TOperatorPanels::fillPanels(const QList<OperatorSignIn::Employee>& list, in
         if (!list[i].foto.isEmpty() && photo.loadFromData(list[i].foto))
             m_pictures[i]->setPixmap(
                 photo.scaled(m_pictures[i]->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        m_names[i]->setText(list[i].nome);
+        // A long name takes a smaller type rather than losing its end.
+        QFont f = m_names[i]->font();
+        const Touch::FittedCaption name = Touch::fitCaption(f, list[i].nome, m_names[i]->size(), font().pointSize());
+        f.setPointSize(name.pointSize);
+        m_names[i]->setFont(f);
+        m_names[i]->setText(name.text);
         p->show();
     }
 }

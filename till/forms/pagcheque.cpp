@@ -63,7 +63,7 @@ PaymentConfirmDialog::PaymentConfirmDialog(Money due, QWidget* parent, const Loo
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     main->addLayout(buttons);
-    setMinimumSize(580, look.notice.isEmpty() ? 240 : 300);
+    Touch::setLeastSize(this, 580, look.notice.isEmpty() ? 240 : 300);
 }
 
 void PaymentConfirmDialog::showEvent(QShowEvent* e)

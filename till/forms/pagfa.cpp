@@ -26,7 +26,8 @@ QTableWidget* grid(QWidget* parent, const char* name, const QStringList& heading
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     g->horizontalHeader()->setStretchLastSection(true);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setMinimumSize(300, 260);
+    // Room for number, date and two amounts in the thousands side by side.
+    g->setMinimumSize(350, 260);
     return g;
 }
 
@@ -124,7 +125,7 @@ Tpagfa::Tpagfa(int customer, QWidget* parent)
     bottom->addWidget(Touch::note(this, QStringLiteral("Total seleccionado")));
     bottom->addWidget(m_lcdtotal);
     QPushButton* ok = Touch::key(this, QStringLiteral("btok"), QStringLiteral("OK"), 110, 54);
-    QPushButton* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 110, 54);
+    QPushButton* cancel = Touch::key(this, QStringLiteral("btcancel"), QStringLiteral("Cancelar"), 140, 54);
     connect(ok, &QPushButton::clicked, this, [this] {
         m_answer = true;
         accept();

@@ -58,7 +58,8 @@ CreditNoteDialog::CreditNoteDialog(Money amount, QWidget* parent, bool partial)
         fields->addWidget(Touch::caption(this, QStringLiteral("Valor em excesso")), 6, 0);
         fields->addWidget(m_lcdtroco, 7, 0);
     }
-    auto* addRemove = new QHBoxLayout;
+    // One above the other, the arrows under the list: the dialog fits a 1024 pixels wide screen.
+    auto* addRemove = new QVBoxLayout;
     addRemove->addWidget(m_btadd);
     addRemove->addWidget(btdel);
 
@@ -67,11 +68,10 @@ CreditNoteDialog::CreditNoteDialog(Money amount, QWidget* parent, bool partial)
     left->addLayout(addRemove);
     left->addStretch();
 
-    auto* arrows = new QVBoxLayout;
+    auto* arrows = new QHBoxLayout;
     arrows->addWidget(up);
-    arrows->addStretch();
     arrows->addWidget(down);
-    auto* gridRow = new QHBoxLayout;
+    auto* gridRow = new QVBoxLayout;
     gridRow->addWidget(m_grid, 1);
     gridRow->addLayout(arrows);
     auto* middle = new QVBoxLayout;

@@ -66,7 +66,7 @@ Tpagnum::Tpagnum(Money due, QWidget* parent)
 
     placeBesideKeypad(left);
     // The paper key and "Conta Certa" side by side beside the keypad.
-    setMinimumSize(840, 420);
+    Touch::setLeastSize(this, 840, 420);
 }
 
 void Tpagnum::showEvent(QShowEvent* e)

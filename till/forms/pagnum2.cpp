@@ -27,7 +27,7 @@ Tpagnum2::Tpagnum2(Money due, QWidget* parent)
     row->addWidget(cancel);
     row->addWidget(ok);
     main->addLayout(row);
-    setMinimumSize(620, 260);
+    Touch::setLeastSize(this, 620, 260);
 }
 
 void Tpagnum2::ok()

@@ -29,7 +29,7 @@ Tprecoform::Tprecoform(QWidget* parent)
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(16, 16, 16, 16);
     main->addWidget(m_tipopr);
-    setMinimumSize(560, 460);
+    Touch::setLeastSize(this, 560, 460);
 }
 
 QWidget* Tprecoform::buildSelectPage()
@@ -75,7 +75,7 @@ QWidget* Tprecoform::buildKeypadPage(const QString& caption, QLabel* display, co
     auto* c = Touch::key(page, name(QStringLiteral("btc")), QStringLiteral("&C"));
     auto* del = Touch::key(page, name(QStringLiteral("btdel")), QStringLiteral("DEL"));
     auto* ok = Touch::key(page, name(QStringLiteral("btok")), QStringLiteral("OK"), 120);
-    auto* cancel = Touch::key(page, name(QStringLiteral("btcancel")), QStringLiteral("Cancelar"), 120);
+    auto* cancel = Touch::key(page, name(QStringLiteral("btcancel")), QStringLiteral("Cancelar"), 140);
     g->addWidget(b0, 3, 0);
     g->addWidget(b00, 3, 1);
     g->addWidget(del, 3, 2);

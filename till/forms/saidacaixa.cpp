@@ -53,7 +53,7 @@ Tsaidacaixa::Tsaidacaixa(QWidget* parent)
     left->addStretch();
 
     placeBesideKeypad(left, QStringLiteral("rep00"), QStringLiteral(",00"));
-    setMinimumSize(760, 420);
+    Touch::setLeastSize(this, 760, 420);
 
     setDirection(false);
     m_entry.startAtZero();

@@ -23,7 +23,7 @@ Tsaldoinicial::Tsaldoinicial(QWidget* parent)
     left->addStretch();
 
     placeBesideKeypad(left);
-    setMinimumSize(720, 340);
+    Touch::setLeastSize(this, 720, 340);
     m_entry.startAtZero();
     refresh();
 }

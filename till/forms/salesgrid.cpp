@@ -72,6 +72,12 @@ void TSalesGrid::showLines(const QList<QSqlRecord>& lines, int currentRow)
             setItem(r, c, item);
         }
     }
+    // An amount in the thousands reads whole: its column widens, the description gives up the room.
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const QString f = m_columns[c].field.toLower();
+        if (f != u"descricao" && f != u"comentario" && !isColumnHidden(c) && columnWidth(c) < sizeHintForColumn(c))
+            setColumnWidth(c, sizeHintForColumn(c));
+    }
     if (currentRow >= 0 && currentRow < rowCount()) {
         selectRow(currentRow);
         scrollToItem(item(currentRow, 0));

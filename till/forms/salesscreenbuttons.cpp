@@ -91,8 +91,13 @@ void SalesScreenButtons::placeButtons()
     connectTo(add(&s, "btlistup", QStringLiteral("▲"), QRect(754, 208, 44, 114)), [this] { btlistClick(-1); });
     connectTo(add(&s, "btlistdown", QStringLiteral("▼"), QRect(754, 326, 44, 114)), [this] { btlistClick(1); });
     const char* edits[] = {"btpreco", "btpercent", "btdel", "btclean", "btselqtd", "btobs"};
-    for (int i = 0; i < 6; ++i)
-        find(edits[i])->setGeometry(452 + (i % 4) * 87, 444 + (i / 4) * 42, 85, 40);
+    for (int i = 0; i < 6; ++i) {
+        QWidget* b = find(edits[i]);
+        b->setGeometry(452 + (i % 4) * 87, 444 + (i / 4) * 42, 85, 40);
+        // The function key's tag keeps to the narrower key's corner.
+        if (auto* fkey = b->findChild<QLabel*>(QStringLiteral("fkey")))
+            fkey->move(b->width() - fkey->width() - 3, fkey->y());
+    }
     connectTo(add(&s, "btsus", QStringLiteral("Suspender"), QRect(452 + 2 * 87, 486, 85, 40)),
               [this] { m_suspension->suspendSale(); });
     connectTo(add(&s, "btrec", QStringLiteral("Recuperar"), QRect(452 + 3 * 87, 486, 85, 40)),
@@ -103,8 +108,8 @@ void SalesScreenButtons::placeButtons()
     connectTo(bttotal, [this] { m_total->changeTotal(); });
 
     auto* pnotk = static_cast<QFrame*>(find("pnotk"));
-    find("tipoconta")->setGeometry(0, 0, 270, 32);
-    connectTo(add(pnotk, "bttipoconta", QStringLiteral("Tipo conta"), QRect(272, 2, 72, 28)),
+    find("tipoconta")->setGeometry(0, 0, 262, 32);
+    connectTo(add(pnotk, "bttipoconta", QStringLiteral("Tipo conta"), QRect(264, 2, 80, 28)),
               [this] { m_screen.engine().switchDocumentKind(); });
     QPushButton* rato = add(&s, "btrato", QStringLiteral("Rato"), QRect(750, 1, 48, 20));
     rato->setToolTip(QStringLiteral("Mostrar ou esconder o ponteiro do rato"));

@@ -26,7 +26,7 @@ TselectEdicao::TselectEdicao(const QString& product, int highest, QWidget* paren
     left->addStretch();
 
     placeBesideKeypad(left);
-    setMinimumSize(680, 340);
+    Touch::setLeastSize(this, 680, 340);
 }
 
 void TselectEdicao::showEvent(QShowEvent* e)

@@ -54,7 +54,7 @@ Tselviat::Tselviat(int customer, QWidget* parent)
     main->setSpacing(16);
     main->addLayout(left, 1);
     main->addLayout(buttons);
-    setMinimumSize(560, 420);
+    Touch::setLeastSize(this, 560, 420);
 }
 
 void Tselviat::showEvent(QShowEvent* e)

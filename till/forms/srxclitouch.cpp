@@ -99,7 +99,7 @@ Tsrxclitouch::Tsrxclitouch(QWidget* parent) : QDialog(parent), m_lista(new QTabl
     main->addWidget(Touch::heading(this, QStringLiteral("Procura de Clientes")));
     main->addLayout(list, 1);
     main->addLayout(buttons);
-    setMinimumSize(760, 520);
+    Touch::setLeastSize(this, 900, 520); // a name of fifty letters reads whole
 }
 
 Tsrxclitouch::~Tsrxclitouch() = default;

@@ -34,6 +34,8 @@ QLabel* led(QWidget* parent, const QString& name, int chars, int pointSize)
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // No indent beside the padding: the room below is reckoned for the figures alone.
+    l->setIndent(0);
     l->setTextFormat(Qt::PlainText);
     l->setProperty("led", true);
     // The dialog's style sheet would otherwise override the font size.
@@ -109,6 +111,58 @@ void styleDialog(QDialog* dialog)
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f08a8a, stop:1 #c03434); color: white; }"
         "QTableWidget, QListWidget { font-size: 15pt; background: white; }"
         "QTableWidget::item:selected, QListWidget::item:selected { background: #1d5fa8; color: white; }"));
+}
+
+namespace {
+
+// The text broken into lines no wider than `width` at its spaces; empty when a word alone is wider.
+QString wrapped(const QFontMetrics& fm, const QString& text, int width)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QString line;
+        for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            if (fm.horizontalAdvance(word) > width)
+                return QString();
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (fm.horizontalAdvance(longer) <= width) {
+                line = longer;
+            } else {
+                lines << line;
+                line = word;
+            }
+        }
+        lines << line;
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+FittedCaption fitCaption(QFont font, const QString& caption, QSize room, int pointSize)
+{
+    FittedCaption fitted{caption, 7};
+    for (int size = pointSize; size >= 7; --size) {
+        font.setPointSize(size);
+        const QFontMetrics fm(font);
+        const QString text = wrapped(fm, caption, room.width());
+        if (!text.isEmpty() && (text.count(u'\n') + 1) * fm.lineSpacing() <= room.height())
+            return {text, size};
+        if (!text.isEmpty())
+            fitted.text = text;
+    }
+    return fitted;
+}
+
+void setLeastSize(QWidget* window, int width, int height)
+{
+    // A minimum of its own replaces the layout's, and a window first opens at two thirds of the screen at most:
+    // on a 1024 × 768 till the keys were squeezed below their size and cut. The style sheet's fonts count.
+    window->ensurePolished();
+    QSize least(width, height);
+    if (const QLayout* l = window->layout())
+        least = least.expandedTo(l->totalMinimumSize());
+    window->setMinimumSize(least);
 }
 
 void setUpList(QTableWidget* list, const QString& column, int rowHeight)
@@ -206,10 +260,11 @@ QWidget* KeypadDialog::buildKeypad(const QString& extraName, const QString& extr
     auto* c = Touch::key(pad, QStringLiteral("btc"), QStringLiteral("C"));
     g->addWidget(c, 0, 3);
     connect(c, &QPushButton::clicked, this, [this] { clearKey(); });
-    auto* cancel = Touch::key(pad, QStringLiteral("btcancel"), cancelCaption, 120);
+    // Wide enough for "Cancelar" in the keys' large bold type, with air on both sides.
+    auto* cancel = Touch::key(pad, QStringLiteral("btcancel"), cancelCaption, 140);
     g->addWidget(cancel, 1, 3);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* ok = Touch::key(pad, QStringLiteral("btok"), okCaption, 120);
+    auto* ok = Touch::key(pad, QStringLiteral("btok"), okCaption, 140);
     g->addWidget(ok, 2, 3, 2, 1);
     connect(ok, &QPushButton::clicked, this, [this] { okKey(); });
     return pad;

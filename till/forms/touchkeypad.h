@@ -36,6 +36,16 @@ void setUpList(QTableWidget* list, const QString& column, int rowHeight);
 QHBoxLayout* listWithArrows(QWidget* parent, QTableWidget* list, int keySize);
 // Style of the touch dialogs.
 void styleDialog(QDialog* dialog);
+// A caption fitted into `room`: broken into lines at its spaces, in the largest size from `pointSize` down
+// to 7 points at which every line fits across and all of them fit down.
+struct FittedCaption
+{
+    QString text;
+    int pointSize;
+};
+FittedCaption fitCaption(QFont font, const QString& caption, QSize room, int pointSize);
+// The window's least size: width × height, or more where its keys and texts need more.
+void setLeastSize(QWidget* window, int width, int height);
 
 // Shows a refusal: a beep and the red label, which the single-shot timer hides after 2000 ms.
 class Refusal

@@ -18,6 +18,7 @@ CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& cap
     m_listaiva->setObjectName(QStringLiteral("listaiva"));
     m_listaiva->setFocusPolicy(Qt::NoFocus);
     m_listaiva->setMinimumHeight(150);
+    m_listaiva->setMinimumWidth(420); // a rate's description of forty letters reads whole
     auto* up = Touch::key(this, QStringLiteral("sfup"), QStringLiteral("▲"), 56, 56);
     auto* down = Touch::key(this, QStringLiteral("sfdown"), QStringLiteral("▼"), 56, 56);
     connect(up, &QPushButton::clicked, this, [this] { move(-1); });
@@ -47,7 +48,7 @@ CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& cap
     left->addLayout(list, 1);
 
     placeBesideKeypad(left);
-    setMinimumSize(820, 440);
+    Touch::setLeastSize(this, 820, 440);
 }
 
 void CreditNoteIssueDialog::showEvent(QShowEvent* e)
