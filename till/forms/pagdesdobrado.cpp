@@ -6,6 +6,7 @@
 #include "till/forms/modalanswer.h"
 #include "till/forms/pagncrparcial.h"
 #include "till/forms/pagnum.h"
+#include "till/forms/srxclitouch.h"
 #include "till/sale.h"
 
 #include <QGridLayout>

@@ -17,7 +17,6 @@
 #include "till/forms/valornc.h"
 #include "till/sale.h"
 
-
 namespace {
 
 // The customer and vehicle dialogs answer in types; the payment reads them from the sale they name.

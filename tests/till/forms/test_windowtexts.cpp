@@ -189,8 +189,6 @@ protected:
         run().SessionId = 5;
         sale().DocCustomerCode = 20;
         sale().DocCustomerName = QString::fromUtf8(LongCustomer);
-        sale().SaleTotal = money("12345.67");
-        sale().NewTotal = money("12345.67");
         sale().NewCreditNoteValue = money("1234.56");
         settings().VideosEnabled = false;
     }
@@ -273,26 +271,26 @@ TEST_F(TillWindowTexts, TheTillsDialogsReadWhole)
     using Make = std::function<QWidget*()>;
     const std::pair<const char*, Make> windows[] = {
         // Payment
-        {"pagnum", [] { return new Tpagnum; }},
-        {"pagnum2", [] { return new Tpagnum2; }},
-        {"pagcheque", [] { return new Tpagcheque; }},
-        {"pagdebito", [] { return new Tpagdebito; }},
-        {"pagcredito", [] { return new Tpagcredito; }},
-        {"pagci", [] { return new TpagCI; }},
+        {"pagnum", [] { return new Tpagnum(money("12345.67")); }},
+        {"pagnum2", [] { return new Tpagnum2(money("12345.67")); }},
+        {"pagcheque", [] { return new Tpagcheque(money("12345.67")); }},
+        {"pagdebito", [] { return new Tpagdebito(money("12345.67")); }},
+        {"pagcredito", [] { return new Tpagcredito(money("12345.67")); }},
+        {"pagci", [] { return new TpagCI(money("12345.67")); }},
         {"pagncr",
          [] {
-             auto* d = new Tpagncr;
+             auto* d = new Tpagncr(money("12345.67"));
              d->show();
              clicks(d, "btc bt3 btadd");
              return d;
          }},
-        {"pagncrparcial", [] { return new Tpagncrparcial; }},
-        {"pagdesdobrado", [] { return new Tpagdesdobrado; }},
-        {"valornc", [] { return new TvalorNC; }},
-        {"percentagemnc", [] { return new TpercentagemNC; }},
+        {"pagncrparcial", [] { return new Tpagncrparcial(money("12345.67")); }},
+        {"pagdesdobrado", [] { return new Tpagdesdobrado(money("12345.67")); }},
+        {"valornc", [] { return new TvalorNC(money("1234.56")); }},
+        {"percentagemnc", [] { return new TpercentagemNC(money("10")); }},
         {"pagfa",
          [] {
-             auto* d = new Tpagfa;
+             auto* d = new Tpagfa(20);
              d->show();
              click(d, "btadd");
              return d;
@@ -364,7 +362,7 @@ TEST_F(TillWindowTexts, TheTillsDialogsReadWhole)
              d->memo()->setPlainText(QStringLiteral("Paga ao fim do mês por transferência"));
              return d;
          }},
-        {"selviat", [] { return new Tselviat; }},
+        {"selviat", [] { return new Tselviat(20); }},
         {"atribuirvenda", [] { return new Tatribuirvenda; }},
         {"vdsusp", [] { return new Tvdsusp; }},
         // Cash session, operators, time clock, waiting
