@@ -483,6 +483,8 @@ private:
     Laid layoutBand(const ReportBand& band, bool recordCells = false)
     {
         Laid out;
+        out.items.reserve(band.elements().size());
+        out.splittable.reserve(band.elements().size());
         out.height = band.height() * D;
         m_recordCells = recordCells;
         for (const auto& e : band.elements()) {
@@ -712,6 +714,8 @@ private:
         if (m_pageOpen)
             closePage(false);
         m_doc.pages.emplace_back();
+        // Pages of a listing hold about as many items as the one before: no regrowing of large items.
+        m_doc.pages.back().items.reserve(m_lastPageItems);
         m_pageOpen = true;
         ++m_r.m_pageNumber;
         m_y = m_top;
@@ -742,6 +746,7 @@ private:
             m_y = m_pageH - m_bottomMargin - footer->height() * D;
             printBand(*footer, false);
         }
+        m_lastPageItems = m_doc.pages.back().items.size();
         if (m_pageDone) {
             m_pageDone(std::move(m_doc.pages.back()));
             m_doc.pages.pop_back();
@@ -758,6 +763,7 @@ private:
     int m_col = 0;
     const std::function<void(ReportPage&&)>& m_pageDone;
     bool m_pageOpen = false;
+    size_t m_lastPageItems = 0;
     bool m_started = false;
     bool m_hasPrev = false;
     std::vector<QVariant> m_prevKeys;
