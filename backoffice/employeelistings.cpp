@@ -40,15 +40,20 @@ ReportRows employeeProducts(const Db& db, QDate from, QDate to, int empFrom, int
         {from, to, empFrom, empTo});
 }
 
-ReportRows employeeDocuments(const Db& db, QDate from, QDate to, int empFrom, int empTo)
+ReportQuery employeeDocumentsQuery(const Db& db, QDate from, QDate to, int empFrom, int empTo)
 {
-    return ReportRows::fromQuery(
-        db,
+    return ReportQuery{
+        db.connectionName(),
         QStringLiteral("SELECT d.emp AS codigo, COALESCE(e.nome, '') AS nome, d.doc, d.numero, d.total, "
                        "d.datahora AS data FROM documentos d LEFT JOIN empregados e ON e.codigo = d.emp "
                        "WHERE d.anulado = 0 AND d.data >= ? AND d.data <= ? AND d.emp >= ? AND d.emp <= ? "
                        "AND d.doc <> 'RC' ORDER BY nome, codigo, data, d.doc, d.numero"),
-        {from, to, empFrom, empTo});
+        {from, to, empFrom, empTo}};
+}
+
+ReportRows employeeDocuments(const Db& db, QDate from, QDate to, int empFrom, int empTo)
+{
+    return ReportRows::fromQuery(employeeDocumentsQuery(db, from, to, empFrom, empTo));
 }
 
 ReportRows employeeTotals(const Db& db, std::optional<std::pair<QDate, QDate>> dates,

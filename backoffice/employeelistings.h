@@ -23,6 +23,7 @@ std::optional<std::pair<int, int>> codeRange(const Db& db, const QString& table)
 // cancelled documents never): codigo, nome, produto, descricao, qtd, total; by name, largest total first.
 ReportRows employeeProducts(const Db& db, QDate from, QDate to, int empFrom, int empTo);
 // Every document of the employees: codigo, nome, doc, numero, total, data (moment); by name and moment.
+ReportQuery employeeDocumentsQuery(const Db& db, QDate from, QDate to, int empFrom, int empTo);
 ReportRows employeeDocuments(const Db& db, QDate from, QDate to, int empFrom, int empTo);
 // The total of each document employee: codigo, nome, total; by name. Without a range: every date and
 // employee. Receipts and cancelled documents never count.

@@ -118,15 +118,20 @@ ReportRows productsByGroup(const Db& db, ProductGroup g, int from, int to)
     return ReportRows::fromQuery(db, sql, {from, to});
 }
 
-ReportRows allProducts(const Db& db, bool byCode)
+ReportQuery allProductsQuery(const Db& db, bool byCode)
 {
-    return ReportRows::fromQuery(db,
-                                 QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos "
-                                                "ORDER BY ") +
-                                     (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo")));
+    return ReportQuery{db.connectionName(),
+                       QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos "
+                                      "ORDER BY ") +
+                           (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo"))};
 }
 
-ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat)
+ReportRows allProducts(const Db& db, bool byCode)
+{
+    return ReportRows::fromQuery(allProductsQuery(db, byCode));
+}
+
+ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool byVat)
 {
     // Every movement counts once per line: purchases and sales are summed per product before the join.
     const QString sql =
@@ -143,7 +148,12 @@ ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat)
             "WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ") +
         (byVat ? QStringLiteral("p.iva, ") : QString()) +
         (byDescription ? QStringLiteral("p.descricao, ") : QString()) + QStringLiteral("p.codigo");
-    return ReportRows::fromQuery(db, sql, {day, day});
+    return ReportQuery{db.connectionName(), sql, {day, day}};
+}
+
+ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat)
+{
+    return ReportRows::fromQuery(stockOnDateQuery(db, day, byDescription, byVat));
 }
 
 ReportRows colourSizeStock(const Db& db, int famFrom, int famTo, StockSign sign)

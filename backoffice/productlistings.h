@@ -29,11 +29,13 @@ enum class ProductGroup { Supplier, Family, Subfamily, Characteristic };
 // grupodesc; by group name and product description. A product with two characteristics comes twice.
 ReportRows productsByGroup(const Db& db, ProductGroup g, int from, int to);
 // Every product: codigo, descricao, iva, precocompra, precovenda.
+ReportQuery allProductsQuery(const Db& db, bool byCode);
 ReportRows allProducts(const Db& db, bool byCode);
 
 // Stock at the start of `day`: today's balance, less purchases and plus sales dated `day` or later, of
 // the products with a balance row; only a positive stock with a purchase price: codigo, descricao, iva,
 // qty, precocompra, valorizacao, precovenda. `byVat` orders by VAT code first.
+ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool byVat);
 ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat);
 
 // Colour and size balances of the families [famFrom, famTo] by the sign of each balance.

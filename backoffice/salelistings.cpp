@@ -339,24 +339,30 @@ ReportRows customerAccounts(const Db& db, QDate from, QDate to, int custFrom, in
     return ReportRows::fromQuery(db, sql, {from, to, custFrom, custTo});
 }
 
-ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList& docs)
+ReportQuery documentsIssuedQuery(const Db& db, QDate from, QDate to, const QStringList& docs)
 {
     QVariantList params{from, to};
     params << fourTypes(docs);
-    return ReportRows::fromQuery(db,
-                                 QStringLiteral("SELECT data, doc, numero, total FROM documentos "
-                                                "WHERE data >= ? AND data <= ? AND anulado = 0 AND doc <> 'RC' "
-                                                "AND doc IN (?, ?, ?, ?) ORDER BY data, doc, numero"),
-                                 params);
+    return ReportQuery{db.connectionName(),
+                       QStringLiteral("SELECT data, doc, numero, total FROM documentos "
+                                      "WHERE data >= ? AND data <= ? AND anulado = 0 AND doc <> 'RC' "
+                                      "AND doc IN (?, ?, ?, ?) ORDER BY data, doc, numero"),
+                       params};
 }
 
-ReportRows detailedSales(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo, int paid)
+ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList& docs)
+{
+    return ReportRows::fromQuery(documentsIssuedQuery(db, from, to, docs));
+}
+
+ReportQuery detailedSalesQuery(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo,
+                               int paid)
 {
     const QString paidSql = paid < 0 ? QString()
                             : paid   ? QStringLiteral(" AND d.pago = 1")
                                      : QStringLiteral(" AND COALESCE(d.pago, 0) = 0");
-    return ReportRows::fromQuery(
-        db,
+    return ReportQuery{
+        db.connectionName(),
         QStringLiteral("SELECT d.data, d.doc, d.numero, v.id, v.codigo, v.descricao, v.iva, v.qtd, v.punit, v.valor, "
                        "v.desconto, v.total, v.unidade1, v.unidade2, v.qtd2, d.nome, d.liquido, d.total, "
                        "COALESCE(u1.descricao, '') AS descricao, COALESCE(u2.descricao, '') AS descricao "
@@ -366,5 +372,10 @@ ReportRows detailedSales(const Db& db, const QString& doc, QDate from, QDate to,
                        "WHERE d.doc = ? AND d.cliente >= ? AND d.cliente <= ? AND d.anulado = 0 "
                        "AND d.data >= ? AND d.data <= ?") +
             paidSql + QStringLiteral(" ORDER BY d.numero, v.id"),
-        {doc, custFrom, custTo, from, to});
+        {doc, custFrom, custTo, from, to}};
+}
+
+ReportRows detailedSales(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo, int paid)
+{
+    return ReportRows::fromQuery(detailedSalesQuery(db, doc, from, to, custFrom, custTo, paid));
 }

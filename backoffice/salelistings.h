@@ -82,10 +82,13 @@ ReportRows internalConsumption(const Db& db, QDate from, QDate to, int empFrom, 
 ReportRows customerAccounts(const Db& db, QDate from, QDate to, int custFrom, int custTo, ConsumptionOrder order);
 
 // Documents issued of `docs` (receipts never), not cancelled: data, doc, numero, total.
+ReportQuery documentsIssuedQuery(const Db& db, QDate from, QDate to, const QStringList& docs);
 ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList& docs);
 
 // Lines of the documents of one type, not cancelled: data, doc, numero, id, codigo, descricao, iva, qtd,
 // punit, valor, desconto, total (line), unidade1, unidade2, qtd2, nome, liquido, total_1 (document),
 // descricao_1 (unit 1), descricao_2 (unit 2). A line whose units are unknown keeps its place.
 // `paid`: -1 either, 1 paid, 0 unpaid.
+ReportQuery detailedSalesQuery(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo,
+                               int paid);
 ReportRows detailedSales(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo, int paid);

@@ -1,149 +1,155 @@
-// Stock on a date and sales by VAT rate and family over 100,000 documents (1 million lines) and
-// 100,000 products, on the local server, with the indexes of the schema and again without the date
-// indexes the two listings use. Needs the throwaway server:
-//   eval "$(scripts/testpg.sh start)"; bench_listings; scripts/testpg.sh stop
-#include "app/db.h"
-#include "backoffice/productlistings.h"
+// The listings on a two-year shop, each for a month, a year and two years: what the window waits for
+// before its preview (the rows read and the pages laid out), the rows read alone, and the floor (one
+// hand-written libpq query reading every value of the listing's own statement), in the same run. Then a
+// 100,000-row listing's first preview page and its PDF.
+//   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years]; scripts/testpg.sh stop
+#include "app/report/reportoutput.h"
+#include "backoffice/employeelistings.h"
+#include "backoffice/reports/listingreports.h"
+#include "backoffice/salelistings.h"
+#include "bench/benchsupport.h"
+#include "bench/twoyearshop.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
-
-#include <cstdio>
-#include <unistd.h>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QTemporaryDir>
 
 namespace {
 
-const QDate First(2024, 1, 1);
-const QDate MonthFrom(2024, 11, 1), MonthTo(2024, 11, 30);
-
-Db g_db;
-bool g_indexes = true;
-
-void prepare()
+struct Period
 {
-    const QString host = qEnvironmentVariable("TAVIX_TEST_PGHOST");
-    if (host.isEmpty()) {
-        std::fprintf(stderr, "TAVIX_TEST_PGHOST is not set: start the throwaway server first\n");
-        std::exit(2);
+    const char* name;
+    QDate from, to;
+};
+const Period Periods[] = {{"month", QDate(2026, 12, 1), QDate(2026, 12, 31)},
+                          {"year", QDate(2026, 1, 1), QDate(2026, 12, 31)},
+                          {"two years", QDate(2025, 1, 1), QDate(2026, 12, 31)}};
+
+// The statement with its parameters written in, for the floor's plain libpq query.
+QString inlined(const ReportQuery& q)
+{
+    QString text = q.sql;
+    qsizetype at = 0;
+    for (const QVariant& p : q.params) {
+        at = text.indexOf(u'?', at);
+        const QString literal =
+            p.typeId() == QMetaType::QDate ? QStringLiteral("DATE '%1'").arg(p.toDate().toString(Qt::ISODate))
+            : p.typeId() == QMetaType::Int ? p.toString()
+                                           : u'\'' + p.toString().replace(u'\'', QLatin1String("''")) + u'\'';
+        text.replace(at, 1, literal);
+        at += literal.size();
     }
-    ConnectionParams p;
-    p.host = host;
-    p.port = qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT") > 0 ? qEnvironmentVariableIntValue("TAVIX_TEST_PGPORT")
-                                                                   : 5432;
-    p.user = QStringLiteral("postgres");
-    p.database = QStringLiteral("postgres");
-    const QString name = QStringLiteral("bench_list_%1").arg(getpid());
-    Db admin = Db::open(p, QStringLiteral("admin"));
-    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-    admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE tavix_template").arg(name));
-    p.database = name;
-    g_db = Db::open(p, QStringLiteral("cn"));
-    std::fprintf(stderr, "filling %s ...\n", qPrintable(name));
-    g_db.exec(QStringLiteral(
-        "INSERT INTO familias (codigo, descricao) SELECT g, 'Família ' || g FROM generate_series(0, 40) g"));
-    g_db.exec(
-        QStringLiteral("INSERT INTO produtos (codigo, descricao, familia, iva, precocompra, precovenda, referencia) "
-                       "SELECT g, 'Produto ' || g, g % 41, (ARRAY[6, 13, 23])[g % 3 + 1], (g % 50) * 0.1, "
-                       "(g % 50) * 0.2, 'REF' || g FROM generate_series(1, 100000) g"));
-    g_db.exec(QStringLiteral(
-        "INSERT INTO existencias (codigo, existencia) SELECT g, g % 200 FROM generate_series(1, 100000) g"));
-    // 100,000 documents over the year, ten lines each.
-    g_db.exec(QStringLiteral("INSERT INTO documentos (doc, numero, data, total, anulado, pagamento, emp) "
-                             "SELECT (ARRAY['TK', 'VD', 'FA', 'NC'])[g % 4 + 1], g, DATE '2024-01-01' + (g % 366), "
-                             "10, CASE WHEN g % 50 = 0 THEN 1 ELSE 0 END, 1, g % 7 FROM generate_series(1, 100000) g"));
-    g_db.exec(QStringLiteral("INSERT INTO vendas (doc, numero, data, codigo, iva, qtd, punit, valor, total, empid) "
-                             "SELECT d.doc, d.numero, d.data, (d.numero * 10 + l) % 100000 + 1, "
-                             "(ARRAY[6, 13, 23])[l % 3 + 1], 1 + l % 3, 1.5, 1.22, 1.5, d.emp "
-                             "FROM documentos d CROSS JOIN generate_series(0, 9) l"));
-    g_db.exec(QStringLiteral("INSERT INTO CF (numero, data) SELECT g, DATE '2024-01-01' + (g % 366) "
-                             "FROM generate_series(1, 5000) g"));
-    g_db.exec(
-        QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd, preco) SELECT (g % 5000) + 1, g % 100000 + 1, 5, 1 "
-                       "FROM generate_series(1, 100000) g"));
-    g_db.exec(QStringLiteral("ANALYZE"));
+    return text;
 }
 
-// The plan of the listing's one-month query, printed once.
-void explain(const char* what, const QString& sql, const QVariantList& params)
+void line(const QString& what, const bench::Cost& ours, const bench::Cost& read, double floor)
 {
-    std::fprintf(stderr, "---- %s (%s)\n", what, g_indexes ? "with indexes" : "without indexes");
-    // EXPLAIN cannot be prepared: the benchmark's own constant dates go into the text.
-    QString text = sql;
-    for (const QVariant& p : params)
-        text.replace(text.indexOf(u'?'), 1, QStringLiteral("DATE '%1'").arg(p.toDate().toString(Qt::ISODate)));
-    QSqlQuery q = g_db.query(QStringLiteral("EXPLAIN ") + text);
-    while (q.next())
-        std::fprintf(stderr, "%s\n", qPrintable(q.value(0).toString()));
-}
-
-void setIndexes(bool on)
-{
-    if (on == g_indexes)
-        return;
-    // vendas (doc, numero) stays: every reading of a document's lines needs it, and without it the VAT
-    // listing would scan the whole table once per document.
-    for (const char* ix : {"vendas_data", "documentos_data", "cf_data", "cfext_numero"})
-        g_db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(ix));
-    g_db.exec(QStringLiteral("ANALYZE"));
-    g_indexes = on;
-}
-
-void BM_StockOnDate(benchmark::State& state)
-{
-    setIndexes(state.range(0) != 0);
-    int rows = 0;
-    for (auto _ : state)
-        rows = stockOnDate(g_db, MonthFrom, false, false).rowCount();
-    state.counters["rows"] = rows;
-}
-
-void BM_VatFamilyMonth(benchmark::State& state)
-{
-    setIndexes(state.range(0) != 0);
-    int rows = 0;
-    for (auto _ : state)
-        rows = vatFamilySales(g_db, MonthFrom, MonthTo, 0, 999999999, 0, 100).rowCount();
-    state.counters["rows"] = rows;
-}
-
-void BM_VatFamilyYear(benchmark::State& state)
-{
-    setIndexes(state.range(0) != 0);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vatFamilySales(g_db, First, QDate(2024, 12, 31), 0, 999999999, 0, 100).rowCount());
-}
-
-void BM_Plans(benchmark::State& state)
-{
-    setIndexes(state.range(0) != 0);
-    for (auto _ : state) {
-    }
-    explain("vendas por IVA e família, um mês",
-            QStringLiteral("SELECT v.iva, SUM(v.total) FROM documentos d JOIN vendas v "
-                           "ON v.numero = d.numero AND v.doc = d.doc LEFT JOIN produtos p ON v.codigo = p.codigo "
-                           "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 GROUP BY v.iva, p.familia"),
-            {MonthFrom, MonthTo});
-    explain("existências na data",
-            QStringLiteral("SELECT codigo, SUM(qtd) FROM vendas WHERE data >= ? GROUP BY codigo"), {MonthFrom});
+    std::printf("%-46s %8.0f ms (%7lld rows, +%6ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx\n", qPrintable(what),
+                ours.ms.p50, static_cast<long long>(ours.rows), ours.kib, read.ms.p50, floor,
+                floor > 0 ? ours.ms.p50 / floor : 0.0);
+    std::fflush(stdout);
 }
 
 } // namespace
 
-BENCHMARK(BM_Plans)->Arg(1)->Iterations(1);
-BENCHMARK(BM_StockOnDate)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_VatFamilyMonth)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_VatFamilyYear)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Plans)->Arg(0)->Iterations(1);
-BENCHMARK(BM_StockOnDate)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_VatFamilyMonth)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_VatFamilyYear)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
-
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
+    const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0; // whatever the locale
+    const int runs = scale >= 0.5 ? 3 : 1;
+    return bench::exitCode([&] {
+        bench::FreshDb fresh("listings");
+        Db db = fresh.open(QStringLiteral("cn"));
+        std::fprintf(stderr, "a two-year shop at scale %.3f ...\n", scale);
+        bench::makeTwoYearShop(db, scale);
+        PGconn* pq = fresh.pq();
+
+        // A listing read as its report prints it: the laid-out pages count as its rows.
+        const auto listing = [&](const char* what, const std::function<ReportQuery(const Period&)>& query,
+                                 const std::function<ReportPtr(ReportSource)>& report) {
+            for (const Period& p : Periods) {
+                const ReportQuery q = query(p);
+                const bench::Cost ours = bench::measure(runs, [&] { return report(q)->prepare().pageCount(); });
+                const bench::Cost read = bench::measure(runs, [&] {
+                    qsizetype n = 0;
+                    db.forEach(q.sql, q.params, [&](const QSqlRecord&) { ++n; });
+                    return n;
+                });
+                line(QStringLiteral("%1, %2 (pages)").arg(QLatin1String(what), QLatin1String(p.name)), ours, read,
+                     bench::floorMs(pq, inlined(q), runs));
+            }
+        };
+        listing(
+            "detailed sales, invoices",
+            [&](const Period& p) {
+                return detailedSalesQuery(db, QStringLiteral("FA"), p.from, p.to, 0, 999999999, -1);
+            },
+            [](ReportSource s) { return detailedSalesReport(std::move(s), {}); });
+        listing(
+            "employee documents",
+            [&](const Period& p) { return employeeDocumentsQuery(db, p.from, p.to, 0, 999999999); },
+            [](ReportSource s) { return employeeDocumentsReport(std::move(s)); });
+        listing(
+            "documents issued", [&](const Period& p) { return documentsIssuedQuery(db, p.from, p.to, SalesDocTypes); },
+            [](ReportSource s) { return documentsIssuedReport(std::move(s), {}, {}, {}); });
+
+        // Aggregates and the ticket's rows are kept whole: small results of a big read.
+        for (const Period& p : Periods) {
+            const bench::Cost vat = bench::measure(runs, [&] {
+                return vatFamilyReport(vatFamilySales(db, p.from, p.to, 0, 999999999, 0, 100), {}, {}, {}, {})
+                    ->prepare()
+                    .pageCount();
+            });
+            const ReportQuery floor{
+                {},
+                QStringLiteral("SELECT COALESCE(p.familia, 0), MAX(f.descricao), v.iva, SUM(v.qtd), SUM(v.total) "
+                               "FROM documentos d JOIN vendas v ON v.numero = d.numero AND v.doc = d.doc "
+                               "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = "
+                               "f.codigo WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
+                               "GROUP BY v.iva, COALESCE(p.familia, 0)"),
+                {p.from, p.to}};
+            line(QStringLiteral("sales by VAT and family, %1").arg(QLatin1String(p.name)), vat, vat,
+                 bench::floorMs(pq, inlined(floor), runs));
+            const bench::Cost detail =
+                bench::measure(runs, [&] { return salesDetail(db, p.from, p.to, true, true, true).size(); });
+            const ReportQuery detailFloor{{},
+                                          QStringLiteral("SELECT numero, doc, data, total, anulado, pago, pagamento "
+                                                         "FROM documentos WHERE data >= ? AND data <= ? AND doc <> "
+                                                         "'RC' ORDER BY numero, doc"),
+                                          {p.from, p.to}};
+            line(QStringLiteral("sales detail (rows), %1").arg(QLatin1String(p.name)), detail, detail,
+                 bench::floorMs(pq, inlined(detailFloor), runs));
+        }
+
+        // Every product: the first preview page, and the PDF.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("produtos.pdf"));
+        const auto previous = ReportOutput::setPreviewHandler(
+            [](const ReportDocument& doc) { benchmark_sink(doc.pageImage(0, 96).constBits() ? "x" : ""); });
+        const bench::Cost preview = bench::measure(1, [&] {
+            ReportPtr r = allProductsReport(allProductsQuery(db, true), true);
+            r->preview();
+            return qsizetype(1);
+        });
+        ReportOutput::setPreviewHandler(previous);
+        const bench::Cost toPdf = bench::measure(1, [&] {
+            ReportPtr r = allProductsReport(allProductsQuery(db, true), true);
+            return qsizetype(r->exportPdf(pdf));
+        });
+        const bench::Cost csv = bench::measure(1, [&] {
+            ReportPtr r = allProductsReport(allProductsQuery(db, true), true);
+            return qsizetype(r->exportCsv(dir.filePath(QStringLiteral("produtos.csv"))));
+        });
+        const double floor = bench::floorMs(
+            pq, QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos ORDER BY codigo"),
+            1);
+        std::printf("every product (%s rows): first preview page %.0f ms (+%ld KiB), PDF %.0f ms (+%ld KiB, %lld "
+                    "KiB file), CSV %.0f ms, floor %.0f ms\n",
+                    qPrintable(db.scalar(QStringLiteral("SELECT COUNT(*) FROM produtos")).toString()), preview.ms.p50,
+                    preview.kib, toPdf.ms.p50, toPdf.kib, static_cast<long long>(QFileInfo(pdf).size() / 1024),
+                    csv.ms.p50, floor);
+    });
 }

@@ -12,69 +12,12 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <fstream>
-
-// Keeps the floor's reads from being optimised away.
-volatile char g_sink;
-void benchmark_sink(const char* v)
-{
-    g_sink = v[0];
-}
 
 namespace {
 
 constexpr int PageRows = 200;
 
-long rssKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key)
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-    return 0;
-}
-
-// Milliseconds and KiB of resident memory the body added.
-struct Cost
-{
-    bench::Figures ms;
-    long kib = 0;
-    qsizetype rows = 0;
-};
-
-Cost measure(int runs, const std::function<qsizetype()>& body)
-{
-    Cost c;
-    const long before = rssKiB();
-    c.ms = bench::figures(bench::timeRuns(
-        runs, [&] { c.rows = body(); }, 1));
-    c.kib = rssKiB() - before;
-    return c;
-}
-
-double floorMs(PGconn* pq, const QString& sql, int runs)
-{
-    const std::string text = sql.toStdString();
-    return bench::figures(bench::timeRuns(
-                              runs,
-                              [&] {
-                                  PGresult* r = PQexec(pq, text.c_str());
-                                  bench::check(pq, r);
-                                  // The rows as a program would take them: every value read.
-                                  for (int i = 0; i < PQntuples(r); ++i)
-                                      for (int j = 0; j < PQnfields(r); ++j)
-                                          benchmark_sink(PQgetvalue(r, i, j));
-                                  PQclear(r);
-                              },
-                              1))
-        .p50;
-}
-
-void line(const char* what, const Cost& firstPage, const Cost& whole, double floor)
+void line(const char* what, const bench::Cost& firstPage, const bench::Cost& whole, double floor)
 {
     std::printf("%-40s first page %8.2f ms | whole %8.2f ms (%7lld rows, +%6ld KiB) | floor %8.2f ms\n", what,
                 firstPage.ms.p50, whole.ms.p50, static_cast<long long>(whole.rows), whole.kib, floor);
@@ -85,7 +28,7 @@ void line(const char* what, const Cost& firstPage, const Cost& whole, double flo
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+    const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0; // whatever the locale
     const int runs = scale >= 0.5 ? 5 : 2;
     return bench::exitCode([&] {
         bench::FreshDb fresh("lists");
@@ -98,9 +41,9 @@ int main(int argc, char** argv)
         const auto documentList = [&](const char* what, const char* className, const QDate& from) {
             const DocumentListKind& kind = *DocumentListKindOf(QLatin1String(className));
             const ListQuery q = DocumentListQuery(kind, from, end);
-            const Cost first = measure(
+            const bench::Cost first = bench::measure(
                 runs, [&] { return PageCursor(q.sql, q.params, QStringLiteral("numero")).next(db, PageRows).size(); });
-            const Cost whole = measure(runs, [&] { return ListDocuments(db, kind, from, end).size(); });
+            const bench::Cost whole = bench::measure(runs, [&] { return ListDocuments(db, kind, from, end).size(); });
             const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
             const QString sql =
                 QStringLiteral("SELECT data, numero, doc, cliente, nome, liquido, total, anulado, pago, "
@@ -108,7 +51,7 @@ int main(int argc, char** argv)
                                "documentos WHERE data >= '%1' AND data <= '%2' AND doc = '%3'%4 "
                                "ORDER BY %5")
                     .arg(from.toString(Qt::ISODate), end.toString(Qt::ISODate), kind.doc, account, kind.defaultOrder);
-            line(what, first, whole, floorMs(pq, sql, runs));
+            line(what, first, whole, bench::floorMs(pq, sql, runs));
         };
         documentList("tickets, two years", "Ttickets", QDate(2025, 1, 1));
         documentList("tickets, one year", "Ttickets", QDate(2026, 1, 1));
@@ -117,10 +60,10 @@ int main(int argc, char** argv)
 
         const auto masterList = [&](const char* what, const QString& sql, const QVariantList& params,
                                     const QString& floorSql) {
-            const Cost first =
-                measure(runs, [&] { return PagedQuery(sql).page(db, params, nullptr, PageRows).size(); });
-            const Cost whole = measure(runs, [&] { return db.rows(sql, params).size(); });
-            line(what, first, whole, floorMs(pq, floorSql, runs));
+            const bench::Cost first =
+                bench::measure(runs, [&] { return PagedQuery(sql).page(db, params, nullptr, PageRows).size(); });
+            const bench::Cost whole = bench::measure(runs, [&] { return db.rows(sql, params).size(); });
+            line(what, first, whole, bench::floorMs(pq, floorSql, runs));
             // Fifty pages down, the next page costs what the first did.
             PagedQuery q(sql);
             QList<QSqlRecord> page = q.page(db, params, nullptr, PageRows);
@@ -130,7 +73,8 @@ int main(int argc, char** argv)
             }
             if (page.size() == PageRows) {
                 const QSqlRecord last = page.last();
-                const Cost deep = measure(runs, [&] { return q.page(db, params, &last, PageRows).size(); });
+                const bench::Cost deep =
+                    bench::measure(runs, [&] { return q.page(db, params, &last, PageRows).size(); });
                 std::printf("%-40s page 52    %8.2f ms\n", what, deep.ms.p50);
             }
         };

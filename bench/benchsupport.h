@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -209,6 +210,69 @@ inline void report(const char* what, const Figures& project, const Figures* floo
         std::printf("   %.0f round trips", roundTrips);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// Resident memory now, in KiB.
+inline long rssKiB(const char* key = "VmRSS:")
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    long value = 0;
+    while (status >> word)
+        if (word == key) {
+            status >> value;
+            return value;
+        }
+    return 0;
+}
+
+// Milliseconds of the runs, the peak of resident memory they added (KiB) and the rows the body counted.
+struct Cost
+{
+    Figures ms;
+    long kib = 0;
+    qsizetype rows = 0;
+};
+
+inline Cost measure(int runs, const std::function<qsizetype()>& body)
+{
+    Cost c;
+    // Resets the peak, so that each measure sees its own.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = rssKiB();
+    c.ms = figures(timeRuns(
+        runs, [&] { c.rows = body(); }, 1));
+    c.kib = rssKiB("VmHWM:") - before;
+    return c;
+}
+
+} // namespace bench
+
+// Keeps the floor's reads from being optimised away.
+inline volatile char g_benchSink;
+inline void benchmark_sink(const char* v)
+{
+    g_benchSink = v[0];
+}
+
+namespace bench {
+
+// The p50 of a hand-written libpq query reading every value of every row, as a program would take them.
+inline double floorMs(PGconn* pq, const QString& sql, int runs)
+{
+    const std::string text = sql.toStdString();
+    return figures(timeRuns(
+                       runs,
+                       [&] {
+                           PGresult* r = PQexec(pq, text.c_str());
+                           check(pq, r);
+                           for (int i = 0; i < PQntuples(r); ++i)
+                               for (int j = 0; j < PQnfields(r); ++j)
+                                   benchmark_sink(PQgetvalue(r, i, j));
+                           PQclear(r);
+                       },
+                       1))
+        .p50;
 }
 
 // Runs a benchmark's body; a failure is printed and gives exit code 1.

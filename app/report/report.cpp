@@ -2,6 +2,8 @@
 
 #include "app/report/reportoutput.h"
 
+#include "app/db.h"
+
 #include <QImageReader>
 
 #include <stdexcept>
@@ -454,23 +456,63 @@ ReportBand& Report::addGroup(std::function<QVariant()> key)
     return m_groups.back()->setGroupOn(std::move(key));
 }
 
+void Report::setQuery(const Db& db, const QString& sql, const QVariantList& params)
+{
+    setQuery(ReportQuery{db.connectionName(), sql, params});
+}
+
+void Report::setQuery(ReportQuery query)
+{
+    m_query = std::move(query);
+    m_rows = ReportRows();
+    m_needData = nullptr;
+    setColumnNames({});
+}
+
 void Report::setRows(ReportRows rows)
 {
     m_rows = std::move(rows);
+    m_query.reset();
     m_needData = nullptr;
+    setColumnNames(m_rows.columns());
+}
+
+void Report::setSource(ReportSource source)
+{
+    if (source.query)
+        setQuery(std::move(*source.query));
+    else
+        setRows(std::move(source.rows));
 }
 
 void Report::setNeedData(std::function<bool()> more)
 {
     m_needData = std::move(more);
     m_rows = ReportRows();
+    m_query.reset();
+    setColumnNames({});
+}
+
+void Report::setColumnNames(const QStringList& columns)
+{
+    m_fieldNames = columns;
+    m_fieldIndex.clear();
 }
 
 QVariant Report::field(const QString& name) const
 {
     if (!m_activeRow)
         return {};
-    const int c = m_rows.columnIndex(name);
+    // Every text asks for its field on every row: find each name once.
+    auto it = m_fieldIndex.constFind(name);
+    if (it == m_fieldIndex.constEnd()) {
+        int found = -1;
+        for (int i = 0; i < m_fieldNames.size() && found < 0; ++i)
+            if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
+                found = i;
+        it = m_fieldIndex.insert(name, found);
+    }
+    const int c = *it;
     return c >= 0 && c < m_activeRow->size() ? (*m_activeRow)[c] : QVariant();
 }
 
@@ -527,7 +569,15 @@ ReportText& Report::text(const QString& name) const
 
 bool Report::exportPdf(const QString& path)
 {
-    return prepare().writePdf(path);
+    // Each page goes to the file as soon as it is laid out.
+    std::optional<ReportPdfWriter> pdf;
+    bool ok = true;
+    layOut(false, [&](ReportPage&& page) {
+        if (!pdf)
+            pdf.emplace(path, m_title, pageSizeMm());
+        ok = pdf->write(page) && ok;
+    });
+    return pdf ? pdf->finish() && ok : true;
 }
 bool Report::exportCsv(const QString& path)
 {
@@ -537,11 +587,12 @@ bool Report::exportXlsx(const QString& path)
 {
     return prepare().writeXlsx(path);
 }
+// The preview and the printer need no spreadsheet table.
 void Report::preview()
 {
-    ReportOutput::preview(prepare());
+    ReportOutput::preview(layOut(false, {}));
 }
 bool Report::print(const QString& printerName)
 {
-    return ReportOutput::print(prepare(), printerName);
+    return ReportOutput::print(layOut(false, {}), printerName);
 }

@@ -39,10 +39,12 @@
 // Label sheets set `setColumns`: detail bands then fill the page across, then down. `setCopies`
 // prints the report several times in one output, `setPrintIfEmpty` prints its frame without rows.
 //
-// Data comes from `ReportRows` (a query through the Db layer, or rows added in code), or from a
+// Data comes from a query read as its rows come (`setQuery`, read again for each copy), from
+// `ReportRows` (rows added in code, or a query kept whole where a caller needs them twice), or from a
 // `setNeedData` callback that the report calls before each detail band until it returns false.
 // Outputs go through `prepare()`, which lays the pages out on any paged device: the preview and
-// the printer live in app/controls (installReportOutput), PDF and spreadsheets here.
+// the printer live in app/controls (installReportOutput), PDF and spreadsheets here. A PDF is
+// written a page at a time as the pages are laid out, without keeping them.
 
 #include "app/report/reportdocument.h"
 #include "app/report/reportrows.h"
@@ -50,6 +52,7 @@
 #include "app/money.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
@@ -60,6 +63,7 @@
 #include <optional>
 #include <vector>
 
+class Db;
 class Report;
 class ReportBand;
 
@@ -431,10 +435,15 @@ public:
     ReportBand* pageFooterBand() const { return m_pageFooter.get(); }
     const std::vector<std::unique_ptr<ReportBand>>& groups() const { return m_groups; }
 
-    // Data: rows, or a callback asked before each detail band (true: one more row).
+    // Data: a query read as it prints, rows, or a callback asked before each detail band (true: one
+    // more row).
+    void setQuery(const Db& db, const QString& sql, const QVariantList& params = {});
+    void setQuery(ReportQuery query);
     void setRows(ReportRows rows);
+    void setSource(ReportSource source);
     void setNeedData(std::function<bool()> more);
     const ReportRows& rows() const { return m_rows; }
+    const std::optional<ReportQuery>& query() const { return m_query; }
     const std::function<bool()>& needData() const { return m_needData; }
 
     // While printing: a field of the current row (invalid when there is none), the page number.
@@ -467,6 +476,9 @@ public:
 private:
     friend class ReportEngine;
     void forEachBand(const std::function<void(ReportBand&)>& fn) const;
+    // Lays the report out, handing each finished page to `page` (kept in the document without one).
+    ReportDocument layOut(bool recordTable, const std::function<void(ReportPage&&)>& page);
+    void setColumnNames(const QStringList& columns);
 
     QString m_title;
     QPageSize m_pageSize{QPageSize::A4};
@@ -481,7 +493,11 @@ private:
     std::unique_ptr<ReportBand> m_title_, m_pageHeader, m_columnHeader, m_detail, m_summary, m_pageFooter;
     std::vector<std::unique_ptr<ReportBand>> m_groups;
     ReportRows m_rows;
+    std::optional<ReportQuery> m_query;
     std::function<bool()> m_needData;
+    // The current source's columns, and where each name asked for was found (-1: nowhere).
+    QStringList m_fieldNames;
+    mutable QHash<QString, int> m_fieldIndex;
     int m_copies = 1;
     std::function<void(int)> m_beforeCopy;
     std::function<void()> m_beforePrint;

@@ -73,23 +73,31 @@ QString ReportDocument::allText() const
 
 void ReportDocument::paintPage(QPainter& p, int page, double scale) const
 {
+    paintPage(p, pages.at(size_t(page)), scale);
+}
+
+void ReportDocument::paintPage(QPainter& p, const ReportPage& page, double scale)
+{
     p.save();
     p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    QFont current;
-    bool haveFont = false;
-    for (const ReportItem& it : pages.at(size_t(page)).items) {
+    // Consecutive texts mostly share their font and colour: set them only when they change.
+    const ReportItem* fontOf = nullptr;
+    QColor pen;
+    for (const ReportItem& it : page.items) {
         switch (it.kind) {
         case ReportItem::Kind::Text: {
-            const QFont f = itemFont(it);
-            if (!haveFont || f != current) {
-                p.setFont(f);
-                current = f;
-                haveFont = true;
+            if (!fontOf || it.pointSize != fontOf->pointSize || it.bold != fontOf->bold ||
+                it.italic != fontOf->italic || it.underline != fontOf->underline || it.family != fontOf->family) {
+                p.setFont(itemFont(it));
+                fontOf = &it;
             }
-            p.setPen(it.color);
+            if (it.color != pen) {
+                p.setPen(it.color);
+                pen = it.color;
+            }
             const bool clip = it.rect.left() < it.clipLeft - 0.5 || it.rect.right() > it.clipRight + 0.5;
             if (clip)
                 p.setClipRect(QRectF(it.clipLeft, it.rect.top() - it.rect.height(), it.clipRight - it.clipLeft,
@@ -104,12 +112,14 @@ void ReportDocument::paintPage(QPainter& p, int page, double scale) const
                 p.fillRect(it.rect, it.fill);
             if (it.penWidth > 0) {
                 p.setPen(QPen(it.color, it.penWidth));
+                pen = QColor();
                 p.setBrush(Qt::NoBrush);
                 p.drawRect(it.rect);
             }
             break;
         case ReportItem::Kind::Line:
             p.setPen(QPen(it.color, std::max(it.penWidth, 1.0)));
+            pen = QColor();
             p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
             break;
         case ReportItem::Kind::Image:
@@ -150,16 +160,52 @@ bool ReportDocument::writePdf(const QString& path) const
 {
     if (pages.empty())
         return true;
-    QPdfWriter writer(path);
-    writer.setResolution(int(DotsPerInch));
-    writer.setCreator(QStringLiteral("Tavix"));
-    writer.setTitle(title);
+    ReportPdfWriter pdf(path, title, pageSizeMm);
+    for (const ReportPage& page : pages)
+        if (!pdf.write(page))
+            break;
+    return pdf.finish();
+}
+
+ReportPdfWriter::ReportPdfWriter(const QString& path, const QString& title, const QSizeF& pageSizeMm)
+    : m_path(path), m_writer(std::make_unique<QPdfWriter>(path)), m_painter(std::make_unique<QPainter>())
+{
+    m_writer->setResolution(int(ReportDocument::DotsPerInch));
+    m_writer->setCreator(QStringLiteral("Tavix"));
+    m_writer->setTitle(title);
     // A landscape page is its portrait size turned, as printers expect it.
     const bool turned = pageSizeMm.width() > pageSizeMm.height();
     const QSizeF portrait = turned ? pageSizeMm.transposed() : pageSizeMm;
-    writer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                                     turned ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
-    return render(writer) && QFile::exists(path);
+    m_writer->setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                                        turned ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+}
+
+ReportPdfWriter::~ReportPdfWriter()
+{
+    if (m_painter->isActive())
+        m_painter->end();
+}
+
+bool ReportPdfWriter::write(const ReportPage& page)
+{
+    if (!m_ok)
+        return false;
+    if (m_pages == 0)
+        m_ok = m_painter->begin(m_writer.get());
+    else
+        m_ok = m_writer->newPage();
+    if (m_ok) {
+        ReportDocument::paintPage(*m_painter, page, m_writer->logicalDpiX() / ReportDocument::DotsPerInch);
+        ++m_pages;
+    }
+    return m_ok;
+}
+
+bool ReportPdfWriter::finish()
+{
+    if (m_painter->isActive() && !m_painter->end())
+        m_ok = false;
+    return m_ok && m_pages > 0 && QFile::exists(m_path);
 }
 
 bool ReportDocument::writeCsv(const QString& path) const

@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
+class QPdfWriter;
 
 // A laid-out report: pages of positioned items, ready to paint on any paged device.
 // Positions are in dots of 1/720 inch (a tenth of a point) from the page's top left corner.
@@ -78,6 +80,7 @@ public:
     // Paints one page; `scale` converts dots into the painter's units
     // (device resolution / DotsPerInch on a printer).
     void paintPage(QPainter& painter, int page, double scale) const;
+    static void paintPage(QPainter& painter, const ReportPage& page, double scale);
     // Paints every page on a paged device (printer, PDF writer) whose page the caller has set up
     // without margins; the device's resolution gives the scale.
     bool render(QPagedPaintDevice& device) const;
@@ -90,4 +93,22 @@ public:
     bool writeCsv(const QString& path) const;
     // One sheet; numbers stay numbers with their decimals.
     bool writeXlsx(const QString& path) const;
+};
+
+// A PDF file written a page at a time, so that a long report need not be kept whole.
+class ReportPdfWriter
+{
+public:
+    ReportPdfWriter(const QString& path, const QString& title, const QSizeF& pageSizeMm);
+    ~ReportPdfWriter();
+    bool write(const ReportPage& page);
+    // Closes the file; false when a page or the file could not be written.
+    bool finish();
+
+private:
+    QString m_path;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_ok = true;
+    int m_pages = 0;
 };

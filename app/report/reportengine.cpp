@@ -4,6 +4,7 @@
 #include "app/report/zintbarcode.h"
 
 #include "app/clock.h"
+#include "app/db.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -58,6 +59,11 @@ struct Line
 std::vector<Line> breakLines(const QString& text, const FontInfo& fi, double width, bool wrap)
 {
     std::vector<Line> lines;
+    // Most texts are one short line: measured as they stand.
+    if (!wrap && !text.contains(u'\n') && !text.contains(u'\r')) {
+        lines.push_back({text, text.isEmpty() ? 0.0 : fi.metrics.horizontalAdvance(text)});
+        return lines;
+    }
     QString normalised = text;
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     const QStringList paragraphs = normalised.split(u'\n');
@@ -128,8 +134,9 @@ void translate(ReportItem& it, double dx, double dy)
 class ReportEngine
 {
 public:
-    ReportEngine(Report& report, ReportDocument& doc, bool recordTable)
-        : m_r(report), m_doc(doc), m_recordTable(recordTable), m_now(Clock::now())
+    ReportEngine(Report& report, ReportDocument& doc, bool recordTable,
+                 const std::function<void(ReportPage&&)>& pageDone)
+        : m_r(report), m_doc(doc), m_recordTable(recordTable), m_pageDone(pageDone), m_now(Clock::now())
     {
         const QSizeF page = report.pageSizeMm();
         m_pageW = page.width() * D;
@@ -148,45 +155,54 @@ public:
         });
     }
 
-    void run()
+    void begin()
     {
         m_r.m_pageNumber = 0;
         m_r.m_activeRow = nullptr;
-        bool hasRow = fetch();
-        if (!hasRow && !m_r.printIfEmpty())
-            return;
-        newPage();
+        m_open.assign(m_r.groups().size(), false);
+    }
+
+    // One more row (null for reports fed by a callback): group breaks, headers and its detail band.
+    // `values` must stay valid until the next row is handed over, as group footers print on it.
+    void row(const QVariantList* values)
+    {
+        m_r.m_activeRow = values;
+        if (!m_started) {
+            m_started = true;
+            newPage();
+        }
         const auto& groups = m_r.groups();
         const size_t n = groups.size();
-        m_open.assign(n, false);
-        if (hasRow) {
-            std::vector<QVariant> prevKeys;
-            const QVariantList* prevRow = nullptr;
-            for (bool first = true;; first = false) {
-                std::vector<QVariant> keys = groupKeys();
-                size_t level = 0;
-                if (!first) {
-                    while (level < n && keys[level] == prevKeys[level])
-                        ++level;
-                    // Footers print while the group's last row is still the current one.
-                    const QVariantList* cur = m_r.m_activeRow;
-                    m_r.m_activeRow = prevRow;
-                    for (size_t i = n; i-- > level;)
-                        printFooter(i);
-                    m_r.m_activeRow = cur;
-                }
-                for (size_t i = level; i < n; ++i) {
-                    printBand(*groups[i], true);
-                    m_open[i] = true;
-                }
-                printDetail();
-                prevKeys = std::move(keys);
-                prevRow = m_r.m_activeRow;
-                if (!fetch())
-                    break;
-            }
-            m_r.m_activeRow = prevRow;
-            for (size_t i = n; i-- > 0;)
+        std::vector<QVariant> keys = groupKeys();
+        size_t level = 0;
+        if (m_hasPrev) {
+            while (level < n && keys[level] == m_prevKeys[level])
+                ++level;
+            // Footers print while the group's last row is still the current one.
+            m_r.m_activeRow = m_prevRow;
+            for (size_t i = n; i-- > level;)
+                printFooter(i);
+            m_r.m_activeRow = values;
+        }
+        for (size_t i = level; i < n; ++i) {
+            printBand(*groups[i], true);
+            m_open[i] = true;
+        }
+        printDetail();
+        m_prevKeys = std::move(keys);
+        m_prevRow = values;
+        m_hasPrev = true;
+    }
+
+    void finish()
+    {
+        if (!m_started) {
+            if (!m_r.printIfEmpty())
+                return;
+            newPage();
+        } else {
+            m_r.m_activeRow = m_prevRow;
+            for (size_t i = m_r.groups().size(); i-- > 0;)
                 printFooter(i);
         }
         if (m_r.summaryBand())
@@ -201,17 +217,6 @@ private:
         Money sum;
         qint64 count = 0;
     };
-
-    bool fetch()
-    {
-        if (m_r.needData())
-            return m_r.needData()();
-        if (m_rowIndex + 1 >= m_r.rows().rowCount())
-            return false;
-        ++m_rowIndex;
-        m_r.m_activeRow = &m_r.rows().row(m_rowIndex);
-        return true;
-    }
 
     std::vector<QVariant> groupKeys() const
     {
@@ -314,7 +319,12 @@ private:
         const double size = t.fontSize().value_or(rf.size);
         const bool bold = t.bold().value_or(rf.bold), italic = t.italic().value_or(rf.italic),
                    underline = t.underline().value_or(rf.underline);
-        const FontInfo& fi = fontInfo(family, size, bold, italic, underline);
+        // A text's font is looked up again only when code changed it since its last row.
+        TextFont& known = m_fonts[&t];
+        if (!known.info || known.family != family || known.size != size || known.bold != bold ||
+            known.italic != italic || known.underline != underline)
+            known = {family, size, bold, italic, underline, &fontInfo(family, size, bold, italic, underline)};
+        const FontInfo& fi = *known.info;
         const std::vector<Line> lines = breakLines(text, fi, r.width(), t.wordWrap());
         const double lineH = fi.metrics.height();
         const double textH = lineH * double(lines.size());
@@ -473,6 +483,8 @@ private:
     Laid layoutBand(const ReportBand& band, bool recordCells = false)
     {
         Laid out;
+        out.items.reserve(band.elements().size());
+        out.splittable.reserve(band.elements().size());
         out.height = band.height() * D;
         m_recordCells = recordCells;
         for (const auto& e : band.elements()) {
@@ -699,9 +711,11 @@ private:
 
     void newPage()
     {
-        if (!m_doc.pages.empty() && m_pageOpen)
+        if (m_pageOpen)
             closePage(false);
         m_doc.pages.emplace_back();
+        // Pages of a listing hold about as many items as the one before: no regrowing of large items.
+        m_doc.pages.back().items.reserve(m_lastPageItems);
         m_pageOpen = true;
         ++m_r.m_pageNumber;
         m_y = m_top;
@@ -732,6 +746,11 @@ private:
             m_y = m_pageH - m_bottomMargin - footer->height() * D;
             printBand(*footer, false);
         }
+        m_lastPageItems = m_doc.pages.back().items.size();
+        if (m_pageDone) {
+            m_pageDone(std::move(m_doc.pages.back()));
+            m_doc.pages.pop_back();
+        }
     }
 
     Report& m_r;
@@ -742,15 +761,28 @@ private:
     double m_pageW = 0, m_pageH = 0, m_left = 0, m_top = 0, m_bodyW = 0, m_bottomMargin = 0, m_colW = 0;
     double m_y = 0, m_bottom = 0, m_bodyStart = 0, m_rowH = 0;
     int m_col = 0;
+    const std::function<void(ReportPage&&)>& m_pageDone;
     bool m_pageOpen = false;
-    int m_rowIndex = -1;
+    size_t m_lastPageItems = 0;
+    bool m_started = false;
+    bool m_hasPrev = false;
+    std::vector<QVariant> m_prevKeys;
+    const QVariantList* m_prevRow = nullptr;
     qint64 m_detailCount = 0;
     std::vector<bool> m_open;
     std::vector<const ReportText*> m_aggregates;
     std::unordered_map<const ReportText*, Acc> m_acc;
+    struct TextFont
+    {
+        QString family;
+        double size = 0;
+        bool bold = false, italic = false, underline = false;
+        const FontInfo* info = nullptr;
+    };
+    std::unordered_map<const ReportText*, TextFont> m_fonts;
 };
 
-ReportDocument Report::prepare()
+ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportPage&&)>& page)
 {
     ReportDocument doc;
     doc.title = m_title;
@@ -761,8 +793,38 @@ ReportDocument Report::prepare()
     for (int copy = 0; copy < m_copies; ++copy) {
         if (m_beforeCopy)
             m_beforeCopy(copy);
-        ReportEngine engine(*this, doc, copy == 0);
-        engine.run();
+        ReportEngine engine(*this, doc, recordTable && copy == 0, page);
+        engine.begin();
+        if (m_needData) {
+            while (m_needData())
+                engine.row(nullptr);
+        } else if (m_query) {
+            // Rows as the Db layer reads them: two buffers, as the previous row stays current for the
+            // group footers that close on the next one.
+            std::optional<ReportRecordReader> reader;
+            QVariantList values[2];
+            int k = 0;
+            Db(m_query->connection).forEach(m_query->sql, m_query->params, [&](const QSqlRecord& rec) {
+                if (!reader) {
+                    reader.emplace(rec);
+                    setColumnNames(reader->columns());
+                }
+                reader->read(rec, values[k]);
+                engine.row(&values[k]);
+                k ^= 1;
+            });
+            engine.finish();
+            continue;
+        } else {
+            for (int i = 0; i < m_rows.rowCount(); ++i)
+                engine.row(&m_rows.row(i));
+        }
+        engine.finish();
     }
     return doc;
+}
+
+ReportDocument Report::prepare()
+{
+    return layOut(true, {});
 }

@@ -5,9 +5,35 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 class Db;
+class QSqlRecord;
+
+// How a report names and holds the columns of a query's rows: a column name met again gets "_1", "_2" ...
+// appended (vendas.total, documentos.total -> total, total_1); numeric columns arrive as Money values.
+class ReportRecordReader
+{
+public:
+    // Takes the names and types from the first record; the same for every record of the query.
+    explicit ReportRecordReader(const QSqlRecord& first);
+    const QStringList& columns() const { return m_columns; }
+    // Fills `values` from `rec`, reusing its storage.
+    void read(const QSqlRecord& rec, QVariantList& values) const;
+
+private:
+    QStringList m_columns;
+    std::vector<bool> m_numeric;
+};
+
+// A statement whose rows a report reads as they come, through the Db layer, without keeping them.
+struct ReportQuery
+{
+    QString connection; // the Db layer's connection name
+    QString sql;
+    QVariantList params;
+};
 
 // The rows a report prints: read from a query or added in code.
 // Column names are found whatever their case. Numeric columns arrive as Money values.
@@ -17,11 +43,11 @@ public:
     ReportRows() = default;
     explicit ReportRows(const QStringList& columns) : m_columns(columns) {}
 
-    // All rows of an executed query. A column name met again gets "_1", "_2" ... appended
-    // (vendas.total, documentos.total -> total, total_1).
+    // All rows of an executed query (names as ReportRecordReader gives them).
     static ReportRows fromQuery(QSqlQuery& query);
     // Runs a parameterised statement through the Db layer (throws DbError).
     static ReportRows fromQuery(const Db& db, const QString& sql, const QVariantList& params = {});
+    static ReportRows fromQuery(const ReportQuery& q);
 
     void addRow(const QVariantList& values);
     void clear() { m_rows.clear(); }
@@ -37,3 +63,17 @@ private:
     QStringList m_columns;
     std::vector<QVariantList> m_rows;
 };
+
+// Where a report's rows come from: a query read as the report prints, or rows at hand.
+struct ReportSource
+{
+    ReportSource() = default;
+    ReportSource(ReportRows r) : rows(std::move(r)) {}
+    ReportSource(ReportQuery q) : query(std::move(q)) {}
+
+    ReportRows rows;
+    std::optional<ReportQuery> query;
+};
+
+// Whether a query has a row at all, without reading its rows (throws DbError).
+bool hasRows(const ReportQuery& q);

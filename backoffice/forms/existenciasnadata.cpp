@@ -82,7 +82,7 @@ void Texistenciasnadata::confirm()
     const QDate day = requireDate(QStringLiteral("edt_data"), QStringLiteral("Data incorrecta!"));
     const bool byVat = findChild<QCheckBox*>(QStringLiteral("cbiva"))->isChecked();
     const bool byDescription = combo(QStringLiteral("cbOrdenar"))->currentIndex() == 1;
-    ReportPtr r = stockOnDateReport(stockOnDate(db(), day, byDescription, byVat), ShortDate(day), byVat);
+    ReportPtr r = stockOnDateReport(stockOnDateQuery(db(), day, byDescription, byVat), ShortDate(day), byVat);
     if (!m_excel->isChecked()) {
         deliver(*r);
         return;

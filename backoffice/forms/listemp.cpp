@@ -62,10 +62,16 @@ void Tlistemp::confirm()
              QStringLiteral("A data inicial não pode ser superior à data final"));
     const int e1 = requireCode(QStringLiteral("codigoinicial"), QStringLiteral("Tem de inserir o empregado inicial"));
     const int e2 = requireCode(QStringLiteral("codigofinal"), QStringLiteral("Tem de inserir o empregado final"));
-    ReportRows rows = m_kind == Kind::Products    ? employeeProducts(db(), from, to, e1, e2)
-                      : m_kind == Kind::Documents ? employeeDocuments(db(), from, to, e1, e2)
-                                                  : employeeTotals(db(), std::pair{from, to}, std::pair{e1, e2});
-    requireRows(!rows.isEmpty());
+    // The documents may be many: the report reads them as it prints, once it knows there are some.
+    ReportSource rows;
+    if (m_kind == Kind::Documents) {
+        rows = employeeDocumentsQuery(db(), from, to, e1, e2);
+        requireRows(hasRows(*rows.query));
+    } else {
+        rows = m_kind == Kind::Products ? employeeProducts(db(), from, to, e1, e2)
+                                        : employeeTotals(db(), std::pair{from, to}, std::pair{e1, e2});
+        requireRows(!rows.rows.isEmpty());
+    }
     ReportPtr r = m_kind == Kind::Products    ? employeeProductsReport(std::move(rows))
                   : m_kind == Kind::Documents ? employeeDocumentsReport(std::move(rows))
                                               : employeeTotalsReport(std::move(rows), false);

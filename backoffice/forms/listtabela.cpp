@@ -146,7 +146,7 @@ void TProdutosPorTaxaDeIva::confirm()
     for (int i = 0; i < m_prices.size(); ++i)
         if (m_prices[i]->isChecked())
             prices = i;
-    ReportPtr r = productsByVatReport(allProducts(db(), byCode),
+    ReportPtr r = productsByVatReport(allProductsQuery(db(), byCode),
                                       byCode ? QStringLiteral("Código") : QStringLiteral("Descrição"), prices);
     deliver(*r);
 }

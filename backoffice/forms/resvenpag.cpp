@@ -141,8 +141,8 @@ void Tlistdoc::confirm()
         fail(dateField(QStringLiteral("datainicial")),
              QStringLiteral("A data inicial não pode ser superior à data final"));
     QComboBox* type = combo(QStringLiteral("tipodoc"));
-    ReportPtr r = documentsIssuedReport(documentsIssued(db(), from, to, typesOf(type->currentIndex())), ShortDate(from),
-                                        ShortDate(to), type->currentText());
+    ReportPtr r = documentsIssuedReport(documentsIssuedQuery(db(), from, to, typesOf(type->currentIndex())),
+                                        ShortDate(from), ShortDate(to), type->currentText());
     deliver(*r);
 }
 
@@ -178,7 +178,7 @@ void Tselvendas::confirm()
     QComboBox* state = combo(QStringLiteral("liq"));
     const auto [c1, c2] = m_customers.range(customer, 0, 999999999);
     const int paid = state->currentIndex() == 1 ? 1 : state->currentIndex() == 2 ? 0 : -1;
-    ReportRows rows = detailedSales(db(), docs[std::max(0, type->currentIndex())], from, to, c1, c2, paid);
+    ReportQuery rows = detailedSalesQuery(db(), docs[std::max(0, type->currentIndex())], from, to, c1, c2, paid);
     ReportPtr r = detailedSalesReport(
         std::move(rows), {{QStringLiteral("Data:"), ShortDate(from) + QStringLiteral(" a ") + ShortDate(to)},
                           {QStringLiteral("Cliente:"), customer->currentText()},

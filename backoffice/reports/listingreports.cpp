@@ -54,12 +54,12 @@ ReportPtr framedPeriod(const QString& title, const QString& from, const QString&
 }
 
 // Captions over the detail's columns and "TOTAIS" with the sums in the summary.
-ReportPtr withColumnsAndTotals(ReportPtr r, ReportRows rows, const QList<ListingColumn>& cols,
+ReportPtr withColumnsAndTotals(ReportPtr r, ReportSource rows, const QList<ListingColumn>& cols,
                                const QList<std::pair<QString, QString>>& sums)
 {
     addColumns(&r->columnHeader(), r->detail(), cols);
     totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols, sums);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
@@ -74,7 +74,7 @@ void personGroups(Report& r, const QList<ListingColumn>& cols)
 }
 
 // The listings of documents or sales grouped by person, with "TOTAIS" and the sums under their columns.
-ReportPtr personGrouped(const QString& title, ReportRows rows, const QList<ListingColumn>& cols,
+ReportPtr personGrouped(const QString& title, ReportSource rows, const QList<ListingColumn>& cols,
                         const QList<std::pair<QString, QString>>& sums)
 {
     ReportPtr r = framed(title, {}, plainTitle());
@@ -88,13 +88,13 @@ ReportPtr personGrouped(const QString& title, ReportRows rows, const QList<Listi
         if (!mask.isEmpty())
             t.setMask(mask);
     }
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
 } // namespace
 
-ReportPtr masterTableReport(ListedTable table, ReportRows rows, const QString& orderText, const QString& family)
+ReportPtr masterTableReport(ListedTable table, ReportSource rows, const QString& orderText, const QString& family)
 {
     static const QString titles[] = {
         QStringLiteral("Listagem de Tipos de Pagamento"), QStringLiteral("Listagem de Iva"),
@@ -123,11 +123,11 @@ ReportPtr masterTableReport(ListedTable table, ReportRows rows, const QString& o
         addColumns(&r->columnHeader(), r->detail(), cols);
     }
     addEndOfListing(*r);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr productGroupReport(ProductGroup g, ReportRows rows)
+ReportPtr productGroupReport(ProductGroup g, ReportSource rows)
 {
     static const QString titles[] = {QStringLiteral("Listagem de Produtos por Fornecedor"),
                                      QStringLiteral("Listagem de Produtos por Família"),
@@ -147,11 +147,11 @@ ReportPtr productGroupReport(ProductGroup g, ReportRows rows)
     addCaptions(head, cols, 8);
     addColumns(nullptr, r->detail(), cols);
     addEndOfListing(*r);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr allProductsReport(ReportRows rows, bool byCode)
+ReportPtr allProductsReport(ReportSource rows, bool byCode)
 {
     ReportPtr r = framed(byCode ? QStringLiteral("Listagem Geral de Produtos por Código")
                                 : QStringLiteral("Listagem Geral de Produtos"));
@@ -162,11 +162,11 @@ ReportPtr allProductsReport(ReportRows rows, bool byCode)
                 {QStringLiteral("Preço Venda"), QStringLiteral("precovenda"), 31, EuroMask, Right},
                 {QStringLiteral("Preço Compra"), QStringLiteral("precocompra"), 32, EuroMask, Right}});
     addEndOfListing(*r);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr productsByVatReport(ReportRows rows, const QString& orderText, int prices)
+ReportPtr productsByVatReport(ReportSource rows, const QString& orderText, int prices)
 {
     ReportPtr r = framed(QStringLiteral("Listagem Geral de Produtos por Taxa de Iva"),
                          {{QStringLiteral("Ordenado por"), orderText}}, plainTitle(true));
@@ -183,11 +183,11 @@ ReportPtr productsByVatReport(ReportRows rows, const QString& orderText, int pri
     // The captions stay; only the chosen prices print.
     r->text(QStringLiteral("precocompra")).setEnabled(prices == 1 || prices == 3);
     r->text(QStringLiteral("precovenda")).setEnabled(prices == 2 || prices == 3);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr paymentTotalsReport(ReportRows rows, const QString& from, const QString& to, const QString& payment)
+ReportPtr paymentTotalsReport(ReportSource rows, const QString& from, const QString& to, const QString& payment)
 {
     ReportPtr r = framedPeriod(QStringLiteral("Listagem de Totais por Tipo de Pagamento"), from, to,
                                QStringLiteral("Pagamento : "), payment);
@@ -198,7 +198,7 @@ ReportPtr paymentTotalsReport(ReportRows rows, const QString& from, const QStrin
     return withColumnsAndTotals(std::move(r), std::move(rows), cols, {{QStringLiteral("total"), EuroMask}});
 }
 
-ReportPtr vatSummaryReport(ReportRows rows, const QString& from, const QString& to, const QString& docs)
+ReportPtr vatSummaryReport(ReportSource rows, const QString& from, const QString& to, const QString& docs)
 {
     ReportPtr r =
         framedPeriod(QStringLiteral("Resumo de Vendas por Taxa de Iva"), from, to, QStringLiteral("Documentos:"), docs);
@@ -214,7 +214,7 @@ ReportPtr vatSummaryReport(ReportRows rows, const QString& from, const QString& 
                                  {QStringLiteral("total"), EuroMask}});
 }
 
-ReportPtr internalConsumptionReport(ReportRows rows, const QString& from, const QString& to, const QString& order)
+ReportPtr internalConsumptionReport(ReportSource rows, const QString& from, const QString& to, const QString& order)
 {
     ReportPtr r =
         framedPeriod(QStringLiteral("Listagem de Consumos Internos"), from, to, QStringLiteral("Ordenação :"), order);
@@ -229,11 +229,11 @@ ReportPtr internalConsumptionReport(ReportRows rows, const QString& from, const 
         return QVariant(isTrue(rp->field(QStringLiteral("pago"))) ? QStringLiteral("✓") : QString());
     });
     totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols, {{QStringLiteral("total"), EuroMask}}, 10, 10);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr customerAccountsReport(ReportRows rows, bool general)
+ReportPtr customerAccountsReport(ReportSource rows, bool general)
 {
     return personGrouped(
         QStringLiteral("Listagem Geral com Conta Corrente de Clientes"), std::move(rows),
@@ -244,7 +244,7 @@ ReportPtr customerAccountsReport(ReportRows rows, bool general)
         {{QStringLiteral("total"), EuroMask}});
 }
 
-ReportPtr documentsIssuedReport(ReportRows rows, const QString& from, const QString& to, const QString& docs)
+ReportPtr documentsIssuedReport(ReportSource rows, const QString& from, const QString& to, const QString& docs)
 {
     ListingFrameOptions o;
     o.withDate = false;
@@ -280,11 +280,11 @@ ReportPtr documentsIssuedReport(ReportRows rows, const QString& from, const QStr
     dayFoot.addText(80, 1.5, 40, 5, QStringLiteral("Total dia:")).setBold().setAlignment(Right);
     addSumUnder(dayFoot, cols, QStringLiteral("total"), EuroMask, 1.5);
     totalsLine(r->summary(), QStringLiteral("Total período:"), cols, {{QStringLiteral("total"), EuroMask}}, 80);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr detailedSalesReport(ReportRows rows, const ListingLines& filters)
+ReportPtr detailedSalesReport(ReportSource rows, const ListingLines& filters)
 {
     ReportPtr r = framed(QStringLiteral("Listagem de Documentos de Vendas"), filters, plainTitle());
     r->setTitle(QStringLiteral("Listagem de vendas"));
@@ -327,11 +327,11 @@ ReportPtr detailedSalesReport(ReportRows rows, const ListingLines& filters)
     s.addText(160, 2, 30, 5).setBold().setAlignment(Right).setExpression([grand] {
         return QVariant(grand->formatEuro());
     });
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr stockOnDateReport(ReportRows rows, const QString& dateText, bool byVat)
+ReportPtr stockOnDateReport(ReportSource rows, const QString& dateText, bool byVat)
 {
     ReportPtr r = framed(QStringLiteral("Listagem do Total de Produtos em Stock"),
                          {{{}, QStringLiteral("Inventário em ") + dateText}}, plainTitle());
@@ -364,11 +364,11 @@ ReportPtr stockOnDateReport(ReportRows rows, const QString& dateText, bool byVat
         addColumns(&r->columnHeader(), r->detail(), cols);
         totals(r->summary(), {}, QStringLiteral("#0.00 €"));
     }
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr colourSizeReport(ReportRows rows)
+ReportPtr colourSizeReport(ReportSource rows)
 {
     ReportPtr r = framed(QStringLiteral("Listagem de stock de produtos com cores e tamanhos"), {}, plainTitle(true));
     r->setTitle(QStringLiteral("Listagem Produtos"));
@@ -387,11 +387,11 @@ ReportPtr colourSizeReport(ReportRows rows)
     r->detail().addField(10, 0, 80, 5, QStringLiteral("cordesc"));
     totalsLine(head.groupFooter(), QStringLiteral("Total em stock"), cols, {{QStringLiteral("existencia"), QtyMask}},
                90);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr vatFamilyReport(ReportRows rows, const QString& from, const QString& to, const QString& rates,
+ReportPtr vatFamilyReport(ReportSource rows, const QString& from, const QString& to, const QString& rates,
                           const QString& family)
 {
     ReportPtr r = framed(QStringLiteral("Listagem de Vendas por Taxas de Iva e famílias"),
@@ -417,11 +417,11 @@ ReportPtr vatFamilyReport(ReportRows rows, const QString& from, const QString& t
                                                      {QStringLiteral("total"), EuroMask}};
     totalsLine(head.groupFooter(), QStringLiteral("TOTAL DA TAXA"), cols, sums);
     totalsLine(r->summary(), QStringLiteral("TOTAL GERAL"), cols, sums);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr familySalesReport(ReportRows rows, const QString& from, const QString& to, const QString& order)
+ReportPtr familySalesReport(ReportSource rows, const QString& from, const QString& to, const QString& order)
 {
     ReportPtr r = framed(QStringLiteral("Listagem Geral de Venda de Produtos por Família"),
                          {{QStringLiteral("Data inicial"), from},
@@ -437,11 +437,11 @@ ReportPtr familySalesReport(ReportRows rows, const QString& from, const QString&
     head.addField(0, 1, 150, 5, QStringLiteral("descfamilia")).setBold();
     totalsLine(r->summary(), QStringLiteral("TOTAIS"), cols,
                {{QStringLiteral("qtd"), {}}, {QStringLiteral("total"), EuroMask}});
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
-ReportPtr productQuantitiesReport(ReportRows rows, const QString& from, const QString& to, const QString& order)
+ReportPtr productQuantitiesReport(ReportSource rows, const QString& from, const QString& to, const QString& order)
 {
     ListingFrameOptions o;
     o.withDate = false;
@@ -460,7 +460,7 @@ ReportPtr productQuantitiesReport(ReportRows rows, const QString& from, const QS
     return withColumnsAndTotals(std::move(r), std::move(rows), cols, {{QStringLiteral("total"), EuroMask}});
 }
 
-ReportPtr productLinesReport(ReportRows rows, const QString& product)
+ReportPtr productLinesReport(ReportSource rows, const QString& product)
 {
     ReportPtr r = framed(QStringLiteral("Venda de produtos por data"), {{QStringLiteral("Produto:"), product}});
     const QList<ListingColumn> cols = {{QStringLiteral("Data"), QStringLiteral("data"), 25},
@@ -484,7 +484,7 @@ ReportPtr productLinesReport(ReportRows rows, const QString& product)
         .setBold()
         .setAlignment(Right);
     s.addText(0, 9, 190, 5, QStringLiteral("Fim da listagem")).setAlignment(Qt::AlignHCenter).setItalic();
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }
 
@@ -492,7 +492,7 @@ namespace {
 const QString EmployeeSalesTitle = QStringLiteral("Listagem de Vendas Totais por Empregado Personalizado");
 } // namespace
 
-ReportPtr employeeProductsReport(ReportRows rows)
+ReportPtr employeeProductsReport(ReportSource rows)
 {
     return personGrouped(EmployeeSalesTitle, std::move(rows),
                          {{QStringLiteral("PRODUTO"), QStringLiteral("produto"), 20},
@@ -502,7 +502,7 @@ ReportPtr employeeProductsReport(ReportRows rows)
                          {{QStringLiteral("qtd"), {}}, {QStringLiteral("total"), EuroMask}});
 }
 
-ReportPtr employeeDocumentsReport(ReportRows rows)
+ReportPtr employeeDocumentsReport(ReportSource rows)
 {
     return personGrouped(EmployeeSalesTitle, std::move(rows),
                          {{QStringLiteral("Nº DOCUMENTO"), QStringLiteral("numero"), 30, {}, Right},
@@ -512,7 +512,7 @@ ReportPtr employeeDocumentsReport(ReportRows rows)
                          {{QStringLiteral("total"), EuroMask}});
 }
 
-ReportPtr employeeTotalsReport(ReportRows rows, bool general)
+ReportPtr employeeTotalsReport(ReportSource rows, bool general)
 {
     ReportPtr r = framed(general ? QStringLiteral("Listagem de Vendas Totais por Empregado") : EmployeeSalesTitle, {},
                          plainTitle());
@@ -543,7 +543,7 @@ ReportPtr commissionReport(const QString& from, const QString& to, const QString
     return r;
 }
 
-ReportPtr timeClockReport(ReportRows rows, const QString& from, const QString& to, bool byDate)
+ReportPtr timeClockReport(ReportSource rows, const QString& from, const QString& to, bool byDate)
 {
     ListingFrameOptions o = plainTitle();
     o.companyFooter = false;
@@ -561,6 +561,6 @@ ReportPtr timeClockReport(ReportRows rows, const QString& from, const QString& t
     ReportBand& emp = r->addGroup(QStringLiteral("empname")).setHeight(6);
     emp.addField(byDate ? 10 : 0, 0.5, 120, 5, QStringLiteral("empname")).setBold();
     addColumns(&r->columnHeader(), r->detail(), cols, byDate ? 20 : 10);
-    r->setRows(std::move(rows));
+    r->setSource(std::move(rows));
     return r;
 }

@@ -42,4 +42,53 @@ TEST_F(ReportRowsDb, QueryRowsKeepMoneyExactAndNameRepeatedColumns)
                            QStringLiteral("300,30 €"), QStringLiteral("3 Produto(s)")}));
 }
 
+// A report on a query reads the rows as it prints them: groups close on the row before the break, each
+// copy reads the query again, and the PDF written page by page as laid out holds the same pages.
+TEST_F(ReportRowsDb, QueryReadAsItPrintsGivesThePagesOfTheCopiedRows)
+{
+    TAVIX_REQUIRE_DB();
+    const QString sql = QStringLiteral("SELECT n / 40 AS grupo, n AS numero, n * 0.5 AS valor "
+                                       "FROM generate_series(1, ?) AS n ORDER BY n");
+    const auto make = [](Report& r) {
+        r.pageHeader().setHeight(6).addText(150, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+        ReportBand& g = r.addGroup(QStringLiteral("grupo"));
+        g.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("grupo"));
+        // The footer shows the group's last row, then its sum.
+        g.groupFooter().setHeight(6).addField(0, 0, 20, 5, QStringLiteral("numero"));
+        g.groupFooter().addText(40, 0, 30, 5).setSum(QStringLiteral("valor")).setMask(QStringLiteral(",#0.00"));
+        r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("numero"));
+        r.detail().addField(40, 0, 30, 5, QStringLiteral("VALOR")).setMask(QStringLiteral(",#0.00"));
+        r.summary()
+            .setHeight(6)
+            .addText(40, 0, 30, 5)
+            .setSum(QStringLiteral("valor"))
+            .setMask(QStringLiteral(",#0.00"));
+        r.setCopies(2);
+    };
+    Report copied, streamed;
+    make(copied);
+    make(streamed);
+    copied.setRows(ReportRows::fromQuery(db(), sql, {130}));
+    streamed.setQuery(db(), sql, {130});
+    const ReportDocument a = copied.prepare(), b = streamed.prepare();
+    ASSERT_GT(a.pageCount(), 4);
+    ASSERT_EQ(b.pageCount(), a.pageCount());
+    EXPECT_EQ(b.allText(), a.allText());
+    EXPECT_TRUE(b.allText().contains(QStringLiteral("39\n19,50")));
+    EXPECT_EQ(b.table.rows.size(), 130u);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    ASSERT_TRUE(streamed.exportPdf(pdf));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), a.pageCount());
+    EXPECT_EQ(foldedLines(pages.last()).last(), QStringLiteral("4.257,50"));
+
+    // No rows: nothing prints, and the query is not read twice to find out.
+    streamed.setQuery(db(), sql, {0});
+    EXPECT_TRUE(streamed.prepare().isEmpty());
+    EXPECT_FALSE(hasRows(ReportQuery{db().connectionName(), sql, {0}}));
+    EXPECT_TRUE(hasRows(ReportQuery{db().connectionName(), sql, {1}}));
+}
+
 } // namespace
