@@ -59,6 +59,80 @@ TEST_F(DbLayer, ForEachHandsOutTheRowsOfRowsInOrderAndStopsOnAThrow)
     EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM fe")).toInt(), 50); // the link still answers
 }
 
+// rows, forEach and scalar read through libpq; query through the Qt driver. The values, their types, the nulls
+// and the fields' descriptions must be the driver's, whatever the column's type.
+TEST_F(DbLayer, EveryReadHandsOutTheDriversValuesAndTypes)
+{
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE ty (k INT, m NUMERIC(19,4), i2 SMALLINT, i4 INT, i8 BIGINT, f FLOAT8, "
+                          "b BOOLEAN, dt DATE, tm TIME, ts TIMESTAMP, tz TIMESTAMPTZ, s VARCHAR(30), c CHAR(3), "
+                          "t TEXT, by BYTEA, o OID)"));
+    const QDateTime winter(QDate(2026, 1, 15), QTime(10, 20, 30, 500)); // Azores: UTC-1
+    const QByteArray bytes("\0'xÿ", 6);
+    d.exec(
+        QStringLiteral("INSERT INTO ty VALUES (1, ?, -7, 2147483647, 9000000000, 2.5, true, ?, '23:59:58.125', ?, ?, "
+                       "?, 'ab', 'x', ?, 26), (2, -0.0001, NULL, NULL, -3, 'NaN', false, NULL, NULL, NULL, NULL, "
+                       "NULL, NULL, NULL, NULL, NULL), (3, NULL, 0, 0, 0, '-Infinity', NULL, '0044-03-15 BC', "
+                       "NULL, NULL, NULL, '', NULL, 'ç€', NULL, NULL)"),
+        {QVariant::fromValue(*Money::parse(u"-1234567,8912")), QDate(2026, 12, 31), winter, winter,
+         QStringLiteral("O'Neil \\ \"q\""), bytes});
+    const QString sql = QStringLiteral("SELECT *, count(*) OVER (), NULL FROM ty WHERE k >= ? ORDER BY k");
+    QList<QSqlRecord> byDriver;
+    QSqlQuery q = d.query(sql, {1});
+    while (q.next())
+        byDriver << q.record();
+    ASSERT_EQ(byDriver.size(), 3);
+    QList<QSqlRecord> streamed;
+    d.forEach(sql, {1}, [&](const QSqlRecord& r) { streamed << r; });
+    const QList<QSqlRecord> read = d.rows(sql, {1});
+    const auto same = [](const QSqlRecord& a, const QSqlRecord& b, int row) {
+        ASSERT_EQ(a.count(), b.count());
+        for (int c = 0; c < a.count(); ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << a.fieldName(c).toStdString());
+            const QSqlField fa = a.field(c), fb = b.field(c);
+            EXPECT_EQ(fa.name(), fb.name());
+            EXPECT_EQ(fa.metaType(), fb.metaType());
+            EXPECT_EQ(fa.length(), fb.length());
+            EXPECT_EQ(fa.precision(), fb.precision());
+            const QVariant va = a.value(c), vb = b.value(c);
+            EXPECT_EQ(va.metaType(), vb.metaType());
+            EXPECT_EQ(va.isNull(), vb.isNull());
+            if (va.userType() == QMetaType::QDateTime)
+                EXPECT_EQ(va.toDateTime().toString(Qt::ISODateWithMs), vb.toDateTime().toString(Qt::ISODateWithMs));
+            if (va.userType() == QMetaType::Double && qIsNaN(va.toDouble()))
+                EXPECT_TRUE(qIsNaN(vb.toDouble()));
+            else
+                EXPECT_EQ(va, vb);
+        }
+    };
+    const QList<QVariantList> values = d.rowValues(sql, {1});
+    ASSERT_EQ(streamed.size(), 3);
+    ASSERT_EQ(read.size(), 3);
+    ASSERT_EQ(values.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        same(byDriver[i], streamed[i], i);
+        same(byDriver[i], read[i], i);
+        QSqlRecord fromValues = byDriver[i];
+        for (int c = 0; c < values[i].size(); ++c)
+            fromValues.setValue(c, values[i][c]);
+        same(byDriver[i], fromValues, i);
+    }
+    // The values themselves, exactly.
+    EXPECT_EQ(Money::fromSql(read[0].value(QStringLiteral("m"))), *Money::parse(u"-1234567,8912"));
+    EXPECT_EQ(read[0].value(QStringLiteral("dt")).toDate(), QDate(2026, 12, 31));
+    EXPECT_EQ(read[0].value(QStringLiteral("ts")).toDateTime(), winter);
+    EXPECT_EQ(read[0].value(QStringLiteral("tz")).toDateTime(), winter);
+    EXPECT_EQ(read[0].value(QStringLiteral("s")).toString(), QStringLiteral("O'Neil \\ \"q\""));
+    EXPECT_EQ(read[0].value(QStringLiteral("by")).toByteArray(), bytes);
+    EXPECT_EQ(read[2].value(QStringLiteral("t")).toString(), QStringLiteral("ç€"));
+    for (int c = 0; c < byDriver[1].count() - 2; ++c) { // the table's own columns
+        const QVariant v = d.scalar(QStringLiteral("SELECT %1 FROM ty WHERE k = ?").arg(byDriver[1].fieldName(c)), {2});
+        EXPECT_EQ(v.metaType(), byDriver[1].value(c).metaType()) << c;
+        EXPECT_EQ(v.isNull(), byDriver[1].value(c).isNull()) << c;
+    }
+    EXPECT_FALSE(d.scalar(QStringLiteral("SELECT k FROM ty WHERE k = ?"), {99}).isValid());
+}
+
 TEST_F(DbLayer, ReportsErrorsAndRollsBackUncommittedWork)
 {
     Db d = db();
