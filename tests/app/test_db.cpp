@@ -133,6 +133,58 @@ TEST_F(DbLayer, EveryReadHandsOutTheDriversValuesAndTypes)
     EXPECT_FALSE(d.scalar(QStringLiteral("SELECT k FROM ty WHERE k = ?"), {99}).isValid());
 }
 
+// Values bound as libpq text parameters: nulls of every type, bytes, and the read planned for its dates (numbers
+// typed as their literals were) give what they gave when written into the statement.
+TEST_F(DbLayer, NullsBytesAndDatedReadsBindAsBefore)
+{
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE nb (k INT, m NUMERIC(19,4), d DATE, ts TIMESTAMP, s VARCHAR(9), n INT, "
+                          "b BYTEA, f FLOAT8)"));
+    const QByteArray bytes("a\0\\'\xfe", 5);
+    d.exec(QStringLiteral("INSERT INTO nb VALUES (?, ?, ?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?, ?, ?)"),
+           {1, QVariant(QMetaType::fromType<Money>()), QDate(), QDateTime(), QString(), QVariant(), QByteArray(),
+            QVariant(QMetaType(QMetaType::Double)), 2, QVariant::fromValue(Money::fromUnits(3)), QDate(2026, 2, 28),
+            QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59, 999)), QStringLiteral("é'\\"), true, bytes, 0.1});
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM nb WHERE k = 1 AND m IS NULL AND d IS NULL AND ts IS NULL "
+                                      "AND s IS NULL AND n IS NULL AND b IS NULL AND f IS NULL"))
+                  .toInt(),
+              1);
+    const QList<QVariantList> two = d.rowValues(QStringLiteral("SELECT m, d, ts, s, n, b, f FROM nb WHERE k = ?"), {2});
+    ASSERT_EQ(two.size(), 1);
+    EXPECT_EQ(Money::fromSql(two[0][0]), Money::fromUnits(3));
+    EXPECT_EQ(two[0][1].toDate(), QDate(2026, 2, 28));
+    EXPECT_EQ(two[0][2].toDateTime(), QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(two[0][3].toString(), QStringLiteral("é'\\"));
+    EXPECT_EQ(two[0][4].toInt(), 1); // a bool binds as 1
+    EXPECT_EQ(two[0][5].toByteArray(), bytes);
+    EXPECT_EQ(two[0][6].toDouble(), 0.1);
+    // Planned for its values: a number keeps its literal's type where nothing else gives it one.
+    const QList<QSqlRecord> dated = d.rows(
+        QStringLiteral("SELECT ?, ?, k FROM nb WHERE d >= ? OR d IS NULL ORDER BY k"), {7, 2.5, QDate(2026, 1, 1)});
+    ASSERT_EQ(dated.size(), 2);
+    EXPECT_EQ(dated[0].value(0).userType(), QMetaType::Int);
+    EXPECT_EQ(dated[0].value(1).toString(), QStringLiteral("2.5"));
+}
+
+// A statement on the same link while forEach still reads would silently cut that read short: it is refused, and
+// the link goes on working.
+TEST_F(DbLayer, AStatementInsideForEachIsRefused)
+{
+    Db d = db();
+    int seen = 0;
+    try {
+        d.forEach(QStringLiteral("SELECT g FROM generate_series(1, 100) g"), {},
+                  [&](const QSqlRecord&) { seen += d.scalar(QStringLiteral("SELECT 1")).toInt(); });
+        ADD_FAILURE() << "a nested statement ran";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("leitura"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(seen, 0);
+    qsizetype rows = 0;
+    d.forEach(QStringLiteral("SELECT g FROM generate_series(1, ?) g"), {100}, [&](const QSqlRecord&) { ++rows; });
+    EXPECT_EQ(rows, 100);
+}
+
 TEST_F(DbLayer, ReportsErrorsAndRollsBackUncommittedWork)
 {
     Db d = db();
