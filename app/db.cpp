@@ -1337,13 +1337,14 @@ int nextDocumentNumber(const Db& db, const QString& doc)
         ok = ok || k.toLower() == col;
     if (!ok)
         throw DbError(QStringLiteral("Tipo de documento desconhecido: %1").arg(doc));
-    const QString take = QStringLiteral("UPDATE numdoc SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(col);
-    QVariant n = db.scalar(take);
+    // The step is a value, so that the statement is prepared once per link like any other with values.
+    const QString take = QStringLiteral("UPDATE numdoc SET %1 = COALESCE(%1, 0) + ? RETURNING %1").arg(col);
+    QVariant n = db.scalar(take, {1});
     if (n.isValid())
         return n.toInt();
     // An empty numdoc gets its row; the lock keeps two tills from each adding one.
     db.exec(QStringLiteral("LOCK TABLE numdoc IN SHARE ROW EXCLUSIVE MODE"));
-    n = db.scalar(take);
+    n = db.scalar(take, {1});
     if (!n.isValid())
         n = db.scalar(QStringLiteral("INSERT INTO numdoc (%1) VALUES (1) RETURNING %1").arg(col));
     return n.toInt();
