@@ -116,6 +116,9 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
     // All rows as records.
     QList<QSqlRecord> rows(const QString& sql, const QVariantList& params = {}) const;
+    // All rows as their values by column, for a short read taken column by column: a record costs a copy of
+    // its field on every value asked of it.
+    QList<QVariantList> rowValues(const QString& sql, const QVariantList& params = {}) const;
     // Hands each row to `row` as it is read, without keeping the result; the record is only valid during
     // the call. Throwing from `row` stops the read.
     void forEach(const QString& sql, const QVariantList& params,

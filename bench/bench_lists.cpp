@@ -10,6 +10,8 @@
 #include "masterdata/productlist.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cstdio>
 
@@ -84,5 +86,38 @@ int main(int argc, char** argv)
                                 QStringLiteral("familia BETWEEN 1 AND 999999")));
         const QString customers = Customers::listQuery(QStringLiteral("nome"));
         masterList("customer list (by name)", customers, {}, customers);
+
+        // Reading a result row by row: the Db layer's two reads, the Qt driver's record per row (how rows()
+        // read before), and the floor, in rows a second.
+        const auto readRate = [&](const char* what, const QString& sql) {
+            const auto rate = [&](const char* how, double ms, qsizetype rows) {
+                std::printf("%-40s %-22s %9.0f rows/s (%lld rows, %.2f ms)\n", what, how, rows / (ms / 1000.0),
+                            static_cast<long long>(rows), ms);
+            };
+            const Cost rows = measure(runs, [&] { return db.rows(sql).size(); });
+            const Cost each = measure(runs, [&] {
+                qsizetype n = 0;
+                db.forEach(sql, {}, [&](const QSqlRecord&) { ++n; });
+                return n;
+            });
+            const Cost driver = measure(runs, [&] {
+                QSqlQuery q(db.database());
+                q.setForwardOnly(true);
+                q.exec(sql);
+                QList<QSqlRecord> out;
+                while (q.next())
+                    out.append(q.record());
+                return out.size();
+            });
+            rate("rows()", rows.ms.p50, rows.rows);
+            rate("forEach()", each.ms.p50, each.rows);
+            rate("Qt driver, a record", driver.ms.p50, driver.rows);
+            rate("floor (libpq)", floorMs(pq, sql, runs), rows.rows);
+        };
+        readRate(
+            "sale lines, one month",
+            QStringLiteral("SELECT data, numero, doc, codigo, descricao, iva, qtd, punit, valor, total FROM vendas "
+                           "WHERE data >= '2026-12-01' ORDER BY data, numero"));
+        readRate("customers, every column", QStringLiteral("SELECT * FROM clientes ORDER BY codigo"));
     });
 }

@@ -217,7 +217,8 @@ SaleRecorder::SaleRecorder(const Db& db) : m_db(db) {}
 
 QList<SaleLine> SaleRecorder::readLines(int session) const
 {
-    QSqlQuery q = m_db.query(
+    QList<SaleLine> lines;
+    const QList<QVariantList> rows = m_db.rowValues(
         QStringLiteral("SELECT c.id, c.codigo, c.descricao, c.iva, c.qtd, c.preco, c.valor, c.desconto, c.dcomercial, "
                        "c.unid1, c.unid2, c.qtd2, c.comentario, c.tamcor, c.cor, c.tamanho, c.edicoes, c.edicao, "
                        "c.empid, e.codigo IS NOT NULL, p.precocompra, c.preco2, "
@@ -225,32 +226,32 @@ QList<SaleLine> SaleRecorder::readLines(int session) const
                        "LEFT JOIN existencias e ON e.codigo = c.codigo LEFT JOIN produtos p ON p.codigo = c.codigo "
                        "WHERE c.sessao = ? ORDER BY c.id"),
         {session});
-    QList<SaleLine> lines;
-    while (q.next()) {
+    lines.reserve(rows.size());
+    for (const QVariantList& v : rows) {
         SaleLine l;
-        l.id = q.value(0).toInt();
-        l.codigo = q.value(1).toInt();
-        l.descricao = q.value(2).toString();
-        l.iva = q.value(3).toInt();
-        l.qtd = moneyOf(q.value(4));
-        l.preco = moneyOf(q.value(5));
-        l.valor = moneyOf(q.value(6));
-        l.desconto = moneyOf(q.value(7));
-        l.dcomercial = moneyOf(q.value(8));
-        l.unid1 = q.value(9).toInt();
-        l.unid2 = q.value(10).toInt();
-        l.qtd2 = moneyOf(q.value(11));
-        l.comentario = q.value(12).toString();
-        l.tamcor = q.value(13).toInt() != 0;
-        l.cor = q.value(14).toInt();
-        l.tamanho = q.value(15).toInt();
-        l.edicoes = q.value(16).toInt() != 0;
-        l.edicao = q.value(17).toInt();
-        l.empid = q.value(18).toInt();
-        l.stocked = q.value(19).toBool();
-        l.precocompra = moneyOf(q.value(20));
-        l.preco2 = moneyOf(q.value(21));
-        l.vatName = q.value(22).toString();
+        l.id = v[0].toInt();
+        l.codigo = v[1].toInt();
+        l.descricao = v[2].toString();
+        l.iva = v[3].toInt();
+        l.qtd = moneyOf(v[4]);
+        l.preco = moneyOf(v[5]);
+        l.valor = moneyOf(v[6]);
+        l.desconto = moneyOf(v[7]);
+        l.dcomercial = moneyOf(v[8]);
+        l.unid1 = v[9].toInt();
+        l.unid2 = v[10].toInt();
+        l.qtd2 = moneyOf(v[11]);
+        l.comentario = v[12].toString();
+        l.tamcor = v[13].toInt() != 0;
+        l.cor = v[14].toInt();
+        l.tamanho = v[15].toInt();
+        l.edicoes = v[16].toInt() != 0;
+        l.edicao = v[17].toInt();
+        l.empid = v[18].toInt();
+        l.stocked = v[19].toBool();
+        l.precocompra = moneyOf(v[20]);
+        l.preco2 = moneyOf(v[21]);
+        l.vatName = v[22].toString();
         lines << l;
     }
     return lines;

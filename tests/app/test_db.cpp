@@ -59,6 +59,132 @@ TEST_F(DbLayer, ForEachHandsOutTheRowsOfRowsInOrderAndStopsOnAThrow)
     EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM fe")).toInt(), 50); // the link still answers
 }
 
+// rows, forEach and scalar read through libpq; query through the Qt driver. The values, their types, the nulls
+// and the fields' descriptions must be the driver's, whatever the column's type.
+TEST_F(DbLayer, EveryReadHandsOutTheDriversValuesAndTypes)
+{
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE ty (k INT, m NUMERIC(19,4), i2 SMALLINT, i4 INT, i8 BIGINT, f FLOAT8, "
+                          "b BOOLEAN, dt DATE, tm TIME, ts TIMESTAMP, tz TIMESTAMPTZ, s VARCHAR(30), c CHAR(3), "
+                          "t TEXT, by BYTEA, o OID)"));
+    const QDateTime winter(QDate(2026, 1, 15), QTime(10, 20, 30, 500)); // Azores: UTC-1
+    const QByteArray bytes("\0'xÿ", 6);
+    d.exec(
+        QStringLiteral("INSERT INTO ty VALUES (1, ?, -7, 2147483647, 9000000000, 2.5, true, ?, '23:59:58.125', ?, ?, "
+                       "?, 'ab', 'x', ?, 26), (2, -0.0001, NULL, NULL, -3, 'NaN', false, NULL, NULL, NULL, NULL, "
+                       "NULL, NULL, NULL, NULL, NULL), (3, NULL, 0, 0, 0, '-Infinity', NULL, '0044-03-15 BC', "
+                       "NULL, NULL, NULL, '', NULL, 'ç€', NULL, NULL)"),
+        {QVariant::fromValue(*Money::parse(u"-1234567,8912")), QDate(2026, 12, 31), winter, winter,
+         QStringLiteral("O'Neil \\ \"q\""), bytes});
+    const QString sql = QStringLiteral("SELECT *, count(*) OVER (), NULL FROM ty WHERE k >= ? ORDER BY k");
+    QList<QSqlRecord> byDriver;
+    QSqlQuery q = d.query(sql, {1});
+    while (q.next())
+        byDriver << q.record();
+    ASSERT_EQ(byDriver.size(), 3);
+    QList<QSqlRecord> streamed;
+    d.forEach(sql, {1}, [&](const QSqlRecord& r) { streamed << r; });
+    const QList<QSqlRecord> read = d.rows(sql, {1});
+    const auto same = [](const QSqlRecord& a, const QSqlRecord& b, int row) {
+        ASSERT_EQ(a.count(), b.count());
+        for (int c = 0; c < a.count(); ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << a.fieldName(c).toStdString());
+            const QSqlField fa = a.field(c), fb = b.field(c);
+            EXPECT_EQ(fa.name(), fb.name());
+            EXPECT_EQ(fa.metaType(), fb.metaType());
+            EXPECT_EQ(fa.length(), fb.length());
+            EXPECT_EQ(fa.precision(), fb.precision());
+            const QVariant va = a.value(c), vb = b.value(c);
+            EXPECT_EQ(va.metaType(), vb.metaType());
+            EXPECT_EQ(va.isNull(), vb.isNull());
+            if (va.userType() == QMetaType::QDateTime)
+                EXPECT_EQ(va.toDateTime().toString(Qt::ISODateWithMs), vb.toDateTime().toString(Qt::ISODateWithMs));
+            if (va.userType() == QMetaType::Double && qIsNaN(va.toDouble()))
+                EXPECT_TRUE(qIsNaN(vb.toDouble()));
+            else
+                EXPECT_EQ(va, vb);
+        }
+    };
+    const QList<QVariantList> values = d.rowValues(sql, {1});
+    ASSERT_EQ(streamed.size(), 3);
+    ASSERT_EQ(read.size(), 3);
+    ASSERT_EQ(values.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        same(byDriver[i], streamed[i], i);
+        same(byDriver[i], read[i], i);
+        QSqlRecord fromValues = byDriver[i];
+        for (int c = 0; c < values[i].size(); ++c)
+            fromValues.setValue(c, values[i][c]);
+        same(byDriver[i], fromValues, i);
+    }
+    // The values themselves, exactly.
+    EXPECT_EQ(Money::fromSql(read[0].value(QStringLiteral("m"))), *Money::parse(u"-1234567,8912"));
+    EXPECT_EQ(read[0].value(QStringLiteral("dt")).toDate(), QDate(2026, 12, 31));
+    EXPECT_EQ(read[0].value(QStringLiteral("ts")).toDateTime(), winter);
+    EXPECT_EQ(read[0].value(QStringLiteral("tz")).toDateTime(), winter);
+    EXPECT_EQ(read[0].value(QStringLiteral("s")).toString(), QStringLiteral("O'Neil \\ \"q\""));
+    EXPECT_EQ(read[0].value(QStringLiteral("by")).toByteArray(), bytes);
+    EXPECT_EQ(read[2].value(QStringLiteral("t")).toString(), QStringLiteral("ç€"));
+    for (int c = 0; c < byDriver[1].count() - 2; ++c) { // the table's own columns
+        const QVariant v = d.scalar(QStringLiteral("SELECT %1 FROM ty WHERE k = ?").arg(byDriver[1].fieldName(c)), {2});
+        EXPECT_EQ(v.metaType(), byDriver[1].value(c).metaType()) << c;
+        EXPECT_EQ(v.isNull(), byDriver[1].value(c).isNull()) << c;
+    }
+    EXPECT_FALSE(d.scalar(QStringLiteral("SELECT k FROM ty WHERE k = ?"), {99}).isValid());
+}
+
+// Values bound as libpq text parameters: nulls of every type, bytes, and the read planned for its dates (numbers
+// typed as their literals were) give what they gave when written into the statement.
+TEST_F(DbLayer, NullsBytesAndDatedReadsBindAsBefore)
+{
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE nb (k INT, m NUMERIC(19,4), d DATE, ts TIMESTAMP, s VARCHAR(9), n INT, "
+                          "b BYTEA, f FLOAT8)"));
+    const QByteArray bytes("a\0\\'\xfe", 5);
+    d.exec(QStringLiteral("INSERT INTO nb VALUES (?, ?, ?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?, ?, ?)"),
+           {1, QVariant(QMetaType::fromType<Money>()), QDate(), QDateTime(), QString(), QVariant(), QByteArray(),
+            QVariant(QMetaType(QMetaType::Double)), 2, QVariant::fromValue(Money::fromUnits(3)), QDate(2026, 2, 28),
+            QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59, 999)), QStringLiteral("é'\\"), true, bytes, 0.1});
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM nb WHERE k = 1 AND m IS NULL AND d IS NULL AND ts IS NULL "
+                                      "AND s IS NULL AND n IS NULL AND b IS NULL AND f IS NULL"))
+                  .toInt(),
+              1);
+    const QList<QVariantList> two = d.rowValues(QStringLiteral("SELECT m, d, ts, s, n, b, f FROM nb WHERE k = ?"), {2});
+    ASSERT_EQ(two.size(), 1);
+    EXPECT_EQ(Money::fromSql(two[0][0]), Money::fromUnits(3));
+    EXPECT_EQ(two[0][1].toDate(), QDate(2026, 2, 28));
+    EXPECT_EQ(two[0][2].toDateTime(), QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(two[0][3].toString(), QStringLiteral("é'\\"));
+    EXPECT_EQ(two[0][4].toInt(), 1); // a bool binds as 1
+    EXPECT_EQ(two[0][5].toByteArray(), bytes);
+    EXPECT_EQ(two[0][6].toDouble(), 0.1);
+    // Planned for its values: a number keeps its literal's type where nothing else gives it one.
+    const QList<QSqlRecord> dated = d.rows(
+        QStringLiteral("SELECT ?, ?, k FROM nb WHERE d >= ? OR d IS NULL ORDER BY k"), {7, 2.5, QDate(2026, 1, 1)});
+    ASSERT_EQ(dated.size(), 2);
+    EXPECT_EQ(dated[0].value(0).userType(), QMetaType::Int);
+    EXPECT_EQ(dated[0].value(1).toString(), QStringLiteral("2.5"));
+}
+
+// A statement on the same link while forEach still reads would silently cut that read short: it is refused, and
+// the link goes on working.
+TEST_F(DbLayer, AStatementInsideForEachIsRefused)
+{
+    Db d = db();
+    int seen = 0;
+    try {
+        d.forEach(QStringLiteral("SELECT g FROM generate_series(1, 100) g"), {},
+                  [&](const QSqlRecord&) { seen += d.scalar(QStringLiteral("SELECT 1")).toInt(); });
+        ADD_FAILURE() << "a nested statement ran";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("leitura"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(seen, 0);
+    qsizetype rows = 0;
+    d.forEach(QStringLiteral("SELECT g FROM generate_series(1, ?) g"), {100}, [&](const QSqlRecord&) { ++rows; });
+    EXPECT_EQ(rows, 100);
+}
+
 TEST_F(DbLayer, ReportsErrorsAndRollsBackUncommittedWork)
 {
     Db d = db();
