@@ -94,13 +94,13 @@ int main(int argc, char** argv)
                 std::printf("%-40s %-22s %9.0f rows/s (%lld rows, %.2f ms)\n", what, how, rows / (ms / 1000.0),
                             static_cast<long long>(rows), ms);
             };
-            const Cost rows = measure(runs, [&] { return db.rows(sql).size(); });
-            const Cost each = measure(runs, [&] {
+            const bench::Cost rows = bench::measure(runs, [&] { return db.rows(sql).size(); });
+            const bench::Cost each = bench::measure(runs, [&] {
                 qsizetype n = 0;
                 db.forEach(sql, {}, [&](const QSqlRecord&) { ++n; });
                 return n;
             });
-            const Cost driver = measure(runs, [&] {
+            const bench::Cost driver = bench::measure(runs, [&] {
                 QSqlQuery q(db.database());
                 q.setForwardOnly(true);
                 q.exec(sql);
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
             rate("rows()", rows.ms.p50, rows.rows);
             rate("forEach()", each.ms.p50, each.rows);
             rate("Qt driver, a record", driver.ms.p50, driver.rows);
-            rate("floor (libpq)", floorMs(pq, sql, runs), rows.rows);
+            rate("floor (libpq)", bench::floorMs(pq, sql, runs), rows.rows);
         };
         readRate(
             "sale lines, one month",
