@@ -25,20 +25,6 @@ Money net(Money total, int rate)
     return Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
 }
 
-QString paymentLine(int code)
-{
-    switch (code) {
-    case 1:
-        return QStringLiteral("Pago em Numerário");
-    case 2:
-        return QStringLiteral("Pago por Cheque");
-    case 3:
-        return QStringLiteral("Pago por Cartão de Débito");
-    default:
-        return QStringLiteral("Pago por Cartão de Crédito");
-    }
-}
-
 void header(const Outcome& o, const QString& title, const QDate& workDate)
 {
     doc().KeepTicketCopy = true;
@@ -63,7 +49,7 @@ void header(const Outcome& o, const QString& title, const QDate& workDate)
 
 void footer(int paymentCode, bool voucher)
 {
-    DocLine(paymentLine(paymentCode));
+    DocLine(PaymentText(paymentCode));
     DocSeparator();
     DocLine(QStringLiteral("               Processado por computador"));
     if (voucher)

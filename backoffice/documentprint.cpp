@@ -44,10 +44,8 @@ QString customerNumber(int code)
 void saleText(DocumentText& t, const PrintedDocument& d)
 {
     const bool tk = d.doc == QLatin1String("TK");
-    static const char* const payments[] = {"Pago em Numerário", "Pago por Cheque", "Pago por Cartão de Débito",
-                                           "Pago por Cartão de Crédito"};
     if (d.pagamento >= 1 && d.pagamento <= 4)
-        t.payment << QString::fromUtf8(payments[d.pagamento - 1]);
+        t.payment << PaymentText(d.pagamento);
     t.separatorAfterPayment = true;
     t.skipZeroQuantity = tk;
     // A reprinted cash sale counts a line priced above its list price as a negative discount.

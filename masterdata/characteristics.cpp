@@ -1,25 +1,12 @@
 #include "masterdata/characteristics.h"
 
+#include "app/constants.h"
+
 #include <QSqlRecord>
 
 const QStringList& ColourNames()
 {
-    static const QStringList names{QStringLiteral("Preto"),
-                                   QStringLiteral("Magenta"),
-                                   QStringLiteral("Verde"),
-                                   QStringLiteral("Amarelo Torrado"),
-                                   QStringLiteral("Azul Escuro"),
-                                   QStringLiteral("Roxo"),
-                                   QStringLiteral("Verde Marinho"),
-                                   QStringLiteral("Cinzento Claro"),
-                                   QStringLiteral("Cinzento Escuro"),
-                                   QStringLiteral("Vermelho"),
-                                   QStringLiteral("Verde"),
-                                   QStringLiteral("Amarelo"),
-                                   QStringLiteral("Azul"),
-                                   QStringLiteral("Côr de Rosa"),
-                                   QStringLiteral("Azul Celeste"),
-                                   QStringLiteral("Branco")};
+    static const QStringList names(Constants::ColourNames.begin(), Constants::ColourNames.end());
     return names;
 }
 

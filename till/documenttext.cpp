@@ -397,6 +397,28 @@ void DocDocumentTotal(Money total)
     DocBoldOff();
 }
 
+QString PaymentText(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("Pago em Numerário");
+    case 2:
+        return QStringLiteral("Pago por Cheque");
+    case 3:
+        return QStringLiteral("Pago por Cartão de Débito");
+    case 4:
+        return QStringLiteral("Pago por Cartão de Crédito");
+    case 5:
+        return QStringLiteral("Adicionado na sua Conta Cliente");
+    case 6:
+        return QStringLiteral("Adicionado na Conta de Consumo");
+    case 8:
+        return QStringLiteral("Pago por Nota(s) de Crédito");
+    default:
+        return QString();
+    }
+}
+
 QString CreditNotePaymentLine(int numero, Money valor)
 {
     return noteLine(numero, amount(valor));

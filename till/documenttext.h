@@ -34,6 +34,10 @@ struct ReceiptContent
     QStringList paymentLines(const std::function<QString(Money)>& amount) const;
 };
 
+// How a document was paid (documentos.pagamento), as its printouts say it: "Pago em Numerário" for 1 … "Pago por
+// Nota(s) de Crédito" for 8; empty for a split payment (9), which lists its parts, and for any other code.
+QString PaymentText(int code);
+
 // "  NC: 7         Valor:      30,00": a credit note handed over as payment.
 QString CreditNotePaymentLine(int numero, Money valor);
 

@@ -125,12 +125,17 @@ void SplitPayment::recompute()
 
 // ---------------------------------------------------------------- credit notes as payment
 
+void ForgetListedCreditNotes(const Db& db, int session)
+{
+    db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {session});
+}
+
 CreditNoteSelection::CreditNoteSelection(const Db& db, int session) : m_db(db), m_session(session) {}
 
 void CreditNoteSelection::start(Money amount)
 {
     m_amount = amount;
-    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {m_session});
+    ForgetListedCreditNotes(m_db, m_session);
     reload();
 }
 
@@ -305,7 +310,7 @@ void TillPayments::settle(Settled how)
     std::optional<Payment> paid = askPayment(how, due, issueExcess);
     if (!paid) {
         if (how == Settled::Split || how == Settled::CreditNotes)
-            m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {run().SessionId});
+            ForgetListedCreditNotes(m_db, run().SessionId);
         if (how == Settled::CreditNotes)
             m_till.RestartLoginTimeout();
         m_till.RecalcTotals();

@@ -44,30 +44,16 @@ QStringList paymentLines(const Db& db, const SaleInput& in)
         for (const auto& [numero, valor] : ListedCreditNotes(db, in.SessionId))
             out << CreditNotePaymentLine(numero, valor);
     };
+    const QString how = PaymentText(in.PaymentCode);
+    if (!how.isEmpty())
+        out << how;
     switch (in.PaymentCode) {
     case 1:
-        out << QStringLiteral("Pago em Numerário");
         if (settings().CheckChange > 0)
             out << QStringLiteral("Valor entregue: ") + PadLeft(receiptAmount(in.AmountTendered), 10)
                 << QStringLiteral("         Troco: ") + PadLeft(receiptAmount(in.ChangeDue), 10);
         break;
-    case 2:
-        out << QStringLiteral("Pago por Cheque");
-        break;
-    case 3:
-        out << QStringLiteral("Pago por Cartão de Débito");
-        break;
-    case 4:
-        out << QStringLiteral("Pago por Cartão de Crédito");
-        break;
-    case 5:
-        out << QStringLiteral("Adicionado na sua Conta Cliente");
-        break;
-    case 6:
-        out << QStringLiteral("Adicionado na Conta de Consumo");
-        break;
     case 8:
-        out << QStringLiteral("Pago por Nota(s) de Crédito");
         notes();
         break;
     case 9:
@@ -81,7 +67,9 @@ QStringList paymentLines(const Db& db, const SaleInput& in)
     return out;
 }
 
-int copiesOf(const QString& doc)
+} // namespace
+
+int CopiesOf(const QString& doc)
 {
     const Settings& s = settings();
     if (doc == QLatin1String("VD"))
@@ -92,8 +80,6 @@ int copiesOf(const QString& doc)
         return s.CopiesNC;
     return s.CopiesTK;
 }
-
-} // namespace
 
 ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r, const Db& db)
 {
@@ -219,7 +205,7 @@ void PrintTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
     DocBegin();
     WriteTillReceipt(in, r, db);
     DocPrint();
-    for (int n = copiesOf(in.CurrentDocType) - 1; n > 0; --n) {
+    for (int n = CopiesOf(in.CurrentDocType) - 1; n > 0; --n) {
         WaitMs(2000);
         DocReprintLast();
     }

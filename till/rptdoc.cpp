@@ -430,30 +430,16 @@ std::unique_ptr<TrptDOC> TrptDOC::ForTillSale(const SaleInput& in, const Recorde
     if (s.PrintSeller >= 1)
         notes << (nc ? QStringLiteral("Emitido por: ") : QStringLiteral("Vendido por: ")) + op().CurrentOperatorName;
     ReceiptContent paid = ReceiptOfPaidPart(in, r, db);
+    const QString how = PaymentText(in.PaymentCode);
+    if (!how.isEmpty())
+        notes << how;
     switch (in.PaymentCode) {
     case 1:
-        notes << QStringLiteral("Pago em Numerário");
         if (s.CheckChange > 0)
             notes << QStringLiteral("Valor entregue: ") + euroPadded(in.AmountTendered)
                   << QStringLiteral("Troco: ") + euroPadded(in.ChangeDue);
         break;
-    case 2:
-        notes << QStringLiteral("Pago por Cheque");
-        break;
-    case 3:
-        notes << QStringLiteral("Pago por Cartão de Débito");
-        break;
-    case 4:
-        notes << QStringLiteral("Pago por Cartão de Crédito");
-        break;
-    case 5:
-        notes << QStringLiteral("Adicionado na sua Conta Cliente");
-        break;
-    case 6:
-        notes << QStringLiteral("Adicionado na Conta de Consumo");
-        break;
     case 8:
-        notes << QStringLiteral("Pago por Nota(s) de Crédito");
         paid.cash = paid.cheque = paid.debitCard = paid.creditCard = paid.creditNotes = Money();
         notes << paid.paymentLines(euro);
         break;
@@ -468,8 +454,7 @@ std::unique_ptr<TrptDOC> TrptDOC::ForTillSale(const SaleInput& in, const Recorde
     d->label(QStringLiteral("empresa")).setText(s.CompanyName);
     d->label(QStringLiteral("contrib")).setText(s.CompanyTaxNo);
     d->setLines(db, in.SessionId);
-    const int copies = vd ? s.CopiesVD : fa ? s.CopiesFA : nc ? s.CopiesNC : s.CopiesTK;
-    d->setCopies(copies);
+    d->setCopies(CopiesOf(type));
     return d;
 }
 

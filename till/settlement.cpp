@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/text.h"
 #include "app/ui.h"
+#include "till/payment.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
@@ -321,7 +322,7 @@ void TillSettlement::settleInvoices()
     // failure that is already shown, a second failure of this clean-up is not shown again.
     auto cleanUp = [this] {
         InvoiceSelection(m_db, run().SessionId).discard();
-        m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {run().SessionId});
+        ForgetListedCreditNotes(m_db, run().SessionId);
         m_till.RecalcTotals();
     };
     Ui::guarded([&] {

@@ -1,33 +1,8 @@
 #include "backoffice/reports/documenta4.h"
 
 #include "app/settings.h"
+#include "till/documenttext.h"
 #include "till/receipt.h"
-
-namespace {
-
-QString paymentText(int code)
-{
-    switch (code) {
-    case 1:
-        return QStringLiteral("Pago em Numerário");
-    case 2:
-        return QStringLiteral("Pago por Cheque");
-    case 3:
-        return QStringLiteral("Pago por Cartão de Débito");
-    case 4:
-        return QStringLiteral("Pago por Cartão de Crédito");
-    case 5:
-        return QStringLiteral("Adicionado na sua Conta Cliente");
-    case 6:
-        return QStringLiteral("Adicionado na Conta de Consumo");
-    case 8:
-        return QStringLiteral("Pago por Nota(s) de Crédito");
-    default:
-        return QString();
-    }
-}
-
-} // namespace
 
 std::unique_ptr<TrptRC> ReceiptA4(const Db& db, const PrintedDocument& d)
 {
@@ -51,7 +26,7 @@ std::unique_ptr<TrptDOC2> DocumentA4(const Db& db, int session, const PrintedDoc
     if (d.doc != QLatin1String("TK"))
         r->setCustomer(db, d.cliente, d.nome, d.morada, d.contribuinte);
     r->setSummaryFromWorkTables(db, session, d.doc == QLatin1String("FA") ? Money() : d.dcomercial);
-    r->label(QStringLiteral("obsf")).setText(paymentText(d.pagamento));
+    r->label(QStringLiteral("obsf")).setText(PaymentText(d.pagamento));
     r->label(QStringLiteral("empresa")).setText(s.CompanyName);
     r->label(QStringLiteral("contrib")).setText(s.CompanyTaxNo);
     r->setLines(db, session);

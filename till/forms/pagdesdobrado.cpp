@@ -167,7 +167,7 @@ void Tpagdesdobrado::creditNotes()
     } else {
         // The dialog listed the notes afresh: after a cancel none of them pays, neither do earlier ones.
         try {
-            Db(Tdm::MainConnection).exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {run().SessionId});
+            ForgetListedCreditNotes(Db(Tdm::MainConnection), run().SessionId);
         } catch (const DbError& e) {
             Ui::error(e.message());
         }
