@@ -295,12 +295,11 @@ void TillPayments::settle(Settled how)
         s.DocCustomerName.clear();
         s.DocCustomerAddress.clear();
         s.DocCustomerTaxNo.clear();
-    } else if (!m_host.runDialog(PaymentHost::Dialog::CustomerData)) {
+    } else if (!takeCustomer(m_host.askCustomerData())) {
         m_till.RecalcTotals();
         return;
     }
-    if (s.CurrentDocType == QLatin1String("VD") && st.TransportGuides &&
-        !m_host.runDialog(PaymentHost::Dialog::Vehicle)) {
+    if (s.CurrentDocType == QLatin1String("VD") && st.TransportGuides && !takeVehicle()) {
         if (how == Settled::Cash || how == Settled::Split)
             m_till.RecalcTotals();
         return;
@@ -407,11 +406,11 @@ void TillPayments::onAccount()
     TillSale& s = sale();
     const QString kind = s.CurrentDocType;
     m_till.stopLoginTimeout();
-    if (!m_host.runDialog(PaymentHost::Dialog::CustomerList)) {
+    if (!takeCustomer(m_host.pickCustomer())) {
         m_till.RecalcTotals();
         return;
     }
-    if (settings().TransportGuides && !m_host.runDialog(PaymentHost::Dialog::Vehicle)) {
+    if (settings().TransportGuides && !takeVehicle()) {
         m_till.RecalcTotals();
         return;
     }
@@ -477,7 +476,7 @@ void TillPayments::issueCreditNote()
     const QString kind = s.CurrentDocType;
     const bool bare = !hasLines();
     m_till.stopLoginTimeout();
-    const bool ok = m_host.runDialog(PaymentHost::Dialog::CustomerList);
+    const bool ok = takeCustomer(m_host.pickCustomer());
     m_till.RestartLoginTimeout();
     if (!ok)
         return;
@@ -506,6 +505,21 @@ void TillPayments::issueCreditNote()
         s.CommercialDiscount = commercial;
 }
 
+bool TillPayments::takeCustomer(const std::optional<DocumentCustomer>& customer)
+{
+    if (customer)
+        sale().setCustomer(*customer);
+    return customer.has_value();
+}
+
+bool TillPayments::takeVehicle()
+{
+    const std::optional<QString> plate = m_host.askVehicle(sale().DocCustomerCode);
+    if (plate)
+        sale().SaleVehicle = *plate;
+    return plate.has_value();
+}
+
 void TillPayments::creditNoteByPercentage(Money paidWithNotes)
 {
     TillSale& s = sale();
@@ -515,7 +529,7 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
         return;
     m_till.stopLoginTimeout();
     if (isTicket()) {
-        const bool ok = m_host.runDialog(PaymentHost::Dialog::CustomerList);
+        const bool ok = takeCustomer(m_host.pickCustomer());
         m_till.RestartLoginTimeout();
         if (!ok)
             return;

@@ -3,6 +3,7 @@
 #include "app/amounttext.h"
 #include "app/db.h"
 #include "app/money.h"
+#include "till/documentcustomer.h"
 #include "till/recording.h"
 
 #include <QDate>
@@ -202,14 +203,12 @@ public:
     // Tcleanconfirm: a yes/no question.
     virtual bool confirm(const QString& question) { return false; }
 
-    // The customer and vehicle dialogs fill the sale's customer or vehicle; the result says whether they
-    // were accepted.
-    enum class Dialog {
-        CustomerList, // Tsrxclitouch: the customer of the document
-        CustomerData, // Tdadoscliente: the customer of a cash sale
-        Vehicle,      // Tselviat: SaleVehicle
-    };
-    virtual bool runDialog(Dialog dialog) { return false; }
+    // Tsrxclitouch: the customer of the document.
+    virtual std::optional<DocumentCustomer> pickCustomer() { return std::nullopt; }
+    // Tdadoscliente: the customer of a cash sale, typed or picked.
+    virtual std::optional<DocumentCustomer> askCustomerData() { return std::nullopt; }
+    // Tselviat: the plate of the customer's vehicle the goods leave in; empty for "Manual".
+    virtual std::optional<QString> askVehicle(int customer) { return std::nullopt; }
 };
 
 // The payment buttons: each checks there is something to pay, asks for the customer where the document
@@ -250,6 +249,9 @@ private:
     void internalConsumption();
     void issueCreditNote();
     void creditNoteByPercentage(Money paidWithNotes);
+    // The customer or vehicle the operator chose becomes the sale's; false when given up.
+    static bool takeCustomer(const std::optional<DocumentCustomer>& customer);
+    bool takeVehicle();
     // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
     // goes back to the kind it had before the button.
     bool record(const QString& kindBefore, const Payment& paid, LinePrices prices = LinePrices::AsKeyed);

@@ -272,16 +272,12 @@ protected:
 TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
 {
     TAVIX_REQUIRE_DB();
-    const auto pickMaria = [] {
-        sale().DocCustomerCode = 20;
-        sale().DocCustomerName = QStringLiteral("Maria da Conceição");
-        return true;
-    };
+    const auto pickMaria = [] { return DocumentCustomer{20, QStringLiteral("Maria da Conceição")}; };
 
     // On the customer's account: an invoice stored as 8,5320, printed 8,53.
     keyBothProducts();
     EXPECT_EQ(sale().TillTotal, m("8.532"));
-    dialogs.onDialog(PD::CustomerList, pickMaria);
+    dialogs.onCustomer(PD::CustomerList, pickMaria);
     payments->chargeToAccount();
     ASSERT_EQ(col(document("FA", 1), "total"), m("8.532"));
     QStringList lines = printed();
@@ -337,7 +333,7 @@ TEST_F(NewUser, PromotionInvoiceSettlementCreditNoteAndClosingAddUp)
 
     // The cheese brought back: a credit note of 6,2910, printed 6,29.
     till->AddProductByCode(2);
-    dialogs.onDialog(PD::CustomerList, pickMaria);
+    dialogs.onCustomer(PD::CustomerList, pickMaria);
     payments->refundWithCreditNote();
     ASSERT_EQ(col(document("NC", 1), "total"), m("-6.291"));
     lines = printed();

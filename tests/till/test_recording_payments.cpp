@@ -60,13 +60,9 @@ protected:
             .toString();
     }
     // A customer picked in the list.
-    std::function<bool()> pick(int code)
+    std::function<std::optional<DocumentCustomer>()> pick(int code)
     {
-        return [code] {
-            sale().DocCustomerCode = code;
-            sale().DocCustomerName = QStringLiteral("Maria");
-            return true;
-        };
+        return [code] { return DocumentCustomer{code, QStringLiteral("Maria")}; };
     }
 
     tillfx::ScriptedPayments host;
@@ -136,16 +132,10 @@ TEST_F(Payments, ACashSaleByCardAsksTheCustomerThenTheVehicle)
     EXPECT_EQ(count("documentos"), 0);
 
     host.opened.clear();
-    host.onDialog(PD::CustomerData, [] {
-        sale().DocCustomerCode = 0;
-        sale().DocCustomerName = QStringLiteral("João");
-        sale().DocCustomerTaxNo = QStringLiteral("212345678");
-        return true;
+    host.onCustomer(PD::CustomerData, [] {
+        return DocumentCustomer{0, QStringLiteral("João"), {}, QStringLiteral("212345678")};
     });
-    host.onDialog(PD::Vehicle, [] {
-        sale().SaleVehicle = QStringLiteral("12-AB-34");
-        return true;
-    });
+    host.onVehicle([](int) { return QStringLiteral("12-AB-34"); });
     host.accept(PD::DebitCard);
     payments->payByDebitCard();
     EXPECT_EQ(host.opened, QList<PD>({PD::CustomerData, PD::Vehicle, PD::DebitCard}));
@@ -163,7 +153,7 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     settings().CreditNoteVat = 23;
     keyed({11, "Vinho", "4", "12.5", "50"});
     host.accept(PD::CashConfirm);
-    host.onDialog(PD::CustomerList, pick(20));
+    host.onCustomer(PD::CustomerList, pick(20));
     payments->payCash();
     EXPECT_TRUE(host.allAnswered());
     const QSqlRecord nc = document("NC", 1);
@@ -212,7 +202,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
     db().exec(QStringLiteral("UPDATE documentos SET pago = 0 WHERE doc = 'NC'"));
     keyed({11, "Vinho", "4", "12.5", "50"});
     host.onSplit(splitWithNotes);
-    host.onDialog(PD::CustomerList, pick(20));
+    host.onCustomer(PD::CustomerList, pick(20));
     host.onCreditNote(PD::CreditNotePercent, [](Money) { return CreditNoteAmount{m("10"), 6}; });
     payments->paySplit();
     EXPECT_TRUE(host.allAnswered());
@@ -245,7 +235,7 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
         listCreditNote(7, "60");
         return std::optional(CreditNotesPayment{m("60"), m("10"), true});
     });
-    host.onDialog(PD::CustomerList, pick(20));
+    host.onCustomer(PD::CustomerList, pick(20));
     host.onCreditNote(PD::CreditNoteValue, [](Money proposed) {
         EXPECT_EQ(proposed, m("10"));
         return CreditNoteAmount{proposed, 23};
@@ -272,13 +262,13 @@ TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
 
 TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
 {
-    host.onDialog(PD::CustomerList, pick(20));
+    host.onCustomer(PD::CustomerList, pick(20));
     host.onCreditNote(PD::CreditNoteValue, [](Money) { return CreditNoteAmount{Money(), 0}; });
     payments->refundWithCreditNote();
     EXPECT_EQ(m_ui.texts(), QStringList({"O valor da nota de crédito deve ser superior a zero!"}));
     EXPECT_EQ(count("documentos"), 0);
 
-    host.onDialog(PD::CustomerList, pick(20));
+    host.onCustomer(PD::CustomerList, pick(20));
     host.onCreditNote(PD::CreditNoteValue, [](Money) { return CreditNoteAmount{m("12"), 23}; });
     payments->refundWithCreditNote();
     const auto line = db().rows(QStringLiteral("SELECT codigo, descricao, iva, total FROM vendas WHERE doc = 'NC'"));
@@ -291,7 +281,7 @@ TEST_F(Payments, CreditNotesIssuedForAValueOrForGoodsReturned)
     // price.
     keyed({10, "Queijo", "3", "2", "5.4", 23, "10"});
     keyed({12, "Pão", "0", "1", "0"});
-    host.onDialog(PD::CustomerList, pick(20));
+    host.onCustomer(PD::CustomerList, pick(20));
     payments->refundWithCreditNote();
     const auto back =
         db().rows(QStringLiteral("SELECT punit, dpercent FROM vendas WHERE doc = 'NC' AND numero = 2 ORDER BY id"));
@@ -375,7 +365,7 @@ TEST_F(Payments, RepricedLinesStayAsKeyedWhenTheRecordingFails)
          }},
         {"credit note",
          [this] {
-             host.onDialog(PD::CustomerList, pick(20));
+             host.onCustomer(PD::CustomerList, pick(20));
              payments->refundWithCreditNote();
          }},
     };

@@ -237,8 +237,9 @@ public:
     // CreditNoteValue or CreditNotePercent.
     void onCreditNote(Dialog d, Answer<std::optional<CreditNoteAmount>, Money> a) { m_amounts[d].append(std::move(a)); }
     void onQuestion(Answer<bool, const QString&> a) { m_questions[Dialog::Confirm].append(std::move(a)); }
-    // CustomerList, CustomerData or Vehicle: the answer fills the sale's customer or vehicle itself.
-    void onDialog(Dialog d, Answer<bool> a) { m_dialogs[d].append(std::move(a)); }
+    // CustomerList or CustomerData.
+    void onCustomer(Dialog d, Answer<std::optional<DocumentCustomer>> a) { m_customers[d].append(std::move(a)); }
+    void onVehicle(Answer<std::optional<QString>, int> a) { m_vehicles[Dialog::Vehicle].append(std::move(a)); }
     // The next dialog of the kind is accepted (the cash handed over exactly, the confirmations and the
     // customer dialogs as they stand) or cancelled (any).
     void accept(Dialog d);
@@ -268,16 +269,14 @@ public:
         return take(Dialog::CreditNotePercent, m_amounts, proposed);
     }
     bool confirm(const QString& question) override { return take(Dialog::Confirm, m_questions, question); }
-    bool runDialog(PaymentHost::Dialog d) override
-    {
-        static const Dialog kinds[] = {Dialog::CustomerList, Dialog::CustomerData, Dialog::Vehicle};
-        return take(kinds[int(d)], m_dialogs);
-    }
+    std::optional<DocumentCustomer> pickCustomer() override { return take(Dialog::CustomerList, m_customers); }
+    std::optional<DocumentCustomer> askCustomerData() override { return take(Dialog::CustomerData, m_customers); }
+    std::optional<QString> askVehicle(int customer) override { return take(Dialog::Vehicle, m_vehicles, customer); }
 
     bool allAnswered() const
     {
         return empty(m_cash) && empty(m_confirmations) && empty(m_creditNotes) && empty(m_split) && empty(m_amounts) &&
-               empty(m_questions) && empty(m_dialogs);
+               empty(m_questions) && empty(m_customers) && empty(m_vehicles);
     }
 
     QList<Dialog> opened;
@@ -309,7 +308,8 @@ private:
     Queue<std::optional<Payment>, Money> m_split;
     Queue<std::optional<CreditNoteAmount>, Money> m_amounts;
     Queue<bool, const QString&> m_questions;
-    Queue<bool> m_dialogs;
+    Queue<std::optional<DocumentCustomer>> m_customers;
+    Queue<std::optional<QString>, int> m_vehicles;
 };
 
 inline void ScriptedPayments::accept(Dialog d)
@@ -327,8 +327,14 @@ inline void ScriptedPayments::accept(Dialog d)
         break;
     case Dialog::CustomerList:
     case Dialog::CustomerData:
+        // The customer the sale already names.
+        onCustomer(d, [] {
+            const TillSale& s = sale();
+            return DocumentCustomer{s.DocCustomerCode, s.DocCustomerName, s.DocCustomerAddress, s.DocCustomerTaxNo};
+        });
+        break;
     case Dialog::Vehicle:
-        onDialog(d, [] { return true; });
+        onVehicle([](int) { return sale().SaleVehicle; });
         break;
     case Dialog::Confirm:
         onQuestion([](const QString&) { return true; });
@@ -360,8 +366,10 @@ inline void ScriptedPayments::cancel(Dialog d)
         break;
     case Dialog::CustomerList:
     case Dialog::CustomerData:
+        onCustomer(d, [] { return std::nullopt; });
+        break;
     case Dialog::Vehicle:
-        onDialog(d, [] { return false; });
+        onVehicle([](int) { return std::nullopt; });
         break;
     case Dialog::CreditNoteValue:
     case Dialog::CreditNotePercent:

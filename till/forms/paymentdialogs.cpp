@@ -15,34 +15,6 @@
 #include "till/forms/selviat.h"
 #include "till/forms/srxclitouch.h"
 #include "till/forms/valornc.h"
-#include "till/sale.h"
-
-namespace {
-
-// The customer and vehicle dialogs answer in types; the payment reads them from the sale they name.
-bool runCustomerDialog(PaymentHost::Dialog dialog, QWidget* parent)
-{
-    const auto takeCustomer = [](const std::optional<DocumentCustomer>& c) {
-        if (c)
-            sale().setCustomer(*c);
-        return c.has_value();
-    };
-    switch (dialog) {
-    case PaymentHost::Dialog::CustomerList:
-        return takeCustomer(askModal<Tsrxclitouch>(parent));
-    case PaymentHost::Dialog::CustomerData:
-        return takeCustomer(askModal<Tdadoscliente>(parent));
-    case PaymentHost::Dialog::Vehicle:
-        if (const auto plate = askModal<Tselviat>(parent, sale().DocCustomerCode)) {
-            sale().SaleVehicle = *plate;
-            return true;
-        }
-        return false;
-    }
-    return false;
-}
-
-} // namespace
 
 std::optional<CashPayment> PaymentWindows::askCash(Money due, bool countChange)
 {
@@ -72,8 +44,6 @@ std::optional<CreditNotesPayment> PaymentWindows::askCreditNotes(Money due)
 std::optional<Payment> PaymentWindows::askSplit(Money due)
 {
     Tpagdesdobrado d(due, m_parent);
-    // The customer of an invoiced part is picked over the split dialog.
-    d.setCustomerPicker([&d] { return runCustomerDialog(Dialog::CustomerList, &d); });
     d.exec();
     return d.answer();
 }
@@ -93,7 +63,17 @@ bool PaymentWindows::confirm(const QString& question)
     return askModal<Tcleanconfirm>(m_parent, question);
 }
 
-bool PaymentWindows::runDialog(Dialog dialog)
+std::optional<DocumentCustomer> PaymentWindows::pickCustomer()
 {
-    return runCustomerDialog(dialog, m_parent);
+    return askModal<Tsrxclitouch>(m_parent);
+}
+
+std::optional<DocumentCustomer> PaymentWindows::askCustomerData()
+{
+    return askModal<Tdadoscliente>(m_parent);
+}
+
+std::optional<QString> PaymentWindows::askVehicle(int customer)
+{
+    return askModal<Tselviat>(m_parent, customer);
 }

@@ -17,7 +17,9 @@ public:
     std::optional<CreditNoteAmount> askCreditNoteValue(Money proposed) override;
     std::optional<CreditNoteAmount> askCreditNotePercent(Money proposed) override;
     bool confirm(const QString& question) override;
-    bool runDialog(Dialog dialog) override;
+    std::optional<DocumentCustomer> pickCustomer() override;
+    std::optional<DocumentCustomer> askCustomerData() override;
+    std::optional<QString> askVehicle(int customer) override;
 
 private:
     QWidget* m_parent;
