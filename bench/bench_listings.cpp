@@ -1,7 +1,7 @@
-// The listings on a two-year shop, each for a month, a year and two years: what the window waits for
-// before its preview (the rows read and the pages laid out), the rows read alone, and the floor (one
-// hand-written libpq query reading every value of the listing's own statement), in the same run. Then a
-// 100,000-row listing's first preview page and its PDF.
+// The listings on a two-year shop, each for a month, a year and two years: every page laid out (what a PDF
+// or a print waits for), the first page drawn (what the preview waits for; the rest is laid out while it shows),
+// the rows read alone, and the floor (one hand-written libpq query reading every value of the listing's own
+// statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and its CSV.
 //   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years]; scripts/testpg.sh stop
 #include "app/report/reportoutput.h"
 #include "backoffice/employeelistings.h"
@@ -78,8 +78,16 @@ int main(int argc, char** argv)
                     db.forEach(q.sql, q.params, [&](const QSqlRecord&) { ++n; });
                     return n;
                 });
+                // What the preview waits for: its first page drawn, the rest laid out later.
+                const bench::Cost first = bench::measure(runs, [&] {
+                    ReportPtr r = report(q);
+                    return qsizetype(r->pagesAsAsked()->pageImage(0, 96).isNull() ? 0 : 1);
+                });
+                const double floor = bench::floorMs(pq, inlined(q), runs);
                 line(QStringLiteral("%1, %2 (pages)").arg(QLatin1String(what), QLatin1String(p.name)), ours, read,
-                     bench::floorMs(pq, inlined(q), runs));
+                     floor);
+                line(QStringLiteral("%1, %2 (first page)").arg(QLatin1String(what), QLatin1String(p.name)), first, read,
+                     floor);
             }
         };
         listing(
@@ -127,8 +135,9 @@ int main(int argc, char** argv)
         // Every product: the first preview page, and the PDF.
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("produtos.pdf"));
+        // The first page as the preview window shows it, the rest left to be laid out.
         const auto previous = ReportOutput::setPreviewHandler(
-            [](const ReportDocument& doc) { benchmark_sink(doc.pageImage(0, 96).constBits() ? "x" : ""); });
+            [](ReportPages& pages) { benchmark_sink(pages.pageImage(0, 96).constBits() ? "x" : ""); });
         const bench::Cost preview = bench::measure(1, [&] {
             ReportPtr r = allProductsReport(allProductsQuery(db, true), true);
             r->preview();

@@ -1,6 +1,7 @@
 #include "app/controls/reportpreview.h"
 
 #include "app/controls/reportprint.h"
+#include "app/ui.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -11,6 +12,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,13 +31,36 @@ QToolButton* button(const QString& text, const QString& name, QWidget* parent)
 }
 
 constexpr int PageGap = 16; // grey border round the page
+// Laying out the rest in slices this long keeps the window answering.
+constexpr int SliceMs = 40;
+
+// Lays pages out with the wait cursor on: a jump to a page far ahead, or to the last one.
+struct Waiting
+{
+    Waiting() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Waiting() { QApplication::restoreOverrideCursor(); }
+};
 
 } // namespace
 
-ReportPreview::ReportPreview(const ReportDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
+ReportPreview::ReportPreview(ReportPages& pages, QWidget* parent) : QDialog(parent), m_pages(&pages)
+{
+    build();
+}
+
+ReportPreview::ReportPreview(const ReportDocument& doc, QWidget* parent)
+    : QDialog(parent), m_own(std::make_unique<ReportPages>(doc)), m_pages(m_own.get())
+{
+    build();
+}
+
+// The pages stop being laid out with the window; the report's query is closed by their owner.
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::build()
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(doc.title.isEmpty() ? QStringLiteral("Pré-visualização") : doc.title);
+    setWindowTitle(m_pages->title().isEmpty() ? QStringLiteral("Pré-visualização") : m_pages->title());
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
 
     auto* bar = new QWidget(this);
@@ -75,12 +100,11 @@ ReportPreview::ReportPreview(const ReportDocument& doc, QWidget* parent) : QDial
     connect(m_first, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(m_prev, &QToolButton::clicked, this, [this] { showPage(m_page - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { showPage(m_page + 1); });
-    connect(m_last, &QToolButton::clicked, this, [this] { showPage(m_doc.pageCount() - 1); });
+    connect(m_last, &QToolButton::clicked, this, [this] { showPage(INT_MAX); });
     barLayout->addSpacing(24);
-    auto* print = button(QStringLiteral("Imprimir..."), QStringLiteral("imprimir"), bar);
-    print->setEnabled(!m_doc.isEmpty());
-    connect(print, &QToolButton::clicked, this, &ReportPreview::printFromPreview);
-    barLayout->addWidget(print);
+    m_print = button(QStringLiteral("Imprimir..."), QStringLiteral("imprimir"), bar);
+    connect(m_print, &QToolButton::clicked, this, [this] { Ui::guarded([this] { printFromPreview(); }); });
+    barLayout->addWidget(m_print);
     barLayout->addStretch();
     auto* close = button(QStringLiteral("Fechar"), QStringLiteral("fechar"), bar);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
@@ -106,21 +130,57 @@ ReportPreview::ReportPreview(const ReportDocument& doc, QWidget* parent) : QDial
 
     resize(900, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
+    // The first page is laid out here, so an error reading the report reaches whoever asked for it.
+    m_pages->page(0);
+    m_more = new QTimer(this);
+    m_more->setSingleShot(true);
+    connect(m_more, &QTimer::timeout, this, &ReportPreview::layOutMore);
     showPage(0);
+}
+
+void ReportPreview::layOutMore()
+{
+    const bool ok = Ui::guarded([this] { m_pages->layOutMore(SliceMs); });
+    updateNavigation();
+    // After an error the pages laid out so far stay in view.
+    if (ok && !m_pages->isComplete())
+        m_more->start(0);
 }
 
 void ReportPreview::showPage(int page)
 {
-    m_page = std::clamp(page, 0, std::max(0, m_doc.pageCount() - 1));
-    const int count = m_doc.pageCount();
-    m_pageLabel->setText(count == 0 ? QStringLiteral("Sem páginas")
-                                    : QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(count));
-    m_first->setEnabled(m_page > 0);
-    m_prev->setEnabled(m_page > 0);
-    m_next->setEnabled(m_page + 1 < count);
-    m_last->setEnabled(m_page + 1 < count);
+    const bool ahead = page >= m_pages->laidOut() && !m_pages->isComplete();
+    if (ahead) {
+        Waiting wait;
+        Ui::guarded([&] {
+            if (page == INT_MAX)
+                m_pages->whole();
+            else
+                m_pages->page(page);
+        });
+    }
+    m_page = std::clamp(page, 0, std::max(0, m_pages->laidOut() - 1));
+    updateNavigation();
     renderPage();
     m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void ReportPreview::updateNavigation()
+{
+    const int count = m_pages->laidOut();
+    const bool more = !m_pages->isComplete();
+    if (count == 0)
+        m_pageLabel->setText(more ? QStringLiteral("A preparar...") : QStringLiteral("Sem páginas"));
+    else
+        m_pageLabel->setText(QStringLiteral("Página %1 de %2%3").arg(m_page + 1).arg(count).arg(more ? "..." : ""));
+    m_pageLabel->setToolTip(more ? QStringLiteral("As páginas seguintes ainda estão a ser preparadas.") : QString());
+    m_first->setEnabled(m_page > 0);
+    m_prev->setEnabled(m_page > 0);
+    m_next->setEnabled(m_page + 1 < count || more);
+    m_last->setEnabled(m_page + 1 < count || more);
+    m_print->setEnabled(count > 0);
+    if (more && m_more && !m_more->isActive())
+        m_more->start(0);
 }
 
 void ReportPreview::setZoom(Zoom z)
@@ -131,11 +191,11 @@ void ReportPreview::setZoom(Zoom z)
 
 void ReportPreview::renderPage()
 {
-    if (m_doc.isEmpty()) {
+    if (m_pages->laidOut() == 0) {
         m_pageView->setPixmap(QPixmap());
         return;
     }
-    const QSizeF mm = m_doc.pageSizeMm;
+    const QSizeF mm = m_pages->pageSizeMm();
     const QSize room = m_scroll->viewport()->size() - QSize(2 * PageGap, 2 * PageGap);
     double pxPerMm = logicalDpiX() / 25.4;
     if (m_zoom == Zoom::PageWidth)
@@ -143,7 +203,7 @@ void ReportPreview::renderPage()
     else if (m_zoom == Zoom::WholePage)
         pxPerMm = std::max(1.0, std::min(room.width() / mm.width(), room.height() / mm.height()));
     const double ratio = devicePixelRatioF();
-    QImage img = m_doc.pageImage(m_page, pxPerMm * 25.4 * ratio);
+    QImage img = m_pages->pageImage(m_page, pxPerMm * 25.4 * ratio);
     img.setDevicePixelRatio(ratio);
     m_pageView->setPixmap(QPixmap::fromImage(img));
     m_pageView->setMinimumSize(QSize(qRound(img.width() / ratio), qRound(img.height() / ratio)) +
@@ -170,7 +230,7 @@ void ReportPreview::keyPressEvent(QKeyEvent* e)
         showPage(0);
         return;
     case Qt::Key_End:
-        showPage(m_doc.pageCount() - 1);
+        showPage(INT_MAX);
         return;
     default:
         QDialog::keyPressEvent(e);
@@ -179,13 +239,19 @@ void ReportPreview::keyPressEvent(QKeyEvent* e)
 
 void ReportPreview::printFromPreview()
 {
+    {
+        // Printing wants every page, and the page count for the dialog.
+        Waiting wait;
+        m_pages->whole();
+    }
+    updateNavigation();
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
-    dialog.setMinMax(1, std::max(1, m_doc.pageCount()));
+    dialog.setMinMax(1, std::max(1, m_pages->laidOut()));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ReportDocument doc = m_doc;
+    ReportDocument doc = m_pages->whole();
     if (printer.printRange() == QPrinter::PageRange) {
         const int from = std::max(1, printer.fromPage()), to = std::min(doc.pageCount(), printer.toPage());
         std::vector<ReportPage> pages(doc.pages.begin() + (from - 1), doc.pages.begin() + to);
@@ -194,8 +260,8 @@ void ReportPreview::printFromPreview()
     printReportDocument(doc, printer);
 }
 
-void showReportPreview(const ReportDocument& doc, QWidget* parent)
+void showReportPreview(ReportPages& pages, QWidget* parent)
 {
-    ReportPreview preview(doc, parent ? parent : QApplication::activeWindow());
+    ReportPreview preview(pages, parent ? parent : QApplication::activeWindow());
     preview.exec();
 }

@@ -44,7 +44,7 @@ bool printReportDocument(const ReportDocument& doc, const QString& printerName)
 
 void installReportOutput()
 {
-    ReportOutput::setPreviewHandler([](const ReportDocument& doc) { showReportPreview(doc); });
+    ReportOutput::setPreviewHandler([](ReportPages& pages) { showReportPreview(pages); });
     ReportOutput::setPrintHandler(
         [](const ReportDocument& doc, const QString& printerName) { return printReportDocument(doc, printerName); });
 }

@@ -579,18 +579,20 @@ bool Report::exportPdf(const QString& path)
     });
     return pdf ? pdf->finish() && ok : true;
 }
+// A spreadsheet takes the rows as printed, not the pages: they are dropped as they are laid out.
 bool Report::exportCsv(const QString& path)
 {
-    return prepare().writeCsv(path);
+    return layOut(true, [](ReportPage&&) {}).writeCsv(path);
 }
 bool Report::exportXlsx(const QString& path)
 {
-    return prepare().writeXlsx(path);
+    return layOut(true, [](ReportPage&&) {}).writeXlsx(path);
 }
-// The preview and the printer need no spreadsheet table.
+// The preview and the printer need no spreadsheet table; the preview lays its pages out as it shows them.
 void Report::preview()
 {
-    ReportOutput::preview(layOut(false, {}));
+    const std::unique_ptr<ReportPages> pages = pagesAsAsked();
+    ReportOutput::preview(*pages);
 }
 bool Report::print(const QString& printerName)
 {

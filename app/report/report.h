@@ -44,9 +44,11 @@
 // `setNeedData` callback that the report calls before each detail band until it returns false.
 // Outputs go through `prepare()`, which lays the pages out on any paged device: the preview and
 // the printer live in app/controls (installReportOutput), PDF and spreadsheets here. A PDF is
-// written a page at a time as the pages are laid out, without keeping them.
+// written a page at a time as the pages are laid out, without keeping them. The preview takes the pages
+// as it shows them (`pagesAsAsked()`): the first page of a long listing shows while the rest is laid out.
 
 #include "app/report/reportdocument.h"
+#include "app/report/reportpages.h"
 #include "app/report/reportrows.h"
 
 #include "app/money.h"
@@ -465,6 +467,9 @@ public:
 
     // Lays the pages out.
     ReportDocument prepare();
+    // The pages, laid out as they are asked for; a query is then read in batches through a cursor. The
+    // report must outlive them.
+    std::unique_ptr<ReportPages> pagesAsAsked();
     bool exportPdf(const QString& path);
     // The detail rows (with the column header's captions) as a spreadsheet.
     bool exportCsv(const QString& path);
@@ -475,6 +480,7 @@ public:
 
 private:
     friend class ReportEngine;
+    friend class ReportLazyPages;
     void forEachBand(const std::function<void(ReportBand&)>& fn) const;
     // Lays the report out, handing each finished page to `page` (kept in the document without one).
     ReportDocument layOut(bool recordTable, const std::function<void(ReportPage&&)>& page);

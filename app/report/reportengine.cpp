@@ -1,5 +1,6 @@
 // The layout engine: runs the bands over the rows and places them on pages.
 #include "app/report/report.h"
+#include "app/report/reportcursor.h"
 #include "app/report/reportformat.h"
 #include "app/report/zintbarcode.h"
 
@@ -827,4 +828,122 @@ ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportP
 ReportDocument Report::prepare()
 {
     return layOut(true, {});
+}
+
+// The pages of a report laid out a step at a time: the engine is driven row by row from the report's source
+// until the page asked for is done.
+class ReportLazyPages final : public ReportPages
+{
+public:
+    explicit ReportLazyPages(Report& report) : m_r(report)
+    {
+        m_doc.title = report.m_title;
+        m_doc.pageSizeMm = report.pageSizeMm();
+        m_doc.landscape = report.m_landscape;
+        m_pageDone = [this](ReportPage&& page) { m_doc.pages.push_back(std::move(page)); };
+        if (m_r.m_beforePrint)
+            m_r.m_beforePrint();
+    }
+
+    ~ReportLazyPages() override { m_r.m_activeRow = nullptr; }
+
+protected:
+    bool next() override
+    {
+        const int before = m_doc.pageCount();
+        while (!m_complete && m_doc.pageCount() == before)
+            step();
+        return !m_complete;
+    }
+
+private:
+    // Rows read from the cursor at a time: a few pages' worth.
+    static constexpr int Batch = 500;
+
+    void step()
+    {
+        if (!m_engine) {
+            if (m_copy + 1 >= m_r.m_copies) {
+                m_complete = true;
+                return;
+            }
+            startCopy();
+            return;
+        }
+        if (m_r.m_needData) {
+            if (m_r.m_needData())
+                m_engine->row(nullptr);
+            else
+                endCopy();
+        } else if (const QVariantList* values = nextRow()) {
+            m_engine->row(values);
+        } else {
+            endCopy();
+        }
+    }
+
+    void startCopy()
+    {
+        ++m_copy;
+        if (m_r.m_beforeCopy)
+            m_r.m_beforeCopy(m_copy);
+        m_engine = std::make_unique<ReportEngine>(m_r, m_scratch, false, m_pageDone);
+        m_engine->begin();
+        m_next = 0;
+        m_batches[0].clear();
+        m_batches[1].clear();
+        if (!m_r.m_query)
+            return;
+        // Each copy reads the query again, as the whole layout does.
+        if (ReportCursor::isAvailable(*m_r.m_query)) {
+            m_cursor.emplace(*m_r.m_query);
+        } else {
+            m_read = ReportRows::fromQuery(*m_r.m_query);
+            m_r.setColumnNames(m_read.columns());
+        }
+    }
+
+    void endCopy()
+    {
+        m_engine->finish();
+        m_engine.reset();
+        m_cursor.reset();
+        m_read = ReportRows();
+    }
+
+    const QVariantList* nextRow()
+    {
+        if (!m_r.m_query)
+            return m_next < m_r.m_rows.rowCount() ? &m_r.m_rows.row(m_next++) : nullptr;
+        if (!m_cursor)
+            return m_next < m_read.rowCount() ? &m_read.row(m_next++) : nullptr;
+        std::vector<QVariantList>& batch = m_batches[m_batch];
+        if (size_t(m_next) < batch.size())
+            return &batch[size_t(m_next++)];
+        // The other batch stays as it is: the engine's previous row, on which group footers print, lies there.
+        m_batch ^= 1;
+        m_next = 0;
+        if (!m_cursor->fetch(Batch, m_batches[m_batch]))
+            return nullptr;
+        if (m_r.m_fieldNames.isEmpty())
+            m_r.setColumnNames(m_cursor->columns());
+        return &m_batches[m_batch][size_t(m_next++)];
+    }
+
+    Report& m_r;
+    std::function<void(ReportPage&&)> m_pageDone;
+    // The engine's own page in progress; finished pages move to m_doc.
+    ReportDocument m_scratch;
+    std::unique_ptr<ReportEngine> m_engine;
+    int m_copy = -1;
+    int m_next = 0;
+    std::optional<ReportCursor> m_cursor;
+    std::vector<QVariantList> m_batches[2];
+    int m_batch = 0;
+    ReportRows m_read;
+};
+
+std::unique_ptr<ReportPages> Report::pagesAsAsked()
+{
+    return std::make_unique<ReportLazyPages>(*this);
 }

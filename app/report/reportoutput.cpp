@@ -4,8 +4,9 @@
 
 namespace {
 
-void consolePreview(const ReportDocument& doc)
+void consolePreview(ReportPages& pages)
 {
+    const ReportDocument& doc = pages.whole();
     QTextStream(stderr) << "Pré-visualização sem janelas: " << doc.title << " (" << doc.pageCount() << " páginas)\n";
 }
 
@@ -36,6 +37,13 @@ ReportOutput::PreviewHandler ReportOutput::setPreviewHandler(PreviewHandler h)
     return old;
 }
 
+ReportOutput::PreviewHandler ReportOutput::setPreviewHandler(std::function<void(const ReportDocument&)> h)
+{
+    if (!h)
+        return setPreviewHandler(PreviewHandler());
+    return setPreviewHandler([h = std::move(h)](ReportPages& pages) { h(pages.whole()); });
+}
+
 ReportOutput::PrintHandler ReportOutput::setPrintHandler(PrintHandler h)
 {
     PrintHandler old = printHandler();
@@ -43,9 +51,9 @@ ReportOutput::PrintHandler ReportOutput::setPrintHandler(PrintHandler h)
     return old;
 }
 
-void ReportOutput::preview(const ReportDocument& doc)
+void ReportOutput::preview(ReportPages& pages)
 {
-    previewHandler()(doc);
+    previewHandler()(pages);
 }
 
 bool ReportOutput::print(const ReportDocument& doc, const QString& printerName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/report/reportdocument.h"
+#include "app/report/reportpages.h"
 
 #include <functional>
 
@@ -9,15 +10,18 @@
 // Tests install their own handlers to look at what would have been shown or printed.
 namespace ReportOutput {
 
-using PreviewHandler = std::function<void(const ReportDocument&)>;
+// A preview takes the pages as it shows them (ReportPages lays them out as they are asked for).
+using PreviewHandler = std::function<void(ReportPages&)>;
 // Prints on the named printer (empty: the default one) without a dialog; false when it failed.
 using PrintHandler = std::function<bool(const ReportDocument&, const QString& printerName)>;
 
 // Each returns the previous handler; an empty handler puts the console one back.
 PreviewHandler setPreviewHandler(PreviewHandler h);
+// A handler that looks at the whole document, laid out to its last page first.
+PreviewHandler setPreviewHandler(std::function<void(const ReportDocument&)> h);
 PrintHandler setPrintHandler(PrintHandler h);
 
-void preview(const ReportDocument& doc);
+void preview(ReportPages& pages);
 bool print(const ReportDocument& doc, const QString& printerName);
 
 } // namespace ReportOutput

@@ -237,4 +237,39 @@ TEST(ReportPreviewWindow, NavigatesPagesAtPageWidth)
     EXPECT_FALSE(preview.isVisible());
 }
 
+// A long listing: the first page shows at once, the count grows as the rest is laid out behind it, and a jump
+// to the last page lays out what is missing.
+TEST(ReportPreviewWindow, ShowsTheFirstPageWhileTheRestIsLaidOut)
+{
+    Report r(QStringLiteral("Listagem Longa"));
+    r.pageHeader().setHeight(8).addText(170, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+    r.detail().setHeight(5).addField(0, 0, 100, 5, QStringLiteral("n"));
+    ReportRows rows({QStringLiteral("n")});
+    for (int i = 1; i <= 4000; ++i)
+        rows.addRow({QStringLiteral("Linha %1").arg(i)});
+    r.setRows(rows);
+    const int total = r.prepare().pageCount();
+    ASSERT_GT(total, 50);
+    const QString last = QStringLiteral("Página %1 de %1").arg(total);
+
+    for (const bool waitForAll : {true, false}) {
+        std::unique_ptr<ReportPages> pages = r.pagesAsAsked();
+        ReportPreview preview(*pages);
+        auto* label = preview.findChild<QLabel*>(QStringLiteral("pagina"));
+        ASSERT_TRUE(label);
+        EXPECT_LT(pages->laidOut(), total);
+        EXPECT_TRUE(label->text().startsWith(QStringLiteral("Página 1 de ")));
+        EXPECT_TRUE(label->text().endsWith(QStringLiteral("...")));
+        EXPECT_TRUE(preview.findChild<QToolButton*>(QStringLiteral("ultima"))->isEnabled());
+        if (waitForAll) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pages->isComplete(); }, 10000));
+            EXPECT_EQ(label->text(), QStringLiteral("Página 1 de %1").arg(total));
+        }
+        preview.findChild<QToolButton*>(QStringLiteral("ultima"))->click();
+        EXPECT_EQ(label->text(), last);
+        EXPECT_EQ(preview.currentPage(), total - 1);
+        EXPECT_FALSE(preview.findChild<QToolButton*>(QStringLiteral("seguinte"))->isEnabled());
+    }
+}
+
 } // namespace

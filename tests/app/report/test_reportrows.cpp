@@ -91,4 +91,74 @@ TEST_F(ReportRowsDb, QueryReadAsItPrintsGivesThePagesOfTheCopiedRows)
     EXPECT_TRUE(hasRows(ReportQuery{db().connectionName(), sql, {1}}));
 }
 
+// The preview's pages, laid out as asked: the same pages as the whole layout, page by page, over batches of the
+// query (groups and sums running across them), with the link free between pages and the cursor gone with them.
+TEST_F(ReportRowsDb, PagesAsAskedAreTheWholeLayoutsPagesAndLeaveTheLinkFree)
+{
+    TAVIX_REQUIRE_DB();
+    const QString sql = QStringLiteral("SELECT n / 7 AS grupo, n AS numero, n * 0.5 AS valor "
+                                       "FROM generate_series(1, ?) AS n ORDER BY n");
+    const auto make = [](Report& r, int copies) {
+        r.pageHeader().setHeight(6).addText(150, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+        ReportBand& g = r.addGroup(QStringLiteral("grupo"));
+        g.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("grupo"));
+        g.groupFooter().setHeight(6).addField(0, 0, 20, 5, QStringLiteral("numero"));
+        g.groupFooter().addText(40, 0, 30, 5).setSum(QStringLiteral("valor")).setMask(QStringLiteral(",#0.00"));
+        r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("numero"));
+        r.pageFooter()
+            .setHeight(6)
+            .addText(40, 0, 30, 5)
+            .setSum(QStringLiteral("valor"))
+            .setMask(QStringLiteral(",#0.00"));
+        r.setCopies(copies);
+    };
+    const auto texts = [](ReportPages& pages) {
+        QStringList all;
+        for (int i = 0; const ReportPage* page = pages.page(i); ++i) {
+            ReportDocument one;
+            one.pages.push_back(*page);
+            all << one.allText();
+        }
+        return all.join(u'\n');
+    };
+    const auto cursors = [this] { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")).toInt(); };
+
+    for (const int rows : {1234, 0}) {
+        for (const int copies : {1, 2}) {
+            SCOPED_TRACE(QStringLiteral("%1 rows, %2 copies").arg(rows).arg(copies).toStdString());
+            Report whole, asked;
+            make(whole, copies);
+            make(asked, copies);
+            whole.setQuery(db(), sql, {rows});
+            asked.setQuery(db(), sql, {rows});
+            const ReportDocument expected = whole.prepare();
+            std::unique_ptr<ReportPages> pages = asked.pagesAsAsked();
+            if (rows == 0) {
+                EXPECT_EQ(pages->page(0), nullptr);
+                EXPECT_TRUE(pages->isComplete());
+                continue;
+            }
+            ASSERT_NE(pages->page(0), nullptr);
+            // The first page is there before the rest, and the link answers other statements meanwhile.
+            EXPECT_FALSE(pages->isComplete());
+            EXPECT_LT(pages->laidOut(), expected.pageCount() / 4);
+            EXPECT_EQ(cursors(), 1);
+            EXPECT_EQ(texts(*pages), expected.allText());
+            EXPECT_EQ(pages->laidOut(), expected.pageCount());
+            EXPECT_TRUE(pages->isComplete());
+            EXPECT_EQ(cursors(), 0);
+        }
+    }
+
+    // Closed before its last page: the cursor goes with the pages.
+    Report r;
+    make(r, 1);
+    r.setQuery(db(), sql, {5000});
+    std::unique_ptr<ReportPages> pages = r.pagesAsAsked();
+    ASSERT_NE(pages->page(2), nullptr);
+    EXPECT_EQ(cursors(), 1);
+    pages.reset();
+    EXPECT_EQ(cursors(), 0);
+}
+
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/report/reportrows.h"
+
+#include <optional>
+#include <vector>
+
+// A report's query read in batches through a server-side cursor, so that the link is free between batches
+// (a preview lays out pages while the user reads the first). The cursor holds the query's rows as they were
+// when it was opened.
+class ReportCursor
+{
+public:
+    // Whether the query's link can hold a cursor (the shop's server; not a local file).
+    static bool isAvailable(const ReportQuery& q);
+
+    // Opens the cursor: the server runs the query now (throws DbError).
+    explicit ReportCursor(const ReportQuery& q);
+    ~ReportCursor();
+    ReportCursor(const ReportCursor&) = delete;
+    ReportCursor& operator=(const ReportCursor&) = delete;
+
+    // The next rows, up to `count`, into `rows` (its storage reused); false when none were left.
+    bool fetch(int count, std::vector<QVariantList>& rows);
+    // The columns as ReportRecordReader names them; empty until a row was read.
+    QStringList columns() const;
+
+private:
+    void close();
+
+    QString m_connection;
+    QString m_name;
+    bool m_open = false;
+    std::optional<ReportRecordReader> m_reader;
+};
