@@ -176,14 +176,13 @@ ReportRows colourSizeStock(const Db& db, int famFrom, int famTo, StockSign sign)
 ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int famTo, int vatFrom, int vatTo)
 {
     // The family range is put on p.familia itself, whose statistics the planner has: over COALESCE(p.familia, 0)
-    // it guesses a few lines of a month and reads every sale line with a lookup of its document each. A line
-    // without a product or without a family counts as family 0.
+    // it guessed a handful of lines and looked up the document of every sale line, a month as slow as two years.
+    // A line without a product or without a family counts as family 0.
     const bool familyZero = famFrom <= 0 && famTo >= 0;
     const QString sql =
         QStringLiteral("SELECT COALESCE(p.familia, 0) AS fam, COALESCE(MAX(f.descricao), '') AS descfamilia, v.iva, "
                        "SUM(v.qtd), SUM(v.total) FROM documentos d "
-                       // A plain join, planned for the dates of each run: a month reads its documents' lines
-                       // through the (doc, numero) index, a year or more reads the lines in one pass.
+                       // A plain join, planned for the dates and ranges of each run.
                        "JOIN vendas v ON v.numero = d.numero AND v.doc = d.doc "
                        "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
                        "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 AND ") +
