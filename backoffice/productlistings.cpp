@@ -175,23 +175,27 @@ ReportRows colourSizeStock(const Db& db, int famFrom, int famTo, StockSign sign)
 
 ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int famTo, int vatFrom, int vatTo)
 {
-    QSqlQuery q = db.query(
+    // The family range is put on p.familia itself, whose statistics the planner has: over COALESCE(p.familia, 0)
+    // it guessed a handful of lines and looked up the document of every sale line, a month as slow as two years.
+    // A line without a product or without a family counts as family 0.
+    const bool familyZero = famFrom <= 0 && famTo >= 0;
+    const QString sql =
         QStringLiteral("SELECT COALESCE(p.familia, 0) AS fam, COALESCE(MAX(f.descricao), '') AS descfamilia, v.iva, "
                        "SUM(v.qtd), SUM(v.total) FROM documentos d "
-                       // A plain join, planned for the dates of each run: a month reads its documents' lines
-                       // through the (doc, numero) index, a year or more reads the lines in one pass.
+                       // A plain join, planned for the dates and ranges of each run.
                        "JOIN vendas v ON v.numero = d.numero AND v.doc = d.doc "
                        "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
-                       "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
-                       "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? AND v.iva >= ? AND v.iva <= ? "
-                       "GROUP BY v.iva, COALESCE(p.familia, 0) ORDER BY v.iva, descfamilia, fam"),
-        {from, to, famFrom, famTo, vatFrom, vatTo});
+                       "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 AND ") +
+        (familyZero ? QStringLiteral("(p.familia IS NULL OR (p.familia >= ? AND p.familia <= ?))")
+                    : QStringLiteral("p.familia >= ? AND p.familia <= ?")) +
+        QStringLiteral(" AND v.iva >= ? AND v.iva <= ? "
+                       "GROUP BY v.iva, COALESCE(p.familia, 0) ORDER BY v.iva, descfamilia, fam");
     ReportRows out({QStringLiteral("familia"), QStringLiteral("descfamilia"), QStringLiteral("iva"),
                     QStringLiteral("qtd"), QStringLiteral("total"), QStringLiteral("incidencia"),
                     QStringLiteral("valiva")});
     QList<QVariantList> rows;
     QList<Money> bases, vats;
-    while (q.next()) {
+    db.forEach(sql, {from, to, famFrom, famTo, vatFrom, vatTo}, [&](const QSqlRecord& q) {
         const int rate = q.value(2).toInt();
         const Money total = Money::fromSql(q.value(4));
         const Money base = vatBase(total, rate);
@@ -199,7 +203,7 @@ ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int f
                              QVariant::fromValue(Money::fromSql(q.value(3)))};
         bases << base;
         vats << total - base;
-    }
+    });
     // Printed in cents that add up, by row, by rate and in all (the rule beside Money).
     SummaryCents(bases, vats);
     for (qsizetype i = 0; i < rows.size(); ++i)

@@ -208,7 +208,11 @@ QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cance
     QSqlQuery q = db.query(QStringLiteral("SELECT numero, doc, data, total, anulado, pago, pagamento FROM documentos "
                                           "WHERE data >= ? AND data <= ? AND doc <> 'RC' ORDER BY numero, doc"),
                            {from, to});
+    // Read as one result whose size is known, so the list is made once: two years are some 190,000 short rows,
+    // where growing the list row by row, or taking each row as a result and a record of its own (forEach),
+    // costs more than the server's read.
     QList<SalesDetailRow> out;
+    out.reserve(q.size());
     while (q.next()) {
         const bool isCancelled = q.value(4).toInt() != 0;
         const bool paid = q.value(5).toInt() != 0;
@@ -218,7 +222,7 @@ QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cance
             listed = false;
         if (!listed)
             continue;
-        SalesDetailRow r;
+        SalesDetailRow& r = out.emplace_back();
         r.numero = q.value(0).toInt();
         r.doc = q.value(1).toString();
         r.data = q.value(2).toDate();
@@ -226,7 +230,6 @@ QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cance
         r.tipo = payment == 5 ? QStringLiteral("CC") : payment == 6 ? QStringLiteral("CI") : QStringLiteral("  ");
         r.pago = paid ? QStringLiteral("P") : QStringLiteral(" ");
         r.anul = isCancelled ? QStringLiteral("X") : QStringLiteral(" ");
-        out << r;
     }
     return out;
 }

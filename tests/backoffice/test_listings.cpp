@@ -93,6 +93,51 @@ TEST_F(Listings, VatAndFamilySplitOnEachSum)
     EXPECT_EQ(vatFamilySales(db(), from, to, 0, 999999999, 13, 13).rowCount(), 0);
 }
 
+TEST_F(Listings, VatAndFamilyRangesAtTheirBounds)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Bebidas'), (2, 'Papel'), "
+                             "(3, 'Limpeza')"));
+    product(1, QStringLiteral("Água"), 1);
+    product(2, QStringLiteral("Folha"), 2);
+    product(3, QStringLiteral("Sabão"), 3);
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, iva) VALUES (4, 'Sem família', 6)"));
+    document({.numero = 1});
+    line({.codigo = 1, .iva = 23, .total = QStringLiteral("10")});
+    line({.codigo = 2, .iva = 13, .total = QStringLiteral("20")});
+    line({.codigo = 3, .iva = 23, .total = QStringLiteral("30")});
+    line({.codigo = 4, .iva = 6, .total = QStringLiteral("40")});  // a product without family
+    line({.codigo = 99, .iva = 6, .total = QStringLiteral("50")}); // an unknown product
+    // Each listed row as (rate, family); family 0 holds both lines without a family.
+    using Rows = QList<std::pair<int, int>>;
+    const struct
+    {
+        int famFrom, famTo, vatFrom, vatTo;
+        Rows listed;
+    } cases[] = {{0, 999999999, 0, 100, {{6, 0}, {13, 2}, {23, 1}, {23, 3}}},
+                 {0, 0, 0, 100, {{6, 0}}},
+                 {-1, 1, 0, 100, {{6, 0}, {23, 1}}},
+                 {1, 1, 0, 100, {{23, 1}}},
+                 {1, 2, 0, 100, {{13, 2}, {23, 1}}},
+                 {2, 3, 0, 100, {{13, 2}, {23, 3}}},
+                 {4, 999999999, 0, 100, {}},
+                 {0, 999999999, 6, 13, {{6, 0}, {13, 2}}},
+                 {0, 999999999, 13, 23, {{13, 2}, {23, 1}, {23, 3}}},
+                 {1, 3, 23, 23, {{23, 1}, {23, 3}}}};
+    const QDate day(2024, 3, 10);
+    for (const auto& c : cases) {
+        const ReportRows rows = vatFamilySales(db(), day, day, c.famFrom, c.famTo, c.vatFrom, c.vatTo);
+        Rows got;
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            got.append(
+                {rows.value(i, QStringLiteral("iva")).toInt(), rows.value(i, QStringLiteral("familia")).toInt()});
+            if (got.last().second == 0)
+                EXPECT_EQ(listingMoney(rows, i, "total"), m("90"));
+        }
+        EXPECT_EQ(got, c.listed) << c.famFrom << ".." << c.famTo << " " << c.vatFrom << ".." << c.vatTo;
+    }
+}
+
 TEST_F(Listings, SalesExportFormatsAndQuotes)
 {
     const struct
