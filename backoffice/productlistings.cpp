@@ -173,12 +173,22 @@ ReportRows colourSizeStock(const Db& db, int famFrom, int famTo, StockSign sign)
         {famFrom, famTo});
 }
 
+namespace {
+
+// A family range over sale lines joined to their products (p), with its two values still to bind. It is put on
+// p.familia itself, whose statistics the planner has: over COALESCE(p.familia, 0) it guessed a handful of lines
+// and looked up the document of every sale line, a month as slow as two years. A line without a product or
+// without a family counts as family 0.
+QString familyRange(int famFrom, int famTo)
+{
+    return famFrom <= 0 && famTo >= 0 ? QStringLiteral("(p.familia IS NULL OR (p.familia >= ? AND p.familia <= ?))")
+                                      : QStringLiteral("p.familia >= ? AND p.familia <= ?");
+}
+
+} // namespace
+
 ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int famTo, int vatFrom, int vatTo)
 {
-    // The family range is put on p.familia itself, whose statistics the planner has: over COALESCE(p.familia, 0)
-    // it guessed a handful of lines and looked up the document of every sale line, a month as slow as two years.
-    // A line without a product or without a family counts as family 0.
-    const bool familyZero = famFrom <= 0 && famTo >= 0;
     const QString sql =
         QStringLiteral("SELECT COALESCE(p.familia, 0) AS fam, COALESCE(MAX(f.descricao), '') AS descfamilia, v.iva, "
                        "SUM(v.qtd), SUM(v.total) FROM documentos d "
@@ -186,8 +196,7 @@ ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int f
                        "JOIN vendas v ON v.numero = d.numero AND v.doc = d.doc "
                        "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
                        "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 AND ") +
-        (familyZero ? QStringLiteral("(p.familia IS NULL OR (p.familia >= ? AND p.familia <= ?))")
-                    : QStringLiteral("p.familia >= ? AND p.familia <= ?")) +
+        familyRange(famFrom, famTo) +
         QStringLiteral(" AND v.iva >= ? AND v.iva <= ? "
                        "GROUP BY v.iva, COALESCE(p.familia, 0) ORDER BY v.iva, descfamilia, fam");
     ReportRows out({QStringLiteral("familia"), QStringLiteral("descfamilia"), QStringLiteral("iva"),
@@ -235,9 +244,10 @@ ReportRows familyProductSales(const Db& db, QDate from, QDate to, int famFrom, i
                        "COALESCE(p.familia, 0) AS codfamilia, COALESCE(MAX(f.descricao), '') AS descfamilia "
                        "FROM vendas v INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
                        "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
-                       "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
-                       "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? "
-                       "GROUP BY COALESCE(p.familia, 0), v.descricao, v.codigo ORDER BY descfamilia, codfamilia, ") +
+                       "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 AND ") +
+            familyRange(famFrom, famTo) +
+            QStringLiteral(
+                " GROUP BY COALESCE(p.familia, 0), v.descricao, v.codigo ORDER BY descfamilia, codfamilia, ") +
             orderSql,
         {from, to, famFrom, famTo});
 }
@@ -249,9 +259,10 @@ QList<SalesExportRow> salesExportRows(const Db& db, QDate from, QDate to, int fa
                                 "EXTRACT(MONTH FROM v.data)::int AS mes, v.punit FROM vendas v "
                                 "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
                                 "LEFT JOIN produtos p ON v.codigo = p.codigo "
-                                "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 "
-                                "AND COALESCE(p.familia, 0) >= ? AND COALESCE(p.familia, 0) <= ? "
-                                "GROUP BY COALESCE(p.referencia, ''), ano, mes, v.punit ORDER BY ano, mes, 1, v.punit"),
+                                "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 AND ") +
+                     familyRange(famFrom, famTo) +
+                     QStringLiteral(" GROUP BY COALESCE(p.referencia, ''), ano, mes, v.punit ORDER BY ano, mes, 1, "
+                                    "v.punit"),
                  {from, to, famFrom, famTo});
     QList<SalesExportRow> out;
     while (q.next())

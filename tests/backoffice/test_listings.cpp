@@ -5,6 +5,7 @@
 
 #include "app/report/reportformat.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -135,6 +136,16 @@ TEST_F(Listings, VatAndFamilyRangesAtTheirBounds)
                 EXPECT_EQ(listingMoney(rows, i, "total"), m("90"));
         }
         EXPECT_EQ(got, c.listed) << c.famFrom << ".." << c.famTo << " " << c.vatFrom << ".." << c.vatTo;
+        if (c.vatFrom != 0 || c.vatTo != 100)
+            continue;
+        // The family sales by product take the same family range.
+        const ReportRows byProduct = familyProductSales(db(), day, day, c.famFrom, c.famTo, FamilySalesOrder::Code);
+        QSet<int> families, expected;
+        for (int i = 0; i < byProduct.rowCount(); ++i)
+            families << byProduct.value(i, QStringLiteral("codfamilia")).toInt();
+        for (const auto& [rate, family] : c.listed)
+            expected << family;
+        EXPECT_EQ(families, expected) << c.famFrom << ".." << c.famTo;
     }
 }
 
