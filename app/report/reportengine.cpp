@@ -1,16 +1,14 @@
 // The layout engine: runs the bands over the rows and places them on pages.
 #include "app/report/report.h"
+#include "app/report/reportfonts.h"
 #include "app/report/reportformat.h"
 #include "app/report/zintbarcode.h"
 
 #include "app/clock.h"
 #include "app/db.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QTextLayout>
 
-#include <map>
 #include <unordered_map>
 
 namespace {
@@ -23,32 +21,6 @@ QRectF toDots(const QRectF& mm)
     return {mm.x() * D, mm.y() * D, mm.width() * D, mm.height() * D};
 }
 
-struct FontInfo
-{
-    QFont font;
-    QFontMetricsF metrics;
-};
-
-// Fonts at the layout resolution: pixel sizes in dots, unhinted, so widths measured here are the
-// widths painted on any device.
-const FontInfo& fontInfo(const QString& family, double points, bool bold, bool italic, bool underline)
-{
-    static std::map<QString, FontInfo> cache;
-    const QString key = family + u'|' + QString::number(points) + u'|' + QChar(bold ? u'b' : u'-') +
-                        QChar(italic ? u'i' : u'-') + QChar(underline ? u'u' : u'-');
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QFont f(family);
-        f.setPixelSize(std::max(1, qRound(points * 10)));
-        f.setBold(bold);
-        f.setItalic(italic);
-        f.setUnderline(underline);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        it = cache.emplace(key, FontInfo{f, QFontMetricsF(f)}).first;
-    }
-    return it->second;
-}
-
 struct Line
 {
     QString text;
@@ -56,12 +28,12 @@ struct Line
 };
 
 // Splits a text into printed lines: at its line breaks always, at words when wrapping.
-std::vector<Line> breakLines(const QString& text, const FontInfo& fi, double width, bool wrap)
+std::vector<Line> breakLines(const QString& text, LayoutFont& fi, double width, bool wrap)
 {
     std::vector<Line> lines;
     // Most texts are one short line: measured as they stand.
     if (!wrap && !text.contains(u'\n') && !text.contains(u'\r')) {
-        lines.push_back({text, text.isEmpty() ? 0.0 : fi.metrics.horizontalAdvance(text)});
+        lines.push_back({text, fi.width(text)});
         return lines;
     }
     QString normalised = text;
@@ -69,10 +41,10 @@ std::vector<Line> breakLines(const QString& text, const FontInfo& fi, double wid
     const QStringList paragraphs = normalised.split(u'\n');
     for (const QString& para : paragraphs) {
         if (!wrap || para.isEmpty()) {
-            lines.push_back({para, fi.metrics.horizontalAdvance(para)});
+            lines.push_back({para, fi.width(para)});
             continue;
         }
-        QTextLayout layout(para, fi.font);
+        QTextLayout layout(para, fi.font());
         QTextOption opt;
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(opt);
@@ -82,7 +54,7 @@ std::vector<Line> breakLines(const QString& text, const FontInfo& fi, double wid
             QString piece = para.mid(tl.textStart(), tl.textLength());
             while (piece.endsWith(u' '))
                 piece.chop(1);
-            lines.push_back({piece, fi.metrics.horizontalAdvance(piece)});
+            lines.push_back({piece, fi.width(piece)});
         }
         layout.endLayout();
     }
@@ -323,10 +295,10 @@ private:
         TextFont& known = m_fonts[&t];
         if (!known.info || known.family != family || known.size != size || known.bold != bold ||
             known.italic != italic || known.underline != underline)
-            known = {family, size, bold, italic, underline, &fontInfo(family, size, bold, italic, underline)};
-        const FontInfo& fi = *known.info;
+            known = {family, size, bold, italic, underline, &LayoutFont::get(family, size, bold, italic, underline)};
+        LayoutFont& fi = *known.info;
         const std::vector<Line> lines = breakLines(text, fi, r.width(), t.wordWrap());
-        const double lineH = fi.metrics.height();
+        const double lineH = fi.height();
         const double textH = lineH * double(lines.size());
         const double h = t.stretch() ? std::max(r.height(), textH) : r.height();
 
@@ -358,7 +330,7 @@ private:
             else if (t.alignment() & Qt::AlignHCenter)
                 x = r.left() + (r.width() - lines[i].width) / 2;
             it.rect = QRectF(x, y, lines[i].width, lineH);
-            it.baseline = y + fi.metrics.ascent();
+            it.baseline = y + fi.ascent();
             it.clipLeft = r.left();
             it.clipRight = r.right();
             it.text = lines[i].text;
@@ -436,8 +408,8 @@ private:
         if (!shape.error.isEmpty() || shape.size.isEmpty())
             return;
         const QRectF r = toDots(b.geometry());
-        const FontInfo& fi = fontInfo(m_r.font().family, b.fontSize(), false, false, false);
-        const double textH = b.textPosition() == ReportBarcode::TextPosition::None ? 0 : fi.metrics.height();
+        LayoutFont& fi = LayoutFont::get(m_r.font().family, b.fontSize(), false, false, false);
+        const double textH = b.textPosition() == ReportBarcode::TextPosition::None ? 0 : fi.height();
         const QRectF bars = b.textPosition() == ReportBarcode::TextPosition::Above ? r.adjusted(0, textH, 0, 0)
                                                                                    : r.adjusted(0, 0, 0, -textH);
         const double sx = bars.width() / shape.size.width(), sy = bars.height() / shape.size.height();
@@ -452,10 +424,10 @@ private:
         if (textH > 0) {
             ReportItem it;
             it.kind = ReportItem::Kind::Text;
-            const double w = fi.metrics.horizontalAdvance(shape.text);
+            const double w = fi.width(shape.text);
             const double y = b.textPosition() == ReportBarcode::TextPosition::Above ? r.top() : bars.bottom();
             it.rect = QRectF(r.left() + (r.width() - w) / 2, y, w, textH);
-            it.baseline = y + fi.metrics.ascent();
+            it.baseline = y + fi.ascent();
             it.clipLeft = r.left();
             it.clipRight = r.right();
             it.text = shape.text;
@@ -777,7 +749,7 @@ private:
         QString family;
         double size = 0;
         bool bold = false, italic = false, underline = false;
-        const FontInfo* info = nullptr;
+        LayoutFont* info = nullptr;
     };
     std::unordered_map<const ReportText*, TextFont> m_fonts;
 };
