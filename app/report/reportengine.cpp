@@ -283,21 +283,42 @@ private:
     void layoutText(const ReportText& t, Laid& out)
     {
         const QRectF r = toDots(t.geometry());
-        const QVariant value = rawValue(t);
-        const QString text = isComputed(t) || t.system() != ReportSystem::None ? ReportFormat::masked(value, t.mask())
-                                                                               : t.source().caption;
+        // Fixed captions need no value.
+        const bool computed = isComputed(t);
+        QVariant value;
+        QString text;
+        if (computed || t.system() != ReportSystem::None) {
+            value = rawValue(t);
+            text = ReportFormat::masked(value, t.mask());
+        } else {
+            text = t.source().caption;
+        }
         const ReportFont& rf = m_r.font();
-        const QString family = t.fontFamily().value_or(rf.family);
+        const QString& family = t.fontFamily() ? *t.fontFamily() : rf.family;
         const double size = t.fontSize().value_or(rf.size);
         const bool bold = t.bold().value_or(rf.bold), italic = t.italic().value_or(rf.italic),
                    underline = t.underline().value_or(rf.underline);
-        // A text's font is looked up again only when code changed it since its last row.
-        TextFont& known = m_fonts[&t];
+        // A text's font is looked up again only when code changed it since its last row, and its lines
+        // are broken again only when its text, font or width changed.
+        TextState& known = m_texts[&t];
         if (!known.info || known.family != family || known.size != size || known.bold != bold ||
-            known.italic != italic || known.underline != underline)
-            known = {family, size, bold, italic, underline, &LayoutFont::get(family, size, bold, italic, underline)};
+            known.italic != italic || known.underline != underline) {
+            known.family = family;
+            known.size = size;
+            known.bold = bold;
+            known.italic = italic;
+            known.underline = underline;
+            known.info = &LayoutFont::get(family, size, bold, italic, underline);
+            known.width = -1;
+        }
         LayoutFont& fi = *known.info;
-        const std::vector<Line> lines = breakLines(text, fi, r.width(), t.wordWrap());
+        if (known.width != r.width() || known.wrap != t.wordWrap() || known.text != text) {
+            known.lines = breakLines(text, fi, r.width(), t.wordWrap());
+            known.text = text;
+            known.width = r.width();
+            known.wrap = t.wordWrap();
+        }
+        const std::vector<Line>& lines = known.lines;
         const double lineH = fi.height();
         const double textH = lineH * double(lines.size());
         const double h = t.stretch() ? std::max(r.height(), textH) : r.height();
@@ -307,7 +328,7 @@ private:
             bg.kind = ReportItem::Kind::Box;
             bg.rect = QRectF(r.left(), r.top(), r.width(), h);
             bg.fill = t.background();
-            out.add(bg);
+            out.add(std::move(bg));
         }
         double y = r.top();
         if (textH < h) {
@@ -340,23 +361,24 @@ private:
             it.italic = italic;
             it.underline = underline;
             it.color = t.color().value_or(rf.color);
-            out.add(it, t.stretch());
+            out.add(std::move(it), t.stretch());
         }
         if (t.frame()) {
             ReportItem f;
             f.kind = ReportItem::Kind::Box;
             f.rect = QRectF(r.left(), r.top(), r.width(), h);
             f.penWidth = t.frameWidth() * D;
-            out.add(f);
+            out.add(std::move(f));
         }
         out.height = std::max(out.height, t.stretch() ? r.top() + h : 0.0);
 
         if (m_recordCells) {
             ReportCell cell;
             cell.text = text;
-            if (isComputed(t)) {
-                if (std::optional<Money> m = ReportFormat::toMoney(value);
-                    m && value.metaType().id() != QMetaType::QString) {
+            if (computed) {
+                // Numeric text stays text in a spreadsheet.
+                if (std::optional<Money> m =
+                        value.metaType().id() == QMetaType::QString ? std::nullopt : ReportFormat::toMoney(value)) {
                     cell.number = m->toDouble();
                     const int point = int(t.mask().indexOf(u'.'));
                     int decimals = 0;
@@ -366,7 +388,7 @@ private:
                     cell.decimals = t.mask().isEmpty() ? -1 : decimals;
                 }
             }
-            out.cells.emplace_back(r, cell);
+            out.cells.emplace_back(r, std::move(cell));
         }
     }
 
@@ -399,7 +421,7 @@ private:
             break;
         }
         }
-        out.add(it);
+        out.add(std::move(it));
     }
 
     void layoutBarcode(const ReportBarcode& b, Laid& out)
@@ -419,7 +441,7 @@ private:
             it.rect =
                 QRectF(bars.left() + bar.x() * sx, bars.top() + bar.y() * sy, bar.width() * sx, bar.height() * sy);
             it.fill = Qt::black;
-            out.add(it);
+            out.add(std::move(it));
         }
         if (textH > 0) {
             ReportItem it;
@@ -433,7 +455,7 @@ private:
             it.text = shape.text;
             it.family = m_r.font().family;
             it.pointSize = b.fontSize();
-            out.add(it);
+            out.add(std::move(it));
         }
     }
 
@@ -449,7 +471,7 @@ private:
         } else {
             it.kind = ReportItem::Kind::Line;
         }
-        out.add(it);
+        out.add(std::move(it));
     }
 
     Laid layoutBand(const ReportBand& band, bool recordCells = false)
@@ -458,6 +480,8 @@ private:
         out.items.reserve(band.elements().size());
         out.splittable.reserve(band.elements().size());
         out.height = band.height() * D;
+        if (recordCells)
+            out.cells.reserve(band.elements().size());
         m_recordCells = recordCells;
         for (const auto& e : band.elements()) {
             if (!e->isEnabled())
@@ -491,14 +515,14 @@ private:
             bg.kind = ReportItem::Kind::Box;
             bg.rect = QRectF(x, m_y, width, height);
             bg.fill = colour;
-            m_doc.pages.back().items.push_back(bg);
+            m_doc.pages.back().items.push_back(std::move(bg));
         }
         if (band.frame()) {
             ReportItem f;
             f.kind = ReportItem::Kind::Box;
             f.rect = QRectF(x, m_y, width, height);
             f.penWidth = band.frameWidth() * D;
-            m_doc.pages.back().items.push_back(f);
+            m_doc.pages.back().items.push_back(std::move(f));
         }
     }
 
@@ -646,11 +670,14 @@ private:
 
     void recordRow(Laid& laid)
     {
-        std::sort(laid.cells.begin(), laid.cells.end(),
-                  [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        const auto leftOf = [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); };
+        // Cells mostly come left to right already.
+        if (!std::is_sorted(laid.cells.begin(), laid.cells.end(), leftOf))
+            std::sort(laid.cells.begin(), laid.cells.end(), leftOf);
         std::vector<ReportCell> row;
+        row.reserve(laid.cells.size());
         for (auto& [rect, cell] : laid.cells)
-            row.push_back(cell);
+            row.push_back(std::move(cell));
         if (m_doc.table.rows.empty() && m_r.columnHeaderBand()) {
             // Each column header caption names the column it overlaps most.
             QStringList header;
@@ -744,14 +771,18 @@ private:
     std::vector<bool> m_open;
     std::vector<const ReportText*> m_aggregates;
     std::unordered_map<const ReportText*, Acc> m_acc;
-    struct TextFont
+    struct TextState
     {
         QString family;
         double size = 0;
         bool bold = false, italic = false, underline = false;
         LayoutFont* info = nullptr;
+        QString text;
+        double width = -1;
+        bool wrap = false;
+        std::vector<Line> lines;
     };
-    std::unordered_map<const ReportText*, TextFont> m_fonts;
+    std::unordered_map<const ReportText*, TextState> m_texts;
 };
 
 ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportPage&&)>& page)
