@@ -400,7 +400,7 @@ private:
         const QImage& pic = img.image();
         ReportItem it;
         it.kind = ReportItem::Kind::Image;
-        it.image = pic;
+        it.image = std::make_shared<const QImage>(pic);
         it.source = QRectF(0, 0, pic.width(), pic.height());
         switch (img.mode()) {
         case ReportImage::Mode::Stretch:
