@@ -74,6 +74,12 @@ struct Laid
         items.push_back(std::move(item));
         splittable.push_back(split);
     }
+    // An item built in place: a listing makes hundreds a page.
+    ReportItem& next(bool split = false)
+    {
+        splittable.push_back(split);
+        return items.emplace_back();
+    }
     bool canSplit() const
     {
         for (bool s : splittable)
@@ -190,6 +196,19 @@ private:
         qint64 count = 0;
     };
 
+    // A text's font and lines as they last printed.
+    struct TextState
+    {
+        QString family;
+        double size = 0;
+        bool bold = false, italic = false, underline = false;
+        LayoutFont* info = nullptr;
+        QString text;
+        double width = -1;
+        bool wrap = false;
+        std::vector<Line> lines;
+    };
+
     std::vector<QVariant> groupKeys() const
     {
         std::vector<QVariant> keys;
@@ -280,7 +299,7 @@ private:
 
     // ---- laying a band out
 
-    void layoutText(const ReportText& t, Laid& out)
+    void layoutText(const ReportText& t, TextState& known, Laid& out)
     {
         const QRectF r = toDots(t.geometry());
         // Fixed captions need no value.
@@ -300,7 +319,6 @@ private:
                    underline = t.underline().value_or(rf.underline);
         // A text's font is looked up again only when code changed it since its last row, and its lines
         // are broken again only when its text, font or width changed.
-        TextState& known = m_texts[&t];
         if (!known.info || known.family != family || known.size != size || known.bold != bold ||
             known.italic != italic || known.underline != underline) {
             known.family = family;
@@ -324,11 +342,10 @@ private:
         const double h = t.stretch() ? std::max(r.height(), textH) : r.height();
 
         if (t.background().isValid()) {
-            ReportItem bg;
+            ReportItem& bg = out.next();
             bg.kind = ReportItem::Kind::Box;
             bg.rect = QRectF(r.left(), r.top(), r.width(), h);
             bg.fill = t.background();
-            out.add(std::move(bg));
         }
         double y = r.top();
         if (textH < h) {
@@ -343,7 +360,7 @@ private:
                 break;
             if (lines[i].text.isEmpty())
                 continue;
-            ReportItem it;
+            ReportItem& it = out.next(t.stretch());
             it.kind = ReportItem::Kind::Text;
             double x = r.left();
             if (t.alignment() & Qt::AlignRight)
@@ -361,14 +378,12 @@ private:
             it.italic = italic;
             it.underline = underline;
             it.color = t.color().value_or(rf.color);
-            out.add(std::move(it), t.stretch());
         }
         if (t.frame()) {
-            ReportItem f;
+            ReportItem& f = out.next();
             f.kind = ReportItem::Kind::Box;
             f.rect = QRectF(r.left(), r.top(), r.width(), h);
             f.penWidth = t.frameWidth() * D;
-            out.add(std::move(f));
         }
         out.height = std::max(out.height, t.stretch() ? r.top() + h : 0.0);
 
@@ -483,12 +498,17 @@ private:
         if (recordCells)
             out.cells.reserve(band.elements().size());
         m_recordCells = recordCells;
-        for (const auto& e : band.elements()) {
+        // What each text kept from its last printing, by its place in the band: a stale entry only
+        // means measuring again, as it is checked against the text and its font.
+        std::vector<TextState>& states = m_texts[&band];
+        states.resize(band.elements().size());
+        for (size_t i = 0; i < band.elements().size(); ++i) {
+            const ReportElement* e = band.elements()[i].get();
             if (!e->isEnabled())
                 continue;
             switch (e->kind()) {
             case ReportElement::Kind::Text:
-                layoutText(static_cast<const ReportText&>(*e), out);
+                layoutText(static_cast<const ReportText&>(*e), states[i], out);
                 break;
             case ReportElement::Kind::Image:
                 layoutImage(static_cast<const ReportImage&>(*e), out);
@@ -511,18 +531,16 @@ private:
     void decorate(const ReportBand& band, const QColor& colour, double x, double width, double height)
     {
         if (colour.isValid()) {
-            ReportItem bg;
+            ReportItem& bg = m_doc.pages.back().items.emplace_back();
             bg.kind = ReportItem::Kind::Box;
             bg.rect = QRectF(x, m_y, width, height);
             bg.fill = colour;
-            m_doc.pages.back().items.push_back(std::move(bg));
         }
         if (band.frame()) {
-            ReportItem f;
+            ReportItem& f = m_doc.pages.back().items.emplace_back();
             f.kind = ReportItem::Kind::Box;
             f.rect = QRectF(x, m_y, width, height);
             f.penWidth = band.frameWidth() * D;
-            m_doc.pages.back().items.push_back(std::move(f));
         }
     }
 
@@ -771,18 +789,7 @@ private:
     std::vector<bool> m_open;
     std::vector<const ReportText*> m_aggregates;
     std::unordered_map<const ReportText*, Acc> m_acc;
-    struct TextState
-    {
-        QString family;
-        double size = 0;
-        bool bold = false, italic = false, underline = false;
-        LayoutFont* info = nullptr;
-        QString text;
-        double width = -1;
-        bool wrap = false;
-        std::vector<Line> lines;
-    };
-    std::unordered_map<const ReportText*, TextState> m_texts;
+    std::unordered_map<const ReportBand*, std::vector<TextState>> m_texts;
 };
 
 ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportPage&&)>& page)
