@@ -731,7 +731,7 @@ private:
         if (m_pageOpen)
             closePage(false);
         m_doc.pages.emplace_back();
-        // Pages of a listing hold about as many items as the one before: no regrowing of large items.
+        // Pages of a listing hold about as many items as the fullest before: no regrowing of large items.
         m_doc.pages.back().items.reserve(m_lastPageItems);
         m_pageOpen = true;
         ++m_r.m_pageNumber;
@@ -763,7 +763,7 @@ private:
             m_y = m_pageH - m_bottomMargin - footer->height() * D;
             printBand(*footer, false);
         }
-        m_lastPageItems = m_doc.pages.back().items.size();
+        m_lastPageItems = std::max(m_lastPageItems, m_doc.pages.back().items.size());
         if (m_pageDone) {
             m_pageDone(std::move(m_doc.pages.back()));
             m_doc.pages.pop_back();
