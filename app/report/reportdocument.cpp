@@ -123,7 +123,8 @@ void ReportDocument::paintPage(QPainter& p, const ReportPage& page, double scale
             p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
             break;
         case ReportItem::Kind::Image:
-            p.drawImage(it.rect, it.image, it.source);
+            if (it.image)
+                p.drawImage(it.rect, *it.image, it.source);
             break;
         }
     }

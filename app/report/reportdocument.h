@@ -33,8 +33,9 @@ struct ReportItem
     // Box and Line: pen (width in dots, none when 0) and fill.
     double penWidth = 0;
     QColor fill;
-    // Image: the picture and the part of it shown.
-    QImage image;
+    // Image: the picture (shared, so that the many other items carry only a null pointer) and the part
+    // of it shown.
+    std::shared_ptr<const QImage> image;
     QRectF source;
 };
 

@@ -1,17 +1,15 @@
 // The layout engine: runs the bands over the rows and places them on pages.
 #include "app/report/report.h"
 #include "app/report/reportcursor.h"
+#include "app/report/reportfonts.h"
 #include "app/report/reportformat.h"
 #include "app/report/zintbarcode.h"
 
 #include "app/clock.h"
 #include "app/db.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QTextLayout>
 
-#include <map>
 #include <unordered_map>
 
 namespace {
@@ -24,32 +22,6 @@ QRectF toDots(const QRectF& mm)
     return {mm.x() * D, mm.y() * D, mm.width() * D, mm.height() * D};
 }
 
-struct FontInfo
-{
-    QFont font;
-    QFontMetricsF metrics;
-};
-
-// Fonts at the layout resolution: pixel sizes in dots, unhinted, so widths measured here are the
-// widths painted on any device.
-const FontInfo& fontInfo(const QString& family, double points, bool bold, bool italic, bool underline)
-{
-    static std::map<QString, FontInfo> cache;
-    const QString key = family + u'|' + QString::number(points) + u'|' + QChar(bold ? u'b' : u'-') +
-                        QChar(italic ? u'i' : u'-') + QChar(underline ? u'u' : u'-');
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QFont f(family);
-        f.setPixelSize(std::max(1, qRound(points * 10)));
-        f.setBold(bold);
-        f.setItalic(italic);
-        f.setUnderline(underline);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        it = cache.emplace(key, FontInfo{f, QFontMetricsF(f)}).first;
-    }
-    return it->second;
-}
-
 struct Line
 {
     QString text;
@@ -57,12 +29,12 @@ struct Line
 };
 
 // Splits a text into printed lines: at its line breaks always, at words when wrapping.
-std::vector<Line> breakLines(const QString& text, const FontInfo& fi, double width, bool wrap)
+std::vector<Line> breakLines(const QString& text, LayoutFont& fi, double width, bool wrap)
 {
     std::vector<Line> lines;
     // Most texts are one short line: measured as they stand.
     if (!wrap && !text.contains(u'\n') && !text.contains(u'\r')) {
-        lines.push_back({text, text.isEmpty() ? 0.0 : fi.metrics.horizontalAdvance(text)});
+        lines.push_back({text, fi.width(text)});
         return lines;
     }
     QString normalised = text;
@@ -70,10 +42,10 @@ std::vector<Line> breakLines(const QString& text, const FontInfo& fi, double wid
     const QStringList paragraphs = normalised.split(u'\n');
     for (const QString& para : paragraphs) {
         if (!wrap || para.isEmpty()) {
-            lines.push_back({para, fi.metrics.horizontalAdvance(para)});
+            lines.push_back({para, fi.width(para)});
             continue;
         }
-        QTextLayout layout(para, fi.font);
+        QTextLayout layout(para, fi.font());
         QTextOption opt;
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(opt);
@@ -83,7 +55,7 @@ std::vector<Line> breakLines(const QString& text, const FontInfo& fi, double wid
             QString piece = para.mid(tl.textStart(), tl.textLength());
             while (piece.endsWith(u' '))
                 piece.chop(1);
-            lines.push_back({piece, fi.metrics.horizontalAdvance(piece)});
+            lines.push_back({piece, fi.width(piece)});
         }
         layout.endLayout();
     }
@@ -102,6 +74,12 @@ struct Laid
     {
         items.push_back(std::move(item));
         splittable.push_back(split);
+    }
+    // An item built in place: a listing makes hundreds a page.
+    ReportItem& next(bool split = false)
+    {
+        splittable.push_back(split);
+        return items.emplace_back();
     }
     bool canSplit() const
     {
@@ -219,6 +197,19 @@ private:
         qint64 count = 0;
     };
 
+    // A text's font and lines as they last printed.
+    struct TextState
+    {
+        QString family;
+        double size = 0;
+        bool bold = false, italic = false, underline = false;
+        LayoutFont* info = nullptr;
+        QString text;
+        double width = -1;
+        bool wrap = false;
+        std::vector<Line> lines;
+    };
+
     std::vector<QVariant> groupKeys() const
     {
         std::vector<QVariant> keys;
@@ -309,34 +300,53 @@ private:
 
     // ---- laying a band out
 
-    void layoutText(const ReportText& t, Laid& out)
+    void layoutText(const ReportText& t, TextState& known, Laid& out)
     {
         const QRectF r = toDots(t.geometry());
-        const QVariant value = rawValue(t);
-        const QString text = isComputed(t) || t.system() != ReportSystem::None ? ReportFormat::masked(value, t.mask())
-                                                                               : t.source().caption;
+        // Fixed captions need no value.
+        const bool computed = isComputed(t);
+        QVariant value;
+        QString text;
+        if (computed || t.system() != ReportSystem::None) {
+            value = rawValue(t);
+            text = ReportFormat::masked(value, t.mask());
+        } else {
+            text = t.source().caption;
+        }
         const ReportFont& rf = m_r.font();
-        const QString family = t.fontFamily().value_or(rf.family);
+        const QString& family = t.fontFamily() ? *t.fontFamily() : rf.family;
         const double size = t.fontSize().value_or(rf.size);
         const bool bold = t.bold().value_or(rf.bold), italic = t.italic().value_or(rf.italic),
                    underline = t.underline().value_or(rf.underline);
-        // A text's font is looked up again only when code changed it since its last row.
-        TextFont& known = m_fonts[&t];
+        // A text's font is looked up again only when code changed it since its last row, and its lines
+        // are broken again only when its text, font or width changed.
         if (!known.info || known.family != family || known.size != size || known.bold != bold ||
-            known.italic != italic || known.underline != underline)
-            known = {family, size, bold, italic, underline, &fontInfo(family, size, bold, italic, underline)};
-        const FontInfo& fi = *known.info;
-        const std::vector<Line> lines = breakLines(text, fi, r.width(), t.wordWrap());
-        const double lineH = fi.metrics.height();
+            known.italic != italic || known.underline != underline) {
+            known.family = family;
+            known.size = size;
+            known.bold = bold;
+            known.italic = italic;
+            known.underline = underline;
+            known.info = &LayoutFont::get(family, size, bold, italic, underline);
+            known.width = -1;
+        }
+        LayoutFont& fi = *known.info;
+        if (known.width != r.width() || known.wrap != t.wordWrap() || known.text != text) {
+            known.lines = breakLines(text, fi, r.width(), t.wordWrap());
+            known.text = text;
+            known.width = r.width();
+            known.wrap = t.wordWrap();
+        }
+        const std::vector<Line>& lines = known.lines;
+        const double lineH = fi.height();
         const double textH = lineH * double(lines.size());
         const double h = t.stretch() ? std::max(r.height(), textH) : r.height();
 
         if (t.background().isValid()) {
-            ReportItem bg;
+            ReportItem& bg = out.next();
             bg.kind = ReportItem::Kind::Box;
             bg.rect = QRectF(r.left(), r.top(), r.width(), h);
             bg.fill = t.background();
-            out.add(bg);
         }
         double y = r.top();
         if (textH < h) {
@@ -351,7 +361,7 @@ private:
                 break;
             if (lines[i].text.isEmpty())
                 continue;
-            ReportItem it;
+            ReportItem& it = out.next(t.stretch());
             it.kind = ReportItem::Kind::Text;
             double x = r.left();
             if (t.alignment() & Qt::AlignRight)
@@ -359,7 +369,7 @@ private:
             else if (t.alignment() & Qt::AlignHCenter)
                 x = r.left() + (r.width() - lines[i].width) / 2;
             it.rect = QRectF(x, y, lines[i].width, lineH);
-            it.baseline = y + fi.metrics.ascent();
+            it.baseline = y + fi.ascent();
             it.clipLeft = r.left();
             it.clipRight = r.right();
             it.text = lines[i].text;
@@ -369,23 +379,22 @@ private:
             it.italic = italic;
             it.underline = underline;
             it.color = t.color().value_or(rf.color);
-            out.add(it, t.stretch());
         }
         if (t.frame()) {
-            ReportItem f;
+            ReportItem& f = out.next();
             f.kind = ReportItem::Kind::Box;
             f.rect = QRectF(r.left(), r.top(), r.width(), h);
             f.penWidth = t.frameWidth() * D;
-            out.add(f);
         }
         out.height = std::max(out.height, t.stretch() ? r.top() + h : 0.0);
 
         if (m_recordCells) {
             ReportCell cell;
             cell.text = text;
-            if (isComputed(t)) {
-                if (std::optional<Money> m = ReportFormat::toMoney(value);
-                    m && value.metaType().id() != QMetaType::QString) {
+            if (computed) {
+                // Numeric text stays text in a spreadsheet.
+                if (std::optional<Money> m =
+                        value.metaType().id() == QMetaType::QString ? std::nullopt : ReportFormat::toMoney(value)) {
                     cell.number = m->toDouble();
                     const int point = int(t.mask().indexOf(u'.'));
                     int decimals = 0;
@@ -395,7 +404,7 @@ private:
                     cell.decimals = t.mask().isEmpty() ? -1 : decimals;
                 }
             }
-            out.cells.emplace_back(r, cell);
+            out.cells.emplace_back(r, std::move(cell));
         }
     }
 
@@ -407,7 +416,7 @@ private:
         const QImage& pic = img.image();
         ReportItem it;
         it.kind = ReportItem::Kind::Image;
-        it.image = pic;
+        it.image = std::make_shared<const QImage>(pic);
         it.source = QRectF(0, 0, pic.width(), pic.height());
         switch (img.mode()) {
         case ReportImage::Mode::Stretch:
@@ -428,7 +437,7 @@ private:
             break;
         }
         }
-        out.add(it);
+        out.add(std::move(it));
     }
 
     void layoutBarcode(const ReportBarcode& b, Laid& out)
@@ -437,8 +446,8 @@ private:
         if (!shape.error.isEmpty() || shape.size.isEmpty())
             return;
         const QRectF r = toDots(b.geometry());
-        const FontInfo& fi = fontInfo(m_r.font().family, b.fontSize(), false, false, false);
-        const double textH = b.textPosition() == ReportBarcode::TextPosition::None ? 0 : fi.metrics.height();
+        LayoutFont& fi = LayoutFont::get(m_r.font().family, b.fontSize(), false, false, false);
+        const double textH = b.textPosition() == ReportBarcode::TextPosition::None ? 0 : fi.height();
         const QRectF bars = b.textPosition() == ReportBarcode::TextPosition::Above ? r.adjusted(0, textH, 0, 0)
                                                                                    : r.adjusted(0, 0, 0, -textH);
         const double sx = bars.width() / shape.size.width(), sy = bars.height() / shape.size.height();
@@ -448,21 +457,21 @@ private:
             it.rect =
                 QRectF(bars.left() + bar.x() * sx, bars.top() + bar.y() * sy, bar.width() * sx, bar.height() * sy);
             it.fill = Qt::black;
-            out.add(it);
+            out.add(std::move(it));
         }
         if (textH > 0) {
             ReportItem it;
             it.kind = ReportItem::Kind::Text;
-            const double w = fi.metrics.horizontalAdvance(shape.text);
+            const double w = fi.width(shape.text);
             const double y = b.textPosition() == ReportBarcode::TextPosition::Above ? r.top() : bars.bottom();
             it.rect = QRectF(r.left() + (r.width() - w) / 2, y, w, textH);
-            it.baseline = y + fi.metrics.ascent();
+            it.baseline = y + fi.ascent();
             it.clipLeft = r.left();
             it.clipRight = r.right();
             it.text = shape.text;
             it.family = m_r.font().family;
             it.pointSize = b.fontSize();
-            out.add(it);
+            out.add(std::move(it));
         }
     }
 
@@ -478,7 +487,7 @@ private:
         } else {
             it.kind = ReportItem::Kind::Line;
         }
-        out.add(it);
+        out.add(std::move(it));
     }
 
     Laid layoutBand(const ReportBand& band, bool recordCells = false)
@@ -487,13 +496,20 @@ private:
         out.items.reserve(band.elements().size());
         out.splittable.reserve(band.elements().size());
         out.height = band.height() * D;
+        if (recordCells)
+            out.cells.reserve(band.elements().size());
         m_recordCells = recordCells;
-        for (const auto& e : band.elements()) {
+        // What each text kept from its last printing, by its place in the band: a stale entry only
+        // means measuring again, as it is checked against the text and its font.
+        std::vector<TextState>& states = m_texts[&band];
+        states.resize(band.elements().size());
+        for (size_t i = 0; i < band.elements().size(); ++i) {
+            const ReportElement* e = band.elements()[i].get();
             if (!e->isEnabled())
                 continue;
             switch (e->kind()) {
             case ReportElement::Kind::Text:
-                layoutText(static_cast<const ReportText&>(*e), out);
+                layoutText(static_cast<const ReportText&>(*e), states[i], out);
                 break;
             case ReportElement::Kind::Image:
                 layoutImage(static_cast<const ReportImage&>(*e), out);
@@ -516,18 +532,16 @@ private:
     void decorate(const ReportBand& band, const QColor& colour, double x, double width, double height)
     {
         if (colour.isValid()) {
-            ReportItem bg;
+            ReportItem& bg = m_doc.pages.back().items.emplace_back();
             bg.kind = ReportItem::Kind::Box;
             bg.rect = QRectF(x, m_y, width, height);
             bg.fill = colour;
-            m_doc.pages.back().items.push_back(bg);
         }
         if (band.frame()) {
-            ReportItem f;
+            ReportItem& f = m_doc.pages.back().items.emplace_back();
             f.kind = ReportItem::Kind::Box;
             f.rect = QRectF(x, m_y, width, height);
             f.penWidth = band.frameWidth() * D;
-            m_doc.pages.back().items.push_back(f);
         }
     }
 
@@ -675,11 +689,14 @@ private:
 
     void recordRow(Laid& laid)
     {
-        std::sort(laid.cells.begin(), laid.cells.end(),
-                  [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        const auto leftOf = [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); };
+        // Cells mostly come left to right already.
+        if (!std::is_sorted(laid.cells.begin(), laid.cells.end(), leftOf))
+            std::sort(laid.cells.begin(), laid.cells.end(), leftOf);
         std::vector<ReportCell> row;
+        row.reserve(laid.cells.size());
         for (auto& [rect, cell] : laid.cells)
-            row.push_back(cell);
+            row.push_back(std::move(cell));
         if (m_doc.table.rows.empty() && m_r.columnHeaderBand()) {
             // Each column header caption names the column it overlaps most.
             QStringList header;
@@ -715,7 +732,7 @@ private:
         if (m_pageOpen)
             closePage(false);
         m_doc.pages.emplace_back();
-        // Pages of a listing hold about as many items as the one before: no regrowing of large items.
+        // Pages of a listing hold about as many items as the fullest before: no regrowing of large items.
         m_doc.pages.back().items.reserve(m_lastPageItems);
         m_pageOpen = true;
         ++m_r.m_pageNumber;
@@ -747,7 +764,7 @@ private:
             m_y = m_pageH - m_bottomMargin - footer->height() * D;
             printBand(*footer, false);
         }
-        m_lastPageItems = m_doc.pages.back().items.size();
+        m_lastPageItems = std::max(m_lastPageItems, m_doc.pages.back().items.size());
         if (m_pageDone) {
             m_pageDone(std::move(m_doc.pages.back()));
             m_doc.pages.pop_back();
@@ -773,14 +790,7 @@ private:
     std::vector<bool> m_open;
     std::vector<const ReportText*> m_aggregates;
     std::unordered_map<const ReportText*, Acc> m_acc;
-    struct TextFont
-    {
-        QString family;
-        double size = 0;
-        bool bold = false, italic = false, underline = false;
-        const FontInfo* info = nullptr;
-    };
-    std::unordered_map<const ReportText*, TextFont> m_fonts;
+    std::unordered_map<const ReportBand*, std::vector<TextState>> m_texts;
 };
 
 ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportPage&&)>& page)

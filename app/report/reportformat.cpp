@@ -10,35 +10,12 @@ bool isNumberChar(QChar c)
     return c == u'0' || c == u'#' || c == u',' || c == u'.';
 }
 
-// Integer part and the given number of decimal digits of |m|, m already rounded to them.
-void digits(Money m, int decimals, QString& whole, QString& fraction)
-{
-    std::int64_t raw = m.raw() < 0 ? -m.raw() : m.raw();
-    whole = QString::number(raw / Money::Scale);
-    QString frac = QString::number(raw % Money::Scale).rightJustified(4, u'0');
-    fraction = decimals <= 4 ? frac.left(decimals) : frac + QString(decimals - 4, u'0');
-}
-
-QString grouped(const QString& whole)
-{
-    QString out;
-    const int n = int(whole.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += u'.';
-        out += whole[i];
-    }
-    return out;
-}
-
 // Literal text of a mask piece: quotes are dropped, their content kept.
-QString literal(const QString& s)
+void appendLiteral(QString& out, QStringView s)
 {
-    QString out;
     for (QChar c : s)
         if (c != u'\'' && c != u'"')
             out += c;
-    return out;
 }
 
 } // namespace
@@ -121,34 +98,66 @@ QString ReportFormat::masked(const QVariant& value, const QString& mask)
         }
         i = j - 1;
     }
-    if (start < 0)
-        return literal(mask);
+    if (start < 0) {
+        QString text;
+        appendLiteral(text, mask);
+        return text;
+    }
 
-    const QString section = mask.mid(start, end - start);
-    const bool group = section.contains(u',');
-    const int point = int(section.indexOf(u'.'));
-    const QString intPart = point < 0 ? section : section.left(point);
-    const QString decPart = point < 0 ? QString() : section.mid(point + 1);
-    const int minInt = int(intPart.count(u'0'));
-    const int minDec = int(decPart.count(u'0'));
-    const int maxDec = int(decPart.count(u'0') + decPart.count(u'#'));
+    // Every amount of a listing goes through here: counted and written without temporary strings.
+    bool group = false;
+    int point = -1, minInt = 0, minDec = 0, maxDec = 0;
+    for (int i = start; i < end; ++i) {
+        const QChar c = mask[i];
+        if (c == u',')
+            group = true;
+        else if (c == u'.' && point < 0)
+            point = i;
+        else if (c == u'0' || c == u'#') {
+            if (point >= 0)
+                ++maxDec;
+            if (c == u'0')
+                ++(point < 0 ? minInt : minDec);
+        }
+    }
 
     const Money rounded = number->rounded(std::min(maxDec, 4));
-    QString whole, fraction;
-    digits(rounded, maxDec, whole, fraction);
-    while (fraction.size() > minDec && fraction.endsWith(u'0'))
-        fraction.chop(1);
-    if (whole == QLatin1String("0") && minInt == 0)
-        whole.clear();
-    whole = whole.rightJustified(minInt, u'0');
-    if (group)
-        whole = grouped(whole);
-    QString text = whole;
-    if (!fraction.isEmpty())
-        text += u',' + fraction;
+    const std::uint64_t raw = rounded.raw() < 0 ? std::uint64_t(-rounded.raw()) : std::uint64_t(rounded.raw());
+    // The whole part's digits, then as many leading zeros as the mask asks; a lone 0 only when asked.
+    char16_t whole[40];
+    int n = 0;
+    for (std::uint64_t w = raw / Money::Scale; w > 0; w /= 10)
+        whole[n++] = char16_t(u'0' + w % 10);
+    if (n == 0 && minInt > 0)
+        whole[n++] = u'0';
+    const int wholeDigits = std::max(n, minInt);
+    // The decimals the mask shows: four at most from the value, zeros beyond, trailing zeros dropped
+    // down to the mask's minimum.
+    const std::uint64_t frac = raw % Money::Scale;
+    constexpr std::uint64_t Place[4] = {1000, 100, 10, 1};
+    const auto fracDigit = [&](int k) { return k < 4 ? char16_t(u'0' + frac / Place[k] % 10) : u'0'; };
+    int fracDigits = maxDec;
+    while (fracDigits > minDec && fracDigit(fracDigits - 1) == u'0')
+        --fracDigits;
+
+    QString text;
+    text.reserve(mask.size() + wholeDigits + wholeDigits / 3 + fracDigits + 2);
+    appendLiteral(text, QStringView(mask).left(start));
     if (rounded.raw() < 0)
-        text.prepend(u'-');
-    return literal(mask.left(start)) + text + literal(mask.mid(end));
+        text += u'-';
+    for (int i = 0; i < wholeDigits; ++i) {
+        if (group && i > 0 && (wholeDigits - i) % 3 == 0)
+            text += u'.';
+        const int fromRight = wholeDigits - 1 - i;
+        text += fromRight < n ? QChar(whole[fromRight]) : QChar(u'0');
+    }
+    if (fracDigits > 0) {
+        text += u',';
+        for (int k = 0; k < fracDigits; ++k)
+            text += QChar(fracDigit(k));
+    }
+    appendLiteral(text, QStringView(mask).mid(end));
+    return text;
 }
 
 QString ReportFormat::currencyMask(int decimals)

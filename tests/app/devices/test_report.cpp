@@ -85,7 +85,7 @@ protected:
         QList<QSize> out;
         for (const ReportItem& item : d.pages.at(0).items)
             if (item.kind == ReportItem::Kind::Image)
-                out << item.image.size();
+                out << item.image->size();
         return out;
     }
 
