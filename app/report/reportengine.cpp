@@ -12,6 +12,13 @@
 
 #include <unordered_map>
 
+// One printed line of a text, with its width. Outside the file's own namespace, as the engine keeps them.
+struct ReportTextLine
+{
+    QString text;
+    double width;
+};
+
 namespace {
 
 constexpr double D = ReportDocument::DotsPerMm;
@@ -22,16 +29,10 @@ QRectF toDots(const QRectF& mm)
     return {mm.x() * D, mm.y() * D, mm.width() * D, mm.height() * D};
 }
 
-struct Line
-{
-    QString text;
-    double width;
-};
-
 // Splits a text into printed lines: at its line breaks always, at words when wrapping.
-std::vector<Line> breakLines(const QString& text, LayoutFont& fi, double width, bool wrap)
+std::vector<ReportTextLine> breakLines(const QString& text, LayoutFont& fi, double width, bool wrap)
 {
-    std::vector<Line> lines;
+    std::vector<ReportTextLine> lines;
     // Most texts are one short line: measured as they stand.
     if (!wrap && !text.contains(u'\n') && !text.contains(u'\r')) {
         lines.push_back({text, fi.width(text)});
@@ -207,7 +208,7 @@ private:
         QString text;
         double width = -1;
         bool wrap = false;
-        std::vector<Line> lines;
+        std::vector<ReportTextLine> lines;
     };
 
     std::vector<QVariant> groupKeys() const
@@ -337,7 +338,7 @@ private:
             known.width = r.width();
             known.wrap = t.wordWrap();
         }
-        const std::vector<Line>& lines = known.lines;
+        const std::vector<ReportTextLine>& lines = known.lines;
         const double lineH = fi.height();
         const double textH = lineH * double(lines.size());
         const double h = t.stretch() ? std::max(r.height(), textH) : r.height();
@@ -774,12 +775,12 @@ private:
     Report& m_r;
     ReportDocument& m_doc;
     bool m_recordTable;
+    const std::function<void(ReportPage&&)>& m_pageDone;
     bool m_recordCells = false;
     QDateTime m_now;
     double m_pageW = 0, m_pageH = 0, m_left = 0, m_top = 0, m_bodyW = 0, m_bottomMargin = 0, m_colW = 0;
     double m_y = 0, m_bottom = 0, m_bodyStart = 0, m_rowH = 0;
     int m_col = 0;
-    const std::function<void(ReportPage&&)>& m_pageDone;
     bool m_pageOpen = false;
     size_t m_lastPageItems = 0;
     bool m_started = false;

@@ -366,7 +366,7 @@ TEST(ReportLayout, ImagesFittedStretchedOrClipped)
     // Logos come as BMP or JPEG files.
     QTemporaryDir dir;
     ReportImage& logo = r.title().addImage(0, 45, 10, 10);
-    for (const QString name : {QStringLiteral("logotipo.bmp"), QStringLiteral("logotipo.jpg")}) {
+    for (const QString& name : {QStringLiteral("logotipo.bmp"), QStringLiteral("logotipo.jpg")}) {
         ASSERT_TRUE(pic.save(dir.filePath(name)));
         EXPECT_TRUE(logo.load(dir.filePath(name)));
         EXPECT_EQ(logo.image().size(), pic.size());
