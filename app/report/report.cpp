@@ -497,12 +497,11 @@ void Report::setColumnNames(const QStringList& columns)
 {
     m_fieldNames = columns;
     m_fieldIndex.clear();
+    ++m_columnsVersion;
 }
 
-QVariant Report::field(const QString& name) const
+int Report::columnOf(const QString& name) const
 {
-    if (!m_activeRow)
-        return {};
     // Every text asks for its field on every row: find each name once.
     auto it = m_fieldIndex.constFind(name);
     if (it == m_fieldIndex.constEnd()) {
@@ -512,8 +511,17 @@ QVariant Report::field(const QString& name) const
                 found = i;
         it = m_fieldIndex.insert(name, found);
     }
-    const int c = *it;
-    return c >= 0 && c < m_activeRow->size() ? (*m_activeRow)[c] : QVariant();
+    return *it;
+}
+
+QVariant Report::valueAt(int column) const
+{
+    return m_activeRow && column >= 0 && column < m_activeRow->size() ? (*m_activeRow)[column] : QVariant();
+}
+
+QVariant Report::field(const QString& name) const
+{
+    return m_activeRow ? valueAt(columnOf(name)) : QVariant();
 }
 
 void Report::setCopies(int count, std::function<void(int)> beforeCopy)

@@ -485,6 +485,9 @@ private:
     // Lays the report out, handing each finished page to `page` (kept in the document without one).
     ReportDocument layOut(bool recordTable, const std::function<void(ReportPage&&)>& page);
     void setColumnNames(const QStringList& columns);
+    // Where a field lies in the current source's rows (-1: nowhere), and the current row's value there.
+    int columnOf(const QString& name) const;
+    QVariant valueAt(int column) const;
 
     QString m_title;
     QPageSize m_pageSize{QPageSize::A4};
@@ -504,6 +507,8 @@ private:
     // The current source's columns, and where each name asked for was found (-1: nowhere).
     QStringList m_fieldNames;
     mutable QHash<QString, int> m_fieldIndex;
+    // Changes with the columns, so that the engine knows when a column it remembers must be found again.
+    quint64 m_columnsVersion = 0;
     int m_copies = 1;
     std::function<void(int)> m_beforeCopy;
     std::function<void()> m_beforePrint;

@@ -209,6 +209,9 @@ private:
         double width = -1;
         bool wrap = false;
         std::vector<ReportTextLine> lines;
+        // The text's field's column, while the source's columns stay those of columnsVersion.
+        int column = -1;
+        quint64 columnsVersion = 0;
     };
 
     std::vector<QVariant> groupKeys() const
@@ -229,7 +232,7 @@ private:
 
     // ---- values
 
-    QVariant rawValue(const ReportText& t) const
+    QVariant rawValue(const ReportText& t, TextState& known) const
     {
         switch (t.aggregate()) {
         case ReportText::Aggregate::Sum: {
@@ -257,8 +260,13 @@ private:
         }
         if (t.source().expression)
             return t.source().expression();
-        if (!t.source().field.isEmpty())
-            return m_r.field(t.source().field);
+        if (!t.source().field.isEmpty()) {
+            if (known.columnsVersion != m_r.m_columnsVersion) {
+                known.column = m_r.columnOf(t.source().field);
+                known.columnsVersion = m_r.m_columnsVersion;
+            }
+            return m_r.valueAt(known.column);
+        }
         return t.source().caption;
     }
 
@@ -309,7 +317,7 @@ private:
         QVariant value;
         QString text;
         if (computed || t.system() != ReportSystem::None) {
-            value = rawValue(t);
+            value = rawValue(t, known);
             text = ReportFormat::masked(value, t.mask());
         } else {
             text = t.source().caption;

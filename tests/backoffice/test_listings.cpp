@@ -132,8 +132,9 @@ TEST_F(Listings, VatAndFamilyRangesAtTheirBounds)
         for (int i = 0; i < rows.rowCount(); ++i) {
             got.append(
                 {rows.value(i, QStringLiteral("iva")).toInt(), rows.value(i, QStringLiteral("familia")).toInt()});
-            if (got.last().second == 0)
+            if (got.last().second == 0) {
                 EXPECT_EQ(listingMoney(rows, i, "total"), m("90"));
+            }
         }
         EXPECT_EQ(got, c.listed) << c.famFrom << ".." << c.famTo << " " << c.vatFrom << ".." << c.vatTo;
         if (c.vatFrom != 0 || c.vatTo != 100)

@@ -11,8 +11,8 @@
 CreditNoteIssueDialog::CreditNoteIssueDialog(QWidget* parent, const QString& caption, const QString& prompt,
                                              KeypadCount entry, const QString& unit, qint64 start)
     : KeypadDialog(parent), m_entry(entry),
-      m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), unit.isEmpty() ? 9 : 2)),
-      m_listaiva(new QListWidget(this)), m_start(start)
+      m_lcdpreco(Touch::led(this, QStringLiteral("lcdpreco"), unit.isEmpty() ? 9 : 2)), m_start(start),
+      m_listaiva(new QListWidget(this))
 {
     setWindowTitle(caption);
     m_listaiva->setObjectName(QStringLiteral("listaiva"));
