@@ -590,11 +590,15 @@ bool Report::exportPdf(const QString& path)
 // A spreadsheet takes the rows as printed, not the pages: they are dropped as they are laid out.
 bool Report::exportCsv(const QString& path)
 {
-    return layOut(true, [](ReportPage&&) {}).writeCsv(path);
+    return layOut(
+               true, [](ReportPage&&) {}, true)
+        .writeCsv(path);
 }
 bool Report::exportXlsx(const QString& path)
 {
-    return layOut(true, [](ReportPage&&) {}).writeXlsx(path);
+    return layOut(
+               true, [](ReportPage&&) {}, true)
+        .writeXlsx(path);
 }
 // The preview and the printer need no spreadsheet table; the preview lays its pages out as it shows them.
 void Report::preview()

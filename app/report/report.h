@@ -482,8 +482,9 @@ private:
     friend class ReportEngine;
     friend class ReportLazyPages;
     void forEachBand(const std::function<void(ReportBand&)>& fn) const;
-    // Lays the report out, handing each finished page to `page` (kept in the document without one).
-    ReportDocument layOut(bool recordTable, const std::function<void(ReportPage&&)>& page);
+    // Lays the report out, handing each finished page to `page` (kept in the document without one). With
+    // `tableOnly`, only the table is wanted: texts are not placed where that cannot move a page break.
+    ReportDocument layOut(bool recordTable, const std::function<void(ReportPage&&)>& page, bool tableOnly = false);
     void setColumnNames(const QStringList& columns);
     // Where a field lies in the current source's rows (-1: nowhere), and the current row's value there.
     int columnOf(const QString& name) const;

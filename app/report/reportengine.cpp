@@ -114,9 +114,11 @@ void translate(ReportItem& it, double dx, double dy)
 class ReportEngine
 {
 public:
+    // `tableOnly`: only the spreadsheet table is wanted, the pages are dropped.
     ReportEngine(Report& report, ReportDocument& doc, bool recordTable,
-                 const std::function<void(ReportPage&&)>& pageDone)
-        : m_r(report), m_doc(doc), m_recordTable(recordTable), m_pageDone(pageDone), m_now(Clock::now())
+                 const std::function<void(ReportPage&&)>& pageDone, bool tableOnly = false)
+        : m_r(report), m_doc(doc), m_recordTable(recordTable), m_pageDone(pageDone), m_tableOnly(tableOnly),
+          m_now(Clock::now())
     {
         const QSizeF page = report.pageSizeMm();
         m_pageW = page.width() * D;
@@ -322,6 +324,11 @@ private:
         } else {
             text = t.source().caption;
         }
+        if (m_noItems) {
+            if (m_recordCells)
+                recordCell(t, r, std::move(text), value, computed, out);
+            return;
+        }
         const ReportFont& rf = m_r.font();
         const QString& family = t.fontFamily() ? *t.fontFamily() : rf.family;
         const double size = t.fontSize().value_or(rf.size);
@@ -397,24 +404,28 @@ private:
         }
         out.height = std::max(out.height, t.stretch() ? r.top() + h : 0.0);
 
-        if (m_recordCells) {
-            ReportCell cell;
-            cell.text = text;
-            if (computed) {
-                // Numeric text stays text in a spreadsheet.
-                if (std::optional<Money> m =
-                        value.metaType().id() == QMetaType::QString ? std::nullopt : ReportFormat::toMoney(value)) {
-                    cell.number = m->toDouble();
-                    const int point = int(t.mask().indexOf(u'.'));
-                    int decimals = 0;
-                    for (int i = point + 1;
-                         point >= 0 && i < t.mask().size() && (t.mask()[i] == u'0' || t.mask()[i] == u'#'); ++i)
-                        ++decimals;
-                    cell.decimals = t.mask().isEmpty() ? -1 : decimals;
-                }
+        if (m_recordCells)
+            recordCell(t, r, std::move(text), value, computed, out);
+    }
+
+    void recordCell(const ReportText& t, const QRectF& r, QString text, const QVariant& value, bool computed, Laid& out)
+    {
+        ReportCell cell;
+        cell.text = std::move(text);
+        if (computed) {
+            // Numeric text stays text in a spreadsheet.
+            if (std::optional<Money> m =
+                    value.metaType().id() == QMetaType::QString ? std::nullopt : ReportFormat::toMoney(value)) {
+                cell.number = m->toDouble();
+                const int point = int(t.mask().indexOf(u'.'));
+                int decimals = 0;
+                for (int i = point + 1;
+                     point >= 0 && i < t.mask().size() && (t.mask()[i] == u'0' || t.mask()[i] == u'#'); ++i)
+                    ++decimals;
+                cell.decimals = t.mask().isEmpty() ? -1 : decimals;
             }
-            out.cells.emplace_back(r, std::move(cell));
         }
+        out.cells.emplace_back(r, std::move(cell));
     }
 
     void layoutImage(const ReportImage& img, Laid& out)
@@ -508,6 +519,9 @@ private:
         if (recordCells)
             out.cells.reserve(band.elements().size());
         m_recordCells = recordCells;
+        m_noItems = m_tableOnly && std::none_of(band.elements().begin(), band.elements().end(), [](const auto& e) {
+                        return e->kind() == ReportElement::Kind::Text && static_cast<const ReportText&>(*e).stretch();
+                    });
         // What each text kept from its last printing, by its place in the band: a stale entry only
         // means measuring again, as it is checked against the text and its font.
         std::vector<TextState>& states = m_texts[&band];
@@ -515,6 +529,8 @@ private:
         for (size_t i = 0; i < band.elements().size(); ++i) {
             const ReportElement* e = band.elements()[i].get();
             if (!e->isEnabled())
+                continue;
+            if (m_noItems && e->kind() != ReportElement::Kind::Text)
                 continue;
             switch (e->kind()) {
             case ReportElement::Kind::Text:
@@ -532,6 +548,7 @@ private:
             }
         }
         m_recordCells = false;
+        m_noItems = false;
         return out;
     }
 
@@ -784,6 +801,9 @@ private:
     ReportDocument& m_doc;
     bool m_recordTable;
     const std::function<void(ReportPage&&)>& m_pageDone;
+    bool m_tableOnly;
+    // Only the table is wanted and no text of this band stretches (so none can move a page break): no items.
+    bool m_noItems = false;
     bool m_recordCells = false;
     QDateTime m_now;
     double m_pageW = 0, m_pageH = 0, m_left = 0, m_top = 0, m_bodyW = 0, m_bottomMargin = 0, m_colW = 0;
@@ -802,7 +822,7 @@ private:
     std::unordered_map<const ReportBand*, std::vector<TextState>> m_texts;
 };
 
-ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportPage&&)>& page)
+ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportPage&&)>& page, bool tableOnly)
 {
     ReportDocument doc;
     doc.title = m_title;
@@ -813,7 +833,7 @@ ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportP
     for (int copy = 0; copy < m_copies; ++copy) {
         if (m_beforeCopy)
             m_beforeCopy(copy);
-        ReportEngine engine(*this, doc, recordTable && copy == 0, page);
+        ReportEngine engine(*this, doc, recordTable && copy == 0, page, tableOnly);
         engine.begin();
         if (m_needData) {
             while (m_needData())

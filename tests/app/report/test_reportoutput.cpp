@@ -129,6 +129,52 @@ TEST(ReportOutput, SpreadsheetExportsReadBack)
     EXPECT_FALSE(r->exportXlsx(dir.filePath(QStringLiteral("nao/existe/produtos.xlsx"))));
 }
 
+// A spreadsheet export lays out only what it needs, and still gives the rows the whole layout gives: page numbers
+// in the rows, group sums, and page breaks moved by texts that stretch over several lines.
+TEST(ReportOutput, SpreadsheetRowsAreThoseOfTheWholeLayout)
+{
+    const auto make = [](bool stretch) {
+        auto r = std::make_unique<Report>(QStringLiteral("Folhas"));
+        r->pageHeader().setHeight(8).addText(170, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+        r->columnHeader().setHeight(6).addText(0, 0, 20, 5, QStringLiteral("PÁG."));
+        r->columnHeader().addText(20, 0, 60, 5, QStringLiteral("TEXTO"));
+        r->columnHeader().addText(120, 0, 30, 5, QStringLiteral("VALOR"));
+        ReportBand& g = r->addGroup(QStringLiteral("grupo"));
+        g.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("grupo"));
+        g.groupFooter()
+            .setHeight(6)
+            .addText(120, 0, 30, 5)
+            .setSum(QStringLiteral("valor"))
+            .setMask(QStringLiteral(",#0.00 €"));
+        r->detail().setHeight(5).addText(0, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+        ReportText& text = r->detail().addField(20, 0, 60, 5, QStringLiteral("texto"));
+        if (stretch)
+            text.setStretch();
+        r->detail().addField(120, 0, 30, 5, QStringLiteral("valor")).setMask(QStringLiteral(",#0.00 €"));
+        r->detail().addRect(0, 0, 190, 5);
+        ReportRows rows({QStringLiteral("grupo"), QStringLiteral("texto"), QStringLiteral("valor")});
+        for (int i = 1; i <= 300; ++i)
+            rows.addRow({i / 25, QStringLiteral("Linha %1 ").arg(i).repeated(i % 7 == 0 ? 12 : 1),
+                         QVariant::fromValue(Money::fromCents(i * 37))});
+        r->setRows(rows);
+        return r;
+    };
+    QTemporaryDir dir;
+    for (const bool stretch : {false, true}) {
+        auto r = make(stretch);
+        const ReportDocument whole = r->prepare();
+        ASSERT_TRUE(whole.writeCsv(dir.filePath(QStringLiteral("inteiro.csv"))));
+        ASSERT_TRUE(r->exportCsv(dir.filePath(QStringLiteral("tabela.csv"))));
+        QFile a(dir.filePath(QStringLiteral("inteiro.csv"))), b(dir.filePath(QStringLiteral("tabela.csv")));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray expected = a.readAll();
+        EXPECT_EQ(b.readAll(), expected) << "stretch " << stretch;
+        // The rows carry their page numbers: the last row is on the last page.
+        EXPECT_TRUE(
+            expected.trimmed().split('\n').last().startsWith(QByteArray(QByteArray::number(whole.pageCount()) + ';')));
+    }
+}
+
 struct PageCase
 {
     double width, height;
