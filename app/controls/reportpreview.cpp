@@ -217,6 +217,15 @@ void ReportPreview::resizeEvent(QResizeEvent* e)
         renderPage();
 }
 
+// The view takes its size only once the window is laid out on screen (a window manager may not maximise it):
+// the page is drawn again for that size.
+void ReportPreview::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_zoom != Zoom::Actual)
+        QTimer::singleShot(0, this, &ReportPreview::renderPage);
+}
+
 void ReportPreview::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {

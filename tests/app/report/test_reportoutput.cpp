@@ -308,8 +308,16 @@ TEST(ReportPreviewWindow, ShowsTheFirstPageWhileTheRestIsLaidOut)
         EXPECT_TRUE(label->text().endsWith(QStringLiteral("...")));
         EXPECT_TRUE(preview.findChild<QToolButton*>(QStringLiteral("ultima"))->isEnabled());
         if (waitForAll) {
+            // Shown as it was made, without a window manager to maximise it: the page still takes the view's width.
+            preview.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
             EXPECT_TRUE(QTest::qWaitFor([&] { return pages->isComplete(); }, 10000));
             EXPECT_EQ(label->text(), QStringLiteral("Página 1 de %1").arg(total));
+            auto* area = preview.findChild<QScrollArea*>(QStringLiteral("area"));
+            auto* sheet = preview.findChild<QLabel*>(QStringLiteral("folha"));
+            EXPECT_GT(sheet->pixmap().width() / sheet->pixmap().devicePixelRatio(), area->viewport()->width() * 0.8);
+            if (const QString shot = qEnvironmentVariable("TAVIX_REPORT_SCREENSHOT"); !shot.isEmpty())
+                preview.grab().save(QString(shot).replace(QLatin1String(".png"), QLatin1String("-longa.png")));
         }
         preview.findChild<QToolButton*>(QStringLiteral("ultima"))->click();
         EXPECT_EQ(label->text(), last);
