@@ -2,6 +2,11 @@
 
 #include "tests/support/testdb.h"
 
+#include "app/db.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 namespace {
 
 class ReportRowsDb : public DbTest
@@ -159,6 +164,35 @@ TEST_F(ReportRowsDb, PagesAsAskedAreTheWholeLayoutsPagesAndLeaveTheLinkFree)
     EXPECT_EQ(cursors(), 1);
     pages.reset();
     EXPECT_EQ(cursors(), 0);
+}
+
+// A link that cannot hold a server cursor (a local file) still gives its pages as asked: read whole, then laid out.
+TEST(ReportPagesLocal, AQueryOnALocalFileGivesTheWholeLayoutsPages)
+{
+    const QString name = QStringLiteral("paginas_locais");
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        file.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(file.open());
+        QSqlQuery q(file);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE linhas (n INTEGER)")));
+        for (int i = 1; i <= 200; ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO linhas VALUES (%1)").arg(i)));
+    }
+    {
+        Report whole, asked;
+        for (Report* r : {&whole, &asked}) {
+            r->pageHeader().setHeight(6).addText(150, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+            r->detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("n"));
+            r->setQuery(Db(name), QStringLiteral("SELECT n FROM linhas WHERE n >= ? ORDER BY n"), {1});
+        }
+        const ReportDocument expected = whole.prepare();
+        ASSERT_GT(expected.pageCount(), 2);
+        std::unique_ptr<ReportPages> pages = asked.pagesAsAsked();
+        ASSERT_NE(pages->page(0), nullptr);
+        EXPECT_EQ(pages->whole().allText(), expected.allText());
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace
