@@ -123,7 +123,8 @@ ReportQuery allProductsQuery(const Db& db, bool byCode)
     return ReportQuery{db.connectionName(),
                        QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos "
                                       "ORDER BY ") +
-                           (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo"))};
+                           (byCode ? QStringLiteral("codigo") : QStringLiteral("descricao, codigo")),
+                       {}};
 }
 
 ReportRows allProducts(const Db& db, bool byCode)

@@ -103,7 +103,7 @@ void ReportPreview::build()
     connect(m_last, &QToolButton::clicked, this, [this] { showPage(INT_MAX); });
     barLayout->addSpacing(24);
     m_print = button(QStringLiteral("Imprimir..."), QStringLiteral("imprimir"), bar);
-    connect(m_print, &QToolButton::clicked, this, [this] { Ui::guarded([this] { printFromPreview(); }); });
+    connect(m_print, &QToolButton::clicked, this, &ReportPreview::printFromPreview);
     barLayout->addWidget(m_print);
     barLayout->addStretch();
     auto* close = button(QStringLiteral("Fechar"), QStringLiteral("fechar"), bar);
@@ -136,23 +136,31 @@ void ReportPreview::build()
     m_more->setSingleShot(true);
     connect(m_more, &QTimer::timeout, this, &ReportPreview::layOutMore);
     showPage(0);
+    if (!m_pages->isComplete())
+        m_more->start(0);
+}
+
+bool ReportPreview::layOut(const std::function<void()>& work)
+{
+    // After an error the pages laid out so far stay in view, and no more are asked for.
+    if (!m_failed && !Ui::guarded(work))
+        m_failed = true;
+    return !m_failed;
 }
 
 void ReportPreview::layOutMore()
 {
-    const bool ok = Ui::guarded([this] { m_pages->layOutMore(SliceMs); });
+    const bool ok = layOut([this] { m_pages->layOutMore(SliceMs); });
     updateNavigation();
-    // After an error the pages laid out so far stay in view.
     if (ok && !m_pages->isComplete())
         m_more->start(0);
 }
 
 void ReportPreview::showPage(int page)
 {
-    const bool ahead = page >= m_pages->laidOut() && !m_pages->isComplete();
-    if (ahead) {
+    if (page >= m_pages->laidOut() && !m_pages->isComplete()) {
         Waiting wait;
-        Ui::guarded([&] {
+        layOut([&] {
             if (page == INT_MAX)
                 m_pages->whole();
             else
@@ -168,7 +176,7 @@ void ReportPreview::showPage(int page)
 void ReportPreview::updateNavigation()
 {
     const int count = m_pages->laidOut();
-    const bool more = !m_pages->isComplete();
+    const bool more = !m_pages->isComplete() && !m_failed;
     if (count == 0)
         m_pageLabel->setText(more ? QStringLiteral("A preparar...") : QStringLiteral("Sem páginas"));
     else
@@ -178,9 +186,7 @@ void ReportPreview::updateNavigation()
     m_prev->setEnabled(m_page > 0);
     m_next->setEnabled(m_page + 1 < count || more);
     m_last->setEnabled(m_page + 1 < count || more);
-    m_print->setEnabled(count > 0);
-    if (more && m_more && !m_more->isActive())
-        m_more->start(0);
+    m_print->setEnabled(count > 0 && !m_failed);
 }
 
 void ReportPreview::setZoom(Zoom z)
@@ -251,22 +257,31 @@ void ReportPreview::printFromPreview()
     {
         // Printing wants every page, and the page count for the dialog.
         Waiting wait;
-        m_pages->whole();
+        layOut([this] { m_pages->whole(); });
     }
     updateNavigation();
+    if (m_failed)
+        return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
     dialog.setMinMax(1, std::max(1, m_pages->laidOut()));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ReportDocument doc = m_pages->whole();
-    if (printer.printRange() == QPrinter::PageRange) {
-        const int from = std::max(1, printer.fromPage()), to = std::min(doc.pageCount(), printer.toPage());
-        std::vector<ReportPage> pages(doc.pages.begin() + (from - 1), doc.pages.begin() + to);
-        doc.pages = std::move(pages);
+    const ReportDocument& doc = m_pages->whole();
+    if (printer.printRange() != QPrinter::PageRange) {
+        printReportDocument(doc, printer);
+        return;
     }
-    printReportDocument(doc, printer);
+    // Only the pages asked for are copied: a long listing's whole document is large.
+    ReportDocument part;
+    part.title = doc.title;
+    part.pageSizeMm = doc.pageSizeMm;
+    part.landscape = doc.landscape;
+    const int from = std::max(1, printer.fromPage()), to = std::min(doc.pageCount(), printer.toPage());
+    if (from <= to)
+        part.pages.assign(doc.pages.begin() + (from - 1), doc.pages.begin() + to);
+    printReportDocument(part, printer);
 }
 
 void showReportPreview(ReportPages& pages, QWidget* parent)

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -39,12 +40,15 @@ private:
     void build();
     void renderPage();
     void updateNavigation();
+    // Runs a piece of layout; false (and none after it) once one has failed.
+    bool layOut(const std::function<void()>& work);
     void layOutMore();
     void printFromPreview();
 
     std::unique_ptr<ReportPages> m_own;
     ReportPages* m_pages;
     QTimer* m_more = nullptr;
+    bool m_failed = false;
     int m_page = 0;
     Zoom m_zoom = Zoom::PageWidth;
     QScrollArea* m_scroll;

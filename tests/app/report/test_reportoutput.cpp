@@ -2,7 +2,9 @@
 
 #include "app/controls/reportpreview.h"
 #include "app/controls/reportprint.h"
+#include "app/db.h"
 #include "app/report/reportoutput.h"
+#include "app/ui.h"
 
 #include <QDir>
 #include <QLabel>
@@ -324,6 +326,41 @@ TEST(ReportPreviewWindow, ShowsTheFirstPageWhileTheRestIsLaidOut)
         EXPECT_EQ(preview.currentPage(), total - 1);
         EXPECT_FALSE(preview.findChild<QToolButton*>(QStringLiteral("seguinte"))->isEnabled());
     }
+}
+
+// The rows fail half-way while the rest is laid out behind the first page: one message, the pages so far stay,
+// and nothing more is asked of the report (no message on every tick).
+TEST(ReportPreviewWindow, AFailureBehindTheFirstPageIsToldOnce)
+{
+    Report r(QStringLiteral("Listagem Interrompida"));
+    r.detail().setHeight(5).addText(0, 0, 100, 5).setExpression([] { return QVariant(QStringLiteral("Linha")); });
+    int rows = 0;
+    r.setNeedData([&rows] {
+        if (++rows > 1000)
+            throw DbError(QStringLiteral("Perdeu-se a ligação ao servidor de base de dados."));
+        return true;
+    });
+    QStringList told;
+    const Ui::Handler previous = Ui::setHandler([&told](const Ui::Message& m) {
+        told << m.text;
+        return Ui::Answer::Ok;
+    });
+    {
+        std::unique_ptr<ReportPages> pages = r.pagesAsAsked();
+        ReportPreview preview(*pages);
+        QTest::qWait(300);
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(told.value(0).toStdString(), "Perdeu-se a ligação ao servidor de base de dados.");
+        const int laidOut = pages->laidOut();
+        EXPECT_GT(laidOut, 1);
+        auto* label = preview.findChild<QLabel*>(QStringLiteral("pagina"));
+        EXPECT_EQ(label->text().toStdString(), QStringLiteral("Página 1 de %1").arg(laidOut).toStdString());
+        EXPECT_FALSE(preview.findChild<QToolButton*>(QStringLiteral("imprimir"))->isEnabled());
+        preview.findChild<QToolButton*>(QStringLiteral("ultima"))->click();
+        EXPECT_EQ(preview.currentPage(), laidOut - 1);
+        EXPECT_EQ(told.size(), 1);
+    }
+    Ui::setHandler(previous);
 }
 
 } // namespace
