@@ -13,6 +13,17 @@ class ReportRowsDb : public DbTest
 {
 };
 
+// Page numbers, numbers grouped on `grupo` with a footer that shows the group's last row, then its sum of `valor`.
+void groupedNumbers(Report& r)
+{
+    r.pageHeader().setHeight(6).addText(150, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+    ReportBand& g = r.addGroup(QStringLiteral("grupo"));
+    g.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("grupo"));
+    g.groupFooter().setHeight(6).addField(0, 0, 20, 5, QStringLiteral("numero"));
+    g.groupFooter().addText(40, 0, 30, 5).setSum(QStringLiteral("valor")).setMask(QStringLiteral(",#0.00"));
+    r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("numero"));
+}
+
 TEST_F(ReportRowsDb, QueryRowsKeepMoneyExactAndNameRepeatedColumns)
 {
     TAVIX_REQUIRE_DB();
@@ -55,13 +66,7 @@ TEST_F(ReportRowsDb, QueryReadAsItPrintsGivesThePagesOfTheCopiedRows)
     const QString sql = QStringLiteral("SELECT n / 40 AS grupo, n AS numero, n * 0.5 AS valor "
                                        "FROM generate_series(1, ?) AS n ORDER BY n");
     const auto make = [](Report& r) {
-        r.pageHeader().setHeight(6).addText(150, 0, 20, 5).setSystem(ReportSystem::PageNumber);
-        ReportBand& g = r.addGroup(QStringLiteral("grupo"));
-        g.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("grupo"));
-        // The footer shows the group's last row, then its sum.
-        g.groupFooter().setHeight(6).addField(0, 0, 20, 5, QStringLiteral("numero"));
-        g.groupFooter().addText(40, 0, 30, 5).setSum(QStringLiteral("valor")).setMask(QStringLiteral(",#0.00"));
-        r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("numero"));
+        groupedNumbers(r);
         r.detail().addField(40, 0, 30, 5, QStringLiteral("VALOR")).setMask(QStringLiteral(",#0.00"));
         r.summary()
             .setHeight(6)
@@ -104,12 +109,7 @@ TEST_F(ReportRowsDb, PagesAsAskedAreTheWholeLayoutsPagesAndLeaveTheLinkFree)
     const QString sql = QStringLiteral("SELECT n / 7 AS grupo, n AS numero, n * 0.5 AS valor "
                                        "FROM generate_series(1, ?) AS n ORDER BY n");
     const auto make = [](Report& r, int copies) {
-        r.pageHeader().setHeight(6).addText(150, 0, 20, 5).setSystem(ReportSystem::PageNumber);
-        ReportBand& g = r.addGroup(QStringLiteral("grupo"));
-        g.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("grupo"));
-        g.groupFooter().setHeight(6).addField(0, 0, 20, 5, QStringLiteral("numero"));
-        g.groupFooter().addText(40, 0, 30, 5).setSum(QStringLiteral("valor")).setMask(QStringLiteral(",#0.00"));
-        r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("numero"));
+        groupedNumbers(r);
         r.pageFooter()
             .setHeight(6)
             .addText(40, 0, 30, 5)
