@@ -24,8 +24,9 @@ InstallerConfig InstallerConfig::load(const QString& path)
     c.DataBaseName = readGeneral(ini, "DataBaseName", QString());
     c.User = readGeneral(ini, "User", QString());
     c.UdlFileName = readGeneral(ini, "Datalink", QStringLiteral("config.udl"));
-    c.AdminPassword = readGeneral(ini, "AdminPassword", QStringLiteral("KIMBRAED"));
-    c.Password = readGeneral(ini, "Password", QStringLiteral("KIMBRAED"));
+    // No password is built in: one that every installation shared would open every shop's server.
+    c.AdminPassword = readGeneral(ini, "AdminPassword", QString());
+    c.Password = readGeneral(ini, "Password", QString());
     c.SetupCommand = ini.readString(QStringLiteral("General"), QStringLiteral("ServerSetup"), DefaultSetupCommand());
     // The setup's password must be the one the login page proposes: PostgreSQL passwords keep their case.
     c.SetupPassword = readGeneral(ini, "SetupPassword", c.AdminPassword);

@@ -11,10 +11,10 @@ struct InstallerConfig
     QString DataBaseName;      // initial database name
     QString User;              // initial database user
     QString UdlFileName;       // "Datalink": the data-link file the database step writes
-    QString AdminPassword;     // initial text of the administrator password field
-    QString Password;          // initial text of the database user's password field
+    QString AdminPassword;     // initial text of the administrator password field (empty when not set)
+    QString Password;          // initial text of the database user's password field (empty when not set)
     QString SetupCommand;      // "ServerSetup": shell command that installs the database server
-    QString SetupPassword;     // password the server setup gives the administrator login
+    QString SetupPassword;     // password the server setup gives the administrator login (empty: none set)
     int ServerWaitSeconds = 0; // "ServerWait": bound on the wait for the server to start
 
     static InstallerConfig load(const QString& path = QStringLiteral("Config.ini"));

@@ -41,12 +41,22 @@ int RunDatabaseCommand(const QStringList& args)
     DatabaseInputs in;
     in.server = parser.value(server);
     in.admin = parser.value(admin);
+    // Without either, the administrator logs in as libpq finds it (its password file, the local socket).
     in.adminPassword = qEnvironmentVariable("NERBIX_ADMIN_PASSWORD", config.AdminPassword);
     in.database = parser.isSet(name) ? parser.value(name) : config.DataBaseName;
     in.user = parser.isSet(user) ? parser.value(user) : config.User;
-    in.password = qEnvironmentVariable("NERBIX_PASSWORD", config.Password);
     if (in.database.isEmpty() || in.user.isEmpty()) {
         err << "Falta definir o nome da base de dados e o utilizador (--name, --user).\n";
+        return 1;
+    }
+    // The program's login gets no password nobody chose; set and empty means a login without one.
+    if (qEnvironmentVariableIsSet("NERBIX_PASSWORD")) {
+        in.password = qEnvironmentVariable("NERBIX_PASSWORD");
+    } else if (!config.Password.isEmpty()) {
+        in.password = config.Password;
+    } else {
+        err << "Falta a password do utilizador da base de dados: defina-a na variável de ambiente NERBIX_PASSWORD "
+               "(vazia para um utilizador sem password) ou em Password no Config.ini.\n";
         return 1;
     }
 

@@ -91,7 +91,18 @@ void DatabaseStep::runListed(const Db& db, const QString& sql)
     }
 }
 
-void DatabaseStep::addLogin(const Db& db)
+bool DatabaseStep::isReservedRoleName(const QString& name)
+{
+    // The server reads "public" as every login even quoted, refuses "none" and the pg_ prefix, and the others
+    // stand for whoever is connected. Refused whatever their case, which reads as the same name.
+    const QString n = name.toLower();
+    return n.startsWith(QLatin1String("pg_")) ||
+           QStringList{QStringLiteral("public"), QStringLiteral("none"), QStringLiteral("current_user"),
+                       QStringLiteral("session_user"), QStringLiteral("current_role")}
+               .contains(n);
+}
+
+bool DatabaseStep::addLogin(const Db& db)
 {
     const QString user = db.quoteName(m_in.user);
     // A login that exists already keeps its password, as a second installation on the same server expects.
@@ -100,7 +111,11 @@ void DatabaseStep::addLogin(const Db& db)
         QString sql = QStringLiteral("CREATE ROLE ") + user + QStringLiteral(" LOGIN");
         if (!m_in.password.isEmpty() && !isDomainUser(m_in.user))
             sql += QStringLiteral(" PASSWORD ") + db.quoteLiteral(m_in.password);
+        // Without its login the rights would go to nobody, or to whoever the name reaches instead.
+        const qsizetype listed = m_errors.size();
         runListed(db, sql);
+        if (m_errors.size() > listed)
+            return false;
     }
     // Read and write rights on the tables there are and on those the script is about to create.
     runListed(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + user);
@@ -112,6 +127,7 @@ void DatabaseStep::addLogin(const Db& db)
     runListed(db,
               QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO ") +
                   user);
+    return true;
 }
 
 bool DatabaseStep::CreateDatabase()
@@ -127,6 +143,12 @@ bool DatabaseStep::CreateDatabase()
                           .arg(name));
             return false;
         }
+    }
+    if (isReservedRoleName(m_in.user)) {
+        Ui::error(QStringLiteral("O nome \"%1\" está reservado pelo servidor SQL e não pode ser o utilizador da base "
+                                 "de dados.\nPor favor escolha outro nome.")
+                      .arg(m_in.user));
+        return false;
     }
     const int batches = m_script.CountScriptBatches(scriptPath);
     if (batches < 0)
@@ -171,9 +193,7 @@ bool DatabaseStep::CreateDatabase()
     step();
 
     // The administrator needs no login of its own: it owns everything it creates.
-    const bool ownLogin = m_in.user != m_in.admin;
-    if (ownLogin)
-        addLogin(csa);
+    const bool loginMade = m_in.user != m_in.admin && addLogin(csa);
 
     while (m_script.ReadNextBatch()) {
         step();
@@ -186,7 +206,7 @@ bool DatabaseStep::CreateDatabase()
     m_script.CloseScript();
 
     // The program adds columns to produtos at start-up, which only the table's owner may do.
-    if (ownLogin && csa.scalar(QStringLiteral("SELECT to_regclass('produtos') IS NOT NULL")).toBool())
+    if (loginMade && csa.scalar(QStringLiteral("SELECT to_regclass('produtos') IS NOT NULL")).toBool())
         runListed(csa, QStringLiteral("ALTER TABLE produtos OWNER TO ") + csa.quoteName(m_in.user));
 
     close();
@@ -206,9 +226,15 @@ bool DatabaseStep::WriteDataLink(const QString& udlPath, QString* error) const
         return false;
     if (isDomainUser(m_in.user) || m_in.password.isEmpty())
         return true;
-    const ConnectionParams p = serverParams(m_in.server, m_in.database, m_in.user, QString());
+    return StorePassword(m_in.server, m_in.database, m_in.user, m_in.password, error);
+}
+
+bool DatabaseStep::StorePassword(const QString& server, const QString& database, const QString& user,
+                                 const QString& password, QString* error)
+{
+    const ConnectionParams p = serverParams(server, database, user, QString());
     // libpq takes an empty host for its default socket and looks that up under "localhost".
     const QString host = p.host.isEmpty() ? QStringLiteral("localhost") : p.host;
     const QString port = p.port > 0 ? QString::number(p.port) : QString();
-    return PasswordFile::store(PasswordFile::path(), host, port, m_in.database, m_in.user, m_in.password, error);
+    return PasswordFile::store(PasswordFile::path(), host, port, database, user, password, error);
 }

@@ -41,6 +41,14 @@ public:
     // password file. False with the reason when either cannot be written.
     bool WriteDataLink(const QString& udlPath, QString* error) const;
 
+    // Keeps the password of a login on the server named as in `server` in libpq's password file; "*" as the
+    // database stands for any.
+    static bool StorePassword(const QString& server, const QString& database, const QString& user,
+                              const QString& password, QString* error);
+
+    // Role names the server keeps for itself (public, none, pg_..., current_user ...): no login of ours.
+    static bool isReservedRoleName(const QString& name);
+
     // The initialisation string of the data-link file for these inputs.
     QString initString() const;
     // Connection parameters of the server named in `server`, for the given database and login.
@@ -51,7 +59,9 @@ public:
 private:
     void step();
     void runListed(const Db& db, const QString& sql);
-    void addLogin(const Db& db);
+    // Creates the login when missing and gives it its rights; false, with nothing granted, when the login
+    // could not be made.
+    bool addLogin(const Db& db);
     void close();
 
     DatabaseInputs m_in;

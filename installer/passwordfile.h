@@ -14,5 +14,8 @@ bool store(const QString& file, const QString& host, const QString& port, const 
            const QString& password, QString* error = nullptr);
 // One field with ':' and '\' escaped.
 QString escape(const QString& field);
+// A new random password (letters and digits, from the system's random source), for a login whose password
+// nobody typed: only this file keeps it.
+QString generate();
 
 } // namespace PasswordFile

@@ -4,6 +4,7 @@
 #include "app/ui.h"
 #include "installer/databasestep.h"
 #include "installer/errorreport.h"
+#include "installer/passwordfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -448,8 +449,25 @@ void Tmainform::btinitClick()
                 report();
                 return;
             }
-            // A server this wizard installed gets the administrator login the login page proposes.
-            m_server->SetAdministrator(administrador->text(), m_config.SetupPassword,
+            // A server this wizard installed gets the administrator login the login page proposes, with the
+            // password configured or typed there; without one, a random password that the page then proposes
+            // and libpq's password file keeps before the login has it.
+            QString setupPassword = m_config.SetupPassword;
+            if (setupPassword.isEmpty())
+                setupPassword = adminpassword->text();
+            if (setupPassword.isEmpty()) {
+                setupPassword = PasswordFile::generate();
+                QString why;
+                if (!storeAdministratorPassword(setupPassword, &why)) {
+                    Ui::error(
+                        QStringLiteral("Não foi possível guardar a password do administrador do servidor SQL.\n") +
+                        why);
+                    report();
+                    return;
+                }
+                adminpassword->setText(setupPassword);
+            }
+            m_server->SetAdministrator(administrador->text(), setupPassword,
                                        [this, report](bool ok, const QString& why) {
                                            if (ok)
                                                m_setupStarted = false;
@@ -461,6 +479,18 @@ void Tmainform::btinitClick()
                                        });
         });
     });
+}
+
+bool Tmainform::storeAdministratorPassword(const QString& password, QString* error) const
+{
+    // Under the server's name on the login page and under "localhost", which the server's own tools use.
+    QStringList servers = {servidor->text()};
+    if (!servers.contains(QStringLiteral("localhost")))
+        servers << QStringLiteral("localhost");
+    for (const QString& server : servers)
+        if (!DatabaseStep::StorePassword(server, QStringLiteral("*"), administrador->text(), password, error))
+            return false;
+    return true;
 }
 
 void Tmainform::btnextClick()

@@ -45,6 +45,7 @@ private:
     void buildPages();
     void runDatabaseStep();
     void setWaiting(bool waiting);
+    bool storeAdministratorPassword(const QString& password, QString* error) const;
 
     ServerControl* m_server;
     InstallerConfig m_config;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using namespace SupportMessages;
 
 namespace {
@@ -27,12 +29,28 @@ protected:
         for (const QString& batch : QString::fromUtf8(f.readAll()).split(QStringLiteral("\nGO\n")))
             if (!batch.trimmed().isEmpty())
                 s.exec(batch);
+        // Each shop has a login of its own, tied to its account; roles belong to the whole server.
+        s_shop = QStringLiteral("msg_loja_%1").arg(getpid());
+        s_otherShop = QStringLiteral("msg_outra_%1").arg(getpid());
+        for (const QString& login : {s_shop, s_otherShop}) {
+            s.exec(QStringLiteral("DROP ROLE IF EXISTS ") + s.quoteName(login));
+            s.exec(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE msg_lojas").arg(s.quoteName(login)));
+        }
+        s.exec(QStringLiteral("INSERT INTO msg_contas (utilizador, licenca) VALUES (?, 77), (?, 78)"),
+               {s_shop, s_otherShop});
         Db::remove(QStringLiteral("msgsetup"));
     }
     static void TearDownTestSuite()
     {
-        if (!s_serverDb.isEmpty())
+        if (!s_serverDb.isEmpty()) {
             TestDb::drop(s_serverDb);
+            {
+                const Db s = TestDb::open(QStringLiteral("postgres"), QStringLiteral("msgsetup"));
+                for (const QString& login : {s_shop, s_otherShop})
+                    s.exec(QStringLiteral("DROP ROLE IF EXISTS ") + s.quoteName(login));
+            }
+            Db::remove(QStringLiteral("msgsetup"));
+        }
         DbTest::TearDownTestSuite();
     }
     void SetUp() override
@@ -44,8 +62,7 @@ protected:
         db().exec(QStringLiteral("DELETE FROM mensagens"));
         m_config.dataLink = m_dir.filePath(QStringLiteral("Mensagens.UDL"));
         m_config.account = 77;
-        DataLink::write(m_config.dataLink,
-                        DataLink::postgresInitString(QStringLiteral("postgres"), s_serverDb, TestDb::dataSource()));
+        DataLink::write(m_config.dataLink, DataLink::postgresInitString(s_shop, s_serverDb, TestDb::dataSource()));
     }
     void TearDown() override { Db::remove(QStringLiteral("msgcheck")); }
 
@@ -70,7 +87,7 @@ protected:
         return out;
     }
 
-    static inline QString s_serverDb;
+    static inline QString s_serverDb, s_shop, s_otherShop;
     Db m_server;
     Config m_config;
     QTemporaryDir m_dir;
@@ -140,6 +157,54 @@ TEST_F(SupportMessagesTest, FailuresChangeNothingLocally)
     }
     m_server.exec(QStringLiteral("ALTER FUNCTION getmessages_off(VARCHAR) RENAME TO getmessages"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM mensagens")).toString(), QStringLiteral("guardada"));
+}
+
+// A shop's login may only run the four functions, and they serve only the account tied to that login: naming
+// another shop's account, in the settings or by hand, reads, changes and deletes nothing of it.
+TEST_F(SupportMessagesTest, AShopReachesOnlyItsOwnMessagesThroughTheFunctions)
+{
+    m_server.exec(QStringLiteral("INSERT INTO msg_mensagens (licenca, codigo, descricao, data) VALUES "
+                                 "(77, 1, 'nossa', '2024-01-01'), (78, 1, 'de outra loja', '2024-02-01')"));
+    Client c(db(), m_config);
+    ASSERT_EQ(c.refresh().size(), 1);
+    EXPECT_EQ(Client::local(db()).value(0).descricao, QStringLiteral("nossa"));
+    EXPECT_EQ(c.save(message("Balança"), true), 2);
+    c.remove(1);
+    EXPECT_EQ(serverRows(), QStringList({"77/2 Balança", "78/1 de outra loja"}));
+
+    Config other = m_config;
+    other.account = 78;
+    Client pretender(db(), other);
+    for (const auto& call : std::initializer_list<std::function<void()>>{
+             [&] { pretender.refresh(); }, [&] { pretender.remove(1); }, [&] { pretender.save(message("x"), true); },
+             [&] { pretender.save(message("x"), false); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "another shop's account was served";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), Failure::Kind::Server);
+        }
+    }
+    EXPECT_EQ(Client::local(db()).size(), 1);
+
+    ConnectionParams p = *TestDb::server();
+    p.database = s_serverDb;
+    p.user = s_shop;
+    {
+        const Db shop = Db::open(p, QStringLiteral("msgshop"));
+        for (const char* sql :
+             {"SELECT * FROM msg_mensagens", "UPDATE msg_mensagens SET resposta = 'x'", "DELETE FROM msg_mensagens",
+              "SELECT * FROM msg_contas", "UPDATE msg_contas SET licenca = 78", "SELECT msg_conta('77')",
+              "SELECT * FROM getmessages('78')", "SELECT * FROM getmessages(NULL)", "SELECT * FROM getmaxmessage(78)",
+              "SELECT deletemessage(78, 1)", "SELECT insertmessage(78, 9, 'x', 'x', 1, '2024-01-01', 0, NULL)"}) {
+            SCOPED_TRACE(sql);
+            EXPECT_THROW(shop.exec(QString::fromLatin1(sql)), DbError);
+        }
+        // A text account with blanks around it is still the shop's own.
+        EXPECT_EQ(shop.scalar(QStringLiteral("SELECT count(*) FROM getmessages(' 77 ')")).toInt(), 1);
+    }
+    Db::remove(QStringLiteral("msgshop"));
+    EXPECT_EQ(serverRows(), QStringList({"77/2 Balança", "78/1 de outra loja"}));
 }
 
 // A server that stalls after the connection opened: each call gives up after the configured time with our

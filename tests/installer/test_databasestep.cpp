@@ -4,7 +4,9 @@
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
@@ -297,6 +299,87 @@ TEST_F(DatabaseStepTest, StopsEarlyWithTheDocumentedMessages)
         EXPECT_FALSE(
             admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {in.database}).isValid());
     }
+}
+
+// Names the server keeps for itself are refused before anything exists: quoted or not, "public" is every login.
+TEST_F(DatabaseStepTest, ReservedRoleNamesAreRefusedBeforeAnythingIsMade)
+{
+    for (const char* name : {"public", "PUBLIC", "none", "pg_loja", "current_user", "session_user", "current_role"}) {
+        SCOPED_TRACE(name);
+        ScriptedUi ui;
+        const QString db = unique(QStringLiteral("loja"));
+        databases << db;
+        DatabaseStep s(
+            {server, QStringLiteral("postgres"), QString(), db, QString::fromLatin1(name), QStringLiteral("Segredo1")});
+        EXPECT_FALSE(run(s, SmallScript));
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("O nome \"%1\" está reservado pelo servidor SQL e não pode "
+                                                         "ser o utilizador da base de dados.\nPor favor escolha "
+                                                         "outro nome.")
+                                              .arg(QLatin1String(name))});
+        EXPECT_FALSE(admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {db}).isValid());
+    }
+}
+
+// A login the administrator may not create gets no rights: the failure is listed once and the script still runs.
+TEST_F(DatabaseStepTest, AFailedLoginStepGrantsNothing)
+{
+    ScriptedUi ui;
+    const QString creator = unique(QStringLiteral("nx_creator"));
+    admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB").arg(admin.quoteName(creator)));
+    DatabaseInputs in = inputs(unique(QStringLiteral("loja")), unique(QStringLiteral("caixa")));
+    roles << creator;
+    in.admin = creator;
+    DatabaseStep s(in);
+    ASSERT_TRUE(run(s, SmallScript));
+    // (Such an administrator may not shorten the database's lock waits either, which is listed too.)
+    EXPECT_EQ(s.errors().filter(QStringLiteral("role")),
+              QStringList{QStringLiteral("permission denied to create role")})
+        << s.errors().join(u'\n').toStdString();
+    const Db d = TestDb::open(in.database, QStringLiteral("nx-user"));
+    EXPECT_TRUE(d.tableHasColumn(QStringLiteral("sessoes"), QStringLiteral("username")));
+}
+
+// Without windows: the program's login gets the password from NERBIX_PASSWORD or Config.ini, and with neither
+// the command stops before anything exists, naming the variable.
+TEST_F(DatabaseStepTest, CommandLineRefusesWithoutTheProgramsPassword)
+{
+    const QString nerbix = QCoreApplication::applicationDirPath() + QStringLiteral("/../nerbix");
+    ASSERT_TRUE(QFile::exists(nerbix)) << "build nerbix first";
+    script(SmallScript);
+    const DatabaseInputs in = inputs(unique(QStringLiteral("loja")), unique(QStringLiteral("caixa")));
+    auto runCommand = [&](QString* errors) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("NERBIX_PASSWORD"));
+        env.remove(QStringLiteral("NERBIX_ADMIN_PASSWORD"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(nerbix, {QStringLiteral("--database"), QStringLiteral("--server"), server, QStringLiteral("--admin"),
+                         QStringLiteral("postgres"), QStringLiteral("--name"), in.database, QStringLiteral("--user"),
+                         in.user, QStringLiteral("--datalink"), QStringLiteral("Tavix.UDL")});
+        p.waitForFinished(60000);
+        *errors = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString errors;
+    EXPECT_EQ(runCommand(&errors), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("NERBIX_PASSWORD"))) << errors.toStdString();
+    EXPECT_FALSE(admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {in.database}).isValid());
+    EXPECT_FALSE(admin.scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {in.user}).isValid());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Tavix.UDL"))));
+
+    QFile ini(dir.filePath(QStringLiteral("Config.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\r\nPassword=Configurada1\r\n");
+    ini.close();
+    ASSERT_EQ(runCommand(&errors), 0) << errors.toStdString();
+    QFile pgpass(dir.filePath(QStringLiteral("pgpass")));
+    ASSERT_TRUE(pgpass.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(pgpass.readAll()),
+              QStringLiteral("%1:*:%2:%3:Configurada1\n").arg(server, in.database, in.user));
+    EXPECT_TRUE(
+        admin.scalar(QStringLiteral("SELECT rolpassword IS NOT NULL FROM pg_authid WHERE rolname = ?"), {in.user})
+            .toBool());
 }
 
 // The shipped schema runs through the installer's batches without a failure, twice, and the program's login

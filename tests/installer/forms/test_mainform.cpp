@@ -58,6 +58,7 @@ protected:
     {
         previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
+        qputenv("PGPASSFILE", dir.filePath(QStringLiteral("pgpass")).toUtf8());
     }
     void TearDown() override
     {
@@ -110,8 +111,9 @@ TEST_F(Wizard, ReadsConfigIniAndFallsBackWhenItIsMissing)
     EXPECT_EQ(edit("databasename")->text(), QString());
     EXPECT_EQ(edit("utilizador")->text(), QString());
     EXPECT_EQ(form->UdlFileName, QStringLiteral("config.udl"));
-    EXPECT_EQ(edit("adminpassword")->text(), QStringLiteral("KIMBRAED"));
-    EXPECT_EQ(edit("password")->text(), QStringLiteral("KIMBRAED"));
+    // No password is proposed that every installation would share.
+    EXPECT_EQ(edit("adminpassword")->text(), QString());
+    EXPECT_EQ(edit("password")->text(), QString());
     EXPECT_EQ(pageIndex(), 0);
     EXPECT_FALSE(enabled("btprevious"));
     EXPECT_TRUE(w<QPushButton>("btnext")->hasFocus());
@@ -125,6 +127,7 @@ TEST_F(Wizard, ReadsConfigIniAndFallsBackWhenItIsMissing)
     EXPECT_EQ(edit("utilizador")->text(), QStringLiteral("caixa"));
     EXPECT_EQ(form->UdlFileName, QStringLiteral("Tavix.UDL"));
     EXPECT_EQ(edit("adminpassword")->text(), QStringLiteral("Outra"));
+    EXPECT_EQ(edit("password")->text(), QString());
 
     // The server name is upper case, passwords keep their case, fields lose surrounding blanks.
     type("servidor", QStringLiteral(" srv:5433 "));
@@ -210,6 +213,47 @@ TEST_F(Wizard, SetupThenStartLeadOnOnlyOnceTheServerRuns)
     EXPECT_TRUE(enabled("btnext"));
     // The installed server's administrator gets the setup's password.
     EXPECT_TRUE(server->calls.contains(QStringLiteral("admin sa Setup1")));
+}
+
+// The installed server's administrator gets the password typed on the login page, or else a random one that
+// the page then proposes and libpq's password file keeps; never one built into the program.
+TEST_F(Wizard, SetupWithoutAConfiguredPasswordUsesTheTypedOneOrARandomOne)
+{
+    QString password; // the administrator's, as the login page then proposes it
+    auto install = [&](const QString& typed) {
+        open("[General]\r\nServerSetup=install-it\r\n");
+        server->state = ServerState::None;
+        next();
+        if (!typed.isEmpty()) {
+            next();
+            type("adminpassword", typed);
+            back();
+        }
+        QTest::mouseClick(w<QPushButton>("btinstall"), Qt::LeftButton);
+        QTRY_VERIFY(enabled("btinit"));
+        ScriptedUi ui;
+        QTest::mouseClick(w<QPushButton>("btinit"), Qt::LeftButton);
+        QTRY_VERIFY(enabled("btnext"));
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Servidor iniciado com sucesso!\nA base de dados poderá ser "
+                                                         "instalada neste computador!")});
+        password = edit("adminpassword")->text();
+        EXPECT_EQ(server->calls.filter(QStringLiteral("admin ")), QStringList{QStringLiteral("admin sa ") + password});
+        form.reset();
+    };
+    install(QStringLiteral("Escolhida1"));
+    EXPECT_EQ(password, QStringLiteral("Escolhida1"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pgpass"))));
+
+    install(QString());
+    const QString first = password;
+    EXPECT_EQ(first.size(), 24);
+    QFile pgpass(dir.filePath(QStringLiteral("pgpass")));
+    ASSERT_TRUE(pgpass.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(pgpass.readAll()),
+              QStringLiteral("LOCALHOST:*:*:sa:%1\nlocalhost:*:*:sa:%1\n").arg(first));
+    EXPECT_EQ((pgpass.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)).toInt(), 0);
+    install(QString());
+    EXPECT_NE(password, first);
 }
 
 TEST_F(Wizard, NavigationChecksEachPageAndGoesBack)
@@ -356,6 +400,7 @@ protected:
         next();
         edit("databasename")->setText(database);
         edit("utilizador")->setText(user);
+        edit("password")->setText(QStringLiteral("Segredo1"));
         next();
         ASSERT_EQ(pageIndex(), 4);
         next();
