@@ -1,6 +1,9 @@
 #include "masterdata/editions.h"
 
 #include "masterdata/fieldrules.h"
+#include "masterdata/sqlvalues.h"
+
+#include <QSqlRecord>
 
 namespace Editions {
 
@@ -24,7 +27,55 @@ static Money amountOr0(const QString& text)
     return s ? *Money::parse(*s) : Money();
 }
 
-Edition withDefaults(const EditionInput& in, const QDate& workDate)
+std::optional<Edition> load(const Db& db, int product, int edition)
+{
+    const QList<QSqlRecord> r = db.rows(
+        QStringLiteral("SELECT preco, precocompra, criacao, iniciodevolucao, fimdevolucao FROM produtos_edicoes "
+                       "WHERE codigo=? AND edicao=?"),
+        {product, edition});
+    if (r.isEmpty())
+        return std::nullopt;
+    Edition e;
+    e.codigo = product;
+    e.edicao = edition;
+    e.preco = Money::fromSql(r[0].value(0));
+    e.precocompra = optMoney(r[0].value(1));
+    e.criacao = r[0].value(2).toDate();
+    e.iniciodevolucao = r[0].value(3).toDate();
+    e.fimdevolucao = r[0].value(4).toDate();
+    e.emstock = stock(db, product, edition);
+    return e;
+}
+
+QString amountText(const Money& m, int decimals)
+{
+    QString s = m.toPlain(4);
+    const qsizetype keep = s.indexOf(u',') + 1 + qBound(0, decimals, 4);
+    while (s.size() > keep && s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u','))
+        s.chop(1);
+    return s;
+}
+
+static QString dateText(const QDate& d)
+{
+    return d.isValid() ? ShortDate(d) : QString();
+}
+
+EditionInput fieldsOf(const Edition& e, int decimals)
+{
+    return EditionInput{e.codigo,
+                        QString::number(e.edicao),
+                        amountText(e.preco, decimals),
+                        amountText(e.precocompra.value_or(Money()), decimals),
+                        dateText(e.criacao),
+                        dateText(e.iniciodevolucao),
+                        dateText(e.fimdevolucao),
+                        amountText(e.emstock, 0)};
+}
+
+Edition withDefaults(const EditionInput& in, const QDate& workDate, const Edition* loaded, int decimals)
 {
     Edition e;
     e.codigo = in.codigo;
@@ -35,6 +86,16 @@ Edition withDefaults(const EditionInput& in, const QDate& workDate)
     e.iniciodevolucao = ParseShortDate(in.iniciodev).value_or(workDate);
     e.fimdevolucao = ParseShortDate(in.fimdev).value_or(e.iniciodevolucao);
     e.emstock = amountOr0(in.emstock);
+    if (loaded && loaded->codigo == e.codigo && loaded->edicao == e.edicao) {
+        // An amount left as shown stays as stored, also where the text cannot say it (an unknown price).
+        const EditionInput shown = fieldsOf(*loaded, decimals);
+        if (in.preco == shown.preco)
+            e.preco = loaded->preco;
+        if (in.precocompra == shown.precocompra)
+            e.precocompra = loaded->precocompra;
+        if (in.emstock == shown.emstock)
+            e.emstock = loaded->emstock;
+    }
     return e;
 }
 
@@ -46,7 +107,7 @@ void save(const Db& db, const Edition& e, const Money& loadedStock)
                            "SET preco=EXCLUDED.preco, precocompra=EXCLUDED.precocompra, "
                            "iniciodevolucao=EXCLUDED.iniciodevolucao, fimdevolucao=EXCLUDED.fimdevolucao, "
                            "criacao=EXCLUDED.criacao"),
-            {e.codigo, e.edicao, e.preco.toVariant(), e.precocompra.toVariant(), e.iniciodevolucao, e.fimdevolucao,
+            {e.codigo, e.edicao, e.preco.toVariant(), moneyVar(e.precocompra), e.iniciodevolucao, e.fimdevolucao,
              e.criacao});
     db.exec(QStringLiteral(
                 "INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, ?, ?) "

@@ -23,7 +23,8 @@ struct Edition
 {
     int codigo = 0;
     int edicao = 0;
-    Money preco, precocompra;
+    Money preco;
+    std::optional<Money> precocompra = Money(); // nothing: not known (an edition the till created)
     QDate criacao, iniciodevolucao, fimdevolucao;
     Money emstock;
 };
@@ -34,9 +35,16 @@ namespace Editions {
 int nextNumber(const Db& db, int product);
 // The edition's stock; 0 when it has no stock row.
 Money stock(const Db& db, int product, int edition);
+// The edition as stored, with its stock; nothing when it is gone.
+std::optional<Edition> load(const Db& db, int product, int edition);
+// An amount as the editor shows it: `decimals` decimals, more when it holds more, so nothing is hidden.
+QString amountText(const Money& m, int decimals);
+// The editor's fields for a stored edition, every stored decimal shown.
+EditionInput fieldsOf(const Edition& e, int decimals);
 // The typed fields with the defaults of an empty field: prices 0, entry and return start `workDate`,
 // return end = return start, stock 0. Throws nothing; a field that does not convert counts as empty.
-Edition withDefaults(const EditionInput& in, const QDate& workDate);
+// With `loaded`, an amount that still reads as fieldsOf(*loaded, decimals) showed it keeps the stored value.
+Edition withDefaults(const EditionInput& in, const QDate& workDate, const Edition* loaded = nullptr, int decimals = 2);
 // Writes the edition and its stock in one transaction: an existing number is updated, not doubled. The
 // stock moves by what was typed minus `loadedStock` (what the editor showed; 0 for a new edition), so a
 // copy sold meanwhile stays counted; the product's total in existencias is not touched.

@@ -229,11 +229,12 @@ bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
             return false;
         price = productOf({*typed, p.factor});
         const QDate day = run().WorkDate;
-        // The edition and its stock row come into being together.
+        // The edition and its stock row come into being together. It keeps the price typed: the promotion is
+        // the sale's, and a copy sold later is reduced by the promotion of its own day.
         Transaction t(m_db);
         m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
                                  "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?)"),
-                  {p.codigo, c.edition, engineMoney(price), day, day, day});
+                  {p.codigo, c.edition, engineMoney(*typed), day, day, day});
         m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?)"),
                   {p.codigo, c.edition});
         t.commit();
@@ -275,7 +276,9 @@ std::optional<TillEngine::LineChoice> TillEngine::chooseLineDetails(const Produc
         c.colourSize = true;
         c.colour = chosen->colour;
         c.size = chosen->size;
-        c.prices = chosen->prices;
+        // A size on promotion is reduced as the product's own price is.
+        for (size_t i = 0; i < c.prices.size(); ++i)
+            c.prices[i] = productOf({chosen->prices[i], p.factor});
     } else {
         c.editionLine = p.edicoes;
         c.variablePrice = p.edicoes ? 0 : p.precovariavel;

@@ -23,6 +23,23 @@
 
 namespace {
 
+// A price box that leaves a stored amount as it was shown: only what the user typed is rounded to the
+// program's price decimals, so passing through a field changes nothing.
+class StoredEuroEdit : public TEuroEdit
+{
+public:
+    using TEuroEdit::TEuroEdit;
+
+protected:
+    void DoExit() override
+    {
+        if (isModified())
+            TEuroEdit::DoExit();
+        else
+            Q_EMIT OnExit();
+    }
+};
+
 // The system's date picker; the field keeps its text when it is cancelled.
 void pickDate(QWidget* parent, QLineEdit* field)
 {
@@ -35,7 +52,7 @@ void pickDate(QWidget* parent, QLineEdit* field)
 Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     : TcsEZForm(parent), m_db(Tdm::MainConnection), m_product(product), m_adding(edition == 0),
       m_codigo(new QLineEdit(this)), m_descricao(new QLineEdit(this)), m_edicao(new QLineEdit(this)),
-      m_preco(new TEuroEdit(this)), m_precocompra(new TEuroEdit(this)), m_emstock(new QLineEdit(this))
+      m_preco(new StoredEuroEdit(this)), m_precocompra(new StoredEuroEdit(this)), m_emstock(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("editprodedicoes"));
     setWindowTitle(QStringLiteral("Produtos com edições"));
@@ -60,9 +77,10 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     m_emstock->setObjectName(QStringLiteral("emstock"));
     m_emstock->setMaxLength(9);
     m_emstock->setAlignment(Qt::AlignRight);
-    SetKeyFilter(m_emstock, FilterDigitKey);
+    // The stock is shown and typed with its decimals, so a fraction stored there survives a confirm.
+    SetKeyFilter(m_emstock, FilterDecimalKey);
     SetLeaveCheck(m_emstock,
-                  [](const QString& t) { return Reported(WholeNumber(t), "Quantidade em stock incorrecta"); });
+                  [](const QString& t) { return Reported(ShortestAmount(t), "Quantidade em stock incorrecta"); });
     connect(m_emstock, &QLineEdit::editingFinished, this, [this] {
         if (m_emstock->text().trimmed().isEmpty())
             m_emstock->setText(QStringLiteral("0"));
@@ -118,29 +136,27 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
             m_codigo->setText(p[0].value(0).toString());
             m_descricao->setText(p[0].value(1).toString());
         }
-        const int decimals = CurrencyDecimals();
         if (m_adding) {
             m_edicao->setText(QString::number(Editions::nextNumber(m_db, product)));
-            m_preco->setText(p.isEmpty() ? QStringLiteral("0") : Money::fromSql(p[0].value(2)).toPlain(decimals));
+            m_preco->setText(p.isEmpty() ? QStringLiteral("0")
+                                         : Editions::amountText(Money::fromSql(p[0].value(2)), CurrencyDecimals()));
             return;
         }
         m_currentCode = edition;
-        const QList<QSqlRecord> e = m_db.rows(
-            QStringLiteral("SELECT preco, precocompra, criacao, iniciodevolucao, fimdevolucao FROM produtos_edicoes "
-                           "WHERE codigo=? AND edicao=?"),
-            {product, edition});
         m_edicao->setText(QString::number(edition));
         m_edicao->setReadOnly(true);
         m_edicao->setStyleSheet(cream);
-        if (!e.isEmpty()) {
-            m_preco->setText(Money::fromSql(e[0].value(0)).toPlain(decimals));
-            m_precocompra->setText(Money::fromSql(e[0].value(1)).toPlain(decimals));
-            m_criacao->setText(ShortDate(e[0].value(2).toDate()));
-            m_iniciodev->setText(ShortDate(e[0].value(3).toDate()));
-            m_fimdev->setText(ShortDate(e[0].value(4).toDate()));
+        m_loaded = Editions::load(m_db, product, edition);
+        if (m_loaded) {
+            const EditionInput shown = Editions::fieldsOf(*m_loaded, CurrencyDecimals());
+            m_preco->setText(shown.preco);
+            m_precocompra->setText(shown.precocompra);
+            m_criacao->setText(shown.criacao);
+            m_iniciodev->setText(shown.iniciodev);
+            m_fimdev->setText(shown.fimdev);
         }
         m_loadedStock = Editions::stock(m_db, product, edition);
-        m_emstock->setText(QString::number(m_loadedStock.units()));
+        m_emstock->setText(Editions::amountText(m_loadedStock, 0));
     });
     EZSetup();
 }
@@ -170,10 +186,10 @@ void Teditprodedicoes::confirmClick()
         m_edicao->setFocus();
         return;
     }
-    const Edition e = Editions::withDefaults(EditionInput{m_product, m_edicao->text(), m_preco->text(),
-                                                          m_precocompra->text(), m_criacao->text(), m_iniciodev->text(),
-                                                          m_fimdev->text(), m_emstock->text()},
-                                             run().workDateOrToday());
+    const Edition e = Editions::withDefaults(
+        EditionInput{m_product, m_edicao->text(), m_preco->text(), m_precocompra->text(), m_criacao->text(),
+                     m_iniciodev->text(), m_fimdev->text(), m_emstock->text()},
+        run().workDateOrToday(), m_loaded ? &*m_loaded : nullptr, CurrencyDecimals());
     // A number typed over an existing edition updates it: its stock moves from what it holds.
     const Money loaded = m_adding ? Editions::stock(m_db, m_product, e.edicao) : m_loadedStock;
     Editions::save(m_db, e, loaded);

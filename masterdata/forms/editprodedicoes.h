@@ -3,6 +3,9 @@
 #include "app/controls/ezform.h"
 #include "app/db.h"
 #include "app/money.h"
+#include "masterdata/editions.h"
+
+#include <optional>
 
 class QLineEdit;
 class TEuroEdit;
@@ -30,6 +33,7 @@ private:
     bool m_adding;
     bool m_recordSaved = false;
     int m_currentCode = 0;
+    std::optional<Edition> m_loaded; // modifying: the edition as stored when the editor opened
     Money m_loadedStock;
     QLineEdit *m_codigo, *m_descricao, *m_edicao;
     TEuroEdit *m_preco, *m_precocompra;

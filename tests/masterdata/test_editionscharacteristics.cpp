@@ -68,6 +68,45 @@ TEST_F(EditionTest, EmptyFieldsTakeTheirDefaultsAndAnExistingNumberIsUpdated)
     EXPECT_EQ(jr(4, 7), m("2"));
 }
 
+// The editor's texts say every stored decimal, and an amount left as shown reads back as stored, an unknown
+// purchase price included; a typed amount is taken as typed.
+TEST_F(EditionTest, FieldsLeftAsShownKeepTheStoredAmounts)
+{
+    TAVIX_REQUIRE_DB();
+    struct
+    {
+        const char* amount;
+        int decimals;
+        const char* text;
+    } texts[] = {{"2.1675", 2, "2,1675"}, {"2.5", 2, "2,50"}, {"2.5", 0, "2,5"}, {"3", 0, "3"}, {"-1.25", 2, "-1,25"}};
+    for (const auto& t : texts)
+        EXPECT_EQ(Editions::amountText(m(t.amount), t.decimals), QString::fromLatin1(t.text)) << t.amount;
+
+    db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
+                             "fimdevolucao, criacao) VALUES (4, 1, 2.1675, NULL, '2026-03-01', '2026-03-31', "
+                             "'2026-02-27')"));
+    db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (4, 2.5, 1)"));
+    const std::optional<Edition> loaded = Editions::load(db(), 4, 1);
+    ASSERT_TRUE(loaded);
+    EditionInput in = Editions::fieldsOf(*loaded, 2);
+    EXPECT_EQ(in.precocompra, QStringLiteral("0,00"));
+    EXPECT_EQ(in.emstock, QStringLiteral("2,5"));
+    Edition e = Editions::withDefaults(in, QDate(2026, 5, 1), &*loaded);
+    EXPECT_EQ(e.preco, m("2.1675"));
+    EXPECT_FALSE(e.precocompra);
+    EXPECT_EQ(e.criacao, QDate(2026, 2, 27));
+    Editions::save(db(), e, loaded->emstock);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT precocompra FROM produtos_edicoes")).isNull());
+    EXPECT_EQ(jr(4, 1), m("2.5"));
+
+    in.precocompra = QStringLiteral("1,3333");
+    in.emstock = QStringLiteral("3");
+    e = Editions::withDefaults(in, QDate(2026, 5, 1), &*loaded);
+    EXPECT_EQ(e.precocompra, m("1.3333"));
+    EXPECT_EQ(e.emstock, m("3"));
+    EXPECT_EQ(e.preco, m("2.1675"));
+}
+
 TEST_F(EditionTest, RemovalKeepsAStockOfWholeUnits)
 {
     TAVIX_REQUIRE_DB();

@@ -1,6 +1,8 @@
 // Product entry at the till: the code label, the four add routines and their prices.
 #include "tests/till/tillfixture.h"
 
+#include "app/dates.h"
+#include "masterdata/promotions.h"
 #include "till/buttonpages.h"
 #include "till/sale.h"
 
@@ -183,13 +185,89 @@ TEST_F(ProductEntry, NewEditionIsCreatedWithItsStockRows)
     const auto ed = db().rows(QStringLiteral("SELECT preco, precocompra, iniciodevolucao, fimdevolucao, criacao "
                                              "FROM produtos_edicoes WHERE codigo=60 AND edicao=13"));
     ASSERT_EQ(ed.size(), 1);
-    EXPECT_EQ(Money::fromSql(ed[0].value(0)), money("3.6"));
+    EXPECT_EQ(Money::fromSql(ed[0].value(0)), money("4")); // the price typed; the line carries the promotion
     EXPECT_TRUE(ed[0].value(1).isNull());
     for (int i = 2; i <= 4; ++i)
         EXPECT_EQ(ed[0].value(i).toDate(), Day);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existenciasjr WHERE codigo=60 AND edicao=13")).toInt(),
               1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo=60")).toInt(), 1);
+    EXPECT_TRUE(host.allAnswered());
+}
+
+// The promotion belongs to the sale, not to the edition: a copy sold later is reduced once, and not at all
+// once the promotion is over.
+TEST_F(ProductEntry, AnEditionCreatedDuringAPromotionKeepsThePriceTyped)
+{
+    addProduct({60, "Revista", "3.00", 6, "", "", 0, 0, 1});
+    setPromotion(60, "10", Day, Day);
+    host.onEdition([](const QString&, int) { return 13; });
+    host.onPrice([](const QString&, Money) { return money("4"); });
+    engine->AddProductByCode(60);
+    host.onEdition([](const QString&, int) { return 13; });
+    engine->AddProductByCode(60);
+    db().exec(QStringLiteral("UPDATE produtos SET promocao=0 WHERE codigo=60"));
+    host.onEdition([](const QString&, int) { return 13; });
+    engine->AddProductByCode(60);
+    const auto rows = lines();
+    ASSERT_EQ(rows.size(), 3);
+    const char* sold[] = {"3.6", "3.6", "4"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(col(rows[i], "valor"), money(sold[i]));
+        EXPECT_EQ(col(rows[i], "pr1"), money(sold[i]));
+    }
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT preco FROM produtos_edicoes WHERE codigo=60"))),
+              money("4"));
+    EXPECT_TRUE(host.allAnswered());
+}
+
+// A size sells at its price reduced by the product's promotion, its own or its family's, by code and by
+// button (where the commercial discount comes on top).
+TEST_F(ProductEntry, ColourAndSizeLinesTakeThePromotion)
+{
+    struct
+    {
+        const char* name;
+        bool family, button, running;
+        const char *valor, *preco, *pr2, *pr3;
+    } cases[] = {
+        {"own, by code", false, false, true, "22.5", "22.5", "21.6", "20.7"},
+        {"family, by code", true, false, true, "22.5", "22.5", "21.6", "20.7"},
+        {"own, by button", false, true, true, "20.25", "22.5", "21.6", "20.7"},
+        {"family, by button", true, true, true, "20.25", "22.5", "21.6", "20.7"},
+        {"ended yesterday", false, false, false, "25", "25", "24", "23"},
+    };
+    addProduct({70, "Camisola", "20", 23, "", "", 0, 1});
+    db().exec(QStringLiteral("UPDATE produtos SET familia=3 WHERE codigo=70"));
+    db().exec(QStringLiteral("INSERT INTO prodtemp (sessao, codigo, descricao, precovenda, iva, unidade, tamcor) "
+                             "VALUES (5, 70, 'Camisola', 20, 23, 1, 1)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        db().exec(QStringLiteral("UPDATE produtos SET promocao=0, inicioprom=NULL, fimprom=NULL, percentprom=NULL"));
+        const QDate to = c.running ? Day : Day.addDays(-1);
+        if (c.family) {
+            FamilyPromotion f{false, 3, true, ShortDate(Day.addDays(-3)), ShortDate(to), QStringLiteral("10")};
+            ASSERT_FALSE(CheckFamilyPromotion(f));
+            ASSERT_EQ(ApplyFamilyPromotion(db(), f), 1);
+        } else {
+            setPromotion(70, "10", Day.addDays(-3), to);
+        }
+        sale().CommercialDiscount = c.button ? money("10") : Money();
+        host.onColourSize([](int) { return ColourSizeChoice{4, 2, {money("25"), money("24"), money("23")}}; });
+        if (c.button)
+            engine->AddButtonProduct(70);
+        else
+            engine->AddProductByCode(70);
+        const auto rows = lines();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(col(rows[0], "valor"), money(c.valor));
+        EXPECT_EQ(col(rows[0], "preco"), money(c.preco));
+        EXPECT_EQ(col(rows[0], "pr1"), money(c.preco));
+        EXPECT_EQ(col(rows[0], "pr2"), money(c.pr2));
+        EXPECT_EQ(col(rows[0], "pr3"), money(c.pr3));
+    }
     EXPECT_TRUE(host.allAnswered());
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,64 @@ TEST_F(SmallDialogs, EditionEditorOffersTheNextNumberAndFillsDefaults)
     mod.confirmClick();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT fimdevolucao FROM produtos_edicoes")).toDate(), QDate(2026, 4, 30));
     EXPECT_EQ(Editions::nextNumber(db(), 5), 2);
+}
+
+// The editor shows an edition as stored, decimals and all; passing through its fields and confirming changes
+// nothing, a purchase price the till left unknown included. What is typed is written.
+TEST_F(SmallDialogs, EditionEditorKeepsWhatIsStoredUntilItIsChanged)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
+                             "fimdevolucao, criacao) VALUES (5, 3, 2.1675, 1.3333, '2026-03-01', '2026-03-31', "
+                             "'2026-02-27'), (5, 4, 2.5, NULL, '2026-04-01', '2026-04-01', '2026-04-01')"));
+    db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (5, 2.5, 3), (5, 1, 4)"));
+    const QString stored = QStringLiteral("SELECT preco::text || ' ' || COALESCE(precocompra::text, 'NULL') || ' ' || "
+                                          "criacao || ' ' || iniciodevolucao || ' ' || fimdevolucao || ' ' || "
+                                          "(SELECT existencia FROM ExistenciasJR j WHERE j.codigo=e.codigo AND "
+                                          "j.edicao=e.edicao) FROM produtos_edicoes e WHERE codigo=5 AND edicao=?");
+    for (int edition : {3, 4}) {
+        SCOPED_TRACE(edition);
+        const std::string before = db().scalar(stored, {edition}).toString().toStdString();
+        Teditprodedicoes editor(nullptr, 5, edition);
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        if (edition == 3) {
+            EXPECT_EQ(edit(&editor, "preco")->text(), QStringLiteral("2,1675"));
+            EXPECT_EQ(edit(&editor, "precocompra")->text(), QStringLiteral("1,3333"));
+            EXPECT_EQ(edit(&editor, "emstock")->text(), QStringLiteral("2,5"));
+        }
+        // Through every field and out, as a user tabbing to "Confirmar" would.
+        for (const char* f : {"preco", "precocompra", "criacao", "iniciodev", "fimdev", "emstock", "preco"}) {
+            edit(&editor, f)->setFocus();
+            QCoreApplication::processEvents();
+        }
+        editor.confirmClick();
+        EXPECT_TRUE(editor.recordSaved());
+        EXPECT_EQ(db().scalar(stored, {edition}).toString().toStdString(), before);
+    }
+    EXPECT_TRUE(m_ui.texts().isEmpty());
+
+    Teditprodedicoes editor(nullptr, 5, 3);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    QLineEdit* stock = edit(&editor, "emstock");
+    stock->setFocus();
+    stock->selectAll();
+    QTest::keyClicks(stock, QStringLiteral("3.25"));
+    QLineEdit* price = edit(&editor, "precocompra");
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("1.5"));
+    edit(&editor, "preco")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stock->text(), QStringLiteral("3,25"));
+    EXPECT_EQ(price->text(), QStringLiteral("1,50"));
+    editor.confirmClick();
+    EXPECT_EQ(db().scalar(stored, {3}).toString().toStdString(),
+              "2.1675 1.5000 2026-02-27 2026-03-01 2026-03-31 3.2500");
+    EXPECT_TRUE(m_ui.texts().isEmpty());
 }
 
 TEST_F(SmallDialogs, FamilyPromotionStaysOpenAfterApplying)
