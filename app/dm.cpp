@@ -93,13 +93,15 @@ void Tdm::ClearLeftWork()
         "AND NOT a.attisdropped AND c.relname <> 'sessoes' ORDER BY c.relname"));
     while (q.next())
         tables << q.value(0).toString();
+    // The keep-alive writes its own workstation's clock, as this comparison does.
+    const QDateTime silentSince = Clock::now().addSecs(-60 * RunOverAfterMinutes);
     Transaction t(cn);
     for (const QString& table : tables)
-        cn.exec(QStringLiteral("DELETE FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM sessoes s JOIN pg_stat_activity a "
-                               "ON a.datname = current_database() AND a.application_name = ? || s.sessao "
-                               "WHERE s.sessao = w.sessao)")
+        cn.exec(QStringLiteral("DELETE FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = w.sessao "
+                               "AND (COALESCE(s.saida, s.entrada) > ? OR EXISTS (SELECT 1 FROM pg_stat_activity a "
+                               "WHERE a.datname = current_database() AND a.application_name = ? || s.sessao)))")
                     .arg(cn.quoteName(table)),
-                {SessionNamePrefix});
+                {silentSince, SessionNamePrefix});
     t.commit();
 }
 

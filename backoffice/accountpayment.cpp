@@ -168,6 +168,12 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
 Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
             Option option, const QDate& workDate)
 {
+    // Nothing ticked (or only tickets of 0,00) is nothing to pay: no empty cash sale, no voucher.
+    Money selected;
+    for (const Ticket& t : ticked)
+        selected += t.total;
+    if (selected.isZero())
+        throw DbError(QStringLiteral("Não seleccionou nenhum documento para liquidar!"));
     Outcome o;
     db.transact([&] {
         o = Outcome();

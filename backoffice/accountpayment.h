@@ -62,7 +62,8 @@ struct Outcome
 
 // Marks the ticked tickets paid, converts them into one cash sale when asked and lowers the debt (never below
 // 0), all in one transaction: a failure anywhere leaves nothing written. A ticket paid meanwhile by another
-// workstation stops the payment (DbError with its message).
+// workstation stops the payment (DbError with its message), and so does a list with nothing to pay (no ticket,
+// or tickets adding up to 0), before anything is written.
 Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
             Option option, const QDate& workDate);
 

@@ -202,6 +202,16 @@ bool TillPayments::hasLines() const
     return m_till.hasLines();
 }
 
+ShownSale TillPayments::shownSale() const
+{
+    ShownSale shown;
+    for (const QSqlRecord& l : m_till.lines())
+        shown.lines << ShownLine{l.value(QStringLiteral("id")).toInt(), Money::fromSql(l.value(QStringLiteral("qtd"))),
+                                 Money::fromSql(l.value(QStringLiteral("valor")))};
+    shown.total = sale().TillTotal;
+    return shown;
+}
+
 bool TillPayments::record(const QString& kindBefore, const Payment& paid, LinePrices prices)
 {
     try {
@@ -211,8 +221,13 @@ bool TillPayments::record(const QString& kindBefore, const Payment& paid, LinePr
                 return m_host.confirm(QStringLiteral("Deseja reintroduzir ") + GeneralNumber(l.qtd) +
                                       QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?"));
             },
-            m_db, prices);
+            m_db, prices, shownSale());
         return true;
+    } catch (const SaleNotAsShown& e) {
+        // The screen keeps the sale the customer was charged for: reading the rows back would show another.
+        Ui::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message());
+        sale().CurrentDocType = kindBefore;
+        return false;
     } catch (const DbError& e) {
         Ui::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message());
     } catch (const MoneyError& e) {

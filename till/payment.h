@@ -255,6 +255,8 @@ private:
     // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
     // goes back to the kind it had before the button.
     bool record(const QString& kindBefore, const Payment& paid, LinePrices prices = LinePrices::AsKeyed);
+    // The lines on the screen and the total charged for them.
+    ShownSale shownSale() const;
     // The sale on the screen recorded as a credit note.
     bool recordCreditNote(const QString& kindBefore, LinePrices prices);
     bool hasLines() const;

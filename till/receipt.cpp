@@ -87,7 +87,7 @@ ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r, con
     c.number = r.receiptNumber;
     c.day = in.WorkDate;
     c.customer = in.DocCustomerCode;
-    c.total = in.AmountTendered;
+    c.total = in.paidAtOnce(); // what it settled, as recorded: the change given back is not the shop's
     c.invoices << QPair<int, std::optional<Money>>(r.number, std::nullopt);
     c.cash = in.SplitCash;
     c.cheque = in.SplitCheque;

@@ -284,6 +284,8 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
 {
     m_moved.clear();
     QList<SaleLine> lines = readLines(in.SessionId);
+    if (in.Shown)
+        refuseUnlessShown(lines, *in.Shown);
     reprice(in.Prices, lines);
 
     // The questions come first: nothing is locked or written while the operator thinks.
@@ -311,6 +313,29 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
 
     m_db.transact([&] { writeSale(in, r); });
     return r;
+}
+
+void SaleRecorder::refuseUnlessShown(const QList<SaleLine>& stored, const ShownSale& shown)
+{
+    // The document is written from the lines read here: when they are the ones on the screen, what is recorded
+    // is what the customer was charged, whatever happens to the work rows afterwards.
+    bool same = stored.size() == shown.lines.size();
+    Money total;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        total += stored[i].valor;
+        if (same) {
+            const ShownLine& l = shown.lines[i];
+            same = stored[i].id == l.id && stored[i].qtd == l.qtd && stored[i].valor == l.valor;
+        }
+    }
+    if (!same || total != shown.total)
+        throw SaleNotAsShown();
+}
+
+SaleNotAsShown::SaleNotAsShown()
+    : DbError(QStringLiteral("As linhas desta venda guardadas no servidor já não são as que estão no ecrã (a ligação "
+                             "ao servidor pode ter sido interrompida). Anule a venda e registe os artigos de novo."))
+{
 }
 
 void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
@@ -434,7 +459,7 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
     }
     if (in.hasReceipt()) {
         with << QStringLiteral("c AS (INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?))");
-        params << r.receiptNumber << r.number << money(in.AmountTendered) << in.WorkDate;
+        params << r.receiptNumber << r.number << money(in.paidAtOnce()) << in.WorkDate;
     }
     if (in.paidWithCreditNotes()) {
         // Which notes paid which document: a cancellation gives them back.
@@ -454,8 +479,8 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
            << in.DocCustomerAddress;
     if (in.hasReceipt()) {
         sql += QStringLiteral(", (?, ?, 'RC', ?, ?, ?, ?, 0, ?, 1, ?, 0, 9, ?, '', 0, 0, ?, ?, ?)");
-        params << in.WorkDate << r.receiptNumber << in.DocCustomerCode << receiptName << money(in.AmountTendered)
-               << money(in.AmountTendered) << in.CurrentOperatorId << in.WorkDate << now << in.CashSessionId
+        params << in.WorkDate << r.receiptNumber << in.DocCustomerCode << receiptName << money(in.paidAtOnce())
+               << money(in.paidAtOnce()) << in.CurrentOperatorId << in.WorkDate << now << in.CashSessionId
                << in.DocCustomerTaxNo << in.DocCustomerAddress;
     }
     m_db.exec(sql, params);
@@ -533,8 +558,16 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
     // another till has just used makes this sale fail instead of being used twice.
     if (!in.paidWithCreditNotes())
         return;
-    const QList<QSqlRecord> listed =
-        m_db.rows(QStringLiteral("SELECT numero FROM ncpag WHERE sessao = ? ORDER BY numero"), {in.SessionId});
+    // Locked, the list stays what is checked here until the notes are recorded as this sale's.
+    const QList<QSqlRecord> listed = m_db.rows(
+        QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero FOR UPDATE"), {in.SessionId});
+    if (in.Shown) {
+        Money listedSum;
+        for (const QSqlRecord& rec : listed)
+            listedSum += moneyOf(rec.value(1));
+        if (listedSum != in.paidWithCreditNotesPart())
+            throw SaleNotAsShown();
+    }
     if (listed.isEmpty())
         return;
     QMap<int, std::pair<bool, bool>> notes; // numero -> (pago, anulado)
@@ -578,10 +611,12 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
     t.commit();
 }
 
-RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const Db& db, LinePrices prices)
+RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const Db& db, LinePrices prices,
+                        std::optional<ShownSale> shown)
 {
     SaleInput in = SaleInput::fromTill(paid);
     in.Prices = prices;
+    in.Shown = std::move(shown);
     SaleRecorder recorder(db);
     const RecordedSale r = recorder.record(in, ask);
 

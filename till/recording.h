@@ -10,6 +10,14 @@
 
 #include <functional>
 
+// The refusal of a sale whose stored lines, total or listed credit notes are not what the till shows and
+// charges: nothing was written, and the sale on the screen is still the customer's.
+class SaleNotAsShown : public DbError
+{
+public:
+    SaleNotAsShown();
+};
+
 // The till's recording of a sale: numbered, with its stock, lines, VAT summary, document row, customer
 // debt, receipt of the paid part of an invoice, credit notes marked paid and payment parts, all in one
 // transaction. On any error nothing is written and the error propagates (DbError); the session's lines are
@@ -39,6 +47,8 @@ public:
     static QList<Incidence> Incidences(const QList<SaleLine>& lines, const QList<QPair<int, QString>>& rates);
 
 private:
+    // Throws SaleNotAsShown unless the stored lines are the ones shown, in their order, adding up to the total.
+    static void refuseUnlessShown(const QList<SaleLine>& stored, const ShownSale& shown);
     // The transaction's statements, run again by the Db layer after a deadlock.
     void writeSale(const SaleInput& in, RecordedSale& r);
     void moveStock(const SaleInput& in, const QList<SaleLine>& moved);
@@ -58,6 +68,8 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
 
 // The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
 // that link is on and prints the document (a failure of either is shown; the sale stays recorded). The credit-note
-// questions go to `ask`. Returns the recorded document; throws DbError when nothing was recorded.
+// questions go to `ask`. With `shown`, only a sale whose stored lines are those is recorded (SaleNotAsShown). Returns
+// the recorded document; throws DbError when nothing was recorded.
 RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask,
-                        const Db& db = Db(QStringLiteral("cn")), LinePrices prices = LinePrices::AsKeyed);
+                        const Db& db = Db(QStringLiteral("cn")), LinePrices prices = LinePrices::AsKeyed,
+                        std::optional<ShownSale> shown = std::nullopt);

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // How the recording prices the session's lines: as keyed, at purchase price for internal consumption, or
 // at the net unit price the customer paid for goods returned on a credit note. The new prices are written
 // in the recording's transaction, so a sale that fails keeps the prices it was keyed with.
@@ -24,6 +26,19 @@ struct Payment
     Money SplitCreditCard;
     Money SplitCreditNotes;
     Money SplitInvoice;
+};
+
+// One line of the sale as the till shows it.
+struct ShownLine
+{
+    int id = 0;
+    Money qtd;
+    Money valor;
+};
+struct ShownSale
+{
+    QList<ShownLine> lines;
+    Money total;
 };
 
 // Everything the recording of one sale needs to know besides the session's lines in consumo: the
@@ -52,8 +67,17 @@ struct SaleInput : Payment
     bool paidWithCreditNotes() const { return PaymentCode == 8 || (PaymentCode == 9 && SplitCreditNotes > Money()); }
     // An invoice from a split payment: the invoiced part is owed by the customer.
     bool isSplitInvoice() const { return PaymentCode == 9 && CurrentDocType == QLatin1String("FA"); }
-    // ... and the part paid at once gets a receipt of its own; nothing paid at once, no receipt.
-    bool hasReceipt() const { return isSplitInvoice() && AmountTendered > Money(); }
+    // What the parts of a split payment paid at once: what the shop keeps, the change given back left out.
+    Money paidAtOnce() const { return SplitCash + SplitCheque + SplitDebitCard + SplitCreditCard + SplitCreditNotes; }
+    // ... and the part paid at once gets a receipt of its own, which settles that much of the invoice; nothing
+    // paid at once, no receipt.
+    bool hasReceipt() const { return isSplitInvoice() && paidAtOnce() > Money(); }
+    // The credit notes the session listed in ncpag are to pay this much of the sale.
+    Money paidWithCreditNotesPart() const { return PaymentCode == 8 ? AmountTendered : SplitCreditNotes; }
+
+    // What the till shows and charges for this sale, when it comes from the till: the recording refuses a sale
+    // whose stored lines, total or listed credit notes are not these (a workstation may have cleared them).
+    std::optional<ShownSale> Shown;
 };
 
 // One line of the session's consumo as the recording reads it.

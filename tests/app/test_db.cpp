@@ -530,46 +530,73 @@ TEST_F(DataModule, SessionRowLivesWhileTheRunDoes)
 }
 
 // A killed run leaves its work rows behind and its workstation comes back under a new session number: a start
-// clears the rows of every run that is over, and never those of a run still connected, whatever its keep-alive
-// says, even after its link was dropped and opened again.
+// clears the rows of every run that is over (its row gone, or silent for long with no connection), and never
+// those of a live run: one still connected, whatever its keep-alive says, even after its link was dropped and
+// opened again; nor one whose link has just dropped (a network blip, a server restart) and that has not spoken
+// since, which has no connection at that instant.
 TEST_F(DataModule, StartClearsTheWorkRowsOfRunsThatAreOver)
 {
     clearTables({"sessoes", "consumo", "FAdestTemp", "ncpag"});
-    const QDateTime long_ago = QDateTime::currentDateTime().addDays(-1);
-    const auto session = [&](const QDateTime& seen) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto session = [&](const QDateTime& entrada, const QVariant& saida) {
         return db()
-            .scalar(QStringLiteral("INSERT INTO sessoes (entrada, saida) VALUES (?, ?) RETURNING sessao"), {seen, seen})
+            .scalar(QStringLiteral("INSERT INTO sessoes (entrada, saida) VALUES (?, ?) RETURNING sessao"),
+                    {entrada, saida})
             .toInt();
     };
-    const int live = session(long_ago);
-    const int killed = session(QDateTime::currentDateTime());
+    const QDateTime longAgo = now.addDays(-1);
+    const int live = session(longAgo, longAgo);
+    const int dropped = session(now.addSecs(-3600), now.addSecs(-50)); // kept alive 50 s ago
+    const QVariant noTickYet(QMetaType(QMetaType::QDateTime));
+    const int starting = session(now.addSecs(-20), noTickYet);
+    const int silent = session(now.addSecs(-7200), now.addSecs(-60 * (Tdm::RunOverAfterMinutes + 1)));
+    const int killed = session(longAgo, longAgo);
     const int gone = killed + 100; // its row was deleted
-    const QString otherName = QStringLiteral("other-run");
+    const auto connected = [&](int sessao) {
+        return db()
+            .scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE application_name = ?"),
+                    {Tdm::SessionName(sessao)})
+            .isValid();
+    };
+    const auto terminate = [&](int sessao) {
+        db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?"),
+                  {Tdm::SessionName(sessao)});
+        for (int i = 0; i < 100 && connected(sessao); ++i)
+            QThread::msleep(20);
+    };
+    const QString liveName = QStringLiteral("live-run");
+    const QString droppedName = QStringLiteral("dropped-run");
     {
-        const Db other = TestDb::open(databaseName(), otherName);
+        const Db other = TestDb::open(databaseName(), liveName);
         other.setApplicationName(Tdm::SessionName(live));
         // The link drops; the next statement opens it again under the same name.
-        db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?"),
-                  {Tdm::SessionName(live)});
-        QThread::msleep(100);
+        terminate(live);
         EXPECT_EQ(other.scalar(QStringLiteral("SELECT current_setting('application_name')")).toString(),
                   Tdm::SessionName(live));
+        // This one's server process ended and the till has not spoken since.
+        const Db till = TestDb::open(databaseName(), droppedName);
+        till.setApplicationName(Tdm::SessionName(dropped));
+        terminate(dropped);
         const int mine = m_dm.RegisterSession(1, QStringLiteral("ana"));
-        for (int s : {live, killed, gone, mine}) {
+        for (int s : {live, dropped, starting, silent, killed, gone, mine}) {
             db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo) VALUES (?, 1)"), {s});
             db().exec(QStringLiteral("INSERT INTO FAdestTemp (sessao, numero) VALUES (?, 1)"), {s});
             db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero) VALUES (?, 1)"), {s});
         }
 
         m_dm.ClearLeftWork();
+        QStringList kept;
+        for (int s : {live, dropped, starting, mine})
+            kept << QString::number(s);
         for (const char* table : {"consumo", "FAdestTemp", "ncpag"})
             EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(sessao::text, ',' ORDER BY sessao) FROM %1")
                                       .arg(QLatin1String(table)))
                           .toString(),
-                      QStringLiteral("%1,%2").arg(live).arg(mine))
+                      kept.join(u','))
                 << table;
     }
-    Db::remove(otherName);
+    Db::remove(liveName);
+    Db::remove(droppedName);
 }
 
 // The keep-alive's timer also fires inside the box it shows: one failing server gives one box at a time.

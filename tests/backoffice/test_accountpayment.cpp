@@ -147,4 +147,28 @@ TEST_F(AccountPaymentTest, AFailureLeavesNothingHalfDone)
     unchanged();
 }
 
+// Nothing ticked is refused by the payment itself, whoever calls it: no empty cash sale, no voucher, no debt change.
+TEST_F(AccountPaymentTest, NothingTickedIsRefused)
+{
+    ticket(14, "0", 5); // a ticket of 0,00 counts as nothing ticked
+    Ticket zero;
+    for (const Ticket& t : Pending(db(), 5))
+        if (t.numero == 14)
+            zero = t;
+    for (const QList<Ticket>& ticked : {QList<Ticket>(), QList<Ticket>{zero}}) {
+        for (Option option : {Option::CashSale, Option::ControlVoucher, Option::NoDocument}) {
+            SCOPED_TRACE(QStringLiteral("%1 ticket(s), option %2").arg(ticked.size()).arg(int(option)).toStdString());
+            try {
+                Pay(db(), 5, "Ana", ticked, 1, option, QDate(2026, 6, 1));
+                ADD_FAILURE() << "paid";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), "Não seleccionou nenhum documento para liquidar!");
+            }
+            EXPECT_EQ(one("SELECT COUNT(*) FROM documentos WHERE pago=1 OR anulado=1 OR doc='VD'"), "0");
+            EXPECT_EQ(one("SELECT VD FROM numdoc").toInt(), m_vd);
+            EXPECT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 20.0);
+        }
+    }
+}
+
 } // namespace

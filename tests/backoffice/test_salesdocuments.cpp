@@ -3,6 +3,8 @@
 #include "tests/backoffice/test_salesdocfixture.h"
 #include "till/cashclosing.h"
 #include "till/documentworktables.h"
+#include "till/receipt.h"
+#include "till/recording.h"
 #include "till/settlement.h"
 
 namespace {
@@ -242,6 +244,50 @@ TEST_F(SalesDocuments, CancellingAReceiptReopensItsInvoicesAndReactivatingSettle
     EXPECT_EQ(field("RC", 7, "anulado").toInt(), 1);
     EXPECT_EQ(Money::fromSql(field("FA", 1, "deve")), Mo("10"));
     EXPECT_EQ(debt(20), Mo("30"));
+}
+
+// An invoice of 100,00 paid at the till by a split payment: 60,00 left on account, 50,00 handed over in cash for the
+// other 40,00. Its receipt settled 40,00, not the 50,00 with the change: that is what it records and prints, and
+// what its cancel reopens.
+TEST_F(SalesDocuments, TheReceiptOfASplitInvoiceSettlesWhatWasPaidAndItsCancelReopensThat)
+{
+    TAVIX_REQUIRE_DB();
+    clearTables({"consumo", "incidtemp", "ncpag"});
+    addCustomer(20, "0");
+    db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                             "dcomercial, preco2, unid1, empid) VALUES (?, 1, 'Bicicleta', 1, 100, 100, 23, 0, 0, "
+                             "100, 1, 2)"),
+              {Session});
+    SaleInput in;
+    in.CurrentDocType = QStringLiteral("FA");
+    in.SessionId = Session;
+    in.WorkDate = WorkDay;
+    in.CashSessionId = 3;
+    in.DocCustomerCode = 20;
+    in.PaymentCode = 9;
+    in.DocPending = 1;
+    in.SplitInvoice = Mo("60");
+    in.AmountTendered = Mo("50");
+    in.ChangeDue = Mo("10");
+    in.SplitCash = Mo("40"); // the cash part less the change
+    const RecordedSale r = SaleRecorder(db()).record(in);
+    ASSERT_GT(r.receiptNumber, 0);
+    const int rc = r.receiptNumber;
+    EXPECT_EQ(Money::fromSql(field("RC", rc, "total")), Mo("40"));
+    EXPECT_EQ(Money::fromSql(field("RC", rc, "liquido")), Mo("40"));
+    EXPECT_EQ(SettledInvoices(db(), rc), (QList<QPair<int, Money>>{{r.number, Mo("40")}}));
+    EXPECT_EQ(ReceiptOfPaidPart(in, r, db()).total, Mo("40"));
+    EXPECT_EQ(Money::fromSql(field("FA", r.number, "deve")), Mo("60"));
+    EXPECT_EQ(debt(20), Mo("60"));
+
+    CancelDocument(db(), QStringLiteral("RC"), rc, false, WorkDay);
+    EXPECT_EQ(Money::fromSql(field("FA", r.number, "deve")), Mo("100"));
+    EXPECT_EQ(field("FA", r.number, "pago").toInt(), 0);
+    EXPECT_EQ(debt(20), Mo("100"));
+
+    ReactivateDocument(db(), QStringLiteral("RC"), rc, false);
+    EXPECT_EQ(Money::fromSql(field("FA", r.number, "deve")), Mo("60"));
+    EXPECT_EQ(debt(20), Mo("60"));
 }
 
 TEST_F(SalesDocuments, AConvertedTicketIsNotReactivatedAndItsStoryNamesTheSale)

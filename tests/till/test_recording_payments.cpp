@@ -348,6 +348,77 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
     EXPECT_EQ(number("fa"), 0);
 }
 
+// The till's link dropped and another workstation cleared its work rows meanwhile (or they changed behind it): the
+// till still shows the lines and has taken the customer's money for them. It records nothing that differs from
+// what it shows and charges: it refuses, says why, keeps the sale on the screen and changes nothing.
+TEST_F(Payments, ASaleWhoseStoredLinesAreNoLongerTheShownOnesIsRefusedAndStaysOnTheScreen)
+{
+    settings().CheckChange = 1;
+    addCreditNote(7, "10");
+    struct Case
+    {
+        const char* name;
+        const char* behind; // what happened to the work rows while the customer paid
+        bool split;         // paid in part with the credit note listed in ncpag
+    };
+    const Case cases[] = {
+        {"every line cleared", "DELETE FROM consumo", false},
+        {"one line cleared", "DELETE FROM consumo WHERE codigo = 12", false},
+        {"a value changed", "UPDATE consumo SET valor = 1 WHERE codigo = 11", false},
+        {"the credit notes cleared", "DELETE FROM ncpag", true},
+        {"the lines cleared", "DELETE FROM consumo", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        db().exec(QStringLiteral("DELETE FROM ncpag"));
+        keyed({11, "Vinho", "1", "10", "10"});
+        keyed({12, "Pão", "2", "5", "10"});
+        keyed({13, "Queijo", "1", "10", "10"});
+        m_ui.clear();
+        const QString behind = QString::fromLatin1(c.behind);
+        if (c.split) {
+            host.onSplit([&](Money due) {
+                EXPECT_EQ(due, m("30"));
+                listCreditNote(7, "10");
+                db().exec(behind);
+                Payment s;
+                s.SplitCash = m("20");
+                s.SplitCreditNotes = m("10");
+                s.AmountTendered = m("30");
+                return std::optional(s);
+            });
+            payments->paySplit();
+        } else {
+            host.onCash(PD::Cash, [&](Money due) {
+                EXPECT_EQ(due, m("30"));
+                db().exec(behind);
+                return CashPayment{m("30"), Money()};
+            });
+            payments->payCash();
+        }
+        EXPECT_TRUE(host.allAnswered());
+        ASSERT_EQ(m_ui.texts().size(), 1);
+        EXPECT_TRUE(m_ui.texts().first().startsWith("A venda não foi registada e continua no ecrã.\nAs linhas desta "
+                                                    "venda guardadas no servidor já não são as que estão no ecrã"))
+            << m_ui.texts().first().toStdString();
+        EXPECT_EQ(number("tk"), 0);
+        EXPECT_EQ(count("documentos"), 1); // the credit note alone
+        EXPECT_EQ(count("vendas") + count("docpag") + count("ncpagdoc"), 0);
+        EXPECT_EQ(document("NC", 7).value("pago").toInt(), 0);
+        EXPECT_EQ(till->lines().size(), 3);
+        EXPECT_EQ(sale().TillTotal, m("30"));
+        EXPECT_EQ(sale().CurrentDocType, "TK");
+    }
+
+    // Rows as shown: the sale goes through.
+    db().exec(QStringLiteral("DELETE FROM consumo"));
+    keyed({11, "Vinho", "1", "10", "10"});
+    host.onCash(PD::Cash, [](Money) { return CashPayment{m("10"), Money()}; });
+    payments->payCash();
+    EXPECT_EQ(col(document("TK", 1), "total"), m("10"));
+}
+
 TEST_F(Payments, RepricedLinesStayAsKeyedWhenTheRecordingFails)
 {
     db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precocompra, precovenda, iva) VALUES "
