@@ -1030,11 +1030,33 @@ const char* const kNotABackup = "O ficheiro escolhido não é uma cópia de segu
 struct TableRestore
 {
     QString name;                             // as the script or the file names it
-    QString source;                           // in the file
+    QString source;                           // in the file; empty: the table is only emptied
     QString target;                           // in the database
     QStringList sourceColumns, targetColumns; // quoted, pairwise
     QStringList identity;                     // the target's identity columns
 };
+
+// Tables whose rows describe the documents of another: their lines, payments, the credit notes and receipts
+// that settled them, what they were converted into. They follow their documents in a restore, so the two
+// always agree: a cancel of a restored document gives back what the restored data says it took, never what a
+// document of today with the same number took.
+const QList<QPair<QString, QStringList>> kDescribing = {
+    {"documentos", {"vendas", "docpag", "ncpagdoc", "compensacoes", "TKConvert"}},
+    {"CF", {"CFExt", "CFExtCT"}},
+    {"CF Anuladas", {"CFExt Anuladas"}},
+    {"guiasforn", {"guiasext"}},
+    {"guiasdev", {"guiasdevext"}},
+    {"suspenso", {"suspext"}},
+};
+
+// The documents table a table describes; empty when it describes none.
+QString documentsOf(const QString& table)
+{
+    for (const auto& [documents, describing] : kDescribing)
+        if (containsName(describing, table))
+            return documents;
+    return {};
+}
 } // namespace
 
 RestoreResult restoreTables(const Db& file, const Db& server, const Script& script, const Observer& obs)
@@ -1056,20 +1078,39 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
                 if (!containsName(names, name) && !containsName(script.exclusion, name))
                     names << name;
             }
+        // Then the shop's tables that no list excludes and the file lacks (one made before they existed): they are
+        // told, as kept or emptied, never passed over in silence.
+        for (const QString& t : serverTables)
+            if (!containsName(names, t) && !containsName(script.exclusion, t))
+                names << t;
+        const auto inFile = [&](const QString& name) { return !actualName(fileTables, prefix + name).isEmpty(); };
         bool isBackup = false;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& name = names[i];
             const QString source = actualName(fileTables, prefix + name);
             const QString target = actualName(serverTables, name);
+            const QString documents = documentsOf(name);
             if (source.isEmpty()) {
                 trace(obs, QStringLiteral("Table %1 does not exists in source DB").arg(prefix + name));
-                if (!target.isEmpty())
-                    r.missingInFile << name; // a table this shop has; the others are not missing
+                if (target.isEmpty())
+                    continue; // a table this shop does not have is not missing
+                if (!documents.isEmpty() && inFile(documents)) {
+                    // Its rows belong to documents the restore replaces: none of them describes a restored one.
+                    r.emptied << name;
+                    plan << TableRestore{name, {}, target, {}, {}, {}};
+                } else {
+                    r.missingInFile << name;
+                }
                 continue;
             }
             isBackup = isBackup || i < listed;
             if (target.isEmpty()) {
                 r.missingInDatabase << name;
+                continue;
+            }
+            if (!documents.isEmpty() && !inFile(documents)) {
+                // The shop's documents stay; so do the rows that describe them.
+                r.keptWithDocuments << name;
                 continue;
             }
             TableRestore t{name, source, target, {}, {}, {}};
@@ -1117,8 +1158,13 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
         const TableRestore& t = plan[i];
         if (obs.progress)
             obs.progress(t.name, total, i);
-        trace(obs, QStringLiteral("Processing Table ") + t.source);
         server.exec(QStringLiteral("DELETE FROM %1").arg(quoted(t.target)));
+        if (t.source.isEmpty()) {
+            trace(obs, QStringLiteral("Emptied table %1: the file has its documents without it").arg(t.target));
+            ++r.tables;
+            continue;
+        }
+        trace(obs, QStringLiteral("Processing Table ") + t.source);
         // Each row keeps its identity: parked sales keep their lines, documents the order of theirs.
         const qint64 n = streamToServer(
             h, QStringLiteral("SELECT %1 FROM %2").arg(t.sourceColumns.join(QStringLiteral(", ")), quoted(t.source)),

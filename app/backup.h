@@ -117,7 +117,9 @@ int copyTableByPosition(const Db& server, const Db& file, const QString& source,
 
 struct RestoreResult
 {
-    QStringList missingInFile;     // listed tables the file lacks (kept as they are)
+    QStringList missingInFile;     // the shop's tables the file lacks, left as they were
+    QStringList emptied;           // tables the file lacks that describe documents it restores: emptied
+    QStringList keptWithDocuments; // tables of the file describing documents it lacks: left, like those
     QStringList missingInDatabase; // tables of the file the database lacks
     int tables = 0;
     qint64 rows = 0;
@@ -125,9 +127,13 @@ struct RestoreResult
 
 // Restores every table the backup wrote (the script's whole and by-date tables, then the tables in no
 // list) from a backup file into the database, matching columns by name. Each row keeps its identity and
-// the identity sequences move past the restored rows. Every table is checked first: a file that is no
-// backup, or holds a table with columns the database lacks, is refused before anything changes. One
-// transaction: on any error (a damaged page included) nothing changes and DbError is thrown.
+// the identity sequences move past the restored rows. A table that describes documents (their lines,
+// payments, settling credit notes and receipts) follows them, so after any restore the two agree: emptied
+// when the file has the documents without it, left as it was when the file lacks the documents. Every
+// other table of the shop that the file lacks is left as it was; the result names them all. Every table
+// is checked first: a file that is no backup, or holds a table with columns the database lacks, is refused
+// before anything changes. One transaction: on any error (a damaged page included) nothing changes and
+// DbError is thrown.
 RestoreResult restoreTables(const Db& file, const Db& server, const Script& script, const Observer& obs = {});
 
 // Whether any table of a backup file holds a row (the template holds none).

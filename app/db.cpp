@@ -1360,3 +1360,12 @@ void lockStock(const Db& db, const QList<int>& products)
     db.exec(QStringLiteral("SELECT codigo FROM existencias WHERE codigo = ANY (?::int[]) ORDER BY codigo FOR UPDATE"),
             {QVariant(u'{' + codes.join(u',') + u'}')});
 }
+
+QVariant lockDocumentVersion(const Db& db, const QString& table, const QString& keyColumn, int key)
+{
+    const QString sql = QStringLiteral("SELECT xmin::text FROM %1 WHERE %2 = ? FOR UPDATE").arg(table, keyColumn);
+    const QVariant v = db.scalar(sql, {key});
+    // The row waited on was deleted by a save that inserted it again: this statement's snapshot predates that
+    // row, the next statement's does not.
+    return v.isValid() ? v : db.scalar(sql, {key});
+}

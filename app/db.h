@@ -213,3 +213,9 @@ int nextDocumentNumber(const Db& db, const QString& doc);
 // first. A product's existencias row stands for its size-and-colour and edition rows, which a sale only
 // reaches through it. Rows that do not exist are skipped.
 void lockStock(const Db& db, const QList<int>& products);
+
+// A saved document's row, locked for a writer that replaces or cancels it, and its version: the row's xmin,
+// which every write of the row changes. Invalid when the row is gone. A writer that waited on another
+// workstation's save, which wrote the row anew, looks again and finds the new version: the document changed,
+// it is not gone. `table` and `keyColumn` are the program's own names.
+QVariant lockDocumentVersion(const Db& db, const QString& table, const QString& keyColumn, int key);

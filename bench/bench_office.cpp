@@ -143,7 +143,7 @@ private:
         }
         case 1: {
             DeliveryNote n;
-            n.header = {0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("G1"), 1, 0};
+            n.header = {0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("G1"), 1, 0, {}};
             for (int code : products(3))
                 n.lines << DeliveryLine{code, 1,  QStringLiteral("Artigo"), QString(), Money::fromUnits(1), 2, 20, Day,
                                         Day,  Day};
@@ -152,7 +152,7 @@ private:
         }
         case 2: {
             ReturnNote n;
-            n.header = {0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("D1"), 1, 20};
+            n.header = {0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("D1"), 1, 20, {}};
             for (int code : products(3))
                 n.lines << ReturnLine{code, 1, QStringLiteral("Artigo"), QString(), 2, 1};
             ReturnNotes::save(m_db, n);

@@ -182,18 +182,52 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
     return ProductSaveResult::Saved;
 }
 
-bool isSold(const Db& db, int code)
+QString removalRefusal(const Db& db, int code)
 {
-    return db.scalar(QStringLiteral("SELECT 1 FROM vendas WHERE codigo=? LIMIT 1"), {code}).isValid();
+    static const struct
+    {
+        const char* sql;
+        const char* refusal;
+    } names[] = {
+        {"SELECT 1 FROM vendas WHERE codigo=? LIMIT 1", "Atenção, não se podem remover produtos que foram vendidos"},
+        {"SELECT 1 FROM CFExt WHERE codigo=? LIMIT 1",
+         "Atenção, não se podem remover produtos que constam de compras a fornecedores"},
+        {"SELECT 1 FROM CFExtCT WHERE produto=? LIMIT 1",
+         "Atenção, não se podem remover produtos que constam de compras a fornecedores"},
+        {"SELECT 1 FROM \"CFExt Anuladas\" WHERE codigo=? LIMIT 1",
+         "Atenção, não se podem remover produtos que constam de compras a fornecedores"},
+        {"SELECT 1 FROM guiasext WHERE codigo=? LIMIT 1",
+         "Atenção, não se podem remover produtos que constam de guias de fornecedores"},
+        {"SELECT 1 FROM guiasdevext WHERE codigo=? LIMIT 1",
+         "Atenção, não se podem remover produtos que constam de devoluções a fornecedores"},
+        {"SELECT 1 FROM acertostk WHERE codigo=? LIMIT 1",
+         "Atenção, não se podem remover produtos que constam de acertos de stock"},
+        {"SELECT 1 FROM produtos_edicoes WHERE codigo=? LIMIT 1",
+         "Atenção, não se podem remover produtos que têm edições"},
+        {"SELECT 1 FROM suspext WHERE codigo=? LIMIT 1",
+         "Atenção, não se podem remover produtos que constam de vendas suspensas"},
+        {"SELECT 1 FROM consumo WHERE codigo=? LIMIT 1",
+         "Atenção, não se podem remover produtos que estão numa venda em curso"},
+    };
+    for (const auto& n : names)
+        if (db.scalar(QString::fromUtf8(n.sql), {code}).isValid())
+            return QString::fromUtf8(n.refusal);
+    return {};
 }
 
-void remove(const Db& db, int code)
+QString remove(const Db& db, int code)
 {
-    Transaction t(db);
-    for (const char* table : {"propext", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores",
-                              "produtos_edicoes", "ExistenciasJR", "produtos"})
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(QLatin1String(table)), {code});
-    t.commit();
+    QString refusal;
+    db.transact([&] {
+        lockStock(db, {code});
+        refusal = removalRefusal(db, code);
+        if (!refusal.isEmpty())
+            return;
+        for (const char* table : {"propext", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores",
+                                  "produtos_edicoes", "ExistenciasJR", "produtos"})
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(QLatin1String(table)), {code});
+    });
+    return refusal;
 }
 
 } // namespace ProductStore

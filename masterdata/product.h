@@ -95,11 +95,15 @@ std::optional<ProductData> load(const Db& db, int code);
 // Writes product, balance, characteristics, sizes and colours in one transaction. The balance moves by
 // what the user changed on screen (typed minus loaded), so a sale made meanwhile at a till stays counted.
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req);
-// Whether the product occurs in any document line.
-bool isSold(const Db& db, int code);
-// Removes the product and every row that hangs on its code, so a new product with that code inherits
-// nothing.
-void remove(const Db& db, int code);
+// Why the product may not be removed: the first kind of document that names its code (sales, purchases and
+// cancelled purchases, delivery and return notes, stock adjustments, editions, parked sales, a sale on a till's
+// screen). A product given that code later would take over what those documents say, and a cancel would move
+// its stock. Empty when no document names it.
+QString removalRefusal(const Db& db, int code);
+// Removes the product and every row that hangs on its code, so a new product with that code inherits nothing;
+// unless a document names it (checked in the same transaction, once its stock row is locked as a sale locks
+// it): then nothing is removed and the refusal comes back. Empty when it was removed.
+QString remove(const Db& db, int code);
 
 } // namespace ProductStore
 

@@ -134,6 +134,35 @@ std::optional<Purchase::SplitSummary> Purchase::splitSummary(int produto) const
     return s;
 }
 
+QString Purchase::splitLineRefusal(int produto, int key) const
+{
+    for (const PurchaseLine& l : m_lines)
+        if (l.codigo == produto && l.key != key)
+            return QStringLiteral("O produto %1 já está noutra linha deste documento: as cores e tamanhos de um "
+                                  "produto ficam numa só linha. Modifique essa linha.")
+                .arg(produto);
+    return {};
+}
+
+QString Purchase::splitRefusal() const
+{
+    QSet<int> seen;
+    for (const PurchaseLine& l : m_lines) {
+        if (seen.contains(l.codigo) && splitSummary(l.codigo))
+            return QStringLiteral("O produto %1 está em mais de uma linha deste documento: as cores e tamanhos de um "
+                                  "produto ficam numa só linha. Remova as outras linhas dele. Não foi gravada.")
+                .arg(l.codigo);
+        seen.insert(l.codigo);
+    }
+    for (const PurchaseLine& l : m_lines)
+        if (const std::optional<SplitSummary> s = splitSummary(l.codigo); s && l.qtd != s->qtd)
+            return QStringLiteral("A quantidade da linha do produto %1 (%2) não é a soma das suas cores e tamanhos "
+                                  "(%3): modifique a linha. Não foi gravada.")
+                .arg(l.codigo)
+                .arg(QuantityText(l.qtd), QuantityText(s->qtd));
+    return {};
+}
+
 namespace {
 
 Money money(const QSqlRecord& r, const char* field)
@@ -204,7 +233,8 @@ namespace Purchases {
 
 std::optional<Purchase> load(const Db& db, int numero)
 {
-    const QList<QSqlRecord> head = db.rows(QStringLiteral("SELECT * FROM CF WHERE numero = ?"), {numero});
+    const QList<QSqlRecord> head =
+        db.rows(QStringLiteral("SELECT *, xmin::text AS versao FROM CF WHERE numero = ?"), {numero});
     if (head.isEmpty())
         return std::nullopt;
     const QSqlRecord& h = head.first();
@@ -215,6 +245,7 @@ std::optional<Purchase> load(const Db& db, int numero)
     p.data = h.value(QStringLiteral("data")).toDate();
     p.dpercent = int(money(h, "dpercent").units());
     p.ivaincluido = h.value(QStringLiteral("ivaincluido")).toInt() != 0;
+    p.versao = h.value(QStringLiteral("versao")).toString();
     for (const QSqlRecord& r :
          db.rows(QStringLiteral("SELECT * FROM CFExt WHERE numero = ? ORDER BY autof"), {numero})) {
         PurchaseLine l;
@@ -258,11 +289,18 @@ static int saveOnce(const Db& db, const Purchase& p)
 {
     int numero = p.numero;
     QSet<int> ownPrice;
-    // The stored version is locked, so a cancel on another workstation waits for this save or goes first.
-    if (numero != 0 &&
-        !db.scalar(QStringLiteral("SELECT numero FROM CF WHERE numero = ? FOR UPDATE"), {numero}).isValid())
-        throw DbError(
-            QStringLiteral("A compra nº %1 já não existe (foi anulada entretanto); não foi gravada.").arg(numero));
+    // The stored version is locked, so a cancel or a save on another workstation waits for this save or goes
+    // first; a save that went first leaves a version this editor did not open.
+    if (numero != 0) {
+        const QVariant stored = lockDocumentVersion(db, QStringLiteral("CF"), QStringLiteral("numero"), numero);
+        if (!stored.isValid())
+            throw DbError(
+                QStringLiteral("A compra nº %1 já não existe (foi anulada entretanto); não foi gravada.").arg(numero));
+        if (stored.toString() != p.versao)
+            throw DbError(QStringLiteral("A compra nº %1 foi alterada noutro posto depois de ter sido aberta: abra-a "
+                                         "de novo. Não foi gravada.")
+                              .arg(numero));
+    }
     // The stock rows in product order, then the number last, as a till's sale locks them.
     lockStock(db, productsOf(db, p));
     if (numero == 0) {
@@ -279,15 +317,10 @@ static int saveOnce(const Db& db, const Purchase& p)
                            "descontos, ivaincluido) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
             {numero, p.cliente, p.nome, p.data, totals.net.toVariant(), totals.total().toVariant(),
              Money::fromUnits(p.dpercent).toVariant(), totals.discount.toVariant(), p.ivaincluido ? 1 : 0});
-    // A product's split is one set of rows: it goes with the product's first line only, so two lines of one
-    // size and colour product do not both add it. Each of those lines shows the whole split's quantity, so the
-    // product's balance too takes the split once.
-    QSet<int> splitDone;
+    // A product with a split is on one line whose quantity is the split's total (checked before): the line adds
+    // it to the product's balance and its rows to the size and colour balances.
     for (const PurchaseLine& l : p.lines()) {
-        const bool firstOfProduct = !splitDone.contains(l.codigo);
-        splitDone.insert(l.codigo);
-        const std::optional<Purchase::SplitSummary> split = p.splitSummary(l.codigo);
-        const Money moved = addStock(db, l.codigo, !split ? l.qtd : firstOfProduct ? split->qtd : Money());
+        const Money moved = addStock(db, l.codigo, l.qtd);
         db.exec(
             QStringLiteral("INSERT INTO CFExt (numero, codigo, descricao, descforn, iva, preco, qtd, valor, total, "
                            "referencia, refforn, ddoc, dpercent, dvalor, dextenso, desconto, obs, pvp1, pvp2, pvp3, "
@@ -320,8 +353,6 @@ static int saveOnce(const Db& db, const Purchase& p)
                                "precocompra = ?, precovenda = ?, fornecedor = ? "
                                "WHERE codigo = ? AND (dataultcompra IS NULL OR dataultcompra <= ?)"),
                 {p.data, keepPrevious ? 1 : 0, l.preco.toVariant(), l.pvp1.toVariant(), p.cliente, l.codigo, p.data});
-        if (!firstOfProduct)
-            continue;
         for (const PurchaseSplitRow& s : p.split(l.codigo)) {
             db.exec(QStringLiteral("INSERT INTO CFExtCT (numero, produto, qtd, tamanho, cor, preco, pvp1, pvp2, pvp3) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -338,6 +369,8 @@ static int saveOnce(const Db& db, const Purchase& p)
 
 int save(const Db& db, const Purchase& p)
 {
+    if (const QString refusal = p.splitRefusal(); !refusal.isEmpty())
+        throw DbError(refusal);
     int numero = 0;
     db.transact([&] { numero = saveOnce(db, p); });
     return numero;
@@ -345,7 +378,7 @@ int save(const Db& db, const Purchase& p)
 
 static bool cancelOnce(const Db& db, int numero, const QDate& workDate, int userId)
 {
-    if (!db.scalar(QStringLiteral("SELECT numero FROM CF WHERE numero = ? FOR UPDATE"), {numero}).isValid())
+    if (!lockDocumentVersion(db, QStringLiteral("CF"), QStringLiteral("numero"), numero).isValid())
         return false;
     Purchase stored;
     stored.numero = numero;

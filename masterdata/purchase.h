@@ -72,6 +72,7 @@ public:
     QDate data;
     int dpercent = 0; // supplier discount, whole percent
     bool ivaincluido = false;
+    QString versao; // the stored document's version when it was loaded: a save refuses one changed since
 
     const QList<PurchaseLine>& lines() const { return m_lines; }
     // Adds the line (given a new key) or replaces the line with the same key; returns the key.
@@ -93,6 +94,13 @@ public:
         Money qtd, preco, pvp1, pvp2, pvp3;
     };
     std::optional<SplitSummary> splitSummary(int produto) const;
+    // A product's split is one set of rows, so a product sold by size and colour has one line: why `produto`
+    // may not go on the line `key` (0: a new line), or empty when it may.
+    QString splitLineRefusal(int produto, int key) const;
+    // Why the document may not be saved as it stands: a product with a split on more than one line, or a line
+    // whose quantity is not its split's total (the split was changed and the line not confirmed again). Empty
+    // when it may: then the lines' quantities and values are what the split brings in.
+    QString splitRefusal() const;
 
 private:
     QList<PurchaseLine> m_lines;
@@ -106,7 +114,8 @@ namespace Purchases {
 // The saved document, with its lines in keying order and its split; nothing when it is not there.
 std::optional<Purchase> load(const Db& db, int numero);
 // Writes the document in one transaction and returns its number: a new one takes the next "CF" number; a
-// saved one first takes back the stock its stored version added. Then the lines add their quantities
+// saved one (refused when it was cancelled, or saved on another workstation since it was loaded) first takes
+// back the stock its stored version added. Then the lines add their quantities
 // (products not sold by editions that have a balance row; a product with a split adds the split's total
 // once) and record what they added, the split adds to the size and colour balances (rows created when
 // missing), and products whose last purchase is not later than the document take its prices and supplier

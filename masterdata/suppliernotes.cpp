@@ -16,17 +16,26 @@ struct Tables
     int sign;        // how the stored quantity moves the stock back
     QString doc;     // the numbering column
     QString missing; // a saved note that is gone
+    QString changed; // a saved note saved again on another workstation since it was opened
 };
 
 Tables tables(SupplierNoteKind kind)
 {
     if (kind == SupplierNoteKind::Delivery)
-        return {QStringLiteral("guiasforn"), QStringLiteral("guiasext"),
-                QStringLiteral("qtd"),       -1,
-                QStringLiteral("GF"),        QStringLiteral("A guia %1 já não existe.")};
-    return {QStringLiteral("guiasdev"), QStringLiteral("guiasdevext"),
-            QStringLiteral("devolver"), +1,
-            QStringLiteral("DF"),       QStringLiteral("A devolução %1 já não existe.")};
+        return {QStringLiteral("guiasforn"),
+                QStringLiteral("guiasext"),
+                QStringLiteral("qtd"),
+                -1,
+                QStringLiteral("GF"),
+                QStringLiteral("A guia %1 já não existe."),
+                QStringLiteral("A guia %1 foi alterada noutro posto depois de ter sido aberta: abra-a de novo.")};
+    return {QStringLiteral("guiasdev"),
+            QStringLiteral("guiasdevext"),
+            QStringLiteral("devolver"),
+            +1,
+            QStringLiteral("DF"),
+            QStringLiteral("A devolução %1 já não existe."),
+            QStringLiteral("A devolução %1 foi alterada noutro posto depois de ter sido aberta: abra-a de novo.")};
 }
 
 CheckFailure failure(const char* message, const char* field)
@@ -66,8 +75,9 @@ namespace {
 QString headerSql(SupplierNoteKind kind, const QString& where)
 {
     const QString week = kind == SupplierNoteKind::Return ? QStringLiteral("semana") : QStringLiteral("0 AS semana");
-    return QStringLiteral("SELECT numero, data, fornecedor, nomeforn, dataguia, numforn, empid, %1 FROM %2 "
-                          "WHERE %3 ORDER BY numero")
+    // xmin changes with every save (the row is written anew), so it tells the version an editor opened.
+    return QStringLiteral("SELECT numero, data, fornecedor, nomeforn, dataguia, numforn, empid, %1, "
+                          "xmin::text AS versao FROM %2 WHERE %3 ORDER BY numero")
         .arg(week, tables(kind).header, where);
 }
 
@@ -93,6 +103,7 @@ SupplierNoteHeader headerOf(const QSqlRecord& r)
     h.numforn = row.toString(QStringLiteral("numforn"));
     h.empid = row.toInt(QStringLiteral("empid"));
     h.semana = row.toInt(QStringLiteral("semana"));
+    h.versao = row.toString(QStringLiteral("versao"));
     return h;
 }
 
@@ -170,13 +181,18 @@ void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const M
 
 namespace {
 
-// False when the note is no longer there (removed on another workstation). `products`: those of the lines
-// that replace the stored ones, locked with the stored lines' own.
-bool undoStored(const Db& db, SupplierNoteKind kind, int numero, QList<int> products = {})
+// False when the note is no longer there (removed on another workstation). `version`: the one the editor
+// opened; a note saved since is refused. `products`: those of the lines that replace the stored ones, locked
+// with the stored lines' own.
+bool undoStored(const Db& db, SupplierNoteKind kind, int numero, const std::optional<QString>& version,
+                QList<int> products = {})
 {
     const Tables t = tables(kind);
-    if (!db.scalar(QStringLiteral("SELECT numero FROM %1 WHERE numero=? FOR UPDATE").arg(t.header), {numero}).isValid())
+    const QVariant stored = lockDocumentVersion(db, t.header, QStringLiteral("numero"), numero);
+    if (!stored.isValid())
         return false;
+    if (version && stored.toString() != *version)
+        throw DbError(t.changed.arg(numero) + QStringLiteral(" Não foi gravada."));
     for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM %1 WHERE numero=?").arg(t.lines), {numero}))
         products << r.value(0).toInt();
     lockStock(db, products);
@@ -219,7 +235,7 @@ int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const 
         // The stock rows in product order, then the number last, as a till's sale locks them.
         if (h.numero > 0) {
             // Removed meanwhile: writing it again would bring back its number and its stock.
-            if (!undoStored(db, kind, h.numero, products))
+            if (!undoStored(db, kind, h.numero, h.versao, products))
                 throw DbError(tables(kind).missing.arg(h.numero) + QStringLiteral(" Não foi gravada."));
         } else {
             lockStock(db, products);
@@ -227,6 +243,9 @@ int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const 
         }
         writeLines(h.numero);
         insertHeader(db, kind, h);
+        h.versao =
+            db.scalar(QStringLiteral("SELECT xmin::text FROM %1 WHERE numero=?").arg(tables(kind).header), {h.numero})
+                .toString();
     });
     stored = h;
     return h.numero;
@@ -234,7 +253,7 @@ int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const 
 
 void remove(const Db& db, SupplierNoteKind kind, int numero)
 {
-    db.transact([&] { undoStored(db, kind, numero); });
+    db.transact([&] { undoStored(db, kind, numero, std::nullopt); });
 }
 
 } // namespace SupplierNotes

@@ -27,6 +27,7 @@ struct SupplierNoteHeader
     QString numforn;
     int empid = 0;
     int semana = 0;
+    QString versao; // the stored row's version when it was read: a save refuses a note changed since
 };
 
 // The header as typed in an editor.
@@ -75,10 +76,11 @@ void remove(const Db& db, SupplierNoteKind kind, int numero);
 SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero);
 // Saves the note in one transaction and returns its number: a new note (numero 0) takes the kind's next
 // number, a saved one first has its stored stock effect undone and its rows deleted (the header row is locked
-// first, so two workstations never undo the same note twice; a note removed meanwhile is refused with a
-// database error). `products` are the new lines' products: their stock rows are locked before the number is
-// taken. `writeLines` writes the lines under the number, again when a deadlock made the transaction run again;
-// `stored` takes the number once committed.
+// first, so two workstations never undo the same note twice; a note removed meanwhile, or saved on another
+// workstation since `stored` was read, is refused with a database error and nothing is written). `products`
+// are the new lines' products: their stock rows are locked before the number is taken. `writeLines` writes
+// the lines under the number, again when a deadlock made the transaction run again; `stored` takes the number
+// and the new version once committed.
 int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const QList<int>& products,
          const std::function<void(int numero)>& writeLines);
 // Inside the caller's transaction: the product's and the edition's balances moved by `delta`; a missing

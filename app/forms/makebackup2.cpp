@@ -344,6 +344,14 @@ void Tmakebackup2::btimportClick()
     if (!r.missingInFile.isEmpty())
         text += QStringLiteral("\n\nTabelas que a cópia não tem (ficaram como estavam): ") +
                 r.missingInFile.join(QStringLiteral(", "));
+    if (!r.keptWithDocuments.isEmpty())
+        text += QStringLiteral("\n\nTabelas da cópia que descrevem documentos que ela não tem (ficaram como "
+                               "estavam, com os documentos): ") +
+                r.keptWithDocuments.join(QStringLiteral(", "));
+    if (!r.emptied.isEmpty())
+        text += QStringLiteral("\n\nTabelas que a cópia não tem e que descrevem os documentos repostos (ficaram "
+                               "vazias): ") +
+                r.emptied.join(QStringLiteral(", "));
     Ui::show({QString(), text, Ui::Icon::None, Ui::Buttons::Ok});
     accept();
 }

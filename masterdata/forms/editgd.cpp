@@ -198,8 +198,10 @@ bool TeditGD::modifyLine(int i)
     return true;
 }
 
-int TeditGD::saveNote(const SupplierNoteHeader& h)
+int TeditGD::saveNote(SupplierNoteHeader& h)
 {
     ReturnNote note{h, m_lines};
-    return ReturnNotes::save(m_db, note);
+    const int number = ReturnNotes::save(m_db, note);
+    h = note.header;
+    return number;
 }

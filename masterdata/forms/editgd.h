@@ -36,7 +36,7 @@ protected:
     void removeLine(int i) override { m_lines.removeAt(i); }
     int addLines() override;
     bool modifyLine(int i) override;
-    int saveNote(const SupplierNoteHeader& h) override;
+    int saveNote(SupplierNoteHeader& h) override;
     QString weekText() const override;
     int weekYear() const override { return m_weekYear; }
 

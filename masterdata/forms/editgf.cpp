@@ -60,8 +60,10 @@ bool TeditGF::modifyLine(int i)
     return true;
 }
 
-int TeditGF::saveNote(const SupplierNoteHeader& h)
+int TeditGF::saveNote(SupplierNoteHeader& h)
 {
     DeliveryNote note{h, m_lines};
-    return DeliveryNotes::save(m_db, note);
+    const int number = DeliveryNotes::save(m_db, note);
+    h = note.header;
+    return number;
 }

@@ -19,7 +19,7 @@ protected:
     void removeLine(int i) override { m_lines.removeAt(i); }
     int addLines() override;
     bool modifyLine(int i) override;
-    int saveNote(const SupplierNoteHeader& h) override;
+    int saveNote(SupplierNoteHeader& h) override;
 
 private:
     QList<DeliveryLine> m_lines;

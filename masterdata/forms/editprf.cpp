@@ -232,13 +232,17 @@ void TeditPRF::loadLine(const PurchaseLine& l)
     }
 }
 
-bool TeditPRF::choose(const QString& text)
+QString TeditPRF::choose(const QString& text)
 {
     const std::optional<Purchases::LineProduct> p = Purchases::findProduct(m_db, text);
     if (!p)
-        return false;
+        return QStringLiteral("Código desconhecido!");
+    // Its split belongs to the product: a second line of it would count the split twice.
+    if (p->tamcor)
+        if (const QString refused = m_p.splitLineRefusal(p->codigo, m_adding ? 0 : CurrentCode); !refused.isEmpty())
+            return refused;
     chooseProduct(*p, true);
-    return true;
+    return {};
 }
 
 void TeditPRF::chooseProduct(const Purchases::LineProduct& p, bool fillPrices)
@@ -292,9 +296,7 @@ bool TeditPRF::codigoExit()
     bool isNumber = false;
     if (text.size() <= 9)
         text.toInt(&isNumber);
-    const QString message = text.size() <= 9 && !isNumber ? QStringLiteral("Código incorrecto!")
-                            : !choose(text)               ? QStringLiteral("Código desconhecido!")
-                                                          : QString();
+    const QString message = text.size() <= 9 && !isNumber ? QStringLiteral("Código incorrecto!") : choose(text);
     if (message.isEmpty())
         return true;
     Ui::error(message);

@@ -69,7 +69,8 @@ public:
 
 private:
     void chooseProduct(const Purchases::LineProduct& p, bool fillPrices);
-    bool choose(const QString& text);
+    // Takes the product the text names; why it is refused otherwise.
+    QString choose(const QString& text);
     void setSplitMode(bool on);
     void codeExitEmpty();
 

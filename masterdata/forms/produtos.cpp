@@ -179,20 +179,26 @@ void Tprodutos::btdelClick()
     if (lista->rowCount() == 0 || lista->currentRow() < 0)
         return;
     const int code = currentCode();
-    if (ProductStore::isSold(m_db, code)) {
-        Ui::error(QStringLiteral("Atenção, não se podem remover produtos que foram vendidos"));
+    if (const QString refusal = ProductStore::removalRefusal(m_db, code); !refusal.isEmpty()) {
+        Ui::error(refusal);
         return;
     }
     if (!Ui::confirmOk(QStringLiteral("Deseja remover este produto?")))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString refusal;
     try {
-        ProductStore::remove(m_db, code);
+        refusal = ProductStore::remove(m_db, code);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
     }
     QApplication::restoreOverrideCursor();
+    // A document named it meanwhile (a till sold it while the question was open).
+    if (!refusal.isEmpty()) {
+        Ui::error(refusal);
+        return;
+    }
     runInvoicingMirror([code](const Db& fact) { ProductMirror::remove(fact, code); });
     reopen();
 }

@@ -185,6 +185,7 @@ TSupplierNoteEditor::TSupplierNoteEditor(SupplierNoteKind kind, const Texts& tex
 
     if (loaded) {
         m_loadedNumber = loaded->numero;
+        m_loadedVersion = loaded->versao;
         numero->setText(QString::number(loaded->numero));
         data->setText(ShortDate(loaded->data));
         cliente->setText(QString::number(loaded->fornecedor));
@@ -292,6 +293,7 @@ bool TSupplierNoteEditor::save()
     }
     SupplierNoteHeader h;
     h.numero = m_loadedNumber;
+    h.versao = m_loadedVersion;
     h.data = *ParseShortDate(data->text());
     h.fornecedor = supplier();
     h.nomeforn = nome->text();
@@ -301,6 +303,7 @@ bool TSupplierNoteEditor::save()
     h.semana = weekText().trimmed().toInt();
     const int number = saveNote(h);
     m_loadedNumber = number;
+    m_loadedVersion = h.versao;
     numero->setText(QString::number(number));
     CurrentCode = number;
     DocumentSaved = true;

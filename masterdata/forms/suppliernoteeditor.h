@@ -68,8 +68,8 @@ protected:
     // Runs the line editor; the row to select after it (-1: none was written).
     virtual int addLines() = 0;
     virtual bool modifyLine(int i) = 0;
-    // Saves with this header (numero 0: a new note) and returns the number.
-    virtual int saveNote(const SupplierNoteHeader& h) = 0;
+    // Saves with this header (numero 0: a new note) and returns the number; `h` takes the saved version.
+    virtual int saveNote(SupplierNoteHeader& h) = 0;
     virtual QString weekText() const { return {}; }
     // The ISO year of the note's week: the working date's.
     virtual int weekYear() const;
@@ -87,4 +87,5 @@ private:
     SupplierNoteKind m_kind;
     QList<int> m_rightAligned;
     int m_loadedNumber = 0;
+    QString m_loadedVersion; // the saved note's version this editor shows
 };

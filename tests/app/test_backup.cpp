@@ -379,6 +379,68 @@ TEST_F(BackupTest, OnlyTablesTheShopHasCountAsMissingAndTheTemplateHoldsNoData)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM familias WHERE descricao = 'fica'")).toInt(), 2);
 }
 
+// A file made before a table existed, or without one. A table describing the documents the file restores
+// (ncpagdoc: the credit notes that paid them) is emptied with them: today's rows belong to documents that are
+// gone, and a cancel would free a credit note that paid nothing in the restored data. One describing documents
+// the file lacks stays with them. Any other table the file lacks stays as it was. Each is told.
+TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
+{
+    seed();
+    const char* const today[] = {"ncpagdoc", "docpag", "CF", "CFExt", "CFExtCT", "acertostk"};
+    for (const char* t : today)
+        db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    const BackupResult r = backup(); // none of today's rows below
+    ASSERT_TRUE(r.ok());
+    const auto workOfToday = [&] {
+        for (const char* t : today)
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        // Ticket 1 paid with credit note 5, a purchase with its line, a stock adjustment.
+        db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 1, 5, 12.3456)"));
+        db().exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor) VALUES (1, 'TK', 7, 12.3456)"));
+        db().exec(QStringLiteral("INSERT INTO CF (numero, data) VALUES (1, '2024-05-01')"));
+        db().exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd) VALUES (1, 7, 10)"));
+        db().exec(QStringLiteral("INSERT INTO acertostk (data, codigo, total) VALUES ('2024-05-02', 7, 3)"));
+    };
+    struct
+    {
+        QStringList dropped; // from the file
+        QStringList emptied, kept, keptWithDocuments;
+        int ncpagdoc, docpag, cf, cfext, acertostk; // rows after the restore
+    } cases[] = {
+        // An older file: no credit-note links, no split payments, no adjustments.
+        {{"ncpagdoc", "docpag", "acertostk"}, {"docpag", "ncpagdoc"}, {"acertostk"}, {}, 0, 0, 0, 0, 1},
+        // A file without the purchases: their lines stay with them.
+        {{"CF"}, {}, {"CF"}, {"CFExt", "CFExtCT"}, 0, 0, 1, 1, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped.join(u',').toStdString());
+        const QString copy = path(QStringLiteral("caso%1.db").arg(++n));
+        ASSERT_TRUE(QFile::copy(r.snapshot, copy));
+        {
+            Db f = openFile(copy, QStringLiteral("bk"));
+            for (const QString& t : c.dropped)
+                f.exec(QStringLiteral("DROP TABLE \"_%1\"").arg(t));
+        }
+        Db::remove(QStringLiteral("bk"));
+        workOfToday();
+        const RestoreResult rr = restoreTables(openFile(copy, QStringLiteral("bk")), db(), script());
+        EXPECT_EQ(rr.emptied, c.emptied);
+        EXPECT_EQ(rr.missingInFile, c.kept);
+        EXPECT_EQ(rr.keptWithDocuments, c.keptWithDocuments);
+        const auto rows = [](const char* t) {
+            return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt();
+        };
+        EXPECT_EQ(rows("ncpagdoc"), c.ncpagdoc);
+        EXPECT_EQ(rows("docpag"), c.docpag);
+        EXPECT_EQ(rows("CF"), c.cf);
+        EXPECT_EQ(rows("CFExt"), c.cfext);
+        EXPECT_EQ(rows("acertostk"), c.acertostk);
+        EXPECT_EQ(rows("documentos"), 3); // the file's
+        Db::remove(QStringLiteral("bk"));
+    }
+}
+
 TEST_F(BackupTest, BackupFilesAreReadableByTheOwnerOnly)
 {
     seed();

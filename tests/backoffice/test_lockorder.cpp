@@ -2,6 +2,7 @@
 // they lock in one order, so one waits for the other and both are recorded.
 #include "masterdata/deliverynotes.h"
 #include "masterdata/purchase.h"
+#include "masterdata/returnnotes.h"
 #include "tests/support/testdb.h"
 #include "till/recording.h"
 #include "till/settlement.h"
@@ -29,9 +30,10 @@ protected:
 
     static void reset()
     {
-        clearTables({"produtos", "consumo", "existencias", "clientes", "documentos", "vendas", "CF", "CFExt",
-                     "guiasforn", "guiasext", "ExistenciasJR", "FAdestTemp", "compensacoes", "docpag", "iva"});
-        db().exec(QStringLiteral("UPDATE numdoc SET fa = 0, cf = 0, gf = 0, rc = 0"));
+        clearTables({"produtos", "consumo", "existencias", "clientes", "documentos", "vendas", "CF", "CFExt", "CFExtCT",
+                     "guiasforn", "guiasext", "guiasdev", "guiasdevext", "ExistenciasJR", "produtos_edicoes",
+                     "FAdestTemp", "compensacoes", "docpag", "iva"});
+        db().exec(QStringLiteral("UPDATE numdoc SET fa = 0, cf = 0, gf = 0, df = 0, rc = 0"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
         db().exec(QStringLiteral(
             "INSERT INTO produtos (codigo, descricao, edicoes) VALUES (1, 'Artigo', 0), (2, 'Artigo', 0)"));
@@ -113,7 +115,7 @@ TEST_F(LockOrder, TillSaleAndBackOfficeWriterSharingAProductOrACustomerBothSucce
         {"delivery note",
          [](const Db& d) {
              DeliveryNote n;
-             n.header = {0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("G1"), 1, 0};
+             n.header = {0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("G1"), 1, 0, {}};
              n.lines << DeliveryLine{2, 1, QStringLiteral("Artigo"), QString(), Money(), 10, 20, Day, Day, Day};
              n.lines << DeliveryLine{1, 1, QStringLiteral("Artigo"), QString(), Money(), 10, 20, Day, Day, Day};
              DeliveryNotes::save(d, n);
@@ -174,6 +176,112 @@ TEST_F(LockOrder, TillSaleAndBackOfficeWriterSharingAProductOrACustomerBothSucce
         EXPECT_EQ(Db::conflictRetries(), retries) << "a deadlock was broken and the writer ran again";
         EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 1 FROM documentos WHERE doc = 'FA' AND numero = 1")).isValid());
         EXPECT_TRUE(db().scalar(QString::fromLatin1(c.check)).isValid());
+    }
+}
+
+// Two workstations opened the same saved document and the first saved a change. The second's save, whether it
+// waited on the first's lock or came after it, is told the truth (changed elsewhere: open it again) and writes
+// nothing; opened again, it saves.
+TEST_F(LockOrder, TheSecondOfTwoWorkstationsSavingOneOpenedDocumentIsToldItChanged)
+{
+    TAVIX_REQUIRE_DB();
+    // A copy of the document as an editor holds it (numero 0: a new one); saving it with a quantity of product 1.
+    using Saver = std::function<void(const Db&, int qtd)>;
+    struct Case
+    {
+        const char* name;
+        std::function<Saver(int numero)> open;
+        const char* lineQuantity; // of the stored document
+        int stockPerUnit;         // what a unit on the document does to the product's stock
+        const char* changed;
+    };
+    const SupplierNoteHeader noteHeader{0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("G1"), 1, 20, {}};
+    const Case cases[] = {
+        {"purchase",
+         [](int numero) -> Saver {
+             Purchase p;
+             p.cliente = 1;
+             p.data = Day;
+             if (numero)
+                 p = *Purchases::load(db(), numero);
+             return [p](const Db& d, int qtd) mutable {
+                 PurchaseLine l = p.lines().isEmpty() ? PurchaseLine() : p.lines().first();
+                 l.codigo = 1;
+                 l.qtd = Money::fromUnits(qtd);
+                 p.putLine(l);
+                 Purchases::save(d, p);
+             };
+         },
+         "SELECT qtd FROM CFExt WHERE numero = 1", 1,
+         "A compra nº 1 foi alterada noutro posto depois de ter sido aberta: abra-a de novo. Não foi gravada."},
+        {"delivery note",
+         [&](int numero) -> Saver {
+             DeliveryNote n{noteHeader, {DeliveryLine{1, 1, QStringLiteral("Artigo"), {}, {}, 0, 20, Day, Day, Day}}};
+             if (numero)
+                 n = DeliveryNotes::load(db(), numero);
+             return [n](const Db& d, int qtd) mutable {
+                 n.lines[0].qtd = qtd;
+                 DeliveryNotes::save(d, n);
+             };
+         },
+         "SELECT qtd FROM guiasext WHERE numero = 1", 1,
+         "A guia 1 foi alterada noutro posto depois de ter sido aberta: abra-a de novo. Não foi gravada."},
+        {"return note",
+         [&](int numero) -> Saver {
+             ReturnNote n{noteHeader, {ReturnLine{1, 1, QStringLiteral("Artigo"), {}, 50, 0}}};
+             if (numero)
+                 n = ReturnNotes::load(db(), numero);
+             return [n](const Db& d, int qtd) mutable {
+                 n.lines[0].devolver = qtd;
+                 ReturnNotes::save(d, n);
+             };
+         },
+         "SELECT devolver FROM guiasdevext WHERE numero = 1", -1,
+         "A devolução 1 foi alterada noutro posto depois de ter sido aberta: abra-a de novo. Não foi gravada."},
+    };
+    const auto stock = [] {
+        return Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = 1")));
+    };
+    const auto stored = [](const Case& c) { return Money::fromSql(db().scalar(QString::fromLatin1(c.lineQuantity))); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        c.open(0)(db(), 10);
+        Saver first = c.open(1);
+        Saver second = c.open(1);
+
+        // The second save waits for the first's lock; the first commits.
+        db().begin();
+        first(db(), 12);
+        std::atomic<int> pid{0};
+        std::atomic<bool> ok{false};
+        QString error;
+        std::thread other = worker(QStringLiteral("other"), pid, ok, error, [&](const Db& d) { second(d, 15); });
+        while (pid == 0)
+            std::this_thread::yield();
+        const bool waited = waitsForLock(pid);
+        db().commit();
+        other.join();
+        EXPECT_TRUE(waited);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, QString::fromUtf8(c.changed));
+        EXPECT_EQ(stored(c), Money::fromUnits(12));
+        EXPECT_EQ(stock(), Money::fromUnits(100 + 12 * c.stockPerUnit));
+
+        // Tried again later from the same screen: the same answer, nothing written.
+        try {
+            second(db(), 15);
+            ADD_FAILURE() << "saved over the other workstation's change";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.changed));
+        }
+        EXPECT_EQ(stored(c), Money::fromUnits(12));
+        EXPECT_EQ(stock(), Money::fromUnits(100 + 12 * c.stockPerUnit));
+
+        // Opened again, it saves.
+        c.open(1)(db(), 15);
+        EXPECT_EQ(stored(c), Money::fromUnits(15));
+        EXPECT_EQ(stock(), Money::fromUnits(100 + 15 * c.stockPerUnit));
     }
 }
 

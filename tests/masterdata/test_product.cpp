@@ -257,7 +257,7 @@ TEST_F(ProductStoreTest, PromotionAndEmptyListsAreStoredAsTyped)
     EXPECT_TRUE(ProductStore::load(db(), 3)->rec.promocao);
 }
 
-TEST_F(ProductStoreTest, SoldProductIsGuardedAndRemovalTakesEveryDependentRow)
+TEST_F(ProductStoreTest, AProductADocumentNamesIsKeptAndRemovalTakesEveryDependentRow)
 {
     TAVIX_REQUIRE_DB();
     ProductData d = product(9, QStringLiteral("Revista"));
@@ -266,20 +266,61 @@ TEST_F(ProductStoreTest, SoldProductIsGuardedAndRemovalTakesEveryDependentRow)
     d.colours = {1};
     d.characteristics = {ProductCharacteristic{1, QStringLiteral("x"), 0}};
     add(d);
-    add(product(10, QStringLiteral("Outro")));
+    ProductData kept = product(10, QStringLiteral("Outro"));
+    kept.stock = ProductStock{Money(), Money(), m("4")};
+    add(kept);
     db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, existencia, cor, tamanho) VALUES (9, 2, 1, 1)"));
-    db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao) VALUES (9, 1), (10, 1)"));
     db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (9, 5, 1)"));
 
-    EXPECT_FALSE(ProductStore::isSold(db(), 9));
-    db().exec(QStringLiteral("INSERT INTO vendas (doc, numero, codigo, qtd) VALUES ('TK', 1, 10, 1)"));
-    EXPECT_TRUE(ProductStore::isSold(db(), 10));
+    // Each kind of document that names a product keeps it, and says why; nothing of it is removed.
+    const char* const documents[] = {"vendas",   "CFExt",       "CFExtCT",   "\"CFExt Anuladas\"",
+                                     "guiasext", "guiasdevext", "acertostk", "produtos_edicoes",
+                                     "suspext",  "consumo"};
+    struct
+    {
+        const char* insert;
+        const char* refusal;
+    } cases[] = {
+        {"INSERT INTO vendas (doc, numero, codigo, qtd) VALUES ('TK', 1, 10, 1)",
+         "Atenção, não se podem remover produtos que foram vendidos"},
+        {"INSERT INTO CFExt (numero, codigo, qtd) VALUES (1, 10, 10)",
+         "Atenção, não se podem remover produtos que constam de compras a fornecedores"},
+        {"INSERT INTO CFExtCT (numero, produto, qtd, cor, tamanho) VALUES (1, 10, 2, 1, 1)",
+         "Atenção, não se podem remover produtos que constam de compras a fornecedores"},
+        {"INSERT INTO \"CFExt Anuladas\" (numero, codigo, qtd) VALUES (1, 10, 10)",
+         "Atenção, não se podem remover produtos que constam de compras a fornecedores"},
+        {"INSERT INTO guiasext (numero, id, codigo, edicao, qtd) VALUES (1, 1, 10, 1, 5)",
+         "Atenção, não se podem remover produtos que constam de guias de fornecedores"},
+        {"INSERT INTO guiasdevext (numero, id, codigo, edicao, qtd, devolver) VALUES (1, 1, 10, 1, 5, 2)",
+         "Atenção, não se podem remover produtos que constam de devoluções a fornecedores"},
+        {"INSERT INTO acertostk (data, codigo, stkinicial, adicional, total) VALUES ('2026-01-02', 10, 0, 2, 2)",
+         "Atenção, não se podem remover produtos que constam de acertos de stock"},
+        {"INSERT INTO produtos_edicoes (codigo, edicao) VALUES (10, 1)",
+         "Atenção, não se podem remover produtos que têm edições"},
+        {"INSERT INTO suspext (id, codigo, qtd) VALUES (1, 10, 1)",
+         "Atenção, não se podem remover produtos que constam de vendas suspensas"},
+        {"INSERT INTO consumo (sessao, codigo, qtd) VALUES (1, 10, 1)",
+         "Atenção, não se podem remover produtos que estão numa venda em curso"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.insert);
+        for (const char* t : documents)
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        db().exec(QString::fromUtf8(c.insert));
+        EXPECT_EQ(ProductStore::removalRefusal(db(), 10), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(ProductStore::remove(db(), 10), QString::fromUtf8(c.refusal));
+        ASSERT_TRUE(ProductStore::load(db(), 10));
+        EXPECT_EQ(ProductStore::load(db(), 10)->stock->existencia, m("4"));
+    }
+    for (const char* t : documents)
+        db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
 
-    ProductStore::remove(db(), 9);
+    // A product no document names goes with every row that hangs on its code.
+    EXPECT_EQ(ProductStore::removalRefusal(db(), 9), QString());
+    EXPECT_EQ(ProductStore::remove(db(), 9), QString());
     for (const char* t : {"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores", "propext",
                           "produtos_edicoes", "ExistenciasJR"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=9").arg(QLatin1String(t))), 0) << t;
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_edicoes WHERE codigo=10")), 1);
     // A new product on the freed code starts clean.
     add(product(9, QStringLiteral("Novo")));
     EXPECT_EQ(ProductStore::load(db(), 9)->sizes.size(), 0);

@@ -1,3 +1,4 @@
+#include "masterdata/product.h"
 #include "masterdata/purchase.h"
 #include "masterdata/purchasereport.h"
 #include "masterdatafixture.h"
@@ -201,7 +202,11 @@ TEST_F(PurchaseStoreTest, SaveThenModifyReversesTheStoredStockExactly)
     PurchaseLine first = loaded->lines().first();
     first.qtd = m("3");
     loaded->putLine(first);
+    // The split loses a row; its line is confirmed again with the split's new total, as the line dialog does.
     loaded->removeSplitRow(loaded->split(4).last().key);
+    PurchaseLine split = loaded->lines().last();
+    split.qtd = m("2");
+    loaded->putLine(split);
     EXPECT_EQ(Purchases::save(db(), *loaded), numero);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT CF FROM numdoc")).toInt(), 1);
     EXPECT_EQ(stock(1), m("13"));
@@ -213,17 +218,55 @@ TEST_F(PurchaseStoreTest, SaveThenModifyReversesTheStoredStockExactly)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CF")), 1);
 }
 
-TEST_F(PurchaseStoreTest, TwoLinesOfOneSizeAndColourProductAddItsSplitOnce)
+TEST_F(PurchaseStoreTest, ASizeAndColourProductIsOnOneLineThatCountsWhatItsSplitBrings)
 {
     TAVIX_REQUIRE_DB();
     product(4, 0, false, true);
-    // As the line dialog keys them: 2 units, then 3 more; each line shows the product's whole split.
+    const auto nothingWritten = [&] {
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CF")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExt")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CFExtCT")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT CF FROM numdoc")), 0);
+        EXPECT_EQ(stock(4), m("0"));
+    };
+    const auto refusal = [](const Purchase& p) {
+        try {
+            Purchases::save(db(), p);
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    // 2 units keyed, then 3 more on a second line: each line would show the product's whole split (2 + 5 = 7 on
+    // a document that received 5). The second line is refused where it is keyed, and by the save.
     Purchase p = purchase();
     p.putSplitRow(splitRow(4, 1, 1, "2"));
-    p.putLine(line(4, "2", "5"));
+    const int first = p.putLine(line(4, "2", "5"));
     p.putSplitRow(splitRow(4, 2, 1, "3"));
-    p.putLine(line(4, "5", "5"));
+    EXPECT_EQ(p.splitLineRefusal(4, 0), QStringLiteral("O produto 4 já está noutra linha deste documento: as cores e "
+                                                       "tamanhos de um produto ficam numa só linha. Modifique essa "
+                                                       "linha."));
+    EXPECT_EQ(p.splitLineRefusal(4, first), QString()); // its own line, modified
+    EXPECT_EQ(p.splitLineRefusal(5, 0), QString());
+    const int second = p.putLine(line(4, "5", "5"));
+    EXPECT_EQ(refusal(p), QStringLiteral("O produto 4 está em mais de uma linha deste documento: as cores e tamanhos "
+                                         "de um produto ficam numa só linha. Remova as outras linhas dele. Não foi "
+                                         "gravada."));
+    nothingWritten();
+
+    // The first line left with the quantity it had before the split grew.
+    p.removeLine(second);
+    EXPECT_EQ(refusal(p), QStringLiteral("A quantidade da linha do produto 4 (2) não é a soma das suas cores e "
+                                         "tamanhos (5): modifique a linha. Não foi gravada."));
+    nothingWritten();
+
+    // Confirmed again: one line of 5, the document worth the 5 received.
+    PurchaseLine whole = line(4, "5", "5");
+    whole.key = first;
+    p.putLine(whole);
     const int numero = Purchases::save(db(), p);
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT SUM(qtd) FROM CFExt"))), m("5"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT Liquido FROM CF"))), m("25"));
     EXPECT_EQ(stock(4), m("5"));
     EXPECT_EQ(Money::fromSql(ctStock(4, 1, 1)), m("2"));
     EXPECT_EQ(Money::fromSql(ctStock(4, 1, 2)), m("3"));
@@ -264,6 +307,28 @@ TEST_F(PurchaseStoreTest, CancelTakesBackWhatTheSaveAddedWhateverTheProductBecam
     db().exec(QStringLiteral("UPDATE CFExt SET qtdstock = NULL WHERE numero = ?"), {before});
     ASSERT_TRUE(Purchases::cancel(db(), before, QDate(2024, 4, 1), 7));
     EXPECT_EQ(stock(1), m("10"));
+}
+
+// Product 7 keyed by mistake and 10 bought: it is not removed, so no new product takes its code and the
+// purchase's cancel takes the 10 from product 7 only.
+TEST_F(PurchaseStoreTest, ABoughtProductKeepsItsCodeSoACancelMovesOnlyItsOwnStock)
+{
+    TAVIX_REQUIRE_DB();
+    product(7, 0);
+    Purchase p = purchase();
+    p.putLine(line(7, "10", "2"));
+    const int numero = Purchases::save(db(), p);
+    EXPECT_EQ(ProductStore::remove(db(), 7),
+              QStringLiteral("Atenção, não se podem remover produtos que constam de compras a fornecedores"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo = 7")), 1);
+    const int next = ProductStore::nextCode(db());
+    EXPECT_EQ(next, 8);
+    product(next, 4);
+    ASSERT_TRUE(Purchases::cancel(db(), numero, QDate(2024, 4, 1), 7));
+    EXPECT_EQ(stock(7), m("0"));
+    EXPECT_EQ(stock(next), m("4"));
+    // Cancelled, the purchase still names it.
+    EXPECT_FALSE(ProductStore::removalRefusal(db(), 7).isEmpty());
 }
 
 TEST_F(PurchaseStoreTest, ReSavingKeepsThePreviousPurchasePrice)

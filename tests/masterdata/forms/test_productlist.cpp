@@ -113,6 +113,8 @@ TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
         QStringLiteral("INSERT INTO Produtos (serie, codigo, descricao) VALUES (0, 1, 'Caneta'), (0, 2, 'Agua')"));
     fact.exec(QStringLiteral("INSERT INTO Existencias (codigo, serie, existencia) VALUES (1, 0, 3)"));
     db().exec(QStringLiteral("INSERT INTO vendas (doc, numero, codigo, qtd) VALUES ('TK', 1, 2, 1)"));
+    db().exec(QStringLiteral("DELETE FROM CFExt"));
+    db().exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd) VALUES (1, 4, 10)")); // Jornal, bought
     {
         Tprodutos list;
         list.show();
@@ -121,6 +123,10 @@ TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
         grid->setCurrentCell(0, 0); // Agua, sold
         list.btdelClick();
         EXPECT_EQ(m_ui.texts().last(), QStringLiteral("Atenção, não se podem remover produtos que foram vendidos"));
+        grid->setCurrentCell(2, 0); // Jornal: a purchase names it, so its code never goes to another product
+        list.btdelClick();
+        EXPECT_EQ(m_ui.texts().last(),
+                  QStringLiteral("Atenção, não se podem remover produtos que constam de compras a fornecedores"));
         grid->setCurrentCell(1, 0); // Caneta
         m_ui.answer(Ui::Answer::Ok);
         list.btdelClick();

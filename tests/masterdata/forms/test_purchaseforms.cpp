@@ -182,6 +182,12 @@ TEST_F(PurchaseForms, SizeAndColourSplitGivesTheLineItsQuantityAndHighestPrice)
     EXPECT_EQ(rows[1].pvp3, m("12"));
     ASSERT_TRUE(d.btokClick());
     EXPECT_EQ(p.lines().first().qtd, m("5"));
+    // The split is the product's, on that line: keying the product again would count it twice.
+    d.codigo->setText(QStringLiteral("3"));
+    EXPECT_FALSE(d.codigoExit());
+    EXPECT_EQ(m_ui.texts().last(), QStringLiteral("O produto 3 já está noutra linha deste documento: as cores e "
+                                                  "tamanhos de um produto ficam numa só linha. Modifique essa linha."));
+    EXPECT_EQ(p.lines().size(), 1);
 }
 
 TEST_F(PurchaseForms, EditorKeysLinesAndSavesThePurchase)
