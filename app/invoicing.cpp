@@ -1,6 +1,7 @@
 #include "app/invoicing.h"
 
 #include "app/dm.h"
+#include "app/globals.h"
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "app/ui.h"
@@ -55,9 +56,14 @@ void mirrorDelete(const Db& fact, const InvoicingMirror& m, int code)
     fact.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(m.table), {code});
 }
 
+bool invoicingLinkOn()
+{
+    return settings().InvoicingLink && !run().InvoicingLinkDown;
+}
+
 void runInvoicingMirror(const std::function<void(const Db& fact)>& write)
 {
-    if (!settings().InvoicingLink)
+    if (!invoicingLinkOn())
         return;
     try {
         write(invoicingDb());

@@ -31,6 +31,9 @@ struct InvoicingMirror
 void mirrorWrite(const Db& fact, const InvoicingMirror& m, int originalCode, const QVariantMap& values);
 void mirrorDelete(const Db& fact, const InvoicingMirror& m, int code);
 
-// Runs a mirror write when the link is on. A failure is reported and the local change, already committed,
-// stays.
+// Whether this run copies to the invoicing database: the setting is on and the start-up import found the link.
+bool invoicingLinkOn();
+
+// Runs a mirror write when the link is on for this run. A failure is reported and the local change, already
+// committed, stays.
 void runInvoicingMirror(const std::function<void(const Db& fact)>& write);
