@@ -17,6 +17,9 @@ struct RunState
     bool SpotShowing = false;
     bool SpotHasVideos = false;
     bool CloseRetry = false;
+    // The start-up import found the invoicing database out of reach: this run goes without the link, while
+    // the setting stays as stored for the next start.
+    bool InvoicingLinkDown = false;
 
     // The date the windows propose: the working date, or today before one is chosen.
     QDate workDateOrToday() const;

@@ -1,6 +1,7 @@
 #include "app/invoicing.h"
 
 #include "app/dm.h"
+#include "app/globals.h"
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "app/ui.h"
@@ -22,31 +23,43 @@ Db invoicingDb()
     return Db::openDataLink(invoicingLinkFile(), Tdm::InvoicingConnection);
 }
 
-void mirrorWrite(const Db& fact, const InvoicingMirror& m, int originalCode, const QVariantMap& values)
+void mirrorWriteRow(const Db& fact, const InvoicingMirror& m, std::optional<int> ownRow, const QVariantMap& values)
 {
-    QStringList sets;
+    // The invoicing program may have given the code to a record of its own since the last import.
+    const int code = values.value(QStringLiteral("codigo")).toInt();
+    if ((!ownRow || *ownRow != code) &&
+        fact.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=?").arg(m.table), {code}).toInt() > 0)
+        throw DbError(QStringLiteral("O código %1 já pertence a outro registo da tabela \"%2\" da facturação, que não "
+                                     "foi alterado.")
+                          .arg(code)
+                          .arg(m.table));
+
+    QStringList names;
     QVariantList params;
     for (const auto& [column, from] : m.columns) {
-        sets << column + QStringLiteral("=?");
+        names << column;
         params << values.value(from);
     }
-    Transaction t(fact);
-    const int touched = fact.exec(QStringLiteral("UPDATE %1 SET %2 WHERE codigo=?").arg(m.table, sets.join(", ")),
-                                  params << originalCode);
-    if (touched == 0) {
-        QStringList names;
-        QVariantList values2;
-        for (const auto& [column, from] : m.columns) {
-            names << column;
-            values2 << values.value(from);
-        }
-        for (const auto& [column, value] : m.insertOnly) {
-            names << column;
-            values2 << value;
-        }
-        const QString marks = QStringList(QList<QString>(names.size(), QStringLiteral("?"))).join(", ");
-        fact.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m.table, names.join(", "), marks), values2);
+    if (ownRow) {
+        QStringList sets;
+        for (const QString& column : names)
+            sets << column + QStringLiteral("=?");
+        if (fact.exec(QStringLiteral("UPDATE %1 SET %2 WHERE codigo=?").arg(m.table, sets.join(", ")),
+                      params + QVariantList{*ownRow}) > 0)
+            return;
     }
+    for (const auto& [column, value] : m.insertOnly) {
+        names << column;
+        params << value;
+    }
+    const QString marks = QStringList(QList<QString>(names.size(), QStringLiteral("?"))).join(", ");
+    fact.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m.table, names.join(", "), marks), params);
+}
+
+void mirrorWrite(const Db& fact, const InvoicingMirror& m, std::optional<int> ownRow, const QVariantMap& values)
+{
+    Transaction t(fact);
+    mirrorWriteRow(fact, m, ownRow, values);
     t.commit();
 }
 
@@ -55,9 +68,14 @@ void mirrorDelete(const Db& fact, const InvoicingMirror& m, int code)
     fact.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(m.table), {code});
 }
 
+bool invoicingLinkOn()
+{
+    return settings().InvoicingLink && !run().InvoicingLinkDown;
+}
+
 void runInvoicingMirror(const std::function<void(const Db& fact)>& write)
 {
-    if (!settings().InvoicingLink)
+    if (!invoicingLinkOn())
         return;
     try {
         write(invoicingDb());

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 // The invoicing database ("Ligação à facturação"): master-data changes are written there too, after the
 // shop's own commit, so both programs keep the same codes.
@@ -26,11 +27,18 @@ struct InvoicingMirror
     QList<QPair<QString, QVariant>> insertOnly; // columns given only when the row is new
 };
 
-// Writes the saved values (which hold "codigo", the code written) to the row keyed by originalCode, or
-// inserts the row when the invoicing table has none: no other invoicing row is ever touched.
-void mirrorWrite(const Db& fact, const InvoicingMirror& m, int originalCode, const QVariantMap& values);
+// Writes the saved values (which hold "codigo", the code written) to the invoicing table, inside the caller's
+// transaction on `fact`. `ownRow` is the code of the record's own invoicing row, for a modify: that row is
+// updated, or inserted when the invoicing table lacks it; an add has none and inserts. No other invoicing row is
+// ever written over: a code written that another row there holds is refused (DbError naming it), nothing written.
+void mirrorWriteRow(const Db& fact, const InvoicingMirror& m, std::optional<int> ownRow, const QVariantMap& values);
+// The same in a transaction of its own.
+void mirrorWrite(const Db& fact, const InvoicingMirror& m, std::optional<int> ownRow, const QVariantMap& values);
 void mirrorDelete(const Db& fact, const InvoicingMirror& m, int code);
 
-// Runs a mirror write when the link is on. A failure is reported and the local change, already committed,
-// stays.
+// Whether this run copies to the invoicing database: the setting is on and the start-up import found the link.
+bool invoicingLinkOn();
+
+// Runs a mirror write when the link is on for this run. A failure is reported and the local change, already
+// committed, stays.
 void runInvoicingMirror(const std::function<void(const Db& fact)>& write);

@@ -87,8 +87,8 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
         out.code = code;
     }
     if (t.mirror) {
-        const int key = mode == SaveMode::Add ? out.code : originalCode;
-        runInvoicingMirror([&](const Db& fact) { mirrorWrite(fact, *t.mirror, key, written); });
+        const std::optional<int> own = mode == SaveMode::Modify ? std::optional<int>(originalCode) : std::nullopt;
+        runInvoicingMirror([&](const Db& fact) { mirrorWrite(fact, *t.mirror, own, written); });
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "masterdata/productmirror.h"
 
 #include "app/invoicing.h"
+#include "app/money.h"
 
 #include <QSqlRecord>
 
@@ -37,6 +38,15 @@ InvoicingMirror stockMirror()
     return m;
 }
 
+// A sale price as the invoicing program keeps it, without its VAT. The import adds the VAT back; a price read
+// back and copied again gives the same price there, so a save and a start-up change neither side.
+Money withoutVat(Money price, int vat)
+{
+    if (vat <= -100)
+        return price;
+    return Money::mulDiv(price, Money::fromUnits(100), Money::fromUnits(100 + vat));
+}
+
 QVariantMap valuesOf(const QSqlRecord& r)
 {
     QVariantMap v;
@@ -49,7 +59,7 @@ QVariantMap valuesOf(const QSqlRecord& r)
 
 namespace ProductMirror {
 
-void write(const Db& fact, const Db& db, int code, bool pictureChanged)
+void write(const Db& fact, const Db& db, int code, const Copy& how)
 {
     const QList<QSqlRecord> p = db.rows(QStringLiteral("SELECT * FROM produtos WHERE codigo=?"), {code});
     if (p.isEmpty())
@@ -57,13 +67,26 @@ void write(const Db& fact, const Db& db, int code, bool pictureChanged)
     QVariantMap values = valuesOf(p[0]);
     if (values.value(QStringLiteral("devolucao")).toInt() == 0)
         values.insert(QStringLiteral("datadevolucao"), QVariant());
-    mirrorWrite(fact, productsMirror(pictureChanged), code, values);
+    if (!how.pricesIncludeVat) {
+        const int vat = values.value(QStringLiteral("iva")).toInt();
+        for (const char* c : {"precovenda", "precovenda2", "precovenda3"}) {
+            const QString key = QString::fromLatin1(c);
+            if (!values.value(key).isNull())
+                values.insert(key, withoutVat(Money::fromSql(values.value(key)), vat).toSql());
+        }
+    }
     const QList<QSqlRecord> s =
         db.rows(QStringLiteral("SELECT codigo, stkmin, stkmax, existencia FROM existencias WHERE codigo=?"), {code});
+
+    Transaction t(fact);
+    mirrorWriteRow(fact, productsMirror(how.pictureChanged), how.adding ? std::nullopt : std::optional<int>(code),
+                   values);
+    // The product row there is this product's, or the code was free: so is the balance under the code.
     if (s.isEmpty())
         mirrorDelete(fact, stockMirror(), code);
     else
-        mirrorWrite(fact, stockMirror(), code, valuesOf(s[0]));
+        mirrorWriteRow(fact, stockMirror(), code, valuesOf(s[0]));
+    t.commit();
 }
 
 void remove(const Db& fact, int code)

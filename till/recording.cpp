@@ -4,6 +4,7 @@
 #include "app/devices/document.h"
 #include "app/dm.h"
 #include "app/globals.h"
+#include "app/invoicing.h"
 #include "app/settings.h"
 #include "app/ui.h"
 #include "till/receipt.h"
@@ -620,7 +621,7 @@ RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion
     SaleRecorder recorder(db);
     const RecordedSale r = recorder.record(in, ask);
 
-    if (settings().InvoicingLink) {
+    if (invoicingLinkOn()) {
         try {
             Db link(Tdm::InvoicingConnection);
             if (!link.isOpen()) {

@@ -1,6 +1,7 @@
 #include "backoffice/forms/sync.h"
 
 #include "app/dm.h"
+#include "app/globals.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
 #include "app/ui.h"
@@ -60,8 +61,9 @@ void Tsync::ttTimer()
             }
         }
     }
+    // The setting stays as stored: the next start tries again.
     if (!failure.isEmpty())
-        settings().InvoicingLink = false;
+        run().InvoicingLinkDown = true;
     accept();
     if (!failure.isEmpty())
         Ui::error(failure);

@@ -856,8 +856,8 @@ bool Teditprodutos::confirm()
     m_currentCode = m_adding ? d.rec.codigo : m_originalCode;
     // The invoicing copy follows the local commit; its failure is reported and the product stays saved.
     const int saved = m_currentCode;
-    const bool picture = m_adding || m_pictureChanged;
-    runInvoicingMirror([&](const Db& fact) { ProductMirror::write(fact, m_db, saved, picture); });
+    const ProductMirror::Copy copy{m_adding, m_adding || m_pictureChanged, settings().InvoicingVatIncluded};
+    runInvoicingMirror([&](const Db& fact) { ProductMirror::write(fact, m_db, saved, copy); });
     Q_EMIT productSaved(m_currentCode, m_adding);
     if (!m_adding) {
         accept();

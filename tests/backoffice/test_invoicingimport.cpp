@@ -2,6 +2,7 @@
 #include "app/invoicing.h"
 #include "app/money.h"
 #include "backoffice/invoicingimport.h"
+#include "masterdata/productmirror.h"
 #include "tests/support/testdb.h"
 
 #include <QDate>
@@ -136,6 +137,52 @@ TEST_F(InvoicingImportTest, ABalanceWithoutAQuantityComesInAsZero)
     fact().exec("INSERT INTO existencias VALUES (11, 1, 0, 0, NULL)");
     InvoicingImport::Run(db(), fact(), false);
     EXPECT_EQ(one("SELECT COALESCE(existencia::text, 'NULL') FROM existencias WHERE codigo=11"), "0.0000");
+}
+
+// A save copies what the import reads back: where the invoicing prices exclude VAT, the net price. A save and a
+// start-up then leave both sides as they were, for the three sale prices, and a price the net price cannot give
+// back to the cent settles after one round.
+TEST_F(InvoicingImportTest, ASaveAndTheNextStartUpLeaveThePricesAsTheyWere)
+{
+    const auto prices = [](const Db& d, const char* sql) {
+        QStringList out;
+        const QSqlRecord r = d.rows(QString::fromUtf8(sql)).first();
+        for (int i = 0; i < r.count(); ++i)
+            out << (r.value(i).isNull() ? QStringLiteral("NULL") : Money::fromSql(r.value(i)).toDot(4));
+        return out.join(u' ');
+    };
+    const auto local = [&] {
+        return prices(db(), "SELECT precovenda, precovenda2, precovenda3 FROM produtos WHERE codigo=10");
+    };
+    const auto there = [&] {
+        return prices(fact(), "SELECT precovenda1, precovenda2, precovenda3 FROM produtos WHERE codigo=10");
+    };
+    const auto saveAndRestart = [&](bool withVat) {
+        db().exec("UPDATE produtos SET descricao = descricao || '.' WHERE codigo=10"); // a save of the description
+        ProductMirror::write(fact(), db(), 10, {false, false, withVat});
+        InvoicingImport::Run(db(), fact(), withVat);
+    };
+    fact().exec("UPDATE produtos SET precovenda3 = 30 WHERE codigo=10");
+    for (const bool withVat : {false, true}) {
+        SCOPED_TRACE(withVat);
+        InvoicingImport::Run(db(), fact(), withVat);
+        const QString shop = local();
+        EXPECT_EQ(shop, withVat ? "10.0000 20.0000 30.0000" : "12.3000 24.6000 36.9000");
+        for (int round = 0; round < 2; ++round) {
+            saveAndRestart(withVat);
+            EXPECT_EQ(there(), "10.0000 20.0000 30.0000");
+            EXPECT_EQ(local(), shop);
+        }
+    }
+    // 12,35 at 23 % has no net price of four decimals: 10,0407 gives 12,3501, which stays.
+    InvoicingImport::Run(db(), fact(), false);
+    db().exec("UPDATE produtos SET precovenda = 12.35 WHERE codigo=10");
+    saveAndRestart(false);
+    EXPECT_EQ(there(), "10.0407 20.0000 30.0000");
+    EXPECT_EQ(local(), "12.3501 24.6000 36.9000");
+    saveAndRestart(false);
+    EXPECT_EQ(there(), "10.0407 20.0000 30.0000");
+    EXPECT_EQ(local(), "12.3501 24.6000 36.9000");
 }
 
 // The link file is found whatever the case of its name, and it is that file the connection opens.

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 #include "masterdata/codetables.h"
+#include "masterdata/customers.h"
+#include "masterdata/suppliers.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
@@ -260,6 +262,94 @@ TEST_F(InvoicingMirrorTest, AddModifyRemoveAreMirroredAfterTheLocalCommit)
         saveMasterRow(db(), CodeTables::subfamilias(), SaveMode::Add, 0, {{"descricao", "Sem Gás"}, {"familia", 3}})
             .saved);
     EXPECT_TRUE(m_ui.shown().isEmpty());
+}
+
+// The invoicing program may have given a code away since the last import: a record saved here under that code
+// leaves the other one there alone and says so; it stays saved here.
+TEST_F(InvoicingMirrorTest, ACodeTakenThereByAnotherRecordIsNeitherOverwrittenNorDoubled)
+{
+    struct Case
+    {
+        const char* name;
+        const MasterTable& table;
+        const char* local; // seed of the local table
+        const char* there; // the invoicing program's row
+        SaveMode mode;
+        int original;
+        QVariantMap values;
+        int code;          // the code the save writes
+        const char* check; // what the invoicing table holds afterwards
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"family", CodeTables::familias(), "INSERT INTO familias VALUES (4, 'Doces')",
+         "INSERT INTO familias VALUES (5, 'Bebidas', 7, 7, 7)", SaveMode::Add, 0, desc("Limpeza"), 5,
+         "SELECT string_agg(codigo || ':' || descricao || ':' || margem1, ',') FROM familias", "5:Bebidas:7"},
+        {"unit", CodeTables::unidades(), "INSERT INTO unidades VALUES (1, 'UN')",
+         "INSERT INTO unidades VALUES (2, 'CX')", SaveMode::Add, 0, desc("KG"), 2,
+         "SELECT string_agg(codigo || ':' || descricao, ',') FROM unidades", "2:CX"},
+        {"VAT rate",
+         CodeTables::iva(),
+         "SELECT 1",
+         "INSERT INTO iva VALUES (23, 'Taxa deles', 23, 22)",
+         SaveMode::Add,
+         0,
+         {{"descricao", "Normal"}, {"factor", 23}},
+         23,
+         "SELECT string_agg(codigo || ':' || descricao || ':' || factor2, ',') FROM iva",
+         "23:Taxa deles:22"},
+        {"VAT rate given a factor taken there",
+         CodeTables::iva(),
+         "INSERT INTO iva VALUES (23, 'Normal', 23)",
+         "INSERT INTO iva VALUES (23, 'Normal', 23, 23), (22, 'Deles', 22, 22)",
+         SaveMode::Modify,
+         23,
+         {{"descricao", "Intermédia"}, {"factor", 22}},
+         22,
+         "SELECT string_agg(codigo || ':' || descricao, ',' ORDER BY codigo) FROM iva",
+         "22:Deles,23:Normal"},
+        {"supplier",
+         Suppliers::table(),
+         "INSERT INTO fornecedores (codigo, nome) VALUES (1, 'Velho')",
+         "INSERT INTO fornecedores (codigo, designacao, pais) VALUES (2, 'Adega deles', 351)",
+         SaveMode::Add,
+         0,
+         {{"nome", "Lacticínios"}},
+         2,
+         "SELECT string_agg(codigo || ':' || designacao || ':' || pais, ',') FROM fornecedores",
+         "2:Adega deles:351"},
+        {"customer",
+         Customers::table(),
+         "SELECT 1",
+         "INSERT INTO clientes (codigo, nome, valordivida) VALUES (9, 'Antigo', 7)",
+         SaveMode::Add,
+         0,
+         {{"codigo", 9}, {"nome", "Zé"}},
+         9,
+         "SELECT string_agg(codigo || ':' || nome || ':' || valordivida::numeric(9,2), ',') FROM clientes",
+         "9:Antigo:7.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"familias", "unidades", "iva", "fornecedores", "clientes"}) {
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+            fact().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        }
+        db().exec(QString::fromUtf8(c.local));
+        fact().exec(QString::fromUtf8(c.there));
+        m_ui.clear();
+        const SaveOutcome out = saveMasterRow(db(), c.table, c.mode, c.original, c.values);
+        ASSERT_TRUE(out.saved);
+        EXPECT_EQ(out.code, c.code);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=%2").arg(c.table.table).arg(c.code)), 1);
+        EXPECT_EQ(fact().scalar(QString::fromUtf8(c.check)).toString(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(m_ui.texts(),
+                  QStringList(QStringLiteral("A alteração foi gravada, mas a base de dados da facturação não foi "
+                                             "actualizada:\nO código %1 já pertence a outro registo da tabela \"%2\" "
+                                             "da facturação, que não foi alterado.")
+                                  .arg(c.code)
+                                  .arg(c.table.mirror->table)));
+    }
 }
 
 TEST_F(InvoicingMirrorTest, AMirrorFailureIsReportedAndTheLocalChangeStays)

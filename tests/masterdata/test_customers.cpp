@@ -169,23 +169,32 @@ protected:
 TEST_F(CustomerMirror, WrittenAndRemovedOnTheInvoicingSide)
 {
     const MasterTable& t = Customers::table();
-    // A code the invoicing side already holds is updated, not inserted twice.
+    // A code the invoicing side already holds belongs to another customer there: it is left alone, and said.
     fact().exec("INSERT INTO clientes (codigo, nome, pais, valordivida) VALUES (9, 'Antigo', 351, 7)");
     ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, values(9, "Zé")).saved);
+    EXPECT_EQ(fact().scalar("SELECT nome || valordivida::numeric(9,2) FROM clientes WHERE codigo=9").toString(),
+              "Antigo7.00");
+    ASSERT_EQ(m_ui.texts().size(), 1);
+    EXPECT_TRUE(m_ui.texts().first().contains("O código 9 já pertence a outro registo"));
+    m_ui.clear();
+
     ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Add, 0, values(10, "Rui")).saved);
     const QSqlRecord r =
         fact()
-            .rows("SELECT nome, codpostal, telefone1, pais, valordivida, datacriacao::date, obs FROM clientes "
-                  "WHERE codigo=9")
+            .rows("SELECT nome, codpostal, telefone1, valordivida, datacriacao::date, obs FROM clientes "
+                  "WHERE codigo=10")
             .first();
-    EXPECT_EQ(r.value(0).toString(), "Zé");
+    EXPECT_EQ(r.value(0).toString(), "Rui");
     EXPECT_EQ(r.value(1).toString(), "9500-123");
     EXPECT_EQ(r.value(2).toString(), "296");
-    EXPECT_EQ(r.value(3).toInt(), 351); // never written by the mirror
-    EXPECT_EQ(r.value(4).toDouble(), 7.0);
-    EXPECT_EQ(r.value(5).toDate(), QDate(2026, 3, 4));
-    EXPECT_EQ(r.value(6).toString(), "paga ao mês");
-    EXPECT_EQ(fact().scalar("SELECT valordivida FROM clientes WHERE codigo=10").toDouble(), 0.0);
+    EXPECT_EQ(r.value(3).toDouble(), 0.0);
+    EXPECT_EQ(r.value(4).toDate(), QDate(2026, 3, 4));
+    EXPECT_EQ(r.value(5).toString(), "paga ao mês");
+
+    // A modify writes its own row, and only the columns the mirror names.
+    ASSERT_TRUE(saveMasterRow(db(), t, SaveMode::Modify, 9, values(9, "Zé")).saved);
+    EXPECT_EQ(fact().scalar("SELECT nome || pais || valordivida::numeric(9,2) FROM clientes WHERE codigo=9").toString(),
+              "Zé3517.00");
 
     EXPECT_EQ(removeMasterRow(db(), t, 10), "");
     EXPECT_EQ(fact().scalar("SELECT COUNT(*) FROM clientes").toInt(), 1);

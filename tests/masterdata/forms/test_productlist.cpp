@@ -139,7 +139,7 @@ TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
     ProductData d = *ProductStore::load(db(), 4);
     d.stock = ProductStock{Money(), Money(), Money::fromUnits(6)};
     ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{false, 4, false, std::nullopt}), ProductSaveResult::Saved);
-    ProductMirror::write(fact, db(), 4, true);
+    ProductMirror::write(fact, db(), 4, {});
     const QSqlRecord p =
         fact.rows(QStringLiteral("SELECT serie, descricao, precovenda1 FROM Produtos WHERE codigo=4"))[0];
     EXPECT_EQ(p.value(0).toInt(), 0);
