@@ -69,7 +69,11 @@ bool TMasterEditor::event(QEvent* e)
     // made in: the buttons go to the end, once every field exists.
     if (e->type() == QEvent::Polish && !m_buttonsLast) {
         m_buttonsLast = true;
-        if (QWidget* last = previousInFocusChain(); last != sair) {
+        // Qt moves a control only after one that takes the focus itself: not after a caption made last.
+        QWidget* last = previousInFocusChain();
+        while (last != this && !(last->focusPolicy() & Qt::TabFocus))
+            last = last->previousInFocusChain();
+        if (last != this && last != sair) {
             setTabOrder(last, confirmar);
             setTabOrder(confirmar, sair);
         }

@@ -18,7 +18,8 @@
 
 namespace {
 
-// Every window the main menu opens, shown as the program shows it: no text cut short. With TAVIX_SHOTS set to a
+// Every window the main menu opens, shown as the program shows it: no text cut short, none drawn in a font the
+// program does not name. With TAVIX_SHOTS set to a
 // folder, each window is also saved there as a picture, to be looked at.
 class WindowTexts : public ProductDbTest
 {
@@ -50,7 +51,7 @@ protected:
         }
         QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 500 : 30);
         saveShot(w, name);
-        return cutTexts(w);
+        return cutTexts(w) + foreignFonts(w);
     }
 
     ScriptedUi m_ui;
