@@ -103,32 +103,39 @@ TEST_F(QtDialogs, FileDialogReadsWholeInEuropeanPortuguese)
         auto* model = qobject_cast<QFileSystemModel*>(tree->model());
         ASSERT_TRUE(model);
         const QModelIndex folder = tree->rootIndex();
-        (void)QTest::qWaitFor([&] { return model->rowCount(folder) == 3; }, 5000);
-        QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 30);
         const QHeaderView* header = tree->header();
         const QFontMetrics fm(tree->font());
-        for (int r = 0; r < model->rowCount(folder); ++r) {
-            QStringList row;
-            for (int c = 0; c < model->columnCount(folder); ++c) {
-                const QString text = model->index(r, c, folder).data().toString();
-                row << text;
-                // A long name ends in an ellipsis in the room the other columns leave, as a file manager's does;
-                // size, type and date are read whole, within the cell's margins of three pixels a side.
-                if (c > 0 && header->sectionSize(c) < fm.horizontalAdvance(text) + 6)
-                    cut << text;
+        // The list is filled, its files' types found and its columns sized by other threads and later events:
+        // a loaded machine takes a while.
+        const auto look = [&] {
+            rows.clear();
+            cut.clear();
+            for (int r = 0; r < model->rowCount(folder); ++r) {
+                QStringList row;
+                for (int c = 0; c < model->columnCount(folder); ++c) {
+                    const QString text = model->index(r, c, folder).data().toString();
+                    row << text;
+                    // A long name ends in an ellipsis in the room the other columns leave, as a file manager's
+                    // does; size, type and date are read whole, within the cell's margins of three pixels a side.
+                    if (c > 0 && header->sectionSize(c) < fm.horizontalAdvance(text) + 6)
+                        cut << text;
+                }
+                rows.insert(row.takeFirst(), row);
             }
-            rows.insert(row.takeFirst(), row);
-        }
-        for (int c = 0; c < header->count(); ++c) {
-            const QString title = model->headerData(c, Qt::Horizontal).toString();
-            if (header->sectionSize(c) < QFontMetrics(header->font()).horizontalAdvance(title) + 16)
-                cut << title;
-        }
-        if (header->sectionPosition(header->count() - 1) + header->sectionSize(header->count() - 1) >
-            tree->viewport()->width())
-            cut << QStringLiteral("the columns run past the list's edge");
+            for (int c = 0; c < header->count(); ++c) {
+                const QString title = model->headerData(c, Qt::Horizontal).toString();
+                if (header->sectionSize(c) < QFontMetrics(header->font()).horizontalAdvance(title) + 16)
+                    cut << title;
+            }
+            if (header->sectionPosition(header->count() - 1) + header->sectionSize(header->count() - 1) >
+                tree->viewport()->width())
+                cut << QStringLiteral("the columns run past the list's edge");
+            cut << cutTexts(w);
+            return rows.size() == 3 && cut.isEmpty();
+        };
+        (void)QTest::qWaitFor(look, 5000);
+        QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 0);
         texts = textsOf(w);
-        cut << cutTexts(w);
         saveShot(w, QStringLiteral("qfiledialog"));
         static_cast<QDialog*>(w)->reject();
     }});
@@ -156,7 +163,9 @@ TEST_F(QtDialogs, PrintDialogReadsInEuropeanPortuguese)
     for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
         if (b->text().startsWith(QStringLiteral("&Opções")))
             b->click();
-    QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 30);
+    // Its layout grows to the options a few events later on a loaded machine.
+    (void)QTest::qWaitFor([&] { return cutTexts(&dialog).isEmpty(); }, 5000);
+    QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 0);
     saveShot(&dialog, QStringLiteral("qprintdialog"));
     const QStringList texts = textsOf(&dialog);
     EXPECT_TRUE(texts.contains(QStringLiteral("&Ficheiro de saída:"))) << texts.join(u'\n').toStdString();
