@@ -1,16 +1,9 @@
 // Every editor of the back office walked with Tab and with Enter: each key reaches the fields in the order the
 // editor shows them, and the buttons only after the last field.
-#include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
-#include "app/dm.h"
 #include "app/forms/empresa.h"
 #include "app/forms/formregistry.h"
-#include "app/forms/installappforms.h"
-#include "app/settings.h"
-#include "app/startup.h"
-#include "backoffice/forms/installforms.h"
 #include "masterdata/forms/acertostk.h"
-#include "masterdata/forms/comprastemp.h"
 #include "masterdata/forms/editcar.h"
 #include "masterdata/forms/editcf.h"
 #include "masterdata/forms/editgd.h"
@@ -22,11 +15,9 @@
 #include "masterdata/forms/editprodutos.h"
 #include "masterdata/forms/editprop.h"
 #include "masterdata/forms/insertprod.h"
-#include "masterdata/forms/installforms.h"
 #include "masterdata/forms/promocoes.h"
+#include "tests/masterdata/forms/menuformstest.h"
 #include "tests/support/modalsteps.h"
-#include "tests/support/scriptedui.h"
-#include "tests/support/testdb.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -173,26 +164,7 @@ QStringList pageFaults(QWidget* editor)
     return found;
 }
 
-class EditorKeys : public ProductDbTest
-{
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        m_dm.cn = db();
-        dm = &m_dm;
-        InsertPlaceholderRows(db());
-        InstallAppForms();
-        InstallMasterdataForms();
-        InstallBackofficeForms();
-    }
-    void TearDown() override { dm = nullptr; }
-
-    ScriptedUi m_ui;
-    Tdm m_dm;
-};
+using EditorKeys = MenuFormsTest;
 
 // The editors the lists open to add a row.
 TEST_F(EditorKeys, ListEditorsFollowTheirFields)

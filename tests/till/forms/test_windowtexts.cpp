@@ -48,6 +48,7 @@
 #include "till/forms/vdsusp.h"
 
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
