@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/inifile.h"
 #include "app/passwordhash.h"
+#include "app/portuguese.h"
 #include "app/settings.h"
 #include "app/ui.h"
 #include "app/users.h"
@@ -37,6 +38,7 @@ QStringList InstallQtTranslations()
             missing << name;
         }
     }
+    QCoreApplication::installTranslator(new EuropeanPortuguese(QCoreApplication::instance()));
     if (!missing.isEmpty())
         qWarning("Traduções do Qt em falta: %s", qPrintable(missing.join(QStringLiteral(", "))));
     return missing;

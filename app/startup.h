@@ -9,8 +9,9 @@ class Db;
 class IniFile;
 class Tdm;
 
-// Qt's own texts (standard buttons, file and print dialogs) in Portuguese. The European catalogue is partial;
-// the Brazilian one fills its gaps. Returns (and warns of) the catalogues that could not be loaded.
+// Qt's own texts (standard buttons, file and print dialogs) in Portuguese. Qt's European catalogue is partial;
+// the Brazilian one fills its gaps, and the program's own words go over both where the Brazilian ones read as
+// foreign. Returns (and warns of) the catalogues that could not be loaded.
 QStringList InstallQtTranslations();
 
 // The rows of code 0 that loose product, family and sub-family codes fall back on, added when missing.

@@ -12,15 +12,16 @@ bin=${TAVIX_BIN:-$root/build}
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -n "$pgbin" ] || { echo "O servidor PostgreSQL não está instalado (scripts/bootstrap instala-o)." >&2; exit 1; }
 
-# The cluster belongs to postgres when we are root (the server refuses to run as root), else to us.
+# The cluster belongs to postgres when we are root (the server refuses to run as root), else to us. Its
+# commands start from / (every path given them is whole): the current folder may be one postgres cannot enter.
 as_owner() {
-    if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 
 mkdir -p "$shop"
 shop=$(cd "$shop" && pwd)
 pg=$shop/pg
-if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$shop"; then
+if [ "$(id -u)" -eq 0 ] && ! as_owner test -x "$shop"; then
     # postgres may not enter the shop folder (a checkout in /root, a private temporary folder). Opening the
     # folder up would open the user's home too: the cluster lives in postgres's own home instead, under a
     # name taken from the shop folder, and the link pg ties it to the folder.
@@ -33,10 +34,10 @@ if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$shop"; then
         fi
         # A cluster under that name without the link belongs to an earlier, removed shop folder.
         if [ -f "$real/data/postmaster.pid" ]; then
-            runuser -u postgres -- "$pgbin/pg_ctl" -D "$real/data" -m fast stop >/dev/null 2>&1 || true
+            as_owner "$pgbin/pg_ctl" -D "$real/data" -m fast stop >/dev/null 2>&1 || true
         fi
         rm -rf "$pg" "$real"
-        runuser -u postgres -- mkdir -p -m 700 "$home/tavix"
+        as_owner mkdir -p -m 700 "$home/tavix"
         ln -s "$real" "$pg"
     fi
     pg=$real

@@ -10,8 +10,9 @@ root=$(dirname "$here")
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 port=${TAVIX_TEST_PGPORT:-5432}
 
+# The server runs as postgres when we are root, started from / since it may not enter the current folder.
 as_owner() {
-    if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 
 build_template() {

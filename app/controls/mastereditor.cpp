@@ -2,6 +2,7 @@
 
 #include "app/ui.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -60,6 +61,24 @@ TMasterEditor::TMasterEditor(const Db& db, const MasterTable& table, const Maste
 
     connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
     connect(sair, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TMasterEditor::event(QEvent* e)
+{
+    // The fields of a derived editor are made after the buttons, and Tab and Enter follow the order controls were
+    // made in: the buttons go to the end, once every field exists.
+    if (e->type() == QEvent::Polish && !m_buttonsLast) {
+        m_buttonsLast = true;
+        // Qt moves a control only after one that takes the focus itself: not after a caption made last.
+        QWidget* last = previousInFocusChain();
+        while (last != this && !(last->focusPolicy() & Qt::TabFocus))
+            last = last->previousInFocusChain();
+        if (last != this && last != sair) {
+            setTabOrder(last, confirmar);
+            setTabOrder(confirmar, sair);
+        }
+    }
+    return TcsEZForm::event(e);
 }
 
 void TMasterEditor::addField(const QString& caption, QWidget* field, const QString& name)

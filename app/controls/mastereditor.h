@@ -67,6 +67,7 @@ protected:
     // Shows an "Aviso" and focuses the field.
     bool refuse(const QString& message, QWidget* focus);
     QFormLayout* formLayout() const { return m_form; }
+    bool event(QEvent* e) override;
     Db m_db;
 
 private:
@@ -79,4 +80,5 @@ private:
     QVBoxLayout* m_sections;
     QMap<QString, QWidget*> m_fields;
     int m_originalCode = 0;
+    bool m_buttonsLast = false;
 };

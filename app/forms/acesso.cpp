@@ -1,6 +1,7 @@
 #include "app/forms/acesso.h"
 
 #include "app/clock.h"
+#include "app/fonts.h"
 #include "app/globals.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ QPixmap tillPicture()
     p.setBrush(QColor(0x20, 0x20, 0x20));
     p.drawRect(QRectF(26, 9, 44, 16));
     p.setPen(QColor(0x40, 0xff, 0x40));
-    p.setFont(QFont(QStringLiteral("Monospace"), 8, QFont::Bold));
+    p.setFont(Fonts::mono(8, true));
     p.drawText(QRectF(26, 9, 44, 16), Qt::AlignCenter, QStringLiteral("0,00"));
     p.setPen(QPen(QColor(0x1f, 0x3a, 0x68), 2));
     p.setBrush(QColor(0x9d, 0xb9, 0xeb));
@@ -96,7 +97,8 @@ Tacesso::Tacesso(QWidget* parent) : QDialog(parent)
     appdata->setMinimumHeight(44);
     // LED-style read-out.
     appdata->setStyleSheet(QStringLiteral("QLabel { background: black; color: #ff3c28; border: 2px inset #404040;"
-                                          " font-family: monospace; font-size: 20pt; font-weight: bold; }"));
+                                          " font-family: '%1'; font-size: 20pt; font-weight: bold; }")
+                               .arg(Fonts::monoFamily()));
     btdec = arrowButton(true, QStringLiteral("btdec"), this);
     btinc = arrowButton(false, QStringLiteral("btinc"), this);
     auto* dateRow = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "app/controls/euroedit.h"
 #include "app/devices/printerlist.h"
 #include "app/dm.h"
+#include "app/fonts.h"
 #include "app/globals.h"
 #include "app/text.h"
 #include "app/ui.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -194,7 +194,7 @@ QPlainTextEdit* Tconfiguracao::memo(const QString& name, int lines)
     auto* m = new QPlainTextEdit(this);
     m->setObjectName(name);
     // Laid out for the receipt's 40 columns.
-    m->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m->setFont(Fonts::mono(0));
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setTabChangesFocus(true);
     const QFontMetrics fm(m->font());

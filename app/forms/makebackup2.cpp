@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/debugtrace.h"
 #include "app/dm.h"
+#include "app/fonts.h"
 #include "app/ui.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ Tmakebackup2::Tmakebackup2(QWidget* owner) : QDialog(owner)
     image->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(32, 32));
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont f(QStringLiteral("Verdana"));
+    QFont f(Fonts::sansFamily());
     f.setPixelSize(16);
     f.setBold(true);
     Label1->setFont(f);
@@ -134,7 +135,7 @@ Tmakebackup2::Tmakebackup2(QWidget* owner) : QDialog(owner)
     ValueListEditor1->verticalHeader()->hide();
     backupscript = new QPlainTextEdit(Panel1);
     backupscript->setObjectName(QStringLiteral("backupscript"));
-    backupscript->setFont(QFont(QStringLiteral("Courier New")));
+    backupscript->setFont(Fonts::mono(0));
     backupscript->setLineWrapMode(QPlainTextEdit::NoWrap);
     edt_cnorigem = new QLineEdit(Panel1);
     edt_cnorigem->setObjectName(QStringLiteral("edt_cnorigem"));

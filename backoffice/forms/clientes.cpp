@@ -174,6 +174,8 @@ Teditclientes::Teditclientes(QWidget* parent)
     f3->addRow(QStringLiteral("Valor Dívida"), debtRow);
     // The column holds 50 characters.
     observacoes = new QPlainTextEdit(outras);
+    // Tab leaves a memo, as in every field of the editor; Enter writes a new line.
+    observacoes->setTabChangesFocus(true);
     observacoes->setObjectName(QStringLiteral("observacoes"));
     f3->addRow(QStringLiteral("Observações"), observacoes);
     pcontrol->addTab(outras, QStringLiteral("Outras Informações"));

@@ -1,6 +1,7 @@
 #include "backoffice/forms/pagcli.h"
 
 #include "app/dm.h"
+#include "app/fonts.h"
 #include "app/globals.h"
 #include "app/text.h"
 #include "app/ui.h"
@@ -44,8 +45,7 @@ Tpagcli::Tpagcli(int customer, const QString& name, QWidget* parent) : TcsEZForm
 
     auto* moves = new QGroupBox(QStringLiteral("Movimentos"), this);
     auto* mv = new QVBoxLayout(moves);
-    QFont fixed(QStringLiteral("Courier New"));
-    fixed.setStyleHint(QFont::TypeWriter);
+    const QFont fixed = Fonts::mono(0);
     auto* head = new QLabel(PadLeft(QStringLiteral("Documento"), 9) + PadLeft(QStringLiteral("Data"), 12) +
                                 PadLeft(QStringLiteral("Valor"), 18),
                             moves);

@@ -119,9 +119,12 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     og->addWidget(new QLabel(QStringLiteral("Devolver entre"), other), 1, 0);
     og->addWidget(withCalendar(m_iniciodev), 1, 1);
     og->addWidget(new QLabel(QStringLiteral("e"), other), 1, 2);
-    og->addWidget(withCalendar(m_fimdev), 1, 3);
+    QWidget* fimdev = withCalendar(m_fimdev);
+    og->addWidget(fimdev, 1, 3);
     og->addWidget(new QLabel(QStringLiteral("Quant. em stock"), other), 2, 0);
     og->addWidget(m_emstock, 2, 1);
+    // Made before the dates, the stock would come first to Tab and Enter: it follows the last date's calendar.
+    setTabOrder(fimdev->findChild<QToolButton*>(), m_emstock);
     QHBoxLayout* buttons = ConfirmRow(this, [this] { confirmClick(); });
     auto* v = new QVBoxLayout(this);
     v->addWidget(head);

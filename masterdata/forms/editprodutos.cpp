@@ -295,6 +295,12 @@ QWidget* Teditprodutos::fornecedorPage()
     f->addRow(QStringLiteral("Data Últ. Compra"), m_dataultcompra);
     f->addRow(QStringLiteral("Últ. Preço Venda"), withSuffix(m_ultprecovenda, QStringLiteral("€")));
     f->addRow(QStringLiteral("Iva Compra"), m_ivacompra);
+    // Made in another order than shown: Tab and Enter go down the page.
+    QWidget::setTabOrder(m_fornecedor, m_precocompra);
+    QWidget::setTabOrder(m_precocompra, m_ultprecocompra);
+    QWidget::setTabOrder(m_ultprecocompra, m_dataultcompra);
+    QWidget::setTabOrder(m_dataultcompra, m_ultprecovenda);
+    QWidget::setTabOrder(m_ultprecovenda, m_ivacompra);
     return p;
 }
 
@@ -314,6 +320,8 @@ QWidget* Teditprodutos::outrosPage()
     connect(btdel, &QPushButton::clicked, this, &Teditprodutos::pictureDel);
     m_observacoes = new QPlainTextEdit(p);
     m_observacoes->setObjectName(QStringLiteral("observacoes"));
+    // Tab leaves a memo, as in every field of the editor; Enter writes a new line.
+    m_observacoes->setTabChangesFocus(true);
     m_devolucao = new QCheckBox(QStringLiteral("Com prazo de devolução"), p);
     m_devolucao->setObjectName(QStringLiteral("devolucao"));
     m_devolucao->hide();

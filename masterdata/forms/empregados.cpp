@@ -101,6 +101,8 @@ Teditempregados::Teditempregados(QWidget* parent)
     observacoes = new QPlainTextEdit(this);
     observacoes->setObjectName(QStringLiteral("observacoes"));
     observacoes->setFixedHeight(60);
+    // Tab leaves a memo, as in every field of the editor; Enter writes a new line.
+    observacoes->setTabChangesFocus(true);
     addField(QStringLiteral("Observações"), observacoes);
 
     addSection(QStringLiteral("Passwords de Acesso"));

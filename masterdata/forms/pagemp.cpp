@@ -1,8 +1,8 @@
 #include "masterdata/forms/pagemp.h"
 
+#include "app/fonts.h"
 #include "app/ui.h"
 
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +37,7 @@ Tpagemp::Tpagemp(const Db& db, int employee, const QString& name, QWidget* paren
     who->addRow(QStringLiteral("Empregado"), nome);
     top->addLayout(who);
 
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = Fonts::mono(0);
     auto* heads = new QLabel(QStringLiteral("    Documento        Data             Valor"), this);
     heads->setFont(fixed);
     top->addWidget(heads);

@@ -75,6 +75,9 @@ protected:
         env.insert(QStringLiteral("TAVIX_PROBE"), tmp.filePath(QStringLiteral("probe")));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // As ./run starts it: from the checkout.
+        if (!script.isEmpty())
+            p.setWorkingDirectory(QFileInfo(script).absolutePath() + QStringLiteral("/.."));
         p.start(
             QStringLiteral("bash"),
             {script.isEmpty() ? QStringLiteral(TAVIX_SOURCE_DIR "/scripts/shop.sh") : script, QStringLiteral("--x")});
@@ -125,7 +128,8 @@ TEST_F(ShopFolder, FirstRunMakesTheShopAndLaterRunsReuseIt)
 }
 
 // A fresh clone in a folder only its owner may enter, as in /root or a folder from mktemp -d: the first start
-// makes the shop there, also as root, whose cluster must run as postgres.
+// makes the shop there, also as root, whose cluster must run as postgres, and says nothing of folders postgres
+// cannot enter.
 TEST_F(ShopFolder, FirstRunInAPrivateFolder)
 {
     ASSERT_TRUE(
@@ -139,8 +143,16 @@ TEST_F(ShopFolder, FirstRunInAPrivateFolder)
     QString out;
     ASSERT_EQ(runShop(&out), 0) << out.toStdString();
     EXPECT_EQ(probeText, shop + QStringLiteral(" --x"));
-    const Db db = Db::openDataLink(shop + QStringLiteral("/Tavix.UDL"), QStringLiteral("shop"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT current_user")).toString(), QStringLiteral("tavix"));
+    EXPECT_FALSE(out.contains(QStringLiteral("could not change directory"))) << out.toStdString();
+    {
+        const Db db = Db::openDataLink(shop + QStringLiteral("/Tavix.UDL"), QStringLiteral("shop"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT current_user")).toString(), QStringLiteral("tavix"));
+    }
+    Db::remove(QStringLiteral("shop"));
+    // A later start, with the cluster stopped, is as quiet.
+    ASSERT_EQ(ctl({QStringLiteral("stop"), QStringLiteral("-m"), QStringLiteral("fast")}), 0);
+    ASSERT_EQ(runShop(&out), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("could not change directory"))) << out.toStdString();
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/controls/ezform.h"
+#include "app/fonts.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +65,23 @@ inline QStringList cutTexts(const QWidget* window)
             note(g, g->title());
     }
     return cut;
+}
+
+// The controls a shown window draws in a font the program does not name: one that fontconfig put in place of
+// a family the machine lacks, or preferred for a generic name. Their texts were measured for other widths.
+inline QStringList foreignFonts(const QWidget* window)
+{
+    QStringList found;
+    const QStringList ours = {Fonts::sansFamily(), Fonts::monoFamily()};
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        const QString family = QFontInfo(w->font()).family();
+        if (!ours.contains(family))
+            found << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName()) +
+                         QStringLiteral(" is drawn in ") + family;
+    }
+    return found;
 }
 
 // With TAVIX_SHOTS naming a folder, saves the window there as "name-WxH.png" (the screen's size), to be looked at.

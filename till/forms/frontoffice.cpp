@@ -3,6 +3,7 @@
 
 #include "till/forms/cashwindows.h"
 
+#include "app/fonts.h"
 #include "app/forms/aguarde.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -224,9 +225,7 @@ void Tfrontoffice::buildSalePanel()
     m_strpeso->setObjectName(QStringLiteral("strpeso"));
     m_strpeso->setGeometry(80, 0, 200, 32);
     m_strpeso->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont mono(QStringLiteral("Monospace"), 16, QFont::Bold);
-    mono.setStyleHint(QFont::TypeWriter);
-    m_strpeso->setFont(mono);
+    m_strpeso->setFont(Fonts::mono(16, true));
     auto* kg = new QLabel(QStringLiteral("Kg"), m_ppeso);
     kg->setGeometry(288, 0, 50, 32);
     kg->setFont(tf);
@@ -236,15 +235,12 @@ void Tfrontoffice::buildSalePanel()
     m_lbtotal->setObjectName(QStringLiteral("lbtotal"));
     m_lbtotal->setGeometry(452, 116, 346, 60);
     m_lbtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont led(QStringLiteral("Monospace"), 34, QFont::Bold);
-    led.setStyleHint(QFont::TypeWriter);
-    m_lbtotal->setFont(led);
+    m_lbtotal->setFont(Fonts::mono(34, true));
 
     m_codbarras = new QLabel(this);
     m_codbarras->setObjectName(QStringLiteral("codbarras"));
     m_codbarras->setGeometry(452, 178, 346, 28);
-    QFont code(QStringLiteral("Monospace"), 15, QFont::Bold);
-    code.setStyleHint(QFont::TypeWriter);
+    const QFont code = Fonts::mono(15, true);
     m_codbarras->setFont(code);
     m_lberr = new QLabel(QStringLiteral("PRODUTO DESCONHECIDO"), this);
     m_lberr->setObjectName(QStringLiteral("lberr"));

@@ -1,6 +1,7 @@
 #include "till/forms/spot.h"
 
 #include "app/db.h"
+#include "app/fonts.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/ui.h"
@@ -43,7 +44,7 @@ TScrollingText::TScrollingText(QWidget* parent) : QWidget(parent)
         m_offset += 4;
         update();
     });
-    QFont f(QStringLiteral("Tahoma"));
+    QFont f(Fonts::sansFamily());
     f.setPixelSize(96);
     f.setBold(true);
     setFont(f);

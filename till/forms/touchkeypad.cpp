@@ -1,9 +1,9 @@
 #include "till/forms/touchkeypad.h"
 
+#include "app/fonts.h"
 #include "app/text.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,9 +29,7 @@ QLabel* led(QWidget* parent, const QString& name, int chars, int pointSize)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSize(pointSize);
-    f.setBold(true);
+    const QFont f = Fonts::mono(pointSize, true);
     l->setFont(f);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // No indent beside the padding: the room below is reckoned for the figures alone.

@@ -1,5 +1,6 @@
 #include "till/forms/touchpad.h"
 
+#include "app/fonts.h"
 #include "till/forms/touchkeypad.h"
 #include "till/touchentry.h"
 
@@ -25,9 +26,9 @@ TouchPad::TouchPad(const QString& text, QWidget* parent, bool memo)
     setWindowTitle(QStringLiteral("."));
     // Fonts on the widgets themselves: they outrank the dialog's style sheet.
     const QString smallKey = QStringLiteral("font-size: 16px;");
-    m_visor->setStyleSheet(
-        QStringLiteral("background: white; color: black; border: 1px solid #5a6672;"
-                       " font-family: Arial; font-size: 20px; font-weight: bold; padding: 2px 6px;"));
+    m_visor->setStyleSheet(QStringLiteral("background: white; color: black; border: 1px solid #5a6672;"
+                                          " font-family: '%1'; font-size: 20px; font-weight: bold; padding: 2px 6px;")
+                               .arg(Fonts::sansFamily()));
 
     const int visorH = memo ? 80 : 40;
     m_visor->setObjectName(QStringLiteral("visor"));

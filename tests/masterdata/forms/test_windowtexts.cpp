@@ -1,13 +1,7 @@
 #include "app/controls/exbar.h"
-#include "app/dm.h"
 #include "app/forms/formregistry.h"
-#include "app/forms/installappforms.h"
 #include "app/forms/mainmenu.h"
-#include "app/startup.h"
-#include "backoffice/forms/installforms.h"
-#include "masterdata/forms/installforms.h"
-#include "tests/support/scriptedui.h"
-#include "tests/support/testdb.h"
+#include "tests/masterdata/forms/menuformstest.h"
 #include "tests/support/textfit.h"
 
 #include <QDialog>
@@ -18,25 +12,12 @@
 
 namespace {
 
-// Every window the main menu opens, shown as the program shows it: no text cut short. With TAVIX_SHOTS set to a
-// folder, each window is also saved there as a picture, to be looked at.
-class WindowTexts : public ProductDbTest
+// Every window the main menu opens, shown as the program shows it: no text cut short, none drawn in a font the
+// program does not name. With TAVIX_SHOTS set to a folder, each window is also saved there as a picture, to be
+// looked at.
+class WindowTexts : public MenuFormsTest
 {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        m_dm.cn = db();
-        dm = &m_dm;
-        InsertPlaceholderRows(db());
-        InstallAppForms();
-        InstallMasterdataForms();
-        InstallBackofficeForms();
-    }
-    void TearDown() override { dm = nullptr; }
-
     // The cut texts of the window, after saving its picture when asked to.
     static QStringList look(QWidget* w, const QString& name)
     {
@@ -50,11 +31,8 @@ protected:
         }
         QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 500 : 30);
         saveShot(w, name);
-        return cutTexts(w);
+        return cutTexts(w) + foreignFonts(w);
     }
-
-    ScriptedUi m_ui;
-    Tdm m_dm;
 };
 
 TEST_F(WindowTexts, NoWindowOfTheMenuCutsItsTexts)

@@ -1,6 +1,6 @@
 // Every window of the till, filled as a shop fills it, on the two screens the till runs on: no text cut
-// short and no window larger than the screen. With TAVIX_SHOTS set to a folder, each window is saved there
-// as it stands on each screen, to be looked at.
+// short, none drawn in a font the program does not name, and no window larger than the screen. With TAVIX_SHOTS set to
+// a folder, each window is saved there as it stands on each screen, to be looked at.
 #include "app/forms/aguarde.h"
 #include "app/passwordhash.h"
 #include "tests/support/textfit.h"
@@ -48,6 +48,7 @@
 #include "till/forms/vdsusp.h"
 
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -205,7 +206,7 @@ protected:
             w->show();
         QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 30);
         QStringList cut;
-        for (const QString& t : cutTillTexts(w))
+        for (const QString& t : cutTillTexts(w) + foreignFonts(w))
             cut << name + QStringLiteral(" ") + t;
         // A window smaller than its layout's minimum squeezes its keys below their size.
         if (const QLayout* l = w->layout(); l && w->size() != w->size().expandedTo(l->totalMinimumSize()))
