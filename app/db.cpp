@@ -473,23 +473,3 @@ int nextDocumentNumber(const Db& db, const QString& doc)
         n = db.scalar(QStringLiteral("INSERT INTO numdoc (%1) VALUES (1) RETURNING %1").arg(col));
     return n.toInt();
 }
-
-void lockStock(const Db& db, const QList<int>& products)
-{
-    if (products.isEmpty())
-        return;
-    QStringList codes;
-    for (int p : products)
-        codes << QString::number(p);
-    db.exec(QStringLiteral("SELECT codigo FROM existencias WHERE codigo = ANY (?::int[]) ORDER BY codigo FOR UPDATE"),
-            {QVariant(u'{' + codes.join(u',') + u'}')});
-}
-
-QVariant lockDocumentVersion(const Db& db, const QString& table, const QString& keyColumn, int key)
-{
-    const QString sql = QStringLiteral("SELECT xmin::text FROM %1 WHERE %2 = ? FOR UPDATE").arg(table, keyColumn);
-    const QVariant v = db.scalar(sql, {key});
-    // The row waited on was deleted by a save that inserted it again: this statement's snapshot predates that
-    // row, the next statement's does not.
-    return v.isValid() ? v : db.scalar(sql, {key});
-}

@@ -207,15 +207,3 @@ private:
 // so two tills never get the same number and a rolled-back sale leaves no gap.
 // `doc` is one of the document codes (TK, VD, FA, NC, RC, CF, GF, DF ...); anything else throws.
 int nextDocumentNumber(const Db& db, const QString& doc);
-
-// One lock order for every writer, a till's sale's: stock rows in product order, then the customer, then the
-// document number last. A writer that moves stock in the order of its own lines locks the products' rows here
-// first. A product's existencias row stands for its size-and-colour and edition rows, which a sale only
-// reaches through it. Rows that do not exist are skipped.
-void lockStock(const Db& db, const QList<int>& products);
-
-// A saved document's row, locked for a writer that replaces or cancels it, and its version: the row's xmin,
-// which every write of the row changes. Invalid when the row is gone. A writer that waited on another
-// workstation's save, which wrote the row anew, looks again and finds the new version: the document changed,
-// it is not gone. `table` and `keyColumn` are the program's own names.
-QVariant lockDocumentVersion(const Db& db, const QString& table, const QString& keyColumn, int key);
