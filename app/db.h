@@ -188,7 +188,20 @@ private:
     QString m_name;
 };
 
-// One business fact, one transaction: rolls back unless committed.
+// One business fact, one transaction: rolls back unless committed. It runs once: a deadlock or a serialisation
+// conflict reaches the caller as DbError (Kind::Conflict).
+//
+// Which one a writer takes:
+// - Db::transact() when it locks rows that other workstations' writers lock too, in the order of
+//   app/lockorder.h: stock, a customer's account, numdoc, a saved document (a sale, a receipt, a purchase or a
+//   supplier note, a cancel, a conversion). The server may break a deadlock there, and the rerun spares the
+//   operator the error. Its body must be safe to run again: database work only, its results set afresh on
+//   each run, nothing shown, printed or asked inside.
+// - Transaction for the rest: this workstation's own rows (work tables, its session, its parked sales), a
+//   master table's row, a backup file, a read that wants one snapshot, and work that cannot simply run again
+//   (on two connections at once, or fed by its caller).
+// A transact() inside an open transaction joins it. A Transaction does not nest: its commit would end the
+// transaction already open, so open one only where none is (std::optional<Transaction> when !inTransaction()).
 class Transaction
 {
 public:
