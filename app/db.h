@@ -188,7 +188,20 @@ private:
     QString m_name;
 };
 
-// One business fact, one transaction: rolls back unless committed.
+// One business fact, one transaction: rolls back unless committed. It runs once: a deadlock or a serialisation
+// conflict reaches the caller as DbError (Kind::Conflict).
+//
+// Which one a writer takes:
+// - Db::transact() when it locks rows that other workstations' writers lock too, in the order of
+//   app/lockorder.h: stock, a customer's account, numdoc, a saved document (a sale, a receipt, a purchase or a
+//   supplier note, a cancel, a conversion). The server may break a deadlock there, and the rerun spares the
+//   operator the error. Its body must be safe to run again: database work only, its results set afresh on
+//   each run, nothing shown, printed or asked inside.
+// - Transaction for the rest: this workstation's own rows (work tables, its session, its parked sales), a
+//   master table's row, a backup file, a read that wants one snapshot, and work that cannot simply run again
+//   (on two connections at once, or fed by its caller).
+// A transact() inside an open transaction joins it. A Transaction does not nest: its commit would end the
+// transaction already open, so open one only where none is (std::optional<Transaction> when !inTransaction()).
 class Transaction
 {
 public:
@@ -207,15 +220,3 @@ private:
 // so two tills never get the same number and a rolled-back sale leaves no gap.
 // `doc` is one of the document codes (TK, VD, FA, NC, RC, CF, GF, DF ...); anything else throws.
 int nextDocumentNumber(const Db& db, const QString& doc);
-
-// One lock order for every writer, a till's sale's: stock rows in product order, then the customer, then the
-// document number last. A writer that moves stock in the order of its own lines locks the products' rows here
-// first. A product's existencias row stands for its size-and-colour and edition rows, which a sale only
-// reaches through it. Rows that do not exist are skipped.
-void lockStock(const Db& db, const QList<int>& products);
-
-// A saved document's row, locked for a writer that replaces or cancels it, and its version: the row's xmin,
-// which every write of the row changes. Invalid when the row is gone. A writer that waited on another
-// workstation's save, which wrote the row anew, looks again and finds the new version: the document changed,
-// it is not gone. `table` and `keyColumn` are the program's own names.
-QVariant lockDocumentVersion(const Db& db, const QString& table, const QString& keyColumn, int key);

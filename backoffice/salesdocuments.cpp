@@ -1,6 +1,7 @@
 #include "backoffice/salesdocuments.h"
 
 #include "app/dbrow.h"
+#include "app/lockorder.h"
 
 #include <QSet>
 #include <QSqlRecord>

@@ -1,5 +1,7 @@
 #include "masterdata/directentry.h"
 
+#include "app/lockorder.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 

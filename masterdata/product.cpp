@@ -1,5 +1,6 @@
 #include "masterdata/product.h"
 
+#include "app/lockorder.h"
 #include "masterdata/sqlvalues.h"
 
 #include <QSqlRecord>

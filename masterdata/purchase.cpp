@@ -1,8 +1,10 @@
 #include "masterdata/purchase.h"
 
 #include "app/dbrow.h"
+#include "app/lockorder.h"
 #include "app/pagedquery.h"
 #include "app/report/reportformat.h"
+#include "masterdata/documentversion.h"
 #include "masterdata/sqlvalues.h"
 
 #include <QSet>

@@ -1,7 +1,9 @@
 #include "masterdata/suppliernotes.h"
 
 #include "app/dbrow.h"
+#include "app/lockorder.h"
 #include "app/pagedquery.h"
+#include "masterdata/documentversion.h"
 #include "masterdata/isoweek.h"
 
 #include <QSqlRecord>

@@ -1,0 +1,556 @@
+#include "app/db.h"
+
+#include "app/dblink.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace DbLink;
+
+namespace {
+
+// --- The hot paths (exec, scalar, rows, forEach) run through libpq on the connection's own link: the values go
+// as text parameters of a statement prepared once, instead of a statement text with every value quoted in by
+// the driver, and a row is read by its columns' types decided once per result, instead of a QSqlQuery and a
+// QSqlRecord built anew per row. The values handed out are those the driver hands out.
+
+// The driver's reading of a column, by its type OID (Qt's own table, OIDs it does not name read as text).
+enum class Column : unsigned char { Text, Bool, Int, LongLong, Numeric, Double, Date, Time, DateTime, Bytes };
+
+Column columnOf(Oid type)
+{
+    switch (type) {
+    case 16:
+        return Column::Bool;
+    case 20:
+        return Column::LongLong;
+    case 21:
+    case 23:
+    case 24:
+    case 28:
+    case 29:
+    case 2278:
+        return Column::Int;
+    case 1700:
+        return Column::Numeric;
+    case 700:
+    case 701:
+        return Column::Double;
+    case 702:
+    case 703:
+    case 1082:
+        return Column::Date;
+    case 1083:
+    case 1266:
+        return Column::Time;
+    case 1114:
+    case 1184:
+        return Column::DateTime;
+    case 17:
+        return Column::Bytes;
+    default:
+        return Column::Text;
+    }
+}
+
+QMetaType metaTypeOf(Column c)
+{
+    switch (c) {
+    case Column::Bool:
+        return QMetaType(QMetaType::Bool);
+    case Column::Int:
+        return QMetaType(QMetaType::Int);
+    case Column::LongLong:
+        return QMetaType(QMetaType::LongLong);
+    case Column::Numeric:
+    case Column::Double:
+        return QMetaType(QMetaType::Double);
+    case Column::Date:
+        return QMetaType(QMetaType::QDate);
+    case Column::Time:
+        return QMetaType(QMetaType::QTime);
+    case Column::DateTime:
+        return QMetaType(QMetaType::QDateTime);
+    case Column::Bytes:
+        return QMetaType(QMetaType::QByteArray);
+    case Column::Text:
+        break;
+    }
+    return QMetaType(QMetaType::QString);
+}
+
+// A value as the driver reads it from its column's text.
+QVariant readValue(const PGresult* r, int row, int col, Column kind, QMetaType type)
+{
+    if (PQgetisnull(r, row, col))
+        return QVariant(type, nullptr);
+    const char* v = PQgetvalue(r, row, col);
+    const int length = PQgetlength(r, row, col);
+    switch (kind) {
+    case Column::Text:
+        return QString::fromUtf8(v, length);
+    case Column::Bool:
+        return QVariant(v[0] == 't');
+    case Column::Int:
+        return QVariant(std::atoi(v));
+    case Column::LongLong: {
+        // The driver's own split: a value that is not negative comes as unsigned.
+        const QByteArray b = QByteArray::fromRawData(v, length);
+        return v[0] == '-' ? QVariant(b.toLongLong()) : QVariant(b.toULongLong());
+    }
+    case Column::Numeric:
+        return QString::fromLatin1(v, length); // exact, as QSql::HighPrecision reads it
+    case Column::Double: {
+        bool ok = false;
+        const double d = QByteArray::fromRawData(v, length).toDouble(&ok);
+        if (ok)
+            return d;
+        if (qstricmp(v, "NaN") == 0)
+            return qQNaN();
+        if (qstricmp(v, "Infinity") == 0)
+            return qInf();
+        if (qstricmp(v, "-Infinity") == 0)
+            return -qInf();
+        return {};
+    }
+    case Column::Date:
+        if (length == 10 && v[4] == '-' && v[7] == '-') // the ISO form, read without a parser
+            return QDate(std::atoi(v), std::atoi(v + 5), std::atoi(v + 8));
+        return QDate::fromString(QString::fromLatin1(v, length), Qt::ISODate);
+    case Column::Time:
+        return QTime::fromString(QString::fromLatin1(v, length), Qt::ISODate);
+    case Column::DateTime:
+        return QDateTime::fromString(QString::fromLatin1(v, length), Qt::ISODate).toLocalTime();
+    case Column::Bytes: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &size);
+        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return out;
+    }
+    }
+    return {};
+}
+
+// A result's columns: how each is read, and the record the driver describes them with.
+struct Columns
+{
+    explicit Columns(const PGresult* r)
+    {
+        const int n = PQnfields(r);
+        kinds.reserve(n);
+        types.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const Oid oid = PQftype(r, i);
+            kinds.push_back(columnOf(oid));
+            types.push_back(metaTypeOf(kinds.back()));
+            QSqlField f(QString::fromUtf8(PQfname(r, i)), types.back());
+            f.setValue(QVariant(types.back()));
+            int length = PQfsize(r, i);
+            int precision = PQfmod(r, i);
+            constexpr int header = 4; // a varlena's length word, counted in the type modifier
+            switch (oid) {
+            case 1114:
+            case 1184:
+                precision = 3;
+                break;
+            case 1700:
+                if (precision != -1) {
+                    length = precision >> 16;
+                    precision = (precision - header) & 0xffff;
+                }
+                break;
+            case 1560: // bit, varbit
+            case 1562:
+                length = precision;
+                precision = -1;
+                break;
+            default:
+                if (length == -1 && precision >= header) {
+                    length = precision - header;
+                    precision = -1;
+                }
+            }
+            f.setLength(length);
+            f.setPrecision(precision);
+            record.append(f);
+        }
+    }
+
+    QVariant value(const PGresult* r, int row, int col) const { return readValue(r, row, col, kinds[col], types[col]); }
+
+    // The record of a row: `into` holds this result's fields already (from `record`).
+    void read(const PGresult* r, int row, QSqlRecord& into) const
+    {
+        for (int c = 0; c < int(kinds.size()); ++c)
+            into.setValue(c, value(r, row, c));
+    }
+
+    std::vector<Column> kinds;
+    std::vector<QMetaType> types;
+    QSqlRecord record;
+};
+
+struct ResultFree
+{
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+// A statement's values as libpq takes them: text as Db::toSql writes it, NULL as a null pointer. `typed`
+// gives numbers the types their literals would have (for a statement planned for its values).
+class TextParams
+{
+public:
+    TextParams(const QVariantList& params, bool typed)
+    {
+        const qsizetype n = params.size();
+        m_offsets.reserve(n);
+        if (typed)
+            m_types.reserve(n);
+        for (const QVariant& p : params) {
+            const QVariant v = Db::toSql(p);
+            Oid type = 0;
+            bool null = !v.isValid() || v.isNull();
+            qsizetype at = m_text.size();
+            switch (v.userType()) {
+            case QMetaType::QString: {
+                const QString s = v.toString();
+                null = null || s.isNull();
+                m_text += s.toUtf8();
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                null = null || b.isNull();
+                m_text += "\\x";
+                m_text += b.toHex();
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong: {
+                m_text += v.toString().toLatin1();
+                bool fits = false;
+                const qlonglong i = v.toLongLong(&fits);
+                type = fits && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max() ? 23 : 20;
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float: {
+                const double d = v.toDouble();
+                if (qIsInf(d)) {
+                    m_text += d < 0 ? "-Infinity" : "Infinity";
+                } else {
+                    m_text += v.toString().toLatin1();
+                    type = qIsNaN(d) ? 0 : 1700;
+                }
+                break;
+            }
+            default:
+                m_text += v.toString().toUtf8();
+                break;
+            }
+            m_text += '\0';
+            m_offsets.push_back(null ? -1 : at);
+            if (typed)
+                m_types.push_back(null ? 0 : type);
+        }
+        m_values.reserve(n);
+        for (qsizetype at : m_offsets)
+            m_values.push_back(at < 0 ? nullptr : m_text.constData() + at);
+    }
+    int count() const { return int(m_values.size()); }
+    const char* const* values() const { return m_values.data(); }
+    const Oid* types() const { return m_types.empty() ? nullptr : m_types.data(); }
+
+private:
+    QByteArray m_text;
+    std::vector<qsizetype> m_offsets;
+    std::vector<const char*> m_values;
+    std::vector<Oid> m_types;
+};
+
+// The driver's error for a failed statement, so that DbError::fromSql words it as it always has.
+QSqlError statementError(PGconn* link, const PGresult* r)
+{
+    const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(link));
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(link));
+    if (r)
+        text += QStringLiteral("(%1)").arg(state);
+    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text, QSqlError::StatementError, state);
+}
+
+// Links whose result is being handed out row by row (forEach) on this thread: any other statement on such a
+// link would silently cut that read short.
+thread_local QList<PGconn*> t_streaming;
+
+} // namespace
+
+void DbLink::refuseWhileStreaming(PGconn* link)
+{
+    if (link && t_streaming.contains(link))
+        throw DbError(QStringLiteral("Uma leitura da base de dados ainda em curso foi interrompida por outra operação "
+                                     "na mesma ligação."));
+}
+
+namespace {
+
+// What to do with a result's rows: keep the whole result, or hand each row out as it arrives.
+using RowSink = std::function<void(const PGresult*)>;
+
+// Discards what is left of a result (a read stopped half-way), as the driver does before its next statement.
+void drain(PGconn* link)
+{
+    while (PGresult* r = PQgetResult(link))
+        PQclear(r);
+}
+
+// Runs a statement through libpq on the named connection, by the rules of Db::query: a broken link is opened
+// again outside a transaction and reported lost inside one, a read that failed with the link is tried once
+// more on a new one, a statement the server no longer holds is prepared again. Without `each` the whole result
+// comes back; with it, each row goes to `each` as it arrives and nothing comes back.
+Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                 const RowSink* each)
+{
+    const bool inTx = openTransactions().contains(name);
+    if (broken(db)) {
+        if (inTx) {
+            openTransactions().remove(name);
+            throw lostError(QString());
+        }
+        reopen(db);
+    }
+    refuseNul(params);
+    const bool dated = !params.isEmpty() && planForValues(sql, params);
+    const TextParams values(params, dated);
+    const bool retry = !inTx && isRead(sql);
+    for (int attempt = 0;; ++attempt) {
+        PGconn* link = pgconn(db);
+        refuseWhileStreaming(link);
+        drain(link);
+        Result failed;
+        Result kept;
+        bool prepared = false;
+        bool rowsOut = false;
+        int sent = 0;
+        if (params.isEmpty()) {
+            ++g_roundTrips;
+            sent = PQsendQuery(link, sql.toUtf8().constData());
+        } else if (dated) {
+            ++g_roundTrips;
+            sent = PQsendQueryParams(link, numberedPlaceholders(sql).toUtf8().constData(), values.count(),
+                                     values.types(), values.values(), nullptr, nullptr, 0);
+        } else {
+            prepared = true;
+            PreparedStatements& cache = preparedStatements();
+            const PreparedStatements::Lookup found = cache.find(name, link, sql);
+            if (!found.evicted.isEmpty()) {
+                ++g_roundTrips;
+                PQclear(PQexec(link, ("DEALLOCATE " + found.evicted).toLatin1().constData()));
+            }
+            const QByteArray statement = found.name.toLatin1();
+            if (!found.known) {
+                ++g_roundTrips;
+                Result made(
+                    PQprepare(link, statement.constData(), numberedPlaceholders(sql).toUtf8().constData(), 0, nullptr));
+                if (PQresultStatus(made.get()) == PGRES_COMMAND_OK)
+                    cache.add(name, link, sql, found.name);
+                else
+                    failed = std::move(made);
+            }
+            if (!failed) {
+                ++g_roundTrips;
+                sent = PQsendQueryPrepared(link, statement.constData(), values.count(), values.values(), nullptr,
+                                           nullptr, 0);
+            }
+        }
+        if (sent) {
+            if (each) {
+                PQsetSingleRowMode(link);
+                t_streaming.append(link);
+            }
+            try {
+                while (PGresult* r = PQgetResult(link)) {
+                    Result got(r);
+                    const ExecStatusType status = PQresultStatus(r);
+                    if (status == PGRES_SINGLE_TUPLE) {
+                        rowsOut = true;
+                        (*each)(r);
+                    } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY) {
+                        if (!kept)
+                            kept = std::move(got);
+                    } else if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+                        kept = std::move(got); // a COPY is its caller's to carry on
+                        break;
+                    } else if (!failed) {
+                        failed = std::move(got);
+                    }
+                }
+            } catch (...) {
+                drain(link);
+                if (each)
+                    t_streaming.removeOne(link);
+                throw;
+            }
+            if (each)
+                t_streaming.removeOne(link);
+            if (!failed)
+                return kept;
+        }
+        const bool lost = broken(db);
+        if (lost && retry && attempt == 0 && !rowsOut) {
+            reopen(db);
+            continue;
+        }
+        const QSqlError error = statementError(link, failed.get());
+        const QString state = error.nativeErrorCode();
+        // 26000: gone (DEALLOCATE ALL, DISCARD); 0A000: a table changed under a statement that selects "*".
+        if (prepared && sent && (state == QLatin1String("26000") || state == QLatin1String("0A000"))) {
+            if (state == QLatin1String("26000"))
+                preparedStatements().forget(name);
+            else
+                preparedStatements().drop(name, sql);
+            if (!lost && !inTx && attempt == 0 && !rowsOut)
+                continue;
+        }
+        if (lost || lostState(state))
+            openTransactions().remove(name);
+        throw DbError::fromSql(error, lost);
+    }
+}
+
+// The link is the server's, through the Qt driver: libpq can speak on it directly.
+bool onLibpq(const QSqlDatabase& db)
+{
+    return db.isValid() && db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+} // namespace
+
+int Db::exec(const QString& sql, const QVariantList& params) const
+{
+    QSqlDatabase db = database();
+    if (!onLibpq(db))
+        return query(sql, params).numRowsAffected();
+    const Result r = runOnLink(m_name, db, sql, params, nullptr);
+    return QByteArray(PQcmdTuples(r.get())).toInt();
+}
+
+QVariant Db::scalar(const QString& sql, const QVariantList& params) const
+{
+    QSqlDatabase db = database();
+    if (!onLibpq(db)) {
+        QSqlQuery q = query(sql, params);
+        if (!q.next())
+            return {};
+        return q.value(0);
+    }
+    const Result r = runOnLink(m_name, db, sql, params, nullptr);
+    if (PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0)
+        return {};
+    const Column kind = columnOf(PQftype(r.get(), 0));
+    return readValue(r.get(), 0, 0, kind, metaTypeOf(kind));
+}
+
+QList<QSqlRecord> Db::rows(const QString& sql, const QVariantList& params) const
+{
+    QList<QSqlRecord> out;
+    QSqlDatabase db = database();
+    if (!onLibpq(db)) {
+        t_forwardOnly = true;
+        QSqlQuery q = query(sql, params);
+        while (q.next())
+            out.append(q.record());
+        return out;
+    }
+    const Result r = runOnLink(m_name, db, sql, params, nullptr);
+    const int n = PQntuples(r.get());
+    if (n == 0)
+        return out;
+    const Columns columns(r.get());
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QSqlRecord rec = columns.record;
+        columns.read(r.get(), i, rec);
+        out.append(std::move(rec));
+    }
+    return out;
+}
+
+QList<QVariantList> Db::rowValues(const QString& sql, const QVariantList& params) const
+{
+    QList<QVariantList> out;
+    QSqlDatabase db = database();
+    if (!onLibpq(db)) {
+        t_forwardOnly = true;
+        QSqlQuery q = query(sql, params);
+        const int n = q.record().count();
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(n);
+            for (int c = 0; c < n; ++c)
+                values << q.value(c);
+            out << values;
+        }
+        return out;
+    }
+    const Result r = runOnLink(m_name, db, sql, params, nullptr);
+    const int n = PQntuples(r.get());
+    const int width = PQnfields(r.get());
+    std::vector<Column> kinds;
+    std::vector<QMetaType> types;
+    for (int c = 0; c < width; ++c) {
+        kinds.push_back(columnOf(PQftype(r.get(), c)));
+        types.push_back(metaTypeOf(kinds.back()));
+    }
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QVariantList values;
+        values.reserve(width);
+        for (int c = 0; c < width; ++c)
+            values << readValue(r.get(), i, c, kinds[c], types[c]);
+        out << values;
+    }
+    return out;
+}
+
+void Db::forEach(const QString& sql, const QVariantList& params,
+                 const std::function<void(const QSqlRecord&)>& row) const
+{
+    QSqlDatabase db = database();
+    if (!onLibpq(db)) {
+        t_forwardOnly = true;
+        QSqlQuery q = query(sql, params);
+        while (q.next())
+            row(q.record());
+        return;
+    }
+    // One record for the whole read: its fields are described once, then only their values change.
+    std::optional<Columns> columns;
+    QSqlRecord rec;
+    const RowSink each = [&](const PGresult* r) {
+        if (!columns) {
+            columns.emplace(r);
+            rec = columns->record;
+        }
+        columns->read(r, 0, rec);
+        row(rec);
+    };
+    runOnLink(m_name, db, sql, params, &each);
+}

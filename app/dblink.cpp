@@ -1,0 +1,153 @@
+#include "app/dblink.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+
+namespace DbLink {
+
+// The server's words for the operator: the message with its detail and hint, without the severity, the
+// SQLSTATE in brackets, or the lines that quote the statement ("LINE 1: ...", QUERY, CONTEXT).
+QString errorText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
+    static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+    QStringList kept;
+    const QStringList lines = t.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i].trimmed();
+        line.remove(state);
+        if (i == 0)
+            kept << line.remove(severity);
+        else if (line.startsWith(QLatin1String("DETAIL:")) || line.startsWith(QLatin1String("HINT:")))
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
+
+PGconn* pgconn(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // Qt names the type by the struct behind libpq's typedef.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+// The link is known to be gone (libpq noticed it on the last exchange).
+bool broken(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return true;
+    PGconn* c = pgconn(db);
+    return c && PQstatus(c) == CONNECTION_BAD;
+}
+
+bool lostState(const QString& state)
+{
+    // 08: connection exceptions; 57P01-03: the server shut down; 25P03: idle in transaction too long.
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+           state == QLatin1String("57P02") || state == QLatin1String("57P03") || state == QLatin1String("25P03");
+}
+
+OpenTransactions& openTransactions()
+{
+    static OpenTransactions s;
+    return s;
+}
+
+PreparedStatements& preparedStatements()
+{
+    static PreparedStatements s;
+    return s;
+}
+
+std::atomic<quint64> g_roundTrips{0};
+
+// '?' placeholders as the server numbers them ($1, $2 ...); a '?' inside quotes is text.
+QString numberedPlaceholders(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    qsizetype from = 0; // the text not yet copied starts here
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'?') {
+            out += QStringView(sql).sliced(from, i - from);
+            out += u'$';
+            out += QString::number(++n);
+            from = i + 1;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        }
+    }
+    out += QStringView(sql).sliced(from);
+    return out;
+}
+
+// A read bounded by dates (a listing, a list of documents) is planned for its dates: a plan kept from a
+// month's listing reads two years badly, and the planning costs little beside such a read.
+bool planForValues(const QString& sql, const QVariantList& params)
+{
+    bool dated = false;
+    for (const QVariant& p : params)
+        dated = dated || p.userType() == QMetaType::QDate;
+    if (!dated)
+        return false;
+    const QString head = sql.trimmed().left(6);
+    if (head.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0)
+        return true;
+    // A WITH that writes (a sale's rows in one statement) is no read: prepared once, like any other write.
+    static const QRegularExpression writes(QStringLiteral("\\b(INSERT|UPDATE|DELETE)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return head.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive) && !writes.match(sql).hasMatch();
+}
+
+const QString LostSentence = QStringLiteral("Perdeu-se a ligação ao servidor de base de dados.");
+
+DbError lostError(const QString& serverText)
+{
+    return DbError(DbError::Kind::ConnectionLost, LostSentence, serverText);
+}
+
+// Closes and opens the connection again with the options it was given; throws when the server is still away.
+void reopen(QSqlDatabase& db)
+{
+    preparedStatements().forget(db.connectionName());
+    db.close();
+    if (!db.open())
+        throw DbError(DbError::Kind::ConnectionLost,
+                      QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
+                      errorText(db.lastError()));
+}
+
+bool isRead(const QString& sql)
+{
+    return sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+}
+
+void refuseNul(const QVariantList& params)
+{
+    // The server refuses the character anyway; said here in the same words on every path.
+    for (const QVariant& p : params)
+        if (p.userType() == QMetaType::QString && p.toString().contains(QChar(0)))
+            throw DbError(DbError::Kind::ValueRefused, QStringLiteral("Um dos textos contém um carácter inválido."),
+                          QStringLiteral("O carácter nulo (código 0) não pode ser gravado."));
+}
+
+// Set while rows() reads: its query is read once, forward, without the driver keeping a second copy.
+thread_local bool t_forwardOnly = false;
+
+} // namespace DbLink

@@ -1,0 +1,161 @@
+#pragma once
+
+// What the Db layer's two paths to the server share: the Qt driver's (app/db.cpp) and libpq's on the same link
+// (app/dblibpq.cpp). Only those files include it.
+
+#include "app/db.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+
+namespace DbLink {
+
+QString errorText(const QSqlError& e);
+PGconn* pgconn(const QSqlDatabase& db);
+bool broken(const QSqlDatabase& db);
+bool lostState(const QString& state);
+
+// Open transactions by connection name: a Db is only a name, so the state lives here. Connections of
+// several threads share the set.
+class OpenTransactions
+{
+public:
+    void insert(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_names.insert(name);
+    }
+    bool remove(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names.remove(name);
+    }
+    bool contains(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names.contains(name);
+    }
+
+private:
+    QMutex m_mutex;
+    QSet<QString> m_names;
+};
+
+OpenTransactions& openTransactions();
+
+// Statements prepared on each connection, by their text: parsed and planned once, then only executed. Kept
+// by connection name and forgotten when that connection's link is another one (reopened, or a new backend).
+// The values go into EXECUTE through the driver's own quoting, as the driver does for the statements it
+// prepares itself; every call gets a query object of its own, so a result still being read is never run
+// over by the next use of the same statement.
+class PreparedStatements
+{
+public:
+    static constexpr int Bound = 256; // per connection; the least recently used is dropped beyond it
+
+    struct Lookup
+    {
+        QString name;       // the prepared statement's name
+        bool known = false; // already prepared on this link
+        QString evicted;    // a statement to deallocate first to stay within the bound
+    };
+
+    Lookup find(const QString& connection, PGconn* link, const QString& sql)
+    {
+        QMutexLocker lock(&m_mutex);
+        Conn& c = current(connection, link);
+        Lookup r;
+        auto it = c.byText.find(sql);
+        if (it != c.byText.end()) {
+            it->lastUse = ++c.tick;
+            r.name = it->name;
+            r.known = true;
+            return r;
+        }
+        r.name = QStringLiteral("tvx_%1").arg(++c.next);
+        if (c.byText.size() >= Bound) {
+            auto oldest = c.byText.begin();
+            for (auto i = c.byText.begin(); i != c.byText.end(); ++i)
+                if (i->lastUse < oldest->lastUse)
+                    oldest = i;
+            r.evicted = oldest->name;
+            c.byText.erase(oldest);
+        }
+        return r;
+    }
+    void add(const QString& connection, PGconn* link, const QString& sql, const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        Conn& c = current(connection, link);
+        c.byText.insert(sql, {name, ++c.tick});
+    }
+    void drop(const QString& connection, const QString& sql)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_conns.find(connection);
+        if (it != m_conns.end())
+            it->byText.remove(sql);
+    }
+    void forget(const QString& connection)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_conns.remove(connection);
+    }
+    int count(const QString& connection)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_conns.constFind(connection);
+        return it == m_conns.cend() ? 0 : int(it->byText.size());
+    }
+
+private:
+    struct Entry
+    {
+        QString name;
+        quint64 lastUse = 0;
+    };
+    struct Conn
+    {
+        PGconn* link = nullptr;
+        int backend = 0;
+        quint64 tick = 0;
+        int next = 0;
+        QHash<QString, Entry> byText;
+    };
+    Conn& current(const QString& connection, PGconn* link)
+    {
+        Conn& c = m_conns[connection];
+        const int backend = link ? PQbackendPID(link) : 0;
+        if (c.link != link || c.backend != backend) {
+            c.byText.clear();
+            c.link = link;
+            c.backend = backend;
+        }
+        return c;
+    }
+
+    QMutex m_mutex;
+    QHash<QString, Conn> m_conns;
+};
+
+PreparedStatements& preparedStatements();
+
+// Statements sent to the server by every connection (Db::roundTrips).
+extern std::atomic<quint64> g_roundTrips;
+
+QString numberedPlaceholders(const QString& sql);
+bool planForValues(const QString& sql, const QVariantList& params);
+DbError lostError(const QString& serverText);
+void reopen(QSqlDatabase& db);
+// Throws when a forEach on this thread is still reading from the link.
+void refuseWhileStreaming(PGconn* link);
+bool isRead(const QString& sql);
+void refuseNul(const QVariantList& params);
+extern thread_local bool t_forwardOnly;
+
+} // namespace DbLink

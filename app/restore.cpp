@@ -1,0 +1,185 @@
+#include "app/backup.h"
+
+#include "app/backupfile.h"
+#include "app/backupstream.h"
+
+namespace Backup {
+
+namespace {
+
+// The base tables of the server (views take no rows back).
+QStringList serverBaseTables(const Db& server)
+{
+    QStringList out;
+    QSqlQuery q = server.query(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                                              "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
+                                              "('r','p') ORDER BY c.relname"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+const char* const kNotABackup = "O ficheiro escolhido não é uma cópia de segurança. Nada foi alterado.";
+
+struct TableRestore
+{
+    QString name;                             // as the script or the file names it
+    QString source;                           // in the file; empty: the table is only emptied
+    QString target;                           // in the database
+    QStringList sourceColumns, targetColumns; // quoted, pairwise
+    QStringList identity;                     // the target's identity columns
+};
+
+// Tables whose rows describe the documents of another: their lines, payments, the credit notes and receipts
+// that settled them, what they were converted into. They follow their documents in a restore, so the two
+// always agree: a cancel of a restored document gives back what the restored data says it took, never what a
+// document of today with the same number took.
+const QList<QPair<QString, QStringList>> kDescribing = {
+    {"documentos", {"vendas", "docpag", "ncpagdoc", "compensacoes", "TKConvert"}},
+    {"CF", {"CFExt", "CFExtCT"}},
+    {"CF Anuladas", {"CFExt Anuladas"}},
+    {"guiasforn", {"guiasext"}},
+    {"guiasdev", {"guiasdevext"}},
+    {"suspenso", {"suspext"}},
+};
+
+// The documents table a table describes; empty when it describes none.
+QString documentsOf(const QString& table)
+{
+    for (const auto& [documents, describing] : kDescribing)
+        if (containsName(describing, table))
+            return documents;
+    return {};
+}
+} // namespace
+
+RestoreResult restoreTables(const Db& file, const Db& server, const Script& script, const Observer& obs)
+{
+    RestoreResult r;
+    const QStringList serverTables = serverBaseTables(server);
+    QList<TableRestore> plan;
+    QStringList foreign;
+    // Every table is read and compared before any row of the database is touched.
+    try {
+        const QStringList fileTables = listTables(file);
+        const QString prefix = generation(fileTables, serverTables) == 2 ? TablePrefix : QString();
+        // The script's tables first, in order, then every other table the backup wrote (those in no list).
+        QStringList names = script.copy + script.byDate;
+        const qsizetype listed = names.size();
+        for (const QString& t : fileTables)
+            if (!isMarker(t) && t.startsWith(prefix, Qt::CaseInsensitive)) {
+                const QString name = t.mid(prefix.size());
+                if (!containsName(names, name) && !containsName(script.exclusion, name))
+                    names << name;
+            }
+        // Then the shop's tables that no list excludes and the file lacks (one made before they existed): they are
+        // told, as kept or emptied, never passed over in silence.
+        for (const QString& t : serverTables)
+            if (!containsName(names, t) && !containsName(script.exclusion, t))
+                names << t;
+        const auto inFile = [&](const QString& name) { return !actualName(fileTables, prefix + name).isEmpty(); };
+        bool isBackup = false;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
+            const QString source = actualName(fileTables, prefix + name);
+            const QString target = actualName(serverTables, name);
+            const QString documents = documentsOf(name);
+            if (source.isEmpty()) {
+                trace(obs, QStringLiteral("Table %1 does not exists in source DB").arg(prefix + name));
+                if (target.isEmpty())
+                    continue; // a table this shop does not have is not missing
+                if (!documents.isEmpty() && inFile(documents)) {
+                    // Its rows belong to documents the restore replaces: none of them describes a restored one.
+                    r.emptied << name;
+                    plan << TableRestore{name, {}, target, {}, {}, {}};
+                } else {
+                    r.missingInFile << name;
+                }
+                continue;
+            }
+            isBackup = isBackup || i < listed;
+            if (target.isEmpty()) {
+                r.missingInDatabase << name;
+                continue;
+            }
+            if (!documents.isEmpty() && !inFile(documents)) {
+                // The shop's documents stay; so do the rows that describe them.
+                r.keptWithDocuments << name;
+                continue;
+            }
+            TableRestore t{name, source, target, {}, {}, {}};
+            QHash<QString, QString> targetByLower;
+            for (const Column& c : serverColumns(server, target)) {
+                targetByLower.insert(c.name.toLower(), c.name);
+                if (c.identity)
+                    t.identity << c.name;
+            }
+            QStringList unknown;
+            for (const Column& c : fileColumns(file, source)) {
+                const QString to = targetByLower.value(c.name.toLower());
+                if (to.isEmpty()) {
+                    unknown << c.name;
+                    continue;
+                }
+                t.sourceColumns << quoted(c.name);
+                t.targetColumns << quoted(to);
+            }
+            if (!unknown.isEmpty() || t.sourceColumns.isEmpty())
+                foreign << QStringLiteral("%1: %2").arg(name, unknown.isEmpty() ? QStringLiteral("sem colunas")
+                                                                                : unknown.join(QStringLiteral(", ")));
+            plan << t;
+        }
+        if (!isBackup)
+            throw DbError(QString::fromUtf8(kNotABackup));
+    } catch (const DbError& e) {
+        if (e.message() == QString::fromUtf8(kNotABackup))
+            throw;
+        throw DbError(DbError::Kind::Other, QString::fromUtf8(kReadError),
+                      e.serverText().isEmpty() ? e.message() : e.serverText());
+    }
+    if (!foreign.isEmpty())
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("A cópia de segurança tem tabelas com colunas que esta base de dados não tem. "
+                                     "Nada foi alterado."),
+                      foreign.join(u'\n'));
+
+    PGconn* link = serverLink(server);
+    sqlite3* h = fileLink(file);
+    const int total = int(plan.size());
+    Transaction tx(server);
+    noStatementTimeout(server);
+    for (int i = 0; i < total; ++i) {
+        const TableRestore& t = plan[i];
+        if (obs.progress)
+            obs.progress(t.name, total, i);
+        server.exec(QStringLiteral("DELETE FROM %1").arg(quoted(t.target)));
+        if (t.source.isEmpty()) {
+            trace(obs, QStringLiteral("Emptied table %1: the file has its documents without it").arg(t.target));
+            ++r.tables;
+            continue;
+        }
+        trace(obs, QStringLiteral("Processing Table ") + t.source);
+        // Each row keeps its identity: parked sales keep their lines, documents the order of theirs.
+        const qint64 n = streamToServer(
+            h, QStringLiteral("SELECT %1 FROM %2").arg(t.sourceColumns.join(QStringLiteral(", ")), quoted(t.source)),
+            link,
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(t.target), t.targetColumns.join(QStringLiteral(", "))),
+            obs);
+        for (const QString& c : t.identity)
+            server.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), GREATEST(COALESCE((SELECT max(%1) "
+                                       "FROM %2), 0) + 1, 1), false)")
+                            .arg(quoted(c), quoted(t.target)),
+                        {quoted(t.target), c});
+        trace(obs, QStringLiteral("Copied %1 records from table %2 to table %3").arg(n).arg(t.source, t.target));
+        r.rows += n;
+        ++r.tables;
+    }
+    for (const QString& name : script.exclusion)
+        trace(obs, QStringLiteral("Excluding table") + name);
+    tx.commit();
+    if (obs.progress)
+        obs.progress(QString(), total, total);
+    return r;
+}
+
+} // namespace Backup
