@@ -203,11 +203,6 @@ private:
     bool m_done = false;
 };
 
-// Next number of a document type from the one-row table numdoc, taken inside the caller's transaction
-// so two tills never get the same number and a rolled-back sale leaves no gap.
-// `doc` is one of the document codes (TK, VD, FA, NC, RC, CF, GF, DF ...); anything else throws.
-int nextDocumentNumber(const Db& db, const QString& doc);
-
 // One lock order for every writer, a till's sale's: stock rows in product order, then the customer, then the
 // document number last. A writer that moves stock in the order of its own lines locks the products' rows here
 // first. A product's existencias row stands for its size-and-colour and edition rows, which a sale only
