@@ -15,16 +15,6 @@ class Db;
 class DocKind
 {
 public:
-    enum class Id : unsigned char {
-        Ticket,
-        CashSale,
-        Invoice,
-        CreditNote,
-        Receipt,
-        Purchase,
-        SupplierDelivery,
-        SupplierReturn
-    };
     static const DocKind Ticket;
     static const DocKind CashSale;
     static const DocKind Invoice;
@@ -41,8 +31,6 @@ public:
     // The same for a value the program reads back and relies on: any other text throws DbError.
     static DocKind fromSql(const QString& code);
 
-    constexpr Id id() const { return m_id; }
-
     // A sale of goods: a ticket, cash sale or invoice. A credit note takes goods back, a receipt pays invoices.
     constexpr bool isSale() const { return m_id == Id::Ticket || m_id == Id::CashSale || m_id == Id::Invoice; }
     // Its lines took their goods out of stock, which a cancellation may put back and a reactivation take out
@@ -52,6 +40,16 @@ public:
     friend constexpr bool operator==(DocKind, DocKind) = default;
 
 private:
+    enum class Id : unsigned char {
+        Ticket,
+        CashSale,
+        Invoice,
+        CreditNote,
+        Receipt,
+        Purchase,
+        SupplierDelivery,
+        SupplierReturn
+    };
     constexpr explicit DocKind(Id id) : m_id(id) {}
     Id m_id;
 };
