@@ -450,26 +450,4 @@ void Transaction::commit()
     m_done = true;
 }
 
-int nextDocumentNumber(const Db& db, const QString& doc)
-{
-    static const QStringList known = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("FA"),
-                                      QStringLiteral("NC"), QStringLiteral("RC"), QStringLiteral("CF"),
-                                      QStringLiteral("GF"), QStringLiteral("DF")};
-    const QString col = doc.toLower();
-    bool ok = false;
-    for (const QString& k : known)
-        ok = ok || k.toLower() == col;
-    if (!ok)
-        throw DbError(QStringLiteral("Tipo de documento desconhecido: %1").arg(doc));
-    // The step is a value, so that the statement is prepared once per link like any other with values.
-    const QString take = QStringLiteral("UPDATE numdoc SET %1 = COALESCE(%1, 0) + ? RETURNING %1").arg(col);
-    QVariant n = db.scalar(take, {1});
-    if (n.isValid())
-        return n.toInt();
-    // An empty numdoc gets its row; the lock keeps two tills from each adding one.
-    db.exec(QStringLiteral("LOCK TABLE numdoc IN SHARE ROW EXCLUSIVE MODE"));
-    n = db.scalar(take, {1});
-    if (!n.isValid())
-        n = db.scalar(QStringLiteral("INSERT INTO numdoc (%1) VALUES (1) RETURNING %1").arg(col));
-    return n.toInt();
 }

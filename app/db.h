@@ -216,7 +216,3 @@ private:
     bool m_done = false;
 };
 
-// Next number of a document type from the one-row table numdoc, taken inside the caller's transaction
-// so two tills never get the same number and a rolled-back sale leaves no gap.
-// `doc` is one of the document codes (TK, VD, FA, NC, RC, CF, GF, DF ...); anything else throws.
-int nextDocumentNumber(const Db& db, const QString& doc);

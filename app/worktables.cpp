@@ -1,6 +1,7 @@
 #include "app/worktables.h"
 
 #include "app/db.h"
+#include "app/paymentkind.h"
 
 namespace WorkTables {
 
@@ -91,8 +92,8 @@ void FillCustomerAccounts(const Db& db, int sessao)
     db.exec(QStringLiteral("DELETE FROM extclitemp WHERE sessao = ?"), {sessao});
     db.exec(QStringLiteral("INSERT INTO extclitemp (codigo, nome, tipodoc, numero, total, data, pago, sessao) "
                            "SELECT cliente, nome, doc, numero, total, datahora, pago, ? FROM documentos "
-                           "WHERE pagamento = 5 AND anulado = 0"),
-            {sessao});
+                           "WHERE pagamento = ? AND anulado = 0"),
+            {sessao, PaymentKind::CustomerAccount.toSql()});
     t.commit();
 }
 

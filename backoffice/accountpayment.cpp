@@ -47,9 +47,9 @@ void header(const Outcome& o, const QString& title, const QDate& workDate)
     DocSeparator();
 }
 
-void footer(int paymentCode, bool voucher)
+void footer(PaymentKind payment, bool voucher)
 {
-    DocLine(PaymentText(paymentCode));
+    DocLine(PaymentText(payment));
     DocSeparator();
     DocLine(QStringLiteral("               Processado por computador"));
     if (voucher)
@@ -69,8 +69,8 @@ QList<Ticket> Pending(const Db& db, int customer)
     QList<Ticket> out;
     for (const QSqlRecord& r :
          db.rows(QStringLiteral("SELECT numero, total, datapag FROM documentos WHERE cliente=? AND anulado=0 AND "
-                                "pago=0 AND pagamento=5 AND doc='TK' ORDER BY numero, datapag"),
-                 {customer})) {
+                                "pago=0 AND pagamento=? AND doc=? ORDER BY numero, datapag"),
+                 {customer, PaymentKind::CustomerAccount.toSql(), DocKind::Ticket.code()})) {
         const QDate d = r.value(2).toDate();
         out.append({r.value(0).toInt(), Money::fromSql(r.value(1)), d.isValid() ? d.toString(kDateFormat) : QString()});
     }
@@ -82,10 +82,11 @@ QStringList PaymentCaptions()
     return {QStringLiteral("Dinheiro"), QStringLiteral("Cheque"), QStringLiteral("Visa"), QStringLiteral("Multibanco")};
 }
 
-int PaymentCode(int index)
+PaymentKind PaymentCode(int index)
 {
-    static const int codes[] = {1, 2, 4, 3};
-    return codes[qBound(0, index, 3)];
+    static constexpr PaymentKind kinds[] = {PaymentKind::Cash, PaymentKind::Cheque, PaymentKind::CreditCard,
+                                            PaymentKind::DebitCard};
+    return kinds[qBound(0, index, 3)];
 }
 
 QStringList OptionCaptions()
@@ -95,13 +96,15 @@ QStringList OptionCaptions()
 }
 
 namespace {
-void writePayment(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
+void writePayment(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, PaymentKind payment,
                   Option option, const QDate& workDate, Outcome& o)
 {
+    const QString tkCode = DocKind::Ticket.code();
+    const QString vdCode = DocKind::CashSale.code();
     for (const Ticket& t : ticked) {
         const int n = db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0, pagamento=? WHERE numero=? AND "
-                                             "doc='TK' AND pago=0 AND anulado=0 AND pagamento=5"),
-                              {paymentCode, t.numero});
+                                             "doc=? AND pago=0 AND anulado=0 AND pagamento=?"),
+                              {payment.toSql(), t.numero, tkCode, PaymentKind::CustomerAccount.toSql()});
         if (n == 0)
             throw DbError(
                 QStringLiteral("O talão %1 já não está por pagar: foi pago ou anulado noutro posto.").arg(t.numero));
@@ -119,19 +122,19 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
     }
 
     if (option == Option::CashSale) {
-        o.cashSale = nextDocumentNumber(db, QStringLiteral("VD"));
+        o.cashSale = nextDocumentNumber(db, DocKind::CashSale);
         Money netSum, totalSum;
         std::map<int, Money> byRate;
         for (const Ticket& t : ticked) {
-            for (const QSqlRecord& l :
-                 db.rows(QStringLiteral("SELECT * FROM vendas WHERE numero=? AND doc='TK' ORDER BY id"), {t.numero})) {
+            for (const QSqlRecord& l : db.rows(
+                     QStringLiteral("SELECT * FROM vendas WHERE numero=? AND doc=? ORDER BY id"), {t.numero, tkCode})) {
                 db.exec(
                     QStringLiteral(
                         "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
                         "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid) "
-                        "SELECT ?, ?, 'VD', codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
+                        "SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
                         "unidade2, qtd2, comentario, cor, tamanho, empid FROM vendas WHERE id=?"),
-                    {workDate, o.cashSale, l.value(QStringLiteral("id"))});
+                    {workDate, o.cashSale, vdCode, l.value(QStringLiteral("id"))});
                 Line line{l.value(QStringLiteral("descricao")).toString(), l.value(QStringLiteral("iva")).toInt(),
                           Money::fromSql(l.value(QStringLiteral("qtd"))),
                           Money::fromSql(l.value(QStringLiteral("total"))),
@@ -145,9 +148,9 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
         db.exec(
             QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
                            "pago, datapag, tipo, pagamento, datahora, deve) "
-                           "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, 0)"),
-            {workDate, o.cashSale, customer, name, netSum.toVariant(), totalSum.toVariant(), workDate, paymentCode,
-             QDateTime::currentDateTime()});
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, 0)"),
+            {workDate, o.cashSale, vdCode, customer, name, netSum.toVariant(), totalSum.toVariant(), workDate,
+             payment.toSql(), QDateTime::currentDateTime()});
         for (const auto& [rate, total] : byRate) {
             Incidence in{rate, {}, net(total, rate), {}, total};
             in.vat = total - in.base;
@@ -157,7 +160,7 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
             o.incidences.append(in);
         }
         for (const Ticket& t : ticked) {
-            db.exec(QStringLiteral("UPDATE documentos SET anulado=1 WHERE numero=? AND doc='TK'"), {t.numero});
+            db.exec(QStringLiteral("UPDATE documentos SET anulado=1 WHERE numero=? AND doc=?"), {t.numero, tkCode});
             db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"),
                     {t.numero, o.cashSale, workDate});
         }
@@ -165,7 +168,7 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
 }
 } // namespace
 
-Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
+Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, PaymentKind payment,
             Option option, const QDate& workDate)
 {
     // Nothing ticked (or only tickets of 0,00) is nothing to pay: no empty cash sale, no voucher.
@@ -177,12 +180,12 @@ Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>
     Outcome o;
     db.transact([&] {
         o = Outcome();
-        writePayment(db, customer, name, ticked, paymentCode, option, workDate, o);
+        writePayment(db, customer, name, ticked, payment, option, workDate, o);
     });
     return o;
 }
 
-void PrintCashSale(const Outcome& o, int paymentCode, const QDate& workDate)
+void PrintCashSale(const Outcome& o, PaymentKind payment, const QDate& workDate)
 {
     header(o,
            QStringLiteral("  VENDA A DINHEIRO N: ") + PadLeft(settings().SeriesLetter + QString::number(o.cashSale), 8),
@@ -208,10 +211,10 @@ void PrintCashSale(const Outcome& o, int paymentCode, const QDate& workDate)
         DocLine(QStringLiteral("                  DESCONTOS:") + PadLeft(amount(discounts), 12));
     DocDocumentTotal(o.paid);
     DocSeparator();
-    footer(paymentCode, false);
+    footer(payment, false);
 }
 
-void PrintControlVoucher(const Outcome& o, const QList<Ticket>& ticked, int paymentCode, const QDate& workDate)
+void PrintControlVoucher(const Outcome& o, const QList<Ticket>& ticked, PaymentKind payment, const QDate& workDate)
 {
     header(o, QStringLiteral(" PAGAMENTO DE CONTA CORRENTE"), workDate);
     DocLine(QStringLiteral("DOCUMENTO       DATA               VALOR"));
@@ -227,7 +230,7 @@ void PrintControlVoucher(const Outcome& o, const QList<Ticket>& ticked, int paym
     DocLine(QStringLiteral("  TOTAL DO PAGAMENTO:") + PadLeft(amount(paid), 12));
     DocBoldOff();
     DocSeparator();
-    footer(paymentCode, true);
+    footer(payment, true);
 }
 
 } // namespace AccountPayment

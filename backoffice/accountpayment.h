@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/dockind.h"
 #include "app/money.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 
-// Settling a customer's account tickets (TK with payment kind 5, unpaid) in the back office.
+// Settling a customer's account tickets (unpaid tickets on the customer's account) in the back office.
 namespace AccountPayment {
 
 struct Ticket
@@ -21,9 +22,9 @@ struct Ticket
 QList<Ticket> Pending(const Db& db, int customer);
 
 // The entries of "Pagamento em" and the payment kinds they book: the card kinds are the ones the till uses
-// (3 debit card "MULTIBANCO", 4 credit card).
+// (debit card "MULTIBANCO", credit card "Visa").
 QStringList PaymentCaptions();
-int PaymentCode(int index);
+PaymentKind PaymentCode(int index);
 
 enum class Option { CashSale, ControlVoucher, NoDocument };
 QStringList OptionCaptions();
@@ -64,11 +65,11 @@ struct Outcome
 // 0), all in one transaction: a failure anywhere leaves nothing written. A ticket paid meanwhile by another
 // workstation stops the payment (DbError with its message), and so does a list with nothing to pay (no ticket,
 // or tickets adding up to 0), before anything is written.
-Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, int paymentCode,
+Outcome Pay(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, PaymentKind payment,
             Option option, const QDate& workDate);
 
 // The receipts (document text file, then the receipt printer).
-void PrintCashSale(const Outcome& o, int paymentCode, const QDate& workDate);
-void PrintControlVoucher(const Outcome& o, const QList<Ticket>& ticked, int paymentCode, const QDate& workDate);
+void PrintCashSale(const Outcome& o, PaymentKind payment, const QDate& workDate);
+void PrintControlVoucher(const Outcome& o, const QList<Ticket>& ticked, PaymentKind payment, const QDate& workDate);
 
 } // namespace AccountPayment

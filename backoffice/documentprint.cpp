@@ -43,8 +43,8 @@ QString customerNumber(int code)
 // for it and the transport lines; a reprinted one its customer's record.
 void saleText(DocumentText& t, const PrintedDocument& d)
 {
-    const bool tk = d.doc == QLatin1String("TK");
-    if (d.pagamento >= 1 && d.pagamento <= 4)
+    const bool tk = d.doc == DocKind::Ticket;
+    if (d.pagamento.isMoney())
         t.payment << PaymentText(d.pagamento);
     t.separatorAfterPayment = true;
     t.skipZeroQuantity = tk;
@@ -74,7 +74,7 @@ void saleText(DocumentText& t, const PrintedDocument& d)
 // customer notes and ends with its signature lines.
 void invoiceText(DocumentText& t, const PrintedDocument& d)
 {
-    const bool nc = d.doc == QLatin1String("NC");
+    const bool nc = d.doc == DocKind::CreditNote;
     t.lines = nc ? DocumentText::Lines::CreditNote : DocumentText::Lines::Invoice;
     t.title = !nc;
     t.notesCustomer = nc ? 0 : d.cliente;
@@ -137,13 +137,13 @@ void WriteDocumentText(const Db& db, int session, const PrintedDocument& d)
     t.doc = d.doc;
     t.numero = d.numero;
     t.data = d.data;
-    if (d.doc == QLatin1String("RC")) {
+    if (d.doc == DocKind::Receipt) {
         receiptText(t, db, d);
     } else {
         t.items = workLines(db, session, d.dcomercial);
         for (const DocumentWorkTables::VatRow& r : DocumentWorkTables::VatSummary(db, session))
             t.vat << DocumentTextVat{r.ivacod, r.descricao, r.incidencia, r.ivaval};
-        if (d.doc == QLatin1String("FA") || d.doc == QLatin1String("NC"))
+        if (d.doc == DocKind::Invoice || d.doc == DocKind::CreditNote)
             invoiceText(t, d);
         else
             saleText(t, d);
@@ -151,23 +151,23 @@ void WriteDocumentText(const Db& db, int session, const PrintedDocument& d)
     WriteSalesDocumentText(t, db);
 }
 
-int DocumentCopies(const QString& doc)
+int DocumentCopies(DocKind doc)
 {
     const Settings& s = settings();
-    if (doc == QLatin1String("TK"))
+    if (doc == DocKind::Ticket)
         return s.CopiesTK;
-    if (doc == QLatin1String("VD"))
+    if (doc == DocKind::CashSale)
         return s.CopiesVD;
-    if (doc == QLatin1String("FA"))
+    if (doc == DocKind::Invoice)
         return s.CopiesFA;
     return 1;
 }
 
-bool DocumentOnA4(const QString& doc)
+bool DocumentOnA4(DocKind doc)
 {
     const Settings& s = settings();
-    return (doc == QLatin1String("TK") && s.FormatTK == 1) || (doc == QLatin1String("VD") && s.FormatVD == 1) ||
-           ((doc == QLatin1String("FA") || doc == QLatin1String("RC")) && s.FormatFA == 1);
+    return (doc == DocKind::Ticket && s.FormatTK == 1) || (doc == DocKind::CashSale && s.FormatVD == 1) ||
+           ((doc == DocKind::Invoice || doc == DocKind::Receipt) && s.FormatFA == 1);
 }
 
 void PrintDocumentText(const Db& db, int session, const PrintedDocument& d)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/dockind.h"
 #include "app/money.h"
 #include "backoffice/salesdocuments.h"
 
@@ -15,12 +16,12 @@ struct ReceiptContent;
 // file: every copy is written again.
 struct PrintedDocument
 {
-    QString doc; // "TK", "VD", "FA", "NC", "RC"
+    DocKind doc = DocKind::Ticket; // a sales document
     int numero = 0;
     QDate data;
     int cliente = 0;
     QString nome, morada, contribuinte;
-    int pagamento = 0;
+    PaymentKind pagamento = PaymentKind::fromSql(0);
     Money dcomercial;
     Money total;
     bool converted = false; // the cash sale just made from a ticket: its customer as typed, transport block
@@ -32,9 +33,9 @@ struct PrintedDocument
 ReceiptContent ReceiptContentOf(const Db& db, const PrintedDocument& d);
 // Writes the document's lines into the document text file that DocBegin opened.
 void WriteDocumentText(const Db& db, int session, const PrintedDocument& d);
-// The copies the workstation prints of this document type (credit notes and receipts: one).
-int DocumentCopies(const QString& doc);
-// Whether this type prints on A4 ("Formato TK/VD/FA"; receipts follow invoices; credit notes never).
-bool DocumentOnA4(const QString& doc);
+// The copies the workstation prints of this kind of document (credit notes and receipts: one).
+int DocumentCopies(DocKind doc);
+// Whether this kind prints on A4 ("Formato TK/VD/FA"; receipts follow invoices; credit notes never).
+bool DocumentOnA4(DocKind doc);
 // Prints the document text in its copies; the work tables must be prepared for all but receipts.
 void PrintDocumentText(const Db& db, int session, const PrintedDocument& d);

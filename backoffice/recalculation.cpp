@@ -1,5 +1,6 @@
 #include "backoffice/recalculation.h"
 
+#include "app/dockind.h"
 #include "app/money.h"
 
 #include <QSqlRecord>
@@ -7,7 +8,7 @@
 void RecalculateDayTotals(const Db& db, const QDate& day)
 {
     // What an unpaid document on a customer's account still owes, and the customer's debt while it is not
-    // cancelled, follow its new total.
+    // cancelled, follow its new total. "owes" is the rule of OwedOnAccount.
     Transaction t(db);
     db.exec(
         QStringLiteral(
@@ -30,31 +31,32 @@ void RecalculateDayTotals(const Db& db, const QDate& day)
 void RecalculateDayCreditNotes(const Db& db, const QDate& day, int rate)
 {
     Transaction t(db);
+    const QString ncCode = DocKind::CreditNote.code();
     for (const QSqlRecord& nc : db.rows(QStringLiteral("SELECT numero, total, emp, data FROM documentos "
-                                                       "WHERE data = ? AND doc = 'NC' FOR UPDATE"),
-                                        {day})) {
+                                                       "WHERE data = ? AND doc = ? FOR UPDATE"),
+                                        {day, ncCode})) {
         const int numero = nc.value(0).toInt();
         const Money total = Money::fromSql(nc.value(1));
         const bool hasLines =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE numero = ? AND doc = 'NC'"), {numero}).toInt() >
-            0;
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE numero = ? AND doc = ?"), {numero, ncCode})
+                .toInt() > 0;
         if (!hasLines) {
             const Money net = Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
             db.exec(
                 QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
                                "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
-                               "dcomercial) VALUES (?, ?, 'NC', 0, 'Nota de crédito', ?, 1, ?, ?, 0, ?, 0, 0, 0, '', "
+                               "dcomercial) VALUES (?, ?, ?, 0, 'Nota de crédito', ?, 1, ?, ?, 0, ?, 0, 0, 0, '', "
                                "0, 0, ?, 0, 0)"),
-                {nc.value(3), numero, rate, total.toVariant(), net.toVariant(), total.toVariant(),
+                {nc.value(3), numero, ncCode, rate, total.toVariant(), net.toVariant(), total.toVariant(),
                  nc.value(2).toInt()});
         }
         if (total > Money()) {
             db.exec(QStringLiteral("UPDATE vendas SET qtd = -qtd, valor = -valor, total = -total, desconto = 0, "
-                                   "dpercent = 0, dcomercial = 0 WHERE numero = ? AND doc = 'NC'"),
-                    {numero});
+                                   "dpercent = 0, dcomercial = 0 WHERE numero = ? AND doc = ?"),
+                    {numero, ncCode});
             db.exec(QStringLiteral("UPDATE documentos SET total = -total, liquido = -liquido "
-                                   "WHERE numero = ? AND doc = 'NC'"),
-                    {numero});
+                                   "WHERE numero = ? AND doc = ?"),
+                    {numero, ncCode});
         }
     }
     t.commit();

@@ -65,12 +65,12 @@ QString paidFilter(ConsumptionOrder o)
     return {};
 }
 
-// Four slots of document types: one type fills all four.
-QVariantList fourTypes(const QStringList& docs)
+// Four slots of document kinds: one kind fills all four; none leaves them empty.
+QVariantList fourTypes(const QList<DocKind>& docs)
 {
     QVariantList out;
-    for (int i = 0; i < 4; ++i)
-        out << docs.value(std::min<int>(i, int(docs.size()) - 1));
+    for (qsizetype i = 0; i < 4; ++i)
+        out << (docs.isEmpty() ? QString() : docs[std::min(i, docs.size() - 1)].code());
     return out;
 }
 
@@ -93,11 +93,14 @@ SalesTotals salesTotals(const Db& db, QDate from, QDate to)
     QMap<int, RateTotals> rates;
     while (q.next()) {
         const QDate day = q.value(0).toDate();
-        const QString type = q.value(1).toString();
+        const std::optional<DocKind> kind = DocKind::fromCode(q.value(1).toString());
         const int rate = q.value(2).toInt();
         const Money sum = Money::fromSql(q.value(3));
         DayTotals& d = days[day];
-        (type == u"TK" ? d.TK : type == u"VD" ? d.VD : type == u"FA" ? d.FA : d.NC) += sum;
+        (kind == DocKind::Ticket     ? d.TK
+         : kind == DocKind::CashSale ? d.VD
+         : kind == DocKind::Invoice  ? d.FA
+                                     : d.NC) += sum;
         RateTotals& r = rates[rate];
         r.rate = rate;
         r.total += sum;
@@ -216,8 +219,10 @@ QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cance
     while (q.next()) {
         const bool isCancelled = q.value(4).toInt() != 0;
         const bool paid = q.value(5).toInt() != 0;
-        const int payment = q.value(6).toInt();
-        bool listed = paid || (payment == 6 ? internal : payment == 5 ? accounts : true);
+        const PaymentKind payment = PaymentKind::fromSql(q.value(6).toInt());
+        bool listed = paid || (payment == PaymentKind::InternalConsumption ? internal
+                               : payment == PaymentKind::CustomerAccount   ? accounts
+                                                                           : true);
         if (isCancelled && !cancelled)
             listed = false;
         if (!listed)
@@ -227,7 +232,9 @@ QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cance
         r.doc = q.value(1).toString();
         r.data = q.value(2).toDate();
         r.total = Money::fromSql(q.value(3));
-        r.tipo = payment == 5 ? QStringLiteral("CC") : payment == 6 ? QStringLiteral("CI") : QStringLiteral("  ");
+        r.tipo = payment == PaymentKind::CustomerAccount       ? QStringLiteral("CC")
+                 : payment == PaymentKind::InternalConsumption ? QStringLiteral("CI")
+                                                               : QStringLiteral("  ");
         r.pago = paid ? QStringLiteral("P") : QStringLiteral(" ");
         r.anul = isCancelled ? QStringLiteral("X") : QStringLiteral(" ");
     }
@@ -282,7 +289,7 @@ ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int c
     return out;
 }
 
-ReportRows vatSummary(const Db& db, QDate from, QDate to, const QStringList& docs)
+ReportRows vatSummary(const Db& db, QDate from, QDate to, const QList<DocKind>& docs)
 {
     QVariantList params{from, to};
     params << fourTypes(docs);
@@ -326,23 +333,23 @@ ReportRows internalConsumption(const Db& db, QDate from, QDate to, int empFrom, 
         QStringLiteral("SELECT d.emp AS codigo, COALESCE(e.nome, '') AS nome, d.data, d.total, d.numero, d.pago "
                        "FROM documentos d LEFT JOIN empregados e ON e.codigo = d.emp "
                        "WHERE d.data >= ? AND d.data <= ? AND d.emp >= ? AND d.emp <= ? "
-                       "AND d.pagamento = 6 AND d.anulado = 0") +
+                       "AND d.pagamento = ? AND d.anulado = 0") +
         paidFilter(order) + QStringLiteral(" ORDER BY nome, ") +
         QLatin1String(order == ConsumptionOrder::Name ? "d.numero" : orderBy(order, "numero"));
-    return ReportRows::fromQuery(db, sql, {from, to, empFrom, empTo});
+    return ReportRows::fromQuery(db, sql, {from, to, empFrom, empTo, PaymentKind::InternalConsumption.toSql()});
 }
 
 ReportRows customerAccounts(const Db& db, QDate from, QDate to, int custFrom, int custTo, ConsumptionOrder order)
 {
     const QString sql = QStringLiteral("SELECT d.cliente AS codigo, d.nome, d.doc AS tipodoc, d.numero, d.total, "
-                                       "d.data, d.pago FROM documentos d WHERE d.pagamento = 5 AND d.anulado = 0 "
+                                       "d.data, d.pago FROM documentos d WHERE d.pagamento = ? AND d.anulado = 0 "
                                        "AND d.data >= ? AND d.data <= ? AND d.cliente >= ? AND d.cliente <= ?") +
                         paidFilter(order) + QStringLiteral(" ORDER BY ") + QLatin1String(orderBy(order, "nome")) +
                         QStringLiteral(", d.doc, d.numero");
-    return ReportRows::fromQuery(db, sql, {from, to, custFrom, custTo});
+    return ReportRows::fromQuery(db, sql, {PaymentKind::CustomerAccount.toSql(), from, to, custFrom, custTo});
 }
 
-ReportQuery documentsIssuedQuery(const Db& db, QDate from, QDate to, const QStringList& docs)
+ReportQuery documentsIssuedQuery(const Db& db, QDate from, QDate to, const QList<DocKind>& docs)
 {
     QVariantList params{from, to};
     params << fourTypes(docs);
@@ -353,13 +360,12 @@ ReportQuery documentsIssuedQuery(const Db& db, QDate from, QDate to, const QStri
                        params};
 }
 
-ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList& docs)
+ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QList<DocKind>& docs)
 {
     return ReportRows::fromQuery(documentsIssuedQuery(db, from, to, docs));
 }
 
-ReportQuery detailedSalesQuery(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo,
-                               int paid)
+ReportQuery detailedSalesQuery(const Db& db, DocKind doc, QDate from, QDate to, int custFrom, int custTo, int paid)
 {
     const QString paidSql = paid < 0 ? QString()
                             : paid   ? QStringLiteral(" AND d.pago = 1")
@@ -375,10 +381,10 @@ ReportQuery detailedSalesQuery(const Db& db, const QString& doc, QDate from, QDa
                        "WHERE d.doc = ? AND d.cliente >= ? AND d.cliente <= ? AND d.anulado = 0 "
                        "AND d.data >= ? AND d.data <= ?") +
             paidSql + QStringLiteral(" ORDER BY d.numero, v.id"),
-        {doc, custFrom, custTo, from, to}};
+        {doc.code(), custFrom, custTo, from, to}};
 }
 
-ReportRows detailedSales(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo, int paid)
+ReportRows detailedSales(const Db& db, DocKind doc, QDate from, QDate to, int custFrom, int custTo, int paid)
 {
     return ReportRows::fromQuery(detailedSalesQuery(db, doc, from, to, custFrom, custTo, paid));
 }

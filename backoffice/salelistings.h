@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/dockind.h"
 #include "app/money.h"
 #include "app/report/reportrows.h"
 
@@ -14,9 +15,8 @@
 // sales of one document type. Everything is computed in memory from the documents, so two workstations
 // listing at once never share rows.
 
-// The four sales document types of the listings, in their order.
-inline const QStringList SalesDocTypes = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("FA"),
-                                          QStringLiteral("NC")};
+// The four kinds of sales document of the listings, the ones with lines, in their order.
+inline const QList<DocKind> SalesDocTypes = {DocKind::Ticket, DocKind::CashSale, DocKind::Invoice, DocKind::CreditNote};
 
 // The base of an amount with VAT at `rate` per cent: total / ((rate + 100) / 100), four decimals.
 Money vatBase(Money total, int rate);
@@ -69,7 +69,7 @@ ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int c
 
 // Every VAT rate of the table with the sales of `docs` at that rate: taxa, descricao, incidencia, iva,
 // total; by rate.
-ReportRows vatSummary(const Db& db, QDate from, QDate to, const QStringList& docs);
+ReportRows vatSummary(const Db& db, QDate from, QDate to, const QList<DocKind>& docs);
 
 // Orders of the internal consumption listing and of the customer accounts.
 enum class ConsumptionOrder { Number, Name, Date, Total, Paid, Unpaid };
@@ -82,13 +82,12 @@ ReportRows internalConsumption(const Db& db, QDate from, QDate to, int empFrom, 
 ReportRows customerAccounts(const Db& db, QDate from, QDate to, int custFrom, int custTo, ConsumptionOrder order);
 
 // Documents issued of `docs` (receipts never), not cancelled: data, doc, numero, total.
-ReportQuery documentsIssuedQuery(const Db& db, QDate from, QDate to, const QStringList& docs);
-ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QStringList& docs);
+ReportQuery documentsIssuedQuery(const Db& db, QDate from, QDate to, const QList<DocKind>& docs);
+ReportRows documentsIssued(const Db& db, QDate from, QDate to, const QList<DocKind>& docs);
 
 // Lines of the documents of one type, not cancelled: data, doc, numero, id, codigo, descricao, iva, qtd,
 // punit, valor, desconto, total (line), unidade1, unidade2, qtd2, nome, liquido, total_1 (document),
 // descricao_1 (unit 1), descricao_2 (unit 2). A line whose units are unknown keeps its place.
 // `paid`: -1 either, 1 paid, 0 unpaid.
-ReportQuery detailedSalesQuery(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo,
-                               int paid);
-ReportRows detailedSales(const Db& db, const QString& doc, QDate from, QDate to, int custFrom, int custTo, int paid);
+ReportQuery detailedSalesQuery(const Db& db, DocKind doc, QDate from, QDate to, int custFrom, int custTo, int paid);
+ReportRows detailedSales(const Db& db, DocKind doc, QDate from, QDate to, int custFrom, int custTo, int paid);

@@ -24,7 +24,7 @@ SalesDocument fromRecord(const QSqlRecord& r)
     SalesDocument d;
     d.data = row.toDate(QStringLiteral("data"));
     d.numero = row.toInt(QStringLiteral("numero"));
-    d.doc = row.toString(QStringLiteral("doc"));
+    d.doc = DocKind::fromSql(row.toString(QStringLiteral("doc")));
     d.cliente = row.toInt(QStringLiteral("cliente"));
     d.nome = row.toString(QStringLiteral("nome"));
     d.liquido = row.toMoney(QStringLiteral("liquido"));
@@ -32,7 +32,7 @@ SalesDocument fromRecord(const QSqlRecord& r)
     d.anulado = row.toBool(QStringLiteral("anulado"));
     d.pago = row.toBool(QStringLiteral("pago"));
     d.tipo = row.toInt(QStringLiteral("tipo"));
-    d.pagamento = row.toInt(QStringLiteral("pagamento"));
+    d.pagamento = PaymentKind::fromSql(row.toInt(QStringLiteral("pagamento")));
     d.deve = row.toMoney(QStringLiteral("deve"));
     d.dcomercial = row.toMoney(QStringLiteral("dcomercial"));
     d.idcx = row.toInt(QStringLiteral("idcx"));
@@ -42,46 +42,46 @@ SalesDocument fromRecord(const QSqlRecord& r)
 }
 
 // The document's row, locked until the transaction ends, so two workstations never cancel it twice.
-SalesDocument lockDocument(const Db& db, const QString& doc, int numero)
+SalesDocument lockDocument(const Db& db, DocKind doc, int numero)
 {
     const QList<QSqlRecord> rows =
         db.rows(QStringLiteral("SELECT ") + Columns +
                     QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ? FOR UPDATE"),
-                {doc, numero});
+                {doc.code(), numero});
     if (rows.isEmpty())
-        throw DocumentRefused(QStringLiteral("O documento %1 %2 já não existe.").arg(doc).arg(numero));
+        throw DocumentRefused(QStringLiteral("O documento %1 %2 já não existe.").arg(doc.code()).arg(numero));
     return fromRecord(rows.first());
 }
 
-// What the customer still owes on the document: an unpaid document on a customer's account.
+// What the customer still owes on the document.
 Money owed(const SalesDocument& d)
 {
-    if (d.pago || d.cliente <= 1 || d.pagamento == 6 || d.doc == QLatin1String("NC") || d.doc == QLatin1String("RC"))
+    if (d.pago || !OwedOnAccount(d.doc, d.pagamento, d.cliente))
         return Money();
     return d.deve;
 }
 
 // The credit notes that paid the document are free again, as they were before that payment used them.
-void giveCreditNotesBack(const Db& db, const QString& doc, int numero)
+void giveCreditNotesBack(const Db& db, DocKind doc, int numero)
 {
-    db.exec(QStringLiteral("UPDATE documentos SET pago = 0, tipo = 1, datapag = data WHERE doc = 'NC' AND numero IN "
+    db.exec(QStringLiteral("UPDATE documentos SET pago = 0, tipo = 1, datapag = data WHERE doc = ? AND numero IN "
                            "(SELECT nc FROM ncpagdoc WHERE doc = ? AND numero = ?)"),
-            {doc, numero});
+            {DocKind::CreditNote.code(), doc.code(), numero});
 }
 
 // The credit notes that paid the document pay it again, unless one was used or cancelled meanwhile.
 void claimCreditNotesAgain(const Db& db, const SalesDocument& d)
 {
-    const QVariantList key{d.doc, d.numero};
+    const QVariantList key{d.doc.code(), d.numero};
     const QList<QSqlRecord> recorded =
         db.rows(QStringLiteral("SELECT nc FROM ncpagdoc WHERE doc = ? AND numero = ? ORDER BY nc"), key);
     if (recorded.isEmpty())
         return;
     QSet<int> usable;
-    for (const QSqlRecord& n : db.rows(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = 'NC' "
+    for (const QSqlRecord& n : db.rows(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = ? "
                                                       "AND numero IN (SELECT nc FROM ncpagdoc WHERE doc = ? AND "
                                                       "numero = ?) ORDER BY numero FOR UPDATE"),
-                                       key))
+                                       QVariantList{DocKind::CreditNote.code()} + key))
         if (const DbRow nc(n); !nc.toBool(QStringLiteral("pago")) && !nc.toBool(QStringLiteral("anulado")))
             usable.insert(nc.toInt(QStringLiteral("numero")));
     for (const QSqlRecord& n : recorded)
@@ -89,9 +89,9 @@ void claimCreditNotesAgain(const Db& db, const SalesDocument& d)
             throw DocumentRefused(QStringLiteral("A nota de crédito %1 que pagou este documento já foi utilizada ou "
                                                  "anulada: o documento não pode ser activado.")
                                       .arg(n.value(0).toInt()));
-    db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ? WHERE doc = 'NC' AND numero IN "
+    db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ? WHERE doc = ? AND numero IN "
                            "(SELECT nc FROM ncpagdoc WHERE doc = ? AND numero = ?)"),
-            QVariantList{d.data} + key);
+            QVariantList{d.data, DocKind::CreditNote.code()} + key);
 }
 
 void addDebt(const Db& db, int customer, Money amount)
@@ -102,30 +102,25 @@ void addDebt(const Db& db, int customer, Money amount)
 }
 
 // Every line's quantity into (sign 1) or out of (-1) its product's stock; products without stock are skipped.
-void moveStock(const Db& db, const QString& doc, int numero, int sign)
+void moveStock(const Db& db, DocKind doc, int numero, int sign)
 {
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + ? * s.q "
                            "FROM (SELECT codigo, SUM(qtd) AS q FROM vendas WHERE doc = ? AND numero = ? "
                            "GROUP BY codigo) s WHERE e.codigo = s.codigo"),
-            {sign, doc, numero});
-}
-
-bool movesStock(const QString& doc)
-{
-    return doc == QLatin1String("TK") || doc == QLatin1String("VD") || doc == QLatin1String("FA");
+            {sign, doc.code(), numero});
 }
 
 // The stock rows of the document's products, locked before its customer as a till's sale locks them.
-void lockStockOf(const Db& db, const QString& doc, int numero)
+void lockStockOf(const Db& db, DocKind doc, int numero)
 {
     QList<int> products;
-    for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT DISTINCT codigo FROM vendas WHERE doc = ? AND numero = ?"), {doc, numero}))
+    for (const QSqlRecord& r : db.rows(
+             QStringLiteral("SELECT DISTINCT codigo FROM vendas WHERE doc = ? AND numero = ?"), {doc.code(), numero}))
         products << r.value(0).toInt();
     lockStock(db, products);
 }
 
-DocumentListKind kind(const QString& className, const QString& doc, const QString& caption, const QString& group,
+DocumentListKind kind(const QString& className, DocKind doc, const QString& caption, const QString& group,
                       const QList<Column>& columns, const QList<Column>& sorts, const QString& defaultOrder,
                       const QString& cancel, const QString& reactivate)
 {
@@ -166,7 +161,7 @@ const QList<DocumentListKind>& DocumentListKinds()
                                      {QStringLiteral("Anulado"), QStringLiteral("anulado, numero DESC")},
                                      {QStringLiteral("Pago"), QStringLiteral("pago, numero DESC")}};
         QList<DocumentListKind> out;
-        out << kind(QStringLiteral("Ttickets"), QStringLiteral("TK"), QStringLiteral("Tickets"),
+        out << kind(QStringLiteral("Ttickets"), DocKind::Ticket, QStringLiteral("Tickets"),
                     QStringLiteral("Tickets Impressos"),
                     {data,
                      numero,
@@ -181,21 +176,20 @@ const QList<DocumentListKind>& DocumentListKinds()
                     QStringLiteral("numero DESC, data DESC"), QStringLiteral("Deseja anular este ticket?"),
                     QStringLiteral("Este ticket foi anulado. Deseja voltar a activar este ticket?"));
         out.last().emptyMessage = false;
-        out << kind(QStringLiteral("Tvd"), QStringLiteral("VD"), QStringLiteral("Vendas a Dinheiro"),
+        out << kind(QStringLiteral("Tvd"), DocKind::CashSale, QStringLiteral("Vendas a Dinheiro"),
                     QStringLiteral("Vendas a Dinheiro Impressas"), {data, numero, cliente, total, anulado, pago},
                     sixSorts, newest, QStringLiteral("Deseja anular esta venda a dinheiro?"),
                     QStringLiteral("Deseja voltar a activar esta venda a dinheiro?"));
-        out << kind(QStringLiteral("Tfacturas"), QStringLiteral("FA"), QStringLiteral("Facturas"),
+        out << kind(QStringLiteral("Tfacturas"), DocKind::Invoice, QStringLiteral("Facturas"),
                     QStringLiteral("Facturas Impressas"), {data, numero, cliente, total, anul, pago}, sixSorts, newest,
                     QStringLiteral("Deseja anular esta factura?"),
                     QStringLiteral("Deseja voltar a activar esta factura?"));
-        out << kind(QStringLiteral("Trc"), QStringLiteral("RC"), QStringLiteral("Recibos"), QStringLiteral("Recibos"),
+        out << kind(QStringLiteral("Trc"), DocKind::Receipt, QStringLiteral("Recibos"), QStringLiteral("Recibos"),
                     {data, numero, cliente, total, anul}, sixSorts.mid(0, 5), newest,
                     QStringLiteral("Deseja anular este recibo?"),
                     QStringLiteral("Deseja voltar a activar este recibo?"));
-        out.last().stock = false;
         out.last().detailButton = QStringLiteral("&Imprimir");
-        out << kind(QStringLiteral("Tncredito"), QStringLiteral("NC"), QStringLiteral("Notas de Crédito"),
+        out << kind(QStringLiteral("Tncredito"), DocKind::CreditNote, QStringLiteral("Notas de Crédito"),
                     QStringLiteral("Notas de Crédito Impressas"), {data, numero, cliente, total, anulado, pago},
                     {{QStringLiteral("Data"), QStringLiteral("data, numero")},
                      sixSorts[1],
@@ -205,7 +199,6 @@ const QList<DocumentListKind>& DocumentListKinds()
                      sixSorts[5]},
                     QStringLiteral("data, numero"), QStringLiteral("Deseja anular esta nota de crédito?"),
                     QStringLiteral("Deseja voltar a activar esta nota de crédito?"));
-        out.last().stock = false;
         return out;
     }();
     return kinds;
@@ -219,33 +212,30 @@ const DocumentListKind* DocumentListKindOf(const QString& className)
     return nullptr;
 }
 
-namespace {
-
-QString listSql(const DocumentListKind& kind, int order)
-{
-    // The order comes from the list's own fixed texts, never from what was typed.
-    const QString orderBy = order >= 0 && order < kind.sortOrders.size() ? kind.sortOrders[order] : kind.defaultOrder;
-    // Tickets on customer account belong to the account payment, in every order.
-    const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
-    return QStringLiteral("SELECT ") + Columns +
-           QStringLiteral(" FROM documentos WHERE data >= ? AND data <= ? AND doc = ?") + account +
-           QStringLiteral(" ORDER BY ") + orderBy;
-}
-
-} // namespace
-
 QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, const QDate& from, const QDate& to,
                                    int order)
 {
+    const ListQuery q = DocumentListQuery(kind, from, to, order);
     QList<SalesDocument> out;
-    for (const QSqlRecord& r : db.rows(listSql(kind, order), {from, to, kind.doc}))
+    for (const QSqlRecord& r : db.rows(q.sql, q.params))
         out << fromRecord(r);
     return out;
 }
 
 ListQuery DocumentListQuery(const DocumentListKind& kind, const QDate& from, const QDate& to, int order)
 {
-    return {listSql(kind, order), {from, to, kind.doc}};
+    // The order comes from the list's own fixed texts, never from what was typed.
+    const QString orderBy = order >= 0 && order < kind.sortOrders.size() ? kind.sortOrders[order] : kind.defaultOrder;
+    ListQuery q{QStringLiteral("SELECT ") + Columns +
+                    QStringLiteral(" FROM documentos WHERE data >= ? AND data <= ? AND doc = ?"),
+                {from, to, kind.doc.code()}};
+    // Tickets on customer account belong to the account payment, in every order.
+    if (kind.doc == DocKind::Ticket) {
+        q.sql += QStringLiteral(" AND pagamento <> ?");
+        q.params << PaymentKind::CustomerAccount.toSql();
+    }
+    q.sql += QStringLiteral(" ORDER BY ") + orderBy;
+    return q;
 }
 
 SalesDocument SalesDocumentOf(const QSqlRecord& row)
@@ -253,11 +243,11 @@ SalesDocument SalesDocumentOf(const QSqlRecord& row)
     return fromRecord(row);
 }
 
-std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int numero)
+std::optional<SalesDocument> ReadDocument(const Db& db, DocKind doc, int numero)
 {
     const QList<QSqlRecord> rows =
         db.rows(QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM documentos WHERE doc = ? AND numero = ?"),
-                {doc, numero});
+                {doc.code(), numero});
     if (rows.isEmpty())
         return std::nullopt;
     return fromRecord(rows.first());
@@ -272,30 +262,31 @@ QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt)
     return out;
 }
 
-static void cancelOnce(const Db& db, const QString& doc, int numero, bool restock, const QDate& workDate)
+static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, const QDate& workDate)
 {
     const SalesDocument d = lockDocument(db, doc, numero);
     if (d.anulado)
         throw DocumentRefused(QStringLiteral("Este documento já está anulado."));
-    if (restock && movesStock(doc))
+    restock = restock && doc.restocksOnCancel();
+    if (restock)
         lockStockOf(db, doc, numero);
-    if (doc == QLatin1String("FA")) {
+    if (doc == DocKind::Invoice) {
         const QVariant receipt = db.scalar(
-            QStringLiteral("SELECT MIN(c.RC) FROM compensacoes c JOIN documentos r ON r.doc = 'RC' AND r.numero = c.RC "
+            QStringLiteral("SELECT MIN(c.RC) FROM compensacoes c JOIN documentos r ON r.doc = ? AND r.numero = c.RC "
                            "WHERE c.FA = ? AND r.anulado = 0"),
-            {numero});
+            {DocKind::Receipt.code(), numero});
         if (!receipt.isNull() && receipt.toInt() != 0)
             throw DocumentRefused(
                 QStringLiteral("Esta factura foi liquidada pelo recibo nº %1. Anule primeiro o recibo.")
                     .arg(receipt.toInt()));
     }
-    if (doc == QLatin1String("RC")) {
+    if (doc == DocKind::Receipt) {
         // The invoices it settled owe their amounts again, and the customer with them.
         Money reopened;
         for (const auto& [fa, valor] : SettledInvoices(db, numero)) {
             db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, tipo = 1 "
-                                   "WHERE doc = 'FA' AND numero = ?"),
-                    {valor.toVariant(), fa});
+                                   "WHERE doc = ? AND numero = ?"),
+                    {valor.toVariant(), DocKind::Invoice.code(), fa});
             reopened += valor;
         }
         addDebt(db, d.cliente, reopened);
@@ -303,49 +294,50 @@ static void cancelOnce(const Db& db, const QString& doc, int numero, bool restoc
         addDebt(db, d.cliente, Money() - owed(d));
     }
     giveCreditNotesBack(db, doc, numero);
-    if (doc == QLatin1String("TK")) {
+    if (doc == DocKind::Ticket) {
         // A ticket on account stays unpaid; any other cancelled ticket is no longer paid.
-        db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = CASE WHEN pagamento = 5 THEN pago ELSE 0 END "
-                               "WHERE doc = 'TK' AND numero = ?"),
-                {numero});
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = CASE WHEN pagamento = ? THEN pago ELSE 0 END "
+                               "WHERE doc = ? AND numero = ?"),
+                {PaymentKind::CustomerAccount.toSql(), doc.code(), numero});
         db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, 0, ?)"), {numero, workDate});
     } else {
         // A credit note keeps its pago: a used note stays used.
-        db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {doc, numero});
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {doc.code(), numero});
     }
-    if (restock && movesStock(doc))
+    if (restock)
         moveStock(db, doc, numero, 1);
 }
 
-void CancelDocument(const Db& db, const QString& doc, int numero, bool restock, const QDate& workDate)
+void CancelDocument(const Db& db, DocKind doc, int numero, bool restock, const QDate& workDate)
 {
     db.transact([&] { cancelOnce(db, doc, numero, restock, workDate); });
 }
 
-static void reactivateOnce(const Db& db, const QString& doc, int numero, bool unstock)
+static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
 {
     const SalesDocument d = lockDocument(db, doc, numero);
     if (!d.anulado)
         throw DocumentRefused(QStringLiteral("Este documento não está anulado."));
-    if (unstock && movesStock(doc))
+    unstock = unstock && doc.restocksOnCancel();
+    if (unstock)
         lockStockOf(db, doc, numero);
-    if (doc == QLatin1String("TK")) {
+    if (doc == DocKind::Ticket) {
         if (const int vd = TicketSale(db, numero))
             throw DocumentRefused(TicketNotReactivated(vd));
         // The cancellation cleared pago but kept tipo (0 settled, 1 pending), which tells what pago was.
-        db.exec(QStringLiteral("UPDATE documentos SET anulado = 0, pago = CASE WHEN pagamento = 5 THEN pago "
-                               "WHEN tipo = 1 THEN 0 ELSE 1 END WHERE doc = 'TK' AND numero = ?"),
-                {numero});
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 0, pago = CASE WHEN pagamento = ? THEN pago "
+                               "WHEN tipo = 1 THEN 0 ELSE 1 END WHERE doc = ? AND numero = ?"),
+                {PaymentKind::CustomerAccount.toSql(), doc.code(), numero});
         db.exec(QStringLiteral("DELETE FROM TKConvert WHERE TK = ?"), {numero});
     } else {
-        db.exec(QStringLiteral("UPDATE documentos SET anulado = 0 WHERE doc = ? AND numero = ?"), {doc, numero});
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 0 WHERE doc = ? AND numero = ?"), {doc.code(), numero});
     }
-    if (doc == QLatin1String("RC")) {
+    if (doc == DocKind::Receipt) {
         Money settled;
         for (const auto& [fa, valor] : SettledInvoices(db, numero)) {
-            const QList<QSqlRecord> inv = db.rows(
-                QStringLiteral("SELECT deve, anulado FROM documentos WHERE doc = 'FA' AND numero = ? FOR UPDATE"),
-                {fa});
+            const QList<QSqlRecord> inv =
+                db.rows(QStringLiteral("SELECT deve, anulado FROM documentos WHERE doc = ? AND numero = ? FOR UPDATE"),
+                        {DocKind::Invoice.code(), fa});
             if (inv.isEmpty() || DbRow(inv.first()).toBool(QStringLiteral("anulado")) ||
                 DbRow(inv.first()).toMoney(QStringLiteral("deve")) < valor)
                 throw DocumentRefused(
@@ -353,23 +345,23 @@ static void reactivateOnce(const Db& db, const QString& doc, int numero, bool un
                         .arg(fa));
             db.exec(QStringLiteral(
                         "UPDATE documentos SET deve = deve - ?, pago = CASE WHEN deve - ? = 0 THEN 1 ELSE 0 END, "
-                        "tipo = CASE WHEN deve - ? = 0 THEN 0 ELSE 1 END WHERE doc = 'FA' AND numero = ?"),
-                    {valor.toVariant(), valor.toVariant(), valor.toVariant(), fa});
+                        "tipo = CASE WHEN deve - ? = 0 THEN 0 ELSE 1 END WHERE doc = ? AND numero = ?"),
+                    {valor.toVariant(), valor.toVariant(), valor.toVariant(), DocKind::Invoice.code(), fa});
             settled += valor;
         }
         addDebt(db, d.cliente, Money() - settled);
     } else {
         SalesDocument restored = d;
-        if (doc == QLatin1String("TK") && d.pagamento != 5)
+        if (doc == DocKind::Ticket && d.pagamento != PaymentKind::CustomerAccount)
             restored.pago = d.tipo != 1;
         addDebt(db, d.cliente, owed(restored));
     }
     claimCreditNotesAgain(db, d);
-    if (unstock && movesStock(doc))
+    if (unstock)
         moveStock(db, doc, numero, -1);
 }
 
-void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unstock)
+void ReactivateDocument(const Db& db, DocKind doc, int numero, bool unstock)
 {
     db.transact([&] { reactivateOnce(db, doc, numero, unstock); });
 }
@@ -404,22 +396,24 @@ QString TicketStory(const Db& db, int ticket)
 static int convertOnce(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
                        const QDateTime& now)
 {
-    const SalesDocument tk = lockDocument(db, QStringLiteral("TK"), ticket);
+    const QString tkCode = DocKind::Ticket.code();
+    const QString vdCode = DocKind::CashSale.code();
+    const SalesDocument tk = lockDocument(db, DocKind::Ticket, ticket);
     if (tk.anulado || !tk.pago || TicketSale(db, ticket) != 0)
         throw DocumentRefused(QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro."));
-    const int vd = nextDocumentNumber(db, QStringLiteral("VD"));
+    const int vd = nextDocumentNumber(db, DocKind::CashSale);
     db.exec(
         QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
                        "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) "
-                       "SELECT ?, ?, 'VD', codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
+                       "SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
                        "unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial FROM vendas "
-                       "WHERE doc = 'TK' AND numero = ? ORDER BY id"),
-        {workDate, vd, ticket});
+                       "WHERE doc = ? AND numero = ? ORDER BY id"),
+        {workDate, vd, vdCode, tkCode, ticket});
     // Each line's net rounds once, as the till rounds it.
     Money net;
     Money total;
     for (const QSqlRecord& l :
-         db.rows(QStringLiteral("SELECT total, iva FROM vendas WHERE doc = 'VD' AND numero = ?"), {vd})) {
+         db.rows(QStringLiteral("SELECT total, iva FROM vendas WHERE doc = ? AND numero = ?"), {vdCode, vd})) {
         const DbRow line(l);
         const Money lineTotal = line.toMoney(QStringLiteral("total"));
         net +=
@@ -429,15 +423,16 @@ static int convertOnce(const Db& db, int ticket, const DocumentCustomer& custome
     db.exec(
         QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
                        "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
-                       "VALUES (?, ?, 'VD', ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, '', 0, ?, ?, ?, ?)"),
-        {workDate, vd, customer.code, customer.name, net.toVariant(), total.toVariant(), workDate, tk.pagamento, now,
-         tk.dcomercial.toVariant(), tk.idcx, customer.taxNo, customer.address});
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, '', 0, ?, ?, ?, ?)"),
+        {workDate, vd, vdCode, customer.code, customer.name, net.toVariant(), total.toVariant(), workDate,
+         tk.pagamento.toSql(), now, tk.dcomercial.toVariant(), tk.idcx, customer.taxNo, customer.address});
     // The sale takes over how the ticket was paid: its split-payment parts and the credit notes it used.
-    db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) SELECT ?, 'VD', tipo, valor, idcx "
-                           "FROM docpag WHERE doc = 'TK' AND numero = ?"),
-            {vd, ticket});
-    db.exec(QStringLiteral("UPDATE ncpagdoc SET doc = 'VD', numero = ? WHERE doc = 'TK' AND numero = ?"), {vd, ticket});
-    db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = ?"), {ticket});
+    db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) SELECT ?, ?, tipo, valor, idcx "
+                           "FROM docpag WHERE doc = ? AND numero = ?"),
+            {vd, vdCode, tkCode, ticket});
+    db.exec(QStringLiteral("UPDATE ncpagdoc SET doc = ?, numero = ? WHERE doc = ? AND numero = ?"),
+            {vdCode, vd, tkCode, ticket});
+    db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {tkCode, ticket});
     db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"), {ticket, vd, workDate});
     return vd;
 }
@@ -453,6 +448,6 @@ int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, co
 void ChangeSaleCustomer(const Db& db, int sale, const QString& name, const QString& address, const QString& taxNo)
 {
     db.exec(QStringLiteral("UPDATE documentos SET cliente = 0, nome = ?, contribuinte = ?, morada = ? "
-                           "WHERE doc = 'VD' AND numero = ?"),
-            {name, taxNo, address, sale});
+                           "WHERE doc = ? AND numero = ?"),
+            {name, taxNo, address, DocKind::CashSale.code(), sale});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/dockind.h"
 #include "app/money.h"
 #include "app/pagedquery.h"
 #include "till/documentcustomer.h"
@@ -42,7 +43,7 @@ struct SalesDocument
 {
     QDate data;
     int numero = 0;
-    QString doc;
+    DocKind doc = DocKind::Ticket;
     int cliente = 0;
     QString nome;
     Money liquido;
@@ -50,7 +51,7 @@ struct SalesDocument
     bool anulado = false;
     bool pago = false;
     int tipo = 0;
-    int pagamento = 0;
+    PaymentKind pagamento = PaymentKind::fromSql(0);
     Money deve;
     Money dcomercial;
     int idcx = 0;
@@ -62,9 +63,9 @@ struct SalesDocument
 struct DocumentListKind
 {
     QString className; // "Ttickets"
-    QString doc;       // "TK"
-    QString caption;   // window title
-    QString group;     // caption of the grid's group
+    DocKind doc = DocKind::Ticket;
+    QString caption; // window title
+    QString group;   // caption of the grid's group
     // Grid columns: caption and field (data, numero, nome, total, anulado, pago).
     QList<QPair<QString, QString>> columns;
     QStringList sortItems;
@@ -72,7 +73,6 @@ struct DocumentListKind
     QString defaultOrder;   // before an item is chosen
     QString cancelQuestion;
     QString reactivateQuestion;
-    bool stock = true;        // asks whether the lines go back to / come out of stock
     bool emptyMessage = true; // "Não existem dados para processar" on an empty range
     QString detailButton;     // "&Detalhe", or "&Imprimir" for receipts
 };
@@ -88,12 +88,12 @@ QList<SalesDocument> ListDocuments(const Db& db, const DocumentListKind& kind, c
 // Their query, for a list that reads it a page at a time; each row read becomes a document by SalesDocumentOf.
 ListQuery DocumentListQuery(const DocumentListKind& kind, const QDate& from, const QDate& to, int order = -1);
 SalesDocument SalesDocumentOf(const QSqlRecord& row);
-std::optional<SalesDocument> ReadDocument(const Db& db, const QString& doc, int numero);
+std::optional<SalesDocument> ReadDocument(const Db& db, DocKind doc, int numero);
 
 // Cancels the document; `restock` puts its lines' quantities back into stock. Throws DocumentRefused.
-void CancelDocument(const Db& db, const QString& doc, int numero, bool restock, const QDate& workDate);
+void CancelDocument(const Db& db, DocKind doc, int numero, bool restock, const QDate& workDate);
 // Reactivates a cancelled document; `unstock` takes its lines' quantities out of stock again.
-void ReactivateDocument(const Db& db, const QString& doc, int numero, bool unstock);
+void ReactivateDocument(const Db& db, DocKind doc, int numero, bool unstock);
 
 // The cash sale a ticket became (0: none), and why such a ticket is not reactivated.
 int TicketSale(const Db& db, int ticket);
@@ -102,7 +102,7 @@ QString TicketNotReactivated(int sale);
 // The story of a cancelled ticket, as its detail shows it.
 QString TicketStory(const Db& db, int ticket);
 
-// A paid ticket becomes a cash sale of the working date: the next "VD" number, the ticket's lines, its payment,
+// A paid ticket becomes a cash sale of the working date: the next cash sale number, the ticket's lines, its payment,
 // commercial discount, cash session, split-payment parts and credit notes; the ticket is cancelled and linked to
 // the sale in TKConvert. Stock is not touched. Returns the sale's number. Throws DocumentRefused when the ticket is no
 // longer convertible.

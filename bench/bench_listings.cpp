@@ -92,9 +92,7 @@ int main(int argc, char** argv)
         };
         listing(
             "detailed sales, invoices",
-            [&](const Period& p) {
-                return detailedSalesQuery(db, QStringLiteral("FA"), p.from, p.to, 0, 999999999, -1);
-            },
+            [&](const Period& p) { return detailedSalesQuery(db, DocKind::Invoice, p.from, p.to, 0, 999999999, -1); },
             [](ReportSource s) { return detailedSalesReport(std::move(s), {}); });
         listing(
             "employee documents",

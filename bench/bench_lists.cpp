@@ -46,13 +46,14 @@ int main(int argc, char** argv)
             const bench::Cost first = bench::measure(
                 runs, [&] { return PageCursor(q.sql, q.params, QStringLiteral("numero")).next(db, PageRows).size(); });
             const bench::Cost whole = bench::measure(runs, [&] { return ListDocuments(db, kind, from, end).size(); });
-            const QString account = kind.doc == QLatin1String("TK") ? QStringLiteral(" AND pagamento <> 5") : QString();
+            const QString account = kind.doc == DocKind::Ticket ? QStringLiteral(" AND pagamento <> 5") : QString();
             const QString sql =
                 QStringLiteral("SELECT data, numero, doc, cliente, nome, liquido, total, anulado, pago, "
                                "tipo, pagamento, deve, dcomercial, idcx, contribuinte, morada FROM "
                                "documentos WHERE data >= '%1' AND data <= '%2' AND doc = '%3'%4 "
                                "ORDER BY %5")
-                    .arg(from.toString(Qt::ISODate), end.toString(Qt::ISODate), kind.doc, account, kind.defaultOrder);
+                    .arg(from.toString(Qt::ISODate), end.toString(Qt::ISODate), kind.doc.code(), account,
+                         kind.defaultOrder);
             line(what, first, whole, bench::floorMs(pq, sql, runs));
         };
         documentList("tickets, two years", "Ttickets", QDate(2025, 1, 1));

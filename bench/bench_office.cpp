@@ -185,8 +185,8 @@ private:
             QList<AccountPayment::Ticket> open = AccountPayment::Pending(m_db, c);
             if (open.isEmpty())
                 return false;
-            AccountPayment::Pay(m_db, c, QStringLiteral("Cliente"), open.mid(0, 3), 1, AccountPayment::Option::CashSale,
-                                Day);
+            AccountPayment::Pay(m_db, c, QStringLiteral("Cliente"), open.mid(0, 3), PaymentKind::Cash,
+                                AccountPayment::Option::CashSale, Day);
             return true;
         }
         case 5: {
@@ -210,9 +210,9 @@ private:
                 {pick(0, 5)});
             if (!tk.isValid())
                 return false;
-            CancelDocument(m_db, QStringLiteral("TK"), tk.toInt(), true, Day);
+            CancelDocument(m_db, DocKind::Ticket, tk.toInt(), true, Day);
             if (pick(0, 1))
-                ReactivateDocument(m_db, QStringLiteral("TK"), tk.toInt(), true);
+                ReactivateDocument(m_db, DocKind::Ticket, tk.toInt(), true);
             return true;
         }
         default:
@@ -267,8 +267,8 @@ Run runOnce(int seconds, int tills, int offices)
                 in.WorkDate = Day;
                 in.CurrentOperatorId = 1;
                 in.CashSessionId = 1;
-                in.CurrentDocType = n % 3 == 2 ? QStringLiteral("FA") : QStringLiteral("TK");
-                in.PaymentCode = n % 3 == 0 ? 1 : 5;
+                in.CurrentDocType = n % 3 == 2 ? DocKind::Invoice : DocKind::Ticket;
+                in.PaymentCode = n % 3 == 0 ? PaymentKind::Cash : PaymentKind::CustomerAccount;
                 in.DocPending = n % 3 == 0 ? 0 : 1;
                 in.DocCustomerCode = n % 3 == 0 ? 1 : 2 + (till + n) % Customers;
                 QElapsedTimer t;

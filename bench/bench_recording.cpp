@@ -36,12 +36,12 @@ void seed(const Db& db)
 SaleInput sale()
 {
     SaleInput in;
-    in.CurrentDocType = QStringLiteral("TK");
+    in.CurrentDocType = DocKind::Ticket;
     in.SessionId = Session;
     in.WorkDate = Day;
     in.CurrentOperatorId = 1;
     in.CashSessionId = 1;
-    in.PaymentCode = 1;
+    in.PaymentCode = PaymentKind::Cash;
     return in;
 }
 

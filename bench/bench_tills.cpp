@@ -90,12 +90,12 @@ int main(int argc, char** argv)
                 Db db = Db::open(p, connection);
                 SaleRecorder recorder(db);
                 SaleInput in;
-                in.CurrentDocType = QStringLiteral("TK");
+                in.CurrentDocType = DocKind::Ticket;
                 in.SessionId = till + 1;
                 in.WorkDate = Day;
                 in.CurrentOperatorId = 1;
                 in.CashSessionId = 1;
-                in.PaymentCode = 1;
+                in.PaymentCode = PaymentKind::Cash;
                 QElapsedTimer t;
                 while (!stop.load()) {
                     t.start();

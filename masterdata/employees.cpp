@@ -1,6 +1,7 @@
 #include "masterdata/employees.h"
 
 #include "app/devices/document.h"
+#include "app/dockind.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
@@ -38,9 +39,9 @@ QList<ConsumptionLine> PendingConsumption(const Db& db, int employee)
     // Only tickets: paying settles tickets, so the account lists nothing it could not pay.
     QList<ConsumptionLine> out;
     for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT numero, total, datapag FROM documentos "
-                                                      "WHERE emp=? AND doc='TK' AND anulado=0 AND pago=0 "
-                                                      "AND pagamento=6 ORDER BY numero, datapag"),
-                                       {employee}))
+                                                      "WHERE emp=? AND doc=? AND anulado=0 AND pago=0 "
+                                                      "AND pagamento=? ORDER BY numero, datapag"),
+                                       {employee, DocKind::Ticket.code(), PaymentKind::InternalConsumption.toSql()}))
         out << ConsumptionLine{r.value(0).toInt(), r.value(2).toDate(), Money::fromSql(r.value(1))};
     return out;
 }
@@ -55,9 +56,10 @@ QString PayConsumption(const Db& db, int employee, const QList<ConsumptionLine>&
 {
     Transaction t(db);
     for (const ConsumptionLine& l : chosen) {
-        const int paid = db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0 WHERE doc='TK' AND numero=? "
-                                                "AND emp=? AND pagamento=6 AND pago=0 AND anulado=0"),
-                                 {l.numero, employee});
+        const int paid =
+            db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0 WHERE doc=? AND numero=? "
+                                   "AND emp=? AND pagamento=? AND pago=0 AND anulado=0"),
+                    {DocKind::Ticket.code(), l.numero, employee, PaymentKind::InternalConsumption.toSql()});
         if (paid != 1)
             return QStringLiteral("Atenção, o documento %1 já não está pendente: a conta foi alterada noutro posto. "
                                   "Nada foi pago.")

@@ -1,6 +1,7 @@
 #include "masterdata/purchase.h"
 
 #include "app/dbrow.h"
+#include "app/dockind.h"
 #include "app/lockorder.h"
 #include "app/pagedquery.h"
 #include "app/report/reportformat.h"
@@ -306,7 +307,7 @@ static int saveOnce(const Db& db, const Purchase& p)
     // The stock rows in product order, then the number last, as a till's sale locks them.
     lockStock(db, productsOf(db, p));
     if (numero == 0) {
-        numero = nextDocumentNumber(db, QStringLiteral("CF"));
+        numero = nextDocumentNumber(db, DocKind::Purchase);
     } else {
         takeBackStock(db, numero);
         ownPrice = pricedByStored(db, numero);

@@ -1,6 +1,7 @@
 #include "masterdata/suppliernotes.h"
 
 #include "app/dbrow.h"
+#include "app/dockind.h"
 #include "app/lockorder.h"
 #include "app/pagedquery.h"
 #include "masterdata/documentversion.h"
@@ -16,7 +17,7 @@ struct Tables
 {
     QString header, lines, quantity;
     int sign;        // how the stored quantity moves the stock back
-    QString doc;     // the numbering column
+    DocKind doc;     // the numbering
     QString missing; // a saved note that is gone
     QString changed; // a saved note saved again on another workstation since it was opened
 };
@@ -28,14 +29,14 @@ Tables tables(SupplierNoteKind kind)
                 QStringLiteral("guiasext"),
                 QStringLiteral("qtd"),
                 -1,
-                QStringLiteral("GF"),
+                DocKind::SupplierDelivery,
                 QStringLiteral("A guia %1 já não existe."),
                 QStringLiteral("A guia %1 foi alterada noutro posto depois de ter sido aberta: abra-a de novo.")};
     return {QStringLiteral("guiasdev"),
             QStringLiteral("guiasdevext"),
             QStringLiteral("devolver"),
             +1,
-            QStringLiteral("DF"),
+            DocKind::SupplierReturn,
             QStringLiteral("A devolução %1 já não existe."),
             QStringLiteral("A devolução %1 foi alterada noutro posto depois de ter sido aberta: abra-a de novo.")};
 }

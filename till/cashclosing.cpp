@@ -1,5 +1,6 @@
 #include "till/cashclosing.h"
 
+#include "app/dockind.h"
 #include "app/text.h"
 #include "till/cashdocument.h"
 
@@ -28,32 +29,27 @@ const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 const QString TimeFormat = QStringLiteral("HH:mm:ss");
 
 // Adds a sum to the column of its means of payment; internal consumption only where it is asked for.
-template <class Totals> void addPayment(Totals& t, int code, Money sum, bool withConsumption)
+template <class Totals> void addPayment(Totals& t, PaymentKind kind, Money sum, bool withConsumption)
 {
-    switch (code) {
-    case 1:
+    if (kind == PaymentKind::Cash)
         t.Cash += sum;
-        break;
-    case 2:
+    else if (kind == PaymentKind::Cheque)
         t.Cheques += sum;
-        break;
-    case 3:
+    else if (kind == PaymentKind::DebitCard)
         t.Debit += sum;
-        break;
-    case 4:
+    else if (kind == PaymentKind::CreditCard)
         t.Credit += sum;
-        break;
-    case 8: // credit notes have a column of their own only in the closing
+    else if (kind == PaymentKind::CreditNotes) {
+        // credit notes have a column of their own only in the closing
         if constexpr (requires { t.CreditNotes; })
             t.CreditNotes += sum;
-        break;
-    case 6:
-        if (withConsumption)
-            t.CI += sum;
-        break;
-    default:
-        break;
-    }
+    } else if (kind == PaymentKind::InternalConsumption && withConsumption)
+        t.CI += sum;
+}
+
+PaymentKind paymentOf(const QVariant& code)
+{
+    return PaymentKind::fromSql(code.toInt());
 }
 } // namespace
 
@@ -92,19 +88,19 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
                                   "AND anulado = 0");
     if (m_desk == CashDesk::BackOffice)
         docs += QStringLiteral(" AND pago = 1");
-    const auto docTotal = [&](const QString& doc) {
+    const auto docTotal = [&](DocKind kind) {
         tick();
-        return sumOf(m_db.scalar(docs, {m_idcx, m_day, doc}));
+        return sumOf(m_db.scalar(docs, {m_idcx, m_day, kind.code()}));
     };
-    t.VD = docTotal(QStringLiteral("VD"));
-    t.TK = docTotal(QStringLiteral("TK")); // internal-consumption tickets included
-    t.FA = docTotal(QStringLiteral("FA"));
-    t.NC = docTotal(QStringLiteral("NC"));
+    t.VD = docTotal(DocKind::CashSale);
+    t.TK = docTotal(DocKind::Ticket); // internal-consumption tickets included
+    t.FA = docTotal(DocKind::Invoice);
+    t.NC = docTotal(DocKind::CreditNote);
 
     tick();
     t.CI = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? "
-                                            "AND tipo = 1 AND anulado = 0 AND pago = 0 AND pagamento = 6"),
-                             session));
+                                            "AND tipo = 1 AND anulado = 0 AND pago = 0 AND pagamento = ?"),
+                             session + QVariantList{PaymentKind::InternalConsumption.toSql()}));
 
     tick();
     t.SC =
@@ -115,15 +111,15 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
     tick();
     t.SI = sumOf(m_db.scalar(QStringLiteral("SELECT saldoinicial FROM caixa WHERE idcx = ? AND data = ?"), session));
 
-    // Means of payment of cash sales, tickets and receipts: whole documents paid by one means, plus the parts
-    // of split payments (code 9). Invoices and credit notes take no part.
+    // Means of payment of cash sales, tickets and receipts: whole documents paid in money or with credit notes
+    // (codes 1 to 4 and 8), plus the parts of split payments (code 9). Invoices and credit notes take no part.
     QSqlQuery q =
         m_db.query(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? "
                                   "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
                                   "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
                    session);
     while (q.next())
-        addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
+        addPayment(t, paymentOf(q.value(0)), sumOf(q.value(1)), false);
     q = m_db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") +
                        PartsOfDocument +
                        QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
@@ -133,7 +129,7 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
                                       "GROUP BY p.tipo"),
                    session);
     while (q.next())
-        addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
+        addPayment(t, paymentOf(q.value(0)), sumOf(q.value(1)), false);
     return t;
 }
 
@@ -295,34 +291,34 @@ QStringList CashClosingTicketLines(const CashSessionRow& r, CashDesk desk, const
 CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
 {
     CashQueryTotals t;
-    // Internal consumption (code 6) is left out of the document totals.
+    // Internal consumption is left out of the document totals.
     QSqlQuery q =
         db.query(QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) FROM documentos WHERE data = ? AND anulado = 0 "
-                                "AND pagamento <> 6 GROUP BY doc"),
-                 {day});
+                                "AND pagamento <> ? GROUP BY doc"),
+                 {day, PaymentKind::InternalConsumption.toSql()});
     while (q.next()) {
-        const QString doc = q.value(0).toString();
+        const std::optional<DocKind> kind = DocKind::fromCode(q.value(0).toString());
         const Money sum = sumOf(q.value(1));
-        if (doc == u"VD")
+        if (kind == DocKind::CashSale)
             t.VD = sum;
-        else if (doc == u"TK")
+        else if (kind == DocKind::Ticket)
             t.TK = sum;
-        else if (doc == u"FA")
+        else if (kind == DocKind::Invoice)
             t.FA = sum;
-        else if (doc == u"RC")
+        else if (kind == DocKind::Receipt)
             t.RC = sum;
     }
     q = db.query(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) FROM documentos WHERE data = ? AND anulado = 0 "
                                 "GROUP BY pagamento"),
                  {day});
     while (q.next())
-        addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), true);
+        addPayment(t, paymentOf(q.value(0)), sumOf(q.value(1)), true);
     q = db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") +
                      PartsOfDocument +
                      QStringLiteral(") p WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY p.tipo"),
                  {day});
     while (q.next())
-        addPayment(t, q.value(0).toInt(), sumOf(q.value(1)), false);
+        addPayment(t, paymentOf(q.value(0)), sumOf(q.value(1)), false);
     t.SI = sumOf(db.scalar(QStringLiteral("SELECT SUM(saldoinicial) FROM caixa WHERE data = ?"), {day}));
     const Money sc = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE data = ?"), {day}));
     const Money ec = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM entradascaixa WHERE data = ?"), {day}));

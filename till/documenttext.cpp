@@ -55,15 +55,15 @@ CustomerFile readCustomer(const Db& db, int code)
     return c;
 }
 
-QString titleLabel(const QString& doc)
+QString titleLabel(DocKind kind)
 {
-    if (doc == QLatin1String("VD"))
+    if (kind == DocKind::CashSale)
         return QStringLiteral("  VENDA A DINHEIRO N: ");
-    if (doc == QLatin1String("NC"))
+    if (kind == DocKind::CreditNote)
         return QStringLiteral("   NOTA DE CREDITO N: ");
-    if (doc == QLatin1String("FA"))
+    if (kind == DocKind::Invoice)
         return QStringLiteral("           FACTURA N: ");
-    if (doc == QLatin1String("RC"))
+    if (kind == DocKind::Receipt)
         return QStringLiteral("            RECIBO N: ");
     return QStringLiteral("            TICKET N: ");
 }
@@ -92,7 +92,7 @@ public:
             }
             DocSeparator();
             if (m_d.seller) {
-                DocLine((m_d.doc == QLatin1String("NC") ? QStringLiteral("Emitido por: ")
+                DocLine((m_d.doc == DocKind::CreditNote ? QStringLiteral("Emitido por: ")
                                                         : QStringLiteral("Vendido por: ")) +
                         m_d.operatorName);
                 DocSeparator();
@@ -321,10 +321,10 @@ private:
     {
         const Settings& s = settings();
         DocLine(QStringLiteral("               Processado por computador"));
-        if (m_d.doc == QLatin1String("TK"))
+        if (m_d.doc == DocKind::Ticket)
             DocLine(QStringLiteral("                  Não serve como factura"));
         DocLine(QString());
-        if (m_d.doc == QLatin1String("NC")) {
+        if (m_d.doc == DocKind::CreditNote) {
             DocText(s.CreditNoteFooter);
             DocLine(QStringLiteral("De acordo com"));
             DocLine(QStringLiteral("o numero 5 do art. 71 do CIVA"));
@@ -397,26 +397,20 @@ void DocDocumentTotal(Money total)
     DocBoldOff();
 }
 
-QString PaymentText(int code)
+QString PaymentText(PaymentKind kind)
 {
-    switch (code) {
-    case 1:
-        return QStringLiteral("Pago em Numerário");
-    case 2:
-        return QStringLiteral("Pago por Cheque");
-    case 3:
-        return QStringLiteral("Pago por Cartão de Débito");
-    case 4:
-        return QStringLiteral("Pago por Cartão de Crédito");
-    case 5:
-        return QStringLiteral("Adicionado na sua Conta Cliente");
-    case 6:
-        return QStringLiteral("Adicionado na Conta de Consumo");
-    case 8:
-        return QStringLiteral("Pago por Nota(s) de Crédito");
-    default:
-        return QString();
-    }
+    static constexpr std::pair<PaymentKind, const char*> texts[] = {
+        {PaymentKind::Cash, "Pago em Numerário"},
+        {PaymentKind::Cheque, "Pago por Cheque"},
+        {PaymentKind::DebitCard, "Pago por Cartão de Débito"},
+        {PaymentKind::CreditCard, "Pago por Cartão de Crédito"},
+        {PaymentKind::CustomerAccount, "Adicionado na sua Conta Cliente"},
+        {PaymentKind::InternalConsumption, "Adicionado na Conta de Consumo"},
+        {PaymentKind::CreditNotes, "Pago por Nota(s) de Crédito"}};
+    for (const auto& [k, text] : texts)
+        if (k == kind)
+            return QString::fromUtf8(text);
+    return QString();
 }
 
 QString CreditNotePaymentLine(int numero, Money valor)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/dockind.h"
 #include "app/money.h"
 
 #include <QDate>
@@ -34,9 +35,9 @@ struct ReceiptContent
     QStringList paymentLines(const std::function<QString(Money)>& amount) const;
 };
 
-// How a document was paid (documentos.pagamento), as its printouts say it: "Pago em Numerário" for 1 … "Pago por
-// Nota(s) de Crédito" for 8; empty for a split payment (9), which lists its parts, and for any other code.
-QString PaymentText(int code);
+// How a document was paid, as its printouts say it: "Pago em Numerário" for cash … "Pago por Nota(s) de Crédito" for
+// credit notes; empty for a split payment, which lists its parts, for a credit note issued and for a shop's own kind.
+QString PaymentText(PaymentKind kind);
 
 // "  NC: 7         Valor:      30,00": a credit note handed over as payment.
 QString CreditNotePaymentLine(int numero, Money valor);
@@ -80,7 +81,7 @@ struct DocumentText
     // office), or nothing more (the back office's credit note).
     enum class Ending { Till, Company, None };
 
-    QString doc; // "TK", "VD", "FA", "NC", "RC"
+    DocKind doc = DocKind::Ticket; // a sales document
     int numero = 0;
     QDate data;
     bool drawer = false;      // opens the cash drawer first

@@ -6,7 +6,7 @@ void DocumentWorkTables::Clear(const Db& db, int session)
     db.exec(QStringLiteral("DELETE FROM cctemp WHERE sessao = ?"), {session});
 }
 
-void DocumentWorkTables::Prepare(const Db& db, int session, const QString& doc, int numero)
+void DocumentWorkTables::Prepare(const Db& db, int session, DocKind doc, int numero)
 {
     Transaction t(db);
     Clear(db, session);
@@ -15,7 +15,7 @@ void DocumentWorkTables::Prepare(const Db& db, int session, const QString& doc, 
                            "SELECT ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, unidade2, "
                            "qtd2, comentario, dpercent, empid, cor, tamanho FROM vendas WHERE doc = ? AND numero = ? "
                            "ORDER BY id"),
-            {session, doc, numero});
+            {session, doc.code(), numero});
     // Each rate's taxable amount comes from its total, rounded once: total / ((rate + 100) / 100).
     QSqlQuery q = db.query(QStringLiteral("SELECT c.iva, SUM(c.total), (SELECT MIN(i.descricao) FROM iva i "
                                           "WHERE i.factor = c.iva) FROM cctemp c WHERE c.sessao = ? "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/dockind.h"
 #include "app/money.h"
 
 #include <QList>
@@ -21,7 +22,7 @@ struct VatRow
 
 // Fills the session's work tables from the lines of the document (vendas by doc and numero), in one
 // transaction: one cctemp row per line in line order, one incidbak row per VAT percentage.
-void Prepare(const Db& db, int session, const QString& doc, int numero);
+void Prepare(const Db& db, int session, DocKind doc, int numero);
 // The session's VAT summary in percentage order.
 QList<VatRow> VatSummary(const Db& db, int session);
 // Empties the session's work tables.

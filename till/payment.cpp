@@ -33,7 +33,7 @@ QString changeLine(Money change)
 
 bool isTicket()
 {
-    return sale().CurrentDocType == QLatin1String("TK");
+    return sale().CurrentDocType == DocKind::Ticket;
 }
 
 } // namespace
@@ -143,8 +143,9 @@ QString CreditNoteSelection::add(int number)
 {
     if (number == 0)
         return QStringLiteral("Por favor indique o número da nota de crédito!");
-    const QList<QSqlRecord> found = m_db.rows(
-        QStringLiteral("SELECT total, data, anulado, pago FROM documentos WHERE doc = 'NC' AND numero = ?"), {number});
+    const QList<QSqlRecord> found =
+        m_db.rows(QStringLiteral("SELECT total, data, anulado, pago FROM documentos WHERE doc = ? AND numero = ?"),
+                  {DocKind::CreditNote.code(), number});
     if (found.isEmpty())
         return QStringLiteral("A nota de crédito indicada não existe!");
     const QSqlRecord& note = found.first();
@@ -212,7 +213,7 @@ ShownSale TillPayments::shownSale() const
     return shown;
 }
 
-bool TillPayments::record(const QString& kindBefore, const Payment& paid, LinePrices prices)
+bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices prices)
 {
     try {
         RecordSale(
@@ -288,19 +289,21 @@ void TillPayments::settle(Settled how)
         return;
     TillSale& s = sale();
     const Settings& st = settings();
-    const QString kind = s.CurrentDocType;
+    const DocKind kind = s.CurrentDocType;
     m_till.stopLoginTimeout();
     const Money due = how == Settled::CreditNotes ? s.TillTotal : s.TillTotal.cents();
     m_till.ttlcd().stop();
 
-    // Per way of paying, in the order of Settled: the display's first line and the payment code.
+    // Per way of paying, in the order of Settled: the display's first line and the payment's kind.
     struct Way
     {
         const char* before;
-        int code;
+        PaymentKind kind;
     };
-    static const Way ways[] = {{"Pagamento dinheiro", 1}, {"Pagamento em cheque", 2}, {"Cartao de Debito", 3},
-                               {"Cartao de Credito", 4},  {"Notas de Credito", 8},    {"Pagamento desdobrado", 9}};
+    static constexpr Way ways[] = {
+        {"Pagamento dinheiro", PaymentKind::Cash},      {"Pagamento em cheque", PaymentKind::Cheque},
+        {"Cartao de Debito", PaymentKind::DebitCard},   {"Cartao de Credito", PaymentKind::CreditCard},
+        {"Notas de Credito", PaymentKind::CreditNotes}, {"Pagamento desdobrado", PaymentKind::Split}};
     const Way& way = ways[int(how)];
     display(1, QString::fromLatin1(way.before));
     display(2, totalLine());
@@ -314,7 +317,7 @@ void TillPayments::settle(Settled how)
         m_till.RecalcTotals();
         return;
     }
-    if (s.CurrentDocType == QLatin1String("VD") && st.TransportGuides && !takeVehicle()) {
+    if (s.CurrentDocType == DocKind::CashSale && st.TransportGuides && !takeVehicle()) {
         if (how == Settled::Cash || how == Settled::Split)
             m_till.RecalcTotals();
         return;
@@ -330,10 +333,10 @@ void TillPayments::settle(Settled how)
         m_till.RecalcTotals();
         return;
     }
-    paid->PaymentCode = way.code;
+    paid->PaymentCode = way.kind;
     // A part left owing makes the sale an invoice.
     if (how == Settled::Split && paid->SplitInvoice > Money())
-        s.CurrentDocType = QStringLiteral("FA");
+        s.CurrentDocType = DocKind::Invoice;
 
     switch (how) {
     case Settled::Cash:
@@ -419,7 +422,7 @@ void TillPayments::onAccount()
     if (!hasLines() || !m_till.cashSessionUsable())
         return;
     TillSale& s = sale();
-    const QString kind = s.CurrentDocType;
+    const DocKind kind = s.CurrentDocType;
     m_till.stopLoginTimeout();
     if (!takeCustomer(m_host.pickCustomer())) {
         m_till.RecalcTotals();
@@ -430,9 +433,9 @@ void TillPayments::onAccount()
         return;
     }
     doc().KeepTicketCopy = true;
-    s.CurrentDocType = QStringLiteral("FA");
+    s.CurrentDocType = DocKind::Invoice;
     Payment paid;
-    paid.PaymentCode = 5;
+    paid.PaymentCode = PaymentKind::CustomerAccount;
     paid.DocPending = 1;
     if (record(kind, paid))
         m_till.ClearSale();
@@ -444,7 +447,7 @@ void TillPayments::internalConsumption()
         return;
     TillSale& s = sale();
     m_till.stopLoginTimeout();
-    if (s.CurrentDocType == QLatin1String("VD")) {
+    if (s.CurrentDocType == DocKind::CashSale) {
         Ui::error(QStringLiteral("Não pode adicionar Consumo Interno em modo \"Venda a Dinheiro\""));
         m_till.RestartLoginTimeout();
         return;
@@ -467,7 +470,7 @@ void TillPayments::internalConsumption()
 
     // The lines go at cost with the recording, so a sale that fails stays at its sale prices.
     Payment paid;
-    paid.PaymentCode = 6;
+    paid.PaymentCode = PaymentKind::InternalConsumption;
     paid.DocPending = 1;
     if (record(s.CurrentDocType, paid, LinePrices::AtCost))
         m_till.ClearSale();
@@ -488,7 +491,7 @@ void TillPayments::issueCreditNote()
     if (!m_till.cashSessionUsable())
         return;
     TillSale& s = sale();
-    const QString kind = s.CurrentDocType;
+    const DocKind kind = s.CurrentDocType;
     const bool bare = !hasLines();
     m_till.stopLoginTimeout();
     const bool ok = takeCustomer(m_host.pickCustomer());
@@ -539,7 +542,7 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
 {
     TillSale& s = sale();
     const Settings& st = settings();
-    const QString kind = s.CurrentDocType;
+    const DocKind kind = s.CurrentDocType;
     if (paidWithNotes > Money() && !st.DiscountOnDifference)
         return;
     m_till.stopLoginTimeout();
@@ -574,12 +577,12 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     recordCreditNote(kind, LinePrices::AsKeyed);
 }
 
-bool TillPayments::recordCreditNote(const QString& kindBefore, LinePrices prices)
+bool TillPayments::recordCreditNote(DocKind kindBefore, LinePrices prices)
 {
     m_till.stopLoginTimeout();
-    sale().CurrentDocType = QStringLiteral("NC");
+    sale().CurrentDocType = DocKind::CreditNote;
     Payment paid;
-    paid.PaymentCode = 7;
+    paid.PaymentCode = PaymentKind::CreditNoteIssued;
     paid.DocPending = 1;
     return record(kindBefore, paid, prices);
 }

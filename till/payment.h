@@ -254,11 +254,11 @@ private:
     bool takeVehicle();
     // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
     // goes back to the kind it had before the button.
-    bool record(const QString& kindBefore, const Payment& paid, LinePrices prices = LinePrices::AsKeyed);
+    bool record(DocKind kindBefore, const Payment& paid, LinePrices prices = LinePrices::AsKeyed);
     // The lines on the screen and the total charged for them.
     ShownSale shownSale() const;
     // The sale on the screen recorded as a credit note.
-    bool recordCreditNote(const QString& kindBefore, LinePrices prices);
+    bool recordCreditNote(DocKind kindBefore, LinePrices prices);
     bool hasLines() const;
     void addCreditNoteLine(Money value, int vat);
     void display(int line, const QString& text);

@@ -47,36 +47,29 @@ QStringList paymentLines(const Db& db, const SaleInput& in)
     const QString how = PaymentText(in.PaymentCode);
     if (!how.isEmpty())
         out << how;
-    switch (in.PaymentCode) {
-    case 1:
+    if (in.PaymentCode == PaymentKind::Cash) {
         if (settings().CheckChange > 0)
             out << QStringLiteral("Valor entregue: ") + PadLeft(receiptAmount(in.AmountTendered), 10)
                 << QStringLiteral("         Troco: ") + PadLeft(receiptAmount(in.ChangeDue), 10);
-        break;
-    case 8:
+    } else if (in.PaymentCode == PaymentKind::CreditNotes) {
         notes();
-        break;
-    case 9:
+    } else if (in.PaymentCode == PaymentKind::Split && in.CurrentDocType != DocKind::Invoice) {
         // An invoice paid this way shows its parts on its receipt.
-        if (in.CurrentDocType != QLatin1String("FA"))
-            out << QStringLiteral("Pago por:") << ReceiptOfPaidPart(in, RecordedSale(), db).paymentLines(receiptAmount);
-        break;
-    default:
-        break;
+        out << QStringLiteral("Pago por:") << ReceiptOfPaidPart(in, RecordedSale(), db).paymentLines(receiptAmount);
     }
     return out;
 }
 
 } // namespace
 
-int CopiesOf(const QString& doc)
+int CopiesOf(DocKind kind)
 {
     const Settings& s = settings();
-    if (doc == QLatin1String("VD"))
+    if (kind == DocKind::CashSale)
         return s.CopiesVD;
-    if (doc == QLatin1String("FA"))
+    if (kind == DocKind::Invoice)
         return s.CopiesFA;
-    if (doc == QLatin1String("NC"))
+    if (kind == DocKind::CreditNote)
         return s.CopiesNC;
     return s.CopiesTK;
 }
@@ -111,7 +104,7 @@ QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session)
 void WriteReceiptRC(const ReceiptContent& c, const Db& db, int blankLines)
 {
     DocumentText t;
-    t.doc = QStringLiteral("RC");
+    t.doc = DocKind::Receipt;
     t.numero = c.number;
     t.data = c.day;
     t.time = true;
@@ -129,26 +122,26 @@ void SetTillDocumentA4Printer(TillDocumentA4Printer printer)
     receiptA4Printer() = std::move(printer);
 }
 
-bool PrintsOnA4(const QString& docType)
+bool PrintsOnA4(DocKind kind)
 {
     const Settings& s = settings();
-    return (docType == QLatin1String("TK") && s.FormatTK == 1) || (docType == QLatin1String("VD") && s.FormatVD == 1) ||
-           (docType == QLatin1String("FA") && s.FormatFA == 1) || (docType == QLatin1String("NC") && s.FormatNC == 1);
+    return (kind == DocKind::Ticket && s.FormatTK == 1) || (kind == DocKind::CashSale && s.FormatVD == 1) ||
+           (kind == DocKind::Invoice && s.FormatFA == 1) || (kind == DocKind::CreditNote && s.FormatNC == 1);
 }
 
 void WriteTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
 {
     const Settings& s = settings();
-    const QString type = in.CurrentDocType;
+    const DocKind kind = in.CurrentDocType;
     const bool customer = in.DocCustomerCode > 1;
     DocumentText t;
-    t.doc = type;
+    t.doc = kind;
     t.numero = r.number;
     t.data = in.WorkDate;
     t.drawer = true;
     t.time = true;
     t.notesCustomer = customer ? in.DocCustomerCode : 0;
-    if (type == QLatin1String("FA") || type == QLatin1String("VD") || in.isCreditNote()) {
+    if (kind == DocKind::Invoice || kind == DocKind::CashSale || in.isCreditNote()) {
         if (customer) {
             t.customerCodeLine = QStringLiteral("Cliente Nr. ") + QString::number(in.DocCustomerCode);
             t.customer = DocumentText::Customer::File;
@@ -160,7 +153,7 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
             t.contribuinte = in.DocCustomerTaxNo;
         }
     }
-    t.transport = (type == QLatin1String("FA") || type == QLatin1String("VD")) && s.TransportGuides;
+    t.transport = (kind == DocKind::Invoice || kind == DocKind::CashSale) && s.TransportGuides;
     t.vehicle = in.SaleVehicle;
     if (r.lines.isEmpty())
         t.bareTotal = sale().NewCreditNoteValue;

@@ -23,10 +23,10 @@ void PrintTillReceipt(const SaleInput& in, const RecordedSale& sale, const Db& d
 // printer only prints, the receipt's number being in the recorded sale.
 using TillDocumentA4Printer = std::function<void(const SaleInput& in, const RecordedSale& sale)>;
 void SetTillDocumentA4Printer(TillDocumentA4Printer printer);
-// How many copies of a document of this type the workstation prints.
-int CopiesOf(const QString& docType);
-// Whether the workstation prints documents of this type on A4.
-bool PrintsOnA4(const QString& docType);
+// How many copies of a document of this kind the workstation prints.
+int CopiesOf(DocKind kind);
+// Whether the workstation prints documents of this kind on A4.
+bool PrintsOnA4(DocKind kind);
 
 // Writes the receipt lines into the document text file that DocBegin opened (no printing).
 void WriteTillReceipt(const SaleInput& in, const RecordedSale& sale, const Db& db);

@@ -198,6 +198,21 @@ SaleInput SaleInput::fromTill(const Payment& paid)
     return in;
 }
 
+QList<std::pair<PaymentKind, Money>> SplitParts(Money cash, Money cheque, Money debitCard, Money creditCard,
+                                                Money creditNotes)
+{
+    const std::pair<PaymentKind, Money> parts[] = {{PaymentKind::Cash, cash},
+                                                   {PaymentKind::Cheque, cheque},
+                                                   {PaymentKind::DebitCard, debitCard},
+                                                   {PaymentKind::CreditCard, creditCard},
+                                                   {PaymentKind::CreditNotes, creditNotes}};
+    QList<std::pair<PaymentKind, Money>> out;
+    for (const auto& [kind, valor] : parts)
+        if (valor > Money() || (kind == PaymentKind::Cash && valor != Money()))
+            out.append({kind, valor});
+    return out;
+}
+
 Money SaleLine::net() const
 {
     return Money::mulDiv(valor, Hundred, Money::fromUnits(iva + 100));
@@ -365,7 +380,9 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
                   incid);
 
     // What the customer owes from now on: the whole of a sale on account, the invoiced part of a split payment.
-    const Money debt = in.PaymentCode == 5 ? r.gross : in.isSplitInvoice() ? in.SplitInvoice : Money();
+    const Money debt = in.PaymentCode == PaymentKind::CustomerAccount ? r.gross
+                       : in.isSplitInvoice()                          ? in.SplitInvoice
+                                                                      : Money();
     if (debt != Money())
         m_db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
                   {money(debt), in.DocCustomerCode});
@@ -386,7 +403,7 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
     for (const SaleLine& l : r.lines) {
         lines.row()
             .add(QLatin1StringView("data"), day)
-            .add(QLatin1StringView("doc"), in.CurrentDocType)
+            .add(QLatin1StringView("doc"), in.CurrentDocType.code())
             .add(QLatin1StringView("codigo"), l.codigo)
             .add(QLatin1StringView("descricao"), l.descricao)
             .add(QLatin1StringView("iva"), l.iva)
@@ -405,36 +422,33 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
             .add(QLatin1StringView("dpercent"), l.desconto.toSql())
             .add(QLatin1StringView("dcomercial"), l.dcomercial.toSql());
     }
-    // The cash part is the cash kept: when a cheque or card paid more than due, the change left the
-    // drawer and the part is negative. It is written too, or the drawer's count would be off by it.
+    // What paid an invoice's part paid at once (the split parts, the credit notes) is its receipt's.
+    const DocKind paidBy = in.hasReceipt() ? DocKind::Receipt : in.CurrentDocType;
     JsonRows parts;
-    if (in.PaymentCode == 9) {
-        const std::pair<int, Money> split[] = {{1, in.SplitCash},
-                                               {2, in.SplitCheque},
-                                               {3, in.SplitDebitCard},
-                                               {4, in.SplitCreditCard},
-                                               {8, in.SplitCreditNotes}};
-        for (const auto& [tipo, valor] : split) {
-            if (valor > Money() || (tipo == 1 && valor != Money()))
-                parts.row()
-                    .add(QLatin1StringView("doc"), in.hasReceipt() ? QStringLiteral("RC") : in.CurrentDocType)
-                    .add(QLatin1StringView("tipo"), tipo)
-                    .add(QLatin1StringView("valor"), valor.toSql())
-                    .add(QLatin1StringView("idcx"), in.CashSessionId);
-        }
-    }
+    if (in.PaymentCode == PaymentKind::Split)
+        for (const auto& [kind, valor] :
+             SplitParts(in.SplitCash, in.SplitCheque, in.SplitDebitCard, in.SplitCreditCard, in.SplitCreditNotes))
+            parts.row()
+                .add(QLatin1StringView("doc"), paidBy.code())
+                .add(QLatin1StringView("tipo"), kind.toSql())
+                .add(QLatin1StringView("valor"), valor.toSql())
+                .add(QLatin1StringView("idcx"), in.CashSessionId);
     QString receiptName;
     if (in.hasReceipt())
         receiptName =
             m_db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode}).toString();
 
+    // A pending document owes its whole amount, but for a credit note (nothing) and a split payment (its invoiced
+    // part).
     Money owed;
     if (in.DocPending != 0)
-        owed = in.PaymentCode == 7 ? Money() : in.PaymentCode == 9 ? in.SplitInvoice : r.gross;
+        owed = in.PaymentCode == PaymentKind::CreditNoteIssued ? Money()
+               : in.PaymentCode == PaymentKind::Split          ? in.SplitInvoice
+                                                               : r.gross;
 
     r.number = nextDocumentNumber(m_db, in.CurrentDocType);
     if (in.hasReceipt())
-        r.receiptNumber = nextDocumentNumber(m_db, QStringLiteral("RC"));
+        r.receiptNumber = nextDocumentNumber(m_db, DocKind::Receipt);
 
     // Lines, payment parts, the receipt's settlement and the document rows in one statement.
     QStringList with;
@@ -466,23 +480,23 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
         // Which notes paid which document: a cancellation gives them back.
         with << QStringLiteral("n AS (INSERT INTO ncpagdoc (doc, numero, nc, valor) SELECT ?, ?::int, numero, valor "
                                "FROM ncpag WHERE sessao = ?)");
-        params << (in.hasReceipt() ? QStringLiteral("RC") : in.CurrentDocType) << r.CurrentDocNumber() << in.SessionId;
+        params << paidBy.code() << r.CurrentDocNumber() << in.SessionId;
     }
     QString sql =
         QStringLiteral("WITH ") + with.join(QStringLiteral(", ")) +
         QStringLiteral(" INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, "
                        "emp, pago, datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, "
                        "contribuinte, morada) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    params << in.WorkDate << r.number << in.CurrentDocType << in.DocCustomerCode << in.DocCustomerName
+    params << in.WorkDate << r.number << in.CurrentDocType.code() << in.DocCustomerCode << in.DocCustomerName
            << money(Money::mul(sign, r.net)) << money(Money::mul(sign, r.gross)) << in.CurrentOperatorId
-           << (in.DocPending == 0 ? 1 : 0) << in.WorkDate << in.DocPending << in.PaymentCode << now << in.SaleVehicle
-           << money(owed) << money(in.CommercialDiscount) << in.CashSessionId << in.DocCustomerTaxNo
+           << (in.DocPending == 0 ? 1 : 0) << in.WorkDate << in.DocPending << in.PaymentCode.toSql() << now
+           << in.SaleVehicle << money(owed) << money(in.CommercialDiscount) << in.CashSessionId << in.DocCustomerTaxNo
            << in.DocCustomerAddress;
     if (in.hasReceipt()) {
-        sql += QStringLiteral(", (?, ?, 'RC', ?, ?, ?, ?, 0, ?, 1, ?, 0, 9, ?, '', 0, 0, ?, ?, ?)");
-        params << in.WorkDate << r.receiptNumber << in.DocCustomerCode << receiptName << money(in.paidAtOnce())
-               << money(in.paidAtOnce()) << in.CurrentOperatorId << in.WorkDate << now << in.CashSessionId
-               << in.DocCustomerTaxNo << in.DocCustomerAddress;
+        sql += QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, 0, ?, 1, ?, 0, ?, ?, '', 0, 0, ?, ?, ?)");
+        params << in.WorkDate << r.receiptNumber << DocKind::Receipt.code() << in.DocCustomerCode << receiptName
+               << money(in.paidAtOnce()) << money(in.paidAtOnce()) << in.CurrentOperatorId << in.WorkDate
+               << PaymentKind::Split.toSql() << now << in.CashSessionId << in.DocCustomerTaxNo << in.DocCustomerAddress;
     }
     m_db.exec(sql, params);
 }
@@ -572,10 +586,9 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
     if (listed.isEmpty())
         return;
     QMap<int, std::pair<bool, bool>> notes; // numero -> (pago, anulado)
-    QSqlQuery q =
-        m_db.query(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = 'NC' AND numero IN "
-                                  "(SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero FOR UPDATE"),
-                   {in.SessionId});
+    QSqlQuery q = m_db.query(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = ? AND numero IN "
+                                            "(SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero FOR UPDATE"),
+                             {DocKind::CreditNote.code(), in.SessionId});
     while (q.next())
         notes.insert(q.value(0).toInt(), {q.value(1).toInt() != 0, q.value(2).toInt() != 0});
     for (const QSqlRecord& rec : listed) {
@@ -591,9 +604,9 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
         if (!why.isEmpty())
             throw DbError(why.arg(n));
     }
-    m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = 'NC' "
+    m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = ? "
                              "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
-              {in.WorkDate, Clock::now(), in.SessionId});
+              {in.WorkDate, Clock::now(), DocKind::CreditNote.code(), in.SessionId});
 }
 
 void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines)

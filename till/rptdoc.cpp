@@ -390,10 +390,9 @@ std::unique_ptr<TrptDOC> TrptDOC::ForTillSale(const SaleInput& in, const Recorde
 {
     const Settings& s = settings();
     auto d = std::make_unique<TrptDOC>();
-    const QString type = in.CurrentDocType;
     const bool nc = in.isCreditNote();
-    const bool fa = type == QLatin1String("FA");
-    const bool vd = type == QLatin1String("VD");
+    const bool fa = in.CurrentDocType == DocKind::Invoice;
+    const bool vd = in.CurrentDocType == DocKind::CashSale;
     d->label(QStringLiteral("lbtipodoc"))
         .setText(vd   ? QStringLiteral("VENDA A DINHEIRO Nº")
                  : nc ? QStringLiteral("NOTA DE CRÉDITO Nº")
@@ -433,28 +432,21 @@ std::unique_ptr<TrptDOC> TrptDOC::ForTillSale(const SaleInput& in, const Recorde
     const QString how = PaymentText(in.PaymentCode);
     if (!how.isEmpty())
         notes << how;
-    switch (in.PaymentCode) {
-    case 1:
+    if (in.PaymentCode == PaymentKind::Cash) {
         if (s.CheckChange > 0)
             notes << QStringLiteral("Valor entregue: ") + euroPadded(in.AmountTendered)
                   << QStringLiteral("Troco: ") + euroPadded(in.ChangeDue);
-        break;
-    case 8:
+    } else if (in.PaymentCode == PaymentKind::CreditNotes) {
         paid.cash = paid.cheque = paid.debitCard = paid.creditCard = paid.creditNotes = Money();
         notes << paid.paymentLines(euro);
-        break;
-    case 9:
-        if (!fa)
-            notes << QStringLiteral("Pago por:") << paid.paymentLines(euro);
-        break;
-    default:
-        break;
+    } else if (in.PaymentCode == PaymentKind::Split && !fa) {
+        notes << QStringLiteral("Pago por:") << paid.paymentLines(euro);
     }
     d->label(QStringLiteral("obsf")).setText(notes.join(CRLF).trimmed());
     d->label(QStringLiteral("empresa")).setText(s.CompanyName);
     d->label(QStringLiteral("contrib")).setText(s.CompanyTaxNo);
     d->setLines(db, in.SessionId);
-    d->setCopies(CopiesOf(type));
+    d->setCopies(CopiesOf(in.CurrentDocType));
     return d;
 }
 

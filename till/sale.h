@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dockind.h"
 #include "app/money.h"
 #include "till/documentcustomer.h"
 
@@ -10,11 +11,11 @@
 struct TillSale
 {
     // --- the sale ---
-    Money TillTotal;                               // sum of consumo.valor of the session; written only by RecalcTotals
-    qint64 TillArticleCount = 0;                   // whole quantities add themselves, fractional ones add 1
-    QString CurrentDocType = QStringLiteral("TK"); // "TK", "VD", "FA" or "NC"
-    int DocumentMode = 0;                          // 0 ticket, 1 cash sale (key Insert)
-    int DocCustomerCode = -1;                      // 0 none, 1 typed by hand, > 1 a row of clientes
+    Money TillTotal;                          // sum of consumo.valor of the session; written only by RecalcTotals
+    qint64 TillArticleCount = 0;              // whole quantities add themselves, fractional ones add 1
+    DocKind CurrentDocType = DocKind::Ticket; // a ticket, cash sale, invoice or credit note
+    int DocumentMode = 0;                     // 0 ticket, 1 cash sale (key Insert)
+    int DocCustomerCode = -1;                 // 0 none, 1 typed by hand, > 1 a row of clientes
     QString DocCustomerName;
     QString DocCustomerAddress;
     QString DocCustomerTaxNo;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/dockind.h"
 #include "app/money.h"
+#include "app/paymentkind.h"
 
 #include <QDate>
 #include <QList>
@@ -16,8 +18,8 @@ enum class LinePrices { AsKeyed, AtCost, ReturnedNetUnit };
 // How a sale was paid, as the payment dialogs answered and the recording files it.
 struct Payment
 {
-    int PaymentCode = 1; // documentos.pagamento 1..9
-    int DocPending = 0;  // 0 settled, 1 pending
+    PaymentKind PaymentCode = PaymentKind::Cash; // documentos.pagamento
+    int DocPending = 0;                          // 0 settled, 1 pending
     Money AmountTendered;
     Money ChangeDue;
     Money SplitCash; // net of the change: negative when the change came out of the drawer
@@ -27,6 +29,12 @@ struct Payment
     Money SplitCreditNotes;
     Money SplitInvoice;
 };
+
+// The parts of a split payment as docpag keeps them, in this order: each part above 0, and the cash part also
+// when negative (a cheque or card paid more than due and the change left the drawer), or the drawer's count
+// would be off by it.
+QList<std::pair<PaymentKind, Money>> SplitParts(Money cash, Money cheque, Money debitCard, Money creditCard,
+                                                Money creditNotes);
 
 // One line of the sale as the till shows it.
 struct ShownLine
@@ -47,7 +55,7 @@ struct ShownSale
 // connections.
 struct SaleInput : Payment
 {
-    QString CurrentDocType = QStringLiteral("TK"); // "TK", "VD", "FA" or "NC"
+    DocKind CurrentDocType = DocKind::Ticket; // a ticket, cash sale, invoice or credit note
     int SessionId = 0;
     QDate WorkDate;
     int CurrentOperatorId = 0;
@@ -62,18 +70,25 @@ struct SaleInput : Payment
 
     static SaleInput fromTill(const Payment& paid);
 
-    bool isCreditNote() const { return CurrentDocType == QLatin1String("NC"); }
+    bool isCreditNote() const { return CurrentDocType == DocKind::CreditNote; }
     // The credit notes listed in ncpag paid (part of) this sale.
-    bool paidWithCreditNotes() const { return PaymentCode == 8 || (PaymentCode == 9 && SplitCreditNotes > Money()); }
+    bool paidWithCreditNotes() const
+    {
+        return PaymentCode == PaymentKind::CreditNotes ||
+               (PaymentCode == PaymentKind::Split && SplitCreditNotes > Money());
+    }
     // An invoice from a split payment: the invoiced part is owed by the customer.
-    bool isSplitInvoice() const { return PaymentCode == 9 && CurrentDocType == QLatin1String("FA"); }
+    bool isSplitInvoice() const { return PaymentCode == PaymentKind::Split && CurrentDocType == DocKind::Invoice; }
     // What the parts of a split payment paid at once: what the shop keeps, the change given back left out.
     Money paidAtOnce() const { return SplitCash + SplitCheque + SplitDebitCard + SplitCreditCard + SplitCreditNotes; }
     // ... and the part paid at once gets a receipt of its own, which settles that much of the invoice; nothing
     // paid at once, no receipt.
     bool hasReceipt() const { return isSplitInvoice() && paidAtOnce() > Money(); }
     // The credit notes the session listed in ncpag are to pay this much of the sale.
-    Money paidWithCreditNotesPart() const { return PaymentCode == 8 ? AmountTendered : SplitCreditNotes; }
+    Money paidWithCreditNotesPart() const
+    {
+        return PaymentCode == PaymentKind::CreditNotes ? AmountTendered : SplitCreditNotes;
+    }
 
     // What the till shows and charges for this sale, when it comes from the till: the recording refuses a sale
     // whose stored lines, total or listed credit notes are not these (a workstation may have cleared them).
@@ -126,7 +141,7 @@ struct Incidence
 // What one recording wrote, for its printout and its caller.
 struct RecordedSale
 {
-    QString doc;
+    DocKind doc = DocKind::Ticket;
     int number = 0;
     int receiptNumber = 0; // the "RC" of an invoice paid by split payment, else 0
     Money gross;           // sum of the lines' values with VAT, without sign

@@ -40,8 +40,8 @@ void InvoiceSelection::load(int customer)
     m_db.exec(QStringLiteral("DELETE FROM FAdestTemp WHERE sessao = ?"), {m_session});
     m_db.exec(QStringLiteral("INSERT INTO FAorigTemp (sessao, numero, valor, data, deve) "
                              "SELECT ?, numero, total, data, deve FROM documentos "
-                             "WHERE doc = 'FA' AND pago = 0 AND cliente = ? AND anulado = 0"),
-              {m_session, customer});
+                             "WHERE doc = ? AND pago = 0 AND cliente = ? AND anulado = 0"),
+              {m_session, DocKind::Invoice.code(), customer});
     t.commit();
 }
 
@@ -111,10 +111,9 @@ void InvoiceSelection::discard()
 QList<InvoiceSelection::Invoice> InvoiceSelection::OpenInvoices(const Db& db, int customer)
 {
     QList<Invoice> out;
-    QSqlQuery q =
-        db.query(QStringLiteral("SELECT numero, total, data, deve FROM documentos WHERE doc = 'FA' AND pago = 0 "
-                                "AND cliente = ? AND anulado = 0 ORDER BY numero"),
-                 {customer});
+    QSqlQuery q = db.query(QStringLiteral("SELECT numero, total, data, deve FROM documentos WHERE doc = ? AND pago = 0 "
+                                          "AND cliente = ? AND anulado = 0 ORDER BY numero"),
+                           {DocKind::Invoice.code(), customer});
     while (q.next())
         out << Invoice{q.value(0).toInt(), Money::fromSql(q.value(1)), q.value(2).toDate(), Money::fromSql(q.value(3))};
     return out;
@@ -228,17 +227,17 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     for (const QSqlRecord& r : chosen) {
         const int numero = r.value(0).toInt();
         const Money listed = Money::fromSql(r.value(1));
-        const QVariant owed = db.scalar(QStringLiteral("SELECT deve FROM documentos WHERE doc = 'FA' AND numero = ? "
+        const QVariant owed = db.scalar(QStringLiteral("SELECT deve FROM documentos WHERE doc = ? AND numero = ? "
                                                        "AND pago = 0 AND anulado = 0 FOR UPDATE"),
-                                        {numero});
+                                        {DocKind::Invoice.code(), numero});
         if (!owed.isValid())
             throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
         if (Money::fromSql(owed) != listed)
             throw SettlementRefused(QStringLiteral("O valor em dívida da factura %1 foi alterado!").arg(numero) +
                                     notRecorded);
-        if (db.exec(QStringLiteral("UPDATE documentos SET deve = 0, tipo = 0, pago = 1, datapag = ?, pagamento = 9 "
-                                   "WHERE doc = 'FA' AND numero = ? AND pago = 0"),
-                    {in.WorkDate, numero}) != 1)
+        if (db.exec(QStringLiteral("UPDATE documentos SET deve = 0, tipo = 0, pago = 1, datapag = ?, pagamento = ? "
+                                   "WHERE doc = ? AND numero = ? AND pago = 0"),
+                    {in.WorkDate, PaymentKind::Split.toSql(), DocKind::Invoice.code(), numero}) != 1)
             throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
         c.invoices << QPair<int, std::optional<Money>>(numero, listed);
         // Each invoice is paid in its cents; the debt goes down by what the invoices owed.
@@ -249,8 +248,8 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     c.notes = ListedCreditNotes(db, in.SessionId);
     for (const auto& [numero, valor] : c.notes) {
         if (db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ?, datahora = ? "
-                                   "WHERE doc = 'NC' AND numero = ? AND pago = 0 AND anulado = 0"),
-                    {in.WorkDate, now, numero}) != 1)
+                                   "WHERE doc = ? AND numero = ? AND pago = 0 AND anulado = 0"),
+                    {in.WorkDate, now, DocKind::CreditNote.code(), numero}) != 1)
             throw SettlementRefused(QStringLiteral("A nota de crédito %1 já foi utilizada ou anulada!").arg(numero) +
                                     notRecorded);
     }
@@ -259,34 +258,28 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     // owed.
     db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) - ? WHERE codigo = ?"),
             {settlementMoney(owedTotal), in.DocCustomerCode});
-    c.number = nextDocumentNumber(db, QStringLiteral("RC"));
+    c.number = nextDocumentNumber(db, DocKind::Receipt);
     for (const auto& [numero, listed] : c.invoices)
         db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
                 {c.number, numero, settlementMoney(*listed), in.WorkDate});
     // Which notes paid which receipt: cancelling it gives them back.
     for (const auto& [numero, valor] : c.notes)
-        db.exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('RC', ?, ?, ?)"),
-                {c.number, numero, settlementMoney(valor)});
+        db.exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES (?, ?, ?, ?)"),
+                {DocKind::Receipt.code(), c.number, numero, settlementMoney(valor)});
 
     const QVariant name = db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
     db.exec(
         QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, pago, "
                        "datapag, tipo, pagamento, datahora, viatura, deve, dcomercial, idcx, contribuinte, morada) "
-                       "VALUES (?, ?, 'RC', ?, ?, ?, ?, 0, ?, 1, ?, 0, 9, ?, '', 0, 0, ?, ?, ?)"),
-        {in.WorkDate, c.number, in.DocCustomerCode, name.toString(), settlementMoney(c.total), settlementMoney(c.total),
-         in.CurrentOperatorId, in.WorkDate, now, in.CashSessionId, in.DocCustomerTaxNo, in.DocCustomerAddress});
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 1, ?, 0, ?, ?, '', 0, 0, ?, ?, ?)"),
+        {in.WorkDate, c.number, DocKind::Receipt.code(), in.DocCustomerCode, name.toString(), settlementMoney(c.total),
+         settlementMoney(c.total), in.CurrentOperatorId, in.WorkDate, PaymentKind::Split.toSql(), now, in.CashSessionId,
+         in.DocCustomerTaxNo, in.DocCustomerAddress});
 
-    // As for a sale, the cash part is the cash kept: negative when a card paid more and the change left
-    // the drawer, or the drawer's count would be off by it.
-    const std::pair<int, Money> parts[] = {{1, in.SplitCash},
-                                           {2, in.SplitCheque},
-                                           {3, in.SplitDebitCard},
-                                           {4, in.SplitCreditCard},
-                                           {8, in.SplitCreditNotes}};
-    for (const auto& [tipo, valor] : parts)
-        if (valor > Money() || (tipo == 1 && valor != Money()))
-            db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (?, 'RC', ?, ?, ?)"),
-                    {c.number, tipo, settlementMoney(valor), in.CashSessionId});
+    for (const auto& [kind, valor] :
+         SplitParts(in.SplitCash, in.SplitCheque, in.SplitDebitCard, in.SplitCreditCard, in.SplitCreditNotes))
+        db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (?, ?, ?, ?, ?)"),
+                {c.number, DocKind::Receipt.code(), kind.toSql(), settlementMoney(valor), in.CashSessionId});
 }
 } // namespace
 

@@ -318,13 +318,13 @@ void TillEngine::RestartLoginTimeout()
 
 void TillEngine::makeTicket()
 {
-    sale().CurrentDocType = QStringLiteral("TK");
+    sale().CurrentDocType = DocKind::Ticket;
     m_host->showDocumentKind();
 }
 
 void TillEngine::makeCashSale()
 {
-    sale().CurrentDocType = QStringLiteral("VD");
+    sale().CurrentDocType = DocKind::CashSale;
     m_host->showDocumentKind();
 }
 

@@ -46,13 +46,13 @@ TDocumentDetail::CustomerDialog& customerDialog()
     return dialog;
 }
 
-QString captionOf(const QString& doc)
+QString captionOf(DocKind doc)
 {
-    if (doc == QLatin1String("TK"))
+    if (doc == DocKind::Ticket)
         return QStringLiteral("Detalhe de Vendas (TICKETS)");
-    if (doc == QLatin1String("VD"))
+    if (doc == DocKind::CashSale)
         return QStringLiteral("Detalhe de Vendas (VENDAS A DINHEIRO)");
-    if (doc == QLatin1String("FA"))
+    if (doc == DocKind::Invoice)
         return QStringLiteral("Detalhe de Vendas (FACTURAS)");
     return QStringLiteral("Detalhe de Vendas (NOTAS DE CRÉDITO)");
 }
@@ -70,7 +70,7 @@ void ReprintSalesDocument(const PrintedDocument& d)
 {
     const Db db = mainDb();
     const int session = run().SessionId;
-    if (d.doc != QLatin1String("RC"))
+    if (d.doc != DocKind::Receipt)
         DocumentWorkTables::Prepare(db, session, d.doc, d.numero);
     if (DocumentOnA4(d.doc))
         PrintDocumentA4(db, session, d);
@@ -87,7 +87,7 @@ TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
     : QDialog(parent), m_doc(d), m_lista(new QTableWidget(0, 8, this)), m_comentario(new QPlainTextEdit(this)),
       m_total(new QLineEdit(this)), m_btprint(new QPushButton(QStringLiteral("Imprimir"), this))
 {
-    setObjectName(QStringLiteral("detalhe") + d.doc.toLower());
+    setObjectName(QStringLiteral("detalhe") + d.doc.code().toLower());
     setWindowTitle(captionOf(d.doc));
     resize(760, 480);
 
@@ -118,10 +118,10 @@ TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
     connect(m_lista, &QTableWidget::currentCellChanged, this, [this](int row) {
         m_comentario->setPlainText(row >= 0 && row < m_comments.size() ? m_comments[row] : QString());
     });
-    auto* group = new QGroupBox(d.doc == QLatin1String("TK") || d.doc == QLatin1String("VD")
-                                    ? QStringLiteral("Tickets Impressos")
-                                    : QStringLiteral("Linhas do Documento"),
-                                this);
+    auto* group =
+        new QGroupBox(d.doc == DocKind::Ticket || d.doc == DocKind::CashSale ? QStringLiteral("Tickets Impressos")
+                                                                             : QStringLiteral("Linhas do Documento"),
+                      this);
     auto* gl = new QVBoxLayout(group);
     gl->addWidget(m_lista);
     m_comentario->setObjectName(QStringLiteral("comentario"));
@@ -141,7 +141,7 @@ TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
     m_total->setFixedWidth(160);
 
     auto* buttons = new QHBoxLayout;
-    if (d.doc == QLatin1String("TK")) {
+    if (d.doc == DocKind::Ticket) {
         auto* obs = new QLabel(this);
         obs->setObjectName(QStringLiteral("obs"));
         obs->setWordWrap(true);
@@ -157,7 +157,7 @@ TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
     } else {
         buttons->addStretch(1);
     }
-    if (d.doc == QLatin1String("VD")) {
+    if (d.doc == DocKind::CashSale) {
         auto* mod = new QPushButton(QStringLiteral("Modificar cliente"), this);
         mod->setObjectName(QStringLiteral("btmod"));
         connect(mod, &QPushButton::clicked, this, [this] { Ui::guarded([&] { btmodClick(); }); });
@@ -167,7 +167,7 @@ TDocumentDetail::TDocumentDetail(const SalesDocument& d, QWidget* parent)
     m_btprint->setEnabled(!d.anulado);
     connect(m_btprint, &QPushButton::clicked, this, [this] { Ui::guarded([&] { btprintClick(); }); });
     buttons->addWidget(m_btprint);
-    auto* sair = new QPushButton(d.doc == QLatin1String("NC") ? QStringLiteral("&Sair") : QStringLiteral("Sair"), this);
+    auto* sair = new QPushButton(d.doc == DocKind::CreditNote ? QStringLiteral("&Sair") : QStringLiteral("Sair"), this);
     sair->setObjectName(QStringLiteral("cancelar"));
     connect(sair, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(sair);
@@ -191,7 +191,7 @@ void TDocumentDetail::loadLines()
     const QList<QSqlRecord> rows =
         mainDb().rows(QStringLiteral("SELECT codigo, descricao, iva, qtd, punit, valor, desconto, total, comentario "
                                      "FROM vendas WHERE doc = ? AND numero = ? ORDER BY id"),
-                      {m_doc.doc, m_doc.numero});
+                      {m_doc.doc.code(), m_doc.numero});
     m_lista->setRowCount(rows.size());
     m_comments.clear();
     for (int r = 0; r < rows.size(); ++r) {
@@ -230,7 +230,7 @@ void TDocumentDetail::convertVDClick()
             return;
         }
         m_converted = true;
-        if (const std::optional<SalesDocument> sale = ReadDocument(mainDb(), QStringLiteral("VD"), vd)) {
+        if (const std::optional<SalesDocument> sale = ReadDocument(mainDb(), DocKind::CashSale, vd)) {
             PrintedDocument p = PrintedDocument::of(*sale);
             p.converted = true;
             ReprintSalesDocument(p);

@@ -29,7 +29,7 @@ Db listDb()
 
 bool openDetail(const SalesDocument& d, QWidget* parent)
 {
-    if (d.doc == QLatin1String("RC")) {
+    if (d.doc == DocKind::Receipt) {
         ReprintSalesDocument(PrintedDocument::of(d));
         return false;
     }
@@ -67,10 +67,11 @@ QList<DocumentColumn> gridColumns(const DocumentListKind& kind)
     return out;
 }
 
-QString paymentName(int code)
+QString paymentName(PaymentKind kind)
 {
     static const char* const names[] = {
         "NUMERÁRIO", "CHEQUE", "MULTIBANCO", "CARTÃO DE CRÉDITO", "CONTA CORRENTE DE CLIENTE", "CONSUMO INTERNO"};
+    const int code = kind.toSql();
     return code >= 1 && code <= 6 ? QString::fromUtf8(names[code - 1]) : QString();
 }
 
@@ -85,7 +86,7 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     : TDocumentListForm(gridColumns(kind), parent), m_kind(kind),
       // The start field of most lists says "Data Inválida"; the tickets list and every end field "Data inválida".
       m_datainicial(new TDateField(
-          kind.doc == QLatin1String("TK") ? QStringLiteral("Data inválida") : QStringLiteral("Data Inválida"), this)),
+          kind.doc == DocKind::Ticket ? QStringLiteral("Data inválida") : QStringLiteral("Data Inválida"), this)),
       m_datafinal(new TDateField(QStringLiteral("Data inválida"), this))
 {
     buildGrid(QStringLiteral("lista"));
@@ -125,7 +126,7 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     auto* group = new QGroupBox(kind.group, this);
     auto* gl = new QVBoxLayout(group);
     gl->addWidget(m_grid);
-    if (kind.doc == QLatin1String("RC")) {
+    if (kind.doc == DocKind::Receipt) {
         m_pag = new QTableWidget(0, 4, group);
         m_pag->setObjectName(QStringLiteral("pag"));
         m_pag->setHorizontalHeaderLabels(
@@ -137,7 +138,7 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
         gl->addWidget(new QLabel(QStringLiteral("Documentos liquidados"), group));
         gl->addWidget(m_pag);
     }
-    if (kind.doc == QLatin1String("TK")) {
+    if (kind.doc == DocKind::Ticket) {
         m_pagamento = new QLabel(QStringLiteral("< TIPO DE PAGAMENTO >"), group);
         m_pagamento->setObjectName(QStringLiteral("pagamento"));
         auto* caption = new QLabel(QStringLiteral("Pagamento : "), group);
@@ -367,7 +368,7 @@ void TDocumentList::anularClick()
     if (!askOk(m_kind.cancelQuestion))
         return;
     // Both answers first, then one transaction.
-    const bool stock = m_kind.stock && askStock(true);
+    const bool stock = m_kind.doc.restocksOnCancel() && askStock(true);
     try {
         CancelDocument(listDb(), d->doc, d->numero, stock, run().workDateOrToday());
     } catch (const DocumentRefused& e) {
@@ -381,14 +382,14 @@ void TDocumentList::activarClick()
     const std::optional<SalesDocument> d = current();
     if (!d || !d->anulado)
         return;
-    if (d->doc == QLatin1String("TK"))
+    if (d->doc == DocKind::Ticket)
         if (const int vd = TicketSale(listDb(), d->numero)) {
             Ui::error(TicketNotReactivated(vd));
             return;
         }
     if (!askOk(m_kind.reactivateQuestion))
         return;
-    const bool stock = m_kind.stock && askStock(false);
+    const bool stock = m_kind.doc.restocksOnCancel() && askStock(false);
     try {
         ReactivateDocument(listDb(), d->doc, d->numero, stock);
     } catch (const DocumentRefused& e) {
@@ -397,9 +398,9 @@ void TDocumentList::activarClick()
     reload(d->numero);
 }
 
-void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent)
+void OpenSalesDocumentFromTill(DocKind doc, int number, QWidget* parent)
 {
-    const bool tk = doc == QLatin1String("TK");
+    const bool tk = doc == DocKind::Ticket;
     if (number < 1) {
         auto* list =
             new TDocumentList(*DocumentListKindOf(tk ? QStringLiteral("Ttickets") : QStringLiteral("Tvd")), parent);

@@ -59,6 +59,6 @@ private:
     QPushButton* m_activar;
 };
 
-// The till's "Lista de Tickets" (doc "TK") and "Lista de V. Dinheiro" ("VD"): a number below 1 opens the list of
-// the working day, already loaded; another number opens that document's detail, or says it does not exist.
-void OpenSalesDocumentFromTill(const QString& doc, int number, QWidget* parent);
+// The till's "Lista de Tickets" and "Lista de V. Dinheiro": a number below 1 opens the list of the working day,
+// already loaded; another number opens that document's detail, or says it does not exist.
+void OpenSalesDocumentFromTill(DocKind doc, int number, QWidget* parent);

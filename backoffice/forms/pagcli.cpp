@@ -165,7 +165,7 @@ void Tpagcli::btokClick()
         return;
     }
     const QList<Ticket> paid = ticked();
-    const int code = PaymentCode(tipopag->currentIndex());
+    const PaymentKind code = PaymentCode(tipopag->currentIndex());
     const auto option = static_cast<Option>(opcao->currentIndex());
     const QDate day = run().workDateOrToday();
     const Outcome o = Pay(Db(Tdm::MainConnection), m_customer, nome->text(), paid, code, option, day);

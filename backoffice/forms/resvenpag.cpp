@@ -16,12 +16,10 @@ const QString InvalidDate = QStringLiteral("Data inválida");
 const QStringList DocChoices = {QStringLiteral("Todos"), QStringLiteral("Tickets"), QStringLiteral("Vendas a Dinheiro"),
                                 QStringLiteral("Facturas"), QStringLiteral("Notas de Crédito")};
 
-// The document types of an entry of DocChoices.
-QStringList typesOf(int index)
+// The document kinds of an entry of DocChoices.
+QList<DocKind> typesOf(int index)
 {
-    static const QStringList one = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("FA"),
-                                    QStringLiteral("NC")};
-    return index <= 0 ? SalesDocTypes : QStringList{one[index - 1]};
+    return index <= 0 ? SalesDocTypes : QList<DocKind>{SalesDocTypes[index - 1]};
 }
 
 } // namespace
@@ -171,8 +169,7 @@ void Tselvendas::confirm()
     if (to < from)
         fail(dateField(QStringLiteral("datafinal")),
              QStringLiteral("A data final não pode ser inferior à data inicial"));
-    static const QString docs[] = {QStringLiteral("TK"), QStringLiteral("VD"), QStringLiteral("NC"),
-                                   QStringLiteral("FA")};
+    static constexpr DocKind docs[] = {DocKind::Ticket, DocKind::CashSale, DocKind::CreditNote, DocKind::Invoice};
     QComboBox* type = combo(QStringLiteral("tipodoc"));
     QComboBox* customer = combo(QStringLiteral("cliente"));
     QComboBox* state = combo(QStringLiteral("liq"));

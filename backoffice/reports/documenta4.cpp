@@ -15,17 +15,17 @@ std::unique_ptr<TrptDOC2> DocumentA4(const Db& db, int session, const PrintedDoc
 {
     const Settings& s = settings();
     auto r = std::make_unique<TrptDOC2>();
-    const QString title = d.doc == QLatin1String("TK")   ? QStringLiteral("TALÃO DE VENDA Nº")
-                          : d.doc == QLatin1String("VD") ? QStringLiteral("VENDA A DINHEIRO Nº")
-                          : d.doc == QLatin1String("NC") ? QStringLiteral("NOTA DE CRÉDITO Nº")
+    const QString title = d.doc == DocKind::Ticket       ? QStringLiteral("TALÃO DE VENDA Nº")
+                          : d.doc == DocKind::CashSale   ? QStringLiteral("VENDA A DINHEIRO Nº")
+                          : d.doc == DocKind::CreditNote ? QStringLiteral("NOTA DE CRÉDITO Nº")
                                                          : QStringLiteral("FACTURA Nº");
     r->label(QStringLiteral("lbtipodoc")).setText(title);
     r->label(QStringLiteral("numero")).setText(QString::number(d.numero));
     r->label(QStringLiteral("data")).setText(d.data.toString(QStringLiteral("dd/MM/yyyy")));
-    r->setTransport(d.doc != QLatin1String("TK") && s.TransportGuides);
-    if (d.doc != QLatin1String("TK"))
+    r->setTransport(d.doc != DocKind::Ticket && s.TransportGuides);
+    if (d.doc != DocKind::Ticket)
         r->setCustomer(db, d.cliente, d.nome, d.morada, d.contribuinte);
-    r->setSummaryFromWorkTables(db, session, d.doc == QLatin1String("FA") ? Money() : d.dcomercial);
+    r->setSummaryFromWorkTables(db, session, d.doc == DocKind::Invoice ? Money() : d.dcomercial);
     r->label(QStringLiteral("obsf")).setText(PaymentText(d.pagamento));
     r->label(QStringLiteral("empresa")).setText(s.CompanyName);
     r->label(QStringLiteral("contrib")).setText(s.CompanyTaxNo);
@@ -36,7 +36,7 @@ std::unique_ptr<TrptDOC2> DocumentA4(const Db& db, int session, const PrintedDoc
 
 void PrintDocumentA4(const Db& db, int session, const PrintedDocument& d)
 {
-    if (d.doc == QLatin1String("RC"))
+    if (d.doc == DocKind::Receipt)
         ReceiptA4(db, d)->R.print();
     else
         DocumentA4(db, session, d)->R.print();

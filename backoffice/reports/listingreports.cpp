@@ -1,5 +1,6 @@
 #include "backoffice/reports/listingreports.h"
 
+#include "app/dockind.h"
 #include "app/report/reportformat.h"
 
 namespace {
@@ -263,12 +264,13 @@ ReportPtr documentsIssuedReport(ReportSource rows, const QString& from, const QS
     ReportBand& type = r->addGroup(QStringLiteral("doc")).setHeight(6);
     Report* rp = r.get();
     type.addText(5, 0.5, 55, 5).setBold().setExpression([rp] {
-        static const QHash<QString, QString> names = {{QStringLiteral("TK"), QStringLiteral("Tickets")},
-                                                      {QStringLiteral("VD"), QStringLiteral("Vendas a dinheiro")},
-                                                      {QStringLiteral("FA"), QStringLiteral("Facturas")},
-                                                      {QStringLiteral("NC"), QStringLiteral("Notas de crédito")}};
         const QString d = rp->field(QStringLiteral("doc")).toString();
-        return QVariant(names.value(d, d));
+        const std::optional<DocKind> kind = DocKind::fromCode(d);
+        return QVariant(kind == DocKind::Ticket       ? QStringLiteral("Tickets")
+                        : kind == DocKind::CashSale   ? QStringLiteral("Vendas a dinheiro")
+                        : kind == DocKind::Invoice    ? QStringLiteral("Facturas")
+                        : kind == DocKind::CreditNote ? QStringLiteral("Notas de crédito")
+                                                      : d);
     });
     addColumns(&r->columnHeader(), r->detail(), cols);
     r->detail().addField(10, 0, 20, 5, QStringLiteral("doc"));

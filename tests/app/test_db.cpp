@@ -1,5 +1,6 @@
 #include "app/db.h"
 #include "app/dm.h"
+#include "app/dockind.h"
 #include "app/globals.h"
 #include "app/ui.h"
 #include "tests/support/scriptedui.h"
@@ -279,7 +280,7 @@ TEST_F(DbLayer, NumbersAreUniqueAndGapFreeAcrossConnections)
             Db c = TestDb::open(databaseName(), name);
             for (int i = 0; i < each; ++i) {
                 Transaction t(c);
-                docs.push_back(nextDocumentNumber(c, QStringLiteral("TK")));
+                docs.push_back(nextDocumentNumber(c, DocKind::Ticket));
                 t.commit();
                 idx.push_back(
                     c.scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (?) RETURNING idx"), {1000 + w})
@@ -288,7 +289,7 @@ TEST_F(DbLayer, NumbersAreUniqueAndGapFreeAcrossConnections)
             }
             // a rolled-back sale gives its number back
             Transaction t(c);
-            nextDocumentNumber(c, QStringLiteral("TK"));
+            nextDocumentNumber(c, DocKind::Ticket);
         }
         Db::remove(name);
         return std::make_pair(docs, idx);
@@ -307,7 +308,7 @@ TEST_F(DbLayer, NumbersAreUniqueAndGapFreeAcrossConnections)
     EXPECT_EQ(*docs.rbegin(), workers * each);
     EXPECT_EQ(idx.size(), size_t(workers * each));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM idxserver")).toInt(), 0);
-    EXPECT_THROW(nextDocumentNumber(db(), QStringLiteral("tk; DROP TABLE numdoc")), DbError);
+    EXPECT_THROW(DocKind::fromSql(QStringLiteral("tk; DROP TABLE numdoc")), DbError);
 }
 
 // What the operator reads: a sentence of ours in Portuguese, the server's own text beneath, never SQL.
@@ -391,7 +392,7 @@ TEST_F(DbLayer, LockedNumberFailsWithinTheLockTimeOutThenSucceeds)
     waited.start();
     try {
         Transaction t(till);
-        nextDocumentNumber(till, QStringLiteral("TK"));
+        nextDocumentNumber(till, DocKind::Ticket);
         t.commit();
         ADD_FAILURE() << "took a number another till holds";
     } catch (const DbError& e) {
@@ -402,7 +403,7 @@ TEST_F(DbLayer, LockedNumberFailsWithinTheLockTimeOutThenSucceeds)
     holder.rollback();
 
     Transaction t(till);
-    EXPECT_EQ(nextDocumentNumber(till, QStringLiteral("TK")), before + 1);
+    EXPECT_EQ(nextDocumentNumber(till, DocKind::Ticket), before + 1);
     t.commit();
     Db::remove(QStringLiteral("till2"));
     Db::remove(QStringLiteral("holder"));

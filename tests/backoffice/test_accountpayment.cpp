@@ -62,13 +62,15 @@ TEST_F(AccountPaymentTest, PendingTicketsAndPaymentCodes)
     EXPECT_EQ(numbers, QList<int>({10, 11, 12}));
     EXPECT_EQ(sum.toDot(2), "27.30");
     // "Visa" is a credit card, "Multibanco" a debit card, as the till books them.
-    EXPECT_EQ(QList<int>({PaymentCode(0), PaymentCode(1), PaymentCode(2), PaymentCode(3)}), QList<int>({1, 2, 4, 3}));
+    EXPECT_EQ(
+        QList<int>({PaymentCode(0).toSql(), PaymentCode(1).toSql(), PaymentCode(2).toSql(), PaymentCode(3).toSql()}),
+        QList<int>({1, 2, 4, 3}));
 }
 
 TEST_F(AccountPaymentTest, ThreeTicketsBecomeOneCashSale)
 {
     const QDate day(2026, 6, 1);
-    const Outcome o = Pay(db(), 5, "Ana", Pending(db(), 5), 3, Option::CashSale, day);
+    const Outcome o = Pay(db(), 5, "Ana", Pending(db(), 5), PaymentKind::DebitCard, Option::CashSale, day);
     EXPECT_EQ(o.cashSale, m_vd + 1);
     EXPECT_EQ(one("SELECT VD FROM numdoc").toInt(), m_vd + 1);
     EXPECT_EQ(one("SELECT string_agg(descricao, ',' ORDER BY id) FROM vendas WHERE doc='VD'"),
@@ -106,8 +108,8 @@ TEST_F(AccountPaymentTest, TheCashSaleIsPrinted)
     settings().SeriesLetter = QStringLiteral("A");
     const QDate day(2026, 6, 1);
     db().exec("UPDATE numdoc SET VD = 0"); // the printed number, whatever the tests before took
-    const Outcome o = Pay(db(), 5, "Ana", Pending(db(), 5), 1, Option::CashSale, day);
-    PrintCashSale(o, 1, day);
+    const Outcome o = Pay(db(), 5, "Ana", Pending(db(), 5), PaymentKind::Cash, Option::CashSale, day);
+    PrintCashSale(o, PaymentKind::Cash, day);
     const QByteArray text = readFile(folder.filePath(DocumentTextFile));
     EXPECT_EQ(text, golden(QStringLiteral("backoffice"), QStringLiteral("vd_account_payment.txt"), text));
     settings() = Settings();
@@ -116,7 +118,7 @@ TEST_F(AccountPaymentTest, TheCashSaleIsPrinted)
 TEST_F(AccountPaymentTest, WithoutADocumentTheTicketsStayTickets)
 {
     const QList<Ticket> pending = Pending(db(), 5);
-    Pay(db(), 5, "Ana", {pending[0], pending[2]}, 1, Option::NoDocument, QDate(2026, 6, 1));
+    Pay(db(), 5, "Ana", {pending[0], pending[2]}, PaymentKind::Cash, Option::NoDocument, QDate(2026, 6, 1));
     EXPECT_EQ(one("SELECT string_agg(numero || ':' || pago || anulado || pagamento, ',' ORDER BY numero) FROM "
                   "documentos"),
               "10:101,11:005,12:101,13:001");
@@ -136,13 +138,13 @@ TEST_F(AccountPaymentTest, AFailureLeavesNothingHalfDone)
     };
     // The last ticket was settled meanwhile on another workstation.
     db().exec("UPDATE documentos SET pago=1 WHERE numero=12");
-    EXPECT_THROW(Pay(db(), 5, "Ana", pending, 1, Option::CashSale, QDate(2026, 6, 1)), DbError);
+    EXPECT_THROW(Pay(db(), 5, "Ana", pending, PaymentKind::Cash, Option::CashSale, QDate(2026, 6, 1)), DbError);
     db().exec("UPDATE documentos SET pago=0 WHERE numero=12");
     unchanged();
 
     // The conversion fails after the cash sale was written.
     db().exec("ALTER TABLE TKConvert RENAME TO tkconvert_x");
-    EXPECT_THROW(Pay(db(), 5, "Ana", pending, 1, Option::CashSale, QDate(2026, 6, 1)), DbError);
+    EXPECT_THROW(Pay(db(), 5, "Ana", pending, PaymentKind::Cash, Option::CashSale, QDate(2026, 6, 1)), DbError);
     db().exec("ALTER TABLE tkconvert_x RENAME TO TKConvert");
     unchanged();
 }
@@ -159,7 +161,7 @@ TEST_F(AccountPaymentTest, NothingTickedIsRefused)
         for (Option option : {Option::CashSale, Option::ControlVoucher, Option::NoDocument}) {
             SCOPED_TRACE(QStringLiteral("%1 ticket(s), option %2").arg(ticked.size()).arg(int(option)).toStdString());
             try {
-                Pay(db(), 5, "Ana", ticked, 1, option, QDate(2026, 6, 1));
+                Pay(db(), 5, "Ana", ticked, PaymentKind::Cash, option, QDate(2026, 6, 1));
                 ADD_FAILURE() << "paid";
             } catch (const DbError& e) {
                 EXPECT_EQ(e.message(), "Não seleccionou nenhum documento para liquidar!");

@@ -40,7 +40,7 @@ protected:
 
     QByteArray text(const SalesDocument& d, bool converted = false)
     {
-        if (d.doc != QLatin1String("RC"))
+        if (d.doc != DocKind::Receipt)
             DocumentWorkTables::Prepare(db(), Session, d.doc, d.numero);
         PrintedDocument p = PrintedDocument::of(d);
         p.converted = converted;
@@ -82,7 +82,7 @@ TEST_F(DocumentPrint, EveryTypeAsPrintedFromTheBackOffice)
                  {"NC", 2, false, "nc.txt"},          {"RC", 7, false, "rc.txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const auto d = ReadDocument(db(), QString::fromLatin1(c.doc), c.numero);
+        const auto d = ReadDocument(db(), DocKind::fromSql(QString::fromLatin1(c.doc)), c.numero);
         ASSERT_TRUE(d);
         const QByteArray t = text(*d, c.converted);
         EXPECT_EQ(t, golden(QString::fromLatin1(c.file), t));
@@ -97,7 +97,7 @@ TEST_F(DocumentPrint, TheSecondQuantityPrintsUnderALineOfOne)
     addDoc({"VD", 3, "12.30"});
     addLine("VD", 3, {1, "Queijo", 23, "1", "12.30", "12.30"});
     db().exec(QStringLiteral("UPDATE vendas SET qtd2 = 2.5, unidade2 = 2"));
-    const QByteArray t = text(*ReadDocument(db(), QStringLiteral("VD"), 3));
+    const QByteArray t = text(*ReadDocument(db(), DocKind::CashSale, 3));
     EXPECT_TRUE(t.contains("Queijo                    23%      12,30\r\n 2,5 Kg\r\n")) << t.toStdString();
 }
 
@@ -110,8 +110,8 @@ TEST_F(DocumentPrint, CopiesAreWrittenAgainAndTheTillsCopyFileIsLeftAlone)
     bak.close();
     addDoc({"VD", 3, "24.60", 1, 1, 20});
     addLine("VD", 3, {1, "Bolo de arroz", 23, "2", "12.30", "24.60"});
-    DocumentWorkTables::Prepare(db(), Session, QStringLiteral("VD"), 3);
-    PrintDocumentText(db(), Session, PrintedDocument::of(*ReadDocument(db(), QStringLiteral("VD"), 3)));
+    DocumentWorkTables::Prepare(db(), Session, DocKind::CashSale, 3);
+    PrintDocumentText(db(), Session, PrintedDocument::of(*ReadDocument(db(), DocKind::CashSale, 3)));
     EXPECT_EQ(readFile(m_dir.filePath(TicketCopyFile)), QByteArray("till's last ticket\r\n"));
     EXPECT_EQ(readFile(m_dir.filePath(QStringLiteral("printer.out"))).count("VENDA A DINHEIRO N"), 2);
 }

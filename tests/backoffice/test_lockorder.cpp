@@ -149,11 +149,11 @@ TEST_F(LockOrder, TillSaleAndBackOfficeWriterSharingAProductOrACustomerBothSucce
         QString tillError, writerError;
         std::thread till = worker(QStringLiteral("till"), tillPid, tillOk, tillError, [](const Db& d) {
             SaleInput in;
-            in.CurrentDocType = QStringLiteral("FA");
+            in.CurrentDocType = DocKind::Invoice;
             in.SessionId = 1;
             in.WorkDate = Day;
             in.CurrentOperatorId = 1;
-            in.PaymentCode = 5; // on the customer's account: the sale moves the debt
+            in.PaymentCode = PaymentKind::CustomerAccount; // on the customer's account: the sale moves the debt
             in.DocPending = 1;
             in.DocCustomerCode = 20;
             SaleRecorder(d).record(in);

@@ -123,7 +123,7 @@ TEST_F(SaleListings, PaymentTotalsAndVatSummary)
     EXPECT_EQ(saleMoney(vat, 0, "total"), Money());
     EXPECT_EQ(saleMoney(vat, 2, "total"), m("6.15"));
     EXPECT_EQ(saleMoney(vat, 2, "incidencia"), m("5"));
-    EXPECT_EQ(saleMoney(vatSummary(db(), d, d, {QStringLiteral("NC")}), 2, "iva"), m("-1.15"));
+    EXPECT_EQ(saleMoney(vatSummary(db(), d, d, {DocKind::CreditNote}), 2, "iva"), m("-1.15"));
 }
 
 // The listings print their VAT summaries in cents that add up: a total of 13,7240 at 23 % lists
@@ -191,7 +191,7 @@ TEST_F(SaleListings, ConsumptionAccountsAndDocuments)
     document({.doc = QStringLiteral("RC"), .numero = 1});
     ReportRows issued = documentsIssued(db(), d, QDate(2024, 3, 31), SalesDocTypes);
     EXPECT_EQ(issued.rowCount(), 4); // cancelled and receipts left out
-    EXPECT_EQ(documentsIssued(db(), d, QDate(2024, 3, 31), {QStringLiteral("FA")}).rowCount(), 1);
+    EXPECT_EQ(documentsIssued(db(), d, QDate(2024, 3, 31), {DocKind::Invoice}).rowCount(), 1);
 }
 
 TEST_F(SaleListings, DetailedSalesKeepLinesWithoutUnits)
@@ -204,13 +204,13 @@ TEST_F(SaleListings, DetailedSalesKeepLinesWithoutUnits)
     document({.numero = 2, .total = QStringLiteral("8"), .cliente = 6, .pago = 1});
     line({.numero = 2, .total = QStringLiteral("8")});
     const QDate d(2024, 3, 10);
-    ReportRows rows = detailedSales(db(), QStringLiteral("TK"), d, d, 0, 999999999, -1);
+    ReportRows rows = detailedSales(db(), DocKind::Ticket, d, d, 0, 999999999, -1);
     ASSERT_EQ(rows.rowCount(), 3);
     EXPECT_EQ(rows.value(0, QStringLiteral("descricao_1")).toString(), QStringLiteral("UN"));
     EXPECT_EQ(rows.value(1, QStringLiteral("descricao_2")).toString(), QString());
     EXPECT_EQ(saleMoney(rows, 1, "total_1"), m("30"));
-    EXPECT_EQ(detailedSales(db(), QStringLiteral("TK"), d, d, 0, 999999999, 0).rowCount(), 2);
-    EXPECT_EQ(detailedSales(db(), QStringLiteral("TK"), d, d, 6, 6, -1).rowCount(), 1);
+    EXPECT_EQ(detailedSales(db(), DocKind::Ticket, d, d, 0, 999999999, 0).rowCount(), 2);
+    EXPECT_EQ(detailedSales(db(), DocKind::Ticket, d, d, 6, 6, -1).rowCount(), 1);
 }
 
 TEST_F(SaleListings, EmployeesProductsAndTime)

@@ -79,7 +79,7 @@ TEST_F(SalesDocuments, CancelAndReactivateEffectsPerType)
         addCustomer(20, "100");
         setStock(1, "10");
         addDoc(c.doc);
-        const QString doc = QString::fromLatin1(c.doc.doc);
+        const DocKind doc = DocKind::fromSql(QString::fromLatin1(c.doc.doc));
         addLine(c.doc.doc, c.doc.numero, {1, "Bolo", 23, "2", "6.15", "12.30"});
         const auto state = [&] {
             return State{
@@ -117,8 +117,8 @@ TEST_F(SalesDocuments, ReactivatingATicketGivesBackThePaidStateItHadBeforeTheCan
         SetUp();
         addCustomer(20, "8");
         addDoc(c.doc);
-        CancelDocument(db(), QStringLiteral("TK"), c.doc.numero, false, WorkDay);
-        ReactivateDocument(db(), QStringLiteral("TK"), c.doc.numero, false);
+        CancelDocument(db(), DocKind::Ticket, c.doc.numero, false, WorkDay);
+        ReactivateDocument(db(), DocKind::Ticket, c.doc.numero, false);
         EXPECT_EQ(field("TK", c.doc.numero, "pago").toInt(), c.pago);
         EXPECT_EQ(debt(20), Mo("8"));
         EXPECT_EQ(CashClosing(db(), 3, Day, CashDesk::BackOffice).compute().CI, c.ci);
@@ -130,12 +130,12 @@ TEST_F(SalesDocuments, ATicketSettledByTheAccountPaymentNeverOwesAgain)
     TAVIX_REQUIRE_DB();
     addCustomer(20, "12.30");
     addDoc({"TK", 5, "12.30", 0, 5, 20, "12.30"});
-    AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20), 1,
+    AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20), PaymentKind::Cash,
                         AccountPayment::Option::NoDocument, WorkDay);
     ASSERT_EQ(debt(20), Mo("0"));
-    CancelDocument(db(), QStringLiteral("TK"), 5, false, WorkDay);
+    CancelDocument(db(), DocKind::Ticket, 5, false, WorkDay);
     EXPECT_EQ(debt(20), Mo("0"));
-    ReactivateDocument(db(), QStringLiteral("TK"), 5, false);
+    ReactivateDocument(db(), DocKind::Ticket, 5, false);
     EXPECT_EQ(debt(20), Mo("0"));
     EXPECT_EQ(field("TK", 5, "pago").toInt(), 1);
 }
@@ -162,23 +162,23 @@ TEST_F(SalesDocuments, ACancelledReceiptGivesItsCreditNotesBack)
     ASSERT_EQ(field("NC", 4, "pago").toInt(), 1);
     ASSERT_EQ(debt(20), Mo("0"));
 
-    CancelDocument(db(), QStringLiteral("RC"), rc, false, WorkDay);
+    CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
     EXPECT_EQ(Money::fromSql(field("FA", 1, "deve")), Mo("30"));
     EXPECT_EQ(debt(20), Mo("30"));
     EXPECT_EQ(field("NC", 4, "pago").toInt(), 0);
     EXPECT_EQ(field("NC", 4, "tipo").toInt(), 1);
     EXPECT_EQ(field("NC", 4, "datapag").toDate(), Day);
 
-    ReactivateDocument(db(), QStringLiteral("RC"), rc, false);
+    ReactivateDocument(db(), DocKind::Receipt, rc, false);
     EXPECT_EQ(field("NC", 4, "pago").toInt(), 1);
     EXPECT_EQ(field("NC", 4, "datapag").toDate(), WorkDay);
     EXPECT_EQ(debt(20), Mo("0"));
 
     // The note paid something else meanwhile: the receipt stays cancelled and nothing moves.
-    CancelDocument(db(), QStringLiteral("RC"), rc, false, WorkDay);
+    CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
     db().exec(QStringLiteral("UPDATE documentos SET pago = 1 WHERE doc = 'NC' AND numero = 4"));
     try {
-        ReactivateDocument(db(), QStringLiteral("RC"), rc, false);
+        ReactivateDocument(db(), DocKind::Receipt, rc, false);
         FAIL() << "reactivated";
     } catch (const DocumentRefused& e) {
         EXPECT_EQ(e.message(), QStringLiteral("A nota de crédito 4 que pagou este documento já foi utilizada ou "
@@ -207,9 +207,9 @@ TEST_F(SalesDocuments, AConvertedSplitTicketKeepsItsPartsAndItsCreditNotes)
     EXPECT_EQ(day.CreditNotes, Mo("5"));
 
     // Cancelling the sale frees the note that paid the ticket; reactivating it uses the note again.
-    CancelDocument(db(), QStringLiteral("VD"), vd, false, WorkDay);
+    CancelDocument(db(), DocKind::CashSale, vd, false, WorkDay);
     EXPECT_EQ(field("NC", 3, "pago").toInt(), 0);
-    ReactivateDocument(db(), QStringLiteral("VD"), vd, false);
+    ReactivateDocument(db(), DocKind::CashSale, vd, false);
     EXPECT_EQ(field("NC", 3, "pago").toInt(), 1);
 }
 
@@ -224,23 +224,23 @@ TEST_F(SalesDocuments, CancellingAReceiptReopensItsInvoicesAndReactivatingSettle
               {Day, Day});
 
     // A live receipt holds its invoices.
-    EXPECT_THROW(CancelDocument(db(), QStringLiteral("FA"), 1, false, WorkDay), DocumentRefused);
+    EXPECT_THROW(CancelDocument(db(), DocKind::Invoice, 1, false, WorkDay), DocumentRefused);
     EXPECT_EQ(field("FA", 1, "anulado").toInt(), 0);
 
-    CancelDocument(db(), QStringLiteral("RC"), 7, false, WorkDay);
+    CancelDocument(db(), DocKind::Receipt, 7, false, WorkDay);
     EXPECT_EQ(debt(20), Mo("30"));
     EXPECT_EQ(field("FA", 1, "pago").toInt(), 0);
     EXPECT_EQ(Money::fromSql(field("FA", 2, "deve")), Mo("20"));
 
-    ReactivateDocument(db(), QStringLiteral("RC"), 7, false);
+    ReactivateDocument(db(), DocKind::Receipt, 7, false);
     EXPECT_EQ(debt(20), Mo("0"));
     EXPECT_EQ(field("FA", 2, "pago").toInt(), 1);
     EXPECT_EQ(Money::fromSql(field("FA", 2, "deve")), Mo("0"));
 
     // Settled elsewhere meanwhile: the receipt stays cancelled and nothing moves.
-    CancelDocument(db(), QStringLiteral("RC"), 7, false, WorkDay);
+    CancelDocument(db(), DocKind::Receipt, 7, false, WorkDay);
     db().exec(QStringLiteral("UPDATE documentos SET pago = 1, deve = 0 WHERE doc = 'FA' AND numero = 2"));
-    EXPECT_THROW(ReactivateDocument(db(), QStringLiteral("RC"), 7, false), DocumentRefused);
+    EXPECT_THROW(ReactivateDocument(db(), DocKind::Receipt, 7, false), DocumentRefused);
     EXPECT_EQ(field("RC", 7, "anulado").toInt(), 1);
     EXPECT_EQ(Money::fromSql(field("FA", 1, "deve")), Mo("10"));
     EXPECT_EQ(debt(20), Mo("30"));
@@ -259,12 +259,12 @@ TEST_F(SalesDocuments, TheReceiptOfASplitInvoiceSettlesWhatWasPaidAndItsCancelRe
                              "100, 1, 2)"),
               {Session});
     SaleInput in;
-    in.CurrentDocType = QStringLiteral("FA");
+    in.CurrentDocType = DocKind::Invoice;
     in.SessionId = Session;
     in.WorkDate = WorkDay;
     in.CashSessionId = 3;
     in.DocCustomerCode = 20;
-    in.PaymentCode = 9;
+    in.PaymentCode = PaymentKind::Split;
     in.DocPending = 1;
     in.SplitInvoice = Mo("60");
     in.AmountTendered = Mo("50");
@@ -280,12 +280,12 @@ TEST_F(SalesDocuments, TheReceiptOfASplitInvoiceSettlesWhatWasPaidAndItsCancelRe
     EXPECT_EQ(Money::fromSql(field("FA", r.number, "deve")), Mo("60"));
     EXPECT_EQ(debt(20), Mo("60"));
 
-    CancelDocument(db(), QStringLiteral("RC"), rc, false, WorkDay);
+    CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
     EXPECT_EQ(Money::fromSql(field("FA", r.number, "deve")), Mo("100"));
     EXPECT_EQ(field("FA", r.number, "pago").toInt(), 0);
     EXPECT_EQ(debt(20), Mo("100"));
 
-    ReactivateDocument(db(), QStringLiteral("RC"), rc, false);
+    ReactivateDocument(db(), DocKind::Receipt, rc, false);
     EXPECT_EQ(Money::fromSql(field("FA", r.number, "deve")), Mo("60"));
     EXPECT_EQ(debt(20), Mo("60"));
 }
@@ -298,7 +298,7 @@ TEST_F(SalesDocuments, AConvertedTicketIsNotReactivatedAndItsStoryNamesTheSale)
     db().exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (4, 9, ?), (5, 0, ?)"), {WorkDay, Day});
     db().exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = 4"));
     try {
-        ReactivateDocument(db(), QStringLiteral("TK"), 4, false);
+        ReactivateDocument(db(), DocKind::Ticket, 4, false);
         FAIL() << "reactivated";
     } catch (const DocumentRefused& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Este ticket gerou a Venda a Dinheiro nº 9 e não pode ser activado"));
@@ -341,7 +341,7 @@ TEST_F(SalesDocuments, ConversionMakesOneCashSaleFromThePaidTicket)
         1);
     EXPECT_EQ(stock(1), Mo("10"));
 
-    DocumentWorkTables::Prepare(db(), Session, QStringLiteral("VD"), vd);
+    DocumentWorkTables::Prepare(db(), Session, DocKind::CashSale, vd);
     const auto vat = DocumentWorkTables::VatSummary(db(), Session);
     ASSERT_EQ(vat.size(), 2);
     EXPECT_EQ(vat[1].ivacod, 23);

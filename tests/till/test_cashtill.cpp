@@ -340,9 +340,9 @@ TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
                              "VALUES (1, 5, 'Pão', 1, 7, 7, 23, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7)"));
     db().exec(QStringLiteral("UPDATE numdoc SET tk = 100"));
     ASSERT_EQ(m_engine->CheckCashSession(), 0);
-    sale().CurrentDocType = QStringLiteral("TK");
+    sale().CurrentDocType = DocKind::Ticket;
     Payment cash;
-    cash.PaymentCode = 1;
+    cash.PaymentCode = PaymentKind::Cash;
     cash.DocPending = 0;
     SaleInput in = SaleInput::fromTill(cash);
     EXPECT_EQ(in.CashSessionId, 44);

@@ -181,7 +181,7 @@ TEST_F(Receipt, ADocumentTypeOnA4GoesToTheA4Printer)
 {
     int printed = 0;
     SetTillDocumentA4Printer([&](const SaleInput& in, const RecordedSale& r) {
-        EXPECT_EQ(in.CurrentDocType, "VD");
+        EXPECT_EQ(in.CurrentDocType, DocKind::CashSale);
         EXPECT_EQ(r.number, 1);
         ++printed;
     });

@@ -384,9 +384,9 @@ TEST_F(Recording, TheInvoicingDatabasesStockAfterTheCommit)
     setStock(10, "10");
     addLine({10, "Camisa", "2", "10", "20"});
     settings().InvoicingLink = true;
-    sale().CurrentDocType = QStringLiteral("TK");
+    sale().CurrentDocType = DocKind::Ticket;
     Payment cash;
-    cash.PaymentCode = 1;
+    cash.PaymentCode = PaymentKind::Cash;
     const RecordedSale r = RecordSale(cash, {}, db());
     // The link cannot be reached: said so, and the sale stands.
     EXPECT_EQ(r.number, 1);

@@ -224,7 +224,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(col(document("FA", 1), "deve"), m("30"));
     EXPECT_EQ(number("nc"), 1);
-    EXPECT_EQ(sale().CurrentDocType, "TK"); // back to the default kind
+    EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket); // back to the default kind
 }
 
 TEST_F(Payments, TheExcessOfCreditNotesBecomesANewNote)
@@ -344,7 +344,7 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
     ASSERT_EQ(m_ui.shown().size(), 1);
     EXPECT_TRUE(m_ui.texts().first().contains("sem espaço"));
     EXPECT_EQ(count("consumo"), 1);
-    EXPECT_EQ(sale().CurrentDocType, "TK");
+    EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     EXPECT_EQ(number("fa"), 0);
 }
 
@@ -408,7 +408,7 @@ TEST_F(Payments, ASaleWhoseStoredLinesAreNoLongerTheShownOnesIsRefusedAndStaysOn
         EXPECT_EQ(document("NC", 7).value("pago").toInt(), 0);
         EXPECT_EQ(till->lines().size(), 3);
         EXPECT_EQ(sale().TillTotal, m("30"));
-        EXPECT_EQ(sale().CurrentDocType, "TK");
+        EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     }
 
     // Rows as shown: the sale goes through.
@@ -452,7 +452,7 @@ TEST_F(Payments, RepricedLinesStayAsKeyedWhenTheRecordingFails)
         EXPECT_EQ(Money::fromSql(l[0].value(0)), m("2"));
         EXPECT_EQ(Money::fromSql(l[0].value(1)), m("3.6"));
         EXPECT_EQ(Money::fromSql(l[0].value(2)), m("10"));
-        EXPECT_EQ(sale().CurrentDocType, "TK");
+        EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     }
     db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
 }

@@ -123,12 +123,12 @@ protected:
     static SaleInput input(const char* docType, int paymentCode, int pending = 0)
     {
         SaleInput in;
-        in.CurrentDocType = QString::fromLatin1(docType);
+        in.CurrentDocType = DocKind::fromSql(QString::fromLatin1(docType));
         in.SessionId = Session;
         in.WorkDate = Day;
         in.CurrentOperatorId = 3;
         in.CashSessionId = 100;
-        in.PaymentCode = paymentCode;
+        in.PaymentCode = PaymentKind::fromSql(paymentCode);
         in.DocPending = pending;
         return in;
     }

@@ -57,8 +57,8 @@ TEST_F(A4Documents, WorkTablesHoldTheDocumentsLinesAndItsVatSummary)
     db().exec(QStringLiteral("DELETE FROM iva WHERE codigo = 13"));
     addSold("VD", 2, 11, "99", 23); // another document
 
-    DocumentWorkTables::Prepare(db(), Session, QStringLiteral("VD"), 1);
-    DocumentWorkTables::Prepare(db(), Session + 1, QStringLiteral("VD"), 2);
+    DocumentWorkTables::Prepare(db(), Session, DocKind::CashSale, 1);
+    DocumentWorkTables::Prepare(db(), Session + 1, DocKind::CashSale, 2);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM cctemp WHERE sessao = ?"), {Session}).toInt(), 4);
     EXPECT_EQ(
         db().scalar(QStringLiteral("SELECT comentario FROM cctemp WHERE sessao = ? ORDER BY idx LIMIT 1"), {Session})
@@ -87,7 +87,7 @@ TEST_F(A4Documents, WorkTablesHoldTheDocumentsLinesAndItsVatSummary)
     // The other workstation's document is its own.
     EXPECT_EQ(DocumentWorkTables::VatSummary(db(), Session + 1).size(), 1);
     // Preparing again replaces, never adds.
-    DocumentWorkTables::Prepare(db(), Session, QStringLiteral("VD"), 1);
+    DocumentWorkTables::Prepare(db(), Session, DocKind::CashSale, 1);
     EXPECT_EQ(DocumentWorkTables::VatSummary(db(), Session).size(), 3);
 }
 

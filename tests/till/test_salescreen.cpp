@@ -58,32 +58,32 @@ TEST_F(SaleScreen, TotalsCountArticlesAndSwitchTheDocumentKind)
     db().exec(QStringLiteral("DELETE FROM consumo"));
     addLine("1", "49.99");
     engine->RecalcTotals();
-    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     addLine("1", "0.01");
     engine->RecalcTotals();
-    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("VD"));
+    EXPECT_EQ(sale().CurrentDocType, DocKind::CashSale);
     settings().MaxTicketValue = Money();
     engine->makeTicket();
     addLine("1", "100");
     engine->RecalcTotals();
-    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
 }
 
 TEST_F(SaleScreen, InsertSwitchesTicketAndCashSale)
 {
     settings().DefaultDocument = 0;
     engine->openSale();
-    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     engine->switchDocumentKind();
-    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("VD"));
+    EXPECT_EQ(sale().CurrentDocType, DocKind::CashSale);
     engine->switchDocumentKind();
-    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     // After a sale the default kind shows, and the next Insert goes on from the kind chosen before it.
     engine->switchDocumentKind();
     engine->ClearSale();
-    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     engine->switchDocumentKind();
-    EXPECT_EQ(sale().CurrentDocType, QStringLiteral("TK"));
+    EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
 }
 
 TEST_F(SaleScreen, ALargeTotalIsShownWholeOrItsQuantityRefused)

@@ -489,7 +489,7 @@ void Tfrontoffice::showTotal(const QString& text)
 
 void Tfrontoffice::showDocumentKind()
 {
-    const bool ticket = sale().CurrentDocType == u"TK";
+    const bool ticket = sale().CurrentDocType == DocKind::Ticket;
     m_tipoconta->setText(ticket ? QStringLiteral("Ticket COM emissão") : QStringLiteral("Venda a Dinheiro Cliente"));
     const QString c = ticket ? QStringLiteral("#800000") : QStringLiteral("#000080");
     m_tipoconta->setStyleSheet(

@@ -183,7 +183,7 @@ void Tpagdesdobrado::okKey()
         return;
     }
     Payment paid;
-    paid.PaymentCode = 9;
+    paid.PaymentCode = PaymentKind::Split;
     paid.AmountTendered = m_split.handedOver();
     paid.ChangeDue = m_split.change();
     paid.SplitCash = m_split.cashKept();

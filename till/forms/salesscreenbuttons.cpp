@@ -127,8 +127,8 @@ void SalesScreenButtons::placeButtons()
               [this] { btobscliClick(); });
     QPushButton* bttk = add(pag, "btconvert", QStringLiteral("Lista de\nTickets"), QRect(240, 98, 98, 56));
     QPushButton* btvd = add(pag, "btconvertVD", QStringLiteral("Lista de\nV. Dinheiro"), QRect(240, 158, 98, 56));
-    connectTo(bttk, [this] { btconvertClick(QStringLiteral("TK")); });
-    connectTo(btvd, [this] { btconvertClick(QStringLiteral("VD")); });
+    connectTo(bttk, [this] { btconvertClick(DocKind::Ticket); });
+    connectTo(btvd, [this] { btconvertClick(DocKind::CashSale); });
     bttk->setEnabled(bool(documentLookup()));
     btvd->setEnabled(bool(documentLookup()));
     auto* counter = new QLabel(QStringLiteral("Contador de vez"), pag);
@@ -175,11 +175,11 @@ void SalesScreenButtons::btobscliClick()
     });
 }
 
-void SalesScreenButtons::btconvertClick(const QString& doc)
+void SalesScreenButtons::btconvertClick(DocKind kind)
 {
     if (!documentLookup())
         return;
-    const bool tk = doc == QLatin1String("TK");
+    const bool tk = kind == DocKind::Ticket;
     const QString title = tk ? QStringLiteral("Selecção do ticket") : QStringLiteral("Selecção do documento");
     const QString label = tk ? QStringLiteral("NÚMERO DO TICKET:") : QStringLiteral("NÚMERO DA VENDA A DINHEIRO:");
     std::optional<int> number;
@@ -193,7 +193,7 @@ void SalesScreenButtons::btconvertClick(const QString& doc)
         number = d.answer();
     }
     if (number)
-        documentLookup()(doc, *number, &m_screen);
+        documentLookup()(kind, *number, &m_screen);
 }
 
 void SalesScreenButtons::btlistClick(int step)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dockind.h"
 #include "till/saletotal.h"
 #include "till/settlement.h"
 #include "till/suspended.h"
@@ -34,16 +35,16 @@ public:
     bool chooseInvoices(int customer) override;
     std::optional<Payment> paySplit(Money due) override;
 
-    // Opens a document ("TK" or "VD") typed on the till: a number below 1 opens the list of the working day,
+    // Opens a ticket or cash sale typed on the till: a number below 1 opens the list of the working day,
     // another number that document's detail. The back office's windows install it; without one the two list
     // buttons stay disabled.
-    using DocumentLookup = std::function<void(const QString& doc, int number, QWidget* parent)>;
+    using DocumentLookup = std::function<void(DocKind kind, int number, QWidget* parent)>;
     static void setDocumentLookup(DocumentLookup lookup);
     // Tests answer the number dialog here: the number typed, or nothing when cancelled.
     std::function<std::optional<int>(const QString& title, const QString& label)> numberRunner;
 
-    // "Lista de Tickets" (doc "TK") and "Lista de V. Dinheiro" ("VD").
-    void btconvertClick(const QString& doc);
+    // "Lista de Tickets" and "Lista de V. Dinheiro".
+    void btconvertClick(DocKind kind);
 
     void btobscliClick();
     void btlistClick(int step);

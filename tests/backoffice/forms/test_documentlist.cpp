@@ -231,10 +231,10 @@ TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
         EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("ordenacao"))->count(), kind.sortItems.size());
         if (!shots.isEmpty())
             w->grab().save(shots + u'/' + kind.className + QStringLiteral(".png"));
-        if (!shots.isEmpty() && kind.doc != QLatin1String("RC")) {
+        if (!shots.isEmpty() && kind.doc != DocKind::Receipt) {
             TDocumentDetail d(w->documents().first());
             d.show();
-            d.grab().save(shots + QStringLiteral("/detalhe_") + kind.doc + QStringLiteral(".png"));
+            d.grab().save(shots + QStringLiteral("/detalhe_") + kind.doc.code() + QStringLiteral(".png"));
         }
     }
     if (!shots.isEmpty()) {

@@ -115,8 +115,8 @@ TEST_F(SalesDocumentReports, AnInvoiceAndAReceiptReprintedOnA4)
     addDoc({"FA", 5, "22.90", 1, 2, 20});
     addLine("FA", 5, {1, "Bolo de arroz", 23, "1", "12.30", "12.30"});
     addLine("FA", 5, {99, "Artigo antigo", 6, "1", "10.60", "10.60"});
-    DocumentWorkTables::Prepare(db(), Session, QStringLiteral("FA"), 5);
-    const auto fa = ReadDocument(db(), QStringLiteral("FA"), 5);
+    DocumentWorkTables::Prepare(db(), Session, DocKind::Invoice, 5);
+    const auto fa = ReadDocument(db(), DocKind::Invoice, 5);
     ASSERT_TRUE(fa);
     const QString t = text(DocumentA4(db(), Session, PrintedDocument::of(*fa))->R);
     for (const char* s : {"FACTURA Nº 5", "Maria da Conceição", "BL-1", "Bolo de arroz", "Artigo antigo",
@@ -127,7 +127,7 @@ TEST_F(SalesDocumentReports, AnInvoiceAndAReceiptReprintedOnA4)
     db().exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (7, 1, 10, ?), (7, 2, 20, ?)"),
               {Day, Day});
     db().exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (7, 'RC', 1, 30, 3)"));
-    const QString rc = text(ReceiptA4(db(), PrintedDocument::of(*ReadDocument(db(), QStringLiteral("RC"), 7)))->R);
+    const QString rc = text(ReceiptA4(db(), PrintedDocument::of(*ReadDocument(db(), DocKind::Receipt, 7)))->R);
     for (const char* s : {"RECIBO Nº 7", "Trinta Euros", "FA - 1: 10,00 €", "FA - 2: 20,00 €", "Original", "Duplicado"})
         EXPECT_TRUE(rc.contains(QString::fromUtf8(s))) << s << "\n" << rc.toStdString();
     EXPECT_FALSE(rc.contains(QStringLiteral("Valores entregues")));

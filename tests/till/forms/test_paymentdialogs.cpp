@@ -161,7 +161,7 @@ TEST_F(PaymentDialogs, SplitPaymentParts)
     {
         // An invoiced part needs a customer of the file: until one is picked the split stays open.
         sale().DocCustomerCode = 0;
-        sale().CurrentDocType = QStringLiteral("TK");
+        sale().CurrentDocType = DocKind::Ticket;
         Tpagdesdobrado d(money("50"));
         int picks = 0;
         d.setCustomerPicker([&] {
@@ -176,7 +176,7 @@ TEST_F(PaymentDialogs, SplitPaymentParts)
         EXPECT_FALSE(child<QPushButton>(&d, "btcc")->isEnabled());
         click(&d, "btok");
         EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(sale().CurrentDocType, "TK"); // a cancelled pick changes nothing yet
+        EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket); // a cancelled pick changes nothing yet
         click(&d, "btok");
         EXPECT_FALSE(d.isVisible());
         EXPECT_TRUE(d.answer());

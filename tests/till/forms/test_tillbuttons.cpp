@@ -81,7 +81,7 @@ TEST_F(TillButtons, SettlingInvoicesFromTheSalesScreenKeepsTheSale)
     QTest::keyClicks(&screen, QStringLiteral("5601234567890"));
     QTest::keyClick(&screen, Qt::Key_Return);
     ASSERT_EQ(lines().size(), 1);
-    const QString kind = sale().CurrentDocType;
+    const DocKind kind = sale().CurrentDocType;
     ScriptedSettlement dialogs;
     screen.buttons().settlementDialogs = &dialogs;
     dialogs.customer = [] { return DocumentCustomer{20}; };
@@ -156,7 +156,7 @@ TEST_F(TillButtons, TheDocumentListsOpenFromTheSalesScreen)
                   {d.day, d.numero, QString::fromLatin1(d.doc)});
     QStringList details;
     TDocumentList::setDetailOpener([&details](const SalesDocument& d, QWidget*) {
-        details << d.doc + QString::number(d.numero);
+        details << d.doc.code() + QString::number(d.numero);
         return false;
     });
 
