@@ -1,5 +1,6 @@
 #include "app/users.h"
 
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/passwordhash.h"
 
@@ -39,6 +40,34 @@ const MasterTable& Users::table()
         usersRule,
     };
     return t;
+}
+
+UserRow UserRow::read(const DbRow& r)
+{
+    return {r.toInt(QStringLiteral("codigo")),       r.toString(QStringLiteral("nome")),
+            r.toString(QStringLiteral("login")),     r.toString(QStringLiteral("password")),
+            r.toDate(QStringLiteral("datacriacao")), r.toString(QStringLiteral("pergunta")),
+            r.toString(QStringLiteral("resposta")),  r.value(QStringLiteral("foto")).toByteArray(),
+            r.toString(QStringLiteral("fundo"))};
+}
+
+QVariantMap UserRow::values() const
+{
+    // Bound whole: a member added to the row and not written below does not compile.
+    [[maybe_unused]] const auto& [c, n, l, p, d, q, a, f, b] = *this;
+    QVariantMap v{{QStringLiteral("codigo"), codigo},
+                  {QStringLiteral("nome"), nome},
+                  {QStringLiteral("login"), login},
+                  {QStringLiteral("datacriacao"), datacriacao.isValid() ? QVariant(datacriacao) : QVariant()},
+                  {QStringLiteral("pergunta"), pergunta},
+                  {QStringLiteral("foto"), foto}};
+    if (password)
+        v.insert(QStringLiteral("password"), *password);
+    if (resposta)
+        v.insert(QStringLiteral("resposta"), *resposta);
+    if (fundo)
+        v.insert(QStringLiteral("fundo"), *fundo);
+    return v;
 }
 
 QString Users::StoredPassword(const QString& typed)

@@ -2,6 +2,32 @@
 
 #include "app/mastertable.h"
 
+#include <QByteArray>
+#include <QDate>
+
+#include <optional>
+
+class DbRow;
+
+// A row of utilizadores as its editor shows and fills it; `values` is what a save writes. The secrets are stored
+// hashes: one left out (nothing) keeps the stored value on a modify.
+struct UserRow
+{
+    int codigo = 0;
+    QString nome;
+    QString login;
+    std::optional<QString> password;
+    QDate datacriacao; // none: NULL
+    QString pergunta;
+    std::optional<QString> resposta;
+    QByteArray foto;
+    std::optional<QString> fundo; // the background picture's file; nothing keeps the stored one
+
+    static UserRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const UserRow&) const = default;
+};
+
 // The back-office users (table utilizadores). "ADMIN" is protected: its login stays and it is never removed.
 namespace Users {
 const MasterTable& table();

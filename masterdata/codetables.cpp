@@ -1,5 +1,7 @@
 #include "masterdata/codetables.h"
 
+#include "app/dbrow.h"
+
 namespace {
 RemovalGuard guard(const char* sql, const char* message)
 {
@@ -118,6 +120,75 @@ const MasterTable& CodeTables::tamanhos()
 {
     static const MasterTable t{QStringLiteral("tamanhos"), kDescriptionOnly, {}, {}, {}, {}, std::nullopt};
     return t;
+}
+
+// Each `values` binds the row whole first: a member added to a row and not written there does not compile.
+
+CodeDescriptionRow CodeDescriptionRow::read(const DbRow& r)
+{
+    return {r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao"))};
+}
+
+QVariantMap CodeDescriptionRow::values() const
+{
+    [[maybe_unused]] const auto& [c, d] = *this;
+    return {{QStringLiteral("codigo"), codigo}, {QStringLiteral("descricao"), descricao}};
+}
+
+VatRow VatRow::read(const DbRow& r)
+{
+    const QVariant factor = r.value(QStringLiteral("factor"));
+    return {r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao")),
+            factor.isNull() ? std::nullopt : std::optional<int>(factor.toInt())};
+}
+
+QVariantMap VatRow::values() const
+{
+    [[maybe_unused]] const auto& [c, d, f] = *this;
+    return {{QStringLiteral("codigo"), codigo},
+            {QStringLiteral("descricao"), descricao},
+            {QStringLiteral("factor"), factor ? QVariant(*factor) : QVariant()}};
+}
+
+SubfamilyRow SubfamilyRow::read(const DbRow& r)
+{
+    return {r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao")),
+            r.toInt(QStringLiteral("familia"))};
+}
+
+QVariantMap SubfamilyRow::values() const
+{
+    [[maybe_unused]] const auto& [c, d, f] = *this;
+    return {{QStringLiteral("codigo"), codigo},
+            {QStringLiteral("descricao"), descricao},
+            {QStringLiteral("familia"), familia}};
+}
+
+PaymentTypeRow PaymentTypeRow::read(const DbRow& r)
+{
+    return {r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao")),
+            r.value(QStringLiteral("foto")).toByteArray()};
+}
+
+QVariantMap PaymentTypeRow::values() const
+{
+    [[maybe_unused]] const auto& [c, d, f] = *this;
+    return {
+        {QStringLiteral("codigo"), codigo}, {QStringLiteral("descricao"), descricao}, {QStringLiteral("foto"), foto}};
+}
+
+ColourRow ColourRow::read(const DbRow& r)
+{
+    // A colour never chosen shows white.
+    const QVariant cor = r.value(QStringLiteral("cor"));
+    return {r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao")),
+            cor.isNull() ? 0xFFFFFF : cor.toInt()};
+}
+
+QVariantMap ColourRow::values() const
+{
+    [[maybe_unused]] const auto& [c, d, k] = *this;
+    return {{QStringLiteral("codigo"), codigo}, {QStringLiteral("descricao"), descricao}, {QStringLiteral("cor"), cor}};
 }
 
 QList<QPair<int, QString>> CodeTables::familyChoices(const Db& db)

@@ -2,9 +2,70 @@
 
 #include "app/mastertable.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QPair>
+
+#include <optional>
+
+class DbRow;
+
+// The rows of the code tables, as their editors show and fill them: `read` takes a row of the table by column
+// name, `values` is what a save writes.
+struct CodeDescriptionRow // familias, unidades, tamanhos
+{
+    int codigo = 0;
+    QString descricao;
+
+    static CodeDescriptionRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const CodeDescriptionRow&) const = default;
+};
+
+struct VatRow // iva: the code is the factor
+{
+    int codigo = 0;
+    QString descricao;
+    std::optional<int> factor; // none: NULL (an imported rate may lack it)
+
+    static VatRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const VatRow&) const = default;
+};
+
+struct SubfamilyRow
+{
+    int codigo = 0;
+    QString descricao;
+    int familia = 0;
+
+    static SubfamilyRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const SubfamilyRow&) const = default;
+};
+
+struct PaymentTypeRow // tipospagamento
+{
+    int codigo = 0;
+    QString descricao;
+    QByteArray foto;
+
+    static PaymentTypeRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const PaymentTypeRow&) const = default;
+};
+
+struct ColourRow // cores
+{
+    int codigo = 0;
+    QString descricao;
+    int cor = 0xFFFFFF; // a Windows colour value (below)
+
+    static ColourRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const ColourRow&) const = default;
+};
 
 // The small code tables that classify products and documents, and how each is saved and removed.
 namespace CodeTables {

@@ -1,5 +1,8 @@
 #include "masterdata/customers.h"
 
+#include "app/dbrow.h"
+#include "masterdata/sqlvalues.h"
+
 namespace {
 QPair<QString, QString> same(const char* name)
 {
@@ -54,6 +57,40 @@ const MasterTable& Customers::table()
                           QStringLiteral("codigo")),
     };
     return t;
+}
+
+CustomerRow CustomerRow::read(const DbRow& r)
+{
+    return {r.toInt(QStringLiteral("codigo")),          r.toString(QStringLiteral("nome")),
+            r.toString(QStringLiteral("morada")),       r.toString(QStringLiteral("codpostal")),
+            r.toString(QStringLiteral("codpostal1")),   r.toString(QStringLiteral("localidade")),
+            r.toString(QStringLiteral("contribuinte")), r.toString(QStringLiteral("telefone")),
+            r.toString(QStringLiteral("fax")),          r.toString(QStringLiteral("telemovel")),
+            r.toString(QStringLiteral("email")),        r.toString(QStringLiteral("web")),
+            r.toDate(QStringLiteral("datacriacao")),    r.toString(QStringLiteral("obs")),
+            r.toMoney(QStringLiteral("valormov")),      r.toMoney(QStringLiteral("valordivida"))};
+}
+
+QVariantMap CustomerRow::values() const
+{
+    // Bound whole: a member added to the row and not written below does not compile. The debt stays out.
+    [[maybe_unused]] const auto& [c, n, m, p1, p2, l, nif, t, f, tm, e, w, d, o, mov, div] = *this;
+    QVariantMap v{{QStringLiteral("codigo"), codigo},
+                  {QStringLiteral("nome"), nome},
+                  {QStringLiteral("morada"), morada},
+                  {QStringLiteral("codpostal"), codpostal},
+                  {QStringLiteral("codpostal1"), codpostal1},
+                  {QStringLiteral("localidade"), localidade},
+                  {QStringLiteral("contribuinte"), contribuinte},
+                  {QStringLiteral("telefone"), telefone},
+                  {QStringLiteral("fax"), fax},
+                  {QStringLiteral("telemovel"), telemovel},
+                  {QStringLiteral("email"), email},
+                  {QStringLiteral("web"), web},
+                  {QStringLiteral("datacriacao"), dateVar(datacriacao)},
+                  {QStringLiteral("obs"), obs}};
+    Customers::AddInvoicingPostcode(v);
+    return v;
 }
 
 int Customers::NextCode(const Db& db)

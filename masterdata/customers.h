@@ -2,6 +2,37 @@
 
 #include "app/db.h"
 #include "app/mastertable.h"
+#include "app/money.h"
+
+#include <QDate>
+
+class DbRow;
+
+// A row of clientes as its editor shows and fills it; `values` is what a save writes, with the joined postal
+// code the invoicing copy keeps. The debt is shown, never written (Customers::table).
+struct CustomerRow
+{
+    int codigo = 0;
+    QString nome;
+    QString morada;
+    QString codpostal;
+    QString codpostal1;
+    QString localidade;
+    QString contribuinte;
+    QString telefone;
+    QString fax;
+    QString telemovel;
+    QString email;
+    QString web;
+    QDate datacriacao; // none: NULL
+    QString obs;
+    Money valormov;
+    Money valordivida;
+
+    static CustomerRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const CustomerRow&) const = default;
+};
 
 // The customer file: how a customer is saved and removed, and the code a new one is offered.
 namespace Customers {

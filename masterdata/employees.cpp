@@ -1,10 +1,12 @@
 #include "masterdata/employees.h"
 
+#include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/dockind.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "masterdata/sqlvalues.h"
 
 const MasterTable& Employees::table()
 {
@@ -25,6 +27,43 @@ const MasterTable& Employees::table()
         {},
     };
     return t;
+}
+
+EmployeeRow EmployeeRow::read(const DbRow& r)
+{
+    return {r.toInt(QStringLiteral("codigo")),
+            r.toString(QStringLiteral("nome")),
+            r.toString(QStringLiteral("password")),
+            r.toDate(QStringLiteral("datacriacao")),
+            r.toBool(QStringLiteral("bloqueado")),
+            r.toBool(QStringLiteral("gaveta")),
+            r.toBool(QStringLiteral("mudarpreco")),
+            r.toBool(QStringLiteral("fazerdesconto")),
+            r.toBool(QStringLiteral("gestaocaixa")),
+            r.toBool(QStringLiteral("apagarprod")),
+            r.value(QStringLiteral("foto")).toByteArray(),
+            r.toString(QStringLiteral("obs"))};
+}
+
+QVariantMap EmployeeRow::values() const
+{
+    // Bound whole: a member added to the row and not written below does not compile.
+    [[maybe_unused]] const auto& [c, n, p, d, b, g, m, f, k, a, i, o] = *this;
+    const auto bit = [](bool on) { return on ? 1 : 0; };
+    QVariantMap v{{QStringLiteral("codigo"), codigo},
+                  {QStringLiteral("nome"), nome},
+                  {QStringLiteral("datacriacao"), dateVar(datacriacao)},
+                  {QStringLiteral("bloqueado"), bit(bloqueado)},
+                  {QStringLiteral("gaveta"), bit(gaveta)},
+                  {QStringLiteral("mudarpreco"), bit(mudarpreco)},
+                  {QStringLiteral("fazerdesconto"), bit(fazerdesconto)},
+                  {QStringLiteral("gestaocaixa"), bit(gestaocaixa)},
+                  {QStringLiteral("apagarprod"), bit(apagarprod)},
+                  {QStringLiteral("foto"), foto},
+                  {QStringLiteral("obs"), obs}};
+    if (password)
+        v.insert(QStringLiteral("password"), *password);
+    return v;
 }
 
 namespace {

@@ -3,8 +3,35 @@
 #include "app/mastertable.h"
 #include "app/money.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
+
+#include <optional>
+
+class DbRow;
+
+// A row of empregados as its editor shows and fills it; `values` is what a save writes. The PIN is its stored
+// hash: left out (nothing), a modify keeps the stored one.
+struct EmployeeRow
+{
+    int codigo = 0;
+    QString nome;
+    std::optional<QString> password;
+    QDate datacriacao; // none: NULL
+    bool bloqueado = false;
+    bool gaveta = false;
+    bool mudarpreco = false;
+    bool fazerdesconto = false;
+    bool gestaocaixa = false;
+    bool apagarprod = false;
+    QByteArray foto;
+    QString obs;
+
+    static EmployeeRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const EmployeeRow&) const = default;
+};
 
 // The till operators (table empregados) and their internal-consumption account.
 namespace Employees {

@@ -1,5 +1,7 @@
 #include "masterdata/servicesheets.h"
 
+#include "app/dbrow.h"
+
 #include <QSqlRecord>
 
 namespace ServiceSheets {
@@ -54,15 +56,30 @@ bool onSheet(const Db& db, int codigo)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM folhaservicos WHERE codigo = ?"), {codigo}).toInt() > 0;
 }
 
-QVariantMap values(const Entry& e, SaveMode mode)
+ServiceSheetRow row(const Entry& e, SaveMode mode)
 {
-    QVariantMap v{{QStringLiteral("codigo"), e.codigo},
-                  {QStringLiteral("descricao"), e.descricao},
-                  {QStringLiteral("mostrapreco"), e.mostrapreco ? 1 : 0},
-                  {QStringLiteral("posicao"), e.posicao}};
-    if (mode == SaveMode::Add)
-        v.insert(QStringLiteral("codbarras"), e.codbarras);
-    return v;
+    return {e.codigo, e.descricao, mode == SaveMode::Add ? std::optional<QString>(e.codbarras) : std::nullopt,
+            e.mostrapreco, e.posicao};
 }
 
 } // namespace ServiceSheets
+
+ServiceSheetRow ServiceSheetRow::read(const DbRow& r)
+{
+    return {r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao")),
+            r.toString(QStringLiteral("codbarras")), r.toBool(QStringLiteral("mostrapreco")),
+            r.toInt(QStringLiteral("posicao"))};
+}
+
+QVariantMap ServiceSheetRow::values() const
+{
+    // Bound whole: a member added to the row and not written below does not compile.
+    [[maybe_unused]] const auto& [c, d, b, m, p] = *this;
+    QVariantMap v{{QStringLiteral("codigo"), codigo},
+                  {QStringLiteral("descricao"), descricao},
+                  {QStringLiteral("mostrapreco"), mostrapreco ? 1 : 0},
+                  {QStringLiteral("posicao"), posicao}};
+    if (codbarras)
+        v.insert(QStringLiteral("codbarras"), *codbarras);
+    return v;
+}

@@ -8,6 +8,22 @@
 
 #include <optional>
 
+class DbRow;
+
+// A row of folhaservicos as a save writes it (`values`); `read` takes one by column name.
+struct ServiceSheetRow
+{
+    int codigo = 0; // the product's
+    QString descricao;
+    std::optional<QString> codbarras; // nothing: kept as it is
+    bool mostrapreco = false;
+    int posicao = 0;
+
+    static ServiceSheetRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const ServiceSheetRow&) const = default;
+};
+
 // The products on the service sheet (table folhaservicos, one row per product), kept by the back office and
 // printed by the till.
 namespace ServiceSheets {
@@ -34,7 +50,7 @@ std::optional<Entry> fromProduct(const Db& db, int codigo);
 std::optional<Entry> fromSheet(const Db& db, int codigo);
 bool onSheet(const Db& db, int codigo);
 
-// The values a save writes: a modification leaves the barcode as it was.
-QVariantMap values(const Entry& e, SaveMode mode);
+// The row a save writes for what the editor shows: a modification leaves the barcode as it was.
+ServiceSheetRow row(const Entry& e, SaveMode mode);
 
 } // namespace ServiceSheets

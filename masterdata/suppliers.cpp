@@ -1,6 +1,8 @@
 #include "masterdata/suppliers.h"
 
+#include "app/dbrow.h"
 #include "app/text.h"
+#include "masterdata/sqlvalues.h"
 
 namespace {
 QPair<QString, QString> same(const char* column)
@@ -42,6 +44,38 @@ const MasterTable& Suppliers::table()
         {},
     };
     return t;
+}
+
+SupplierRow SupplierRow::read(const DbRow& r)
+{
+    return {r.toInt(QStringLiteral("codigo")),        r.toString(QStringLiteral("nome")),
+            r.toString(QStringLiteral("morada")),     r.toString(QStringLiteral("codpostal")),
+            r.toString(QStringLiteral("codpostal1")), r.toString(QStringLiteral("localidade")),
+            r.toString(QStringLiteral("telefone")),   r.toString(QStringLiteral("fax")),
+            r.toString(QStringLiteral("telemovel")),  r.toString(QStringLiteral("email")),
+            r.toString(QStringLiteral("web")),        r.toDate(QStringLiteral("datacriacao")),
+            r.toBool(QStringLiteral("ivaincluido")),  r.toString(QStringLiteral("contribuinte"))};
+}
+
+QVariantMap SupplierRow::values() const
+{
+    // Bound whole: a member added to the row and not written below does not compile.
+    [[maybe_unused]] const auto& [c, n, m, p1, p2, l, t, f, tm, e, w, d, i, nif] = *this;
+    return {{QStringLiteral("codigo"), codigo},
+            {QStringLiteral("nome"), nome},
+            {QStringLiteral("morada"), morada},
+            {QStringLiteral("codpostal"), codpostal},
+            {QStringLiteral("codpostal1"), codpostal1},
+            {QStringLiteral("localidade"), localidade},
+            {QStringLiteral("telefone"), telefone},
+            {QStringLiteral("fax"), fax},
+            {QStringLiteral("telemovel"), telemovel},
+            {QStringLiteral("email"), email},
+            {QStringLiteral("web"), web},
+            {QStringLiteral("datacriacao"), dateVar(datacriacao)},
+            {QStringLiteral("ivaincluido"), ivaincluido ? 1 : 0},
+            {QStringLiteral("contribuinte"), contribuinte},
+            {Suppliers::JoinedPostcodeKey, Suppliers::JoinPostcode(codpostal, codpostal1)}};
 }
 
 QString Suppliers::JoinPostcode(const QString& first, const QString& second)

@@ -2,8 +2,35 @@
 
 #include "app/mastertable.h"
 
+#include <QDate>
 #include <QList>
 #include <QPair>
+
+class DbRow;
+
+// A row of fornecedores as its editor shows and fills it; `values` is what a save writes, with the joined
+// postal code the invoicing copy keeps.
+struct SupplierRow
+{
+    int codigo = 0;
+    QString nome;
+    QString morada;
+    QString codpostal;
+    QString codpostal1;
+    QString localidade;
+    QString telefone;
+    QString fax;
+    QString telemovel;
+    QString email;
+    QString web;
+    QDate datacriacao; // none: NULL
+    bool ivaincluido = false;
+    QString contribuinte;
+
+    static SupplierRow read(const DbRow& r);
+    QVariantMap values() const;
+    bool operator==(const SupplierRow&) const = default;
+};
 
 // The suppliers (table fornecedores), mirrored to the invoicing table Fornecedores.
 namespace Suppliers {

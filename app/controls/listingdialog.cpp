@@ -14,6 +14,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <stdexcept>
+
+namespace {
+// A field the menu fills that the form lacks.
+[[noreturn]] void missingField(const QString& form, const QString& field)
+{
+    throw std::logic_error(
+        QStringLiteral("A janela %1 não tem o campo %2 que o menu preenche.").arg(form, field).toStdString());
+}
+} // namespace
+
 ListingDialog::ListingDialog(const QString& className, const QString& caption, QWidget* parent)
     : TcsEZForm(parent), m_grid(new QGridLayout)
 {
@@ -48,6 +59,7 @@ ListingCodeField* ListingDialog::addCode(const QString& name, const QString& cap
     f->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 16);
     auto* label = new QLabel(placeholder, this);
     label->setObjectName(nameLabel);
+    m_codeNames.insert(f, label);
     label->setMinimumWidth(fontMetrics().horizontalAdvance(placeholder) + 8);
     f->lookup = [label, lookup, unknownMessage](int code) {
         const auto name = lookup(code);
@@ -65,6 +77,36 @@ ListingCodeField* ListingDialog::addCode(const QString& name, const QString& cap
     h->addWidget(label, 1);
     addRow(caption, row);
     return f;
+}
+
+void ListingDialog::acceptFilter(const ListingFilter& filter)
+{
+    const auto showDate = [this](const QString& name, const QDate& d) {
+        ListingDateField* f = dateField(name);
+        if (!f)
+            missingField(objectName(), name);
+        f->setDate(d);
+    };
+    const auto showCode = [this](const QString& name, const QString& code, const QString& text) {
+        ListingCodeField* f = codeField(name);
+        QLabel* beside = m_codeNames.value(f);
+        if (!f || !beside)
+            missingField(objectName(), name);
+        f->setText(code);
+        beside->setText(text);
+    };
+    if (filter.period) {
+        showDate(QStringLiteral("datainicial"), filter.period->first);
+        showDate(QStringLiteral("datafinal"), filter.period->second);
+    }
+    if (filter.date)
+        showDate(QStringLiteral("data"), *filter.date);
+    if (filter.codes) {
+        showCode(QStringLiteral("codigoinicial"), filter.codes->codigoinicial, filter.codes->nomeinicial);
+        showCode(QStringLiteral("codigofinal"), filter.codes->codigofinal, filter.codes->nomefinal);
+    }
+    if (filter.suppliers)
+        missingField(objectName(), QStringLiteral("fornecedor"));
 }
 
 QComboBox* ListingDialog::addCombo(const QString& name, const QString& caption, const QStringList& items)
@@ -257,6 +299,14 @@ void CodeList::fill(QComboBox* combo, const QString& first, int firstCode, const
         codes << code;
     }
     combo->setCurrentIndex(0);
+}
+
+void CodeList::fill(QComboBox* combo, const QString& first, const SupplierList& suppliers)
+{
+    QList<std::pair<int, QString>> rows;
+    for (qsizetype i = 0; i < suppliers.names.size(); ++i)
+        rows.append({suppliers.codes.value(i).toInt(), suppliers.names[i]});
+    fill(combo, first, 0, rows);
 }
 
 int CodeList::at(const QComboBox* combo) const

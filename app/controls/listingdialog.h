@@ -2,8 +2,10 @@
 
 #include "app/controls/ezform.h"
 #include "app/controls/listingfields.h"
+#include "app/controls/listingfilter.h"
 #include "app/db.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -21,7 +23,7 @@ class Report;
 // the buttons "Confirmar" / "Sair". The confirm handler runs guarded with the button disabled and the busy
 // cursor shown; whatever happens, both are given back. A listing stops by throwing `ListingDialog::Stop`
 // after it told the user why (the checks below do it).
-class ListingDialog : public TcsEZForm
+class ListingDialog : public TcsEZForm, public ListingFilterForm
 {
     Q_OBJECT
 public:
@@ -41,6 +43,12 @@ public:
     ListingDateField* dateField(const QString& name) const;
     ListingCodeField* codeField(const QString& name) const;
     QComboBox* combo(const QString& name) const;
+
+    // The menu's filter into the listing's fields: the period into datainicial and datafinal, the date into data,
+    // the code range into codigoinicial and codigofinal with the names beside them. A part the listing has no
+    // field for throws std::logic_error: the menu and the form disagree. Listings with a supplier list take it
+    // themselves.
+    void acceptFilter(const ListingFilter& filter) override;
 
 protected:
     ListingDateField* addDate(const QString& name, const QString& caption, const QString& invalidMessage);
@@ -81,6 +89,7 @@ protected:
 private:
     QPushButton* m_confirm = nullptr;
     ListingOutputChoice* m_output = nullptr;
+    QHash<const ListingCodeField*, QLabel*> m_codeNames; // the label beside each code field
     int m_row = 0;
 };
 
@@ -91,6 +100,8 @@ struct CodeList
     QList<int> codes;
     // Fills the combo with the first entry and the names; codes keep the same positions.
     void fill(QComboBox* combo, const QString& first, int firstCode, const QList<std::pair<int, QString>>& rows);
+    // The same from the suppliers the menu hands over; the first entry stands for code 0.
+    void fill(QComboBox* combo, const QString& first, const SupplierList& suppliers);
     int at(const QComboBox* combo) const;
     // The range of the selected entry: (allFrom, allTo) for entry 0, else the entry's code twice.
     std::pair<int, int> range(const QComboBox* combo, int allFrom, int allTo) const;

@@ -139,10 +139,8 @@ void TMasterEditor::confirmarClick()
     }
     if (!checkFields())
         return;
-    QVariantMap values{{m_desc.nameKey, descricao->text()}};
-    collect(values);
     const SaveOutcome out =
-        saveMasterRow(m_db, m_table, Adding ? SaveMode::Add : SaveMode::Modify, m_originalCode, values);
+        saveMasterRow(m_db, m_table, Adding ? SaveMode::Add : SaveMode::Modify, m_originalCode, rowValues());
     if (!out.saved) {
         refuse(out.refusal, m_fields.value(out.field.isEmpty() ? m_desc.nameKey : out.field));
         return;

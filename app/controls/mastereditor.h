@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/ezform.h"
+#include "app/dbrow.h"
 #include "app/mastertable.h"
 
 #include <QMap>
@@ -26,7 +27,8 @@ struct MasterEditorDesc
 
 // The editor of one master-table row: code (read-only: proposed when adding, the row's own when modifying),
 // description and the fields a derived editor adds; "Confirmar" saves through the table's description,
-// "Sair" leaves. The answer is RecordSaved and CurrentCode (the code written).
+// "Sair" leaves. The answer is RecordSaved and CurrentCode (the code written). Editors derive from
+// TMasterRowEditor below, which gives the row in the table's own value type.
 class TMasterEditor : public TcsEZForm
 {
     Q_OBJECT
@@ -57,10 +59,9 @@ protected:
     void addSection(const QString& title);
     // The code of the row being modified (0 when adding).
     int originalCode() const { return m_originalCode; }
-    // Derived editors: fill their fields from the row, add their values, check them (show the message,
-    // focus the field and return false to stop), clear them for the next row, set them up for a new row.
-    virtual void loadRow(const QSqlRecord&) {}
-    virtual void collect(QVariantMap&) const {}
+    // Derived editors: fill their fields from the row, check them (show the message, focus the field and
+    // return false to stop), clear them for the next row, set them up for a new row.
+    virtual void loadRow(const QSqlRecord&) = 0;
     virtual bool checkFields() { return true; }
     virtual void clearFields() {}
     virtual void prepareAdd() {}
@@ -71,6 +72,8 @@ protected:
     Db m_db;
 
 private:
+    // What the save writes, by column: the row's own values (TMasterRowEditor).
+    virtual QVariantMap rowValues() const = 0;
     void confirmarClick();
     void proposeCode();
 
@@ -81,4 +84,24 @@ private:
     QMap<QString, QWidget*> m_fields;
     int m_originalCode = 0;
     bool m_buttonsLast = false;
+};
+
+// An editor of a table whose rows are `Row`: the fields show a row of the table read into it and give back the
+// row they hold. Row::read takes the list's row by column name (a column it lacks throws) and Row::values() is
+// the one place that names the columns a save writes.
+template <class Row> class TMasterRowEditor : public TMasterEditor
+{
+public:
+    using TMasterEditor::TMasterEditor;
+
+    // The row the fields hold now.
+    virtual Row row() const = 0;
+
+protected:
+    // Fills the fields the derived editor added (the base shows code and description).
+    virtual void showRow(const Row&) {}
+    void loadRow(const QSqlRecord& record) override { showRow(Row::read(DbRow(record))); }
+
+private:
+    QVariantMap rowValues() const final { return row().values(); }
 };

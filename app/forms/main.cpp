@@ -1,6 +1,7 @@
 #include "app/forms/main.h"
 
 #include "app/clock.h"
+#include "app/controls/listingfilter.h"
 #include "app/db.h"
 #include "app/dm.h"
 #include "app/forms/formregistry.h"
@@ -16,12 +17,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -33,11 +30,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <stdexcept>
+
 Tmain* mainForm = nullptr;
 
 namespace {
-
-const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 
 QIcon menuIcon(const QStyle* style, MenuIcon icon)
 {
@@ -104,42 +101,33 @@ QIcon glyphIcon(const QString& glyph, const QColor& colour)
     return QIcon(pm);
 }
 
-// A filter field of an opened form, found by its objectName: an edit box, a date edit, a combo box, or the
-// label that shows the name beside a code.
-void setField(const QObject* form, const QString& name, const QString& text)
+// What an item fills in the form it opens: its dates on the computer's date `today`, and the rows it names.
+ListingFilter menuFilter(const Db& db, Prefill prefill, const QDate& today)
 {
-    QObject* w = form->findChild<QObject*>(name);
-    if (auto* l = qobject_cast<QLabel*>(w))
-        l->setText(text);
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(text);
-    else if (auto* d = qobject_cast<QDateTimeEdit*>(w))
-        d->setDate(QDate::fromString(text, DateFormat));
-    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable())
-        c->setEditText(text);
-}
-
-void setDates(const QObject* form, const std::pair<QDate, QDate>& dates)
-{
-    if (!dates.first.isValid())
-        return;
-    setField(form, QStringLiteral("datainicial"), dates.first.toString(DateFormat));
-    setField(form, QStringLiteral("datafinal"), dates.second.toString(DateFormat));
-}
-
-// Items appended to a list the form designed (a combo that starts with "Todos", a hidden list), item 0 chosen.
-void appendItems(QObject* form, const QString& name, const QStringList& items)
-{
-    QObject* w = form->findChild<QObject*>(name);
-    if (auto* c = qobject_cast<QComboBox*>(w)) {
-        c->addItems(items);
-        c->setCurrentIndex(c->count() > 0 ? 0 : -1);
-    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
-        l->addItems(items);
-        l->setCurrentRow(l->count() > 0 ? 0 : -1);
-    } else {
-        form->setProperty(name.toLatin1().constData(), items);
+    ListingFilter f;
+    if (const auto dates = PrefillDates(prefill, today); dates.first.isValid())
+        f.period = dates;
+    switch (prefill) {
+    case Prefill::CustomerRange:
+        f.codes = FirstAndLastByCode(db, RangeTable::Customers);
+        break;
+    case Prefill::EmployeeRange:
+        f.codes = FirstAndLastByCode(db, RangeTable::Employees);
+        break;
+    case Prefill::SupplierRange:
+        f.codes = FirstAndLastByCode(db, RangeTable::Suppliers);
+        break;
+    case Prefill::SupplierList:
+    case Prefill::SupplierListAnd2000:
+        f.suppliers = SuppliersByName(db);
+        break;
+    case Prefill::InventoryDate:
+        f.date = today;
+        break;
+    default:
+        break;
     }
+    return f;
 }
 
 std::optional<WorkTables::Selection> listingSelection(const Db& db, int sessao, Listing listing)
@@ -395,38 +383,14 @@ void Tmain::openForm(const QString& target, Prefill prefill)
 
 void Tmain::prefillForm(QDialog* form, Prefill prefill)
 {
-    const QDate today = Clock::today(); // the computer's date, not the working date
-    const Db& db = dm->cn;
-    switch (prefill) {
-    case Prefill::CustomerRange:
-    case Prefill::EmployeeRange:
-    case Prefill::SupplierRange: {
-        const RangeTable table = prefill == Prefill::CustomerRange   ? RangeTable::Customers
-                                 : prefill == Prefill::EmployeeRange ? RangeTable::Employees
-                                                                     : RangeTable::Suppliers;
-        const CodeRange r = FirstAndLastByCode(db, table);
-        setField(form, QStringLiteral("codigoinicial"), r.codigoinicial);
-        setField(form, QStringLiteral("nomeinicial"), r.nomeinicial);
-        setField(form, QStringLiteral("codigofinal"), r.codigofinal);
-        setField(form, QStringLiteral("nomefinal"), r.nomefinal);
-        break;
-    }
-    case Prefill::SupplierList:
-    case Prefill::SupplierListAnd2000: {
-        const SupplierList s = SuppliersByName(db);
-        appendItems(form, QStringLiteral("fornecedor"), s.names);
-        appendItems(
-            form, prefill == Prefill::SupplierList ? QStringLiteral("listacod") : QStringLiteral("listacodfornecedor"),
-            s.codes);
-        break;
-    }
-    case Prefill::InventoryDate:
-        setField(form, QStringLiteral("data"), today.toString(DateFormat));
-        break;
-    default:
-        break;
-    }
-    setDates(form, PrefillDates(prefill, today));
+    if (prefill == Prefill::None)
+        return;
+    auto* target = dynamic_cast<ListingFilterForm*>(form);
+    if (!target)
+        throw std::logic_error(
+            QStringLiteral("A janela %1 não recebe o que o menu lhe preenche.").arg(form->objectName()).toStdString());
+    // The computer's date, not the working date.
+    target->acceptFilter(menuFilter(dm->cn, prefill, Clock::today()));
 }
 
 void Tmain::previewListing(const QString& reportClass, Listing listing)

@@ -10,19 +10,19 @@
 // The main window's menu and toolbar as data: the window builds itself from these tables, and each
 // handler does what its row says.
 
-// What an item fills in the form it opens before showing it.
+// What an item fills in the form it opens before showing it (the parts of its ListingFilter).
 enum class Prefill {
     None,
-    Month,               // datainicial first of this month, datafinal today
+    Month,               // period: first of this month to today
     Year,                // 1 January of this year to today
     Y2000,               // 1 January 2000 to today
     Today,               // today to today
-    CustomerRange,       // first and last customer by code, then 2000
+    CustomerRange,       // codes: first and last customer by code, then 2000
     EmployeeRange,       // first and last employee by code, then 2000
     SupplierRange,       // first and last supplier by code, then 2000
-    SupplierList,        // combo fornecedor and hidden list listacod
-    SupplierListAnd2000, // combo fornecedor and hidden list listacodfornecedor, then 2000
-    InventoryDate,       // its edit data := today
+    SupplierList,        // suppliers: by name, with their codes
+    SupplierListAnd2000, // the suppliers, then 2000
+    InventoryDate,       // date: today
 };
 
 // The listings the main window fills and previews itself.

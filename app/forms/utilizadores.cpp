@@ -6,7 +6,6 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
-#include "app/users.h"
 
 #include <QEvent>
 #include <QFile>
@@ -77,11 +76,11 @@ TMasterEditor* Tutilizadores::createEditor()
 }
 
 Teditutilizadores::Teditutilizadores(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), Users::table(),
-                    {QStringLiteral("Propriedades de Utilizador"), QStringLiteral("Propriedades de Utilizador"),
-                     QString(), false, false, QStringLiteral("nome"), QStringLiteral("Nome"),
-                     QStringLiteral("Dados do Utilizador")},
-                    parent)
+    : TMasterRowEditor(Db(Tdm::MainConnection), Users::table(),
+                       {QStringLiteral("Propriedades de Utilizador"), QStringLiteral("Propriedades de Utilizador"),
+                        QString(), false, false, QStringLiteral("nome"), QStringLiteral("Nome"),
+                        QStringLiteral("Dados do Utilizador")},
+                       parent)
 {
     setObjectName(QStringLiteral("Teditutilizadores"));
     login = edit("login", 20, this, true);
@@ -136,20 +135,20 @@ void Teditutilizadores::prepareAdd()
     datacriacao->setDate(Clock::today());
 }
 
-void Teditutilizadores::loadRow(const QSqlRecord& row)
+void Teditutilizadores::showRow(const UserRow& row)
 {
-    login->setText(row.value(QStringLiteral("login")).toString());
+    login->setText(row.login);
     login->setEnabled(login->text() != Users::AdminLogin);
     // The stored password is a hash and is never shown: empty fields keep it.
-    m_hasPassword = !row.value(QStringLiteral("password")).toString().isEmpty();
+    m_hasPassword = !row.password.value_or(QString()).isEmpty();
     password->setPlaceholderText(m_hasPassword ? QStringLiteral("(inalterada)") : QString());
-    pergunta->setText(row.value(QStringLiteral("pergunta")).toString());
+    pergunta->setText(row.pergunta);
     // The answer is kept as the password is: never shown, an empty field keeps it.
-    m_hasAnswer = !row.value(QStringLiteral("resposta")).toString().isEmpty();
+    m_hasAnswer = !row.resposta.value_or(QString()).isEmpty();
     resposta->setPlaceholderText(m_hasAnswer ? QStringLiteral("(inalterada)") : QString());
-    datacriacao->setDate(row.value(QStringLiteral("datacriacao")).toDate());
-    imagem->setBytes(row.value(QStringLiteral("foto")).toByteArray());
-    m_storedBackground = row.value(QStringLiteral("fundo")).toString();
+    datacriacao->setDate(row.datacriacao);
+    imagem->setBytes(row.foto);
+    m_storedBackground = row.fundo.value_or(QString());
     showBackground(m_storedBackground);
 }
 
@@ -169,21 +168,24 @@ bool Teditutilizadores::checkFields()
     return datacriacao->validate();
 }
 
-void Teditutilizadores::collect(QVariantMap& values) const
+UserRow Teditutilizadores::row() const
 {
-    values.insert(QStringLiteral("login"), login->text().trimmed().toUpper());
+    UserRow r;
+    r.codigo = codigo->text().toInt();
+    r.nome = descricao->text();
+    r.login = login->text().trimmed().toUpper();
     if (Adding || !password->text().trimmed().isEmpty())
-        values.insert(QStringLiteral("password"), Users::StoredPassword(password->text()));
-    const QDate created = datacriacao->date();
-    values.insert(QStringLiteral("datacriacao"), created.isValid() ? QVariant(created) : QVariant());
-    values.insert(QStringLiteral("pergunta"), pergunta->text());
+        r.password = Users::StoredPassword(password->text());
+    r.datacriacao = datacriacao->date();
+    r.pergunta = pergunta->text();
     if (!resposta->text().trimmed().isEmpty() || pergunta->text().isEmpty() || Adding)
-        values.insert(QStringLiteral("resposta"), Users::StoredAnswer(resposta->text()));
-    values.insert(QStringLiteral("foto"), imagem->bytes());
+        r.resposta = Users::StoredAnswer(resposta->text());
+    r.foto = imagem->bytes();
     if (!m_chosenBackground.isEmpty())
-        values.insert(QStringLiteral("fundo"), m_chosenBackground);
+        r.fundo = m_chosenBackground;
     else if (Adding)
-        values.insert(QStringLiteral("fundo"), QString());
+        r.fundo = QString();
+    return r;
 }
 
 void Teditutilizadores::Image5Click()

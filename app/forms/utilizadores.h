@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "app/users.h"
 
 class QLabel;
 class TDateField;
@@ -18,7 +19,7 @@ protected:
     TMasterEditor* createEditor() override;
 };
 
-class Teditutilizadores : public TMasterEditor
+class Teditutilizadores : public TMasterRowEditor<UserRow>
 {
     Q_OBJECT
 public:
@@ -36,10 +37,10 @@ public:
 
     // Opens the background picker and shows what it chose.
     void Image5Click();
+    UserRow row() const override;
 
 protected:
-    void loadRow(const QSqlRecord& row) override;
-    void collect(QVariantMap& values) const override;
+    void showRow(const UserRow& row) override;
     bool checkFields() override;
     void prepareAdd() override;
 

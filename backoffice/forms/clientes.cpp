@@ -6,7 +6,6 @@
 #include "app/money.h"
 #include "app/ui.h"
 #include "backoffice/forms/pagcli.h"
-#include "masterdata/customers.h"
 
 #include <QDate>
 #include <QFormLayout>
@@ -98,10 +97,10 @@ void Tclientes::taskClick(int id)
 }
 
 Teditclientes::Teditclientes(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), Customers::table(),
-                    {QStringLiteral("Propriedades de Cliente"), QStringLiteral("Edição de Clientes"),
-                     QStringLiteral("Tem de inserir um nome para o cliente.")},
-                    parent)
+    : TMasterRowEditor(Db(Tdm::MainConnection), Customers::table(),
+                       {QStringLiteral("Propriedades de Cliente"), QStringLiteral("Edição de Clientes"),
+                        QStringLiteral("Tem de inserir um nome para o cliente.")},
+                       parent)
 {
     setObjectName(QStringLiteral("Teditclientes"));
     QFormLayout* form = formLayout();
@@ -221,25 +220,23 @@ void Teditclientes::prepareAdd()
     pcontrol->setCurrentIndex(0);
 }
 
-void Teditclientes::loadRow(const QSqlRecord& row)
+void Teditclientes::showRow(const CustomerRow& row)
 {
-    auto v = [&](const char* name) { return row.value(QString::fromLatin1(name)).toString(); };
-    descricao->setText(v("nome"));
-    morada->setText(v("morada"));
-    codpostal->setText(v("codpostal"));
-    codpostal1->setText(v("codpostal1"));
-    localidade->setText(v("localidade"));
-    contribuinte->setText(v("contribuinte"));
-    telefone->setText(v("telefone"));
-    fax->setText(v("fax"));
-    telemovel->setText(v("telemovel"));
-    email->setText(v("email"));
-    web->setText(v("web"));
-    observacoes->setPlainText(v("obs"));
-    const QDate created = row.value(QStringLiteral("datacriacao")).toDate();
-    datacriacao->setText(created.isValid() ? created.toString(kDateFormat) : QString());
-    valormov->setText(Money::fromSql(row.value(QStringLiteral("valormov"))).toPlain());
-    valordivida->setText(Money::fromSql(row.value(QStringLiteral("valordivida"))).toPlain());
+    descricao->setText(row.nome);
+    morada->setText(row.morada);
+    codpostal->setText(row.codpostal);
+    codpostal1->setText(row.codpostal1);
+    localidade->setText(row.localidade);
+    contribuinte->setText(row.contribuinte);
+    telefone->setText(row.telefone);
+    fax->setText(row.fax);
+    telemovel->setText(row.telemovel);
+    email->setText(row.email);
+    web->setText(row.web);
+    observacoes->setPlainText(row.obs);
+    datacriacao->setText(row.datacriacao.isValid() ? row.datacriacao.toString(kDateFormat) : QString());
+    valormov->setText(row.valormov.toPlain());
+    valordivida->setText(row.valordivida.toPlain());
     pcontrol->setCurrentIndex(0);
 }
 
@@ -256,24 +253,24 @@ bool Teditclientes::checkFields()
     return checkDate();
 }
 
-void Teditclientes::collect(QVariantMap& values) const
+CustomerRow Teditclientes::row() const
 {
-    const QDate created = QDate::fromString(datacriacao->text(), kDateFormat);
-    values = {{QStringLiteral("codigo"), codigo->text().toInt()},
-              {QStringLiteral("nome"), descricao->text()},
-              {QStringLiteral("morada"), morada->text()},
-              {QStringLiteral("codpostal"), codpostal->text()},
-              {QStringLiteral("codpostal1"), codpostal1->text()},
-              {QStringLiteral("localidade"), localidade->text()},
-              {QStringLiteral("contribuinte"), contribuinte->text()},
-              {QStringLiteral("telefone"), telefone->text()},
-              {QStringLiteral("fax"), fax->text()},
-              {QStringLiteral("telemovel"), telemovel->text()},
-              {QStringLiteral("email"), email->text()},
-              {QStringLiteral("web"), web->text()},
-              {QStringLiteral("datacriacao"), created.isValid() ? QVariant(created) : QVariant()},
-              {QStringLiteral("obs"), observacoes->toPlainText()}};
-    Customers::AddInvoicingPostcode(values);
+    CustomerRow r;
+    r.codigo = codigo->text().toInt();
+    r.nome = descricao->text();
+    r.morada = morada->text();
+    r.codpostal = codpostal->text();
+    r.codpostal1 = codpostal1->text();
+    r.localidade = localidade->text();
+    r.contribuinte = contribuinte->text();
+    r.telefone = telefone->text();
+    r.fax = fax->text();
+    r.telemovel = telemovel->text();
+    r.email = email->text();
+    r.web = web->text();
+    r.datacriacao = QDate::fromString(datacriacao->text(), kDateFormat);
+    r.obs = observacoes->toPlainText();
+    return r;
 }
 
 void Teditclientes::clearFields()

@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/customers.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,7 +22,7 @@ protected:
 };
 
 // "Propriedades de Cliente": three pages; the code is typed (2 and above).
-class Teditclientes : public TMasterEditor
+class Teditclientes : public TMasterRowEditor<CustomerRow>
 {
     Q_OBJECT
 public:
@@ -45,10 +46,10 @@ public:
 
     // Add mode, offered `nextCode` (the till's "Novo" and the list's "Adicionar").
     void startAddWith(int nextCode);
+    CustomerRow row() const override;
 
 protected:
-    void loadRow(const QSqlRecord& row) override;
-    void collect(QVariantMap& values) const override;
+    void showRow(const CustomerRow& row) override;
     bool checkFields() override;
     void clearFields() override;
     void prepareAdd() override;

@@ -189,6 +189,14 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     EZSetup();
 }
 
+void TDocumentList::acceptFilter(const ListingFilter& filter)
+{
+    if (filter.period) {
+        m_datainicial->setDate(filter.period->first);
+        m_datafinal->setDate(filter.period->second);
+    }
+}
+
 bool TDocumentList::readDates(QDate& from, QDate& to)
 {
     if (m_datainicial->text().trimmed().isEmpty()) {
@@ -404,8 +412,7 @@ void OpenSalesDocumentFromTill(DocKind doc, int number, QWidget* parent)
     if (number < 1) {
         auto* list =
             new TDocumentList(*DocumentListKindOf(tk ? QStringLiteral("Ttickets") : QStringLiteral("Tvd")), parent);
-        list->findChild<TDateField*>(QStringLiteral("datainicial"))->setDate(run().WorkDate);
-        list->findChild<TDateField*>(QStringLiteral("datafinal"))->setDate(run().WorkDate);
+        list->acceptFilter({.period = std::pair(run().WorkDate, run().WorkDate)});
         list->confirmarClick();
         list->exec();
         return;

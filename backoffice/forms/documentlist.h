@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/documentlistform.h"
+#include "app/controls/listingfilter.h"
 #include "backoffice/salesdocuments.h"
 
 #include <functional>
@@ -14,12 +15,14 @@ class QPushButton;
 // "&Anular" / "&Activar" for the current row (with the stock question where the type moves stock), and its
 // detail, or the receipt's reprint. Each list (Ttickets, Tvd, Tfacturas, Trc, Tncredito) is this window
 // described by its DocumentListKind.
-class TDocumentList : public TDocumentListForm
+class TDocumentList : public TDocumentListForm, public ListingFilterForm
 {
     Q_OBJECT
 public:
     explicit TDocumentList(const DocumentListKind& kind, QWidget* parent = nullptr);
 
+    // The menu's period into the two dates.
+    void acceptFilter(const ListingFilter& filter) override;
     // Loads the list for the dates typed; openers may fill the dates and call it before showing.
     void confirmarClick();
     void ordenacaoChange(int index);

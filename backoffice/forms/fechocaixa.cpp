@@ -141,6 +141,14 @@ void Tfechocaixa::showEvent(QShowEvent* e)
     }
 }
 
+void Tfechocaixa::acceptFilter(const ListingFilter& filter)
+{
+    if (filter.period) {
+        m_datainicial->setDate(filter.period->first);
+        m_datafinal->setDate(filter.period->second);
+    }
+}
+
 void Tfechocaixa::btokClick()
 {
     const QDate from = parse(m_datainicial);

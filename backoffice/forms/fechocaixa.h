@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/listingfilter.h"
 #include "till/cashclosing.h"
 
 #include <QDialog>
@@ -11,11 +12,14 @@ class QTableWidget;
 
 // "Fechos de Caixa": the cash sessions of a date range with their totals; "&Fechar" closes the current one
 // again from its documents (the till's own computation) and prints its closing ticket, "Detalhe" shows it.
-class Tfechocaixa : public QDialog
+class Tfechocaixa : public QDialog, public ListingFilterForm
 {
     Q_OBJECT
 public:
     explicit Tfechocaixa(QWidget* parent = nullptr);
+
+    // The menu's period into the two dates.
+    void acceptFilter(const ListingFilter& filter) override;
 
     void btokClick();
     void fechoClick();

@@ -114,6 +114,17 @@ Tprodutosgrupo::Tprodutosgrupo(ProductGroup g, QWidget* parent)
     addButtons();
 }
 
+void Tprodutosgrupo::acceptFilter(const ListingFilter& filter)
+{
+    ListingFilter rest = filter;
+    if (rest.suppliers && m_group == ProductGroup::Supplier) {
+        m_list->addItems(rest.suppliers->names);
+        m_list->setCurrentIndex(0);
+        rest.suppliers.reset();
+    }
+    ListingDialog::acceptFilter(rest);
+}
+
 void Tprodutosgrupo::confirm()
 {
     const auto [from, to] = m_codes.range(m_list, 0, 999999);

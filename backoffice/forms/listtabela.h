@@ -33,6 +33,8 @@ public:
     Tprodutosgrupo(ProductGroup g, QWidget* parent = nullptr);
     static QString className(ProductGroup g);
 
+    void acceptFilter(const ListingFilter& filter) override;
+
 protected:
     void confirm() override;
 

@@ -145,6 +145,12 @@ Tacertostk::Tacertostk(QWidget* parent) : TcsEZForm(parent), m_db(Tdm::MainConne
     EZSetup();
 }
 
+void Tacertostk::acceptFilter(const ListingFilter& filter)
+{
+    if (filter.date)
+        data->setDate(*filter.date);
+}
+
 void Tacertostk::showEvent(QShowEvent* e)
 {
     TcsEZForm::showEvent(e);

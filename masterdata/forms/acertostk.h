@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/ezform.h"
+#include "app/controls/listingfilter.h"
 #include "app/db.h"
 
 class ListingCodeField;
@@ -13,11 +14,14 @@ class TEuroEdit;
 
 // "Acerto de Stock": adds a counted difference to a product's balance; the adjustments of the date in the
 // date field are listed beneath. Stays open for any number of them.
-class Tacertostk : public TcsEZForm
+class Tacertostk : public TcsEZForm, public ListingFilterForm
 {
     Q_OBJECT
 public:
     explicit Tacertostk(QWidget* parent = nullptr);
+
+    // The menu's date into the adjustments' date.
+    void acceptFilter(const ListingFilter& filter) override;
 
     ListingCodeField* codigo;
     QLabel* lbldescricao;

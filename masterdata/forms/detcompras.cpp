@@ -98,13 +98,21 @@ Tdetcompras::Tdetcompras(QWidget* parent)
     connect(lista, &QTableWidget::cellDoubleClicked, this, [this] { Ui::guarded([this] { detalheClick(); }); });
 }
 
+void Tdetcompras::acceptFilter(const ListingFilter& filter)
+{
+    ListingFilter rest = filter;
+    if (rest.suppliers) {
+        m_suppliers.fill(combo(QStringLiteral("fornecedor")), QStringLiteral("TODOS"), *rest.suppliers);
+        rest.suppliers.reset();
+    }
+    PurchaseListingDialog::acceptFilter(rest);
+}
+
 void Tdetcompras::confirm()
 {
     const auto [from, to] = readDates();
-    const int i = combo(QStringLiteral("fornecedor"))->currentIndex();
-    const QStringList codes = property("listacodfornecedor").toStringList();
-    const int code = i > 0 ? codes.value(i - 1).toInt() : 0;
-    const auto s = PurchaseListings::detail(from, to, i > 0 ? code : 0, i > 0 ? code : 999999);
+    const auto [first, last] = m_suppliers.range(combo(QStringLiteral("fornecedor")), 0, 999999);
+    const auto s = PurchaseListings::detail(from, to, first, last);
     m_rows = ReportRows::fromQuery(db(), s.sql, s.params);
     fillGrid(lista, m_rows,
              {{QStringLiteral("data"), {}, Qt::AlignHCenter},

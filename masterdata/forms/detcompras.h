@@ -17,13 +17,14 @@ protected:
 };
 
 // "Detalhe de Compras a Fornecedores": the purchases (not cancelled) of one supplier or of all between two
-// dates, and the lines of the one selected. The main window fills `fornecedor` after "TODOS" and the
-// codes in the property "listacodfornecedor", in the same order.
+// dates, and the lines of the one selected. The main window hands over the suppliers, listed after "TODOS".
 class Tdetcompras : public PurchaseListingDialog
 {
     Q_OBJECT
 public:
     explicit Tdetcompras(QWidget* parent = nullptr);
+
+    void acceptFilter(const ListingFilter& filter) override;
 
     QTableWidget* lista;
     const ReportRows& rows() const { return m_rows; }
@@ -34,6 +35,7 @@ protected:
 
 private:
     ReportRows m_rows;
+    CodeList m_suppliers;
 };
 
 // "Detalhe de Compra a Fornecedor": the lines of one purchase.

@@ -6,7 +6,6 @@
 #include "app/dm.h"
 #include "app/passwordhash.h"
 #include "app/ui.h"
-#include "masterdata/employees.h"
 #include "masterdata/forms/listsupport.h"
 #include "masterdata/forms/pagemp.h"
 
@@ -85,11 +84,11 @@ void Tempregados::btccClick()
 }
 
 Teditempregados::Teditempregados(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), Employees::table(),
-                    {QStringLiteral("Propriedades do Empregado"), QStringLiteral("Propriedades do Empregado"),
-                     QStringLiteral("Tem de inserir um nome para o empregado."), false, true, QStringLiteral("nome"),
-                     QStringLiteral("Nome"), QStringLiteral("Dados do Empregado")},
-                    parent)
+    : TMasterRowEditor(Db(Tdm::MainConnection), Employees::table(),
+                       {QStringLiteral("Propriedades do Empregado"), QStringLiteral("Propriedades do Empregado"),
+                        QStringLiteral("Tem de inserir um nome para o empregado."), false, true, QStringLiteral("nome"),
+                        QStringLiteral("Nome"), QStringLiteral("Dados do Empregado")},
+                       parent)
 {
     setObjectName(QStringLiteral("Teditempregados"));
     datacriacao = new TDateField(QStringLiteral("Data incorrecta!"), this);
@@ -132,20 +131,20 @@ void Teditempregados::prepareAdd()
     m_hasPin = false;
 }
 
-void Teditempregados::loadRow(const QSqlRecord& row)
+void Teditempregados::showRow(const EmployeeRow& row)
 {
     // The stored PIN is a hash and is never shown: empty fields keep it.
-    m_hasPin = !row.value(QStringLiteral("password")).toString().isEmpty();
+    m_hasPin = !row.password.value_or(QString()).isEmpty();
     password->setPlaceholderText(m_hasPin ? QStringLiteral("(inalterada)") : QString());
-    datacriacao->setDate(row.value(QStringLiteral("datacriacao")).toDate());
-    bloqueado->setChecked(row.value(QStringLiteral("bloqueado")).toInt() != 0);
-    observacoes->setPlainText(row.value(QStringLiteral("obs")).toString());
-    fgaveta->setChecked(row.value(QStringLiteral("gaveta")).toInt() != 0);
-    fmudarpreco->setChecked(row.value(QStringLiteral("mudarpreco")).toInt() != 0);
-    ffazerdesconto->setChecked(row.value(QStringLiteral("fazerdesconto")).toInt() != 0);
-    fgestaocaixa->setChecked(row.value(QStringLiteral("gestaocaixa")).toInt() != 0);
-    fapagarprod->setChecked(row.value(QStringLiteral("apagarprod")).toInt() != 0);
-    imagem->setBytes(row.value(QStringLiteral("foto")).toByteArray());
+    datacriacao->setDate(row.datacriacao);
+    bloqueado->setChecked(row.bloqueado);
+    observacoes->setPlainText(row.obs);
+    fgaveta->setChecked(row.gaveta);
+    fmudarpreco->setChecked(row.mudarpreco);
+    ffazerdesconto->setChecked(row.fazerdesconto);
+    fgestaocaixa->setChecked(row.gestaocaixa);
+    fapagarprod->setChecked(row.apagarprod);
+    imagem->setBytes(row.foto);
 }
 
 bool Teditempregados::checkFields()
@@ -158,19 +157,21 @@ bool Teditempregados::checkFields()
     return datacriacao->validate();
 }
 
-void Teditempregados::collect(QVariantMap& values) const
+EmployeeRow Teditempregados::row() const
 {
+    EmployeeRow r;
+    r.codigo = codigo->text().toInt();
+    r.nome = descricao->text();
     if (Adding || !password->text().isEmpty())
-        values.insert(QStringLiteral("password"), PasswordHash::forStorage(password->text()));
-    const QDate created = datacriacao->date();
-    values.insert(QStringLiteral("datacriacao"), created.isValid() ? QVariant(created) : QVariant());
-    const auto flag = [](const QCheckBox* c) { return c->isChecked() ? 1 : 0; };
-    values.insert(QStringLiteral("bloqueado"), flag(bloqueado));
-    values.insert(QStringLiteral("gaveta"), flag(fgaveta));
-    values.insert(QStringLiteral("mudarpreco"), flag(fmudarpreco));
-    values.insert(QStringLiteral("fazerdesconto"), flag(ffazerdesconto));
-    values.insert(QStringLiteral("gestaocaixa"), flag(fgestaocaixa));
-    values.insert(QStringLiteral("apagarprod"), flag(fapagarprod));
-    values.insert(QStringLiteral("foto"), imagem->bytes());
-    values.insert(QStringLiteral("obs"), observacoes->toPlainText());
+        r.password = PasswordHash::forStorage(password->text());
+    r.datacriacao = datacriacao->date();
+    r.bloqueado = bloqueado->isChecked();
+    r.gaveta = fgaveta->isChecked();
+    r.mudarpreco = fmudarpreco->isChecked();
+    r.fazerdesconto = ffazerdesconto->isChecked();
+    r.gestaocaixa = fgestaocaixa->isChecked();
+    r.apagarprod = fapagarprod->isChecked();
+    r.foto = imagem->bytes();
+    r.obs = observacoes->toPlainText();
+    return r;
 }

@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/employees.h"
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -22,7 +23,7 @@ protected:
     void taskClick(int id) override;
 };
 
-class Teditempregados : public TMasterEditor
+class Teditempregados : public TMasterRowEditor<EmployeeRow>
 {
     Q_OBJECT
 public:
@@ -40,9 +41,10 @@ public:
     QCheckBox* fapagarprod;
     TPictureField* imagem;
 
+    EmployeeRow row() const override;
+
 protected:
-    void loadRow(const QSqlRecord& row) override;
-    void collect(QVariantMap& values) const override;
+    void showRow(const EmployeeRow& row) override;
     bool checkFields() override;
     void prepareAdd() override;
 

@@ -36,10 +36,10 @@ TMasterEditor* Tfamilias::createEditor()
 }
 
 Teditfamilias::Teditfamilias(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), CodeTables::familias(),
-                    {QStringLiteral("Propriedades de Família"), QStringLiteral("Edição de Famílias"),
-                     QStringLiteral("Tem de inserir uma descrição para a família.")},
-                    parent)
+    : TDescriptionEditor(Db(Tdm::MainConnection), CodeTables::familias(),
+                         {QStringLiteral("Propriedades de Família"), QStringLiteral("Edição de Famílias"),
+                          QStringLiteral("Tem de inserir uma descrição para a família.")},
+                         parent)
 {
     setObjectName(QStringLiteral("Teditfamilias"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/forms/descriptioneditor.h"
 
 // "Famílias": the product families.
 class Tfamilias : public TMasterList
@@ -14,7 +14,7 @@ protected:
     TMasterEditor* createEditor() override;
 };
 
-class Teditfamilias : public TMasterEditor
+class Teditfamilias : public TDescriptionEditor
 {
     Q_OBJECT
 public:

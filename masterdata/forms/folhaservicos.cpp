@@ -5,7 +5,6 @@
 #include "app/ui.h"
 #include "masterdata/forms/edithooks.h"
 #include "masterdata/forms/procprodutos.h"
-#include "masterdata/servicesheets.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -69,7 +68,7 @@ void Tfolhaservicos::btdelClick()
 }
 
 Teditfolhaservicos::Teditfolhaservicos(QWidget* parent)
-    : TMasterEditor(
+    : TMasterRowEditor(
           Db(Tdm::MainConnection), ServiceSheets::table(),
           {QStringLiteral("Editar folha de serviço"), QStringLiteral("Edição de Folhas de Serviço"), QString(), false},
           parent),
@@ -203,7 +202,7 @@ bool Teditfolhaservicos::checkFields()
     return true;
 }
 
-void Teditfolhaservicos::collect(QVariantMap& values) const
+ServiceSheetRow Teditfolhaservicos::row() const
 {
     ServiceSheets::Entry e;
     e.codigo = codigo->text().trimmed().toInt();
@@ -211,5 +210,5 @@ void Teditfolhaservicos::collect(QVariantMap& values) const
     e.codbarras = codbarras->text();
     e.mostrapreco = mostrapreco->isChecked();
     e.posicao = pos->value();
-    values.insert(ServiceSheets::values(e, Adding ? SaveMode::Add : SaveMode::Modify));
+    return ServiceSheets::row(e, Adding ? SaveMode::Add : SaveMode::Modify);
 }

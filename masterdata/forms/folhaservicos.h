@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/servicesheets.h"
 
 #include <functional>
 
@@ -23,7 +24,7 @@ protected:
 };
 
 // "Editar folha de serviço": one product of the sheet, by its product code.
-class Teditfolhaservicos : public TMasterEditor
+class Teditfolhaservicos : public TMasterRowEditor<ServiceSheetRow>
 {
     Q_OBJECT
 public:
@@ -43,11 +44,12 @@ public:
     // The product search; answers the chosen code, 0 when none.
     std::function<int()> RunSearch;
 
+    ServiceSheetRow row() const override;
+
 protected:
     void prepareAdd() override;
     void loadRow(const QSqlRecord& row) override;
     bool checkFields() override;
-    void collect(QVariantMap& values) const override;
 
 private:
     void clearEntry();

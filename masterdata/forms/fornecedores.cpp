@@ -4,7 +4,6 @@
 #include "app/controls/datefield.h"
 #include "app/dm.h"
 #include "masterdata/forms/listsupport.h"
-#include "masterdata/suppliers.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -49,11 +48,11 @@ TMasterEditor* Tfornecedores::createEditor()
 }
 
 Teditfornecedores::Teditfornecedores(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), Suppliers::table(),
-                    {QStringLiteral("Propriedades de Fornecedor"), QStringLiteral("Edição de Fornecedores"),
-                     QStringLiteral("Tem de inserir um nome para o fornecedor."), true, true, QStringLiteral("nome"),
-                     QStringLiteral("Nome")},
-                    parent)
+    : TMasterRowEditor(Db(Tdm::MainConnection), Suppliers::table(),
+                       {QStringLiteral("Propriedades de Fornecedor"), QStringLiteral("Edição de Fornecedores"),
+                        QStringLiteral("Tem de inserir um nome para o fornecedor."), true, true, QStringLiteral("nome"),
+                        QStringLiteral("Nome")},
+                       parent)
 {
     setObjectName(QStringLiteral("Teditfornecedores"));
     const auto text = [this](const char* column, int length, bool digits) {
@@ -63,7 +62,7 @@ Teditfornecedores::Teditfornecedores(QWidget* parent)
             SetDigitsOnly(e, length);
         else
             e->setMaxLength(length);
-        m_texts << qMakePair(QString::fromLatin1(column), e);
+        m_texts << e;
         return e;
     };
     modoiva = new QComboBox(this);
@@ -119,16 +118,24 @@ void Teditfornecedores::prepareAdd()
 
 void Teditfornecedores::clearFields()
 {
-    for (const auto& [column, edit] : m_texts)
+    for (QLineEdit* edit : m_texts)
         edit->clear();
 }
 
-void Teditfornecedores::loadRow(const QSqlRecord& row)
+void Teditfornecedores::showRow(const SupplierRow& row)
 {
-    for (const auto& [column, edit] : m_texts)
-        edit->setText(row.value(column).toString());
-    datacriacao->setDate(row.value(QStringLiteral("datacriacao")).toDate());
-    modoiva->setCurrentIndex(row.value(QStringLiteral("ivaincluido")).toInt() != 0 ? 1 : 0);
+    morada->setText(row.morada);
+    codpostal->setText(row.codpostal);
+    codpostal1->setText(row.codpostal1);
+    localidade->setText(row.localidade);
+    telefone->setText(row.telefone);
+    fax->setText(row.fax);
+    telemovel->setText(row.telemovel);
+    email->setText(row.email);
+    web->setText(row.web);
+    contribuinte->setText(row.contribuinte);
+    datacriacao->setDate(row.datacriacao);
+    modoiva->setCurrentIndex(row.ivaincluido ? 1 : 0);
 }
 
 bool Teditfornecedores::checkFields()
@@ -136,12 +143,22 @@ bool Teditfornecedores::checkFields()
     return datacriacao->validate();
 }
 
-void Teditfornecedores::collect(QVariantMap& values) const
+SupplierRow Teditfornecedores::row() const
 {
-    for (const auto& [column, edit] : m_texts)
-        values.insert(column, edit->text());
-    const QDate created = datacriacao->date();
-    values.insert(QStringLiteral("datacriacao"), created.isValid() ? QVariant(created) : QVariant());
-    values.insert(QStringLiteral("ivaincluido"), modoiva->currentIndex() == 1 ? 1 : 0);
-    values.insert(Suppliers::JoinedPostcodeKey, Suppliers::JoinPostcode(codpostal->text(), codpostal1->text()));
+    SupplierRow r;
+    r.codigo = codigo->text().toInt();
+    r.nome = descricao->text();
+    r.morada = morada->text();
+    r.codpostal = codpostal->text();
+    r.codpostal1 = codpostal1->text();
+    r.localidade = localidade->text();
+    r.telefone = telefone->text();
+    r.fax = fax->text();
+    r.telemovel = telemovel->text();
+    r.email = email->text();
+    r.web = web->text();
+    r.datacriacao = datacriacao->date();
+    r.ivaincluido = modoiva->currentIndex() == 1;
+    r.contribuinte = contribuinte->text();
+    return r;
 }

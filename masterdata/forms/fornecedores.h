@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/suppliers.h"
 
 class QComboBox;
 class TDateField;
@@ -17,7 +18,7 @@ protected:
     TMasterEditor* createEditor() override;
 };
 
-class Teditfornecedores : public TMasterEditor
+class Teditfornecedores : public TMasterRowEditor<SupplierRow>
 {
     Q_OBJECT
 public:
@@ -36,13 +37,14 @@ public:
     QLineEdit* web;
     TDateField* datacriacao;
 
+    SupplierRow row() const override;
+
 protected:
-    void loadRow(const QSqlRecord& row) override;
-    void collect(QVariantMap& values) const override;
+    void showRow(const SupplierRow& row) override;
     bool checkFields() override;
     void clearFields() override;
     void prepareAdd() override;
 
 private:
-    QList<QPair<QString, QLineEdit*>> m_texts; // column <- edit box
+    QList<QLineEdit*> m_texts; // cleared for the next supplier
 };

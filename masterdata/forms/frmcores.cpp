@@ -2,7 +2,6 @@
 
 #include "app/dm.h"
 #include "app/ui.h"
-#include "masterdata/codetables.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -44,10 +43,10 @@ TMasterEditor* Tfrmcores::createEditor()
 }
 
 Teditcores::Teditcores(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), CodeTables::cores(),
-                    {QStringLiteral("Propriedades de Cor"), QStringLiteral("Edição de Cores"),
-                     QStringLiteral("Tem de inserir uma descrição para a cor"), false},
-                    parent)
+    : TMasterRowEditor(Db(Tdm::MainConnection), CodeTables::cores(),
+                       {QStringLiteral("Propriedades de Cor"), QStringLiteral("Edição de Cores"),
+                        QStringLiteral("Tem de inserir uma descrição para a cor"), false},
+                       parent)
 {
     setObjectName(QStringLiteral("Teditcores"));
     auto* box = new QWidget(this);
@@ -88,13 +87,12 @@ void Teditcores::setColour(int value)
     valor->setText(WindowsColourText(value));
 }
 
-void Teditcores::loadRow(const QSqlRecord& row)
+void Teditcores::showRow(const ColourRow& row)
 {
-    const QVariant v = row.value(QStringLiteral("cor"));
-    setColour(v.isNull() ? 0xFFFFFF : v.toInt());
+    setColour(row.cor);
 }
 
-void Teditcores::collect(QVariantMap& values) const
+ColourRow Teditcores::row() const
 {
-    values.insert(QStringLiteral("cor"), m_colour);
+    return {codigo->text().toInt(), descricao->text(), m_colour};
 }

@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/codetables.h"
 
 class QLabel;
 
@@ -17,7 +18,7 @@ protected:
 };
 
 // The colour is kept as a Windows colour value (0x00BBGGRR), shown beside its sample.
-class Teditcores : public TMasterEditor
+class Teditcores : public TMasterRowEditor<ColourRow>
 {
     Q_OBJECT
 public:
@@ -27,10 +28,10 @@ public:
     QPushButton* btcores;
     int colour() const { return m_colour; }
     void setColour(int value);
+    ColourRow row() const override;
 
 protected:
-    void loadRow(const QSqlRecord& row) override;
-    void collect(QVariantMap& values) const override;
+    void showRow(const ColourRow& row) override;
 
 private:
     int m_colour = 0xFFFFFF;

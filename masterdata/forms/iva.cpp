@@ -1,7 +1,6 @@
 #include "masterdata/forms/iva.h"
 
 #include "app/dm.h"
-#include "masterdata/codetables.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,10 +40,10 @@ TMasterEditor* Tiva::createEditor()
 }
 
 Teditiva::Teditiva(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), CodeTables::iva(),
-                    {QStringLiteral("Propriedades de Iva"), QStringLiteral("Edição de Iva"),
-                     QStringLiteral("Tem de inserir uma descrição para o Iva."), false, false},
-                    parent)
+    : TMasterRowEditor(Db(Tdm::MainConnection), CodeTables::iva(),
+                       {QStringLiteral("Propriedades de Iva"), QStringLiteral("Edição de Iva"),
+                        QStringLiteral("Tem de inserir uma descrição para o Iva."), false, false},
+                       parent)
 {
     setObjectName(QStringLiteral("Teditiva"));
     auto* box = new QWidget(this);
@@ -62,14 +61,14 @@ Teditiva::Teditiva(QWidget* parent)
     addField(QStringLiteral("Factor"), box, QStringLiteral("factor"));
 }
 
-void Teditiva::loadRow(const QSqlRecord& row)
+void Teditiva::showRow(const VatRow& row)
 {
-    factor->setText(row.value(QStringLiteral("factor")).toString());
+    factor->setText(row.factor ? QString::number(*row.factor) : QString());
 }
 
-void Teditiva::collect(QVariantMap& values) const
+VatRow Teditiva::row() const
 {
-    values.insert(QStringLiteral("factor"), factor->text().toInt());
+    return {codigo->text().toInt(), descricao->text(), factor->text().toInt()};
 }
 
 bool Teditiva::checkFields()

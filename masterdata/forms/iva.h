@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/codetables.h"
 
 // "Iva": the VAT rates; a rate's code is its percentage.
 class Tiva : public TMasterList
@@ -14,15 +15,16 @@ protected:
     TMasterEditor* createEditor() override;
 };
 
-class Teditiva : public TMasterEditor
+class Teditiva : public TMasterRowEditor<VatRow>
 {
     Q_OBJECT
 public:
     explicit Teditiva(QWidget* parent = nullptr);
     QLineEdit* factor;
 
+    VatRow row() const override;
+
 protected:
-    void loadRow(const QSqlRecord& row) override;
-    void collect(QVariantMap& values) const override;
+    void showRow(const VatRow& row) override;
     bool checkFields() override;
 };

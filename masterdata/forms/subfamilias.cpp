@@ -2,7 +2,6 @@
 
 #include "app/dm.h"
 #include "app/ui.h"
-#include "masterdata/codetables.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -64,10 +63,10 @@ TMasterEditor* Tsubfamilias::createEditor()
 }
 
 Teditsubfamilias::Teditsubfamilias(int preselected, QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), CodeTables::subfamilias(),
-                    {QStringLiteral("Propriedades de SubFamília"), QStringLiteral("Edição de Sub-Famílias"),
-                     QStringLiteral("Tem de inserir uma descrição para a subfamília.")},
-                    parent),
+    : TMasterRowEditor(Db(Tdm::MainConnection), CodeTables::subfamilias(),
+                       {QStringLiteral("Propriedades de SubFamília"), QStringLiteral("Edição de Sub-Famílias"),
+                        QStringLiteral("Tem de inserir uma descrição para a subfamília.")},
+                       parent),
       m_preselected(preselected)
 {
     setObjectName(QStringLiteral("Teditsubfamilias"));
@@ -83,14 +82,14 @@ void Teditsubfamilias::prepareAdd()
     familia->setCurrentIndex(i >= 0 ? i : (familia->count() > 0 ? 0 : -1));
 }
 
-void Teditsubfamilias::loadRow(const QSqlRecord& row)
+void Teditsubfamilias::showRow(const SubfamilyRow& row)
 {
-    familia->setCurrentIndex(familia->findData(row.value(QStringLiteral("familia")).toInt()));
+    familia->setCurrentIndex(familia->findData(row.familia));
 }
 
-void Teditsubfamilias::collect(QVariantMap& values) const
+SubfamilyRow Teditsubfamilias::row() const
 {
-    values.insert(QStringLiteral("familia"), familia->currentData());
+    return {codigo->text().toInt(), descricao->text(), familia->currentData().toInt()};
 }
 
 bool Teditsubfamilias::checkFields()

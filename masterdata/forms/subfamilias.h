@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/codetables.h"
 
 class QComboBox;
 
@@ -18,7 +19,7 @@ protected:
     QVariantList queryParams() const override;
 };
 
-class Teditsubfamilias : public TMasterEditor
+class Teditsubfamilias : public TMasterRowEditor<SubfamilyRow>
 {
     Q_OBJECT
 public:
@@ -26,9 +27,10 @@ public:
     Teditsubfamilias(int preselected, QWidget* parent = nullptr);
     QComboBox* familia;
 
+    SubfamilyRow row() const override;
+
 protected:
-    void loadRow(const QSqlRecord& row) override;
-    void collect(QVariantMap& values) const override;
+    void showRow(const SubfamilyRow& row) override;
     bool checkFields() override;
     void prepareAdd() override;
 

@@ -38,10 +38,10 @@ TMasterEditor* Ttamanhos::createEditor()
 }
 
 Tedittamanhos::Tedittamanhos(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), CodeTables::tamanhos(),
-                    {QStringLiteral("Propriedades de Tamanho"), QStringLiteral("Edição de Tamanhos"),
-                     QStringLiteral("Tem de inserir uma descrição para o tamanho"), false},
-                    parent)
+    : TDescriptionEditor(Db(Tdm::MainConnection), CodeTables::tamanhos(),
+                         {QStringLiteral("Propriedades de Tamanho"), QStringLiteral("Edição de Tamanhos"),
+                          QStringLiteral("Tem de inserir uma descrição para o tamanho"), false},
+                         parent)
 {
     setObjectName(QStringLiteral("Tedittamanhos"));
 }

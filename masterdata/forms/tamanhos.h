@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/forms/descriptioneditor.h"
 
 // "Tamanhos": the sizes products are sold in.
 class Ttamanhos : public TMasterList
@@ -14,7 +14,7 @@ protected:
     TMasterEditor* createEditor() override;
 };
 
-class Tedittamanhos : public TMasterEditor
+class Tedittamanhos : public TDescriptionEditor
 {
     Q_OBJECT
 public:

@@ -2,7 +2,6 @@
 
 #include "app/controls/picturefield.h"
 #include "app/dm.h"
-#include "masterdata/codetables.h"
 #include "masterdata/forms/listsupport.h"
 
 namespace {
@@ -36,22 +35,22 @@ TMasterEditor* Ttipospagamento::createEditor()
 }
 
 Tedittipospagamento::Tedittipospagamento(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), CodeTables::tipospagamento(),
-                    {QStringLiteral("Tipos de Pagamento"), QStringLiteral("Dados do Tipo de Pagamento"),
-                     QStringLiteral("Tem de inserir uma descrição o tipo de pagamento."), false},
-                    parent)
+    : TMasterRowEditor(Db(Tdm::MainConnection), CodeTables::tipospagamento(),
+                       {QStringLiteral("Tipos de Pagamento"), QStringLiteral("Dados do Tipo de Pagamento"),
+                        QStringLiteral("Tem de inserir uma descrição o tipo de pagamento."), false},
+                       parent)
 {
     setObjectName(QStringLiteral("Tedittipospagamento"));
     imagem = new TPictureField(this);
     addField(QStringLiteral("Foto"), imagem);
 }
 
-void Tedittipospagamento::loadRow(const QSqlRecord& row)
+void Tedittipospagamento::showRow(const PaymentTypeRow& row)
 {
-    imagem->setBytes(row.value(QStringLiteral("foto")).toByteArray());
+    imagem->setBytes(row.foto);
 }
 
-void Tedittipospagamento::collect(QVariantMap& values) const
+PaymentTypeRow Tedittipospagamento::row() const
 {
-    values.insert(QStringLiteral("foto"), imagem->bytes());
+    return {codigo->text().toInt(), descricao->text(), imagem->bytes()};
 }

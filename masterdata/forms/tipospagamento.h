@@ -2,6 +2,7 @@
 
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/codetables.h"
 
 class TPictureField;
 
@@ -16,14 +17,15 @@ protected:
     TMasterEditor* createEditor() override;
 };
 
-class Tedittipospagamento : public TMasterEditor
+class Tedittipospagamento : public TMasterRowEditor<PaymentTypeRow>
 {
     Q_OBJECT
 public:
     explicit Tedittipospagamento(QWidget* parent = nullptr);
     TPictureField* imagem;
 
+    PaymentTypeRow row() const override;
+
 protected:
-    void loadRow(const QSqlRecord& row) override;
-    void collect(QVariantMap& values) const override;
+    void showRow(const PaymentTypeRow& row) override;
 };

@@ -36,10 +36,10 @@ TMasterEditor* Tunidades::createEditor()
 }
 
 Teditunidades::Teditunidades(QWidget* parent)
-    : TMasterEditor(Db(Tdm::MainConnection), CodeTables::unidades(),
-                    {QStringLiteral("Propriedades de Unidades"), QStringLiteral("Edição de Unidades"),
-                     QStringLiteral("Tem de inserir uma descrição para a unidade.")},
-                    parent)
+    : TDescriptionEditor(Db(Tdm::MainConnection), CodeTables::unidades(),
+                         {QStringLiteral("Propriedades de Unidades"), QStringLiteral("Edição de Unidades"),
+                          QStringLiteral("Tem de inserir uma descrição para a unidade.")},
+                         parent)
 {
     setObjectName(QStringLiteral("Teditunidades"));
 }

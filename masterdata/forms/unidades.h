@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
+#include "masterdata/forms/descriptioneditor.h"
 
 // "Unidades": the units of measure of products.
 class Tunidades : public TMasterList
@@ -14,7 +14,7 @@ protected:
     TMasterEditor* createEditor() override;
 };
 
-class Teditunidades : public TMasterEditor
+class Teditunidades : public TDescriptionEditor
 {
     Q_OBJECT
 public:

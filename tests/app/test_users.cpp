@@ -1,3 +1,4 @@
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/passwordhash.h"
 #include "app/startup.h"
@@ -115,6 +116,25 @@ TEST_F(UsersTest, BackgroundPickerWritesOnlyTheSignedInUsersRow)
                   .section(',', 0, 0),
               "-");
     EXPECT_TRUE(db().scalar("SELECT fundo FROM utilizadores WHERE codigo=2").toString().endsWith("imagens/w3.bmp"));
+}
+
+TEST_F(UsersTest, TheRowTypeWritesAndReadsEveryColumnAndLeavesOutTheSecretsItHasNot)
+{
+    const UserRow row{0, "Ana", "ANA", "hash", QDate(2026, 1, 2), "COR?", "azul", "foto", "imagens/w2.bmp"};
+    const SaveOutcome a = saveMasterRow(db(), Users::table(), SaveMode::Add, 0, row.values());
+    ASSERT_TRUE(a.saved);
+    const auto read = [&] { return UserRow::read(DbRow(db().rows("SELECT * FROM utilizadores").first())); };
+    UserRow expected = row;
+    expected.codigo = a.code;
+    EXPECT_TRUE(read() == expected);
+
+    // A modify without the secrets and the background keeps the stored ones.
+    UserRow renamed{a.code, "Ana Maria", "ANA", std::nullopt, QDate(), "COR?", std::nullopt, {}, std::nullopt};
+    ASSERT_TRUE(saveMasterRow(db(), Users::table(), SaveMode::Modify, a.code, renamed.values()).saved);
+    expected.nome = "Ana Maria";
+    expected.datacriacao = QDate();
+    expected.foto.clear();
+    EXPECT_TRUE(read() == expected);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/clock.h"
+#include "app/controls/listingfilter.h"
 #include "app/dm.h"
 #include "app/forms/backscreen.h"
 #include "app/forms/formregistry.h"
@@ -15,10 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -164,37 +162,31 @@ QString pathOf(const QMenuBar* bar, const QAction* target)
 }
 
 // A filter form standing in for the real ones: it notes what it was opened with and closes at once.
-class Recorder : public QDialog
+class Recorder : public QDialog, public ListingFilterForm
 {
 public:
-    explicit Recorder(QWidget* parent) : QDialog(parent)
-    {
-        for (const char* n :
-             {"datainicial", "datafinal", "codigoinicial", "nomeinicial", "codigofinal", "nomefinal", "data"})
-            (new QLineEdit(this))->setObjectName(n);
-        auto* fornecedor = new QComboBox(this);
-        fornecedor->setObjectName("fornecedor");
-        fornecedor->addItem("Todos");
-        for (const char* n : {"listacod", "listacodfornecedor"})
-            (new QListWidget(this))->setObjectName(n);
-    }
+    using QDialog::QDialog;
+    void acceptFilter(const ListingFilter& filter) override { m_filter = filter; }
     int exec() override
     {
+        const auto date = [](const QDate& d) { return d.toString("dd/MM/yyyy"); };
         QStringList fields;
-        for (const char* n :
-             {"datainicial", "datafinal", "codigoinicial", "nomeinicial", "codigofinal", "nomefinal", "data"})
-            fields << findChild<QLineEdit*>(n)->text();
-        auto* combo = findChild<QComboBox*>("fornecedor");
-        for (int i = 0; combo->count() > 1 && i < combo->count(); ++i)
-            fields << combo->itemText(i);
-        for (const char* n : {"listacod", "listacodfornecedor"})
-            for (int i = 0; i < findChild<QListWidget*>(n)->count(); ++i)
-                fields << QStringLiteral("%1:%2").arg(n, findChild<QListWidget*>(n)->item(i)->text());
+        if (m_filter.period)
+            fields << date(m_filter.period->first) << date(m_filter.period->second);
+        if (const auto& c = m_filter.codes)
+            fields << c->codigoinicial << c->nomeinicial << c->codigofinal << c->nomefinal;
+        if (m_filter.date)
+            fields << date(*m_filter.date);
+        if (m_filter.suppliers)
+            fields << m_filter.suppliers->names << m_filter.suppliers->codes;
         fields.removeAll(QString());
         opened << fields.join('|');
         return Rejected;
     }
     static inline QStringList opened;
+
+private:
+    ListingFilter m_filter;
 };
 
 class MainMenu : public DbTest
@@ -243,18 +235,17 @@ TEST_F(MainMenu, ItemsStandWhereTheShopExpectsThemAndOpenTheirFormsWithTheirPref
     db().exec("INSERT INTO empregados (codigo, nome) VALUES (2, 'Rui'), (8, 'Sara')");
     db().exec("INSERT INTO fornecedores (codigo, nome) VALUES (5, 'Zeta'), (6, 'Alfa')");
     registerEveryForm([](QWidget* parent) { return new Recorder(parent); });
-    const QMap<QString, QString> dates{
-        {"-", ""},
-        {"month", "01/03/2026|15/03/2026"},
-        {"year", "01/01/2026|15/03/2026"},
-        {"2000", "01/01/2000|15/03/2026"},
-        {"today", "15/03/2026|15/03/2026"},
-        {"data", "15/03/2026"},
-        {"customers+2000", "01/01/2000|15/03/2026|3|Ana|9|Zé"},
-        {"employees+2000", "01/01/2000|15/03/2026|2|Rui|8|Sara"},
-        {"suppliers+2000", "01/01/2000|15/03/2026|5|Zeta|6|Alfa"},
-        {"suppliers", "Todos|Alfa|Zeta|listacod:6|listacod:5"},
-        {"supplier list+2000", "01/01/2000|15/03/2026|Todos|Alfa|Zeta|listacodfornecedor:6|listacodfornecedor:5"}};
+    const QMap<QString, QString> dates{{"-", ""},
+                                       {"month", "01/03/2026|15/03/2026"},
+                                       {"year", "01/01/2026|15/03/2026"},
+                                       {"2000", "01/01/2000|15/03/2026"},
+                                       {"today", "15/03/2026|15/03/2026"},
+                                       {"data", "15/03/2026"},
+                                       {"customers+2000", "01/01/2000|15/03/2026|3|Ana|9|Zé"},
+                                       {"employees+2000", "01/01/2000|15/03/2026|2|Rui|8|Sara"},
+                                       {"suppliers+2000", "01/01/2000|15/03/2026|5|Zeta|6|Alfa"},
+                                       {"suppliers", "Alfa|Zeta|6|5"},
+                                       {"supplier list+2000", "01/01/2000|15/03/2026|Alfa|Zeta|6|5"}};
 
     Tmain main;
     QList<QAction*> seen;
@@ -289,6 +280,28 @@ TEST_F(MainMenu, ItemsStandWhereTheShopExpectsThemAndOpenTheirFormsWithTheirPref
     EXPECT_FALSE(inventory->menuAction()->isVisible());
     EXPECT_FALSE(inventory->menuAction()->isEnabled());
     EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join('|').toStdString();
+}
+
+TEST_F(MainMenu, AnItemThatFillsItsFormOpensNoFormThatCannotTakeIt)
+{
+    // A form that is no ListingFilterForm: the menu says so instead of showing it unfilled.
+    class Plain : public QDialog
+    {
+    public:
+        using QDialog::QDialog;
+        int exec() override
+        {
+            Recorder::opened << "plain";
+            return Rejected;
+        }
+    };
+    registerForm("Tvd", [](QWidget* parent) { return new Plain(parent); });
+    Tmain main;
+    main.item("VendasaDinheiro1")->trigger();
+    EXPECT_TRUE(Recorder::opened.isEmpty());
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts().first().contains("não recebe o que o menu lhe preenche"))
+        << ui.texts().first().toStdString();
 }
 
 TEST_F(MainMenu, ToolbarCreditNotesStartIn2000WhileTheMenuItemStartsThisMonth)

@@ -355,8 +355,8 @@ TEST_F(PurchaseForms, PurchaseDetailListsOnlyPurchasesNotCancelledAndChecksTheDa
                   {10 + anulado});
     }
     Tdetcompras d;
-    d.setProperty("listacodfornecedor", QStringList{QStringLiteral("4"), QStringLiteral("6")});
-    d.combo(QStringLiteral("fornecedor"))->addItems({QStringLiteral("Papelaria Atlântico"), QStringLiteral("Zeta")});
+    d.acceptFilter({.suppliers = SupplierList{{QStringLiteral("Papelaria Atlântico"), QStringLiteral("Zeta")},
+                                              {QStringLiteral("4"), QStringLiteral("6")}}});
     d.show();
     d.dateField(QStringLiteral("datainicial"))->setText(QStringLiteral("02/03/2024"));
     d.dateField(QStringLiteral("datafinal"))->setText(QStringLiteral("15/01/2024"));
