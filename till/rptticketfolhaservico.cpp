@@ -4,6 +4,7 @@
 #include "app/report/zintbarcode.h"
 #include "app/settings.h"
 #include "app/ui.h"
+#include "till/receipt.h"
 
 #include <QLocale>
 
