@@ -449,5 +449,3 @@ void Transaction::commit()
     m_db.commit();
     m_done = true;
 }
-
-}

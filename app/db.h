@@ -215,4 +215,3 @@ private:
     Db m_db;
     bool m_done = false;
 };
-
