@@ -1,4 +1,5 @@
 #include "app/devices/document.h"
+#include "tests/support/golden.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/settlement.h"
 
@@ -100,6 +101,28 @@ TEST_F(Settlement, SelectionListsOnlyTheCustomersOpenInvoicesAndCountsWhatTheyOw
     EXPECT_TRUE(sel.chosen().isEmpty());
     // Another workstation's selection is its own.
     EXPECT_EQ(other.unchosen().size(), 1);
+}
+
+// The customer's open invoices on paper: the customer's card, each open invoice with its value and what it still
+// owes, and the total owed; a customer without open invoices prints nothing.
+TEST_F(Settlement, OpenInvoicesPrintWithTheCustomerAndWhatIsOwed)
+{
+    TAVIX_REQUIRE_DB();
+    addInvoice(1, "10", "10");
+    addInvoice(2, "50", "20");
+    addInvoice(3, "7", "0", 20, 1);    // paid
+    addInvoice(4, "9", "9", 21, 0, 1); // cancelled, the other customer's only one
+
+    EXPECT_FALSE(PrintOpenInvoices(db(), 21));
+    ASSERT_TRUE(PrintOpenInvoices(db(), 20));
+    const QByteArray text = readFile(path(DocumentTextFile));
+    EXPECT_TRUE(text.contains("\r\nRua Direita 5\r\n9500 123 Ponta Delgada\r\nContribuinte: 501234567\r\n"))
+        << text.constData();
+    EXPECT_TRUE(
+        text.contains("        1 02/05/2026     10,00     10,00\r\n        2 02/05/2026     50,00     20,00\r\n"))
+        << text.constData();
+    EXPECT_FALSE(text.contains("        3 02/05/2026"));
+    EXPECT_TRUE(text.contains("TOTAL EM DIVIDA: 30,00")) << text.constData();
 }
 
 TEST_F(Settlement, TwoInvoicesPaidInCashMakeOneReceipt)
