@@ -1,5 +1,6 @@
 #include "till/buttonpages.h"
 
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/text.h"
 
@@ -9,6 +10,16 @@ QString ProductVatRateSql()
 {
     return QStringLiteral("COALESCE(iva.factor, produtos.iva)");
 }
+
+namespace {
+
+ButtonPages::Family familyOf(const QSqlRecord& r)
+{
+    const DbRow row(r);
+    return {row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao"))};
+}
+
+} // namespace
 
 ButtonPages::ButtonPages(const Db& db) : m_db(db) {}
 
@@ -22,11 +33,10 @@ ButtonPages::FamilyPage ButtonPages::familyPage() const
 {
     FamilyPage page;
     if (FamilyCount > 0) {
-        QSqlQuery q = m_db.query(QStringLiteral("SELECT codigo, descricao FROM familias WHERE codigo > 0 "
-                                                "ORDER BY descricao, codigo LIMIT ? OFFSET ?"),
-                                 {FamiliesPerPage, qMax(0, FamilyPageStart - 1)});
-        while (q.next())
-            page.families.append({q.value(0).toInt(), q.value(1).toString()});
+        for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT codigo, descricao FROM familias WHERE codigo > 0 "
+                                                            "ORDER BY descricao, codigo LIMIT ? OFFSET ?"),
+                                             {FamiliesPerPage, qMax(0, FamilyPageStart - 1)}))
+            page.families.append(familyOf(r));
     }
     page.left = FamilyPageStart > 1;
     page.right = FamilyPageStart < FamilyCount;
@@ -36,11 +46,10 @@ ButtonPages::FamilyPage ButtonPages::familyPage() const
 QList<ButtonPages::Family> ButtonPages::subfamilies(int family) const
 {
     QList<Family> list;
-    QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia=? ORDER BY descricao, codigo"),
-        {family});
-    while (q.next())
-        list.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const QSqlRecord& r : m_db.rows(
+             QStringLiteral("SELECT codigo, descricao FROM subfamilias WHERE familia=? ORDER BY descricao, codigo"),
+             {family}))
+        list.append(familyOf(r));
     return list;
 }
 
@@ -103,11 +112,12 @@ void ButtonPages::readPage()
                 sets << QStringLiteral("set_config('%1', '%2', true)").arg(name, value);
             m_db.scalar(QStringLiteral("SELECT ") + sets.join(QStringLiteral(", ")));
         }
-        QSqlQuery q = m_db.query(sql, params);
-        while (q.next())
-            m_page.products.append(
-                {q.value(0).toInt(), q.value(1).toString(), Money::fromSql(q.value(2)), q.value(3).toByteArray()});
-        q.finish();
+        for (const QSqlRecord& r : m_db.rows(sql, params)) {
+            const DbRow row(r);
+            m_page.products.append({row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")),
+                                    row.toMoney(QStringLiteral("precovenda")),
+                                    row.value(QStringLiteral("foto")).toByteArray()});
+        }
         if (t)
             t->commit();
     }

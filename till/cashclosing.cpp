@@ -1,10 +1,9 @@
 #include "till/cashclosing.h"
 
+#include "app/dbrow.h"
 #include "app/dockind.h"
 #include "app/text.h"
 #include "till/cashdocument.h"
-
-#include <QSqlQuery>
 
 namespace {
 
@@ -50,6 +49,16 @@ template <class Totals> void addPayment(Totals& t, PaymentKind kind, Money sum, 
 PaymentKind paymentOf(const QVariant& code)
 {
     return PaymentKind::fromSql(code.toInt());
+}
+
+// Rows of a means of payment ("pagamento") and its sum ("soma"), each added to its column.
+template <class Totals> void addPayments(Totals& t, const QList<QSqlRecord>& rows, bool withConsumption)
+{
+    for (const QSqlRecord& r : rows) {
+        const DbRow row(r);
+        addPayment(t, paymentOf(row.value(QStringLiteral("pagamento"))), sumOf(row.value(QStringLiteral("soma"))),
+                   withConsumption);
+    }
 }
 } // namespace
 
@@ -113,23 +122,24 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
 
     // Means of payment of cash sales, tickets and receipts: whole documents paid in money or with credit notes
     // (codes 1 to 4 and 8), plus the parts of split payments (code 9). Invoices and credit notes take no part.
-    QSqlQuery q =
-        m_db.query(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? "
-                                  "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
-                                  "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
-                   session);
-    while (q.next())
-        addPayment(t, paymentOf(q.value(0)), sumOf(q.value(1)), false);
-    q = m_db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") +
-                       PartsOfDocument +
-                       QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
-                                      "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
-                                      "AND documentos.anulado = 0 AND documentos.pago = 1 "
-                                      "AND documentos.pagamento = 9 AND p.tipo IN (1, 2, 3, 4, 8) "
-                                      "GROUP BY p.tipo"),
-                   session);
-    while (q.next())
-        addPayment(t, paymentOf(q.value(0)), sumOf(q.value(1)), false);
+    addPayments(t,
+                m_db.rows(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) AS soma FROM documentos "
+                                         "WHERE idcx = ? AND data = ? "
+                                         "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
+                                         "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
+                          session),
+                false);
+    addPayments(t,
+                m_db.rows(QStringLiteral("SELECT p.tipo AS pagamento, SUM(ROUND(p.valor, 2)) AS soma FROM documentos "
+                                         "CROSS JOIN LATERAL (") +
+                              PartsOfDocument +
+                              QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
+                                             "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
+                                             "AND documentos.anulado = 0 AND documentos.pago = 1 "
+                                             "AND documentos.pagamento = 9 AND p.tipo IN (1, 2, 3, 4, 8) "
+                                             "GROUP BY p.tipo"),
+                          session),
+                false);
     return t;
 }
 
@@ -138,11 +148,11 @@ CashClosing::Result CashClosing::close(const QString& operatorName, const QDateT
 {
     Transaction tx(m_db);
     // The lock keeps a second closing (another till, the back office) out until this one is written.
-    QSqlQuery q =
-        m_db.query(QStringLiteral("SELECT status FROM caixa WHERE idcx = ? AND data = ? FOR UPDATE"), {m_idcx, m_day});
-    if (!q.next())
+    const QList<QSqlRecord> rows =
+        m_db.rows(QStringLiteral("SELECT status FROM caixa WHERE idcx = ? AND data = ? FOR UPDATE"), {m_idcx, m_day});
+    if (rows.isEmpty())
         return Result::NotFound;
-    if (q.value(0).toInt() == 0 && whenClosed == WhenClosed::Refuse)
+    if (DbRow(rows.first()).toInt(QStringLiteral("status")) == 0 && whenClosed == WhenClosed::Refuse)
         return Result::AlreadyClosed;
 
     const CashClosingTotals t = compute(step);
@@ -167,21 +177,34 @@ const QString SessionColumns = QStringLiteral(
     "SELECT idcx, caixa, status, data, dataopen, dataclose, opencx, closecx, saldoinicial, "
     "saldofinal, saidascx, entradascx, VD, TK, CC, CI, NC, movimento, num, chq, deb, crd, ncr FROM caixa ");
 
-CashSessionRow sessionRow(const QSqlQuery& q)
+CashSessionRow sessionRow(const QSqlRecord& record)
 {
+    const DbRow row(record);
     CashSessionRow r;
-    r.idcx = q.value(0).toInt();
-    r.caixa = q.value(1).toInt();
-    r.status = q.value(2).toInt();
-    r.data = q.value(3).toDate();
-    r.dataopen = q.value(4).toDateTime();
-    r.dataclose = q.value(5).toDateTime();
-    r.opencx = q.value(6).toString();
-    r.closecx = q.value(7).toString();
-    Money* money[] = {&r.saldoinicial, &r.saldofinal, &r.saidascx, &r.entradascx, &r.VD,  &r.TK,  &r.CC, &r.CI,
-                      &r.NC,           &r.movimento,  &r.num,      &r.chq,        &r.deb, &r.crd, &r.ncr};
-    for (int i = 0; i < 15; ++i)
-        *money[i] = sumOf(q.value(8 + i));
+    r.idcx = row.toInt(QStringLiteral("idcx"));
+    r.caixa = row.toInt(QStringLiteral("caixa"));
+    r.status = row.toInt(QStringLiteral("status"));
+    r.data = row.toDate(QStringLiteral("data"));
+    r.dataopen = row.value(QStringLiteral("dataopen")).toDateTime();
+    r.dataclose = row.value(QStringLiteral("dataclose")).toDateTime();
+    r.opencx = row.toString(QStringLiteral("opencx"));
+    r.closecx = row.toString(QStringLiteral("closecx"));
+    const auto money = [&row](const char* column) { return sumOf(row.value(QLatin1String(column))); };
+    r.saldoinicial = money("saldoinicial");
+    r.saldofinal = money("saldofinal");
+    r.saidascx = money("saidascx");
+    r.entradascx = money("entradascx");
+    r.VD = money("vd");
+    r.TK = money("tk");
+    r.CC = money("cc");
+    r.CI = money("ci");
+    r.NC = money("nc");
+    r.movimento = money("movimento");
+    r.num = money("num");
+    r.chq = money("chq");
+    r.deb = money("deb");
+    r.crd = money("crd");
+    r.ncr = money("ncr");
     return r;
 }
 
@@ -189,19 +212,19 @@ CashSessionRow sessionRow(const QSqlQuery& q)
 
 std::optional<CashSessionRow> CashClosing::row() const
 {
-    QSqlQuery q = m_db.query(SessionColumns + QStringLiteral("WHERE idcx = ? AND data = ?"), {m_idcx, m_day});
-    if (!q.next())
+    const QList<QSqlRecord> rows =
+        m_db.rows(SessionColumns + QStringLiteral("WHERE idcx = ? AND data = ?"), {m_idcx, m_day});
+    if (rows.isEmpty())
         return std::nullopt;
-    return sessionRow(q);
+    return sessionRow(rows.first());
 }
 
 QList<CashSessionRow> CashSessionsBetween(const Db& db, const QDate& from, const QDate& to)
 {
     QList<CashSessionRow> out;
-    QSqlQuery q =
-        db.query(SessionColumns + QStringLiteral("WHERE data >= ? AND data <= ? ORDER BY data, idcx"), {from, to});
-    while (q.next())
-        out << sessionRow(q);
+    for (const QSqlRecord& r :
+         db.rows(SessionColumns + QStringLiteral("WHERE data >= ? AND data <= ? ORDER BY data, idcx"), {from, to}))
+        out << sessionRow(r);
     return out;
 }
 
@@ -209,16 +232,19 @@ FamilySales CashClosing::familySales(int family) const
 {
     FamilySales out;
     out.descricao = m_db.scalar(QStringLiteral("SELECT descricao FROM familias WHERE codigo = ?"), {family}).toString();
-    QSqlQuery q = m_db.query(
-        QStringLiteral("SELECT vendas.descricao, vendas.codigo, SUM(vendas.qtd) AS qtd, SUM(vendas.total) AS total "
+    for (const QSqlRecord& r :
+         m_db.rows(QStringLiteral(
+                       "SELECT vendas.descricao, vendas.codigo, SUM(vendas.qtd) AS qtd, SUM(vendas.total) AS total "
                        "FROM vendas INNER JOIN documentos ON vendas.numero = documentos.numero "
                        "AND vendas.doc = documentos.doc INNER JOIN produtos ON vendas.codigo = produtos.codigo "
                        "WHERE documentos.idcx = ? AND documentos.data = ? AND documentos.anulado = 0 "
                        "AND produtos.familia = ? GROUP BY vendas.codigo, vendas.descricao "
                        "ORDER BY total DESC, vendas.codigo"),
-        {m_idcx, m_day, family});
-    while (q.next())
-        out.lines.append({q.value(1).toInt(), q.value(0).toString(), sumOf(q.value(2)), sumOf(q.value(3))});
+                   {m_idcx, m_day, family})) {
+        const DbRow row(r);
+        out.lines.append({row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")),
+                          sumOf(row.value(QStringLiteral("qtd"))), sumOf(row.value(QStringLiteral("total")))});
+    }
     return out;
 }
 
@@ -292,13 +318,13 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
 {
     CashQueryTotals t;
     // Internal consumption is left out of the document totals.
-    QSqlQuery q =
-        db.query(QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) FROM documentos WHERE data = ? AND anulado = 0 "
-                                "AND pagamento <> ? GROUP BY doc"),
-                 {day, PaymentKind::InternalConsumption.toSql()});
-    while (q.next()) {
-        const std::optional<DocKind> kind = DocKind::fromCode(q.value(0).toString());
-        const Money sum = sumOf(q.value(1));
+    for (const QSqlRecord& r : db.rows(
+             QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) AS soma FROM documentos WHERE data = ? AND anulado = 0 "
+                            "AND pagamento <> ? GROUP BY doc"),
+             {day, PaymentKind::InternalConsumption.toSql()})) {
+        const DbRow row(r);
+        const std::optional<DocKind> kind = DocKind::fromCode(row.toString(QStringLiteral("doc")));
+        const Money sum = sumOf(row.value(QStringLiteral("soma")));
         if (kind == DocKind::CashSale)
             t.VD = sum;
         else if (kind == DocKind::Ticket)
@@ -308,17 +334,18 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
         else if (kind == DocKind::Receipt)
             t.RC = sum;
     }
-    q = db.query(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) FROM documentos WHERE data = ? AND anulado = 0 "
-                                "GROUP BY pagamento"),
-                 {day});
-    while (q.next())
-        addPayment(t, paymentOf(q.value(0)), sumOf(q.value(1)), true);
-    q = db.query(QStringLiteral("SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM documentos CROSS JOIN LATERAL (") +
-                     PartsOfDocument +
-                     QStringLiteral(") p WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY p.tipo"),
-                 {day});
-    while (q.next())
-        addPayment(t, paymentOf(q.value(0)), sumOf(q.value(1)), false);
+    addPayments(t,
+                db.rows(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) AS soma FROM documentos "
+                                       "WHERE data = ? AND anulado = 0 GROUP BY pagamento"),
+                        {day}),
+                true);
+    addPayments(t,
+                db.rows(QStringLiteral("SELECT p.tipo AS pagamento, SUM(ROUND(p.valor, 2)) AS soma FROM documentos "
+                                       "CROSS JOIN LATERAL (") +
+                            PartsOfDocument +
+                            QStringLiteral(") p WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY p.tipo"),
+                        {day}),
+                false);
     t.SI = sumOf(db.scalar(QStringLiteral("SELECT SUM(saldoinicial) FROM caixa WHERE data = ?"), {day}));
     const Money sc = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE data = ?"), {day}));
     const Money ec = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM entradascaixa WHERE data = ?"), {day}));

@@ -1,9 +1,8 @@
 #include "till/customerpickers.h"
 #include "masterdata/customers.h"
 
+#include "app/dbrow.h"
 #include "app/text.h"
-
-#include <QSqlRecord>
 
 namespace CustomerPickers {
 
@@ -11,13 +10,14 @@ namespace {
 
 Customer customerFromRecord(const QSqlRecord& r)
 {
+    const DbRow row(r);
     Customer c;
-    c.codigo = r.value(0).toInt();
-    c.nome = r.value(1).toString();
-    c.contribuinte = r.value(2).toString();
-    c.morada = r.value(3).toString();
-    c.codpostal = r.value(4).toString();
-    c.localidade = r.value(5).toString();
+    c.codigo = row.toInt(QStringLiteral("codigo"));
+    c.nome = row.toString(QStringLiteral("nome"));
+    c.contribuinte = row.toString(QStringLiteral("contribuinte"));
+    c.morada = row.toString(QStringLiteral("morada"));
+    c.codpostal = row.toString(QStringLiteral("codpostal"));
+    c.localidade = row.toString(QStringLiteral("localidade"));
     return c;
 }
 
@@ -67,11 +67,14 @@ void Search(const Db& db, int session, const QString& text)
 QList<Listed> ListedCustomers(const Db& db, int session)
 {
     QList<Listed> out;
-    QSqlQuery q = db.query(
-        QStringLiteral("SELECT codigo, nome, contribuinte FROM srxclientes WHERE sessao = ? ORDER BY nome, codigo"),
-        {session});
-    while (q.next())
-        out << Listed{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()};
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral(
+                     "SELECT codigo, nome, contribuinte FROM srxclientes WHERE sessao = ? ORDER BY nome, codigo"),
+                 {session})) {
+        const DbRow row(r);
+        out << Listed{row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("nome")),
+                      row.toString(QStringLiteral("contribuinte"))};
+    }
     return out;
 }
 
@@ -95,17 +98,19 @@ TaxNumberMatch LookupTaxNumber(const Db& db, const QString& taxNumber)
         QStringLiteral("SELECT codigo, nome, morada FROM clientes WHERE contribuinte = ? ORDER BY codigo LIMIT 1"),
         {taxNumber});
     if (!rows.isEmpty()) {
-        m.code = rows.first().value(0).toInt();
-        m.nome = rows.first().value(1).toString();
-        m.morada = rows.first().value(2).toString();
+        const DbRow row(rows.first());
+        m.code = row.toInt(QStringLiteral("codigo"));
+        m.nome = row.toString(QStringLiteral("nome"));
+        m.morada = row.toString(QStringLiteral("morada"));
         return m;
     }
     rows = db.rows(QStringLiteral("SELECT numero, nome, morada FROM documentos WHERE contribuinte = ? "
                                   "ORDER BY numero DESC LIMIT 1"),
                    {taxNumber});
     if (!rows.isEmpty()) {
-        m.nome = rows.first().value(1).toString();
-        m.morada = rows.first().value(2).toString();
+        const DbRow row(rows.first());
+        m.nome = row.toString(QStringLiteral("nome"));
+        m.morada = row.toString(QStringLiteral("morada"));
     }
     return m;
 }

@@ -2,6 +2,7 @@
 
 #include "app/amounttext.h"
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/devices/amountinwords.h"
 #include "app/devices/document.h"
 #include "app/settings.h"
@@ -44,13 +45,14 @@ CustomerFile readCustomer(const Db& db, int code)
                                                        "contribuinte, obs FROM clientes WHERE codigo = ?"),
                                         {code});
     if (!r.isEmpty()) {
-        c.nome = r[0].value(0).toString();
-        c.morada = r[0].value(1).toString();
-        c.codpostal = r[0].value(2).toString();
-        c.codpostal1 = r[0].value(3).toString();
-        c.localidade = r[0].value(4).toString();
-        c.contribuinte = r[0].value(5).toString();
-        c.obs = r[0].value(6).toString();
+        const DbRow row(r[0]);
+        c.nome = row.toString(QStringLiteral("nome"));
+        c.morada = row.toString(QStringLiteral("morada"));
+        c.codpostal = row.toString(QStringLiteral("codpostal"));
+        c.codpostal1 = row.toString(QStringLiteral("codpostal1"));
+        c.localidade = row.toString(QStringLiteral("localidade"));
+        c.contribuinte = row.toString(QStringLiteral("contribuinte"));
+        c.obs = row.toString(QStringLiteral("obs"));
     }
     return c;
 }
@@ -185,8 +187,10 @@ private:
 
     void readUnits()
     {
-        for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT codigo, descricao FROM unidades")))
-            m_units.insert(r.value(0).toInt(), r.value(1).toString());
+        for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT codigo, descricao FROM unidades"))) {
+            const DbRow row(r);
+            m_units.insert(row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")));
+        }
     }
 
     // The line's unit price, net of VAT when asked; a line without quantity shows its price before discounts.

@@ -1,5 +1,7 @@
 #include "till/documentworktables.h"
 
+#include "app/dbrow.h"
+
 void DocumentWorkTables::Clear(const Db& db, int session)
 {
     db.exec(QStringLiteral("DELETE FROM incidbak WHERE sessao = ?"), {session});
@@ -17,18 +19,19 @@ void DocumentWorkTables::Prepare(const Db& db, int session, DocKind doc, int num
                            "ORDER BY id"),
             {session, doc.code(), numero});
     // Each rate's taxable amount comes from its total, rounded once: total / ((rate + 100) / 100).
-    QSqlQuery q = db.query(QStringLiteral("SELECT c.iva, SUM(c.total), (SELECT MIN(i.descricao) FROM iva i "
-                                          "WHERE i.factor = c.iva) FROM cctemp c WHERE c.sessao = ? "
-                                          "GROUP BY c.iva ORDER BY c.iva"),
-                           {session});
-    while (q.next()) {
-        const int rate = q.value(0).toInt();
-        const Money total = Money::fromSql(q.value(1));
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT c.iva, SUM(c.total) AS total, (SELECT MIN(i.descricao) FROM iva i "
+                                "WHERE i.factor = c.iva) AS descricao FROM cctemp c WHERE c.sessao = ? "
+                                "GROUP BY c.iva ORDER BY c.iva"),
+                 {session})) {
+        const DbRow row(r);
+        const int rate = row.toInt(QStringLiteral("iva"));
+        const Money total = row.toMoney(QStringLiteral("total"));
         const Money base = Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
-        db.exec(
-            QStringLiteral("INSERT INTO incidbak (sessao, ivacod, descricao, incidencia, ivaval, total) "
-                           "VALUES (?, ?, ?, ?, ?, ?)"),
-            {session, rate, q.value(2).toString(), base.toVariant(), (total - base).toVariant(), total.toVariant()});
+        db.exec(QStringLiteral("INSERT INTO incidbak (sessao, ivacod, descricao, incidencia, ivaval, total) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {session, rate, row.toString(QStringLiteral("descricao")), base.toVariant(), (total - base).toVariant(),
+                 total.toVariant()});
     }
     t.commit();
 }
@@ -36,11 +39,14 @@ void DocumentWorkTables::Prepare(const Db& db, int session, DocKind doc, int num
 QList<DocumentWorkTables::VatRow> DocumentWorkTables::VatSummary(const Db& db, int session)
 {
     QList<VatRow> out;
-    QSqlQuery q = db.query(QStringLiteral("SELECT ivacod, descricao, incidencia, ivaval, total FROM incidbak "
-                                          "WHERE sessao = ? ORDER BY ivacod"),
-                           {session});
-    while (q.next())
-        out << VatRow{q.value(0).toInt(), q.value(1).toString(), Money::fromSql(q.value(2)), Money::fromSql(q.value(3)),
-                      Money::fromSql(q.value(4))};
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT ivacod, descricao, incidencia, ivaval, total FROM incidbak "
+                                "WHERE sessao = ? ORDER BY ivacod"),
+                 {session})) {
+        const DbRow row(r);
+        out << VatRow{row.toInt(QStringLiteral("ivacod")), row.toString(QStringLiteral("descricao")),
+                      row.toMoney(QStringLiteral("incidencia")), row.toMoney(QStringLiteral("ivaval")),
+                      row.toMoney(QStringLiteral("total"))};
+    }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "till/operatorsignin.h"
 
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/passwordhash.h"
 #include "app/ui.h"
@@ -15,11 +16,13 @@ int& OperatorSignIn::LastOperatorPanel()
 QList<OperatorSignIn::Employee> OperatorSignIn::employees() const
 {
     QList<Employee> list;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT codigo, nome, foto FROM empregados WHERE (bloqueado=0) "
-                                            "ORDER BY nome, codigo LIMIT ?"),
-                             {Panels});
-    while (q.next())
-        list.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toByteArray()});
+    for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT codigo, nome, foto FROM empregados WHERE (bloqueado=0) "
+                                                        "ORDER BY nome, codigo LIMIT ?"),
+                                         {Panels})) {
+        const DbRow row(r);
+        list.append({row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("nome")),
+                     row.value(QStringLiteral("foto")).toByteArray()});
+    }
     return list;
 }
 
@@ -59,19 +62,19 @@ OperatorSignIn::Result OperatorSignIn::confirm(int code)
         Ui::error(QStringLiteral("Empregado desconhecido."));
         return Result::Unknown;
     }
-    const QSqlRecord& r = rows.first();
-    const QString stored = r.value(2).toString();
-    if (!CheckPin(m_db, r.value(0).toInt(), m_password, stored)) {
+    const DbRow r(rows.first());
+    const QString stored = r.toString(QStringLiteral("password"));
+    if (!CheckPin(m_db, r.toInt(QStringLiteral("codigo")), m_password, stored)) {
         Ui::error(QStringLiteral("Password incorrecta."));
         return Result::WrongPassword;
     }
     OperatorState& o = op();
-    o.CurrentOperatorId = r.value(0).toInt();
-    o.CurrentOperatorName = r.value(1).toString();
-    o.RightOpenDrawer = r.value(3).toInt() != 0;
-    o.RightChangePrice = r.value(4).toInt() != 0;
-    o.RightGiveDiscount = r.value(5).toInt() != 0;
-    o.RightManageCash = r.value(6).toInt() != 0;
-    o.RightDeleteProducts = r.value(7).toInt() != 0;
+    o.CurrentOperatorId = r.toInt(QStringLiteral("codigo"));
+    o.CurrentOperatorName = r.toString(QStringLiteral("nome"));
+    o.RightOpenDrawer = r.toBool(QStringLiteral("gaveta"));
+    o.RightChangePrice = r.toBool(QStringLiteral("mudarpreco"));
+    o.RightGiveDiscount = r.toBool(QStringLiteral("fazerdesconto"));
+    o.RightManageCash = r.toBool(QStringLiteral("gestaocaixa"));
+    o.RightDeleteProducts = r.toBool(QStringLiteral("apagarprod"));
     return Result::SignedIn;
 }

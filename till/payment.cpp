@@ -1,5 +1,6 @@
 #include "till/payment.h"
 
+#include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -148,19 +149,19 @@ QString CreditNoteSelection::add(int number)
                   {DocKind::CreditNote.code(), number});
     if (found.isEmpty())
         return QStringLiteral("A nota de crédito indicada não existe!");
-    const QSqlRecord& note = found.first();
-    if (note.value(2).toInt() != 0)
+    const DbRow note(found.first());
+    if (note.toBool(QStringLiteral("anulado")))
         return QStringLiteral("A nota de crédito indicada foi anulada!");
-    if (note.value(3).toInt() != 0)
+    if (note.toBool(QStringLiteral("pago")))
         return QStringLiteral("A nota de crédito indicada já foi utilizada!");
     for (const Note& n : m_notes)
         if (n.numero == number)
             return QStringLiteral("Esta nota de crédito já consta da lista!");
-    Money value = Money::fromSql(note.value(0));
+    Money value = note.toMoney(QStringLiteral("total"));
     if (value < Money())
         value = -value; // credit notes are stored with negative totals
     m_db.exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, ?, ?, ?)"),
-              {m_session, number, paymentMoney(value), note.value(1).toDate()});
+              {m_session, number, paymentMoney(value), note.toDate(QStringLiteral("data"))});
     reload();
     return QString();
 }
@@ -175,10 +176,11 @@ void CreditNoteSelection::reload()
 {
     m_notes.clear();
     m_sum = Money();
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT numero, valor, data FROM ncpag WHERE sessao = ? ORDER BY numero"),
-                             {m_session});
-    while (q.next()) {
-        Note n{q.value(0).toInt(), Money::fromSql(q.value(1)), q.value(2).toDate()};
+    for (const QSqlRecord& r : m_db.rows(
+             QStringLiteral("SELECT numero, valor, data FROM ncpag WHERE sessao = ? ORDER BY numero"), {m_session})) {
+        const DbRow row(r);
+        Note n{row.toInt(QStringLiteral("numero")), row.toMoney(QStringLiteral("valor")),
+               row.toDate(QStringLiteral("data"))};
         m_sum += n.valor;
         m_notes << n;
     }
@@ -458,8 +460,10 @@ void TillPayments::internalConsumption()
                        "WHERE c.sessao = ? ORDER BY c.id"),
         {run().SessionId});
     Money atCost;
-    for (const QSqlRecord& l : lines)
-        atCost += Money::mul(Money::fromSql(l.value(1)), Money::fromSql(l.value(2)));
+    for (const QSqlRecord& l : lines) {
+        const DbRow line(l);
+        atCost += Money::mul(line.toMoney(QStringLiteral("qtd")), line.toMoney(QStringLiteral("precocompra")));
+    }
 
     const bool accepted = m_host.confirmPayment(PaymentHost::Confirmation::InternalConsumption, atCost);
     s.DocCustomerCode = 0;

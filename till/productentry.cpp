@@ -3,6 +3,7 @@
 #include "till/tillengine.h"
 
 #include "app/constants.h"
+#include "app/dbrow.h"
 #include "app/devices/display.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
@@ -23,6 +24,14 @@ struct AddingLineScope
     AddingLineScope() { sale().AddingLine = true; }
     ~AddingLineScope() { sale().AddingLine = false; }
 };
+
+// The price factor of a product's promotion today, from its row's promocao, inicioprom, fimprom and percentprom.
+Money promotionOfRow(const DbRow& r)
+{
+    return promotionFactor(r.toInt(QStringLiteral("promocao")), r.toDate(QStringLiteral("inicioprom")),
+                           r.toDate(QStringLiteral("fimprom")), r.toMoney(QStringLiteral("percentprom")),
+                           run().WorkDate);
+}
 
 } // namespace
 
@@ -138,24 +147,24 @@ Money TillEngine::promotionOf(int code)
         QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"), {code});
     if (r.isEmpty())
         return Money::fromUnits(1);
-    return promotionFactor(r[0].value(0).toInt(), r[0].value(1).toDate(), r[0].value(2).toDate(),
-                           engineMoneyOf(r[0].value(3)), run().WorkDate);
+    return promotionOfRow(DbRow(r[0]));
 }
 
-// The product columns both reads share, in this order: codigo, descricao, precovenda, iva, unidade, balanca,
-// tamcor, edicoes, precovariavel.
-TillEngine::Product TillEngine::productFromRow(const QSqlRecord& q)
+// The product columns both reads share: codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes,
+// precovariavel.
+TillEngine::Product TillEngine::productFromRow(const QSqlRecord& record)
 {
+    const DbRow row(record);
     Product p;
-    p.codigo = q.value(0).toInt();
-    p.descricao = q.value(1).toString();
-    p.precovenda = engineMoneyOf(q.value(2));
-    p.iva = q.value(3).toInt();
-    p.unidade = q.value(4).toInt();
-    p.balanca = q.value(5).toInt() != 0;
-    p.tamcor = q.value(6).toInt() != 0;
-    p.edicoes = q.value(7).toInt() != 0;
-    p.precovariavel = q.value(8).toInt();
+    p.codigo = row.toInt(QStringLiteral("codigo"));
+    p.descricao = row.toString(QStringLiteral("descricao"));
+    p.precovenda = engineMoneyOf(row.value(QStringLiteral("precovenda")));
+    p.iva = row.toInt(QStringLiteral("iva"));
+    p.unidade = row.toInt(QStringLiteral("unidade"));
+    p.balanca = row.toBool(QStringLiteral("balanca"));
+    p.tamcor = row.toBool(QStringLiteral("tamcor"));
+    p.edicoes = row.toBool(QStringLiteral("edicoes"));
+    p.precovariavel = row.toInt(QStringLiteral("precovariavel"));
     return p;
 }
 
@@ -168,7 +177,7 @@ std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where,
 {
     const QList<QSqlRecord> r = m_db.rows(
         QStringLiteral(
-            "SELECT produtos.codigo, produtos.descricao, produtos.precovenda, %1, produtos.unidade, "
+            "SELECT produtos.codigo, produtos.descricao, produtos.precovenda, %1 AS iva, produtos.unidade, "
             "produtos.balanca, produtos.tamcor, produtos.edicoes, produtos.precovariavel, produtos.promocao, "
             "produtos.inicioprom, produtos.fimprom, produtos.percentprom "
             "FROM produtos LEFT JOIN iva ON iva.codigo = produtos.iva WHERE %2 ORDER BY produtos.codigo LIMIT 1")
@@ -176,10 +185,8 @@ std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where,
         {key});
     if (r.isEmpty())
         return std::nullopt;
-    const QSqlRecord& q = r[0];
-    Product p = productFromRow(q);
-    p.factor = promotionFactor(q.value(9).toInt(), q.value(10).toDate(), q.value(11).toDate(),
-                               engineMoneyOf(q.value(12)), run().WorkDate);
+    Product p = productFromRow(r[0]);
+    p.factor = promotionOfRow(DbRow(r[0]));
     return p;
 }
 
@@ -222,7 +229,7 @@ bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
                   {p.codigo, c.edition});
     Money price;
     if (!ed.isEmpty()) {
-        price = productOf({engineMoneyOf(ed[0].value(2)), p.factor});
+        price = productOf({engineMoneyOf(DbRow(ed[0]).value(QStringLiteral("preco"))), p.factor});
     } else {
         const std::optional<Money> typed = asking().askPrice(p.descricao, p.precovenda);
         if (!typed)

@@ -1,6 +1,7 @@
 #include "till/receipt.h"
 
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/devices/amountinwords.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
@@ -94,10 +95,11 @@ ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r, con
 QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session)
 {
     QList<QPair<int, Money>> out;
-    QSqlQuery q =
-        db.query(QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero"), {session});
-    while (q.next())
-        out << QPair<int, Money>(q.value(0).toInt(), Money::fromSql(q.value(1)));
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero"), {session})) {
+        const DbRow row(r);
+        out << QPair<int, Money>(row.toInt(QStringLiteral("numero")), row.toMoney(QStringLiteral("valor")));
+    }
     return out;
 }
 
@@ -217,11 +219,11 @@ void PrintServiceSheet(const Db& db)
     DocLine(QStringLiteral("LISTA DE SERVICOS DISPONIVEIS"));
     DocBoldOff();
     DocLine(QString());
-    QSqlQuery q = db.query(ServiceSheetQuery);
-    while (q.next()) {
-        const QString name = q.value(1).toString();
-        if (q.value(3).toInt() != 0)
-            DocLine(PadRight(name, 26) + PadLeft(receiptAmount(Money::fromSql(q.value(4))), 8) +
+    for (const QSqlRecord& r : db.rows(ServiceSheetQuery)) {
+        const DbRow row(r);
+        const QString name = row.toString(QStringLiteral("descricao"));
+        if (row.toBool(QStringLiteral("mostrapreco")))
+            DocLine(PadRight(name, 26) + PadLeft(receiptAmount(row.toMoney(QStringLiteral("precovenda"))), 8) +
                     QStringLiteral(" [___]"));
         else
             DocLine(PadRight(name, 34) + QStringLiteral(" [___]"));

@@ -1,6 +1,7 @@
 #include "till/recording.h"
 
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/dm.h"
 #include "app/globals.h"
@@ -579,20 +580,23 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
     if (in.Shown) {
         Money listedSum;
         for (const QSqlRecord& rec : listed)
-            listedSum += moneyOf(rec.value(1));
+            listedSum += DbRow(rec).toMoney(QStringLiteral("valor"));
         if (listedSum != in.paidWithCreditNotesPart())
             throw SaleNotAsShown();
     }
     if (listed.isEmpty())
         return;
     QMap<int, std::pair<bool, bool>> notes; // numero -> (pago, anulado)
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = ? AND numero IN "
-                                            "(SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero FOR UPDATE"),
-                             {DocKind::CreditNote.code(), in.SessionId});
-    while (q.next())
-        notes.insert(q.value(0).toInt(), {q.value(1).toInt() != 0, q.value(2).toInt() != 0});
+    for (const QSqlRecord& rec :
+         m_db.rows(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = ? AND numero IN "
+                                  "(SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero FOR UPDATE"),
+                   {DocKind::CreditNote.code(), in.SessionId})) {
+        const DbRow note(rec);
+        notes.insert(note.toInt(QStringLiteral("numero")),
+                     {note.toBool(QStringLiteral("pago")), note.toBool(QStringLiteral("anulado"))});
+    }
     for (const QSqlRecord& rec : listed) {
-        const int n = rec.value(0).toInt();
+        const int n = DbRow(rec).toInt(QStringLiteral("numero"));
         const auto it = notes.constFind(n);
         QString why;
         if (it == notes.cend())

@@ -1,6 +1,7 @@
 #include "till/rptdoc.h"
 
 #include "app/constants.h"
+#include "app/dbrow.h"
 #include "app/devices/amountinwords.h"
 #include "app/devices/printer.h"
 #include "app/globals.h"
@@ -68,16 +69,17 @@ struct Customer
 Customer readCustomer(const Db& db, int code)
 {
     Customer c;
-    QSqlQuery q = db.query(QStringLiteral("SELECT nome, morada, codpostal, codpostal1, localidade, contribuinte "
-                                          "FROM clientes WHERE codigo = ?"),
-                           {code});
-    if (q.next()) {
+    const QList<QSqlRecord> rows = db.rows(QStringLiteral("SELECT nome, morada, codpostal, codpostal1, localidade, "
+                                                          "contribuinte FROM clientes WHERE codigo = ?"),
+                                           {code});
+    if (!rows.isEmpty()) {
+        const DbRow row(rows.first());
         c.found = true;
-        c.nome = q.value(0).toString();
-        c.morada = q.value(1).toString();
-        c.codpostal = q.value(2).toString() + u' ' + q.value(3).toString();
-        c.localidade = q.value(4).toString();
-        c.contribuinte = q.value(5).toString();
+        c.nome = row.toString(QStringLiteral("nome"));
+        c.morada = row.toString(QStringLiteral("morada"));
+        c.codpostal = row.toString(QStringLiteral("codpostal")) + u' ' + row.toString(QStringLiteral("codpostal1"));
+        c.localidade = row.toString(QStringLiteral("localidade"));
+        c.contribuinte = row.toString(QStringLiteral("contribuinte"));
     }
     return c;
 }
@@ -467,16 +469,17 @@ void TrptDOC2::setLines(const Db& db, int session)
 
 void TrptDOC2::setSummaryFromWorkTables(const Db& db, int session, Money commercialPercent)
 {
-    QSqlQuery q = db.query(
+    const QList<QSqlRecord> lines = db.rows(
         QStringLiteral("SELECT qtd, punit, total, dpercent FROM cctemp WHERE sessao = ? ORDER BY idx"), {session});
-    if (!q.next())
+    if (lines.isEmpty())
         return;
     Totals t;
-    do {
-        const Money qtd = Money::fromSql(q.value(0));
-        const Money punit = Money::fromSql(q.value(1));
-        const Money total = Money::fromSql(q.value(2));
-        const Money dpercent = Money::fromSql(q.value(3));
+    for (const QSqlRecord& line : lines) {
+        const DbRow row(line);
+        const Money qtd = row.toMoney(QStringLiteral("qtd"));
+        const Money punit = row.toMoney(QStringLiteral("punit"));
+        const Money total = row.toMoney(QStringLiteral("total"));
+        const Money dpercent = row.toMoney(QStringLiteral("dpercent"));
         if (qtd.isZero())
             continue;
         const Money gross = Money::mul(qtd, punit);
@@ -485,7 +488,7 @@ void TrptDOC2::setSummaryFromWorkTables(const Db& db, int session, Money commerc
         if (dpercent > Money())
             t.individualTotal +=
                 Money::fromRatio(__int128(gross.raw()) * dpercent.raw(), __int128(Money::Scale) * Money::Scale * 100);
-    } while (q.next());
+    }
     t.commercialPercent = commercialPercent;
     const QList<DocumentWorkTables::VatRow> rows = DocumentWorkTables::VatSummary(db, session);
     for (const auto& r : rows)

@@ -1,5 +1,6 @@
 #include "till/saletotal.h"
 
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/ui.h"
 #include "till/sale.h"
@@ -16,19 +17,19 @@ const Money TotalHundred = Money::fromUnits(100);
 void SaleTotal::ApplyPercent(const Db& db, int session, Money percent)
 {
     Transaction t(db);
-    QSqlQuery q = db.query(QStringLiteral("SELECT id, qtd, preco, desconto FROM consumo WHERE sessao = ? ORDER BY id"),
-                           {session});
-    while (q.next()) {
-        const Money qtd = Money::fromSql(q.value(1));
-        const Money preco = Money::fromSql(q.value(2));
-        const Money desconto = Money::fromSql(q.value(3));
+    for (const QSqlRecord& r : db.rows(
+             QStringLiteral("SELECT id, qtd, preco, desconto FROM consumo WHERE sessao = ? ORDER BY id"), {session})) {
+        const DbRow line(r);
+        const Money qtd = line.toMoney(QStringLiteral("qtd"));
+        const Money preco = line.toMoney(QStringLiteral("preco"));
+        const Money desconto = line.toMoney(QStringLiteral("desconto"));
         // One rounding, at the end: qtd x preco x (100 - d) x (100 - p) / 100^2.
         const __int128 num =
             __int128(qtd.raw()) * preco.raw() * (TotalHundred - desconto).raw() * (TotalHundred - percent).raw();
         const Money valor =
             Money::fromRatio(num, __int128(Money::Scale) * Money::Scale * Money::Scale * Money::Scale * 100 * 100);
         db.exec(QStringLiteral("UPDATE consumo SET valor = ?, dcomercial = ? WHERE id = ?"),
-                {valor.toVariant(), percent.toVariant(), q.value(0)});
+                {valor.toVariant(), percent.toVariant(), line.value(QStringLiteral("id"))});
     }
     t.commit();
 }
@@ -38,16 +39,16 @@ bool SaleTotal::ApplyNewTotal(const Db& db, int session, Money tillTotal, Money 
     if (tillTotal.isZero())
         return false;
     Transaction t(db);
-    QSqlQuery q = db.query(QStringLiteral("SELECT id, qtd, valor, COALESCE(preco2, 0), preco FROM consumo "
-                                          "WHERE sessao = ? ORDER BY id"),
-                           {session});
-    while (q.next()) {
-        const Money qtd = Money::fromSql(q.value(1));
-        const Money valor = Money::mulDiv(Money::fromSql(q.value(2)), newTotal, tillTotal);
-        const Money preco2 = Money::mulDiv(Money::fromSql(q.value(3)), newTotal, tillTotal);
-        const Money preco = qtd.isZero() ? Money::fromSql(q.value(4)) : Money::div(preco2, qtd);
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT id, qtd, valor, COALESCE(preco2, 0) AS preco2, preco "
+                                                      "FROM consumo WHERE sessao = ? ORDER BY id"),
+                                       {session})) {
+        const DbRow line(r);
+        const Money qtd = line.toMoney(QStringLiteral("qtd"));
+        const Money valor = Money::mulDiv(line.toMoney(QStringLiteral("valor")), newTotal, tillTotal);
+        const Money preco2 = Money::mulDiv(line.toMoney(QStringLiteral("preco2")), newTotal, tillTotal);
+        const Money preco = qtd.isZero() ? line.toMoney(QStringLiteral("preco")) : Money::div(preco2, qtd);
         db.exec(QStringLiteral("UPDATE consumo SET valor = ?, preco2 = ?, preco = ?, dcomercial = 0 WHERE id = ?"),
-                {valor.toVariant(), preco2.toVariant(), preco.toVariant(), q.value(0)});
+                {valor.toVariant(), preco2.toVariant(), preco.toVariant(), line.value(QStringLiteral("id"))});
     }
     t.commit();
     return true;

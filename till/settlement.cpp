@@ -1,6 +1,7 @@
 #include "till/settlement.h"
 
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -11,6 +12,14 @@
 #include "till/tillengine.h"
 
 namespace {
+
+// An invoice row of numero, valor, data and deve.
+InvoiceSelection::Invoice invoiceOf(const QSqlRecord& r)
+{
+    const DbRow row(r);
+    return {row.toInt(QStringLiteral("numero")), row.toMoney(QStringLiteral("valor")),
+            row.toDate(QStringLiteral("data")), row.toMoney(QStringLiteral("deve"))};
+}
 
 QVariant settlementMoney(Money m)
 {
@@ -48,11 +57,11 @@ void InvoiceSelection::load(int customer)
 QList<InvoiceSelection::Invoice> InvoiceSelection::read(const char* table) const
 {
     QList<Invoice> out;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT numero, valor, data, deve FROM %1 WHERE sessao = ? ORDER BY numero")
-                                 .arg(QLatin1String(table)),
-                             {m_session});
-    while (q.next())
-        out << Invoice{q.value(0).toInt(), Money::fromSql(q.value(1)), q.value(2).toDate(), Money::fromSql(q.value(3))};
+    for (const QSqlRecord& r :
+         m_db.rows(QStringLiteral("SELECT numero, valor, data, deve FROM %1 WHERE sessao = ? ORDER BY numero")
+                       .arg(QLatin1String(table)),
+                   {m_session}))
+        out << invoiceOf(r);
     return out;
 }
 
@@ -111,11 +120,11 @@ void InvoiceSelection::discard()
 QList<InvoiceSelection::Invoice> InvoiceSelection::OpenInvoices(const Db& db, int customer)
 {
     QList<Invoice> out;
-    QSqlQuery q = db.query(QStringLiteral("SELECT numero, total, data, deve FROM documentos WHERE doc = ? AND pago = 0 "
-                                          "AND cliente = ? AND anulado = 0 ORDER BY numero"),
-                           {DocKind::Invoice.code(), customer});
-    while (q.next())
-        out << Invoice{q.value(0).toInt(), Money::fromSql(q.value(1)), q.value(2).toDate(), Money::fromSql(q.value(3))};
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT numero, total AS valor, data, deve FROM documentos WHERE doc = ? AND pago = 0 "
+                                "AND cliente = ? AND anulado = 0 ORDER BY numero"),
+                 {DocKind::Invoice.code(), customer}))
+        out << invoiceOf(r);
     return out;
 }
 
@@ -137,14 +146,16 @@ bool PrintOpenInvoices(const Db& db, int customer)
             QStringLiteral("  CONSULTA DE DOCUMENTOS"));
     DocLine(QStringLiteral("Hora : ") + Clock::now().time().toString(QStringLiteral("HH:mm:ss")));
     DocSeparator();
-    QSqlQuery c = db.query(QStringLiteral("SELECT nome, morada, codpostal, codpostal1, localidade, contribuinte "
-                                          "FROM clientes WHERE codigo = ?"),
-                           {customer});
-    if (c.next()) {
-        DocLine(c.value(0).toString());
-        DocLine(c.value(1).toString());
-        DocLine(c.value(2).toString() + u' ' + c.value(3).toString() + u' ' + c.value(4).toString());
-        DocLine(QStringLiteral("Contribuinte: ") + c.value(5).toString());
+    const QList<QSqlRecord> found = db.rows(QStringLiteral("SELECT nome, morada, codpostal, codpostal1, localidade, "
+                                                           "contribuinte FROM clientes WHERE codigo = ?"),
+                                            {customer});
+    if (!found.isEmpty()) {
+        const DbRow c(found.first());
+        DocLine(c.toString(QStringLiteral("nome")));
+        DocLine(c.toString(QStringLiteral("morada")));
+        DocLine(c.toString(QStringLiteral("codpostal")) + u' ' + c.toString(QStringLiteral("codpostal1")) + u' ' +
+                c.toString(QStringLiteral("localidade")));
+        DocLine(QStringLiteral("Contribuinte: ") + c.toString(QStringLiteral("contribuinte")));
     }
     DocSeparator();
     DocLine(QStringLiteral("LISTA DE FACTURAS POR LIQUIDAR"));
@@ -225,8 +236,9 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     // The invoices are locked in number order: a second settlement of one of them waits here and finds it paid.
     Money owedTotal;
     for (const QSqlRecord& r : chosen) {
-        const int numero = r.value(0).toInt();
-        const Money listed = Money::fromSql(r.value(1));
+        const DbRow row(r);
+        const int numero = row.toInt(QStringLiteral("numero"));
+        const Money listed = row.toMoney(QStringLiteral("deve"));
         const QVariant owed = db.scalar(QStringLiteral("SELECT deve FROM documentos WHERE doc = ? AND numero = ? "
                                                        "AND pago = 0 AND anulado = 0 FOR UPDATE"),
                                         {DocKind::Invoice.code(), numero});

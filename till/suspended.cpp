@@ -1,6 +1,7 @@
 #include "till/suspended.h"
 
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/ui.h"
 #include "till/sale.h"
@@ -36,12 +37,13 @@ int SuspendedSales::park(int session, int operatorId, Money total, Money commerc
 QList<SuspendedSales::Parked> SuspendedSales::list(int operatorId) const
 {
     QList<Parked> out;
-    QSqlQuery q =
-        m_db.query(QStringLiteral("SELECT id, datahora, valor, dcomercial FROM suspenso WHERE empid = ? ORDER BY id"),
-                   {operatorId});
-    while (q.next())
-        out << Parked{q.value(0).toInt(), q.value(1).toDateTime(), Money::fromSql(q.value(2)),
-                      Money::fromSql(q.value(3))};
+    for (const QSqlRecord& r :
+         m_db.rows(QStringLiteral("SELECT id, datahora, valor, dcomercial FROM suspenso WHERE empid = ? ORDER BY id"),
+                   {operatorId})) {
+        const DbRow row(r);
+        out << Parked{row.toInt(QStringLiteral("id")), row.value(QStringLiteral("datahora")).toDateTime(),
+                      row.toMoney(QStringLiteral("valor")), row.toMoney(QStringLiteral("dcomercial"))};
+    }
     return out;
 }
 
@@ -49,10 +51,11 @@ std::optional<Money> SuspendedSales::recover(int id, int session)
 {
     Transaction t(m_db);
     // Deleting the parked sale claims it: a second till waits for this one and then finds nothing.
-    QSqlQuery claimed = m_db.query(QStringLiteral("DELETE FROM suspenso WHERE id = ? RETURNING dcomercial"), {id});
-    if (!claimed.next())
+    const QList<QSqlRecord> claimed =
+        m_db.rows(QStringLiteral("DELETE FROM suspenso WHERE id = ? RETURNING dcomercial"), {id});
+    if (claimed.isEmpty())
         return std::nullopt;
-    const Money discount = Money::fromSql(claimed.value(0));
+    const Money discount = DbRow(claimed.first()).toMoney(QStringLiteral("dcomercial"));
     m_db.exec(QStringLiteral("INSERT INTO consumo (sessao, %1) SELECT ?, %1 FROM suspext WHERE id = ? ORDER BY idx")
                   .arg(LineColumns),
               {session, id});

@@ -1,6 +1,7 @@
 #include "till/tillengine.h"
 
 #include "app/constants.h"
+#include "app/dbrow.h"
 #include "app/devices/display.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
@@ -193,10 +194,11 @@ void TillEngine::RecalcTotals()
     m_ttlcd.stop();
     s.TillTotal = Money();
     s.TillArticleCount = 0;
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT qtd, valor FROM consumo WHERE sessao=?"), {run().SessionId});
-    while (q.next()) {
-        s.TillTotal += engineMoneyOf(q.value(1));
-        s.TillArticleCount += articleIncrement(engineMoneyOf(q.value(0)));
+    for (const QSqlRecord& r :
+         m_db.rows(QStringLiteral("SELECT qtd, valor FROM consumo WHERE sessao=?"), {run().SessionId})) {
+        const DbRow line(r);
+        s.TillTotal += engineMoneyOf(line.value(QStringLiteral("valor")));
+        s.TillArticleCount += articleIncrement(engineMoneyOf(line.value(QStringLiteral("qtd"))));
     }
     showTotals();
 }
@@ -293,16 +295,17 @@ int TillEngine::CheckCashSession()
         return 2;
     if (st.UseCashSessions) {
         for (const QSqlRecord& r : rows) {
-            if (r.value(2).toInt() != 1)
+            const DbRow cash(r);
+            if (cash.toInt(QStringLiteral("status")) != 1)
                 continue;
-            if (r.value(1).toInt() != op().CurrentOperatorId && st.ValidateCashSession)
+            if (cash.toInt(QStringLiteral("empid")) != op().CurrentOperatorId && st.ValidateCashSession)
                 return 1;
-            sale().CashSessionId = r.value(0).toInt();
+            sale().CashSessionId = cash.toInt(QStringLiteral("idcx"));
             return 0;
         }
         return 2;
     }
-    sale().CashSessionId = rows.first().value(0).toInt();
+    sale().CashSessionId = DbRow(rows.first()).toInt(QStringLiteral("idcx"));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/constants.h"
+#include "app/dbrow.h"
 #include "app/ui.h"
 #include "till/operatorsignin.h"
 
@@ -19,7 +20,8 @@ TimeClock::Result TimeClock::Record(const Db& db, int employee, const QString& p
         Ui::error(QStringLiteral("Empregado desconhecido."));
         return Result::Unknown;
     }
-    const QString stored = rows.first().value(1).toString();
+    const DbRow employeeRow(rows.first());
+    const QString stored = employeeRow.toString(QStringLiteral("password"));
     if (!OperatorSignIn::CheckPin(db, employee, pin, stored)) {
         Ui::error(QStringLiteral("Password incorrecta."));
         return Result::WrongPassword;
@@ -27,7 +29,7 @@ TimeClock::Result TimeClock::Record(const Db& db, int employee, const QString& p
     const QDateTime now = Clock::now();
     db.exec(QStringLiteral("INSERT INTO marcacoes (dataval, datahora, sentido, empid, empname, sentidochar, diasemana) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {workDate, now, int(direction), employee, rows.first().value(0).toString(),
+            {workDate, now, int(direction), employee, employeeRow.toString(QStringLiteral("nome")),
              direction == In ? QStringLiteral("Entrada") : QStringLiteral("Saida"), WeekdayName(now.date())});
     return Result::Recorded;
 }

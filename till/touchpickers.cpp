@@ -1,13 +1,16 @@
 #include "till/touchpickers.h"
 
+#include "app/dbrow.h"
+
 namespace TouchPickers {
 
 QList<Unit> Units(const Db& db)
 {
     QList<Unit> out;
-    auto q = db.query(QStringLiteral("SELECT codigo, descricao FROM unidades ORDER BY descricao"));
-    while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo, descricao FROM unidades ORDER BY descricao"))) {
+        const DbRow row(r);
+        out.append({row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao"))});
+    }
     return out;
 }
 
@@ -22,15 +25,17 @@ QColor ColourFromStored(qint64 value)
 QList<Colour> ProductColours(const Db& db, int product)
 {
     QList<Colour> out;
-    auto q = db.query(QStringLiteral("SELECT cores.descricao, cores.cor, cores.codigo FROM produtos_cores "
-                                     "JOIN cores ON produtos_cores.cor = cores.codigo "
-                                     "WHERE produtos_cores.codigo = ? ORDER BY cores.descricao"),
-                      {product});
-    while (q.next()) {
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT cores.descricao, cores.cor, cores.codigo FROM produtos_cores "
+                                "JOIN cores ON produtos_cores.cor = cores.codigo "
+                                "WHERE produtos_cores.codigo = ? ORDER BY cores.descricao"),
+                 {product})) {
+        const DbRow row(r);
         Colour c;
-        c.descricao = q.value(0).toString();
-        c.cor = q.value(1).isNull() ? QColor() : ColourFromStored(q.value(1).toLongLong());
-        c.codigo = q.value(2).toInt();
+        c.descricao = row.toString(QStringLiteral("descricao"));
+        const QVariant cor = row.value(QStringLiteral("cor"));
+        c.cor = cor.isNull() ? QColor() : ColourFromStored(cor.toLongLong());
+        c.codigo = row.toInt(QStringLiteral("codigo"));
         out.append(c);
     }
     return out;
@@ -39,19 +44,20 @@ QList<Colour> ProductColours(const Db& db, int product)
 QList<Size> ProductSizes(const Db& db, int product)
 {
     QList<Size> out;
-    auto q = db.query(QStringLiteral("SELECT pt.precovenda1, pt.precovenda2, pt.precovenda3, pt.precocompra, "
-                                     "pt.tamanho, tamanhos.descricao FROM produtos_tamanhos pt "
-                                     "JOIN tamanhos ON pt.tamanho = tamanhos.codigo "
-                                     "WHERE pt.codigo = ? ORDER BY pt.tamanho"),
-                      {product});
-    while (q.next()) {
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT pt.precovenda1, pt.precovenda2, pt.precovenda3, "
+                                                      "pt.precocompra, pt.tamanho, tamanhos.descricao "
+                                                      "FROM produtos_tamanhos pt "
+                                                      "JOIN tamanhos ON pt.tamanho = tamanhos.codigo "
+                                                      "WHERE pt.codigo = ? ORDER BY pt.tamanho"),
+                                       {product})) {
+        const DbRow row(r);
         Size s;
-        s.precovenda1 = Money::fromSql(q.value(0));
-        s.precovenda2 = Money::fromSql(q.value(1));
-        s.precovenda3 = Money::fromSql(q.value(2));
-        s.precocompra = Money::fromSql(q.value(3));
-        s.tamanho = q.value(4).toInt();
-        s.descricao = q.value(5).toString();
+        s.precovenda1 = row.toMoney(QStringLiteral("precovenda1"));
+        s.precovenda2 = row.toMoney(QStringLiteral("precovenda2"));
+        s.precovenda3 = row.toMoney(QStringLiteral("precovenda3"));
+        s.precocompra = row.toMoney(QStringLiteral("precocompra"));
+        s.tamanho = row.toInt(QStringLiteral("tamanho"));
+        s.descricao = row.toString(QStringLiteral("descricao"));
         out.append(s);
     }
     return out;
@@ -60,12 +66,13 @@ QList<Size> ProductSizes(const Db& db, int product)
 std::array<Money, 3> SizePrices(const Db& db, int product, int size)
 {
     std::array<Money, 3> out{};
-    auto q = db.query(QStringLiteral("SELECT precovenda1, precovenda2, precovenda3 FROM produtos_tamanhos "
-                                     "WHERE codigo = ? AND tamanho = ?"),
-                      {product, size});
-    if (q.next()) {
-        for (int i = 0; i < 3; ++i)
-            out[i] = Money::fromSql(q.value(i));
+    const QList<QSqlRecord> rows = db.rows(QStringLiteral("SELECT precovenda1, precovenda2, precovenda3 "
+                                                          "FROM produtos_tamanhos WHERE codigo = ? AND tamanho = ?"),
+                                           {product, size});
+    if (!rows.isEmpty()) {
+        const DbRow row(rows.first());
+        out = {row.toMoney(QStringLiteral("precovenda1")), row.toMoney(QStringLiteral("precovenda2")),
+               row.toMoney(QStringLiteral("precovenda3"))};
     }
     return out;
 }
@@ -73,12 +80,15 @@ std::array<Money, 3> SizePrices(const Db& db, int product, int size)
 std::array<std::optional<Money>, 3> ProductPrices(const Db& db, int product)
 {
     std::array<std::optional<Money>, 3> out{};
-    auto q = db.query(QStringLiteral("SELECT precovenda, precovenda2, precovenda3 FROM produtos WHERE codigo = ?"),
-                      {product});
-    if (q.next()) {
+    const QList<QSqlRecord> rows = db.rows(
+        QStringLiteral("SELECT precovenda, precovenda2, precovenda3 FROM produtos WHERE codigo = ?"), {product});
+    if (!rows.isEmpty()) {
+        const DbRow row(rows.first());
+        const QString columns[] = {QStringLiteral("precovenda"), QStringLiteral("precovenda2"),
+                                   QStringLiteral("precovenda3")};
         for (int i = 0; i < 3; ++i) {
-            if (!q.value(i).isNull())
-                out[i] = Money::fromSql(q.value(i));
+            if (const QVariant v = row.value(columns[i]); !v.isNull())
+                out[i] = Money::fromSql(v);
         }
     }
     return out;
@@ -87,9 +97,9 @@ std::array<std::optional<Money>, 3> ProductPrices(const Db& db, int product)
 QStringList VehiclePlates(const Db& db, int customer)
 {
     QStringList out;
-    auto q = db.query(QStringLiteral("SELECT viatura FROM viaturas WHERE cliente = ? ORDER BY viatura"), {customer});
-    while (q.next())
-        out.append(q.value(0).toString());
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT viatura FROM viaturas WHERE cliente = ? ORDER BY viatura"), {customer}))
+        out.append(DbRow(r).toString(QStringLiteral("viatura")));
     return out;
 }
 
@@ -105,9 +115,11 @@ void StoreVehiclePlate(const Db& db, int customer, const QString& plate)
 QList<Employee> SaleEmployees(const Db& db)
 {
     QList<Employee> out;
-    auto q = db.query(QStringLiteral("SELECT codigo, nome FROM empregados WHERE bloqueado = 0 ORDER BY nome"));
-    while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT codigo, nome FROM empregados WHERE bloqueado = 0 ORDER BY nome"))) {
+        const DbRow row(r);
+        out.append({row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("nome"))});
+    }
     return out;
 }
 

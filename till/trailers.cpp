@@ -1,11 +1,14 @@
 #include "till/trailers.h"
 
+#include "app/dbrow.h"
+
 QList<Trailers::Trailer> Trailers::List(const Db& db)
 {
     QList<Trailer> out;
-    QSqlQuery q = db.query(QStringLiteral("SELECT id, caminho FROM trailers ORDER BY id"));
-    while (q.next())
-        out << Trailer{q.value(0).toInt(), q.value(1).toString()};
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT id, caminho FROM trailers ORDER BY id"))) {
+        const DbRow row(r);
+        out << Trailer{row.toInt(QStringLiteral("id")), row.toString(QStringLiteral("caminho"))};
+    }
     return out;
 }
 

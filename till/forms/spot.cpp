@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/ui.h"
+#include "till/trailers.h"
 #include "till/waitcounter.h"
 
 #include <QAudioOutput>
@@ -141,10 +142,8 @@ void Tspot::FormShow()
     r.SpotHasVideos = false;
     if (settings().VideosEnabled) {
         Ui::guarded([this] {
-            QSqlQuery q =
-                Db(QStringLiteral("cn")).query(QStringLiteral("SELECT id, caminho FROM trailers ORDER BY id"));
-            while (q.next())
-                m_playlist << q.value(1).toString();
+            for (const Trailers::Trailer& t : Trailers::List(Db(QStringLiteral("cn"))))
+                m_playlist << t.caminho;
         });
     }
     if (!m_playlist.isEmpty()) {

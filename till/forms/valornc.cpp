@@ -1,5 +1,6 @@
 #include "till/forms/valornc.h"
 
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/ui.h"
 
@@ -59,11 +60,11 @@ void CreditNoteIssueDialog::showEvent(QShowEvent* e)
         m_listaiva->clear();
         m_factors.clear();
         try {
-            QSqlQuery q =
-                Db(Tdm::MainConnection).query(QStringLiteral("SELECT descricao, factor FROM iva ORDER BY codigo"));
-            while (q.next()) {
-                m_listaiva->addItem(q.value(0).toString());
-                m_factors << q.value(1).toInt();
+            for (const QSqlRecord& r :
+                 Db(Tdm::MainConnection).rows(QStringLiteral("SELECT descricao, factor FROM iva ORDER BY codigo"))) {
+                const DbRow row(r);
+                m_listaiva->addItem(row.toString(QStringLiteral("descricao")));
+                m_factors << row.toInt(QStringLiteral("factor"));
             }
         } catch (const DbError& e) {
             Ui::error(e.message());
