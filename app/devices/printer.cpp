@@ -6,6 +6,7 @@
 #include "app/ui.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
 

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlField>
 #include <QThread>
 
 #include <future>

@@ -4,6 +4,7 @@
 #include "app/ui.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>

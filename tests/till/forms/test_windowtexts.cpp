@@ -49,6 +49,7 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
