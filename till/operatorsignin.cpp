@@ -2,7 +2,6 @@
 
 #include "app/globals.h"
 #include "app/passwordhash.h"
-#include "app/ui.h"
 
 OperatorSignIn::OperatorSignIn(const Db& db) : m_db(db) {}
 
@@ -55,16 +54,12 @@ OperatorSignIn::Result OperatorSignIn::confirm(int code)
         QStringLiteral("SELECT codigo, nome, password, gaveta, mudarpreco, fazerdesconto, gestaocaixa, apagarprod "
                        "FROM empregados WHERE codigo=? AND bloqueado=0"),
         {code});
-    if (rows.isEmpty()) {
-        Ui::error(QStringLiteral("Empregado desconhecido."));
+    if (rows.isEmpty())
         return Result::Unknown;
-    }
     const QSqlRecord& r = rows.first();
     const QString stored = r.value(2).toString();
-    if (!CheckPin(m_db, r.value(0).toInt(), m_password, stored)) {
-        Ui::error(QStringLiteral("Password incorrecta."));
+    if (!CheckPin(m_db, r.value(0).toInt(), m_password, stored))
         return Result::WrongPassword;
-    }
     OperatorState& o = op();
     o.CurrentOperatorId = r.value(0).toInt();
     o.CurrentOperatorName = r.value(1).toString();
@@ -74,4 +69,18 @@ OperatorSignIn::Result OperatorSignIn::confirm(int code)
     o.RightManageCash = r.value(6).toInt() != 0;
     o.RightDeleteProducts = r.value(7).toInt() != 0;
     return Result::SignedIn;
+}
+
+QString OperatorSignIn::refusal(Result result)
+{
+    switch (result) {
+    case Result::Unknown:
+        return QStringLiteral("Empregado desconhecido.");
+    case Result::WrongPassword:
+        return QStringLiteral("Password incorrecta.");
+    case Result::SignedIn:
+    case Result::NoEmployee:
+        break;
+    }
+    return QString();
 }

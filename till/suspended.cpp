@@ -2,7 +2,6 @@
 
 #include "app/clock.h"
 #include "app/globals.h"
-#include "app/ui.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 #include "till/tillhost.h"
@@ -82,7 +81,7 @@ void TillSuspension::display(int line, const QString& text)
 
 void TillSuspension::suspendSale()
 {
-    Ui::guarded([this] {
+    m_till.guarded([this] {
         if (!m_till.hasLines())
             return;
         m_till.stopLoginTimeout();
@@ -102,7 +101,7 @@ void TillSuspension::suspendSale()
 
 void TillSuspension::recallSuspendedSale()
 {
-    Ui::guarded([this] {
+    m_till.guarded([this] {
         if (m_till.hasLines())
             return;
         m_till.stopLoginTimeout();
