@@ -4,7 +4,6 @@
 #include "app/db.h"
 #include "app/globals.h"
 #include "app/inifile.h"
-#include "app/ui.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -539,7 +538,7 @@ void applyGlobals(const Configuration& c)
 
 } // namespace
 
-bool SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& c)
+ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& c)
 {
     bool fileWritten = false;
     {
@@ -568,12 +567,10 @@ bool SaveConfiguration(const Db& db, const QString& iniPath, const Configuration
             }
         }
     } // a file that was not written rolls the row back here, before the message holds the window
-    if (!fileWritten) {
-        Ui::error(QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n"
-                                 "As alterações não foram guardadas.")
-                      .arg(QFileInfo(iniPath).fileName()));
-        return false;
-    }
+    if (!fileWritten)
+        return {false, QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n"
+                                      "As alterações não foram guardadas.")
+                           .arg(QFileInfo(iniPath).fileName())};
     applyGlobals(c);
-    return true;
+    return {true, QString()};
 }

@@ -125,7 +125,15 @@ struct SettingKey
 // The keys the dialog writes, in the order it writes them.
 QList<SettingKey> ConfigurationKeys(const Configuration& c);
 
+// What a save did: written, or refused with the text the window shows.
+struct ConfigurationSaved
+{
+    bool saved = false;
+    QString refusal;
+    explicit operator bool() const { return saved; }
+};
+
 // Writes the row of configuracao and the keys of the settings file together, then sets the globals.
 // When the file cannot be written, the row is rolled back, the globals stay as they were and the
-// failure is reported; false then. Database errors propagate as DbError, with nothing written.
-bool SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& c);
+// save is refused with the reason. Database errors propagate as DbError, with nothing written.
+ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& c);

@@ -3,8 +3,8 @@
 #include "app/clock.h"
 #include "app/globals.h"
 #include "app/inifile.h"
+#include "app/notice.h"
 #include "app/settings.h"
-#include "app/ui.h"
 
 Tdm* dm = nullptr;
 
@@ -128,7 +128,7 @@ void Tdm::ttpingTimer()
         if (m_reporting)
             return;
         m_reporting = true;
-        Ui::error(e.message()); // the next tick tries again
+        tellOperator(Notice::error(e.message())); // the next tick tries again
         m_reporting = false;
     }
 }

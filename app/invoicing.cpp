@@ -3,8 +3,8 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/inifile.h"
+#include "app/notice.h"
 #include "app/settings.h"
-#include "app/ui.h"
 
 QString invoicingLinkFile()
 {
@@ -80,7 +80,8 @@ void runInvoicingMirror(const std::function<void(const Db& fact)>& write)
     try {
         write(invoicingDb());
     } catch (const DbError& e) {
-        Ui::error(QStringLiteral("A alteração foi gravada, mas a base de dados da facturação não foi actualizada:\n") +
-                  e.message());
+        tellOperator(Notice::error(
+            QStringLiteral("A alteração foi gravada, mas a base de dados da facturação não foi actualizada:\n") +
+            e.message()));
     }
 }

@@ -4,7 +4,6 @@
 #include "app/db.h"
 #include "app/globals.h"
 #include "app/inifile.h"
-#include "app/ui.h"
 
 Settings& settings()
 {
@@ -76,9 +75,10 @@ int LoadWaitTime(const IniFile& ini)
     return settings().WaitTime;
 }
 
-void LoadSharedTexts(const Db& db)
+std::optional<Notice> LoadSharedTexts(const Db& db)
 {
     Settings& s = settings();
+    std::optional<Notice> missing;
     QSqlQuery q = db.query(QStringLiteral("SELECT cabecalho, rodape, rodanc, margem FROM configuracao LIMIT 1"));
     if (q.next()) {
         s.DocHeader = q.value(0).toString();
@@ -86,7 +86,7 @@ void LoadSharedTexts(const Db& db)
         s.CreditNoteFooter = q.value(2).toString();
         s.DiscountMargin = Money::fromSql(q.value(3));
     } else {
-        Ui::error(QStringLiteral("Aplicação não inicializada!"));
+        missing = Notice::error(QStringLiteral("Aplicação não inicializada!"));
         s.DocHeader.clear();
         s.DocFooter.clear();
         s.CreditNoteFooter.clear();
@@ -100,6 +100,7 @@ void LoadSharedTexts(const Db& db)
         s.CompanyName.clear();
         s.CompanyTaxNo.clear();
     }
+    return missing;
 }
 
 void LoadWorkstationSettings(const IniFile& ini)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/money.h"
+#include "app/notice.h"
 
 #include <QString>
 
@@ -124,9 +125,9 @@ int CurrencyDecimals();
 // Reads "Tempo de espera" into WaitTime and returns it (start-up needs it before connecting).
 int LoadWaitTime(const IniFile& ini);
 // Loads DocHeader, DocFooter, CreditNoteFooter and DiscountMargin from configuracao (and the company's name and
-// tax number from empresa). An empty configuracao shows "Aplicação não inicializada!" and leaves them empty.
-// Database errors propagate as DbError.
-void LoadSharedTexts(const Db& db);
+// tax number from empresa). An empty configuracao leaves them empty and answers "Aplicação não inicializada!" for
+// the operator; nothing when the texts were there. Database errors propagate as DbError.
+std::optional<Notice> LoadSharedTexts(const Db& db);
 // Reads every other key of OPCOES and CAMPOS in start-up order, then sets PrintEnabled. Values that do not
 // convert take their fallback silently.
 void LoadWorkstationSettings(const IniFile& ini);

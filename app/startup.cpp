@@ -6,7 +6,6 @@
 #include "app/passwordhash.h"
 #include "app/portuguese.h"
 #include "app/settings.h"
-#include "app/ui.h"
 #include "app/users.h"
 
 #include <QCoreApplication>
@@ -85,7 +84,7 @@ Startup::Result Startup::run()
     } catch (const DbError& e) {
         // An unexpected database error ends the program rather than leaving it half started.
         closeWait();
-        Ui::error(e.message());
+        m_windows.tell(Notice::error(e.message()));
         m_dm.ttping()->stop();
         if (::run().SessionId != 0) {
             try {
@@ -110,7 +109,7 @@ bool Startup::connect()
         QString text = QStringLiteral("Erro na ligação ao servidor de base de dados!");
         if (e.kind() == DbError::Kind::DataLink)
             text += u'\n' + e.message();
-        Ui::error(text);
+        m_windows.tell(Notice::error(text));
         end(1);
         return false;
     }
@@ -120,7 +119,8 @@ bool Startup::connect()
 void Startup::continueStartup(const IniFile& ini)
 {
     if (!m_dm.UpgradeProductSchema()) {
-        Ui::error(QStringLiteral("Base de dados de versão incorrecta! Não foi possivel actualizar!"));
+        m_windows.tell(
+            Notice::error(QStringLiteral("Base de dados de versão incorrecta! Não foi possivel actualizar!")));
         closeWait();
         end(1);
         return;
@@ -130,11 +130,12 @@ void Startup::continueStartup(const IniFile& ini)
         // Answers an older version stored in the clear are kept as the passwords are.
         Users::HashClearAnswers(m_dm.cn);
     } catch (const DbError& e) {
-        Ui::error(QStringLiteral("Não foi possível proteger as respostas de recuperação dos utilizadores.\n") +
-                  e.message());
+        m_windows.tell(Notice::error(
+            QStringLiteral("Não foi possível proteger as respostas de recuperação dos utilizadores.\n") + e.message()));
     }
 
-    LoadSharedTexts(m_dm.cn);
+    if (const std::optional<Notice> missing = LoadSharedTexts(m_dm.cn))
+        m_windows.tell(*missing);
     LoadWorkstationSettings(ini);
     ::run().SpotShowing = false;
     ::run().SpotCreated = false;

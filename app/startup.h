@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/notice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,8 @@ public:
     virtual ~StartupWindows() = default;
 
     virtual void setCaption(const QString& caption) = 0;
+    // What the start-up has to tell the user, shown at once in a message box.
+    virtual void tell(const Notice& notice) = 0;
     // Taguarde, shown modeless and painted before the connection is opened.
     virtual void showWait() = 0;
     virtual void closeWait() = 0;

@@ -1,7 +1,5 @@
 #include "app/ui.h"
 
-#include "app/db.h"
-
 #include <QTextStream>
 
 #include <cstdio>
@@ -46,6 +44,12 @@ void Ui::info(const QString& text)
     show({QStringLiteral("Aviso"), text, Icon::Information, Buttons::Ok});
 }
 
+void Ui::tell(const Notice& notice)
+{
+    static constexpr Icon icons[] = {Icon::Error, Icon::Warning, Icon::Information, Icon::None};
+    show({notice.title, notice.text, icons[int(notice.kind)], Buttons::Ok});
+}
+
 bool Ui::confirm(const QString& text)
 {
     return show({QStringLiteral("Confirmação"), text, Icon::Question, Buttons::YesNo}) == Answer::Yes;
@@ -63,15 +67,8 @@ Ui::Answer Ui::ask3(const QString& text)
 
 bool Ui::guarded(const std::function<void()>& handler)
 {
-    try {
-        handler();
-        return true;
-    } catch (const DbError& e) {
-        error(e.message());
-    } catch (const MoneyError& e) {
-        error(e.message());
-    } catch (const std::exception& e) {
-        error(QStringLiteral("Ocorreu um erro inesperado.\n%1").arg(QString::fromLocal8Bit(e.what())));
-    }
-    return false;
+    const std::optional<Notice> failure = failureOf(handler);
+    if (failure)
+        tell(*failure);
+    return !failure;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/notice.h"
+
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,8 @@ void error(const QString& text);
 void warning(const QString& text);
 // "Aviso" with the information icon.
 void info(const QString& text);
+// What the logic had to tell, in a box of its kind.
+void tell(const Notice& notice);
 // "Confirmação"; true on Yes.
 bool confirm(const QString& text);
 // "Confirmação" with OK and Cancel; true on OK.

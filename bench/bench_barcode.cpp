@@ -4,6 +4,7 @@
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "app/ui.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 
@@ -24,6 +25,8 @@ constexpr int LinesPerSale = 40; // a long sale; the work table is emptied after
 
 class QuietHost : public TillHost
 {
+public:
+    void tell(const Notice& notice) override { Ui::tell(notice); }
 };
 
 QString barcodeOf(int code)

@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "app/ui.h"
 #include "bench/benchsupport.h"
 #include "till/buttonpages.h"
 #include "till/cashclosing.h"
@@ -41,6 +42,8 @@ struct Options
 
 class QuietTill : public TillHost
 {
+public:
+    void tell(const Notice& notice) override { Ui::tell(notice); }
 };
 
 class CashPayer : public PaymentHost

@@ -63,6 +63,8 @@ int RunDatabaseCommand(const QStringList& args)
     DatabaseStep dbstep(in);
     dbstep.scriptPath = FindFileIgnoringCase(parser.value(script));
     if (!dbstep.CreateDatabase()) {
+        if (const std::optional<Notice>& refusal = dbstep.refusal())
+            err << refusal->title << ": " << refusal->text << '\n';
         err << "A base de dados não foi criada.\n";
         return 1;
     }

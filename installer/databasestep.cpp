@@ -1,7 +1,6 @@
 #include "installer/databasestep.h"
 
 #include "app/datalink.h"
-#include "app/ui.h"
 #include "installer/passwordfile.h"
 
 #include <QSqlDriver>
@@ -133,21 +132,23 @@ bool DatabaseStep::addLogin(const Db& db)
 bool DatabaseStep::CreateDatabase()
 {
     m_errors.clear();
+    m_refusal.reset();
     m_position = 0;
     // The data-link file holds 8-bit characters only: a name it cannot carry would give a file that opens
     // nothing, so it is refused before anything is created.
     for (const QString& name : {m_in.database, m_in.user, m_in.server}) {
         if (!DataLink::canHold(name)) {
-            Ui::error(QStringLiteral("O nome \"%1\" tem caracteres que o ficheiro de ligação à base de dados não "
-                                     "aceita.\nUse apenas letras, algarismos e sinais da Europa Ocidental.")
-                          .arg(name));
+            m_refusal = Notice::error(QStringLiteral("O nome \"%1\" tem caracteres que o ficheiro de ligação à base "
+                                                     "de dados não aceita.\nUse apenas letras, algarismos e sinais "
+                                                     "da Europa Ocidental.")
+                                          .arg(name));
             return false;
         }
     }
     if (isReservedRoleName(m_in.user)) {
-        Ui::error(QStringLiteral("O nome \"%1\" está reservado pelo servidor SQL e não pode ser o utilizador da base "
-                                 "de dados.\nPor favor escolha outro nome.")
-                      .arg(m_in.user));
+        m_refusal = Notice::error(QStringLiteral("O nome \"%1\" está reservado pelo servidor SQL e não pode ser o "
+                                                 "utilizador da base de dados.\nPor favor escolha outro nome.")
+                                      .arg(m_in.user));
         return false;
     }
     const int batches = m_script.CountScriptBatches(scriptPath);
@@ -161,7 +162,8 @@ bool DatabaseStep::CreateDatabase()
         csy = Db::open(serverParams(m_in.server, QStringLiteral("postgres"), m_in.admin, m_in.adminPassword), m_csy);
     } catch (const DbError&) {
         close();
-        Ui::error(QStringLiteral("Erro na ligação ao servidor!\nPor favor verifique os dados e tente de novo."));
+        m_refusal = Notice::error(
+            QStringLiteral("Erro na ligação ao servidor!\nPor favor verifique os dados e tente de novo."));
         return false;
     }
     step();
@@ -184,9 +186,10 @@ bool DatabaseStep::CreateDatabase()
         csa = Db::open(serverParams(m_in.server, m_in.database, m_in.admin, m_in.adminPassword), m_csa);
     } catch (const DbError&) {
         close();
-        Ui::show({QString(),
-                  QStringLiteral("Erro na criação da base de dados!\nPor favor verifique os dados e tente de novo."),
-                  Ui::Icon::None, Ui::Buttons::Ok});
+        m_refusal =
+            Notice{Notice::Kind::Plain,
+                   QStringLiteral("Erro na criação da base de dados!\nPor favor verifique os dados e tente de novo."),
+                   QString()};
         return false;
     }
     Db::remove(m_csy);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/notice.h"
 #include "installer/schemascript.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ struct DatabaseInputs
 
 // The database step: tests the administrator login on the maintenance database, creates the database when
 // it is missing, adds the program's login with read and write rights, and runs the schema script batch by
-// batch. A failed batch is listed and the run goes on. Messages go through Ui.
+// batch. A failed batch is listed and the run goes on. A step refused before its end says why in refusal().
 class DatabaseStep
 {
 public:
@@ -34,6 +35,8 @@ public:
 
     // True when the script was run to its end; false when the step stopped early (nothing to undo).
     bool CreateDatabase();
+    // Why the last CreateDatabase stopped early, for the user; nothing when it did not say.
+    const std::optional<Notice>& refusal() const { return m_refusal; }
     // One line per failed batch or rights command.
     const QStringList& errors() const { return m_errors; }
 
@@ -67,6 +70,7 @@ private:
     DatabaseInputs m_in;
     SchemaScript m_script;
     QStringList m_errors;
+    std::optional<Notice> m_refusal;
     int m_position = 0;
     int m_maximum = 0;
     QString m_csy;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The subsystems depend one way: app < masterdata < till < backoffice, with the program's entry (tavix/)
 # above them all; the installer stands on app alone. Fails when an include or a library link goes the other
-# way, so that a piece two subsystems need sinks to the lower one instead of tying them together.
+# way, so that a piece two subsystems need sinks to the lower one instead of tying them together. Also fails when a
+# logic library shows a message itself (a Ui:: call) instead of returning what happened to the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bad=0
 
 {
     # "file:#include "x/..."" for every include of a project folder
@@ -39,4 +41,21 @@ function allowed(from, to) {
         bad = 1
     }
 }
-END { exit bad }'
+END { exit bad }' || bad=1
+
+# A logic library is what CMake builds without WIDGETS (it links no Qt Widgets, so a widget include cannot build):
+# it shows no message box either. Ui:: is how the windows show them; app/ui.* is that mechanism itself, and
+# installer/main.cpp builds the program, not the library. Comments may name it.
+for cmake in $(find app masterdata till backoffice installer -name CMakeLists.txt | sort); do
+    grep -q 'tavix_library(' "$cmake" && ! grep -q 'WIDGETS' "$cmake" || continue
+    folder=$(dirname "$cmake")
+    find "$folder" -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) ! -path app/ui.h ! -path app/ui.cpp \
+        ! -path installer/main.cpp -print0 | sort -z | xargs -0 -r awk '
+        { code = $0; sub(/\/\/.*/, "", code) }
+        code ~ /(^|[^A-Za-z0-9_])Ui::/ {
+            printf "camadas: %s:%d usa Ui:: (a lógica não mostra mensagens: devolve o que aconteceu e a janela mostra-o)\n", FILENAME, FNR > "/dev/stderr"
+            bad = 1
+        }
+        END { exit bad }' || bad=1
+done
+exit $bad

@@ -6,7 +6,6 @@
 #include "app/devices/printer.h"
 #include "app/globals.h"
 #include "app/settings.h"
-#include "app/ui.h"
 #include "till/cashclosing.h"
 #include "till/cashdocument.h"
 #include "till/cashsession.h"
@@ -18,13 +17,13 @@
 namespace {
 
 // Database and document file errors end the handler with their message.
-void guarded(const std::function<void()>& handler)
+void guarded(TillEngine& till, const std::function<void()>& handler)
 {
-    Ui::guarded([&] {
+    till.guarded([&] {
         try {
             handler();
         } catch (const DocFileError& e) {
-            Ui::error(e.message());
+            till.tell(Notice::error(e.message()));
         }
     });
 }
@@ -38,18 +37,15 @@ void CashTill::openCashSession()
     // The buttons are disabled without the right; the handlers never trust that alone.
     if (!op().RightManageCash)
         return;
-    guarded([&] {
+    guarded(m_till, [&] {
         const int r = m_till.CheckCashSession();
         const bool modify = r == 0;
         if (r == 0) {
-            const Ui::Answer a = Ui::show({QStringLiteral("Aviso"),
-                                           QStringLiteral("A sessão já foi aberta!, Carregue em \"OK\" para "
-                                                          "modificar ou em \"Cancel\" para sair"),
-                                           Ui::Icon::Error, Ui::Buttons::OkCancel});
-            if (a != Ui::Answer::Ok)
+            if (!m_host.confirmReopening(QStringLiteral("A sessão já foi aberta!, Carregue em \"OK\" para "
+                                                        "modificar ou em \"Cancel\" para sair")))
                 return;
         } else if (r == 1) {
-            Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+            m_till.tell(Notice::error(QStringLiteral("Sessão aberta noutro utilizador!")));
             return;
         }
 
@@ -72,8 +68,8 @@ void CashTill::openCashSession()
             DisplayLine1(QStringLiteral("*** Caixa Aberta ***"));
         }
         DisplayLine2(QStringLiteral("Bom dia de trabalho"));
-        Ui::show({QStringLiteral("Confirmação"), QStringLiteral("A sessão foi aberta, já pode iniciar o movimento"),
-                  Ui::Icon::Information, Ui::Buttons::Ok});
+        m_till.tell({Notice::Kind::Information, QStringLiteral("A sessão foi aberta, já pode iniciar o movimento"),
+                     QStringLiteral("Confirmação")});
         m_till.RecalcTotals();
     });
 }
@@ -82,7 +78,7 @@ void CashTill::moveCash()
 {
     if (!op().RightManageCash)
         return;
-    guarded([&] {
+    guarded(m_till, [&] {
         m_till.stopLoginTimeout();
         const std::optional<CashMovement> given = m_host.askMovement();
         m_till.RestartLoginTimeout();
@@ -97,7 +93,7 @@ void CashTill::moveCash()
             return;
         m.description = *description;
         if (m.description.isEmpty()) {
-            Ui::warning(QStringLiteral("Por favor introduza o descritivo"));
+            m_till.tell(Notice::warning(QStringLiteral("Por favor introduza o descritivo")));
             return;
         }
 
@@ -114,7 +110,7 @@ void CashTill::closeCashSession()
 {
     if (!op().RightManageCash)
         return;
-    guarded([&] {
+    guarded(m_till, [&] {
         m_till.stopLoginTimeout();
         switch (m_host.askManagement()) {
         case CashHost::Choice::Query:
@@ -140,12 +136,12 @@ void CashTill::closeSession()
 {
     const int r = m_till.CheckCashSession();
     if (r == 1) {
-        Ui::error(QStringLiteral("A sessão foi aberta por outro utilizador!"));
+        m_till.tell(Notice::error(QStringLiteral("A sessão foi aberta por outro utilizador!")));
         m_till.RestartLoginTimeout();
         return;
     }
     if (r == 2) {
-        Ui::error(QStringLiteral("A sessão ainda não foi aberta"));
+        m_till.tell(Notice::error(QStringLiteral("A sessão ainda não foi aberta")));
         m_till.RestartLoginTimeout();
         return;
     }
@@ -174,14 +170,15 @@ void CashTill::closeSession()
         closing.close(op().CurrentOperatorName, Clock::now(), again, [this] { m_host.stepWait(); });
     if (result != CashClosing::Result::Closed) {
         wait.close();
-        Ui::error(result == CashClosing::Result::AlreadyClosed ? QStringLiteral("A sessão já foi fechada!")
-                                                               : QStringLiteral("A sessão ainda não foi aberta"));
+        m_till.tell(Notice::error(result == CashClosing::Result::AlreadyClosed
+                                      ? QStringLiteral("A sessão já foi fechada!")
+                                      : QStringLiteral("A sessão ainda não foi aberta")));
         m_till.RestartLoginTimeout();
         return;
     }
     PrintCashClosingTicket();
     wait.close();
-    Ui::info(QStringLiteral("Caixa fechada com sucesso"));
+    m_till.tell(Notice::information(QStringLiteral("Caixa fechada com sucesso")));
 }
 
 void CashTill::PrintCashClosingTicket()

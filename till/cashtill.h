@@ -24,6 +24,8 @@ public:
     virtual std::optional<CashMovement> askMovement() = 0;
     // Tconsultacaixa, its "Consulta Caixa" enabled by RightManageCash.
     virtual Choice askManagement() = 0;
+    // The till's session is open already: OK modifies it, Cancel leaves it (a warning box asking the question).
+    virtual bool confirmReopening(const QString& question) = 0;
     // Talphapad under the title: a text, nothing when cancelled.
     virtual std::optional<QString> askText(const QString& title) = 0;
 
@@ -34,7 +36,7 @@ public:
 };
 
 // The cash buttons of the sales screen: open the session, cash in and out, the cash query or the closing,
-// and the drawer. Each handler shows its own errors.
+// and the drawer. Each handler tells its own errors through the till.
 class CashTill
 {
 public:

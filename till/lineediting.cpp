@@ -9,7 +9,6 @@
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "app/text.h"
-#include "app/ui.h"
 #include "till/buttonpages.h"
 #include "till/lineformulas.h"
 #include "till/sale.h"
@@ -48,14 +47,15 @@ bool TillEngine::fitsSale(Money qtd, Money preco)
 {
     if (withinSaleLimit(qtd, preco, sale().TillTotal, engineMoneyOf(current("valor"))))
         return true;
-    Ui::error(QStringLiteral("O valor excede o máximo que uma venda pode ter (%1 €): a alteração não foi feita.")
-                  .arg(MaxSaleAmount.format(2)));
+    tell(Notice::error(
+        QStringLiteral("O valor excede o máximo que uma venda pode ter (%1 €): a alteração não foi feita.")
+            .arg(MaxSaleAmount.format(2))));
     return false;
 }
 
 void TillEngine::editLine(const std::function<void()>& edit)
 {
-    Ui::guarded([&] {
+    guarded([&] {
         if (!hasLines())
             return;
         edit();
@@ -81,7 +81,7 @@ QString TillEngine::beginLineEdit(const QString& action)
 
 void TillEngine::changePrice()
 {
-    Ui::guarded([&] {
+    guarded([&] {
         if (!hasLines() || !op().RightChangePrice || engineMoneyOf(current("preco")) < Money())
             return;
         const QString descricao = beginLineEdit(QStringLiteral("Alterar preco"));
@@ -94,7 +94,7 @@ void TillEngine::changePrice()
 
 void TillEngine::choosePriceFromTable()
 {
-    Ui::guarded([&] {
+    guarded([&] {
         if (!hasLines())
             return;
         m_host->hideQuantityPanel();

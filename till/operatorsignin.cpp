@@ -3,7 +3,6 @@
 #include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/passwordhash.h"
-#include "app/ui.h"
 
 OperatorSignIn::OperatorSignIn(const Db& db) : m_db(db) {}
 
@@ -58,16 +57,12 @@ OperatorSignIn::Result OperatorSignIn::confirm(int code)
         QStringLiteral("SELECT codigo, nome, password, gaveta, mudarpreco, fazerdesconto, gestaocaixa, apagarprod "
                        "FROM empregados WHERE codigo=? AND bloqueado=0"),
         {code});
-    if (rows.isEmpty()) {
-        Ui::error(QStringLiteral("Empregado desconhecido."));
+    if (rows.isEmpty())
         return Result::Unknown;
-    }
     const DbRow r(rows.first());
     const QString stored = r.toString(QStringLiteral("password"));
-    if (!CheckPin(m_db, r.toInt(QStringLiteral("codigo")), m_password, stored)) {
-        Ui::error(QStringLiteral("Password incorrecta."));
+    if (!CheckPin(m_db, r.toInt(QStringLiteral("codigo")), m_password, stored))
         return Result::WrongPassword;
-    }
     OperatorState& o = op();
     o.CurrentOperatorId = r.toInt(QStringLiteral("codigo"));
     o.CurrentOperatorName = r.toString(QStringLiteral("nome"));
@@ -77,4 +72,18 @@ OperatorSignIn::Result OperatorSignIn::confirm(int code)
     o.RightManageCash = r.toBool(QStringLiteral("gestaocaixa"));
     o.RightDeleteProducts = r.toBool(QStringLiteral("apagarprod"));
     return Result::SignedIn;
+}
+
+QString OperatorSignIn::refusal(Result result)
+{
+    switch (result) {
+    case Result::Unknown:
+        return QStringLiteral("Empregado desconhecido.");
+    case Result::WrongPassword:
+        return QStringLiteral("Password incorrecta.");
+    case Result::SignedIn:
+    case Result::NoEmployee:
+        break;
+    }
+    return QString();
 }

@@ -47,8 +47,10 @@ public:
     static bool CheckPin(const Db& db, int code, const QString& typed, const QString& stored);
 
     // Checks the PIN of the employee `code` (-1 when none is highlighted) and, when it matches, makes
-    // them the operator. Messages are shown here; the typed digits stay after a wrong PIN.
+    // them the operator. The typed digits stay after a wrong PIN.
     Result confirm(int code);
+    // What the operator is told of a refused PIN check; empty when there is nothing to tell.
+    static QString refusal(Result result);
 
 private:
     Db m_db;

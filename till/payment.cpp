@@ -5,7 +5,6 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
-#include "app/ui.h"
 #include "till/receipt.h"
 #include "till/recording.h"
 #include "till/rptticketfolhaservico.h"
@@ -224,17 +223,17 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
                 return m_host.confirm(QStringLiteral("Deseja reintroduzir ") + GeneralNumber(l.qtd) +
                                       QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?"));
             },
-            m_db, prices, shownSale());
+            [this](const Notice& n) { m_till.tell(n); }, m_db, prices, shownSale());
         return true;
     } catch (const SaleNotAsShown& e) {
         // The screen keeps the sale the customer was charged for: reading the rows back would show another.
-        Ui::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message());
+        m_till.tell(Notice::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message()));
         sale().CurrentDocType = kindBefore;
         return false;
     } catch (const DbError& e) {
-        Ui::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message());
+        m_till.tell(Notice::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message()));
     } catch (const MoneyError& e) {
-        Ui::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message());
+        m_till.tell(Notice::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message()));
     }
     // Nothing was written: the sale stays on the screen as the operator keyed it, as a ticket or cash sale.
     sale().CurrentDocType = kindBefore;
@@ -379,44 +378,44 @@ void TillPayments::settle(Settled how)
 // A database error ends the handler where it stands, shown to the operator; the sale stays as it is.
 void TillPayments::payCash()
 {
-    Ui::guarded([this] { settle(Settled::Cash); });
+    m_till.guarded([this] { settle(Settled::Cash); });
 }
 void TillPayments::payByCheque()
 {
-    Ui::guarded([this] { settle(Settled::Cheque); });
+    m_till.guarded([this] { settle(Settled::Cheque); });
 }
 void TillPayments::payByDebitCard()
 {
-    Ui::guarded([this] { settle(Settled::DebitCard); });
+    m_till.guarded([this] { settle(Settled::DebitCard); });
 }
 void TillPayments::payByCreditCard()
 {
-    Ui::guarded([this] { settle(Settled::CreditCard); });
+    m_till.guarded([this] { settle(Settled::CreditCard); });
 }
 void TillPayments::payWithCreditNotes()
 {
-    Ui::guarded([this] { settle(Settled::CreditNotes); });
+    m_till.guarded([this] { settle(Settled::CreditNotes); });
 }
 void TillPayments::paySplit()
 {
-    Ui::guarded([this] { settle(Settled::Split); });
+    m_till.guarded([this] { settle(Settled::Split); });
 }
 void TillPayments::chargeToAccount()
 {
-    Ui::guarded([this] { onAccount(); });
+    m_till.guarded([this] { onAccount(); });
 }
 void TillPayments::recordInternalUse()
 {
-    Ui::guarded([this] { internalConsumption(); });
+    m_till.guarded([this] { internalConsumption(); });
 }
 void TillPayments::refundWithCreditNote()
 {
-    Ui::guarded([this] { issueCreditNote(); });
+    m_till.guarded([this] { issueCreditNote(); });
 }
 
 void TillPayments::IssueCreditNoteByPercentage(Money paidWithNotes)
 {
-    Ui::guarded([this, paidWithNotes] { creditNoteByPercentage(paidWithNotes); });
+    m_till.guarded([this, paidWithNotes] { creditNoteByPercentage(paidWithNotes); });
 }
 
 void TillPayments::onAccount()
@@ -450,7 +449,7 @@ void TillPayments::internalConsumption()
     TillSale& s = sale();
     m_till.stopLoginTimeout();
     if (s.CurrentDocType == DocKind::CashSale) {
-        Ui::error(QStringLiteral("Não pode adicionar Consumo Interno em modo \"Venda a Dinheiro\""));
+        m_till.tell(Notice::error(QStringLiteral("Não pode adicionar Consumo Interno em modo \"Venda a Dinheiro\"")));
         m_till.RestartLoginTimeout();
         return;
     }
@@ -509,7 +508,7 @@ void TillPayments::issueCreditNote()
             return;
         s.NewCreditNoteValue = note->amount;
         if (s.NewCreditNoteValue <= Money()) {
-            Ui::error(QStringLiteral("O valor da nota de crédito deve ser superior a zero!"));
+            m_till.tell(Notice::error(QStringLiteral("O valor da nota de crédito deve ser superior a zero!")));
             return;
         }
         addCreditNoteLine(s.NewCreditNoteValue, note->vat);
@@ -565,7 +564,7 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
         return;
     s.NewCreditNotePercent = note->amount;
     if (s.NewCreditNotePercent.isZero()) {
-        Ui::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!"));
+        m_till.tell(Notice::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!")));
         return;
     }
     // What stays with the shop is rounded to the cent; the note is the rest of the amount paid.
@@ -597,7 +596,7 @@ void TillPayments::reprintLast()
     try {
         DocReprintLast();
     } catch (const DocFileError& e) {
-        Ui::error(e.message());
+        m_till.tell(Notice::error(e.message()));
     }
 }
 
@@ -606,8 +605,8 @@ void TillPayments::printServiceSheet()
     try {
         PrintServiceSheetChoice(m_db);
     } catch (const DocFileError& e) {
-        Ui::error(e.message());
+        m_till.tell(Notice::error(e.message()));
     } catch (const DbError& e) {
-        Ui::error(e.message());
+        m_till.tell(Notice::error(e.message()));
     }
 }

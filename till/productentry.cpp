@@ -10,7 +10,6 @@
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "app/text.h"
-#include "app/ui.h"
 #include "till/buttonpages.h"
 #include "till/lineformulas.h"
 #include "till/sale.h"
@@ -78,7 +77,7 @@ void TillEngine::unknownProduct()
 
 void TillEngine::EnterCode()
 {
-    Ui::guarded([&] {
+    guarded([&] {
         const DecodedCode d = decodeEnteredCode(m_code, codeRules());
         // The product row is read once, by whichever key found it, and goes straight to the line.
         auto byCode = [&](int code) {
@@ -105,7 +104,7 @@ void TillEngine::EnterCode()
             break;
         case DecodedCode::NotANumber:
             // The text stays, so the operator sees what was read.
-            Ui::error(QStringLiteral("'%1' não é um número válido.").arg(d.badPart));
+            tell(Notice::error(QStringLiteral("'%1' não é um número válido.").arg(d.badPart)));
             return;
         case DecodedCode::Lookup: {
             // Barcodes and references match whatever their case (served by the indexes on upper(...)).
@@ -128,9 +127,9 @@ bool TillEngine::cashSessionUsable()
 {
     const int r = CheckCashSession();
     if (r == 2)
-        Ui::error(QStringLiteral("Falta abrir a sessão!"));
+        tell(Notice::error(QStringLiteral("Falta abrir a sessão!")));
     else if (r == 1)
-        Ui::error(QStringLiteral("Sessão aberta noutro utilizador!"));
+        tell(Notice::error(QStringLiteral("Sessão aberta noutro utilizador!")));
     return r == 0;
 }
 
@@ -272,7 +271,7 @@ std::optional<TillEngine::LineChoice> TillEngine::chooseLineDetails(const Produc
 {
     // A tare reads below zero: no weight either.
     if (p.balanca && sale().ScaleWeight <= 0) {
-        Ui::error(QStringLiteral("Coloque o produto na balança!"));
+        tell(Notice::error(QStringLiteral("Coloque o produto na balança!")));
         return std::nullopt;
     }
     LineChoice c;
@@ -394,7 +393,7 @@ void TillEngine::addProduct(int code, Source source)
 {
     if (sale().AddingLine)
         return;
-    Ui::guarded([&] {
+    guarded([&] {
         if (!cashSessionUsable())
             return;
         const auto p = source == Source::Button ? readButtonProduct(code) : readProduct(code);
@@ -444,7 +443,7 @@ void TillEngine::addLabelLine(int code, std::optional<Money> weight, Money price
 {
     if (sale().AddingLine)
         return;
-    Ui::guarded([&] {
+    guarded([&] {
         int employee = 0;
         const auto p = productForLabel(code, employee);
         if (!p)

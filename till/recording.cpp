@@ -7,7 +7,6 @@
 #include "app/globals.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
-#include "app/ui.h"
 #include "till/receipt.h"
 #include "till/sale.h"
 
@@ -629,8 +628,8 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
     t.commit();
 }
 
-RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const Db& db, LinePrices prices,
-                        std::optional<ShownSale> shown)
+RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const NoticeSink& tell,
+                        const Db& db, LinePrices prices, std::optional<ShownSale> shown)
 {
     SaleInput in = SaleInput::fromTill(paid);
     in.Prices = prices;
@@ -649,8 +648,9 @@ RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion
             }
             UpdateInvoicingStock(link, in, recorder.moved());
         } catch (const DbError& e) {
-            Ui::error(QStringLiteral("A venda foi registada, mas o stock da facturação não foi actualizado:\n") +
-                      e.message());
+            tell(Notice::error(
+                QStringLiteral("A venda foi registada, mas o stock da facturação não foi actualizado:\n") +
+                e.message()));
         }
     }
 
@@ -658,11 +658,11 @@ RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion
     try {
         PrintTillReceipt(in, r, db);
     } catch (const DbError& e) {
-        Ui::error(notPrinted + e.message());
+        tell(Notice::error(notPrinted + e.message()));
     } catch (const DocFileError& e) {
-        Ui::error(notPrinted + e.message());
+        tell(Notice::error(notPrinted + e.message()));
     } catch (const std::exception& e) {
-        Ui::error(notPrinted + QString::fromLocal8Bit(e.what()));
+        tell(Notice::error(notPrinted + QString::fromLocal8Bit(e.what())));
     }
     return r;
 }

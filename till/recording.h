@@ -2,6 +2,7 @@
 
 #include "app/db.h"
 #include "app/money.h"
+#include "app/notice.h"
 #include "till/saledata.h"
 
 #include <QDate>
@@ -67,9 +68,9 @@ Money StockChange(const SaleInput& in, const SaleLine& line);
 void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines);
 
 // The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
-// that link is on and prints the document (a failure of either is shown; the sale stays recorded). The credit-note
-// questions go to `ask`. With `shown`, only a sale whose stored lines are those is recorded (SaleNotAsShown). Returns
-// the recorded document; throws DbError when nothing was recorded.
-RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask,
+// that link is on and prints the document (a failure of either goes to `tell` as it happens; the sale stays recorded).
+// The credit-note questions go to `ask`. With `shown`, only a sale whose stored lines are those is recorded
+// (SaleNotAsShown). Returns the recorded document; throws DbError when nothing was recorded.
+RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const NoticeSink& tell,
                         const Db& db = Db(QStringLiteral("cn")), LinePrices prices = LinePrices::AsKeyed,
                         std::optional<ShownSale> shown = std::nullopt);

@@ -1,9 +1,9 @@
 #include "till/rptticketfolhaservico.h"
 
 #include "app/clock.h"
+#include "app/devices/document.h"
 #include "app/report/zintbarcode.h"
 #include "app/settings.h"
-#include "app/ui.h"
 #include "till/receipt.h"
 
 #include <QLocale>
@@ -81,5 +81,5 @@ void PrintServiceSheetChoice(const Db& db)
     }
     Trptticketfolhaservico sheet(db);
     if (!sheet.r.print())
-        Ui::error(QStringLiteral("Não foi possível imprimir a folha de serviços."));
+        throw DocFileError(QStringLiteral("Não foi possível imprimir a folha de serviços."));
 }

@@ -22,5 +22,6 @@ public:
     Report r;
 };
 
-// The till's "Imprimir Folha de serviços": on A4 when "Formato FS" is 1, else on the receipt printer.
+// The till's "Imprimir Folha de serviços": on A4 when "Formato FS" is 1, else on the receipt printer. Throws
+// DocFileError when the sheet could not be printed.
 void PrintServiceSheetChoice(const Db& db);

@@ -2,7 +2,6 @@
 
 #include "app/dbrow.h"
 #include "app/globals.h"
-#include "app/ui.h"
 #include "till/sale.h"
 #include "till/suspended.h"
 #include "till/tillengine.h"
@@ -68,7 +67,7 @@ void TillTotalChange::display(int line, const QString& text)
 
 void TillTotalChange::changeTotal()
 {
-    Ui::guarded([this] {
+    m_till.guarded([this] {
         if (!op().RightChangePrice || !m_till.hasLines())
             return;
         TillSale& s = sale();
@@ -89,7 +88,8 @@ void TillTotalChange::changeTotal()
             s.CommercialDiscount = change->value;
         } else {
             if (!SaleTotal::ApplyNewTotal(m_db, run().SessionId, s.TillTotal, change->value)) {
-                Ui::error(QStringLiteral("Não é possível alterar o total de uma venda de valor zero!"));
+                m_till.tell(
+                    Notice::error(QStringLiteral("Não é possível alterar o total de uma venda de valor zero!")));
                 m_till.RecalcTotals();
                 return;
             }

@@ -6,7 +6,6 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
-#include "app/ui.h"
 #include "till/payment.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
@@ -330,7 +329,7 @@ void TillSettlement::settleInvoices()
         ForgetListedCreditNotes(m_db, run().SessionId);
         m_till.RecalcTotals();
     };
-    Ui::guarded([&] {
+    m_till.guarded([&] {
         try {
             settle();
         } catch (...) {
@@ -360,14 +359,14 @@ void TillSettlement::settle()
     TillSale& s = sale();
     s.setCustomer(*customer);
     if (s.DocCustomerCode < 2) {
-        Ui::error(QStringLiteral("Por favor seleccione um cliente válido!"));
+        m_till.tell(Notice::error(QStringLiteral("Por favor seleccione um cliente válido!")));
         return;
     }
     if (!m_host.chooseInvoices(s.DocCustomerCode))
         return;
     InvoiceSelection selection(m_db, run().SessionId);
     if (selection.chosen().isEmpty()) {
-        Ui::error(QStringLiteral("Não seleccionou nenhuma factura!"));
+        m_till.tell(Notice::error(QStringLiteral("Não seleccionou nenhuma factura!")));
         return;
     }
     const Money due = selection.total();

@@ -3,7 +3,6 @@
 #include "app/clock.h"
 #include "app/dbrow.h"
 #include "app/globals.h"
-#include "app/ui.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
 #include "till/tillhost.h"
@@ -85,7 +84,7 @@ void TillSuspension::display(int line, const QString& text)
 
 void TillSuspension::suspendSale()
 {
-    Ui::guarded([this] {
+    m_till.guarded([this] {
         if (!m_till.hasLines())
             return;
         m_till.stopLoginTimeout();
@@ -105,7 +104,7 @@ void TillSuspension::suspendSale()
 
 void TillSuspension::recallSuspendedSale()
 {
-    Ui::guarded([this] {
+    m_till.guarded([this] {
         if (m_till.hasLines())
             return;
         m_till.stopLoginTimeout();

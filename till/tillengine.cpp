@@ -8,7 +8,6 @@
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "app/text.h"
-#include "app/ui.h"
 #include "till/buttonpages.h"
 #include "till/lineformulas.h"
 #include "till/sale.h"
@@ -66,6 +65,14 @@ void TillEngine::display(int line, const QString& text)
         m_display(line, text);
 }
 
+bool TillEngine::guarded(const std::function<void()>& handler)
+{
+    const std::optional<Notice> failure = failureOf(handler);
+    if (failure)
+        tell(*failure);
+    return !failure;
+}
+
 TillHost& TillEngine::asking()
 {
     // The inactivity sign-in must not fire over an open dialog; the handler re-arms it afterwards.
@@ -104,12 +111,12 @@ void TillEngine::openSale()
     else if (s.DocumentMode == 1)
         makeCashSale();
     if (settings().DisplayPort > 0 && DisplayOpen(settings().DisplayPort) == 0)
-        Ui::error(QStringLiteral("Não foi possível abrir a porta do Visor. Esta opção será desactivada!"));
+        tell(Notice::error(QStringLiteral("Não foi possível abrir a porta do Visor. Esta opção será desactivada!")));
     display(1, QStringLiteral("Gestao de Vendas"));
     display(2, QStringLiteral("POS a funcionar"));
     RecalcTotals();
     if (settings().ScalePort > 0 && !m_scale->open(SerialPortPath(settings().ScalePort))) {
-        Ui::error(QStringLiteral("Não é possível comunicar com a porta da balança!"));
+        tell(Notice::error(QStringLiteral("Não é possível comunicar com a porta da balança!")));
         settings().ScalePort = 0;
     }
 }
@@ -142,7 +149,7 @@ void TillEngine::closeSale()
     }
     QFile::remove(FindFileIgnoringCase(TicketCopyFile));
     const int session = run().SessionId;
-    Ui::guarded([&] {
+    guarded([&] {
         m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {session});
         m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {session});
     });

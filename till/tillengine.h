@@ -31,6 +31,11 @@ public:
     using DisplayWriter = std::function<void(int line, const QString& text)>;
     void setDisplayWriter(DisplayWriter writer) { m_display = std::move(writer); }
 
+    // What the till's logic has to tell the operator: the host shows it at once.
+    void tell(const Notice& notice) { m_host->tell(notice); }
+    // Runs a handler of the till: an error that ends it is told, so none leaves the handler.
+    bool guarded(const std::function<void()>& handler);
+
     // --- life of the sales screen ---
     // Empties the session's work rows, sets the document kind, opens the display and the scale.
     void openSale();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/money.h"
+#include "app/notice.h"
 
 #include <QString>
 
@@ -82,6 +83,9 @@ public:
     virtual std::optional<TotalChange> askTotalChange() { return std::nullopt; }
     // Tvdsusp: an operator's parked sale, taken back into the session; answers its commercial discount.
     virtual std::optional<Money> recoverParkedSale() { return std::nullopt; }
+
+    // What the till's logic has to tell the operator, shown at once (the screen in a message box).
+    virtual void tell(const Notice& notice) = 0;
 
     // The total on the LED label, already padded.
     virtual void showTotal(const QString& text) { Q_UNUSED(text); }

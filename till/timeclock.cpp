@@ -3,7 +3,6 @@
 #include "app/clock.h"
 #include "app/constants.h"
 #include "app/dbrow.h"
-#include "app/ui.h"
 #include "till/operatorsignin.h"
 
 QString TimeClock::WeekdayName(const QDate& day)
@@ -16,20 +15,29 @@ TimeClock::Result TimeClock::Record(const Db& db, int employee, const QString& p
 {
     const QList<QSqlRecord> rows =
         db.rows(QStringLiteral("SELECT nome, password FROM empregados WHERE codigo = ? AND bloqueado = 0"), {employee});
-    if (rows.isEmpty()) {
-        Ui::error(QStringLiteral("Empregado desconhecido."));
+    if (rows.isEmpty())
         return Result::Unknown;
-    }
     const DbRow employeeRow(rows.first());
     const QString stored = employeeRow.toString(QStringLiteral("password"));
-    if (!OperatorSignIn::CheckPin(db, employee, pin, stored)) {
-        Ui::error(QStringLiteral("Password incorrecta."));
+    if (!OperatorSignIn::CheckPin(db, employee, pin, stored))
         return Result::WrongPassword;
-    }
     const QDateTime now = Clock::now();
     db.exec(QStringLiteral("INSERT INTO marcacoes (dataval, datahora, sentido, empid, empname, sentidochar, diasemana) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?)"),
             {workDate, now, int(direction), employee, employeeRow.toString(QStringLiteral("nome")),
              direction == In ? QStringLiteral("Entrada") : QStringLiteral("Saida"), WeekdayName(now.date())});
     return Result::Recorded;
+}
+
+QString TimeClock::Refusal(Result result)
+{
+    switch (result) {
+    case Result::Unknown:
+        return OperatorSignIn::refusal(OperatorSignIn::Result::Unknown);
+    case Result::WrongPassword:
+        return OperatorSignIn::refusal(OperatorSignIn::Result::WrongPassword);
+    case Result::Recorded:
+        break;
+    }
+    return QString();
 }

@@ -24,7 +24,9 @@ enum class Result {
 QString WeekdayName(const QDate& day);
 
 // Checks the employee's PIN as the sign-in does and writes the clocking: the working date, the moment now,
-// the direction and the employee's name. Messages are shown here.
+// the direction and the employee's name.
 Result Record(const Db& db, int employee, const QString& pin, Direction direction, const QDate& workDate);
+// What the employee is told of a refused clocking (the sign-in's texts); empty when it was recorded.
+QString Refusal(Result result);
 
 } // namespace TimeClock

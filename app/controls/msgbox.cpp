@@ -67,4 +67,5 @@ Ui::Answer showMessageBox(const Ui::Message& m)
 void installMessageBoxes()
 {
     Ui::setHandler(showMessageBox);
+    setNoticeSink([](const Notice& n) { Ui::tell(n); });
 }

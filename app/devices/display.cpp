@@ -2,8 +2,8 @@
 
 #include "app/devices/document.h"
 #include "app/inifile.h"
+#include "app/notice.h"
 #include "app/text.h"
-#include "app/ui.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -124,7 +124,7 @@ void Tcomm::fault()
 {
     cp.close();
     ActiveDisplayPort = 0;
-    Ui::warning(QStringLiteral("Erro na comunicação com o Visor. Esta opção será desactivada!"));
+    tellOperator(Notice::warning(QStringLiteral("Erro na comunicação com o Visor. Esta opção será desactivada!")));
 }
 
 int DisplayOpen(int Port)

@@ -2,8 +2,8 @@
 
 #include "app/devices/document.h"
 #include "app/devices/report.h"
+#include "app/notice.h"
 #include "app/settings.h"
-#include "app/ui.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -278,7 +278,8 @@ bool RawPrinter::RawPrinterOpen()
     m_failed = false;
     if (m_name.trimmed().isEmpty()) {
         m_failed = true;
-        Ui::error(QStringLiteral("Não está definida a impressora POS. O documento não foi impresso."));
+        tellOperator(
+            Notice::error(QStringLiteral("Não está definida a impressora POS. O documento não foi impresso.")));
         return false;
     }
     m_sink = MakeRawSink(m_name);
@@ -322,7 +323,8 @@ void RawPrinter::fail(const QString& reason)
         m_sink->abort();
         m_sink.reset();
     }
-    Ui::error(QStringLiteral("Não foi possível imprimir na impressora \"%1\".\n%2").arg(m_name, reason));
+    tellOperator(
+        Notice::error(QStringLiteral("Não foi possível imprimir na impressora \"%1\".\n%2").arg(m_name, reason)));
 }
 
 void OpenCashDrawer()

@@ -3,8 +3,8 @@
 #include "app/devices/document.h"
 #include "app/devices/printer.h"
 #include "app/inifile.h"
+#include "app/notice.h"
 #include "app/settings.h"
-#include "app/ui.h"
 
 #include <QFile>
 
@@ -125,7 +125,8 @@ void PrintTicketReportPage()
     if (report.layout().drawer)
         OpenCashDrawer();
     if (!report.R.print(settings().PosPrinterName)) {
-        Ui::error(QStringLiteral("Não foi possível imprimir na impressora \"%1\".").arg(settings().PosPrinterName));
+        tellOperator(Notice::error(
+            QStringLiteral("Não foi possível imprimir na impressora \"%1\".").arg(settings().PosPrinterName)));
         return;
     }
     if (report.layout().cut) {

@@ -594,6 +594,11 @@ void Tconfiguracao::btokClick()
         return;
     }
     const QString file = SettingsFile ? SettingsFile() : SettingsFilePath();
-    if (SaveConfiguration(Db(Tdm::MainConnection), file, std::get<Configuration>(converted)))
-        accept();
+    const ConfigurationSaved saved =
+        SaveConfiguration(Db(Tdm::MainConnection), file, std::get<Configuration>(converted));
+    if (!saved) {
+        Ui::error(saved.refusal);
+        return;
+    }
+    accept();
 }

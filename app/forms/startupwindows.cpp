@@ -7,6 +7,7 @@
 #include "app/forms/main.h"
 #include "app/forms/startuphooks.h"
 #include "app/globals.h"
+#include "app/ui.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,6 +22,11 @@ FormsStartupWindows::~FormsStartupWindows()
 void FormsStartupWindows::setCaption(const QString& caption)
 {
     m_main->setWindowTitle(caption);
+}
+
+void FormsStartupWindows::tell(const Notice& notice)
+{
+    Ui::tell(notice);
 }
 
 void FormsStartupWindows::showWait()

@@ -16,6 +16,7 @@ public:
     ~FormsStartupWindows() override;
 
     void setCaption(const QString& caption) override;
+    void tell(const Notice& notice) override;
     void showWait() override;
     void closeWait() override;
     void chooseAccess() override;

@@ -573,6 +573,8 @@ void Tmainform::runDatabaseStep()
     };
     erros->clear();
     const bool done = step.CreateDatabase();
+    if (step.refusal())
+        Ui::tell(*step.refusal());
     erros->addItems(step.errors());
     if (!done) {
         pcontrol->setCurrentIndex(3);

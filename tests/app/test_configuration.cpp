@@ -340,7 +340,9 @@ TEST_F(ConfigurationSave, AFileThatCannotBeWrittenSavesNothing)
         settings().DocHeader = u"old"_s;
         const QString target = c.target();
         ScriptedUi ui;
-        EXPECT_FALSE(SaveConfiguration(db(), target, everythingChanged()));
+        const ConfigurationSaved saved = SaveConfiguration(db(), target, everythingChanged());
+        EXPECT_FALSE(saved);
+        Ui::error(saved.refusal); // as the configuration window shows it
         ASSERT_EQ(ui.shown().size(), 1);
         EXPECT_EQ(ui.shown()[0].title, u"Aviso");
         EXPECT_TRUE(ui.shown()[0].text.startsWith(u"Não foi possível gravar o ficheiro de configuração \"Tavix.ini\""));

@@ -199,7 +199,9 @@ TEST_F(SharedTexts, AnEmptyTableIsReportedOnceAndLeavesTheTextsEmpty)
     settings().CreditNoteFooter = u"old"_s;
     settings().DiscountMargin = Money::fromUnits(3);
     ScriptedUi ui;
-    LoadSharedTexts(db());
+    // Told as the start-up tells it.
+    if (const std::optional<Notice> missing = LoadSharedTexts(db()))
+        Ui::tell(*missing);
     ASSERT_EQ(ui.shown().size(), 1);
     EXPECT_EQ(ui.shown()[0].text, u"Aplicação não inicializada!");
     EXPECT_EQ(ui.shown()[0].title, u"Aviso");

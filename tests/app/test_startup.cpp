@@ -30,6 +30,7 @@ public:
     std::function<void()> onSalesScreen;
 
     void setCaption(const QString& c) override { events << QStringLiteral("caption ") + c; }
+    void tell(const Notice& notice) override { Ui::tell(notice); }
     void showWait() override { events << QStringLiteral("wait"); }
     void closeWait() override { events << QStringLiteral("close wait after %1 messages").arg(m_ui.shown().size()); }
     void chooseAccess() override

@@ -77,7 +77,16 @@ protected:
     bool run(DatabaseStep& s, const QByteArray& text)
     {
         s.scriptPath = script(text);
-        return s.CreateDatabase();
+        return create(s);
+    }
+
+    // Runs the step; why it stopped is told as the wizard tells it.
+    static bool create(DatabaseStep& s)
+    {
+        const bool done = s.CreateDatabase();
+        if (s.refusal())
+            Ui::tell(*s.refusal());
+        return done;
     }
 
     Db asUser(const QString& user, const QString& database)
@@ -287,7 +296,7 @@ TEST_F(DatabaseStepTest, StopsEarlyWithTheDocumentedMessages)
         in.admin = c.admin;
         DatabaseStep s(in);
         s.scriptPath = c.withScript ? script(SmallScript) : dir.filePath(QStringLiteral("none.inf"));
-        EXPECT_FALSE(s.CreateDatabase()) << c.name;
+        EXPECT_FALSE(create(s)) << c.name;
         if (c.message.isEmpty()) {
             EXPECT_TRUE(ui.shown().isEmpty()) << c.name;
             continue;
@@ -391,7 +400,7 @@ TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndTheProgramCanUpgradeItsSchema)
     for (int pass = 0; pass < 2; ++pass) {
         DatabaseStep s(in);
         s.scriptPath = QStringLiteral(TAVIX_SOURCE_DIR "/installer/DBScript.inf");
-        ASSERT_TRUE(s.CreateDatabase());
+        ASSERT_TRUE(create(s));
         EXPECT_TRUE(s.errors().isEmpty()) << "pass " << pass << ": " << s.errors().join(u'\n').toStdString();
     }
     Tdm data;

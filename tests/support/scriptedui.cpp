@@ -14,10 +14,13 @@ ScriptedUi::ScriptedUi()
         }
         return Ui::Answer::Ok;
     });
+    // What the logic tells along the way is shown through the same boxes.
+    m_previousSink = setNoticeSink([](const Notice& n) { Ui::tell(n); });
 }
 
 ScriptedUi::~ScriptedUi()
 {
+    setNoticeSink(m_previousSink);
     Ui::setHandler(m_previous);
 }
 

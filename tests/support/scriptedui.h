@@ -22,4 +22,5 @@ private:
     QList<Ui::Message> m_shown;
     QList<Ui::Answer> m_answers;
     Ui::Handler m_previous;
+    NoticeSink m_previousSink;
 };

@@ -19,6 +19,8 @@ namespace {
 
 class QuietTillHost : public TillHost
 {
+public:
+    void tell(const Notice& notice) override { Ui::tell(notice); }
 };
 
 // Answers the cash dialogs in order and records what was asked.
@@ -52,6 +54,10 @@ public:
         return CashMovement{r.in, *r.amount, QString()};
     }
     Choice askManagement() override { return next(Dialog::Management).choice; }
+    bool confirmReopening(const QString& question) override
+    {
+        return Ui::show({QStringLiteral("Aviso"), question, Ui::Icon::Error, Ui::Buttons::OkCancel}) == Ui::Answer::Ok;
+    }
     std::optional<QString> askText(const QString& title) override { return next(Dialog::Keyboard, title).text; }
     void showWait(int steps) override
     {

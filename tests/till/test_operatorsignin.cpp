@@ -21,7 +21,11 @@ protected:
         OperatorSignIn s(db());
         for (const char* d = digits; *d; ++d)
             s.typeDigit(QChar::fromLatin1(*d));
-        return s.confirm(code);
+        const OperatorSignIn::Result r = s.confirm(code);
+        // Told as the sign-in dialog tells it.
+        if (const QString refusal = OperatorSignIn::refusal(r); !refusal.isEmpty())
+            Ui::error(refusal);
+        return r;
     }
 };
 

@@ -387,7 +387,7 @@ TEST_F(Recording, TheInvoicingDatabasesStockAfterTheCommit)
     sale().CurrentDocType = DocKind::Ticket;
     Payment cash;
     cash.PaymentCode = PaymentKind::Cash;
-    const RecordedSale r = RecordSale(cash, {}, db());
+    const RecordedSale r = RecordSale(cash, {}, Ui::tell, db());
     // The link cannot be reached: said so, and the sale stands.
     EXPECT_EQ(r.number, 1);
     ASSERT_EQ(m_ui.shown().size(), 1);

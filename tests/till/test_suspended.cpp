@@ -155,6 +155,7 @@ TEST_F(SaleTotalChange, TheScreenAnswersTheNewTotal)
         QString caption;
         std::optional<TotalChange> askTotalChange() override { return answer; }
         void showTotalButton(const QString& c) override { caption = c; }
+        void tell(const Notice& notice) override { Ui::tell(notice); }
     } screen;
     const bool mayChangePrice = op().RightChangePrice;
     op().RightChangePrice = true;

@@ -49,9 +49,12 @@ TEST_F(TimeClockTest, OnlyTheEmployeesOwnPinClocks)
     int rows = 0;
     for (const Case& c : cases) {
         m_ui.clear();
-        EXPECT_EQ(TimeClock::Record(db(), c.employee, QString::fromLatin1(c.pin), TimeClock::In, QDate(2026, 5, 16)),
-                  c.result)
-            << c.employee << " " << c.pin;
+        const Result r =
+            TimeClock::Record(db(), c.employee, QString::fromLatin1(c.pin), TimeClock::In, QDate(2026, 5, 16));
+        EXPECT_EQ(r, c.result) << c.employee << " " << c.pin;
+        // Told as the time clock's window tells it.
+        if (const QString refusal = TimeClock::Refusal(r); !refusal.isEmpty())
+            Ui::error(refusal);
         if (c.result == Result::Recorded)
             ++rows;
         EXPECT_EQ(m_ui.saw(QString::fromUtf8(c.message ? c.message : "")), c.message != nullptr) << c.employee;

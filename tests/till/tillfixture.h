@@ -99,6 +99,7 @@ public:
         return take(Dialog::Keyboard, m_text, title, text);
     }
 
+    void tell(const Notice& notice) override { Ui::tell(notice); }
     void showTotal(const QString& text) override { total = text; }
     void showUnknownProduct() override { ++unknown; }
     void showCode(const QString& text) override { code = text; }

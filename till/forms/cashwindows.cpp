@@ -2,6 +2,7 @@
 
 #include "app/forms/aguarde.h"
 #include "app/globals.h"
+#include "app/ui.h"
 #include "till/forms/consultacaixa.h"
 #include "till/forms/saidacaixa.h"
 #include "till/forms/saldoinicial.h"
@@ -29,6 +30,11 @@ std::optional<CashMovement> CashWindows::askMovement()
 CashHost::Choice CashWindows::askManagement()
 {
     return Tconsultacaixa::ask(m_parent, op().RightManageCash);
+}
+
+bool CashWindows::confirmReopening(const QString& question)
+{
+    return Ui::show({QStringLiteral("Aviso"), question, Ui::Icon::Error, Ui::Buttons::OkCancel}) == Ui::Answer::Ok;
 }
 
 std::optional<QString> CashWindows::askText(const QString& title)

@@ -19,6 +19,7 @@ public:
     std::optional<Money> askOpeningFloat() override;
     std::optional<CashMovement> askMovement() override;
     Choice askManagement() override;
+    bool confirmReopening(const QString& question) override;
     std::optional<QString> askText(const QString& title) override;
     void showWait(int steps) override;
     void stepWait() override;

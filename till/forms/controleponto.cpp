@@ -70,6 +70,8 @@ void Tcontroleponto::RecordClockEntry(TimeClock::Direction direction)
                 TimeClock::Record(Db(QStringLiteral("cn")), employee, m_signIn.password(), direction, run().WorkDate);
         }))
         return;
+    if (const QString refusal = TimeClock::Refusal(result); !refusal.isEmpty())
+        Ui::error(refusal);
     m_signIn.clearPassword();
     refreshStars();
     if (result == TimeClock::Result::Recorded)

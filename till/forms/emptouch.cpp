@@ -77,7 +77,10 @@ void Temptouch::panelTouched(int n)
 
 void Temptouch::confirmarClick()
 {
-    switch (m_signIn.confirm(m_code)) {
+    const OperatorSignIn::Result result = m_signIn.confirm(m_code);
+    if (const QString refusal = OperatorSignIn::refusal(result); !refusal.isEmpty())
+        Ui::error(refusal);
+    switch (result) {
     case OperatorSignIn::Result::SignedIn:
         accept();
         break;

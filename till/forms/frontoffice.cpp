@@ -498,6 +498,11 @@ void Tfrontoffice::showDocumentKind()
             .arg(c));
 }
 
+void Tfrontoffice::tell(const Notice& notice)
+{
+    Ui::tell(notice);
+}
+
 void Tfrontoffice::showUnknownProduct()
 {
     m_lberr->show();

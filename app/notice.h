@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What the logic has to tell the operator: an error, a warning or a piece of information with its text. The
+// logic returns it or hands it to the window driving it; only the windows show it (Ui::tell).
+struct Notice
+{
+    enum class Kind { Error, Warning, Information, Plain };
+
+    Kind kind = Kind::Error;
+    QString text;
+    QString title = QStringLiteral("Aviso");
+
+    static Notice error(const QString& text) { return {Kind::Error, text}; }
+    static Notice warning(const QString& text) { return {Kind::Warning, text}; }
+    static Notice information(const QString& text) { return {Kind::Information, text}; }
+};
+
+// Runs `work`; the error that ended it (a database error's own text, an unexpected one's with a sentence of ours),
+// or nothing when it ran to the end.
+std::optional<Notice> failureOf(const std::function<void()>& work);
+
+// Notices with no caller to hand them back to (a device failing inside a timer or deep inside a printout, a
+// copy to the invoicing database after its commit): the window layer says where they go; until it does they go
+// to the console.
+using NoticeSink = std::function<void(const Notice&)>;
+// Returns the sink it replaces; an empty one sends notices to the console again.
+NoticeSink setNoticeSink(NoticeSink sink);
+void tellOperator(const Notice& notice);
