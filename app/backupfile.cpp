@@ -1,5 +1,7 @@
 #include "app/backupfile.h"
 
+#include "app/dbrow.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -101,25 +103,28 @@ QStringList listTables(const Db& db)
             ? QStringLiteral(
                   "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%' "
                   "ORDER BY name")
-            : QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            : QStringLiteral("SELECT c.relname AS name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE n.nspname = current_schema() AND c.relkind IN ('r','v','p') ORDER BY c.relname");
-    QSqlQuery q = db.query(sql);
-    while (q.next())
-        out << q.value(0).toString();
+    for (const QSqlRecord& r : db.rows(sql))
+        out << DbRow(r).toString(QStringLiteral("name"));
     return out;
 }
 
 QList<Column> serverColumns(const Db& server, const QString& table)
 {
     QList<Column> out;
-    QSqlQuery q = server.query(QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL), a.attidentity <> '' "
-                                              "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                              "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 "
-                                              "AND NOT a.attisdropped ORDER BY a.attnum"),
-                               {table});
-    while (q.next())
-        out.append({q.value(0).toString(), fileTypeFor(q.value(1).toString()), q.value(2).toBool()});
+    for (const QSqlRecord& rec :
+         server.rows(QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL) AS tipo, "
+                                    "a.attidentity <> '' AS identidade "
+                                    "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                    "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                    "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 "
+                                    "AND NOT a.attisdropped ORDER BY a.attnum"),
+                     {table})) {
+        const DbRow r(rec);
+        out.append({r.toString(QStringLiteral("attname")), fileTypeFor(r.toString(QStringLiteral("tipo"))),
+                    r.value(QStringLiteral("identidade")).toBool()});
+    }
     return out;
 }
 
@@ -127,9 +132,10 @@ QList<Column> fileColumns(const Db& file, const QString& table)
 {
     QList<Column> out;
     // PRAGMA takes no parameters: the name goes in quoted.
-    QSqlQuery q = file.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-    while (q.next())
-        out.append({q.value(1).toString(), q.value(2).toString().toUpper(), false});
+    for (const QSqlRecord& rec : file.rows(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
+        const DbRow r(rec);
+        out.append({r.toString(QStringLiteral("name")), r.toString(QStringLiteral("type")).toUpper(), false});
+    }
     return out;
 }
 

@@ -1,26 +1,29 @@
 #include "app/company.h"
 
 #include "app/db.h"
+#include "app/dbrow.h"
 #include "app/settings.h"
 
 CompanyData LoadCompany(const Db& db)
 {
     CompanyData c;
-    QSqlQuery q = db.query(QStringLiteral("SELECT designacao, morada, codpostal, localidade, actividade, capsocial, "
-                                          "telefone, fax, contribuinte, email, web FROM empresa LIMIT 1"));
-    if (!q.next())
+    const QList<QSqlRecord> rows =
+        db.rows(QStringLiteral("SELECT designacao, morada, codpostal, localidade, actividade, capsocial, "
+                               "telefone, fax, contribuinte, email, web FROM empresa LIMIT 1"));
+    if (rows.isEmpty())
         return c;
-    c.designacao = q.value(0).toString();
-    c.morada = q.value(1).toString();
-    c.codpostal = q.value(2).toString();
-    c.localidade = q.value(3).toString();
-    c.actividade = q.value(4).toString();
-    c.capsocial = Money::fromSql(q.value(5));
-    c.telefone = q.value(6).toString();
-    c.fax = q.value(7).toString();
-    c.contribuinte = q.value(8).toString();
-    c.email = q.value(9).toString();
-    c.web = q.value(10).toString();
+    const DbRow r(rows.first());
+    c.designacao = r.toString(QStringLiteral("designacao"));
+    c.morada = r.toString(QStringLiteral("morada"));
+    c.codpostal = r.toString(QStringLiteral("codpostal"));
+    c.localidade = r.toString(QStringLiteral("localidade"));
+    c.actividade = r.toString(QStringLiteral("actividade"));
+    c.capsocial = r.toMoney(QStringLiteral("capsocial"));
+    c.telefone = r.toString(QStringLiteral("telefone"));
+    c.fax = r.toString(QStringLiteral("fax"));
+    c.contribuinte = r.toString(QStringLiteral("contribuinte"));
+    c.email = r.toString(QStringLiteral("email"));
+    c.web = r.toString(QStringLiteral("web"));
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/db.h"
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/inifile.h"
 
@@ -87,10 +88,11 @@ Configuration LoadConfiguration(const Db& db)
 {
     Configuration c;
     static_cast<Settings&>(c) = settings();
-    QSqlQuery q = db.query(QStringLiteral("SELECT textoeti, texto FROM configuracao LIMIT 1"));
-    if (q.next()) {
-        c.LabelText = q.value(0).toInt();
-        c.LabelTitle = q.value(1).toString();
+    const QList<QSqlRecord> q = db.rows(QStringLiteral("SELECT textoeti, texto FROM configuracao LIMIT 1"));
+    if (!q.isEmpty()) {
+        const DbRow r(q.first());
+        c.LabelText = r.toInt(QStringLiteral("textoeti"));
+        c.LabelTitle = r.toString(QStringLiteral("texto"));
     }
     return c;
 }
@@ -98,9 +100,11 @@ Configuration LoadConfiguration(const Db& db)
 QList<QPair<int, QString>> ClosingFamilies(const Db& db)
 {
     QList<QPair<int, QString>> out;
-    QSqlQuery q = db.query(QStringLiteral("SELECT codigo, descricao FROM familias ORDER BY descricao, codigo"));
-    while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const QSqlRecord& rec :
+         db.rows(QStringLiteral("SELECT codigo, descricao FROM familias ORDER BY descricao, codigo"))) {
+        const DbRow r(rec);
+        out.append({r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao"))});
+    }
     return out;
 }
 

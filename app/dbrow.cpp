@@ -2,12 +2,17 @@
 
 #include "app/db.h"
 
-QVariant DbRow::value(const QString& column) const
+int DbRow::indexOf(const QSqlRecord& columns, const QString& column)
 {
-    const int i = m_record.indexOf(column);
+    const int i = columns.indexOf(column);
     if (i < 0)
         throw DbError(QStringLiteral("A consulta não tem a coluna \"%1\".").arg(column));
-    return m_record.value(i);
+    return i;
+}
+
+QVariant DbRow::value(const QString& column) const
+{
+    return m_record.value(indexOf(m_record, column));
 }
 
 QVariant DbRow::next()

@@ -15,6 +15,10 @@ class DbRow
 public:
     explicit DbRow(const QSqlRecord& record) : m_record(record) {}
 
+    // Where `column` sits among a query's columns, for a long read that finds its columns once by name and then
+    // takes each row's values by position without building a record per row. Throws DbError when it lacks it.
+    static int indexOf(const QSqlRecord& columns, const QString& column);
+
     QVariant value(const QString& column) const;
     int toInt(const QString& column) const { return value(column).toInt(); }
     QString toString(const QString& column) const { return value(column).toString(); }

@@ -1,6 +1,7 @@
 #include "app/dm.h"
 
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/inifile.h"
 #include "app/notice.h"
@@ -87,12 +88,11 @@ void Tdm::ClearLeftWork()
 {
     // Every table keyed by sessao holds one run's work; sessoes itself belongs to each run.
     QStringList tables;
-    QSqlQuery q = cn.query(QStringLiteral(
-        "SELECT c.relname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-        "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' AND a.attname = 'sessao' "
-        "AND NOT a.attisdropped AND c.relname <> 'sessoes' ORDER BY c.relname"));
-    while (q.next())
-        tables << q.value(0).toString();
+    for (const QSqlRecord& r : cn.rows(QStringLiteral(
+             "SELECT c.relname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+             "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' AND a.attname = 'sessao' "
+             "AND NOT a.attisdropped AND c.relname <> 'sessoes' ORDER BY c.relname")))
+        tables << DbRow(r).toString(QStringLiteral("relname"));
     // The keep-alive writes its own workstation's clock, as this comparison does.
     const QDateTime silentSince = Clock::now().addSecs(-60 * RunOverAfterMinutes);
     Transaction t(cn);

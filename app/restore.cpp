@@ -2,6 +2,7 @@
 
 #include "app/backupfile.h"
 #include "app/backupstream.h"
+#include "app/dbrow.h"
 
 namespace Backup {
 
@@ -11,11 +12,10 @@ namespace {
 QStringList serverBaseTables(const Db& server)
 {
     QStringList out;
-    QSqlQuery q = server.query(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                                              "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
-                                              "('r','p') ORDER BY c.relname"));
-    while (q.next())
-        out << q.value(0).toString();
+    for (const QSqlRecord& r : server.rows(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON "
+                                                          "n.oid = c.relnamespace WHERE n.nspname = current_schema() "
+                                                          "AND c.relkind IN ('r','p') ORDER BY c.relname")))
+        out << DbRow(r).toString(QStringLiteral("relname"));
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/db.h"
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/inifile.h"
 
@@ -79,12 +80,14 @@ std::optional<Notice> LoadSharedTexts(const Db& db)
 {
     Settings& s = settings();
     std::optional<Notice> missing;
-    QSqlQuery q = db.query(QStringLiteral("SELECT cabecalho, rodape, rodanc, margem FROM configuracao LIMIT 1"));
-    if (q.next()) {
-        s.DocHeader = q.value(0).toString();
-        s.DocFooter = q.value(1).toString();
-        s.CreditNoteFooter = q.value(2).toString();
-        s.DiscountMargin = Money::fromSql(q.value(3));
+    const QList<QSqlRecord> q =
+        db.rows(QStringLiteral("SELECT cabecalho, rodape, rodanc, margem FROM configuracao LIMIT 1"));
+    if (!q.isEmpty()) {
+        const DbRow r(q.first());
+        s.DocHeader = r.toString(QStringLiteral("cabecalho"));
+        s.DocFooter = r.toString(QStringLiteral("rodape"));
+        s.CreditNoteFooter = r.toString(QStringLiteral("rodanc"));
+        s.DiscountMargin = r.toMoney(QStringLiteral("margem"));
     } else {
         missing = Notice::error(QStringLiteral("Aplicação não inicializada!"));
         s.DocHeader.clear();
@@ -92,10 +95,11 @@ std::optional<Notice> LoadSharedTexts(const Db& db)
         s.CreditNoteFooter.clear();
         s.DiscountMargin = Money();
     }
-    QSqlQuery e = db.query(QStringLiteral("SELECT designacao, contribuinte FROM empresa LIMIT 1"));
-    if (e.next()) {
-        s.CompanyName = e.value(0).toString();
-        s.CompanyTaxNo = e.value(1).toString();
+    const QList<QSqlRecord> e = db.rows(QStringLiteral("SELECT designacao, contribuinte FROM empresa LIMIT 1"));
+    if (!e.isEmpty()) {
+        const DbRow r(e.first());
+        s.CompanyName = r.toString(QStringLiteral("designacao"));
+        s.CompanyTaxNo = r.toString(QStringLiteral("contribuinte"));
     } else {
         s.CompanyName.clear();
         s.CompanyTaxNo.clear();

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/inifile.h"
@@ -247,7 +248,7 @@ QStringList UserLogins(const Db& db)
 {
     QStringList logins;
     for (const auto& r : db.rows(QStringLiteral("SELECT login FROM utilizadores ORDER BY login ASC")))
-        logins << r.value(0).toString();
+        logins << DbRow(r).toString(QStringLiteral("login"));
     return logins;
 }
 
@@ -259,9 +260,9 @@ std::optional<UserAccount> CheckUserLogin(const Db& db, const QString& login, co
                 {login});
     if (rows.isEmpty())
         return std::nullopt;
-    const QSqlRecord& r = rows.first();
+    const DbRow r(rows.first());
     const QString secret = typed.trimmed();
-    const QString stored = r.value(3).toString();
+    const QString stored = r.toString(QStringLiteral("password"));
     if (PasswordHash::isHash(stored)) {
         if (!PasswordHash::check(secret, stored))
             return std::nullopt;
@@ -269,7 +270,8 @@ std::optional<UserAccount> CheckUserLogin(const Db& db, const QString& login, co
         if (secret != stored)
             return std::nullopt;
         db.exec(QStringLiteral("UPDATE utilizadores SET password = ? WHERE codigo = ?"),
-                {PasswordHash::make(secret), r.value(0)});
+                {PasswordHash::make(secret), r.value(QStringLiteral("codigo"))});
     }
-    return UserAccount{r.value(0).toInt(), r.value(1).toString(), r.value(2).toString()};
+    return UserAccount{r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("nome")),
+                       r.toString(QStringLiteral("login"))};
 }

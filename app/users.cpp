@@ -86,7 +86,7 @@ int Users::HashClearAnswers(const Db& db)
         QList<QSqlRecord> out;
         for (const QSqlRecord& r :
              db.rows(QStringLiteral("SELECT codigo, resposta FROM utilizadores WHERE resposta <> ''")))
-            if (!PasswordHash::isHash(r.value(1).toString()))
+            if (!PasswordHash::isHash(DbRow(r).toString(QStringLiteral("resposta"))))
                 out << r;
         return out;
     }();
@@ -99,9 +99,12 @@ int Users::HashClearAnswers(const Db& db)
                           .toInt();
     if (width > 0 && width < 255)
         db.exec(QStringLiteral("ALTER TABLE utilizadores ALTER COLUMN resposta TYPE VARCHAR(255)"));
-    for (const QSqlRecord& r : clear)
+    for (const QSqlRecord& rec : clear) {
+        const DbRow r(rec);
+        const QVariant answer = r.value(QStringLiteral("resposta"));
         db.exec(QStringLiteral("UPDATE utilizadores SET resposta = ? WHERE codigo = ? AND resposta = ?"),
-                {StoredAnswer(r.value(1).toString()), r.value(0), r.value(1)});
+                {StoredAnswer(answer.toString()), r.value(QStringLiteral("codigo")), answer});
+    }
     tx.commit();
     return int(clear.size());
 }

@@ -1,6 +1,7 @@
 #include "app/worktables.h"
 
 #include "app/db.h"
+#include "app/dbrow.h"
 #include "app/paymentkind.h"
 
 namespace WorkTables {
@@ -160,10 +161,12 @@ CodeRange FirstAndLastByCode(const Db& db, RangeTable table)
                                "(SELECT 1 AS k, codigo, nome FROM %1 ORDER BY codigo DESC LIMIT 1)) r ORDER BY k")
                     .arg(name));
     if (rows.size() == 2) {
-        range.codigoinicial = rows[0].value(0).toString();
-        range.nomeinicial = rows[0].value(1).toString();
-        range.codigofinal = rows[1].value(0).toString();
-        range.nomefinal = rows[1].value(1).toString();
+        const DbRow first(rows[0]);
+        const DbRow last(rows[1]);
+        range.codigoinicial = first.toString(QStringLiteral("codigo"));
+        range.nomeinicial = first.toString(QStringLiteral("nome"));
+        range.codigofinal = last.toString(QStringLiteral("codigo"));
+        range.nomefinal = last.toString(QStringLiteral("nome"));
     }
     return range;
 }
@@ -171,9 +174,10 @@ CodeRange FirstAndLastByCode(const Db& db, RangeTable table)
 SupplierList SuppliersByName(const Db& db)
 {
     SupplierList list;
-    for (const auto& r : db.rows(QStringLiteral("SELECT codigo, nome FROM fornecedores ORDER BY nome, codigo"))) {
-        list.codes << r.value(0).toString();
-        list.names << r.value(1).toString();
+    for (const auto& rec : db.rows(QStringLiteral("SELECT codigo, nome FROM fornecedores ORDER BY nome, codigo"))) {
+        const DbRow r(rec);
+        list.codes << r.toString(QStringLiteral("codigo"));
+        list.names << r.toString(QStringLiteral("nome"));
     }
     return list;
 }

@@ -1,5 +1,6 @@
 #include "backoffice/accountpayment.h"
 
+#include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/settings.h"
 #include "app/text.h"
@@ -71,8 +72,10 @@ QList<Ticket> Pending(const Db& db, int customer)
          db.rows(QStringLiteral("SELECT numero, total, datapag FROM documentos WHERE cliente=? AND anulado=0 AND "
                                 "pago=0 AND pagamento=? AND doc=? ORDER BY numero, datapag"),
                  {customer, PaymentKind::CustomerAccount.toSql(), DocKind::Ticket.code()})) {
-        const QDate d = r.value(2).toDate();
-        out.append({r.value(0).toInt(), Money::fromSql(r.value(1)), d.isValid() ? d.toString(kDateFormat) : QString()});
+        const DbRow row(r);
+        const QDate d = row.toDate(QStringLiteral("datapag"));
+        out.append({row.toInt(QStringLiteral("numero")), row.toMoney(QStringLiteral("total")),
+                    d.isValid() ? d.toString(kDateFormat) : QString()});
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "backoffice/documentprint.h"
 
+#include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/settings.h"
 #include "till/documenttext.h"
@@ -12,22 +13,23 @@ namespace {
 QList<DocumentTextLine> workLines(const Db& db, int session, Money commercial)
 {
     QList<DocumentTextLine> out;
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT descricao, comentario, iva, qtd, punit, total, qtd2, "
-                                                      "dpercent, desconto, unidade1, unidade2 FROM cctemp "
-                                                      "WHERE sessao = ? ORDER BY idx"),
-                                       {session})) {
+    for (const QSqlRecord& rec : db.rows(QStringLiteral("SELECT descricao, comentario, iva, qtd, punit, total, qtd2, "
+                                                        "dpercent, desconto, unidade1, unidade2 FROM cctemp "
+                                                        "WHERE sessao = ? ORDER BY idx"),
+                                         {session})) {
+        const DbRow r(rec);
         DocumentTextLine l;
-        l.descricao = r.value(0).toString();
-        l.comentario = r.value(1).toString();
-        l.iva = r.value(2).toInt();
-        l.qtd = Money::fromSql(r.value(3));
-        l.listPrice = Money::fromSql(r.value(4));
-        l.total = Money::fromSql(r.value(5));
-        l.qtd2 = Money::fromSql(r.value(6));
-        l.percent = Money::fromSql(r.value(7));
-        l.discount = Money::fromSql(r.value(8));
-        l.unit1 = r.value(9).toInt();
-        l.unit2 = r.value(10).toInt();
+        l.descricao = r.toString(QStringLiteral("descricao"));
+        l.comentario = r.toString(QStringLiteral("comentario"));
+        l.iva = r.toInt(QStringLiteral("iva"));
+        l.qtd = r.toMoney(QStringLiteral("qtd"));
+        l.listPrice = r.toMoney(QStringLiteral("punit"));
+        l.total = r.toMoney(QStringLiteral("total"));
+        l.qtd2 = r.toMoney(QStringLiteral("qtd2"));
+        l.percent = r.toMoney(QStringLiteral("dpercent"));
+        l.discount = r.toMoney(QStringLiteral("desconto"));
+        l.unit1 = r.toInt(QStringLiteral("unidade1"));
+        l.unit2 = r.toInt(QStringLiteral("unidade2"));
         l.commercial = commercial;
         out << l;
     }

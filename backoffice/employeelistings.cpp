@@ -1,6 +1,7 @@
 #include "backoffice/employeelistings.h"
 
 #include "app/constants.h"
+#include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/settings.h"
 
@@ -18,12 +19,16 @@ std::optional<QString> customerName(const Db& db, int code)
 
 std::optional<std::pair<int, int>> codeRange(const Db& db, const QString& table)
 {
-    QSqlQuery q =
-        db.query(table == u"clientes" ? QStringLiteral("SELECT MIN(codigo), MAX(codigo) FROM clientes WHERE codigo > 1")
-                                      : QStringLiteral("SELECT MIN(codigo), MAX(codigo) FROM empregados"));
-    if (!q.next() || q.value(0).isNull())
+    const QList<QSqlRecord> rows = db.rows(
+        table == u"clientes"
+            ? QStringLiteral("SELECT MIN(codigo) AS primeiro, MAX(codigo) AS ultimo FROM clientes WHERE codigo > 1")
+            : QStringLiteral("SELECT MIN(codigo) AS primeiro, MAX(codigo) AS ultimo FROM empregados"));
+    if (rows.isEmpty())
         return std::nullopt;
-    return std::pair{q.value(0).toInt(), q.value(1).toInt()};
+    const DbRow r(rows.first());
+    if (r.value(QStringLiteral("primeiro")).isNull())
+        return std::nullopt;
+    return std::pair{r.toInt(QStringLiteral("primeiro")), r.toInt(QStringLiteral("ultimo"))};
 }
 
 ReportRows employeeProducts(const Db& db, QDate from, QDate to, int empFrom, int empTo)

@@ -1,5 +1,7 @@
 #include "backoffice/periodicresults.h"
 
+#include "app/dbrow.h"
+
 #include <QMap>
 #include <QSqlRecord>
 
@@ -44,30 +46,33 @@ QList<PeriodicRate> ComputePeriodicResults(const Db& db, int session, const QDat
     for (QDate day = from; day <= to; day = day.addDays(1)) {
         if (step)
             step();
-        const QList<QSqlRecord> sums =
-            db.rows(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN d.doc = 'VD' THEN ROUND(d.total, 2) END), 0), "
-                                   "COALESCE(SUM(CASE WHEN d.doc = 'TK' THEN ROUND(d.total, 2) END), 0), "
-                                   "COALESCE(SUM(CASE WHEN d.doc = 'NC' THEN ROUND(d.total, 2) END), 0), "
-                                   "COALESCE(SUM(CASE WHEN d.doc = 'FA' THEN ROUND(d.total, 2) END), 0), "
-                                   "(SELECT COALESCE(SUM(v.desconto), 0) FROM vendas v JOIN documentos d "
-                                   "ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
-                        live + QStringLiteral(" AND d.doc IN ('TK', 'VD', 'FA')) FROM documentos d WHERE ") + live,
-                    {day, day});
-        const QSqlRecord& s = sums.first();
+        const QList<QSqlRecord> sums = db.rows(
+            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN d.doc = 'VD' THEN ROUND(d.total, 2) END), 0) AS vd, "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'TK' THEN ROUND(d.total, 2) END), 0) AS tk, "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'NC' THEN ROUND(d.total, 2) END), 0) AS nc, "
+                           "COALESCE(SUM(CASE WHEN d.doc = 'FA' THEN ROUND(d.total, 2) END), 0) AS fa, "
+                           "(SELECT COALESCE(SUM(v.desconto), 0) FROM vendas v JOIN documentos d "
+                           "ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
+                live + QStringLiteral(" AND d.doc IN ('TK', 'VD', 'FA')) AS desconto FROM documentos d WHERE ") + live,
+            {day, day});
+        const DbRow s(sums.first());
         db.exec(QStringLiteral("INSERT INTO resperiodicos (sessao, data, VD, TK, NC, FA, \"desc\") "
                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {session, day, s.value(0), s.value(1), s.value(2), s.value(3), s.value(4)});
+                {session, day, s.value(QStringLiteral("vd")), s.value(QStringLiteral("tk")),
+                 s.value(QStringLiteral("nc")), s.value(QStringLiteral("fa")), s.value(QStringLiteral("desconto"))});
         // A line with neither total nor discount adds nothing, not even its rate.
         QList<PeriodicRate> rates;
-        for (const QSqlRecord& r : db.rows(
-                 QStringLiteral("SELECT v.iva, SUM(v.total), SUM(CASE WHEN d.doc = 'NC' THEN 0 ELSE v.desconto END) "
-                                "FROM vendas v JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
-                     live + QStringLiteral(" AND (v.total <> 0 OR v.desconto <> 0) GROUP BY v.iva ORDER BY v.iva"),
-                 {day})) {
+        for (const QSqlRecord& rec :
+             db.rows(QStringLiteral("SELECT v.iva, SUM(v.total) AS total, "
+                                    "SUM(CASE WHEN d.doc = 'NC' THEN 0 ELSE v.desconto END) AS desconto "
+                                    "FROM vendas v JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero WHERE ") +
+                         live + QStringLiteral(" AND (v.total <> 0 OR v.desconto <> 0) GROUP BY v.iva ORDER BY v.iva"),
+                     {day})) {
+            const DbRow r(rec);
             PeriodicRate rate;
-            rate.iva = r.value(0).toInt();
-            rate.total = Money::fromSql(r.value(1));
-            rate.desconto = Money::fromSql(r.value(2));
+            rate.iva = r.toInt(QStringLiteral("iva"));
+            rate.total = r.toMoney(QStringLiteral("total"));
+            rate.desconto = r.toMoney(QStringLiteral("desconto"));
             rate.incidencia = netOf(rate.total, rate.iva);
             rate.valor = rate.total - rate.incidencia;
             rates << rate;

@@ -1,5 +1,6 @@
 #include "backoffice/productlistings.h"
 
+#include "app/dbrow.h"
 #include "app/inifile.h"
 #include "backoffice/salelistings.h"
 
@@ -78,12 +79,13 @@ QList<std::pair<int, QString>> codeNames(const Db& db, const QString& table, int
         throw std::invalid_argument("tabela desconhecida");
     const bool byName = table == u"empregados" || table == u"clientes" || table == u"fornecedores";
     const QString name = byName ? QStringLiteral("nome") : QStringLiteral("descricao");
-    QSqlQuery q =
-        db.query(QStringLiteral("SELECT codigo, %1 FROM %2 WHERE codigo >= ? ORDER BY %1, codigo").arg(name, table),
-                 {from == INT_MIN ? -2147483647 : from});
     QList<std::pair<int, QString>> out;
-    while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const QSqlRecord& rec :
+         db.rows(QStringLiteral("SELECT codigo, %1 FROM %2 WHERE codigo >= ? ORDER BY %1, codigo").arg(name, table),
+                 {from == INT_MIN ? -2147483647 : from})) {
+        const DbRow r(rec);
+        out.append({r.toInt(QStringLiteral("codigo")), r.toString(name)});
+    }
     return out;
 }
 
@@ -192,7 +194,7 @@ ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int f
 {
     const QString sql =
         QStringLiteral("SELECT COALESCE(p.familia, 0) AS fam, COALESCE(MAX(f.descricao), '') AS descfamilia, v.iva, "
-                       "SUM(v.qtd), SUM(v.total) FROM documentos d "
+                       "SUM(v.qtd) AS qtd, SUM(v.total) AS total FROM documentos d "
                        // A plain join, planned for the dates and ranges of each run.
                        "JOIN vendas v ON v.numero = d.numero AND v.doc = d.doc "
                        "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
@@ -205,12 +207,13 @@ ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int f
                     QStringLiteral("valiva")});
     QList<QVariantList> rows;
     QList<Money> bases, vats;
-    db.forEach(sql, {from, to, famFrom, famTo, vatFrom, vatTo}, [&](const QSqlRecord& q) {
-        const int rate = q.value(2).toInt();
-        const Money total = Money::fromSql(q.value(4));
+    db.forEach(sql, {from, to, famFrom, famTo, vatFrom, vatTo}, [&](const QSqlRecord& rec) {
+        const DbRow q(rec);
+        const int rate = q.toInt(QStringLiteral("iva"));
+        const Money total = q.toMoney(QStringLiteral("total"));
         const Money base = vatBase(total, rate);
-        rows << QVariantList{q.value(0).toInt(), q.value(1).toString(), rate,
-                             QVariant::fromValue(Money::fromSql(q.value(3)))};
+        rows << QVariantList{q.toInt(QStringLiteral("fam")), q.toString(QStringLiteral("descfamilia")), rate,
+                             QVariant::fromValue(q.toMoney(QStringLiteral("qtd")))};
         bases << base;
         vats << total - base;
     });
@@ -255,20 +258,22 @@ ReportRows familyProductSales(const Db& db, QDate from, QDate to, int famFrom, i
 
 QList<SalesExportRow> salesExportRows(const Db& db, QDate from, QDate to, int famFrom, int famTo)
 {
-    QSqlQuery q =
-        db.query(QStringLiteral("SELECT COALESCE(p.referencia, ''), SUM(v.qtd), EXTRACT(YEAR FROM v.data)::int AS ano, "
-                                "EXTRACT(MONTH FROM v.data)::int AS mes, v.punit FROM vendas v "
-                                "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
-                                "LEFT JOIN produtos p ON v.codigo = p.codigo "
-                                "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 AND ") +
-                     familyRange(famFrom, famTo) +
-                     QStringLiteral(" GROUP BY COALESCE(p.referencia, ''), ano, mes, v.punit ORDER BY ano, mes, 1, "
-                                    "v.punit"),
-                 {from, to, famFrom, famTo});
+    const QList<QSqlRecord> rows = db.rows(
+        QStringLiteral("SELECT COALESCE(p.referencia, '') AS referencia, SUM(v.qtd) AS qtd, "
+                       "EXTRACT(YEAR FROM v.data)::int AS ano, EXTRACT(MONTH FROM v.data)::int AS mes, v.punit "
+                       "FROM vendas v INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
+                       "LEFT JOIN produtos p ON v.codigo = p.codigo "
+                       "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 AND ") +
+            familyRange(famFrom, famTo) +
+            QStringLiteral(" GROUP BY COALESCE(p.referencia, ''), ano, mes, v.punit ORDER BY ano, mes, 1, v.punit"),
+        {from, to, famFrom, famTo});
     QList<SalesExportRow> out;
-    while (q.next())
-        out << SalesExportRow{q.value(2).toInt(), q.value(3).toInt(), q.value(0).toString(), Money::fromSql(q.value(1)),
-                              Money::fromSql(q.value(4))};
+    for (const QSqlRecord& rec : rows) {
+        const DbRow r(rec);
+        out << SalesExportRow{r.toInt(QStringLiteral("ano")), r.toInt(QStringLiteral("mes")),
+                              r.toString(QStringLiteral("referencia")), r.toMoney(QStringLiteral("qtd")),
+                              r.toMoney(QStringLiteral("punit"))};
+    }
     return out;
 }
 
@@ -301,18 +306,21 @@ void writeSalesExport(const QString& path, const QList<SalesExportRow>& rows)
 
 QList<ProductSales> productQuantities(const Db& db, QDate from, QDate to)
 {
-    QSqlQuery q = db.query(
-        QStringLiteral("SELECT v.codigo, SUM(v.qtd), SUM(v.total), "
-                       "(ARRAY_AGG(v.descricao ORDER BY POSITION(v.doc IN 'TKVDFANC'), v.id))[1], "
-                       "(ARRAY_AGG(v.iva ORDER BY POSITION(v.doc IN 'TKVDFANC'), v.id))[1] "
+    const QList<QSqlRecord> rows = db.rows(
+        QStringLiteral("SELECT v.codigo, SUM(v.qtd) AS qtd, SUM(v.total) AS total, "
+                       "(ARRAY_AGG(v.descricao ORDER BY POSITION(v.doc IN 'TKVDFANC'), v.id))[1] AS descricao, "
+                       "(ARRAY_AGG(v.iva ORDER BY POSITION(v.doc IN 'TKVDFANC'), v.id))[1] AS iva "
                        "FROM vendas v INNER JOIN documentos d ON v.doc = d.doc AND v.numero = d.numero "
                        "WHERE d.anulado = 0 AND d.data >= ? AND d.data <= ? AND d.doc IN ('TK', 'VD', 'FA', 'NC') "
                        "GROUP BY v.codigo"),
         {from, to});
     QList<ProductSales> out;
-    while (q.next())
-        out << ProductSales{q.value(0).toInt(), q.value(3).toString(), Money::fromSql(q.value(1)),
-                            Money::fromSql(q.value(2)), q.value(4).toInt()};
+    for (const QSqlRecord& rec : rows) {
+        const DbRow r(rec);
+        out << ProductSales{r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao")),
+                            r.toMoney(QStringLiteral("qtd")), r.toMoney(QStringLiteral("total")),
+                            r.toInt(QStringLiteral("iva"))};
+    }
     sortProductSales(out, false);
     return out;
 }

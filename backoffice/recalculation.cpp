@@ -1,5 +1,6 @@
 #include "backoffice/recalculation.h"
 
+#include "app/dbrow.h"
 #include "app/dockind.h"
 #include "app/money.h"
 
@@ -32,11 +33,12 @@ void RecalculateDayCreditNotes(const Db& db, const QDate& day, int rate)
 {
     Transaction t(db);
     const QString ncCode = DocKind::CreditNote.code();
-    for (const QSqlRecord& nc : db.rows(QStringLiteral("SELECT numero, total, emp, data FROM documentos "
-                                                       "WHERE data = ? AND doc = ? FOR UPDATE"),
-                                        {day, ncCode})) {
-        const int numero = nc.value(0).toInt();
-        const Money total = Money::fromSql(nc.value(1));
+    for (const QSqlRecord& rec : db.rows(QStringLiteral("SELECT numero, total, emp, data FROM documentos "
+                                                        "WHERE data = ? AND doc = ? FOR UPDATE"),
+                                         {day, ncCode})) {
+        const DbRow nc(rec);
+        const int numero = nc.toInt(QStringLiteral("numero"));
+        const Money total = nc.toMoney(QStringLiteral("total"));
         const bool hasLines =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE numero = ? AND doc = ?"), {numero, ncCode})
                 .toInt() > 0;
@@ -47,8 +49,8 @@ void RecalculateDayCreditNotes(const Db& db, const QDate& day, int rate)
                                "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
                                "dcomercial) VALUES (?, ?, ?, 0, 'Nota de crédito', ?, 1, ?, ?, 0, ?, 0, 0, 0, '', "
                                "0, 0, ?, 0, 0)"),
-                {nc.value(3), numero, ncCode, rate, total.toVariant(), net.toVariant(), total.toVariant(),
-                 nc.value(2).toInt()});
+                {nc.value(QStringLiteral("data")), numero, ncCode, rate, total.toVariant(), net.toVariant(),
+                 total.toVariant(), nc.toInt(QStringLiteral("emp"))});
         }
         if (total > Money()) {
             db.exec(QStringLiteral("UPDATE vendas SET qtd = -qtd, valor = -valor, total = -total, desconto = 0, "

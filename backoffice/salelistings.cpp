@@ -1,6 +1,7 @@
 #include "backoffice/salelistings.h"
 
 #include "app/dates.h"
+#include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -84,18 +85,20 @@ Money vatBase(Money total, int rate)
 SalesTotals salesTotals(const Db& db, QDate from, QDate to)
 {
     SalesTotals t;
-    QSqlQuery q = db.query(QStringLiteral("SELECT v.data, v.doc, v.iva, SUM(v.total) FROM vendas v "
-                                          "INNER JOIN documentos d ON v.doc = d.doc AND v.numero = d.numero "
-                                          "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 "
-                                          "AND v.doc IN ('TK', 'VD', 'FA', 'NC') GROUP BY v.data, v.doc, v.iva"),
-                           {from, to});
+    const QList<QSqlRecord> sums =
+        db.rows(QStringLiteral("SELECT v.data, v.doc, v.iva, SUM(v.total) AS total FROM vendas v "
+                               "INNER JOIN documentos d ON v.doc = d.doc AND v.numero = d.numero "
+                               "WHERE v.data >= ? AND v.data <= ? AND d.anulado = 0 "
+                               "AND v.doc IN ('TK', 'VD', 'FA', 'NC') GROUP BY v.data, v.doc, v.iva"),
+                {from, to});
     QMap<QDate, DayTotals> days;
     QMap<int, RateTotals> rates;
-    while (q.next()) {
-        const QDate day = q.value(0).toDate();
-        const std::optional<DocKind> kind = DocKind::fromCode(q.value(1).toString());
-        const int rate = q.value(2).toInt();
-        const Money sum = Money::fromSql(q.value(3));
+    for (const QSqlRecord& rec : sums) {
+        const DbRow row(rec);
+        const QDate day = row.toDate(QStringLiteral("data"));
+        const std::optional<DocKind> kind = DocKind::fromCode(row.toString(QStringLiteral("doc")));
+        const int rate = row.toInt(QStringLiteral("iva"));
+        const Money sum = row.toMoney(QStringLiteral("total"));
         DayTotals& d = days[day];
         (kind == DocKind::Ticket     ? d.TK
          : kind == DocKind::CashSale ? d.VD
@@ -216,10 +219,19 @@ QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cance
     // costs more than the server's read.
     QList<SalesDetailRow> out;
     out.reserve(q.size());
+    // Its columns found once by name; a record per row is what this read avoids.
+    const QSqlRecord columns = q.record();
+    const int numero = DbRow::indexOf(columns, QStringLiteral("numero"));
+    const int doc = DbRow::indexOf(columns, QStringLiteral("doc"));
+    const int data = DbRow::indexOf(columns, QStringLiteral("data"));
+    const int total = DbRow::indexOf(columns, QStringLiteral("total"));
+    const int anulado = DbRow::indexOf(columns, QStringLiteral("anulado"));
+    const int pago = DbRow::indexOf(columns, QStringLiteral("pago"));
+    const int pagamento = DbRow::indexOf(columns, QStringLiteral("pagamento"));
     while (q.next()) {
-        const bool isCancelled = q.value(4).toInt() != 0;
-        const bool paid = q.value(5).toInt() != 0;
-        const PaymentKind payment = PaymentKind::fromSql(q.value(6).toInt());
+        const bool isCancelled = q.value(anulado).toInt() != 0;
+        const bool paid = q.value(pago).toInt() != 0;
+        const PaymentKind payment = PaymentKind::fromSql(q.value(pagamento).toInt());
         bool listed = paid || (payment == PaymentKind::InternalConsumption ? internal
                                : payment == PaymentKind::CustomerAccount   ? accounts
                                                                            : true);
@@ -228,10 +240,10 @@ QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cance
         if (!listed)
             continue;
         SalesDetailRow& r = out.emplace_back();
-        r.numero = q.value(0).toInt();
-        r.doc = q.value(1).toString();
-        r.data = q.value(2).toDate();
-        r.total = Money::fromSql(q.value(3));
+        r.numero = q.value(numero).toInt();
+        r.doc = q.value(doc).toString();
+        r.data = q.value(data).toDate();
+        r.total = Money::fromSql(q.value(total));
         r.tipo = payment == PaymentKind::CustomerAccount       ? QStringLiteral("CC")
                  : payment == PaymentKind::InternalConsumption ? QStringLiteral("CI")
                                                                : QStringLiteral("  ");
@@ -267,11 +279,12 @@ QString paymentName(int code)
 
 ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int codeTo)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT COALESCE(pagamento, 0), SUM(total) FROM documentos "
-                                          "WHERE data >= ? AND data <= ? AND anulado = 0 "
-                                          "AND COALESCE(pagamento, 0) >= ? AND COALESCE(pagamento, 0) <= ? "
-                                          "GROUP BY COALESCE(pagamento, 0)"),
-                           {from, to, codeFrom, codeTo});
+    const QList<QSqlRecord> sums =
+        db.rows(QStringLiteral("SELECT COALESCE(pagamento, 0) AS pagamento, SUM(total) AS total FROM documentos "
+                               "WHERE data >= ? AND data <= ? AND anulado = 0 "
+                               "AND COALESCE(pagamento, 0) >= ? AND COALESCE(pagamento, 0) <= ? "
+                               "GROUP BY COALESCE(pagamento, 0)"),
+                {from, to, codeFrom, codeTo});
     struct Row
     {
         int code;
@@ -279,8 +292,11 @@ ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int c
         Money total;
     };
     QList<Row> rows;
-    while (q.next())
-        rows << Row{q.value(0).toInt(), paymentName(q.value(0).toInt()), Money::fromSql(q.value(1))};
+    for (const QSqlRecord& rec : sums) {
+        const DbRow r(rec);
+        const int code = r.toInt(QStringLiteral("pagamento"));
+        rows << Row{code, paymentName(code), r.toMoney(QStringLiteral("total"))};
+    }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : a.code < b.code; });
     ReportRows out({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("total")});
@@ -293,17 +309,18 @@ ReportRows vatSummary(const Db& db, QDate from, QDate to, const QList<DocKind>& 
 {
     QVariantList params{from, to};
     params << fourTypes(docs);
-    QSqlQuery q = db.query(QStringLiteral("SELECT v.iva, SUM(v.total) FROM vendas v "
-                                          "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
-                                          "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
-                                          "AND d.doc IN (?, ?, ?, ?) GROUP BY v.iva"),
-                           params);
     QMap<int, Money> sums;
-    while (q.next())
-        sums[q.value(0).toInt()] = Money::fromSql(q.value(1));
+    for (const QSqlRecord& rec : db.rows(QStringLiteral("SELECT v.iva, SUM(v.total) AS total FROM vendas v "
+                                                        "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = "
+                                                        "d.doc WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 "
+                                                        "AND d.doc IN (?, ?, ?, ?) GROUP BY v.iva"),
+                                         params)) {
+        const DbRow r(rec);
+        sums[r.toInt(QStringLiteral("iva"))] = r.toMoney(QStringLiteral("total"));
+    }
     ReportRows out({QStringLiteral("taxa"), QStringLiteral("descricao"), QStringLiteral("incidencia"),
                     QStringLiteral("iva"), QStringLiteral("total")});
-    QSqlQuery rates = db.query(QStringLiteral("SELECT codigo, descricao FROM iva ORDER BY codigo"));
+    const QList<QSqlRecord> rates = db.rows(QStringLiteral("SELECT codigo, descricao FROM iva ORDER BY codigo"));
     struct Rate
     {
         int rate;
@@ -311,11 +328,12 @@ ReportRows vatSummary(const Db& db, QDate from, QDate to, const QList<DocKind>& 
     };
     QList<Rate> listed;
     QList<Money> bases, vats;
-    while (rates.next()) {
-        const int rate = rates.value(0).toInt();
+    for (const QSqlRecord& rec : rates) {
+        const DbRow r(rec);
+        const int rate = r.toInt(QStringLiteral("codigo"));
         const Money total = sums.value(rate);
         const Money base = vatBase(total, rate);
-        listed << Rate{rate, rates.value(1).toString()};
+        listed << Rate{rate, r.toString(QStringLiteral("descricao"))};
         bases << base;
         vats << total - base;
     }

@@ -85,10 +85,10 @@ void claimCreditNotesAgain(const Db& db, const SalesDocument& d)
         if (const DbRow nc(n); !nc.toBool(QStringLiteral("pago")) && !nc.toBool(QStringLiteral("anulado")))
             usable.insert(nc.toInt(QStringLiteral("numero")));
     for (const QSqlRecord& n : recorded)
-        if (!usable.contains(n.value(0).toInt()))
+        if (const int nc = DbRow(n).toInt(QStringLiteral("nc")); !usable.contains(nc))
             throw DocumentRefused(QStringLiteral("A nota de crédito %1 que pagou este documento já foi utilizada ou "
                                                  "anulada: o documento não pode ser activado.")
-                                      .arg(n.value(0).toInt()));
+                                      .arg(nc));
     db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ? WHERE doc = ? AND numero IN "
                            "(SELECT nc FROM ncpagdoc WHERE doc = ? AND numero = ?)"),
             QVariantList{d.data, DocKind::CreditNote.code()} + key);
@@ -116,7 +116,7 @@ void lockStockOf(const Db& db, DocKind doc, int numero)
     QList<int> products;
     for (const QSqlRecord& r : db.rows(
              QStringLiteral("SELECT DISTINCT codigo FROM vendas WHERE doc = ? AND numero = ?"), {doc.code(), numero}))
-        products << r.value(0).toInt();
+        products << DbRow(r).toInt(QStringLiteral("codigo"));
     lockStock(db, products);
 }
 

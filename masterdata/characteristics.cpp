@@ -1,6 +1,7 @@
 #include "masterdata/characteristics.h"
 
 #include "app/constants.h"
+#include "app/dbrow.h"
 
 #include <QSqlRecord>
 
@@ -67,8 +68,11 @@ std::optional<Characteristic> load(const Db& db, int code)
         db.rows(QStringLiteral("SELECT codigo, descricao, tipo, digitos, etiqueta FROM prop WHERE codigo=?"), {code});
     if (r.isEmpty())
         return std::nullopt;
-    return Characteristic{r[0].value(0).toInt(), r[0].value(1).toString(), r[0].value(2).toInt(),
-                          r[0].value(3).isNull() ? QString() : r[0].value(3).toString(), r[0].value(4).toString()};
+    const DbRow row(r[0]);
+    const QVariant digitos = row.value(QStringLiteral("digitos"));
+    return Characteristic{row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")),
+                          row.toInt(QStringLiteral("tipo")), digitos.isNull() ? QString() : digitos.toString(),
+                          row.toString(QStringLiteral("etiqueta"))};
 }
 
 } // namespace Characteristics

@@ -195,8 +195,10 @@ QList<QPair<int, QString>> CodeTables::familyChoices(const Db& db)
 {
     QList<QPair<int, QString>> out;
     for (const QSqlRecord& r :
-         db.rows(QStringLiteral("select codigo, descricao from familias where codigo > 0 order by descricao")))
-        out.append({r.value(0).toInt(), r.value(1).toString()});
+         db.rows(QStringLiteral("select codigo, descricao from familias where codigo > 0 order by descricao"))) {
+        const DbRow row(r);
+        out.append({row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao"))});
+    }
     return out;
 }
 

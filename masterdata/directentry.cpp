@@ -1,8 +1,8 @@
 #include "masterdata/directentry.h"
 
+#include "app/dbrow.h"
 #include "app/lockorder.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace DirectEntry {
@@ -13,7 +13,8 @@ std::optional<Product> findProduct(const Db& db, int codigo)
         db.rows(QStringLiteral("SELECT descricao, precovenda FROM produtos WHERE codigo = ?"), {codigo});
     if (r.isEmpty())
         return std::nullopt;
-    return Product{r[0].value(0).toString(), Money::fromSql(r[0].value(1))};
+    const DbRow p(r[0]);
+    return Product{p.toString(QStringLiteral("descricao")), p.toMoney(QStringLiteral("precovenda"))};
 }
 
 void start(const Db& db, int sessao)
@@ -41,12 +42,14 @@ void remove(const Db& db, int sessao, int autof)
 QList<Line> lines(const Db& db, int sessao)
 {
     QList<Line> out;
-    QSqlQuery q = db.query(QStringLiteral("SELECT autof, codigo, descricao, pvp, etiquetas, qtd FROM insertprod "
-                                          "WHERE sessao = ? ORDER BY autof"),
-                           {sessao});
-    while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), Money::fromSql(q.value(3)),
-                    q.value(4).toInt(), Money::fromSql(q.value(5))});
+    for (const QSqlRecord& rec : db.rows(QStringLiteral("SELECT autof, codigo, descricao, pvp, etiquetas, qtd "
+                                                        "FROM insertprod WHERE sessao = ? ORDER BY autof"),
+                                         {sessao})) {
+        const DbRow r(rec);
+        out.append({r.toInt(QStringLiteral("autof")), r.toInt(QStringLiteral("codigo")),
+                    r.toString(QStringLiteral("descricao")), r.toMoney(QStringLiteral("pvp")),
+                    r.toInt(QStringLiteral("etiquetas")), r.toMoney(QStringLiteral("qtd"))});
+    }
     return out;
 }
 
@@ -75,16 +78,17 @@ static void confirmOnce(const Db& db, int sessao, const LabelSettings& s, int st
         }
         if (l.etiquetas <= 0 || (format != LabelFormat::Individual && !sheet))
             continue;
-        const QList<QSqlRecord> p = db.rows(
+        const QList<QSqlRecord> rows = db.rows(
             QStringLiteral("SELECT descricao, referencia, precovenda, codbarras FROM produtos WHERE codigo = ?"),
             {l.codigo});
-        if (p.isEmpty())
+        if (rows.isEmpty())
             continue;
-        ShelfLabel label{s.Titulo, QString::number(l.codigo), p[0].value(0).toString(), Money::fromSql(p[0].value(2)),
-                         p[0].value(3).toString()};
+        const DbRow p(rows[0]);
+        ShelfLabel label{s.Titulo, QString::number(l.codigo), p.toString(QStringLiteral("descricao")),
+                         p.toMoney(QStringLiteral("precovenda")), p.toString(QStringLiteral("codbarras"))};
         if (!sheet) {
             if (s.ByReference)
-                label.descricao = p[0].value(1).toString();
+                label.descricao = p.toString(QStringLiteral("referencia"));
             for (int i = 0; i < l.etiquetas; ++i)
                 out.single.append(label);
         } else {

@@ -1,5 +1,6 @@
 #include "masterdata/editions.h"
 
+#include "app/dbrow.h"
 #include "masterdata/fieldrules.h"
 #include "masterdata/sqlvalues.h"
 
@@ -35,14 +36,15 @@ std::optional<Edition> load(const Db& db, int product, int edition)
         {product, edition});
     if (r.isEmpty())
         return std::nullopt;
+    const DbRow row(r[0]);
     Edition e;
     e.codigo = product;
     e.edicao = edition;
-    e.preco = Money::fromSql(r[0].value(0));
-    e.precocompra = optMoney(r[0].value(1));
-    e.criacao = r[0].value(2).toDate();
-    e.iniciodevolucao = r[0].value(3).toDate();
-    e.fimdevolucao = r[0].value(4).toDate();
+    e.preco = row.toMoney(QStringLiteral("preco"));
+    e.precocompra = optMoney(row.value(QStringLiteral("precocompra")));
+    e.criacao = row.toDate(QStringLiteral("criacao"));
+    e.iniciodevolucao = row.toDate(QStringLiteral("iniciodevolucao"));
+    e.fimdevolucao = row.toDate(QStringLiteral("fimdevolucao"));
     e.emstock = stock(db, product, edition);
     return e;
 }

@@ -80,8 +80,11 @@ QList<ConsumptionLine> PendingConsumption(const Db& db, int employee)
     for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT numero, total, datapag FROM documentos "
                                                       "WHERE emp=? AND doc=? AND anulado=0 AND pago=0 "
                                                       "AND pagamento=? ORDER BY numero, datapag"),
-                                       {employee, DocKind::Ticket.code(), PaymentKind::InternalConsumption.toSql()}))
-        out << ConsumptionLine{r.value(0).toInt(), r.value(2).toDate(), Money::fromSql(r.value(1))};
+                                       {employee, DocKind::Ticket.code(), PaymentKind::InternalConsumption.toSql()})) {
+        const DbRow row(r);
+        out << ConsumptionLine{row.toInt(QStringLiteral("numero")), row.toDate(QStringLiteral("datapag")),
+                               row.toMoney(QStringLiteral("total"))};
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "masterdata/product.h"
 
+#include "app/dbrow.h"
 #include "app/lockorder.h"
 #include "masterdata/sqlvalues.h"
 
@@ -57,26 +58,35 @@ std::optional<ProductData> load(const Db& db, int code)
 
     const QList<QSqlRecord> st =
         db.rows(QStringLiteral("SELECT stkmin, stkmax, existencia FROM existencias WHERE codigo=?"), {code});
-    if (!st.isEmpty())
-        d.stock = ProductStock{Money::fromSql(st[0].value(0)), Money::fromSql(st[0].value(1)),
-                               Money::fromSql(st[0].value(2))};
+    if (!st.isEmpty()) {
+        const DbRow s(st[0]);
+        d.stock = ProductStock{s.toMoney(QStringLiteral("stkmin")), s.toMoney(QStringLiteral("stkmax")),
+                               s.toMoney(QStringLiteral("existencia"))};
+    }
 
     // Sizes joined to tamanhos: a size removed from its table no longer shows.
-    for (const QSqlRecord& s :
+    for (const QSqlRecord& rec :
          db.rows(QStringLiteral("SELECT produtos_tamanhos.tamanho, tamanhos.descricao, produtos_tamanhos.precovenda1, "
                                 "produtos_tamanhos.precovenda2, produtos_tamanhos.precovenda3, "
                                 "produtos_tamanhos.precocompra FROM produtos_tamanhos INNER JOIN tamanhos ON "
                                 "produtos_tamanhos.tamanho = tamanhos.codigo WHERE produtos_tamanhos.codigo=? "
                                 "ORDER BY tamanhos.descricao"),
-                 {code}))
-        d.sizes.append(ProductSize{s.value(0).toInt(), s.value(1).toString(), optMoney(s.value(2)),
-                                   optMoney(s.value(3)), optMoney(s.value(4)), optMoney(s.value(5))});
+                 {code})) {
+        const DbRow s(rec);
+        d.sizes.append(ProductSize{
+            s.toInt(QStringLiteral("tamanho")), s.toString(QStringLiteral("descricao")),
+            optMoney(s.value(QStringLiteral("precovenda1"))), optMoney(s.value(QStringLiteral("precovenda2"))),
+            optMoney(s.value(QStringLiteral("precovenda3"))), optMoney(s.value(QStringLiteral("precocompra")))});
+    }
     for (const QSqlRecord& c :
          db.rows(QStringLiteral("SELECT cor FROM produtos_cores WHERE codigo=? ORDER BY cor"), {code}))
-        d.colours.append(c.value(0).toInt());
-    for (const QSqlRecord& p :
-         db.rows(QStringLiteral("SELECT prop, valstr, valcor FROM propext WHERE codigo=? ORDER BY prop"), {code}))
-        d.characteristics.append(ProductCharacteristic{p.value(0).toInt(), p.value(1).toString(), p.value(2).toInt()});
+        d.colours.append(DbRow(c).toInt(QStringLiteral("cor")));
+    for (const QSqlRecord& rec :
+         db.rows(QStringLiteral("SELECT prop, valstr, valcor FROM propext WHERE codigo=? ORDER BY prop"), {code})) {
+        const DbRow p(rec);
+        d.characteristics.append(ProductCharacteristic{
+            p.toInt(QStringLiteral("prop")), p.toString(QStringLiteral("valstr")), p.toInt(QStringLiteral("valcor"))});
+    }
     return d;
 }
 

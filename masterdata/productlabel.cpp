@@ -1,5 +1,7 @@
 #include "masterdata/productlabel.h"
 
+#include "app/dbrow.h"
+
 #include <QSqlRecord>
 
 std::unique_ptr<Report> ProductLabelReport(const Db& db, const ProductLabelData& d)
@@ -8,8 +10,9 @@ std::unique_ptr<Report> ProductLabelReport(const Db& db, const ProductLabelData&
     bool byReference = false;
     const QList<QSqlRecord> cfg = db.rows(QStringLiteral("SELECT texto, textoeti FROM configuracao LIMIT 1"));
     if (!cfg.isEmpty()) {
-        title = cfg[0].value(0).toString();
-        byReference = cfg[0].value(1).toInt() != 0;
+        const DbRow r(cfg[0]);
+        title = r.toString(QStringLiteral("texto"));
+        byReference = r.toBool(QStringLiteral("textoeti"));
     }
     auto r = std::make_unique<Report>(QStringLiteral("Etiqueta"));
     r->setPageSizeMm(70, 45);

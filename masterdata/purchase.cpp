@@ -203,7 +203,7 @@ QSet<int> pricedByStored(const Db& db, int numero)
                             "AND p.fornecedor = c.cliente AND p.precocompra = (SELECT x.preco FROM CFExt x "
                             "WHERE x.numero = c.numero AND x.codigo = l.codigo ORDER BY x.autof DESC LIMIT 1)"),
              {numero}))
-        out.insert(r.value(0).toInt());
+        out.insert(DbRow(r).toInt(QStringLiteral("codigo")));
     return out;
 }
 
@@ -226,7 +226,7 @@ QList<int> productsOf(const Db& db, const Purchase& p)
         products << l.codigo;
     if (p.numero != 0)
         for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM CFExt WHERE numero = ?"), {p.numero}))
-            products << r.value(0).toInt();
+            products << DbRow(r).toInt(QStringLiteral("codigo"));
     return products;
 }
 
@@ -468,11 +468,14 @@ std::optional<LineProduct> findProduct(const Db& db, const QString& text)
 }
 
 namespace {
+// `sql` names its columns codigo and descricao.
 QList<std::pair<int, QString>> pairs(const Db& db, const QString& sql, int produto)
 {
     QList<std::pair<int, QString>> out;
-    for (const QSqlRecord& r : db.rows(sql, {produto}))
-        out.append({r.value(0).toInt(), r.value(1).toString()});
+    for (const QSqlRecord& rec : db.rows(sql, {produto})) {
+        const DbRow r(rec);
+        out.append({r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao"))});
+    }
     return out;
 }
 } // namespace
@@ -480,7 +483,7 @@ QList<std::pair<int, QString>> pairs(const Db& db, const QString& sql, int produ
 QList<std::pair<int, QString>> productSizes(const Db& db, int produto)
 {
     return pairs(db,
-                 QStringLiteral("SELECT produtos_tamanhos.tamanho, tamanhos.descricao FROM produtos_tamanhos "
+                 QStringLiteral("SELECT produtos_tamanhos.tamanho AS codigo, tamanhos.descricao FROM produtos_tamanhos "
                                 "INNER JOIN tamanhos ON produtos_tamanhos.tamanho = tamanhos.codigo "
                                 "WHERE produtos_tamanhos.codigo = ? ORDER BY tamanhos.descricao"),
                  produto);
@@ -489,7 +492,7 @@ QList<std::pair<int, QString>> productSizes(const Db& db, int produto)
 QList<std::pair<int, QString>> productColours(const Db& db, int produto)
 {
     return pairs(db,
-                 QStringLiteral("SELECT produtos_cores.cor, cores.descricao FROM produtos_cores "
+                 QStringLiteral("SELECT produtos_cores.cor AS codigo, cores.descricao FROM produtos_cores "
                                 "INNER JOIN cores ON produtos_cores.cor = cores.codigo "
                                 "WHERE produtos_cores.codigo = ? ORDER BY cores.descricao"),
                  produto);

@@ -25,11 +25,12 @@ std::optional<Entry> fromProduct(const Db& db, int codigo)
         QStringLiteral("SELECT codigo, descricao, precovenda, codbarras FROM produtos WHERE codigo = ?"), {codigo});
     if (r.isEmpty())
         return std::nullopt;
+    const DbRow p(r[0]);
     Entry e;
     e.codigo = codigo;
-    e.descricao = r[0].value(1).toString();
-    e.precovenda = Money::fromSql(r[0].value(2));
-    e.codbarras = r[0].value(3).toString();
+    e.descricao = p.toString(QStringLiteral("descricao"));
+    e.precovenda = p.toMoney(QStringLiteral("precovenda"));
+    e.codbarras = p.toString(QStringLiteral("codbarras"));
     e.mostrapreco = true;
     return e;
 }
@@ -43,12 +44,13 @@ std::optional<Entry> fromSheet(const Db& db, int codigo)
                 {codigo});
     if (r.isEmpty())
         return std::nullopt;
+    const DbRow f(r[0]);
     return Entry{codigo,
-                 r[0].value(1).toString(),
-                 r[0].value(2).toString(),
-                 r[0].value(3).toInt() != 0,
-                 r[0].value(4).toInt(),
-                 Money::fromSql(r[0].value(5))};
+                 f.toString(QStringLiteral("descricao")),
+                 f.toString(QStringLiteral("codbarras")),
+                 f.toBool(QStringLiteral("mostrapreco")),
+                 f.toInt(QStringLiteral("posicao")),
+                 f.toMoney(QStringLiteral("precovenda"))};
 }
 
 bool onSheet(const Db& db, int codigo)

@@ -1,6 +1,7 @@
 #include "masterdata/stockadjustment.h"
 
 #include "app/db.h"
+#include "app/dbrow.h"
 
 namespace StockAdjustment {
 
@@ -12,10 +13,11 @@ std::optional<ProductStock> lookup(const Db& db, int codigo)
                 {codigo});
     if (rows.isEmpty())
         return std::nullopt;
+    const DbRow r(rows[0]);
     ProductStock p;
-    p.descricao = rows[0].value(0).toString();
-    if (!rows[0].value(1).isNull())
-        p.existencia = Money::fromSql(rows[0].value(2));
+    p.descricao = r.toString(QStringLiteral("descricao"));
+    if (!r.value(QStringLiteral("stocked")).isNull())
+        p.existencia = r.toMoney(QStringLiteral("existencia"));
     return p;
 }
 
@@ -37,7 +39,7 @@ std::optional<Result> apply(const Db& db, const QDate& data, int codigo, const Q
     if (rows.isEmpty())
         return std::nullopt;
     Result r;
-    r.total = Money::fromSql(rows[0].value(0));
+    r.total = DbRow(rows[0]).toMoney(QStringLiteral("existencia"));
     r.adicional = adicional;
     r.stkinicial = r.total - adicional;
     db.exec(QStringLiteral("INSERT INTO acertostk (data, codigo, descricao, stkinicial, adicional, total) "
@@ -51,15 +53,16 @@ QList<Record> forDate(const Db& db, const QDate& data)
 {
     QList<Record> out;
     // No key of its own: rows are only ever appended, so their physical order is the order they were made.
-    for (const QSqlRecord& row : db.rows(QStringLiteral("SELECT codigo, descricao, stkinicial, adicional, total "
+    for (const QSqlRecord& rec : db.rows(QStringLiteral("SELECT codigo, descricao, stkinicial, adicional, total "
                                                         "FROM acertostk WHERE data = ? ORDER BY ctid"),
                                          {data})) {
+        const DbRow row(rec);
         Record r;
-        r.codigo = row.value(0).toInt();
-        r.descricao = row.value(1).toString();
-        r.stkinicial = Money::fromSql(row.value(2));
-        r.adicional = Money::fromSql(row.value(3));
-        r.total = Money::fromSql(row.value(4));
+        r.codigo = row.toInt(QStringLiteral("codigo"));
+        r.descricao = row.toString(QStringLiteral("descricao"));
+        r.stkinicial = row.toMoney(QStringLiteral("stkinicial"));
+        r.adicional = row.toMoney(QStringLiteral("adicional"));
+        r.total = row.toMoney(QStringLiteral("total"));
         out << r;
     }
     return out;

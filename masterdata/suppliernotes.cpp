@@ -197,7 +197,7 @@ bool undoStored(const Db& db, SupplierNoteKind kind, int numero, const std::opti
     if (version && stored.toString() != *version)
         throw DbError(t.changed.arg(numero) + QStringLiteral(" Não foi gravada."));
     for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM %1 WHERE numero=?").arg(t.lines), {numero}))
-        products << r.value(0).toInt();
+        products << DbRow(r).toInt(QStringLiteral("codigo"));
     lockStock(db, products);
     // Summed per balance row: an UPDATE ... FROM applies one source row per target only.
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "

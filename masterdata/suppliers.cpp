@@ -94,9 +94,10 @@ QPair<QString, QString> Suppliers::SplitPostcode(const QString& joined)
 QList<Suppliers::Found> Suppliers::Search(const Db& db, const QString& pattern)
 {
     QList<Found> out;
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo, nome FROM fornecedores ORDER BY codigo"))) {
-        const int code = r.value(0).toInt();
-        const QString name = r.value(1).toString();
+    for (const QSqlRecord& rec : db.rows(QStringLiteral("SELECT codigo, nome FROM fornecedores ORDER BY codigo"))) {
+        const DbRow r(rec);
+        const int code = r.toInt(QStringLiteral("codigo"));
+        const QString name = r.toString(QStringLiteral("nome"));
         if (ContainsIgnoreAccents(pattern, name) || ContainsIgnoreAccents(pattern, QString::number(code)))
             out << Found{code, name};
     }

@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/dates.h"
+#include "app/dbrow.h"
 #include "app/text.h"
 #include "app/ui.h"
 #include "backoffice/reports/listingreports.h"
@@ -46,9 +47,11 @@ Tlistvenivafam::Tlistvenivafam(QWidget* parent)
     m_families.fill(addCombo(QStringLiteral("familia"), QStringLiteral("Família"), {}), QStringLiteral("Todas"), -1,
                     codeNames(db(), QStringLiteral("familias")));
     QList<std::pair<int, QString>> rates;
-    QSqlQuery q = db().query(QStringLiteral("SELECT factor, descricao FROM iva ORDER BY factor, codigo"));
-    while (q.next())
-        rates.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const QSqlRecord& rec :
+         db().rows(QStringLiteral("SELECT factor, descricao FROM iva ORDER BY factor, codigo"))) {
+        const DbRow r(rec);
+        rates.append({r.toInt(QStringLiteral("factor")), r.toString(QStringLiteral("descricao"))});
+    }
     m_rates.fill(addCombo(QStringLiteral("taxaiva"), QStringLiteral("Taxa de IVA"), {}), QStringLiteral("Todas"), -1,
                  rates);
     addButtons();

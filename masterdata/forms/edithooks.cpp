@@ -1,5 +1,6 @@
 #include "masterdata/forms/edithooks.h"
 
+#include "app/dbrow.h"
 #include "app/ui.h"
 #include "masterdata/forms/procfornecedores.h"
 #include "masterdata/suppliernotes.h"
@@ -165,9 +166,10 @@ void PickList::fill(const QList<QSqlRecord>& rows, const QStringList& first, con
     m_codes.clear();
     m_combo->addItems(first);
     m_codes = firstCodes;
-    for (const QSqlRecord& r : rows) {
-        m_codes << r.value(0).toInt();
-        m_combo->addItem(r.value(1).toString());
+    for (const QSqlRecord& rec : rows) {
+        const DbRow r(rec);
+        m_codes << r.toInt(QStringLiteral("codigo"));
+        m_combo->addItem(r.toString(QStringLiteral("descricao")));
     }
     m_combo->setCurrentIndex(m_codes.isEmpty() ? -1 : 0);
 }

@@ -51,7 +51,7 @@ class PickList
 {
 public:
     explicit PickList(QComboBox* combo) : m_combo(combo) {}
-    // Rows of (code, description).
+    // Rows of codigo and descricao.
     void fill(const QList<QSqlRecord>& rows, const QStringList& first = {}, const QList<int>& firstCodes = {});
     bool isEmpty() const { return m_codes.isEmpty(); }
     bool hasChoice() const;

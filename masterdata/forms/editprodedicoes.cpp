@@ -1,6 +1,7 @@
 #include "masterdata/forms/editprodedicoes.h"
 
 #include "app/controls/euroedit.h"
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/settings.h"
@@ -136,13 +137,15 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
         const QList<QSqlRecord> p =
             m_db.rows(QStringLiteral("SELECT codigo, descricao, precovenda FROM produtos WHERE codigo=?"), {product});
         if (!p.isEmpty()) {
-            m_codigo->setText(p[0].value(0).toString());
-            m_descricao->setText(p[0].value(1).toString());
+            const DbRow r(p[0]);
+            m_codigo->setText(r.toString(QStringLiteral("codigo")));
+            m_descricao->setText(r.toString(QStringLiteral("descricao")));
         }
         if (m_adding) {
             m_edicao->setText(QString::number(Editions::nextNumber(m_db, product)));
             m_preco->setText(p.isEmpty() ? QStringLiteral("0")
-                                         : Editions::amountText(Money::fromSql(p[0].value(2)), CurrencyDecimals()));
+                                         : Editions::amountText(DbRow(p[0]).toMoney(QStringLiteral("precovenda")),
+                                                                CurrencyDecimals()));
             return;
         }
         m_currentCode = edition;

@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/controls/alignedit.h"
 #include "app/controls/euroedit.h"
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
@@ -508,17 +509,19 @@ void Teditprodutos::fillLists()
     m_pfamilia->fill(
         m_db.rows(QStringLiteral("SELECT codigo, descricao FROM familias WHERE codigo > 0 ORDER BY descricao")));
     m_punidade->fill(m_db.rows(QStringLiteral("SELECT codigo, descricao FROM unidades ORDER BY descricao ASC")));
-    m_pfornecedor->fill(m_db.rows(QStringLiteral("SELECT codigo, nome FROM fornecedores ORDER BY nome ASC")));
+    m_pfornecedor->fill(
+        m_db.rows(QStringLiteral("SELECT codigo, nome AS descricao FROM fornecedores ORDER BY nome ASC")));
     m_listacores->clear();
     m_colourCodes.clear();
     m_colourValues.clear();
-    for (const QSqlRecord& r :
+    for (const QSqlRecord& rec :
          m_db.rows(QStringLiteral("SELECT codigo, descricao, cor FROM cores ORDER BY descricao"))) {
-        auto* item = new QListWidgetItem(r.value(1).toString(), m_listacores);
+        const DbRow r(rec);
+        auto* item = new QListWidgetItem(r.toString(QStringLiteral("descricao")), m_listacores);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
-        m_colourCodes << r.value(0).toInt();
-        m_colourValues << r.value(2).toInt();
+        m_colourCodes << r.toInt(QStringLiteral("codigo"));
+        m_colourValues << r.toInt(QStringLiteral("cor"));
     }
 }
 
@@ -684,8 +687,10 @@ void Teditprodutos::showLabel()
 void Teditprodutos::refillCharacteristics(int select)
 {
     QHash<int, QString> names;
-    for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT codigo, descricao FROM prop")))
-        names.insert(r.value(0).toInt(), r.value(1).toString());
+    for (const QSqlRecord& rec : m_db.rows(QStringLiteral("SELECT codigo, descricao FROM prop"))) {
+        const DbRow r(rec);
+        names.insert(r.toInt(QStringLiteral("codigo")), r.toString(QStringLiteral("descricao")));
+    }
     // Values of characteristics removed meanwhile are not shown and not saved.
     m_characteristics.removeIf([&](const ProductCharacteristic& c) { return !names.contains(c.prop); });
     std::sort(

@@ -1,5 +1,6 @@
 #include "masterdata/forms/editprop.h"
 
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/text.h"
 #include "app/ui.h"
@@ -53,7 +54,7 @@ Teditprop::Teditprop(QWidget* parent, int code)
 
     Ui::guarded([this, code] {
         for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT codigo, descricao FROM proptipos ORDER BY codigo")))
-            m_tipo->addItem(r.value(1).toString());
+            m_tipo->addItem(DbRow(r).toString(QStringLiteral("descricao")));
         if (m_adding)
             return;
         if (const std::optional<Characteristic> c = Characteristics::load(m_db, code)) {

@@ -1,5 +1,6 @@
 #include "masterdata/forms/listatamanhos.h"
 
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/ui.h"
 
@@ -20,8 +21,9 @@ Tlistatamanhos::Tlistatamanhos(QWidget* parent, const QList<ProductSize>& curren
         for (const QSqlRecord& r :
              Db(Tdm::MainConnection)
                  .rows(QStringLiteral("SELECT codigo, descricao FROM tamanhos ORDER BY descricao"))) {
-            const int code = r.value(0).toInt();
-            auto* item = new QListWidgetItem(r.value(1).toString(), m_lista);
+            const DbRow row(r);
+            const int code = row.toInt(QStringLiteral("codigo"));
+            auto* item = new QListWidgetItem(row.toString(QStringLiteral("descricao")), m_lista);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             const bool ticked =
                 std::any_of(m_sizes.begin(), m_sizes.end(), [code](const ProductSize& s) { return s.tamanho == code; });

@@ -1,5 +1,6 @@
 #include "masterdata/forms/procprodutos.h"
 
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/ui.h"
@@ -64,15 +65,18 @@ private:
 
 } // namespace
 
-int FillSearchGrid(QTableWidget* g, const QList<QSqlRecord>& rows, const QList<int>& columns)
+int FillSearchGrid(QTableWidget* g, const QList<QSqlRecord>& rows, const QStringList& columns)
 {
     g->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i)
+    for (int i = 0; i < rows.size(); ++i) {
+        const DbRow r(rows[i]);
+        const QVariant code = r.value(QStringLiteral("codigo"));
         for (int c = 0; c < columns.size(); ++c) {
-            auto* item = new QTableWidgetItem(rows[i].value(columns[c]).toString());
-            item->setData(Qt::UserRole, rows[i].value(0));
+            auto* item = new QTableWidgetItem(r.toString(columns[c]));
+            item->setData(Qt::UserRole, code);
             g->setItem(i, c, item);
         }
+    }
     if (!rows.isEmpty())
         g->selectRow(0);
     return int(rows.size());
@@ -140,8 +144,9 @@ void Tprocprodutos::search()
     m_palavra->setText(m_palavra->text().trimmed());
     ProductSearch::fill(m_db, run().SessionId, m_editions ? ProductSearchKind::WordEditions : ProductSearchKind::Word,
                         m_palavra->text());
-    const int n = FillSearchGrid(
-        m_lista, m_db.rows(ProductSearch::resultsQuery(QStringLiteral("codigo")), {run().SessionId}), {0, 1});
+    const int n =
+        FillSearchGrid(m_lista, m_db.rows(ProductSearch::resultsQuery(QStringLiteral("codigo")), {run().SessionId}),
+                       {QStringLiteral("codigo"), QStringLiteral("descricao")});
     m_seleccionar->setEnabled(n > 0);
 }
 
@@ -213,7 +218,9 @@ void Tsrxprod::reopen(int keepCode)
     static const QString orders[] = {QStringLiteral("descricao"), QStringLiteral("codigo"),
                                      QStringLiteral("referencia"), QStringLiteral("codbarras")};
     const QString order = orders[qBound(0, m_ordem->currentIndex(), 3)];
-    FillSearchGrid(m_lista, m_db.rows(ProductSearch::resultsQuery(order), {run().SessionId}), {1, 0, 2, 3});
+    FillSearchGrid(m_lista, m_db.rows(ProductSearch::resultsQuery(order), {run().SessionId}),
+                   {QStringLiteral("descricao"), QStringLiteral("codigo"), QStringLiteral("referencia"),
+                    QStringLiteral("codbarras")});
     for (int i = 0; i < m_lista->rowCount(); ++i)
         if (m_lista->item(i, 0)->data(Qt::UserRole).toInt() == keepCode)
             m_lista->selectRow(i);

@@ -63,5 +63,6 @@ private:
     QTableWidget* m_lista;
 };
 
-// Fills a read-only grid from srxprod rows (code first); returns the row count.
-int FillSearchGrid(QTableWidget* grid, const QList<class QSqlRecord>& rows, const QList<int>& columns);
+// Fills a read-only grid with the named columns of srxprod rows, each cell keeping its row's code; returns the
+// row count.
+int FillSearchGrid(QTableWidget* grid, const QList<class QSqlRecord>& rows, const QStringList& columns);

@@ -1,5 +1,6 @@
 #include "masterdata/forms/prodedicoes.h"
 
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/text.h"
 #include "app/ui.h"
@@ -75,8 +76,9 @@ Tprodedicoes::Tprodedicoes(QWidget* parent)
     Ui::guarded([this] {
         for (const QSqlRecord& r :
              m_db.rows(QStringLiteral("SELECT codigo, descricao FROM produtos WHERE edicoes=1 ORDER BY descricao"))) {
-            m_box->addItem(r.value(1).toString());
-            m_codes << r.value(0).toInt();
+            const DbRow row(r);
+            m_box->addItem(row.toString(QStringLiteral("descricao")));
+            m_codes << row.toInt(QStringLiteral("codigo"));
         }
     });
 }

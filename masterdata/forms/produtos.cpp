@@ -1,6 +1,7 @@
 #include "masterdata/forms/produtos.h"
 
 #include "app/controls/exbar.h"
+#include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/invoicing.h"
 #include "app/text.h"
@@ -86,8 +87,9 @@ Tprodutos::Tprodutos(QWidget* parent)
         m_box->addItem(QStringLiteral("TODAS"));
         for (const QSqlRecord& r :
              m_db.rows(QStringLiteral("SELECT codigo, descricao FROM familias WHERE codigo > 0 ORDER BY descricao"))) {
-            m_box->addItem(r.value(1).toString());
-            m_listacod << r.value(0).toInt();
+            const DbRow row(r);
+            m_box->addItem(row.toString(QStringLiteral("descricao")));
+            m_listacod << row.toInt(QStringLiteral("codigo"));
         }
     });
 }

@@ -26,6 +26,10 @@ TEST_F(DbRowTest, ReadsByNameAndInOrderAndRefusesWhatIsNotThere)
     EXPECT_EQ(r.nextMoney(), *Money::parse(QStringLiteral("12,3456")));
     EXPECT_TRUE(r.nextBool());
     EXPECT_THROW(r.next(), DbError);
+
+    // A long read finds its columns once by name, with the same refusal.
+    EXPECT_EQ(DbRow::indexOf(record, QStringLiteral("total")), 3);
+    EXPECT_THROW(DbRow::indexOf(record, QStringLiteral("preco")), DbError);
 }
 
 } // namespace
