@@ -129,26 +129,31 @@ bool DatabaseStep::addLogin(const Db& db)
     return true;
 }
 
+std::optional<Notice> DatabaseStep::namesRefusal() const
+{
+    // The data-link file holds 8-bit characters only: a name it cannot carry would give a file that opens
+    // nothing, so it is refused before anything is created.
+    for (const QString& name : {m_in.database, m_in.user, m_in.server}) {
+        if (!DataLink::canHold(name))
+            return Notice::error(QStringLiteral("O nome \"%1\" tem caracteres que o ficheiro de ligação à base de "
+                                                "dados não aceita.\nUse apenas letras, algarismos e sinais da Europa "
+                                                "Ocidental.")
+                                     .arg(name));
+    }
+    if (isReservedRoleName(m_in.user))
+        return Notice::error(QStringLiteral("O nome \"%1\" está reservado pelo servidor SQL e não pode ser o "
+                                            "utilizador da base de dados.\nPor favor escolha outro nome.")
+                                 .arg(m_in.user));
+    return std::nullopt;
+}
+
 bool DatabaseStep::CreateDatabase()
 {
     m_errors.clear();
     m_refusal.reset();
     m_position = 0;
-    // The data-link file holds 8-bit characters only: a name it cannot carry would give a file that opens
-    // nothing, so it is refused before anything is created.
-    for (const QString& name : {m_in.database, m_in.user, m_in.server}) {
-        if (!DataLink::canHold(name)) {
-            m_refusal = Notice::error(QStringLiteral("O nome \"%1\" tem caracteres que o ficheiro de ligação à base "
-                                                     "de dados não aceita.\nUse apenas letras, algarismos e sinais "
-                                                     "da Europa Ocidental.")
-                                          .arg(name));
-            return false;
-        }
-    }
-    if (isReservedRoleName(m_in.user)) {
-        m_refusal = Notice::error(QStringLiteral("O nome \"%1\" está reservado pelo servidor SQL e não pode ser o "
-                                                 "utilizador da base de dados.\nPor favor escolha outro nome.")
-                                      .arg(m_in.user));
+    if (const std::optional<Notice> refused = namesRefusal()) {
+        m_refusal = refused;
         return false;
     }
     const int batches = m_script.CountScriptBatches(scriptPath);

@@ -51,6 +51,8 @@ public:
 
     // Role names the server keeps for itself (public, none, pg_..., current_user ...): no login of ours.
     static bool isReservedRoleName(const QString& name);
+    // Why the names typed cannot make a database, before anything is created.
+    std::optional<Notice> namesRefusal() const;
 
     // The initialisation string of the data-link file for these inputs.
     QString initString() const;
