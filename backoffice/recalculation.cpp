@@ -3,6 +3,7 @@
 #include "app/dbrow.h"
 #include "app/dockind.h"
 #include "app/money.h"
+#include "app/paymentkind.h"
 
 #include <QSqlRecord>
 
@@ -16,8 +17,8 @@ void RecalculateDayTotals(const Db& db, const QDate& day)
             "WITH s AS (SELECT v.numero, v.doc, SUM(v.total) AS total, SUM(v.valor) AS liquido FROM vendas v "
             "JOIN documentos x ON x.numero = v.numero AND x.doc = v.doc WHERE x.data = ? GROUP BY v.numero, v.doc), "
             "o AS MATERIALIZED (SELECT d.numero, d.doc, d.cliente, d.anulado, s.total, s.liquido, "
-            "s.total - COALESCE(d.total, 0) AS delta, (d.pago = 0 AND d.cliente > 1 AND d.pagamento <> 6 "
-            "AND d.doc NOT IN ('NC', 'RC')) AS owes FROM documentos d JOIN s ON d.numero = s.numero AND "
+            "s.total - COALESCE(d.total, 0) AS delta, (d.pago = 0 AND d.cliente > 1 AND d.pagamento <> ? "
+            "AND d.doc IN (?, ?, ?)) AS owes FROM documentos d JOIN s ON d.numero = s.numero AND "
             "d.doc = s.doc WHERE d.data = ? ORDER BY d.doc, d.numero FOR UPDATE OF d), "
             "u AS (UPDATE documentos d SET total = o.total, liquido = o.liquido, "
             "deve = CASE WHEN o.owes THEN COALESCE(d.deve, 0) + o.delta ELSE d.deve END "
@@ -25,7 +26,8 @@ void RecalculateDayTotals(const Db& db, const QDate& day)
             "UPDATE clientes c SET valordivida = COALESCE(c.valordivida, 0) + x.delta FROM "
             "(SELECT cliente, SUM(delta) AS delta FROM o WHERE owes AND anulado = 0 GROUP BY cliente) x "
             "WHERE c.codigo = x.cliente AND x.delta <> 0"),
-        {day, day, day});
+        {day, PaymentKind::InternalConsumption.toSql(), DocKind::Ticket.code(), DocKind::CashSale.code(),
+         DocKind::Invoice.code(), day, day});
     t.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "app/dockind.h"
+#include "app/paymentkind.h"
 #include "app/text.h"
 #include "till/cashdocument.h"
 
@@ -120,25 +121,29 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
     tick();
     t.SI = sumOf(m_db.scalar(QStringLiteral("SELECT saldoinicial FROM caixa WHERE idcx = ? AND data = ?"), session));
 
-    // Means of payment of cash sales, tickets and receipts: whole documents paid in money or with credit notes
-    // (codes 1 to 4 and 8), plus the parts of split payments (code 9). Invoices and credit notes take no part.
+    // Means of payment of cash sales, tickets and receipts: whole documents paid in money or with credit notes,
+    // plus the money and credit-note parts of split payments. Invoices and credit notes take no part.
+    const QVariantList drawerDocs = {DocKind::CashSale.code(), DocKind::Ticket.code(), DocKind::Receipt.code()};
+    const QVariantList counted = {PaymentKind::Cash.toSql(), PaymentKind::Cheque.toSql(),
+                                  PaymentKind::DebitCard.toSql(), PaymentKind::CreditCard.toSql(),
+                                  PaymentKind::CreditNotes.toSql()};
     addPayments(t,
                 m_db.rows(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) AS soma FROM documentos "
                                          "WHERE idcx = ? AND data = ? "
-                                         "AND doc IN ('VD', 'TK', 'RC') AND tipo = 0 AND anulado = 0 AND pago = 1 "
-                                         "AND pagamento IN (1, 2, 3, 4, 8) GROUP BY pagamento"),
-                          session),
+                                         "AND doc IN (?, ?, ?) AND tipo = 0 AND anulado = 0 AND pago = 1 "
+                                         "AND pagamento IN (?, ?, ?, ?, ?) GROUP BY pagamento"),
+                          session + drawerDocs + counted),
                 false);
     addPayments(t,
                 m_db.rows(QStringLiteral("SELECT p.tipo AS pagamento, SUM(ROUND(p.valor, 2)) AS soma FROM documentos "
                                          "CROSS JOIN LATERAL (") +
                               PartsOfDocument +
                               QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
-                                             "AND documentos.doc IN ('VD', 'TK', 'RC') AND documentos.tipo = 0 "
+                                             "AND documentos.doc IN (?, ?, ?) AND documentos.tipo = 0 "
                                              "AND documentos.anulado = 0 AND documentos.pago = 1 "
-                                             "AND documentos.pagamento = 9 AND p.tipo IN (1, 2, 3, 4, 8) "
+                                             "AND documentos.pagamento = ? AND p.tipo IN (?, ?, ?, ?, ?) "
                                              "GROUP BY p.tipo"),
-                          session),
+                          session + drawerDocs + QVariantList{PaymentKind::Split.toSql()} + counted),
                 false);
     return t;
 }
