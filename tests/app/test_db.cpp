@@ -556,12 +556,15 @@ TEST_F(DataModule, StartClearsTheWorkRowsOfRunsThatAreOver)
     const int gone = killed + 100; // its row was deleted
     const auto connected = [&](int sessao) {
         return db()
-            .scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE application_name = ?"),
+            .scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND "
+                                   "application_name = ?"),
                     {Tdm::SessionName(sessao)})
             .isValid();
     };
     const auto terminate = [&](int sessao) {
-        db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?"),
+        // Only this test's database: tests running beside it name their runs alike.
+        db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                                 "current_database() AND application_name = ?"),
                   {Tdm::SessionName(sessao)});
         for (int i = 0; i < 100 && connected(sessao); ++i)
             QThread::msleep(20);
