@@ -1,6 +1,7 @@
 #include "masterdata/productlabel.h"
 
 #include "app/dbrow.h"
+#include "app/report/zintbarcode.h"
 
 #include <QSqlRecord>
 
@@ -26,10 +27,9 @@ std::unique_ptr<Report> ProductLabelReport(const Db& db, const ProductLabelData&
     b.addText(1, 10, 64, 5, byReference ? d.referencia : d.descricao, QStringLiteral("descricao")).setBold();
     b.addText(1, 16, 12, 5, QStringLiteral("Euro"));
     b.addText(13, 15, 40, 7, d.preco + QStringLiteral("€"), QStringLiteral("preco")).setBold().setFontSize(14);
-    if (!d.codbarras.isEmpty())
-        b.addBarcode(12, 23, 40, 13, QStringLiteral("barcode"))
-            .setSymbology(ReportBarcode::Symbology::Ean13)
-            .setData(d.codbarras);
+    // The bars read back as the code stored: EAN-13 where it is one, else a symbology that holds it as it stands.
+    if (const auto s = BarcodeSymbologyFor(ReportBarcode::Symbology::Ean13, d.codbarras))
+        b.addBarcode(12, 23, 40, 13, QStringLiteral("barcode")).setSymbology(*s).setData(d.codbarras.trimmed());
     b.addText(1, 36, 64, 4, QStringLiteral("Iva à ") + d.iva, QStringLiteral("iva"));
     return r;
 }

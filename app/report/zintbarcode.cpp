@@ -44,13 +44,10 @@ bool eanCheckDigitRight(const QString& s)
     return (10 - sum % 10) % 10 == s[n].unicode() - u'0';
 }
 
+// A whole EAN only: drawn from one digit less, the bars would scan with a check digit the code does not have.
 bool holdsEan(const QString& s, int length)
 {
-    if (!isDigits(s))
-        return false;
-    if (s.size() == length - 1)
-        return true; // the check digit is computed
-    return s.size() == length && eanCheckDigitRight(s);
+    return isDigits(s) && s.size() == length && eanCheckDigitRight(s);
 }
 
 bool onlyFrom(const QString& s, const QString& allowed)
@@ -119,6 +116,11 @@ BarcodeShape encodeBarcode(ReportBarcode::Symbology symbology, const QString& da
 
     std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
     sym->symbology = zintSymbology(symbology);
+    // A whole EAN carries its check digit: zint's plain EAN would take 8 digits for an EAN-13 padded with zeros.
+    const bool whole = (symbology == ReportBarcode::Symbology::Ean13 && text.size() == 13) ||
+                       (symbology == ReportBarcode::Symbology::Ean8 && text.size() == 8);
+    if (whole)
+        sym->symbology = BARCODE_EANX_CHK;
     sym->show_hrt = 0; // the report writes the text itself, above or below
     if (symbology == ReportBarcode::Symbology::Code39 && checkDigit)
         sym->option_2 = 1;

@@ -25,12 +25,12 @@ TEST(ShelfLabels, SymbologyHoldsTheCodeAsItStandsOrFallsBack)
         const char* data;
         std::optional<S> got;
     } cases[] = {
-        {S::Ean13, "560123456789", S::Ean13},    // the check digit is computed
+        {S::Ean13, "560123456789", S::Code128},  // a check digit added would not read back as the code
         {S::Ean13, "5601234567892", S::Ean13},   // the right check digit
         {S::Ean13, "5601234567891", S::Code128}, // a wrong one is not "corrected"
         {S::Ean13, "12345", S::Code128},         // never padded into EAN-13
         {S::Ean13, "AB-12x", S::Code128},        // not numeric
-        {S::Ean8, "5512345", S::Ean8},
+        {S::Ean8, "5512345", S::Code128},
         {S::Ean8, "55123457", S::Ean8},
         {S::Ean8, "560123456789", S::Code128},
         {S::Code39, "TAVIX-1", S::Code39},
@@ -141,8 +141,10 @@ TEST(ShelfLabels, EverySheetFormatLaysItsGridOutAndItsBarsReadBack)
         SCOPED_TRACE(int(c.format));
         // Two blank labels first, then seven labels with barcodes of their own (zbarimg reports a code once).
         QStringList codes;
-        for (int i = 0; i < 7; ++i)
-            codes << QStringLiteral("56012345670") + QString::number(i);
+        for (int i = 0; i < 7; ++i) {
+            const QString twelve = QStringLiteral("56012345670") + QString::number(i);
+            codes << twelve + QString::number(eanCheck(twelve));
+        }
         ReportRows rows = sheetRows({}, 2);
         for (int i = 0; i < 7; ++i)
             rows.addRow({1, QStringLiteral("Loja"), QStringLiteral("12"), QStringLiteral("Artigo 12"),
@@ -151,7 +153,7 @@ TEST(ShelfLabels, EverySheetFormatLaysItsGridOutAndItsBarsReadBack)
         EXPECT_EQ(doc.pageSizeMm, c.page);
         QStringList expected;
         for (const QString& code : codes)
-            expected << QStringLiteral("EAN-13:") + code + QString::number(eanCheck(code));
+            expected << QStringLiteral("EAN-13:") + code;
         if (c.format == LabelFormat::Roll) {
             ASSERT_EQ(doc.pageCount(), 9); // one label per page, blanks included
             EXPECT_TRUE(decoded(doc, 0).isEmpty());

@@ -2,9 +2,18 @@
 #include "tests/till/tillfixture.h"
 
 #include "app/dates.h"
+#include "masterdata/productlabel.h"
 #include "masterdata/promotions.h"
+#include "masterdata/shelflabels.h"
+#include "tests/app/report/reporttest.h"
 #include "till/buttonpages.h"
 #include "till/sale.h"
+
+#include <QTemporaryDir>
+
+#include <iterator>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -382,6 +391,57 @@ TEST_F(ProductEntry, AFailedWriteShowsTheErrorAndEntryGoesOn)
     EXPECT_FALSE(sale().AddingLine);
     engine->AddProductByCode(42);
     EXPECT_EQ(lines().size(), 1);
+}
+
+// What zbarimg reads on the first page, without the symbology's name.
+QStringList scanned(const ReportDocument& doc)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("etiqueta.png"));
+    EXPECT_TRUE(doc.pageImage(0, 300).save(png));
+    QStringList out;
+    for (const QString& l : runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}).split(u'\n'))
+        if (!l.isEmpty())
+            out << l.section(u':', 1);
+    return out;
+}
+
+// Every label the program prints scans back at the till as the code stored, and finds its product.
+TEST_F(ProductEntry, EveryLabelsBarcodeScansBackToItsProduct)
+{
+    const char* const codes[] = {"5601234567892", "560123456789", "55123457", "5512345", "012345678905", "Tvx7Q"};
+    for (int i = 0; i < int(std::size(codes)); ++i)
+        addProduct({100 + i, "Artigo", "1.00", 23, codes[i]});
+    LabelSettings small;
+    small.Codigo = QStringLiteral("EAN8");
+    for (int i = 0; i < int(std::size(codes)); ++i) {
+        const QString code = QString::fromLatin1(codes[i]);
+        const QString codigo = QString::number(100 + i);
+        ReportRows rows({QStringLiteral("idx"), QStringLiteral("titulo"), QStringLiteral("codigo"),
+                         QStringLiteral("descricao"), QStringLiteral("preco"), QStringLiteral("barcode")});
+        rows.addRow({1, QStringLiteral("Loja"), codigo, QStringLiteral("Artigo"),
+                     QVariant::fromValue(Money::fromCents(100)), code});
+        std::unique_ptr<Report> labels[] = {
+            SingleLabelReport({QStringLiteral("Loja"), codigo, QStringLiteral("Artigo"), Money::fromCents(100), code},
+                              LabelSettings()),
+            LabelSheetReport(LabelFormat::Small, rows, small),
+            ProductLabelReport(db(), {codigo, QStringLiteral("Artigo"), QString(), code, QStringLiteral("1,00"),
+                                      QStringLiteral("23%")}),
+        };
+        for (int j = 0; j < int(std::size(labels)); ++j) {
+            SCOPED_TRACE(std::string(codes[i]) + " etiqueta " + std::to_string(j));
+            const std::unique_ptr<Report>& label = labels[j];
+            const QStringList read = scanned(label->prepare());
+            ASSERT_EQ(read.join(u' ').toStdString(), code.toStdString());
+            db().exec(QStringLiteral("DELETE FROM consumo"));
+            host.unknown = 0;
+            type(read[0]);
+            EXPECT_EQ(host.unknown, 0);
+            const auto added = lines();
+            ASSERT_EQ(added.size(), 1);
+            EXPECT_EQ(added[0].value("codigo").toInt(), 100 + i);
+        }
+    }
 }
 
 TEST_F(ProductEntry, CodeLabelKeys)
