@@ -37,6 +37,7 @@ bool ScaleProtocol::open(const QString& portPath)
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_port.setDataTerminalReady(false);
     m_port.setRequestToSend(false);
+    m_frames = Frames();
     m_ttbal.start();
     return true;
 }
@@ -60,16 +61,26 @@ void ScaleProtocol::close()
     m_port.close();
 }
 
-ScaleProtocol::Reading ScaleProtocol::parse(const QByteArray& reply)
+ScaleProtocol::Reading ScaleProtocol::Frames::take(const QByteArray& bytes)
 {
     Reading r;
-    QString text = QString::fromLatin1(reply);
-    text.remove(QChar(13));
+    if (bytes.isEmpty())
+        return r; // no reply yet: a frame under way stays under way
+    const bool ends = bytes.contains('\r');
+    QList<QByteArray> frames = bytes.split('\r');
+    // What follows the last carriage return is a frame still arriving (blanks such as a line feed are not).
+    const bool rest = !frames.takeLast().trimmed().isEmpty();
+    if (m_inFrame && ends)
+        frames.removeFirst(); // the tail of a frame whose start was read before
+    m_inFrame = rest || (m_inFrame && !ends);
+    QString text;
+    for (auto f = frames.crbegin(); f != frames.crend() && text.isEmpty(); ++f)
+        text = QString::fromLatin1(f->trimmed());
     if (text.isEmpty())
         return r;
     // The reading is a decimal number with "."; it is written back the same way, without trailing zeros.
     bool ok = false;
-    const double v = QLocale::c().toDouble(DotToDecimal(text).replace(DecimalSeparator(), u'.').trimmed(), &ok);
+    const double v = QLocale::c().toDouble(DotToDecimal(text).replace(DecimalSeparator(), u'.'), &ok);
     if (!ok || !std::isfinite(v))
         return r;
     r.weight = v;
@@ -87,7 +98,7 @@ void ScaleProtocol::ttbalTimer()
     if (!m_port.isOpen())
         return;
     m_port.waitForReadyRead(0);
-    const Reading r = parse(m_port.readAll());
+    const Reading r = m_frames.take(m_port.readAll());
     ScaleWeight = r.weight;
     ScaleWeightText = PadLeft(r.text, 9);
     Q_EMIT weighed(ScaleWeight, ScaleWeightText);

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 // The weighing scale on its own serial port (9600 baud, 8N1, no flow control, DTR and RTS off): every
-// 500 ms the till sends "$" and reads the reply 200 ms later, a decimal number with "." (carriage
-// returns dropped). The last reading stays in ScaleWeight / ScaleWeightText.
+// 500 ms the till sends "$" and reads the reply 200 ms later, a decimal number with "." ended by a carriage
+// return. The last reading stays in ScaleWeight / ScaleWeightText.
 class ScaleProtocol : public QObject
 {
     Q_OBJECT
@@ -36,8 +36,18 @@ public:
         double weight = 0;
         QString text;
     };
-    // A reply as the till reads it: carriage returns dropped, a number with "." or nothing.
-    static Reading parse(const QByteArray& reply);
+    // The replies as the till reads them, poll after poll. Each frame ends with a carriage return; the weight is
+    // the last whole frame read (its start and its end), a number with "." or nothing. A frame that arrives in
+    // pieces over several reads, or late, is never joined to the next one: a late tail would make a number of
+    // two frames.
+    class Frames
+    {
+    public:
+        Reading take(const QByteArray& bytes);
+
+    private:
+        bool m_inFrame = false; // the bytes read last ended inside a frame
+    };
 
 Q_SIGNALS:
     // After every poll: the weight panel shows the text when the weight is above 0.
@@ -46,4 +56,5 @@ Q_SIGNALS:
 private:
     QSerialPort m_port;
     QTimer m_ttbal;
+    Frames m_frames;
 };
