@@ -594,7 +594,7 @@ void TillPayments::reprintLast()
 {
     m_till.RestartLoginTimeout();
     try {
-        DocReprintLast();
+        DocReprintLast(op().RightOpenDrawer);
     } catch (const DocFileError& e) {
         m_till.tell(Notice::error(e.message()));
     }

@@ -202,7 +202,7 @@ void PrintTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
     DocPrint();
     for (int n = CopiesOf(in.CurrentDocType) - 1; n > 0; --n) {
         WaitMs(2000);
-        DocReprintLast();
+        DocReprintLast(op().RightOpenDrawer);
     }
 }
 

@@ -219,7 +219,7 @@ void DocPrint()
     PrintDocumentFile();
 }
 
-void DocReprintLast()
+void DocReprintLast(bool openDrawer)
 {
     if (!QFile::exists(TicketCopyFile))
         return;
@@ -228,7 +228,8 @@ void DocReprintLast()
     doc().KeepTicketCopy = false;
     DocBegin();
     for (const QByteArray& line : lines)
-        docLineBytes(line);
+        if (openDrawer || line != DocMarker::OpenDrawer)
+            docLineBytes(line);
     DocPrint();
 }
 

@@ -59,7 +59,9 @@ void DocOpenDrawer();
 void DocCut();
 // Closes the document and hands it to the receipt printer (see printer.h).
 void DocPrint();
-void DocReprintLast();
+// The last document kept in the copy, again. A copy is paper, not a payment: its drawer lines kick the drawer
+// only when `openDrawer` (the operator may open it).
+void DocReprintLast(bool openDrawer);
 
 // A pause that keeps the windows alive: events are processed until at least Milliseconds have passed,
 // and at least once, also for 0.

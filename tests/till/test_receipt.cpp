@@ -141,6 +141,7 @@ TEST_F(Receipt, TheTicketsBytesOnThePrinterInItsCopies)
     s.SeriesIndex = 1;
     s.SeriesLetter = QStringLiteral("A");
     s.CopiesTK = 2;
+    op().RightOpenDrawer = true;
     db().exec(QStringLiteral("UPDATE numdoc SET tk = 56"));
     addLine({11, "Vinho Verde", "1", "12.3", "12.3"});
     SaleInput in = input("TK", 2);
@@ -156,6 +157,16 @@ TEST_F(Receipt, TheTicketsBytesOnThePrinterInItsCopies)
     EXPECT_TRUE(one.endsWith(EscPos::Cut(3, true)));
     EXPECT_EQ(one, golden(QStringLiteral("tk_cheque.escpos"), one));
     EXPECT_TRUE(m_ui.shown().isEmpty());
+
+    // The copy is paper: for an operator who may not open the drawer it comes without the kick.
+    op().RightOpenDrawer = false;
+    QFile(printer).open(QIODevice::WriteOnly);
+    addLine({11, "Vinho Verde", "1", "12.3", "12.3"});
+    print(in);
+    const QByteArray withoutRight = readFile(printer);
+    const QByteArray first = withoutRight.left((withoutRight.size() + EscPos::DrawerKick.size()) / 2);
+    EXPECT_TRUE(first.startsWith(EscPos::DrawerKick)); // the sale itself opens it
+    EXPECT_EQ(withoutRight.mid(first.size()), first.mid(EscPos::DrawerKick.size()));
 }
 
 TEST_F(Receipt, PaperOffKeepsTheDrawerKickOnly)

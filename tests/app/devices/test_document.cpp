@@ -134,10 +134,10 @@ TEST_F(Document, ReprintRepeatsTheLastDocument)
     EXPECT_EQ(first.count("#CUT"), 1);
     EXPECT_EQ(first.count("#SETBARCODE"), 1);
 
-    DocReprintLast();
+    DocReprintLast(true);
     EXPECT_FALSE(doc().KeepTicketCopy);
     EXPECT_EQ(readAll(DocumentTextFile), first);
-    DocReprintLast();
+    DocReprintLast(true);
     EXPECT_EQ(readAll(DocumentTextFile), first);
     EXPECT_EQ(readAll(TicketCopyFile), first);
 
@@ -150,7 +150,7 @@ TEST_F(Document, ReprintRepeatsTheLastDocument)
 
     // Without a copy there is nothing to reprint, and the last document stays.
     QFile::remove(TicketCopyFile);
-    DocReprintLast();
+    DocReprintLast(true);
     EXPECT_EQ(readAll(DocumentTextFile), QByteArray("Fecho de caixa\r\n"));
     EXPECT_TRUE(m_ui.shown().isEmpty());
 }

@@ -97,8 +97,29 @@ TEST_F(Printer, ReprintSendsOneDrawerKickAndOneCut)
     settings().PosPrinterName = captureFile();
     doc().KeepTicketCopy = true;
     writeReceipt();
-    DocReprintLast();
+    DocReprintLast(true);
     EXPECT_EQ(readAll(settings().PosPrinterName), ReceiptBytes + ReceiptBytes);
+}
+
+// A copy is paper, not a payment: reprinted without the right to open the drawer, it prints without the kick.
+TEST_F(Printer, ReprintKicksTheDrawerOnlyWhenAllowed)
+{
+    settings().PosPrinterName = captureFile();
+    doc().KeepTicketCopy = true;
+    writeReceipt();
+    DocReprintLast(false);
+    EXPECT_EQ(readAll(settings().PosPrinterName), ReceiptBytes + ReceiptBytes.mid(Kick.size()));
+
+    // Paper off, or in graphic mode, the reprint opens nothing either.
+    for (int type : {1, 2}) {
+        settings().PosPrinterType = type;
+        settings().PrintEnabled = false;
+        settings().PosPrinterName = captureFile();
+        DocReprintLast(false);
+        EXPECT_EQ(readAll(settings().PosPrinterName), QByteArray()) << type;
+        DocReprintLast(true);
+        EXPECT_EQ(readAll(settings().PosPrinterName), Kick) << type;
+    }
 }
 
 TEST_F(Printer, EmptyDocumentOpensNoJob)

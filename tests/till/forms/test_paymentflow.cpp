@@ -95,11 +95,14 @@ TEST_F(PaymentFlow, ScanPayCashWithChangeAndPrint)
     EXPECT_TRUE(bytes.contains("Valor entregue:      20,00\r\n         Troco:       7,66\r\n"));
     EXPECT_TRUE(bytes.endsWith(EscPos::Cut(2, true)));
 
-    // F8 sends the same job again.
+    // F8 sends the same job again; the copy is paper: it opens the drawer only for an operator who may.
+    ASSERT_FALSE(op().RightOpenDrawer);
+    QTest::keyClick(&screen, Qt::Key_F8);
+    op().RightOpenDrawer = true;
     QTest::keyClick(&screen, Qt::Key_F8);
     QFile again(m_printer);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-    EXPECT_EQ(again.readAll(), bytes + bytes);
+    EXPECT_EQ(again.readAll(), bytes + bytes.mid(EscPos::DrawerKick.size()) + bytes);
     screen.engine().stopLoginTimeout();
 }
 
