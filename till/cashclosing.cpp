@@ -291,7 +291,7 @@ QStringList CashClosingTicketLines(const CashSessionRow& r, CashDesk desk, const
       << amountLine(QStringLiteral("Notas de Credito : "), r.ncr) << QString();
 
     if (family) {
-        l << CashDoc::Separator << family->descricao;
+        l << CashDoc::Separator << CashDoc::text(family->descricao);
         if (family->lines.isEmpty()) {
             l << QStringLiteral("NAO EXISTEM VENDAS NESTA FAMILIA");
         } else {
@@ -314,7 +314,7 @@ QStringList CashClosingTicketLines(const CashSessionRow& r, CashDesk desk, const
     }
 
     if (desk == CashDesk::BackOffice)
-        l << companyName << QStringLiteral("Contribuinte : ") + companyTaxNo;
+        l << CashDoc::text(companyName) << QStringLiteral("Contribuinte : ") + companyTaxNo;
     l << QStringLiteral("Tavix - Orvane") << QString() << QString() << QString() << QString() << CashDoc::Cut;
     return l;
 }

@@ -2,6 +2,11 @@
 
 #include "app/devices/document.h"
 
+QString CashDoc::text(const QString& Text)
+{
+    return OneDocumentLine(Text);
+}
+
 void PrintCashDocument(const QStringList& lines, bool keepCopy)
 {
     doc().KeepTicketCopy = keepCopy;

@@ -64,7 +64,7 @@ QStringList CashMovementSlip(const CashMovement& m, const QString& operatorName,
     QStringList l;
     l << CashDoc::OpenDrawer << (m.in ? QStringLiteral("ENTRADA DE CAIXA") : QStringLiteral("SAIDA DE CAIXA"))
       << now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) << CashDoc::Separator << QStringLiteral("DESCRICAO:")
-      << m.description << CashDoc::Separator << QStringLiteral("VALOR: ") + CashAmountText(m.amount)
+      << CashDoc::text(m.description) << CashDoc::Separator << QStringLiteral("VALOR: ") + CashAmountText(m.amount)
       << CashDoc::Separator << QStringLiteral("Efectuado por: ") + operatorName << QString() << QString() << QString()
       << QString() << CashDoc::Cut;
     return l;

@@ -148,10 +148,8 @@ void DocBegin()
     create(textFile(), DocumentTextFile);
 }
 
-QString OneDocumentLine(const QString& Text)
+QString DeviceText(const QString& Text)
 {
-    // Text from customers, notes and comments must not start a line of its own (a marker line such as
-    // "#OPENDRAWER" drives the printer) nor carry printer commands (ESC).
     QString out;
     out.reserve(Text.size());
     for (qsizetype i = 0; i < Text.size(); ++i) {
@@ -164,6 +162,16 @@ QString OneDocumentLine(const QString& Text)
             out += c;
         }
     }
+    return out;
+}
+
+QString OneDocumentLine(const QString& Text)
+{
+    // Only the program writes marker lines: a text that would read as one once written (folded, its controls
+    // dropped) ends in a blank, which prints the same and is never a marker, also in a reprint of the copy.
+    QString out = DeviceText(Text);
+    if (DocMarker::isMarker(FoldDocumentLine(IniFile::encodeWindows1252(out))))
+        out += u' ';
     return out;
 }
 

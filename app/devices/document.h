@@ -47,7 +47,7 @@ private:
 };
 
 void DocBegin();
-// Writes Text as one line: line breaks become blanks and control characters are dropped.
+// Writes Text as one line (OneDocumentLine): whatever it reads, it prints as text.
 void DocLine(const QString& Text);
 // A text of several lines (header, footers), one DocLine per line; an empty text writes one empty line.
 void DocText(const QString& Text);
@@ -71,7 +71,11 @@ void WaitMs(quint32 Milliseconds);
 // sign become plain letters; Ñ, ñ and every other byte stay.
 QByteArray FoldDocumentLine(QByteArray line);
 
-// Text as DocLine writes it, before the code-page conversion.
+// Text a device shows as it reads: line breaks become blanks and control characters (ESC and the like,
+// which would be device commands) are dropped.
+QString DeviceText(const QString& Text);
+
+// Text as DocLine writes it, before the code-page conversion: DeviceText that never reads as a marker line.
 QString OneDocumentLine(const QString& Text);
 
 // The lines of a document file without their line ends. Throws DocFileError when it cannot be read.

@@ -1,10 +1,12 @@
 #include "app/devices/document.h"
 #include "app/settings.h"
 #include "backoffice/accountpayment.h"
+#include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
 #include "tests/support/testdb.h"
 #include "tests/support/workfolder.h"
 
+#include <QFile>
 #include <QSqlRecord>
 
 using namespace AccountPayment;
@@ -112,6 +114,32 @@ TEST_F(AccountPaymentTest, TheCashSaleIsPrinted)
     PrintCashSale(o, PaymentKind::Cash, day);
     const QByteArray text = readFile(folder.filePath(DocumentTextFile));
     EXPECT_EQ(text, golden(QStringLiteral("backoffice"), QStringLiteral("vd_account_payment.txt"), text));
+    settings() = Settings();
+}
+
+// The customer's file and the shop's texts print as text on the cash sale, whatever they read.
+TEST_F(AccountPaymentTest, TheCashSalePrintsStoredTextAsText)
+{
+    WorkFolder folder;
+    ASSERT_TRUE(folder.enter());
+    settings() = Settings();
+    settings().PosPrinterType = 1;
+    settings().PrintEnabled = true;
+    settings().DrawerEnabled = true;
+    settings().PosPrinterName = folder.filePath(QStringLiteral("printer.out"));
+    const QDate day(2026, 6, 1);
+    const Outcome paid = Pay(db(), 5, "Ana", Pending(db(), 5), PaymentKind::Cash, Option::CashSale, day);
+    auto printed = [&](const QString& t) {
+        Outcome o = paid;
+        o.customer.nome = o.customer.morada = o.customer.localidade = t;
+        settings().DocTitle = t;
+        settings().DocHeader = QStringLiteral("Loja\r\n") + t;
+        settings().DocFooter = t;
+        QFile(settings().PosPrinterName).open(QIODevice::WriteOnly);
+        PrintCashSale(o, PaymentKind::Cash, day);
+        return readFile(settings().PosPrinterName);
+    };
+    ExpectPrintedAsText(printed);
     settings() = Settings();
 }
 

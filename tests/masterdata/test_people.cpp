@@ -4,10 +4,13 @@
 #include "app/settings.h"
 #include "masterdata/employees.h"
 #include "masterdata/suppliers.h"
+#include "tests/app/devices/hostiletext.h"
+#include "tests/support/golden.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -142,6 +145,31 @@ TEST_F(PeopleTest, PaymentReceiptListsTheTickedLinesAndTheirTotal)
     EXPECT_EQ(text[head + 2], "        3     04/03/2026            2,50");
     EXPECT_GE(at("  TOTAL DO PAGAMENTO:     1236,60"), head);
     EXPECT_GE(at("Tavix - Orvane"), head);
+}
+
+// The employee's name and the shop's texts print as text on the payment receipt, whatever they read.
+TEST_F(PeopleTest, PaymentReceiptPrintsStoredTextAsText)
+{
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const Settings kept = settings();
+    Settings& s = settings();
+    s.PosPrinterType = 1;
+    s.PrintEnabled = true;
+    s.DrawerEnabled = true;
+    s.PosPrinterName = dir.filePath(QStringLiteral("printer.out"));
+    auto printed = [&](const QString& t) {
+        s.DocTitle = t;
+        s.DocHeader = QStringLiteral("Loja\r\n") + t;
+        s.DocFooter = t;
+        QFile(s.PosPrinterName).open(QIODevice::WriteOnly);
+        PrintConsumptionPayment(t, {{1, QDate(2026, 3, 2), Money::fromCents(250)}});
+        return readFile(s.PosPrinterName);
+    };
+    ExpectPrintedAsText(printed);
+    settings() = kept;
+    QDir::setCurrent(cwd);
 }
 
 TEST(SupplierPostcode, JoinedForTheInvoicingCopyAndSplitBack)

@@ -1,8 +1,11 @@
 #include "app/devices/document.h"
 #include "app/devices/printer.h"
+#include "tests/app/devices/hostiletext.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/workfolder.h"
 #include "tests/till/test_cashfixture.h"
+#include "till/cashclosing.h"
+#include "till/cashdocument.h"
 #include "till/cashtill.h"
 #include "till/recording.h"
 #include "till/sale.h"
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -283,6 +287,48 @@ TEST_F(CashTillTest, CashOutIsFiledUnderTheSessionOpenNowWithItsSlip)
     EXPECT_EQ(m_host.titles[3], QStringLiteral("Descritivo da entrada de caixa"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT idcx FROM entradascaixa")).toInt(), 41);
     EXPECT_TRUE(printed().startsWith(QByteArray(Kick + "ENTRADA DE CAIXA\r\n")));
+}
+
+// A movement's typed description, the family named on the closing and the company on the back office's
+// closing print as text, whatever they read: each document carries only its own commands.
+TEST_F(CashTillTest, TypedAndStoredTextNeverDrivesThePrinter)
+{
+    addSession(43, 2, M("100"));
+    sale().CashSessionId = 43;
+    settings().ClosingFamily = 4;
+    const std::pair<const char*, std::function<void(const QString&)>> paths[] = {
+        {"movimento",
+         [this](const QString& t) {
+             m_host.answers = {amount("1"), {std::nullopt, false, t, CashHost::Choice::Cancel}};
+             m_cash->moveCash();
+         }},
+        {"familia no fecho",
+         [this](const QString& t) {
+             db().exec(QStringLiteral("DELETE FROM familias"));
+             db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (4, ?)"), {t});
+             m_host.answers = {choice(int(CashHost::Choice::Close))};
+             m_cash->closeCashSession();
+         }},
+        {"empresa no fecho do back office",
+         [](const QString& t) {
+             CashSessionRow r;
+             r.data = Day;
+             PrintCashDocument(CashClosingTicketLines(r, CashDesk::BackOffice, std::nullopt, t, QStringLiteral("1")),
+                               false);
+         }},
+    };
+    for (const auto& [name, write] : paths) {
+        auto printed = [&, write = write](const QString& text) {
+            clearPrinted();
+            write(text);
+            return this->printed();
+        };
+        SCOPED_TRACE(name);
+        ExpectPrintedAsText(printed);
+    }
+    QStringList said = m_ui.texts();
+    said.removeAll(QStringLiteral("Caixa fechada com sucesso"));
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
 }
 
 TEST_F(CashTillTest, MovementsThatAreNotRecorded)

@@ -1,4 +1,5 @@
 #include "app/devices/printer.h"
+#include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/receipt.h"
@@ -167,6 +168,71 @@ TEST_F(Receipt, TheTicketsBytesOnThePrinterInItsCopies)
     const QByteArray first = withoutRight.left((withoutRight.size() + EscPos::DrawerKick.size()) / 2);
     EXPECT_TRUE(first.startsWith(EscPos::DrawerKick)); // the sale itself opens it
     EXPECT_EQ(withoutRight.mid(first.size()), first.mid(EscPos::DrawerKick.size()));
+}
+
+// Every text a user or the data puts on a till receipt prints as that text, whatever it reads: the printer gets
+// the commands of the same receipt with a plain word in its place, in the first print and in the reprint.
+TEST_F(Receipt, TypedAndStoredTextNeverDrivesThePrinter)
+{
+    const QString printer = settings().PosPrinterName;
+    settings().DrawerEnabled = true;
+    settings().PaperCutEnabled = true;
+    settings().BarcodeOnTicket = true;
+    op().RightOpenDrawer = true;
+    using Sale = std::function<SaleInput(const QString&)>;
+    const std::pair<const char*, Sale> paths[] = {
+        {"comentario",
+         [](const QString& t) {
+             db().exec(QStringLiteral("UPDATE consumo SET comentario = ?"), {t});
+             return input("TK", 1);
+         }},
+        {"nome e morada",
+         [](const QString& t) {
+             SaleInput in = input("VD", 1);
+             in.DocCustomerName = t;
+             in.DocCustomerAddress = t;
+             return in;
+         }},
+        {"ficha e notas do cliente",
+         [](const QString& t) {
+             db().exec(QStringLiteral("UPDATE clientes SET nome = ?, morada = ?, localidade = ?, obs = ? "
+                                      "WHERE codigo = 20"),
+                       {t, t, t, t});
+             settings().ShowDocNotes = 1;
+             SaleInput in = input("FA", 5, 1);
+             in.DocCustomerCode = 20;
+             return in;
+         }},
+        {"titulo, cabecalho e rodape",
+         [](const QString& t) {
+             settings().DocTitle = t;
+             settings().DocHeader = QStringLiteral("MERCEARIA DO RUI\r\n") + t + QStringLiteral("\nPonta Delgada");
+             settings().DocFooter = t;
+             return input("TK", 1);
+         }},
+        {"rodape da nota de credito",
+         [](const QString& t) {
+             settings().CreditNoteFooter = t;
+             return input("NC", 7, 1);
+         }},
+    };
+    for (const auto& [name, sale] : paths) {
+        auto printed = [&, sale = sale](const QString& text) {
+            const Settings kept = settings();
+            for (const char* table : {"consumo", "ncpag", "documentos"})
+                db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+            db().exec(QStringLiteral("UPDATE numdoc SET vd = 0, tk = 0, fa = 0, nc = 0, rc = 0"));
+            addLine({11, "Vinho Verde", "1", "12.3", "12.3"});
+            QFile(printer).open(QIODevice::WriteOnly);
+            print(sale(text));
+            DocReprintLast(true);
+            settings() = kept;
+            return readFile(printer);
+        };
+        SCOPED_TRACE(name);
+        ExpectPrintedAsText(printed);
+    }
+    EXPECT_TRUE(m_ui.shown().isEmpty());
 }
 
 TEST_F(Receipt, PaperOffKeepsTheDrawerKickOnly)

@@ -1,4 +1,5 @@
 #include "app/devices/document.h"
+#include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/settlement.h"
@@ -123,6 +124,25 @@ TEST_F(Settlement, OpenInvoicesPrintWithTheCustomerAndWhatIsOwed)
         << text.constData();
     EXPECT_FALSE(text.contains("        3 02/05/2026"));
     EXPECT_TRUE(text.contains("TOTAL EM DIVIDA: 30,00")) << text.constData();
+}
+
+// The customer's file and the shop's texts print as text on the list of open invoices, whatever they read.
+TEST_F(Settlement, OpenInvoicesPrintStoredTextAsText)
+{
+    TAVIX_REQUIRE_DB();
+    addInvoice(1, "10", "10");
+    settings().DrawerEnabled = true;
+    auto printed = [](const QString& t) {
+        db().exec(QStringLiteral("UPDATE clientes SET nome = ?, morada = ?, localidade = ? WHERE codigo = 20"),
+                  {t, t, t});
+        settings().DocTitle = t;
+        settings().DocHeader = QStringLiteral("Loja\r\n") + t;
+        settings().DocFooter = t;
+        QFile(settings().PosPrinterName).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(PrintOpenInvoices(db(), 20));
+        return readFile(settings().PosPrinterName);
+    };
+    ExpectPrintedAsText(printed);
 }
 
 TEST_F(Settlement, TwoInvoicesPaidInCashMakeOneReceipt)

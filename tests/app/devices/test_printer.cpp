@@ -1,9 +1,13 @@
 #include "app/devices/printer.h"
+#include "app/devices/report.h"
 #include "tests/app/devices/devicetest.h"
+#include "tests/app/devices/hostiletext.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +103,69 @@ TEST_F(Printer, ReprintSendsOneDrawerKickAndOneCut)
     writeReceipt();
     DocReprintLast(true);
     EXPECT_EQ(readAll(settings().PosPrinterName), ReceiptBytes + ReceiptBytes);
+}
+
+// Only the program writes printer commands: a text that reads like a marker line or carries command bytes,
+// written as a line or as one line of a header, prints as that text in every mode and in its reprint.
+TEST_F(Printer, TextPrintsAsTextWhateverItReads)
+{
+    struct Path
+    {
+        const char* name;
+        bool paper; // the text goes to paper
+        std::function<void(const QString&)> write;
+    };
+    const Path paths[] = {
+        {"linha", true, [](const QString& t) { writeSampleReceipt(t); }},
+        {"cabecalho", true,
+         [](const QString& t) {
+             DocBegin();
+             DocOpenDrawer();
+             DocText(QStringLiteral("Loja da Esquina\r\n") + t + QStringLiteral("\nPonta Delgada"));
+             DocCut();
+             DocPrint();
+         }},
+        {"reimpressao", true,
+         [this](const QString& t) {
+             doc().KeepTicketCopy = true;
+             writeSampleReceipt(t);
+             captureFile();
+             DocReprintLast(true);
+         }},
+        {"modo grafico sem papel", false,
+         [](const QString& t) {
+             settings().PosPrinterType = 2;
+             settings().PrintEnabled = false;
+             writeSampleReceipt(t);
+         }},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.name);
+        ExpectPrintedAsText(
+            [&](const QString& text) {
+                settings().PosPrinterType = 1;
+                settings().PrintEnabled = true;
+                settings().PosPrinterName = captureFile();
+                p.write(text);
+                return readAll(settings().PosPrinterName);
+            },
+            p.paper);
+    }
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+
+    // The graphic page reads the same file: no drawer glyph, no cut, the text on its band.
+    for (const HostileText& h : HostileTexts()) {
+        settings().PosPrinterType = 0;
+        DocBegin();
+        DocLine(h.text);
+        DocPrint();
+        const TicketPageLayout page = TicketReportPage(ReadDocumentLines(DocumentTextFile));
+        EXPECT_FALSE(page.drawer) << h.shown.toStdString();
+        EXPECT_FALSE(page.cut) << h.shown.toStdString();
+        ASSERT_EQ(page.bands.size(), 1u) << h.shown.toStdString();
+        EXPECT_FALSE(page.bands[0].bold || page.bands[0].barcode) << h.shown.toStdString();
+        EXPECT_EQ(page.bands[0].text.trimmed().toLatin1(), h.shown);
+    }
 }
 
 // A copy is paper, not a payment: reprinted without the right to open the drawer, it prints without the kick.
