@@ -76,7 +76,8 @@ void Tcomm::writeLine(const QByteArray& select, const QString& text)
 {
     if (ActiveDisplayPort <= 0)
         return;
-    const QByteArray bytes = IniFile::encodeWindows1252(FoldAccents(text).left(DisplayWidth));
+    // Names and prices from the data: a control byte among them would be a display command.
+    const QByteArray bytes = IniFile::encodeWindows1252(FoldAccents(DeviceText(text)).left(DisplayWidth));
     const QDeadlineTimer deadline(DrainTimeoutMs);
     if (!cp.isOpen() || !send(select, deadline) || !send(bytes, deadline) || !drained(deadline))
         fault();

@@ -7,8 +7,8 @@
 #include <QString>
 
 // The customer display: a two-line, 20-column pole display on a serial port (9600 baud, 8N1, no flow
-// control). Texts are folded to plain letters and cut to 20 characters; each line is cleared before
-// it is written.
+// control). Texts are shown as text (DeviceText), folded to plain letters and cut to 20 characters; each
+// line is cleared before it is written.
 //
 // The configured port (settings().DisplayPort) is never changed here: the run's own state is
 // Tcomm::ActiveDisplayPort, 0 while the display is closed or after it failed. A display that fails

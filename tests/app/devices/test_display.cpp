@@ -55,6 +55,19 @@ TEST_F(Display, SendsTheDisplayBytes)
     EXPECT_TRUE(m_ui.shown().isEmpty());
 }
 
+// Names and prices come from the data: a control character among them never reaches the display as a command.
+TEST_F(Display, TextNeverCarriesDisplayCommands)
+{
+    ASSERT_EQ(DisplayOpen(7), 7);
+    received();
+    const QChar esc(0x1b);
+    DisplayLine1(QStringLiteral("P\u00e3o") + esc + QStringLiteral("@") + QChar(0x10) + QChar(0x14) + QChar(1) +
+                 QChar(0) + QChar(5) + QStringLiteral("Mel\nDoce") + QChar(0x0c));
+    DisplayLine2(esc + QStringLiteral("l") + QChar(1) + QChar(2) + QChar(0x18) + QStringLiteral("Total"));
+    EXPECT_EQ(received(), Upper + "Pao@Mel Doce" + Lower + "lTotal");
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+}
+
 TEST_F(Display, NoPortNoBytes)
 {
     settings().DisplayPort = 7;
