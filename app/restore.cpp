@@ -3,6 +3,7 @@
 #include "app/backupfile.h"
 #include "app/backupstream.h"
 #include "app/dbrow.h"
+#include "app/dockind.h"
 
 namespace Backup {
 
@@ -50,6 +51,87 @@ QString documentsOf(const QString& table)
         if (containsName(describing, table))
             return documents;
     return {};
+}
+
+bool holdsRows(const Db& db, const QString& table)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(quoted(table))).toBool();
+}
+
+// The tables holding each kind's numbers: a cancelled purchase keeps its number among the cancelled ones.
+struct Numbered
+{
+    DocKind kind;
+    QString table;
+    bool byCode; // documentos holds several kinds, told apart by doc
+};
+const QList<Numbered> kNumbered = {
+    {DocKind::Ticket, "documentos", true},        {DocKind::CashSale, "documentos", true},
+    {DocKind::Invoice, "documentos", true},       {DocKind::CreditNote, "documentos", true},
+    {DocKind::Receipt, "documentos", true},       {DocKind::Purchase, "CF", false},
+    {DocKind::Purchase, "CF Anuladas", false},    {DocKind::SupplierDelivery, "guiasforn", false},
+    {DocKind::SupplierReturn, "guiasdev", false},
+};
+
+// Each kind's counter is raised to the highest number a document of that kind holds, wherever each came from (the
+// file's counters may have been read before a sale the file also holds, or be the database's own), so the next
+// number is one no document holds. A counter already past them stays.
+void raiseCountersPastDocuments(const Db& server, const QStringList& serverTables)
+{
+    const QString counters = actualName(serverTables, QStringLiteral("numdoc"));
+    if (counters.isEmpty())
+        return;
+    QStringList columns;
+    for (const Column& c : serverColumns(server, counters))
+        columns << c.name;
+    QStringList sets;
+    QVariantList params;
+    QList<DocKind> done;
+    for (const Numbered& n : kNumbered) {
+        const QString column = n.kind.code().toLower();
+        if (done.contains(n.kind) || !containsName(columns, column))
+            continue;
+        done << n.kind;
+        QStringList highest;
+        for (const Numbered& holder : kNumbered) {
+            const QString table = actualName(serverTables, holder.table);
+            if (holder.kind != n.kind || table.isEmpty())
+                continue;
+            highest << QStringLiteral("(SELECT MAX(numero) FROM %1%2)")
+                           .arg(quoted(table), holder.byCode ? QStringLiteral(" WHERE doc = ?") : QString());
+            if (holder.byCode)
+                params << n.kind.code();
+        }
+        if (!highest.isEmpty())
+            sets << QStringLiteral("%1 = GREATEST(COALESCE(%1, 0), %2)")
+                        .arg(quoted(column), highest.join(QStringLiteral(", ")));
+    }
+    if (sets.isEmpty())
+        return;
+    // The numbering takes the row for granted once documents stand.
+    if (!holdsRows(server, counters))
+        server.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(counters)));
+    server.exec(QStringLiteral("UPDATE %1 SET %2").arg(quoted(counters), sets.join(QStringLiteral(", "))), params);
+}
+
+// The cash sessions' numbers come from the server-wide sequence of idxserver, which no backup holds: it moves past
+// every session number that stands, so a session opened after restoring into a new database never shares its
+// number (and with it its documents and cash movements) with a restored one.
+void raiseCashSessionsPastRestored(const Db& server, const QStringList& serverTables)
+{
+    const QString sequence = actualName(serverTables, QStringLiteral("idxserver"));
+    if (sequence.isEmpty())
+        return;
+    QStringList highest;
+    for (const char* t : {"caixa", "documentos", "docpag", "saidascaixa", "entradascaixa"})
+        if (const QString table = actualName(serverTables, QLatin1String(t)); !table.isEmpty())
+            highest << QStringLiteral("(SELECT MAX(idcx) FROM %1)").arg(quoted(table));
+    if (highest.isEmpty())
+        return;
+    server.exec(QStringLiteral("SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence(?, 'idx')::regclass AS s, "
+                               "GREATEST(%1) AS m) x WHERE m > COALESCE(pg_sequence_last_value(s), 0)")
+                    .arg(highest.join(QStringLiteral(", "))),
+                {quoted(sequence)});
 }
 } // namespace
 
@@ -174,6 +256,8 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
         r.rows += n;
         ++r.tables;
     }
+    raiseCountersPastDocuments(server, serverTables);
+    raiseCashSessionsPastRestored(server, serverTables);
     for (const QString& name : script.exclusion)
         trace(obs, QStringLiteral("Excluding table") + name);
     tx.commit();

@@ -1,5 +1,6 @@
 #include "app/backup.h"
 #include "app/clock.h"
+#include "app/dockind.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
@@ -28,6 +29,9 @@ protected:
         db().exec(QStringLiteral("DELETE FROM documentos"));
         db().exec(QStringLiteral("DELETE FROM vendas"));
         db().exec(QStringLiteral("DELETE FROM utilizadores"));
+        // No purchase or supplier note, every counter at 0.
+        clearTables({"CF", "\"CF Anuladas\"", "guiasforn", "guiasdev", "numdoc"});
+        db().exec(QStringLiteral("INSERT INTO numdoc DEFAULT VALUES"));
         db().exec(QStringLiteral("SET client_min_messages = warning; DROP TABLE IF EXISTS avulsa"));
     }
     void TearDown() override
@@ -47,6 +51,7 @@ protected:
         db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, total, datahora) VALUES "
                                  "('2024-01-10', 1, 'TK', 12.3456, '2024-01-10 09:08:07.123'), "
                                  "('2024-03-01', 2, 'TK', 1.0000, '2024-03-01 10:00:00'), (NULL, 3, 'TK', 5, NULL)"));
+        db().exec(QStringLiteral("UPDATE numdoc SET tk = 3"));
         db().exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, qtd, valor) VALUES "
                                  "('2024-01-10', 1, 'TK', 7, 1.5, 12.3456)"));
         QByteArray picture;
@@ -438,6 +443,89 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
         EXPECT_EQ(rows("acertostk"), c.acertostk);
         EXPECT_EQ(rows("documentos"), 3); // the file's
         Db::remove(QStringLiteral("bk"));
+    }
+}
+
+// A copy of the snapshot with `change` made to it, opened; "_" + each of `dropped` is gone from it.
+static Db changedCopy(const QString& snapshot, const QString& copy, const QStringList& dropped,
+                      const QString& change = {})
+{
+    Db::remove(QStringLiteral("bk"));
+    QFile::remove(copy);
+    if (!QFile::copy(snapshot, copy))
+        throw DbError(QStringLiteral("cópia falhou"));
+    Db f = openFile(copy, QStringLiteral("bk"));
+    for (const QString& t : dropped)
+        f.exec(QStringLiteral("DROP TABLE \"_%1\"").arg(t));
+    if (!change.isEmpty())
+        f.exec(change);
+    return f;
+}
+
+// Whatever the file holds or lacks, every kind's next number after a restore is past every number a document of
+// that kind holds, and so is the next cash session's: a save never runs into a number that stands.
+TEST_F(BackupTest, AfterARestoreEveryCounterIsPastTheNumbersItsDocumentsHold)
+{
+    seed();
+    clearTables({"caixa"});
+    db().exec(QStringLiteral("UPDATE numdoc SET cf = 2, gf = 1, df = 1"));
+    db().exec(QStringLiteral("INSERT INTO CF (numero, data) VALUES (1, '2024-03-01'), (2, '2024-03-02')"));
+    db().exec(QStringLiteral("INSERT INTO guiasforn (numero, data) VALUES (1, '2024-03-01')"));
+    db().exec(QStringLiteral("INSERT INTO guiasdev (numero, data) VALUES (1, '2024-03-01')"));
+    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) VALUES ('2024-03-01', 7, 1, 0)"));
+    db().exec(QStringLiteral("UPDATE documentos SET idcx = 7"));
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
+
+    const auto highest = [](const QString& sql, const QVariantList& params = {}) {
+        return db().scalar(QStringLiteral("SELECT COALESCE(MAX(n), 0) FROM (%1) x(n)").arg(sql), params).toInt();
+    };
+    struct
+    {
+        const char* why;
+        QStringList dropped;
+        QString inFile;     // a change to the file
+        QString inDatabase; // a change to the database before the restore
+    } cases[] = {
+        {"the file read its counters before a sale it also holds", {}, "UPDATE \"_numdoc\" SET TK = 1, CF = 0", {}},
+        {"the counters' row is missing from the file", {}, "DELETE FROM \"_numdoc\"", {}},
+        {"a file without counters, into a database that starts them again",
+         {"numdoc"},
+         {},
+         "UPDATE numdoc SET tk = 0, cf = 0, gf = 0, df = 0"},
+        {"a file without the cancelled purchases, which keep their numbers",
+         {"CF Anuladas", "CFExt Anuladas"},
+         {},
+         "INSERT INTO \"CF Anuladas\" (numero, data) VALUES (3, '2024-03-03'), (4, '2024-03-04')"},
+        {"a new database, whose cash sessions start numbering again",
+         {},
+         {},
+         "ALTER TABLE idxserver ALTER idx RESTART"},
+    };
+    // Cash sessions are numbered well past the file's, until a case starts them again.
+    db().exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('idxserver', 'idx'), 100)"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        clearTables({"\"CF Anuladas\""});
+        if (!c.inDatabase.isEmpty())
+            db().exec(c.inDatabase);
+        restoreTables(changedCopy(r.snapshot, path(QStringLiteral("contador%1.db").arg(++n)), c.dropped, c.inFile),
+                      db(), script());
+        Transaction t(db()); // the numbers taken go back
+        for (const DocKind k :
+             {DocKind::Ticket, DocKind::CashSale, DocKind::Invoice, DocKind::CreditNote, DocKind::Receipt})
+            EXPECT_GT(nextDocumentNumber(db(), k),
+                      highest(QStringLiteral("SELECT numero FROM documentos WHERE doc = ?"), {k.code()}))
+                << k.code().toStdString();
+        EXPECT_GT(nextDocumentNumber(db(), DocKind::Purchase),
+                  highest(QStringLiteral("SELECT numero FROM CF UNION ALL SELECT numero FROM \"CF Anuladas\"")));
+        EXPECT_GT(nextDocumentNumber(db(), DocKind::SupplierDelivery),
+                  highest(QStringLiteral("SELECT numero FROM guiasforn")));
+        EXPECT_GT(nextDocumentNumber(db(), DocKind::SupplierReturn),
+                  highest(QStringLiteral("SELECT numero FROM guiasdev")));
+        EXPECT_GT(db().scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (0) RETURNING idx")).toInt(),
+                  highest(QStringLiteral("SELECT idcx FROM caixa UNION ALL SELECT idcx FROM documentos")));
     }
 }
 
