@@ -53,9 +53,106 @@ QString documentsOf(const QString& table)
     return {};
 }
 
+// Where a table of the shop takes its rows from in a restore.
+struct Place
+{
+    enum From { Nowhere, File, Emptied, Database } from = Nowhere;
+    QString source; // in the file
+    QString target; // in the database
+};
+// By lower-case name.
+using Places = QHash<QString, Place>;
+
+// Documents of a kind that move balances, and the tables saying what each moved, which its cancel or removal
+// gives back.
+struct Moving
+{
+    QString table;
+    QString what;
+    QStringList lines;
+};
+const Moving kSales{"documentos", "os documentos de venda", {"vendas"}};
+const Moving kSalesOwed{"documentos", "os documentos de venda", {}};
+const Moving kPurchases{"CF", "as compras", {"CFExt", "CFExtCT"}};
+const Moving kDeliveries{"guiasforn", "as guias de fornecedores", {"guiasext"}};
+const Moving kReturns{"guiasdev", "as guias de devolução", {"guiasdevext"}};
+
+// Running balances: documents move them and nothing else records them, so they cannot be worked out again from
+// the documents. A restore takes a balance and the documents moving it from the same place.
+struct Balance
+{
+    QString table;
+    QString what;
+    QList<const Moving*> movedBy;
+};
+const QList<Balance> kBalances = {
+    {"Existencias", "as existências", {&kSales, &kPurchases, &kDeliveries, &kReturns}},
+    {"ExistenciasCT", "as existências por cor e tamanho", {&kSales, &kPurchases}},
+    {"ExistenciasJR", "as existências por edição", {&kSales, &kDeliveries, &kReturns}},
+    {"Clientes", "as dívidas dos clientes", {&kSalesOwed}},
+};
+
 bool holdsRows(const Db& db, const QString& table)
 {
     return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(quoted(table))).toBool();
+}
+
+// "a, b e c".
+QString listed(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.first(items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + items.last();
+}
+
+// Why a balance and the documents moving it would not agree after the restore, each reason once with every balance
+// it concerns; empty when every one would agree.
+QStringList disagreements(const Db& file, const Db& server, const Places& places)
+{
+    const auto at = [&](const QString& table) { return places.value(table.toLower()); };
+    QList<QPair<QString, QStringList>> reasons; // a reason's %1 takes its balances
+    const auto add = [&](const QString& reason, const QString& balance) {
+        for (auto& [r, balances] : reasons)
+            if (r == reason) {
+                balances << balance;
+                return;
+            }
+        reasons.append({reason, {balance}});
+    };
+    QStringList why;
+    for (const Balance& b : kBalances) {
+        const Place balance = at(b.table);
+        QStringList replaced; // documents the file restores over this database's balance
+        for (const Moving* m : b.movedBy) {
+            const Place documents = at(m->table);
+            if (balance.from == Place::File && documents.from == Place::Database) {
+                // The file's balance never counted what the documents kept here moved.
+                if (holdsRows(server, documents.target))
+                    add(QStringLiteral("A cópia não tem %2 (tabela %3), que esta base de dados tem: %1 da cópia não "
+                                       "correspondem a esses documentos.")
+                            .arg(QStringLiteral("%1"), m->what, m->table),
+                        b.what);
+            } else if (balance.from == Place::Database && documents.from == Place::File) {
+                if (holdsRows(server, documents.target) || holdsRows(file, documents.source))
+                    replaced << m->table;
+            } else if (balance.from == Place::File && documents.from == Place::File &&
+                       holdsRows(file, documents.source)) {
+                for (const QString& line : m->lines)
+                    if (at(line).from == Place::Emptied)
+                        add(QStringLiteral("A cópia tem %2 (tabela %3) sem a tabela %4, que diz o que cada documento "
+                                           "movimentou: anular ou apagar um deles não acertaria %1.")
+                                .arg(QStringLiteral("%1"), m->what, m->table, line),
+                            b.what);
+            }
+        }
+        if (!replaced.isEmpty())
+            why << QStringLiteral("A cópia não tem %1 (tabela %2): %1 desta base de dados não correspondem aos "
+                                  "documentos que a cópia repõe (%3).")
+                       .arg(b.what, b.table, listed(replaced));
+    }
+    for (const auto& [reason, balances] : reasons)
+        why << reason.arg(listed(balances));
+    return why;
 }
 
 // The tables holding each kind's numbers: a cancelled purchase keeps its number among the cancelled ones.
@@ -141,6 +238,7 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
     const QStringList serverTables = serverBaseTables(server);
     QList<TableRestore> plan;
     QStringList foreign;
+    QStringList disagree;
     // Every table is read and compared before any row of the database is touched.
     try {
         const QStringList fileTables = listTables(file);
@@ -161,6 +259,7 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
                 names << t;
         const auto inFile = [&](const QString& name) { return !actualName(fileTables, prefix + name).isEmpty(); };
         bool isBackup = false;
+        Places places;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& name = names[i];
             const QString source = actualName(fileTables, prefix + name);
@@ -174,8 +273,10 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
                     // Its rows belong to documents the restore replaces: none of them describes a restored one.
                     r.emptied << name;
                     plan << TableRestore{name, {}, target, {}, {}, {}};
+                    places.insert(name.toLower(), {Place::Emptied, {}, target});
                 } else {
                     r.missingInFile << name;
+                    places.insert(name.toLower(), {Place::Database, {}, target});
                 }
                 continue;
             }
@@ -187,8 +288,10 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
             if (!documents.isEmpty() && !inFile(documents)) {
                 // The shop's documents stay; so do the rows that describe them.
                 r.keptWithDocuments << name;
+                places.insert(name.toLower(), {Place::Database, source, target});
                 continue;
             }
+            places.insert(name.toLower(), {Place::File, source, target});
             TableRestore t{name, source, target, {}, {}, {}};
             QHash<QString, QString> targetByLower;
             for (const Column& c : serverColumns(server, target)) {
@@ -213,6 +316,7 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
         }
         if (!isBackup)
             throw DbError(QString::fromUtf8(kNotABackup));
+        disagree = disagreements(file, server, places);
     } catch (const DbError& e) {
         if (e.message() == QString::fromUtf8(kNotABackup))
             throw;
@@ -224,6 +328,11 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
                       QStringLiteral("A cópia de segurança tem tabelas com colunas que esta base de dados não tem. "
                                      "Nada foi alterado."),
                       foreign.join(u'\n'));
+    if (!disagree.isEmpty())
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("Esta cópia de segurança não pode ser reposta: as existências ou as dívidas dos "
+                                     "clientes deixariam de corresponder aos documentos. Nada foi alterado."),
+                      disagree.join(u'\n'));
 
     PGconn* link = serverLink(server);
     sqlite3* h = fileLink(file);

@@ -391,7 +391,7 @@ TEST_F(BackupTest, OnlyTablesTheShopHasCountAsMissingAndTheTemplateHoldsNoData)
 TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
 {
     seed();
-    const char* const today[] = {"ncpagdoc", "docpag", "CF", "CFExt", "CFExtCT", "acertostk"};
+    const char* const today[] = {"ncpagdoc", "docpag", "\"CF Anuladas\"", "\"CFExt Anuladas\"", "acertostk"};
     for (const char* t : today)
         db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     const BackupResult r = backup(); // none of today's rows below
@@ -399,23 +399,23 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
     const auto workOfToday = [&] {
         for (const char* t : today)
             db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-        // Ticket 1 paid with credit note 5, a purchase with its line, a stock adjustment.
+        // Ticket 1 paid with credit note 5, a cancelled purchase with its line, a stock adjustment.
         db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 1, 5, 12.3456)"));
         db().exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor) VALUES (1, 'TK', 7, 12.3456)"));
-        db().exec(QStringLiteral("INSERT INTO CF (numero, data) VALUES (1, '2024-05-01')"));
-        db().exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd) VALUES (1, 7, 10)"));
+        db().exec(QStringLiteral("INSERT INTO \"CF Anuladas\" (numero, data) VALUES (1, '2024-05-01')"));
+        db().exec(QStringLiteral("INSERT INTO \"CFExt Anuladas\" (numero, codigo, qtd) VALUES (1, 7, 10)"));
         db().exec(QStringLiteral("INSERT INTO acertostk (data, codigo, total) VALUES ('2024-05-02', 7, 3)"));
     };
     struct
     {
         QStringList dropped; // from the file
         QStringList emptied, kept, keptWithDocuments;
-        int ncpagdoc, docpag, cf, cfext, acertostk; // rows after the restore
+        int ncpagdoc, docpag, cancelled, cancelledLines, acertostk; // rows after the restore
     } cases[] = {
         // An older file: no credit-note links, no split payments, no adjustments.
         {{"ncpagdoc", "docpag", "acertostk"}, {"docpag", "ncpagdoc"}, {"acertostk"}, {}, 0, 0, 0, 0, 1},
-        // A file without the purchases: their lines stay with them.
-        {{"CF"}, {}, {"CF"}, {"CFExt", "CFExtCT"}, 0, 0, 1, 1, 0},
+        // A file without the cancelled purchases: their lines stay with them.
+        {{"CF Anuladas"}, {}, {"CF Anuladas"}, {"CFExt Anuladas"}, 0, 0, 1, 1, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -438,8 +438,8 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
         };
         EXPECT_EQ(rows("ncpagdoc"), c.ncpagdoc);
         EXPECT_EQ(rows("docpag"), c.docpag);
-        EXPECT_EQ(rows("CF"), c.cf);
-        EXPECT_EQ(rows("CFExt"), c.cfext);
+        EXPECT_EQ(rows("\"CF Anuladas\""), c.cancelled);
+        EXPECT_EQ(rows("\"CFExt Anuladas\""), c.cancelledLines);
         EXPECT_EQ(rows("acertostk"), c.acertostk);
         EXPECT_EQ(rows("documentos"), 3); // the file's
         Db::remove(QStringLiteral("bk"));
@@ -526,6 +526,57 @@ TEST_F(BackupTest, AfterARestoreEveryCounterIsPastTheNumbersItsDocumentsHold)
                   highest(QStringLiteral("SELECT numero FROM guiasdev")));
         EXPECT_GT(db().scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (0) RETURNING idx")).toInt(),
                   highest(QStringLiteral("SELECT idcx FROM caixa UNION ALL SELECT idcx FROM documentos")));
+    }
+}
+
+// Stock and customers' debts are balances that documents move and nothing records otherwise: a file whose balances
+// and documents cannot both stand after the restore (one side from the file, the other kept from the database,
+// or documents without the lines that say what they moved) is refused, before anything changes, saying why.
+TEST_F(BackupTest, ARestoreWhoseBalancesCannotAgreeWithTheDocumentsIsRefusedBeforeAnythingChanges)
+{
+    seed();
+    clearTables({"CFExt", "CFExtCT", "guiasext", "guiasdevext", "existencias"});
+    // A purchase of 10 of product 7 (its stock 10), in the file and in the database.
+    db().exec(QStringLiteral("INSERT INTO CF (numero, data) VALUES (1, '2024-03-01')"));
+    db().exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd, qtdstock) VALUES (1, 7, 10, 10)"));
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (7, 10)"));
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
+    // Today's delivery note of 5.
+    db().exec(QStringLiteral("INSERT INTO guiasforn (numero, data) VALUES (1, '2024-05-01')"));
+    db().exec(QStringLiteral("INSERT INTO guiasext (numero, codigo, edicao, qtd) VALUES (1, 7, 1, 5)"));
+    db().exec(QStringLiteral("UPDATE existencias SET existencia = existencia + 5"));
+
+    struct
+    {
+        QStringList dropped;
+        const char* told; // in the refusal; nothing: the restore goes ahead
+    } cases[] = {
+        {{"CF", "CFExt", "CFExtCT"}, "compras"},              // the database's purchases, the file's stock
+        {{"guiasforn", "guiasext"}, "guias de fornecedores"}, // the same with today's delivery note
+        {{"documentos"}, "documentos de venda"},              // the database's sales, the file's stock and debts
+        {{"Existencias"}, "existências"},                     // the file's sales and purchases, today's stock
+        {{"Clientes"}, "dívidas dos clientes"},               // the file's sales, today's debts
+        {{"CFExt"}, "CFExt"},                                 // the file's purchase without what it added
+        {{"guiasdev", "guiasdevext"}, nullptr},               // no return note on either side
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped.join(u',').toStdString());
+        const Db f = changedCopy(r.snapshot, path(QStringLiteral("saldo%1.db").arg(++n)), c.dropped);
+        const std::map<std::string, std::string> before = everyTable();
+        if (!c.told) {
+            EXPECT_NO_THROW(restoreTables(f, db(), script()));
+            continue;
+        }
+        try {
+            restoreTables(f, db(), script());
+            ADD_FAILURE() << "restored";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.told))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi alterado"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(everyTable(), before);
     }
 }
 
