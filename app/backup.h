@@ -103,7 +103,8 @@ struct BackupResult
 void buildTemplate(const Db& server, const Db& templateFile, const Script& script, const Observer& obs = {});
 
 // One backup run into the cumulative file (already opened as `file`). `lastBackup` null: by-date tables
-// are refreshed whole.
+// are refreshed whole. Every table is read at one moment of the server (one snapshot), so what the file holds
+// agrees with itself even while the tills sell.
 BackupResult backupTables(const Db& server, const Db& file, const Script& script, const QDate& lastBackup,
                           const Observer& obs = {});
 

@@ -580,6 +580,56 @@ TEST_F(BackupTest, ARestoreWhoseBalancesCannotAgreeWithTheDocumentsIsRefusedBefo
     }
 }
 
+// The tables of a backup are read at one moment: a sale recorded while the backup runs is in the file whole, with
+// its number and its stock, or not at all.
+TEST_F(BackupTest, ABackupTakenWhileATillRecordsHoldsTheSaleWholeOrNotAtAll)
+{
+    seed();
+    clearTables({"existencias"});
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (7, 10)"));
+    const QString till = QStringLiteral("outro posto");
+    Observer obs;
+    bool sold = false;
+    obs.progress = [&](const QString& table, int, int) {
+        if (sold || table.compare(QStringLiteral("documentos"), Qt::CaseInsensitive) != 0)
+            return;
+        sold = true;
+        const Db other = TestDb::open(databaseName(), till);
+        Transaction t(other);
+        other.exec(QStringLiteral("UPDATE numdoc SET tk = tk + 1"));
+        other.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc) VALUES ('2024-05-06', 4, 'TK')"));
+        other.exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, qtd) VALUES ('2024-05-06', 4, "
+                                  "'TK', 7, 2)"));
+        other.exec(QStringLiteral("UPDATE existencias SET existencia = existencia - 2 WHERE codigo = 7"));
+        t.commit();
+    };
+    const BackupResult r = runBackup(db(), m_dir.path(), obs);
+    Db::remove(till);
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(sold);
+    const Db f = snapshot(r);
+    const auto fileValue = [&](const char* sql) { return f.scalar(QString::fromUtf8(sql)).toInt(); };
+    const int tickets = fileValue("SELECT MAX(numero) FROM \"_documentos\" WHERE doc = 'TK'");
+    EXPECT_EQ(fileValue("SELECT TK FROM \"_numdoc\""), tickets);
+    EXPECT_EQ(fileValue("SELECT COUNT(*) FROM \"_vendas\" WHERE numero = 4"), tickets == 4 ? 1 : 0);
+    EXPECT_EQ(fileValue("SELECT CAST(existencia AS INTEGER) FROM \"_existencias\" WHERE codigo = 7"),
+              tickets == 4 ? 8 : 10);
+}
+
+// A table the server fails to read is told, and the tables after it are still read in the same moment.
+TEST_F(BackupTest, ATableThatFailsIsToldAndTheOthersAreStillCopied)
+{
+    seed();
+    db().exec(QStringLiteral("DELETE FROM acertostk"));
+    db().exec(QStringLiteral("INSERT INTO acertostk (codigo, total) VALUES (7, 3)"));
+    db().exec(QStringLiteral("CREATE VIEW aaa_avaria AS SELECT 1 / 0 AS x"));
+    const BackupResult r = backup();
+    db().exec(QStringLiteral("DROP VIEW aaa_avaria"));
+    ASSERT_EQ(r.failed.size(), 1) << r.failed.join(u'\n').toStdString();
+    EXPECT_TRUE(r.failed.first().startsWith(QStringLiteral("aaa_avaria: "))) << r.failed.first().toStdString();
+    EXPECT_EQ(snapshot(r).scalar(QStringLiteral("SELECT COUNT(*) FROM \"_acertostk\"")).toInt(), 1);
+}
+
 TEST_F(BackupTest, BackupFilesAreReadableByTheOwnerOnly)
 {
     seed();
