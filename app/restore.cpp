@@ -63,8 +63,8 @@ struct Place
 // By lower-case name.
 using Places = QHash<QString, Place>;
 
-// Documents of a kind that move balances, and the tables saying what each moved, which its cancel or removal
-// gives back.
+// Documents of a kind that move balances (or the records of such moves), and the tables saying what each moved,
+// which its cancel or removal gives back.
 struct Moving
 {
     QString table;
@@ -76,6 +76,8 @@ const Moving kSalesOwed{"documentos", "os documentos de venda", {}};
 const Moving kPurchases{"CF", "as compras", {"CFExt", "CFExtCT"}};
 const Moving kDeliveries{"guiasforn", "as guias de fornecedores", {"guiasext"}};
 const Moving kReturns{"guiasdev", "as guias de devolução", {"guiasdevext"}};
+// Each adjustment says what it added to a product's stock.
+const Moving kAdjustments{"acertostk", "os acertos de existências", {}};
 
 // Running balances: documents move them and nothing else records them, so they cannot be worked out again from
 // the documents. A restore takes a balance and the documents moving it from the same place.
@@ -86,7 +88,7 @@ struct Balance
     QList<const Moving*> movedBy;
 };
 const QList<Balance> kBalances = {
-    {"Existencias", "as existências", {&kSales, &kPurchases, &kDeliveries, &kReturns}},
+    {"Existencias", "as existências", {&kSales, &kPurchases, &kDeliveries, &kReturns, &kAdjustments}},
     {"ExistenciasCT", "as existências por cor e tamanho", {&kSales, &kPurchases}},
     {"ExistenciasJR", "as existências por edição", {&kSales, &kDeliveries, &kReturns}},
     {"Clientes", "as dívidas dos clientes", {&kSalesOwed}},

@@ -391,7 +391,7 @@ TEST_F(BackupTest, OnlyTablesTheShopHasCountAsMissingAndTheTemplateHoldsNoData)
 TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
 {
     seed();
-    const char* const today[] = {"ncpagdoc", "docpag", "\"CF Anuladas\"", "\"CFExt Anuladas\"", "acertostk"};
+    const char* const today[] = {"ncpagdoc", "docpag", "\"CF Anuladas\"", "\"CFExt Anuladas\"", "marcacoes"};
     for (const char* t : today)
         db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     const BackupResult r = backup(); // none of today's rows below
@@ -399,21 +399,21 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
     const auto workOfToday = [&] {
         for (const char* t : today)
             db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-        // Ticket 1 paid with credit note 5, a cancelled purchase with its line, a stock adjustment.
+        // Ticket 1 paid with credit note 5, a cancelled purchase with its line, a time-clock entry.
         db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 1, 5, 12.3456)"));
         db().exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor) VALUES (1, 'TK', 7, 12.3456)"));
         db().exec(QStringLiteral("INSERT INTO \"CF Anuladas\" (numero, data) VALUES (1, '2024-05-01')"));
         db().exec(QStringLiteral("INSERT INTO \"CFExt Anuladas\" (numero, codigo, qtd) VALUES (1, 7, 10)"));
-        db().exec(QStringLiteral("INSERT INTO acertostk (data, codigo, total) VALUES ('2024-05-02', 7, 3)"));
+        db().exec(QStringLiteral("INSERT INTO marcacoes (dataval, empid) VALUES ('2024-05-02', 1)"));
     };
     struct
     {
         QStringList dropped; // from the file
         QStringList emptied, kept, keptWithDocuments;
-        int ncpagdoc, docpag, cancelled, cancelledLines, acertostk; // rows after the restore
+        int ncpagdoc, docpag, cancelled, cancelledLines, marcacoes; // rows after the restore
     } cases[] = {
-        // An older file: no credit-note links, no split payments, no adjustments.
-        {{"ncpagdoc", "docpag", "acertostk"}, {"docpag", "ncpagdoc"}, {"acertostk"}, {}, 0, 0, 0, 0, 1},
+        // An older file: no credit-note links, no split payments, no time clock.
+        {{"ncpagdoc", "docpag", "marcacoes"}, {"docpag", "ncpagdoc"}, {"marcacoes"}, {}, 0, 0, 0, 0, 1},
         // A file without the cancelled purchases: their lines stay with them.
         {{"CF Anuladas"}, {}, {"CF Anuladas"}, {"CFExt Anuladas"}, 0, 0, 1, 1, 0},
     };
@@ -440,7 +440,7 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
         EXPECT_EQ(rows("docpag"), c.docpag);
         EXPECT_EQ(rows("\"CF Anuladas\""), c.cancelled);
         EXPECT_EQ(rows("\"CFExt Anuladas\""), c.cancelledLines);
-        EXPECT_EQ(rows("acertostk"), c.acertostk);
+        EXPECT_EQ(rows("marcacoes"), c.marcacoes);
         EXPECT_EQ(rows("documentos"), 3); // the file's
         Db::remove(QStringLiteral("bk"));
     }
@@ -535,17 +535,19 @@ TEST_F(BackupTest, AfterARestoreEveryCounterIsPastTheNumbersItsDocumentsHold)
 TEST_F(BackupTest, ARestoreWhoseBalancesCannotAgreeWithTheDocumentsIsRefusedBeforeAnythingChanges)
 {
     seed();
-    clearTables({"CFExt", "CFExtCT", "guiasext", "guiasdevext", "existencias"});
+    clearTables({"CFExt", "CFExtCT", "guiasext", "guiasdevext", "acertostk", "existencias"});
     // A purchase of 10 of product 7 (its stock 10), in the file and in the database.
     db().exec(QStringLiteral("INSERT INTO CF (numero, data) VALUES (1, '2024-03-01')"));
     db().exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd, qtdstock) VALUES (1, 7, 10, 10)"));
     db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (7, 10)"));
     const BackupResult r = backup();
     ASSERT_TRUE(r.ok());
-    // Today's delivery note of 5.
+    // Today's delivery note of 5 and an adjustment of 1.
     db().exec(QStringLiteral("INSERT INTO guiasforn (numero, data) VALUES (1, '2024-05-01')"));
     db().exec(QStringLiteral("INSERT INTO guiasext (numero, codigo, edicao, qtd) VALUES (1, 7, 1, 5)"));
-    db().exec(QStringLiteral("UPDATE existencias SET existencia = existencia + 5"));
+    db().exec(QStringLiteral("INSERT INTO acertostk (data, codigo, stkinicial, adicional, total) VALUES "
+                             "('2024-05-02', 7, 15, 1, 16)"));
+    db().exec(QStringLiteral("UPDATE existencias SET existencia = existencia + 6"));
 
     struct
     {
@@ -554,6 +556,7 @@ TEST_F(BackupTest, ARestoreWhoseBalancesCannotAgreeWithTheDocumentsIsRefusedBefo
     } cases[] = {
         {{"CF", "CFExt", "CFExtCT"}, "compras"},              // the database's purchases, the file's stock
         {{"guiasforn", "guiasext"}, "guias de fornecedores"}, // the same with today's delivery note
+        {{"acertostk"}, "acertos de existências"},            // and with today's adjustment
         {{"documentos"}, "documentos de venda"},              // the database's sales, the file's stock and debts
         {{"Existencias"}, "existências"},                     // the file's sales and purchases, today's stock
         {{"Clientes"}, "dívidas dos clientes"},               // the file's sales, today's debts
