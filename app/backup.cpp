@@ -214,11 +214,12 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
     trace(obs, QStringLiteral("Target Backup Generation Detected As: G2"));
 
     // Every table is read at one moment, so the file's stock, counters and debts agree with its documents even
-    // while the tills go on selling. A table that fails is undone to its savepoint and the others go on.
+    // while the tills go on selling. A table that fails is undone to its savepoint and the others go on. Not read
+    // only: the window's keep-alive writes on this connection between tables.
     std::optional<Transaction> read;
     if (!server.inTransaction()) {
         read.emplace(server);
-        server.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        server.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
         server.exec(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', '0', true)"));
     }
     const auto oneTable = [&](const QString& name, const std::function<void()>& copy) {

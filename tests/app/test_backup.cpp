@@ -597,6 +597,8 @@ TEST_F(BackupTest, ABackupTakenWhileATillRecordsHoldsTheSaleWholeOrNotAtAll)
         if (sold || table.compare(QStringLiteral("documentos"), Qt::CaseInsensitive) != 0)
             return;
         sold = true;
+        // The window lets the keep-alive tick between tables: it writes on the backup's own connection.
+        db().exec(QStringLiteral("UPDATE sessoes SET saida = ? WHERE sessao = 0"), {Clock::now()});
         const Db other = TestDb::open(databaseName(), till);
         Transaction t(other);
         other.exec(QStringLiteral("UPDATE numdoc SET tk = tk + 1"));
