@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace Backup {
@@ -212,6 +213,26 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
     }
     trace(obs, QStringLiteral("Target Backup Generation Detected As: G2"));
 
+    // Every table is read at one moment, so the file's stock, counters and debts agree with its documents even
+    // while the tills go on selling. A table that fails is undone to its savepoint and the others go on. Not read
+    // only: the window's keep-alive writes on this connection between tables.
+    std::optional<Transaction> read;
+    if (!server.inTransaction()) {
+        read.emplace(server);
+        server.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        server.exec(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', '0', true)"));
+    }
+    const auto oneTable = [&](const QString& name, const std::function<void()>& copy) {
+        try {
+            server.exec(QStringLiteral("SAVEPOINT tabela"));
+            copy();
+            server.exec(QStringLiteral("RELEASE SAVEPOINT tabela"));
+        } catch (const DbError& e) {
+            r.failed << QStringLiteral("%1: %2").arg(name, e.message());
+            server.exec(QStringLiteral("ROLLBACK TO SAVEPOINT tabela"));
+        }
+    };
+
     // Tables in no list are rebuilt from the server's columns, so no data is lost.
     QStringList remaining = serverTables;
     for (const QStringList* list : {&script.copy, &script.byDate, &script.exclusion})
@@ -244,15 +265,13 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
             const QString column = byDate ? script.dateColumnOf(name) : QString();
             trace(obs, (byDate ? QStringLiteral("Processing Table By Date ") : QStringLiteral("Processing Table ")) +
                            target);
-            try {
+            oneTable(name, [&] {
                 const int n = copyTableByPosition(server, file, actual, actualName(fileTables, target),
                                                   byDate ? lastBackup : QDate(), column, obs);
                 if (n < 0)
                     r.failed << QStringLiteral("%1: tabela sem colunas").arg(name);
                 trace(obs, QStringLiteral("Copied %1 records from table %2 to table %3").arg(n).arg(name, target));
-            } catch (const DbError& e) {
-                r.failed << QStringLiteral("%1: %2").arg(name, e.message());
-            }
+            });
         }
     };
     copyList(script.copy, false);
@@ -264,7 +283,7 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
         const QString target = TablePrefix + name;
         progress(name);
         ++done;
-        try {
+        oneTable(name, [&] {
             {
                 Transaction tx(file);
                 if (containsName(fileTables, target))
@@ -280,10 +299,10 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
                 r.failed << QStringLiteral("%1: tabela sem colunas").arg(name);
             trace(obs, QStringLiteral("Copied %1 records from table %2 to table %3").arg(n).arg(name, target));
             r.recreated << name;
-        } catch (const DbError& e) {
-            r.failed << QStringLiteral("%1: %2").arg(name, e.message());
-        }
+        });
     }
+    if (read)
+        read->commit();
     if (obs.progress)
         obs.progress(QString(), total, total);
     return r;

@@ -103,7 +103,8 @@ struct BackupResult
 void buildTemplate(const Db& server, const Db& templateFile, const Script& script, const Observer& obs = {});
 
 // One backup run into the cumulative file (already opened as `file`). `lastBackup` null: by-date tables
-// are refreshed whole.
+// are refreshed whole. Every table is read at one moment of the server (one snapshot), so what the file holds
+// agrees with itself even while the tills sell.
 BackupResult backupTables(const Db& server, const Db& file, const Script& script, const QDate& lastBackup,
                           const Observer& obs = {});
 
@@ -132,8 +133,11 @@ struct RestoreResult
 // when the file has the documents without it, left as it was when the file lacks the documents. Every
 // other table of the shop that the file lacks is left as it was; the result names them all. Every table
 // is checked first: a file that is no backup, or holds a table with columns the database lacks, is refused
-// before anything changes. One transaction: on any error (a damaged page included) nothing changes and
-// DbError is thrown.
+// before anything changes. So is a file whose balances (stock, customers' debts) and the documents moving them
+// would come from different places, or documents without the lines saying what they moved: the two could not
+// agree. Each kind's counter ends at least at the highest number its documents hold, and the cash sessions'
+// sequence past every session that stands. One transaction: on any error (a damaged page included) nothing
+// changes and DbError is thrown.
 RestoreResult restoreTables(const Db& file, const Db& server, const Script& script, const Observer& obs = {});
 
 // Whether any table of a backup file holds a row (the template holds none).

@@ -3,6 +3,7 @@
 #include "app/backupfile.h"
 #include "app/backupstream.h"
 #include "app/dbrow.h"
+#include "app/dockind.h"
 
 namespace Backup {
 
@@ -51,6 +52,186 @@ QString documentsOf(const QString& table)
             return documents;
     return {};
 }
+
+// Where a table of the shop takes its rows from in a restore.
+struct Place
+{
+    enum From { Nowhere, File, Emptied, Database } from = Nowhere;
+    QString source; // in the file
+    QString target; // in the database
+};
+// By lower-case name.
+using Places = QHash<QString, Place>;
+
+// Documents of a kind that move balances (or the records of such moves), and the tables saying what each moved,
+// which its cancel or removal gives back.
+struct Moving
+{
+    QString table;
+    QString what;
+    QStringList lines;
+};
+const Moving kSales{"documentos", "os documentos de venda", {"vendas"}};
+const Moving kSalesOwed{"documentos", "os documentos de venda", {}};
+const Moving kPurchases{"CF", "as compras", {"CFExt", "CFExtCT"}};
+const Moving kDeliveries{"guiasforn", "as guias de fornecedores", {"guiasext"}};
+const Moving kReturns{"guiasdev", "as guias de devolução", {"guiasdevext"}};
+// Each adjustment says what it added to a product's stock.
+const Moving kAdjustments{"acertostk", "os acertos de existências", {}};
+
+// Running balances: documents move them and nothing else records them, so they cannot be worked out again from
+// the documents. A restore takes a balance and the documents moving it from the same place.
+struct Balance
+{
+    QString table;
+    QString what;
+    QList<const Moving*> movedBy;
+};
+const QList<Balance> kBalances = {
+    {"Existencias", "as existências", {&kSales, &kPurchases, &kDeliveries, &kReturns, &kAdjustments}},
+    {"ExistenciasCT", "as existências por cor e tamanho", {&kSales, &kPurchases}},
+    {"ExistenciasJR", "as existências por edição", {&kSales, &kDeliveries, &kReturns}},
+    {"Clientes", "as dívidas dos clientes", {&kSalesOwed}},
+};
+
+bool holdsRows(const Db& db, const QString& table)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(quoted(table))).toBool();
+}
+
+// "a, b e c".
+QString listed(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.first(items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + items.last();
+}
+
+// Why a balance and the documents moving it would not agree after the restore, each reason once with every balance
+// it concerns; empty when every one would agree.
+QStringList disagreements(const Db& file, const Db& server, const Places& places)
+{
+    const auto at = [&](const QString& table) { return places.value(table.toLower()); };
+    QList<QPair<QString, QStringList>> reasons; // a reason's %1 takes its balances
+    const auto add = [&](const QString& reason, const QString& balance) {
+        for (auto& [r, balances] : reasons)
+            if (r == reason) {
+                balances << balance;
+                return;
+            }
+        reasons.append({reason, {balance}});
+    };
+    QStringList why;
+    for (const Balance& b : kBalances) {
+        const Place balance = at(b.table);
+        QStringList replaced; // documents the file restores over this database's balance
+        for (const Moving* m : b.movedBy) {
+            const Place documents = at(m->table);
+            if (balance.from == Place::File && documents.from == Place::Database) {
+                // The file's balance never counted what the documents kept here moved.
+                if (holdsRows(server, documents.target))
+                    add(QStringLiteral("A cópia não tem %2 (tabela %3), que esta base de dados tem: %1 da cópia não "
+                                       "correspondem a esses documentos.")
+                            .arg(QStringLiteral("%1"), m->what, m->table),
+                        b.what);
+            } else if (balance.from == Place::Database && documents.from == Place::File) {
+                if (holdsRows(server, documents.target) || holdsRows(file, documents.source))
+                    replaced << m->table;
+            } else if (balance.from == Place::File && documents.from == Place::File &&
+                       holdsRows(file, documents.source)) {
+                for (const QString& line : m->lines)
+                    if (at(line).from == Place::Emptied)
+                        add(QStringLiteral("A cópia tem %2 (tabela %3) sem a tabela %4, que diz o que cada documento "
+                                           "movimentou: anular ou apagar um deles não acertaria %1.")
+                                .arg(QStringLiteral("%1"), m->what, m->table, line),
+                            b.what);
+            }
+        }
+        if (!replaced.isEmpty())
+            why << QStringLiteral("A cópia não tem %1 (tabela %2): %1 desta base de dados não correspondem aos "
+                                  "documentos que a cópia repõe (%3).")
+                       .arg(b.what, b.table, listed(replaced));
+    }
+    for (const auto& [reason, balances] : reasons)
+        why << reason.arg(listed(balances));
+    return why;
+}
+
+// The tables holding each kind's numbers: a cancelled purchase keeps its number among the cancelled ones.
+struct Numbered
+{
+    DocKind kind;
+    QString table;
+    bool byCode; // documentos holds several kinds, told apart by doc
+};
+const QList<Numbered> kNumbered = {
+    {DocKind::Ticket, "documentos", true},        {DocKind::CashSale, "documentos", true},
+    {DocKind::Invoice, "documentos", true},       {DocKind::CreditNote, "documentos", true},
+    {DocKind::Receipt, "documentos", true},       {DocKind::Purchase, "CF", false},
+    {DocKind::Purchase, "CF Anuladas", false},    {DocKind::SupplierDelivery, "guiasforn", false},
+    {DocKind::SupplierReturn, "guiasdev", false},
+};
+
+// Each kind's counter is raised to the highest number a document of that kind holds, wherever each came from (the
+// file's counters may have been read before a sale the file also holds, or be the database's own), so the next
+// number is one no document holds. A counter already past them stays.
+void raiseCountersPastDocuments(const Db& server, const QStringList& serverTables)
+{
+    const QString counters = actualName(serverTables, QStringLiteral("numdoc"));
+    if (counters.isEmpty())
+        return;
+    QStringList columns;
+    for (const Column& c : serverColumns(server, counters))
+        columns << c.name;
+    QStringList sets;
+    QVariantList params;
+    QList<DocKind> done;
+    for (const Numbered& n : kNumbered) {
+        const QString column = n.kind.code().toLower();
+        if (done.contains(n.kind) || !containsName(columns, column))
+            continue;
+        done << n.kind;
+        QStringList highest;
+        for (const Numbered& holder : kNumbered) {
+            const QString table = actualName(serverTables, holder.table);
+            if (holder.kind != n.kind || table.isEmpty())
+                continue;
+            highest << QStringLiteral("(SELECT MAX(numero) FROM %1%2)")
+                           .arg(quoted(table), holder.byCode ? QStringLiteral(" WHERE doc = ?") : QString());
+            if (holder.byCode)
+                params << n.kind.code();
+        }
+        if (!highest.isEmpty())
+            sets << QStringLiteral("%1 = GREATEST(COALESCE(%1, 0), %2)")
+                        .arg(quoted(column), highest.join(QStringLiteral(", ")));
+    }
+    if (sets.isEmpty())
+        return;
+    // The numbering takes the row for granted once documents stand.
+    if (!holdsRows(server, counters))
+        server.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(counters)));
+    server.exec(QStringLiteral("UPDATE %1 SET %2").arg(quoted(counters), sets.join(QStringLiteral(", "))), params);
+}
+
+// The cash sessions' numbers come from the server-wide sequence of idxserver, which no backup holds: it moves past
+// every session number that stands, so a session opened after restoring into a new database never shares its
+// number (and with it its documents and cash movements) with a restored one.
+void raiseCashSessionsPastRestored(const Db& server, const QStringList& serverTables)
+{
+    const QString sequence = actualName(serverTables, QStringLiteral("idxserver"));
+    if (sequence.isEmpty())
+        return;
+    QStringList highest;
+    for (const char* t : {"caixa", "documentos", "docpag", "saidascaixa", "entradascaixa"})
+        if (const QString table = actualName(serverTables, QLatin1String(t)); !table.isEmpty())
+            highest << QStringLiteral("(SELECT MAX(idcx) FROM %1)").arg(quoted(table));
+    if (highest.isEmpty())
+        return;
+    server.exec(QStringLiteral("SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence(?, 'idx')::regclass AS s, "
+                               "GREATEST(%1) AS m) x WHERE m > COALESCE(pg_sequence_last_value(s), 0)")
+                    .arg(highest.join(QStringLiteral(", "))),
+                {quoted(sequence)});
+}
 } // namespace
 
 RestoreResult restoreTables(const Db& file, const Db& server, const Script& script, const Observer& obs)
@@ -59,6 +240,7 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
     const QStringList serverTables = serverBaseTables(server);
     QList<TableRestore> plan;
     QStringList foreign;
+    QStringList disagree;
     // Every table is read and compared before any row of the database is touched.
     try {
         const QStringList fileTables = listTables(file);
@@ -79,6 +261,7 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
                 names << t;
         const auto inFile = [&](const QString& name) { return !actualName(fileTables, prefix + name).isEmpty(); };
         bool isBackup = false;
+        Places places;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& name = names[i];
             const QString source = actualName(fileTables, prefix + name);
@@ -92,8 +275,10 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
                     // Its rows belong to documents the restore replaces: none of them describes a restored one.
                     r.emptied << name;
                     plan << TableRestore{name, {}, target, {}, {}, {}};
+                    places.insert(name.toLower(), {Place::Emptied, {}, target});
                 } else {
                     r.missingInFile << name;
+                    places.insert(name.toLower(), {Place::Database, {}, target});
                 }
                 continue;
             }
@@ -105,8 +290,10 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
             if (!documents.isEmpty() && !inFile(documents)) {
                 // The shop's documents stay; so do the rows that describe them.
                 r.keptWithDocuments << name;
+                places.insert(name.toLower(), {Place::Database, source, target});
                 continue;
             }
+            places.insert(name.toLower(), {Place::File, source, target});
             TableRestore t{name, source, target, {}, {}, {}};
             QHash<QString, QString> targetByLower;
             for (const Column& c : serverColumns(server, target)) {
@@ -131,6 +318,7 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
         }
         if (!isBackup)
             throw DbError(QString::fromUtf8(kNotABackup));
+        disagree = disagreements(file, server, places);
     } catch (const DbError& e) {
         if (e.message() == QString::fromUtf8(kNotABackup))
             throw;
@@ -142,6 +330,11 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
                       QStringLiteral("A cópia de segurança tem tabelas com colunas que esta base de dados não tem. "
                                      "Nada foi alterado."),
                       foreign.join(u'\n'));
+    if (!disagree.isEmpty())
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("Esta cópia de segurança não pode ser reposta: as existências ou as dívidas dos "
+                                     "clientes deixariam de corresponder aos documentos. Nada foi alterado."),
+                      disagree.join(u'\n'));
 
     PGconn* link = serverLink(server);
     sqlite3* h = fileLink(file);
@@ -174,6 +367,8 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
         r.rows += n;
         ++r.tables;
     }
+    raiseCountersPastDocuments(server, serverTables);
+    raiseCashSessionsPastRestored(server, serverTables);
     for (const QString& name : script.exclusion)
         trace(obs, QStringLiteral("Excluding table") + name);
     tx.commit();

@@ -1,5 +1,6 @@
 #include "app/backup.h"
 #include "app/clock.h"
+#include "app/dockind.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
@@ -28,6 +29,9 @@ protected:
         db().exec(QStringLiteral("DELETE FROM documentos"));
         db().exec(QStringLiteral("DELETE FROM vendas"));
         db().exec(QStringLiteral("DELETE FROM utilizadores"));
+        // No purchase or supplier note, every counter at 0.
+        clearTables({"CF", "\"CF Anuladas\"", "guiasforn", "guiasdev", "numdoc"});
+        db().exec(QStringLiteral("INSERT INTO numdoc DEFAULT VALUES"));
         db().exec(QStringLiteral("SET client_min_messages = warning; DROP TABLE IF EXISTS avulsa"));
     }
     void TearDown() override
@@ -47,6 +51,7 @@ protected:
         db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, total, datahora) VALUES "
                                  "('2024-01-10', 1, 'TK', 12.3456, '2024-01-10 09:08:07.123'), "
                                  "('2024-03-01', 2, 'TK', 1.0000, '2024-03-01 10:00:00'), (NULL, 3, 'TK', 5, NULL)"));
+        db().exec(QStringLiteral("UPDATE numdoc SET tk = 3"));
         db().exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, qtd, valor) VALUES "
                                  "('2024-01-10', 1, 'TK', 7, 1.5, 12.3456)"));
         QByteArray picture;
@@ -386,7 +391,7 @@ TEST_F(BackupTest, OnlyTablesTheShopHasCountAsMissingAndTheTemplateHoldsNoData)
 TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
 {
     seed();
-    const char* const today[] = {"ncpagdoc", "docpag", "CF", "CFExt", "CFExtCT", "acertostk"};
+    const char* const today[] = {"ncpagdoc", "docpag", "\"CF Anuladas\"", "\"CFExt Anuladas\"", "marcacoes"};
     for (const char* t : today)
         db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     const BackupResult r = backup(); // none of today's rows below
@@ -394,23 +399,23 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
     const auto workOfToday = [&] {
         for (const char* t : today)
             db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-        // Ticket 1 paid with credit note 5, a purchase with its line, a stock adjustment.
+        // Ticket 1 paid with credit note 5, a cancelled purchase with its line, a time-clock entry.
         db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 1, 5, 12.3456)"));
         db().exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor) VALUES (1, 'TK', 7, 12.3456)"));
-        db().exec(QStringLiteral("INSERT INTO CF (numero, data) VALUES (1, '2024-05-01')"));
-        db().exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd) VALUES (1, 7, 10)"));
-        db().exec(QStringLiteral("INSERT INTO acertostk (data, codigo, total) VALUES ('2024-05-02', 7, 3)"));
+        db().exec(QStringLiteral("INSERT INTO \"CF Anuladas\" (numero, data) VALUES (1, '2024-05-01')"));
+        db().exec(QStringLiteral("INSERT INTO \"CFExt Anuladas\" (numero, codigo, qtd) VALUES (1, 7, 10)"));
+        db().exec(QStringLiteral("INSERT INTO marcacoes (dataval, empid) VALUES ('2024-05-02', 1)"));
     };
     struct
     {
         QStringList dropped; // from the file
         QStringList emptied, kept, keptWithDocuments;
-        int ncpagdoc, docpag, cf, cfext, acertostk; // rows after the restore
+        int ncpagdoc, docpag, cancelled, cancelledLines, marcacoes; // rows after the restore
     } cases[] = {
-        // An older file: no credit-note links, no split payments, no adjustments.
-        {{"ncpagdoc", "docpag", "acertostk"}, {"docpag", "ncpagdoc"}, {"acertostk"}, {}, 0, 0, 0, 0, 1},
-        // A file without the purchases: their lines stay with them.
-        {{"CF"}, {}, {"CF"}, {"CFExt", "CFExtCT"}, 0, 0, 1, 1, 0},
+        // An older file: no credit-note links, no split payments, no time clock.
+        {{"ncpagdoc", "docpag", "marcacoes"}, {"docpag", "ncpagdoc"}, {"marcacoes"}, {}, 0, 0, 0, 0, 1},
+        // A file without the cancelled purchases: their lines stay with them.
+        {{"CF Anuladas"}, {}, {"CF Anuladas"}, {"CFExt Anuladas"}, 0, 0, 1, 1, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -433,12 +438,201 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
         };
         EXPECT_EQ(rows("ncpagdoc"), c.ncpagdoc);
         EXPECT_EQ(rows("docpag"), c.docpag);
-        EXPECT_EQ(rows("CF"), c.cf);
-        EXPECT_EQ(rows("CFExt"), c.cfext);
-        EXPECT_EQ(rows("acertostk"), c.acertostk);
+        EXPECT_EQ(rows("\"CF Anuladas\""), c.cancelled);
+        EXPECT_EQ(rows("\"CFExt Anuladas\""), c.cancelledLines);
+        EXPECT_EQ(rows("marcacoes"), c.marcacoes);
         EXPECT_EQ(rows("documentos"), 3); // the file's
         Db::remove(QStringLiteral("bk"));
     }
+}
+
+// A copy of the snapshot with `change` made to it, opened; "_" + each of `dropped` is gone from it.
+static Db changedCopy(const QString& snapshot, const QString& copy, const QStringList& dropped,
+                      const QString& change = {})
+{
+    Db::remove(QStringLiteral("bk"));
+    QFile::remove(copy);
+    if (!QFile::copy(snapshot, copy))
+        throw DbError(QStringLiteral("cópia falhou"));
+    Db f = openFile(copy, QStringLiteral("bk"));
+    for (const QString& t : dropped)
+        f.exec(QStringLiteral("DROP TABLE \"_%1\"").arg(t));
+    if (!change.isEmpty())
+        f.exec(change);
+    return f;
+}
+
+// Whatever the file holds or lacks, every kind's next number after a restore is past every number a document of
+// that kind holds, and so is the next cash session's: a save never runs into a number that stands.
+TEST_F(BackupTest, AfterARestoreEveryCounterIsPastTheNumbersItsDocumentsHold)
+{
+    seed();
+    clearTables({"caixa"});
+    db().exec(QStringLiteral("UPDATE numdoc SET cf = 2, gf = 1, df = 1"));
+    db().exec(QStringLiteral("INSERT INTO CF (numero, data) VALUES (1, '2024-03-01'), (2, '2024-03-02')"));
+    db().exec(QStringLiteral("INSERT INTO guiasforn (numero, data) VALUES (1, '2024-03-01')"));
+    db().exec(QStringLiteral("INSERT INTO guiasdev (numero, data) VALUES (1, '2024-03-01')"));
+    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) VALUES ('2024-03-01', 7, 1, 0)"));
+    db().exec(QStringLiteral("UPDATE documentos SET idcx = 7"));
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
+
+    const auto highest = [](const QString& sql, const QVariantList& params = {}) {
+        return db().scalar(QStringLiteral("SELECT COALESCE(MAX(n), 0) FROM (%1) x(n)").arg(sql), params).toInt();
+    };
+    struct
+    {
+        const char* why;
+        QStringList dropped;
+        QString inFile;     // a change to the file
+        QString inDatabase; // a change to the database before the restore
+    } cases[] = {
+        {"the file read its counters before a sale it also holds", {}, "UPDATE \"_numdoc\" SET TK = 1, CF = 0", {}},
+        {"the counters' row is missing from the file", {}, "DELETE FROM \"_numdoc\"", {}},
+        {"a file without counters, into a database that starts them again",
+         {"numdoc"},
+         {},
+         "UPDATE numdoc SET tk = 0, cf = 0, gf = 0, df = 0"},
+        {"a file without the cancelled purchases, which keep their numbers",
+         {"CF Anuladas", "CFExt Anuladas"},
+         {},
+         "INSERT INTO \"CF Anuladas\" (numero, data) VALUES (3, '2024-03-03'), (4, '2024-03-04')"},
+        {"a new database, whose cash sessions start numbering again",
+         {},
+         {},
+         "ALTER TABLE idxserver ALTER idx RESTART"},
+    };
+    // Cash sessions are numbered well past the file's, until a case starts them again.
+    db().exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('idxserver', 'idx'), 100)"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        clearTables({"\"CF Anuladas\""});
+        if (!c.inDatabase.isEmpty())
+            db().exec(c.inDatabase);
+        restoreTables(changedCopy(r.snapshot, path(QStringLiteral("contador%1.db").arg(++n)), c.dropped, c.inFile),
+                      db(), script());
+        Transaction t(db()); // the numbers taken go back
+        for (const DocKind k :
+             {DocKind::Ticket, DocKind::CashSale, DocKind::Invoice, DocKind::CreditNote, DocKind::Receipt})
+            EXPECT_GT(nextDocumentNumber(db(), k),
+                      highest(QStringLiteral("SELECT numero FROM documentos WHERE doc = ?"), {k.code()}))
+                << k.code().toStdString();
+        EXPECT_GT(nextDocumentNumber(db(), DocKind::Purchase),
+                  highest(QStringLiteral("SELECT numero FROM CF UNION ALL SELECT numero FROM \"CF Anuladas\"")));
+        EXPECT_GT(nextDocumentNumber(db(), DocKind::SupplierDelivery),
+                  highest(QStringLiteral("SELECT numero FROM guiasforn")));
+        EXPECT_GT(nextDocumentNumber(db(), DocKind::SupplierReturn),
+                  highest(QStringLiteral("SELECT numero FROM guiasdev")));
+        EXPECT_GT(db().scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (0) RETURNING idx")).toInt(),
+                  highest(QStringLiteral("SELECT idcx FROM caixa UNION ALL SELECT idcx FROM documentos")));
+    }
+}
+
+// Stock and customers' debts are balances that documents move and nothing records otherwise: a file whose balances
+// and documents cannot both stand after the restore (one side from the file, the other kept from the database,
+// or documents without the lines that say what they moved) is refused, before anything changes, saying why.
+TEST_F(BackupTest, ARestoreWhoseBalancesCannotAgreeWithTheDocumentsIsRefusedBeforeAnythingChanges)
+{
+    seed();
+    clearTables({"CFExt", "CFExtCT", "guiasext", "guiasdevext", "acertostk", "existencias"});
+    // A purchase of 10 of product 7 (its stock 10), in the file and in the database.
+    db().exec(QStringLiteral("INSERT INTO CF (numero, data) VALUES (1, '2024-03-01')"));
+    db().exec(QStringLiteral("INSERT INTO CFExt (numero, codigo, qtd, qtdstock) VALUES (1, 7, 10, 10)"));
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (7, 10)"));
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
+    // Today's delivery note of 5 and an adjustment of 1.
+    db().exec(QStringLiteral("INSERT INTO guiasforn (numero, data) VALUES (1, '2024-05-01')"));
+    db().exec(QStringLiteral("INSERT INTO guiasext (numero, codigo, edicao, qtd) VALUES (1, 7, 1, 5)"));
+    db().exec(QStringLiteral("INSERT INTO acertostk (data, codigo, stkinicial, adicional, total) VALUES "
+                             "('2024-05-02', 7, 15, 1, 16)"));
+    db().exec(QStringLiteral("UPDATE existencias SET existencia = existencia + 6"));
+
+    struct
+    {
+        QStringList dropped;
+        const char* told; // in the refusal; nothing: the restore goes ahead
+    } cases[] = {
+        {{"CF", "CFExt", "CFExtCT"}, "compras"},              // the database's purchases, the file's stock
+        {{"guiasforn", "guiasext"}, "guias de fornecedores"}, // the same with today's delivery note
+        {{"acertostk"}, "acertos de existências"},            // and with today's adjustment
+        {{"documentos"}, "documentos de venda"},              // the database's sales, the file's stock and debts
+        {{"Existencias"}, "existências"},                     // the file's sales and purchases, today's stock
+        {{"Clientes"}, "dívidas dos clientes"},               // the file's sales, today's debts
+        {{"CFExt"}, "CFExt"},                                 // the file's purchase without what it added
+        {{"guiasdev", "guiasdevext"}, nullptr},               // no return note on either side
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped.join(u',').toStdString());
+        const Db f = changedCopy(r.snapshot, path(QStringLiteral("saldo%1.db").arg(++n)), c.dropped);
+        const std::map<std::string, std::string> before = everyTable();
+        if (!c.told) {
+            EXPECT_NO_THROW(restoreTables(f, db(), script()));
+            continue;
+        }
+        try {
+            restoreTables(f, db(), script());
+            ADD_FAILURE() << "restored";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.told))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi alterado"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(everyTable(), before);
+    }
+}
+
+// The tables of a backup are read at one moment: a sale recorded while the backup runs is in the file whole, with
+// its number and its stock, or not at all.
+TEST_F(BackupTest, ABackupTakenWhileATillRecordsHoldsTheSaleWholeOrNotAtAll)
+{
+    seed();
+    clearTables({"existencias"});
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (7, 10)"));
+    const QString till = QStringLiteral("outro posto");
+    Observer obs;
+    bool sold = false;
+    obs.progress = [&](const QString& table, int, int) {
+        if (sold || table.compare(QStringLiteral("documentos"), Qt::CaseInsensitive) != 0)
+            return;
+        sold = true;
+        // The window lets the keep-alive tick between tables: it writes on the backup's own connection.
+        db().exec(QStringLiteral("UPDATE sessoes SET saida = ? WHERE sessao = 0"), {Clock::now()});
+        const Db other = TestDb::open(databaseName(), till);
+        Transaction t(other);
+        other.exec(QStringLiteral("UPDATE numdoc SET tk = tk + 1"));
+        other.exec(QStringLiteral("INSERT INTO documentos (data, numero, doc) VALUES ('2024-05-06', 4, 'TK')"));
+        other.exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, qtd) VALUES ('2024-05-06', 4, "
+                                  "'TK', 7, 2)"));
+        other.exec(QStringLiteral("UPDATE existencias SET existencia = existencia - 2 WHERE codigo = 7"));
+        t.commit();
+    };
+    const BackupResult r = runBackup(db(), m_dir.path(), obs);
+    Db::remove(till);
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(sold);
+    const Db f = snapshot(r);
+    const auto fileValue = [&](const char* sql) { return f.scalar(QString::fromUtf8(sql)).toInt(); };
+    const int tickets = fileValue("SELECT MAX(numero) FROM \"_documentos\" WHERE doc = 'TK'");
+    EXPECT_EQ(fileValue("SELECT TK FROM \"_numdoc\""), tickets);
+    EXPECT_EQ(fileValue("SELECT COUNT(*) FROM \"_vendas\" WHERE numero = 4"), tickets == 4 ? 1 : 0);
+    EXPECT_EQ(fileValue("SELECT CAST(existencia AS INTEGER) FROM \"_existencias\" WHERE codigo = 7"),
+              tickets == 4 ? 8 : 10);
+}
+
+// A table the server fails to read is told, and the tables after it are still read in the same moment.
+TEST_F(BackupTest, ATableThatFailsIsToldAndTheOthersAreStillCopied)
+{
+    seed();
+    db().exec(QStringLiteral("DELETE FROM acertostk"));
+    db().exec(QStringLiteral("INSERT INTO acertostk (codigo, total) VALUES (7, 3)"));
+    db().exec(QStringLiteral("CREATE VIEW aaa_avaria AS SELECT 1 / 0 AS x"));
+    const BackupResult r = backup();
+    db().exec(QStringLiteral("DROP VIEW aaa_avaria"));
+    ASSERT_EQ(r.failed.size(), 1) << r.failed.join(u'\n').toStdString();
+    EXPECT_TRUE(r.failed.first().startsWith(QStringLiteral("aaa_avaria: "))) << r.failed.first().toStdString();
+    EXPECT_EQ(snapshot(r).scalar(QStringLiteral("SELECT COUNT(*) FROM \"_acertostk\"")).toInt(), 1);
 }
 
 TEST_F(BackupTest, BackupFilesAreReadableByTheOwnerOnly)
