@@ -2,7 +2,6 @@
 
 #include "app/datalink.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 void ConnectionParams::splitDataSource(const QString& text, QString* host, int* port)
@@ -53,23 +52,28 @@ ConnectionParams ConnectionParams::fromInitString(const QString& initString)
 
 QString ConnectionParams::connectOptions() const
 {
-    // QPSQL sends moments as UTC: the session must convert them to the client's zone.
-    QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    zone.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_/+-]")));
-    // No JIT: the day's sums and listings cross its cost threshold and would spend more compiling than running.
-    QString server = QStringLiteral("-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2 -c jit=off")
-                         .arg(lockTimeoutMs)
-                         .arg(IdleInTransactionTimeoutMs);
-    const int statement = qBound(0, statementTimeoutSeconds, MaxStatementTimeoutSeconds);
-    if (statement > 0)
-        server += QStringLiteral(" -c statement_timeout=%1").arg(qint64(statement) * 1000);
-    if (!zone.isEmpty())
-        server += QStringLiteral(" -c TimeZone=%1").arg(zone);
-    return QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
-                          "keepalives_count=%4;options='%5'")
+    return QStringLiteral(
+               "connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;keepalives_count=%4")
         .arg(timeoutSeconds)
         .arg(KeepAliveIdleSeconds)
         .arg(KeepAliveIntervalSeconds)
-        .arg(KeepAliveCount)
-        .arg(server);
+        .arg(KeepAliveCount);
+}
+
+QList<std::pair<QString, QString>> ConnectionParams::sessionSettings() const
+{
+    QList<std::pair<QString, QString>> settings = {
+        {QStringLiteral("lock_timeout"), QString::number(lockTimeoutMs)},
+        {QStringLiteral("idle_in_transaction_session_timeout"), QString::number(IdleInTransactionTimeoutMs)},
+        // The day's sums and listings cross the JIT's cost threshold and would spend more compiling than running.
+        {QStringLiteral("jit"), QStringLiteral("off")},
+    };
+    const int statement = qBound(0, statementTimeoutSeconds, MaxStatementTimeoutSeconds);
+    if (statement > 0)
+        settings.append({QStringLiteral("statement_timeout"), QString::number(qint64(statement) * 1000)});
+    // QPSQL sends moments as UTC: the session must convert them to the client's zone.
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (!zone.isEmpty())
+        settings.append({QStringLiteral("TimeZone"), zone});
+    return settings;
 }

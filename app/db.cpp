@@ -116,6 +116,7 @@ Db Db::open(const ConnectionParams& params, const QString& connectionName)
         db.close();
     openTransactions().remove(connectionName);
     preparedStatements().forget(connectionName);
+    sessionSettings().set(connectionName, params.sessionSettings());
     db.setHostName(params.host);
     db.setPort(params.port > 0 ? params.port : -1);
     db.setDatabaseName(params.database);
@@ -127,6 +128,7 @@ Db Db::open(const ConnectionParams& params, const QString& connectionName)
         throw DbError(DbError::Kind::ConnectionLost,
                       QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
                       errorText(db.lastError()));
+    applySessionSettings(db);
     return Db(connectionName);
 }
 
@@ -155,6 +157,7 @@ void Db::remove(const QString& connectionName)
     }
     openTransactions().remove(connectionName);
     preparedStatements().forget(connectionName);
+    sessionSettings().forget(connectionName);
     QSqlDatabase::removeDatabase(connectionName);
 }
 
@@ -303,9 +306,10 @@ quint64 Db::roundTrips()
 
 bool Db::hasLockTimeout() const
 {
-    static const QRegularExpression option(QStringLiteral("lock_timeout=(\\d+)"));
-    const QRegularExpressionMatch m = option.match(database().connectOptions());
-    return m.hasMatch() && m.captured(1).toLongLong() > 0;
+    for (const auto& [name, value] : sessionSettings().get(m_name))
+        if (name == QLatin1String("lock_timeout"))
+            return value.toLongLong() > 0;
+    return false;
 }
 
 void Db::setApplicationName(const QString& name) const

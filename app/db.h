@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 struct pg_conn; // libpq's PGconn
 
@@ -81,8 +82,11 @@ struct ConnectionParams
     static ConnectionParams fromInitString(const QString& initString);
     // The same split of "Data Source" alone.
     static void splitDataSource(const QString& source, QString* host, int* port);
-    // The libpq options this connection is opened with (time zone, time-outs, keep-alives).
+    // The libpq options this connection is opened with (connect time-out, keep-alives).
     QString connectOptions() const;
+    // The server settings its sessions run with (time-outs, JIT, time zone), by name. Set on each session as
+    // soon as it opens: a connection pooler refuses them as options of the start-up.
+    QList<std::pair<QString, QString>> sessionSettings() const;
 };
 
 // One connection to the shop's database, by Qt connection name. Cheap to copy.
@@ -165,7 +169,7 @@ public:
     static quint64 roundTrips();
     // Statements kept prepared on this connection.
     int preparedCount() const;
-    // The connection was opened with a lock time-out of its own.
+    // The connection's sessions run with a lock time-out of their own.
     bool hasLockTimeout() const;
     // Names the connection's session on the server (pg_stat_activity.application_name), now and on every
     // reopening of the link. Letters, digits, '-' and '_' only.

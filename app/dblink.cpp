@@ -4,6 +4,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <vector>
+
 namespace DbLink {
 
 // The server's words for the operator: the message with its detail and hint, without the severity, the
@@ -69,7 +71,44 @@ PreparedStatements& preparedStatements()
     return s;
 }
 
+SessionSettings& sessionSettings()
+{
+    static SessionSettings s;
+    return s;
+}
+
 std::atomic<quint64> g_roundTrips{0};
+
+void applySessionSettings(QSqlDatabase& db)
+{
+    const SessionSettings::List settings = sessionSettings().get(db.connectionName());
+    PGconn* link = pgconn(db);
+    if (settings.isEmpty() || !link)
+        return;
+    QStringList calls;
+    std::vector<QByteArray> values;
+    for (const auto& [name, value] : settings) {
+        calls << QStringLiteral("set_config($%1, $%2, false)").arg(values.size() + 1).arg(values.size() + 2);
+        values.push_back(name.toUtf8());
+        values.push_back(value.toUtf8());
+    }
+    const QByteArray sql = (QStringLiteral("SELECT ") + calls.join(QStringLiteral(", "))).toUtf8();
+    std::vector<const char*> params;
+    for (const QByteArray& v : values)
+        params.push_back(v.constData());
+    ++g_roundTrips;
+    PGresult* r = PQexecParams(link, sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    const QString why = QString::fromUtf8(primary ? primary : PQerrorMessage(link)).trimmed();
+    PQclear(r);
+    if (ok)
+        return;
+    // A session without its time-outs could hold other workstations' rows for ever: none rather than that one.
+    db.close();
+    throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
+                  why);
+}
 
 // '?' placeholders as the server numbers them ($1, $2 ...); a '?' inside quotes is text.
 QString numberedPlaceholders(const QString& sql)
@@ -131,6 +170,7 @@ void reopen(QSqlDatabase& db)
         throw DbError(DbError::Kind::ConnectionLost,
                       QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
                       errorText(db.lastError()));
+    applySessionSettings(db);
 }
 
 bool isRead(const QString& sql)

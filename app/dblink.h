@@ -12,6 +12,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <utility>
 
 namespace DbLink {
 
@@ -47,6 +48,38 @@ private:
 };
 
 OpenTransactions& openTransactions();
+
+// The server settings of each connection's sessions (ConnectionParams::sessionSettings), by connection name: a
+// session the connection opens again gets them too.
+class SessionSettings
+{
+public:
+    using List = QList<std::pair<QString, QString>>;
+    void set(const QString& name, const List& settings)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_byName.insert(name, settings);
+    }
+    List get(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_byName.value(name);
+    }
+    void forget(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_byName.remove(name);
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, List> m_byName;
+};
+
+SessionSettings& sessionSettings();
+// Sets the connection's settings on the session it has just opened, in one statement; closes the connection
+// and throws when the server refuses them.
+void applySessionSettings(QSqlDatabase& db);
 
 // Statements prepared on each connection, by their text: parsed and planned once, then only executed. Kept
 // by connection name and forgotten when that connection's link is another one (reopened, or a new backend).

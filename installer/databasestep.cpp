@@ -19,6 +19,9 @@ QString firstLine(const QString& text)
 
 std::atomic<int> g_serial{0};
 
+// Where Debian's libpq looks for the server's socket when it is given no host.
+constexpr const char* LibpqSocketFolder = "/var/run/postgresql";
+
 // Runs a text of one or more statements as one implicit transaction; throws with the primary message of the
 // statement that failed.
 void execBatch(const Db& db, const QString& sql)
@@ -241,8 +244,10 @@ bool DatabaseStep::StorePassword(const QString& server, const QString& database,
                                  const QString& password, QString* error)
 {
     const ConnectionParams p = serverParams(server, database, user, QString());
-    // libpq takes an empty host for its default socket and looks that up under "localhost".
-    const QString host = p.host.isEmpty() ? QStringLiteral("localhost") : p.host;
+    // libpq looks a connection through its own default socket folder (also the one an empty host reaches) up
+    // under "localhost", and any other server as it was given: a host name, an address or a socket folder.
+    const QString host =
+        p.host.isEmpty() || p.host == QLatin1String(LibpqSocketFolder) ? QStringLiteral("localhost") : p.host;
     const QString port = p.port > 0 ? QString::number(p.port) : QString();
     return PasswordFile::store(PasswordFile::path(), host, port, database, user, password, error);
 }

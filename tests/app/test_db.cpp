@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QThread>
+#include <QTimeZone>
 
 #include <future>
 #include <set>
@@ -368,11 +369,22 @@ TEST_F(DbLayer, ConnectionsCarryLockIdleAndStatementTimeOuts)
     p.database = databaseName();
     p.statementTimeoutSeconds = 100000000; // more than the server takes: bounded, the session still opens
     const Db c = Db::open(p, QStringLiteral("timeouts"));
-    EXPECT_EQ(c.scalar(QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("10s"));
-    EXPECT_EQ(c.scalar(QStringLiteral("SHOW jit")).toString(), QStringLiteral("off"));
-    EXPECT_EQ(c.scalar(QStringLiteral("SHOW idle_in_transaction_session_timeout")).toString(), QStringLiteral("2min"));
-    EXPECT_EQ(c.scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("2147483s"));
+    const auto settings = [&] {
+        return c
+            .scalar(QStringLiteral("SELECT concat_ws(' ', current_setting('lock_timeout'), current_setting('jit'), "
+                                   "current_setting('idle_in_transaction_session_timeout'), "
+                                   "current_setting('statement_timeout'), current_setting('TimeZone'))"))
+            .toString();
+    };
+    const QString expected =
+        QStringLiteral("10s off 2min 2147483s ") + QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    EXPECT_EQ(settings(), expected);
     EXPECT_TRUE(p.connectOptions().contains(QStringLiteral("keepalives=1")));
+    // The server ended the session; the link opened again has them too.
+    db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"),
+                {c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt()});
+    QThread::msleep(50);
+    EXPECT_EQ(settings(), expected);
     Db::remove(QStringLiteral("timeouts"));
 }
 

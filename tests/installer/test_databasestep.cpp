@@ -1,6 +1,7 @@
 #include "app/datalink.h"
 #include "app/dm.h"
 #include "installer/databasestep.h"
+#include "tests/support/pooler.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
@@ -28,6 +29,8 @@ const QByteArray SmallScript =
 class DatabaseStepTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { TestPooler::stop(); }
+
     void SetUp() override
     {
         TAVIX_REQUIRE_DB();
@@ -225,6 +228,28 @@ TEST_F(DatabaseStepTest, UserEqualToTheAdministratorGetsNoLoginOfItsOwn)
     QFile pgpass(dir.filePath(QStringLiteral("pgpass")));
     ASSERT_TRUE(pgpass.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pgpass.readAll().endsWith(":postgres:Segredo1\n")); // the password of the database page
+}
+
+// A shop whose server stands behind a pooler in session mode with its defaults: the database is made through
+// it, and the data-link file reaches it there.
+TEST_F(DatabaseStepTest, MakesTheDatabaseThroughAPoolerInSessionMode)
+{
+    TAVIX_REQUIRE_POOLER();
+    ScriptedUi ui;
+    const ConnectionParams pooler = *TestPooler::start();
+    server = pooler.host + u':' + QString::number(pooler.port);
+    const QString db = unique(QStringLiteral("loja"));
+    DatabaseStep s(inputs(db, QStringLiteral("postgres")));
+    ASSERT_TRUE(run(s, SmallScript)) << TestPooler::log().toStdString();
+    EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(u'\n').toStdString();
+    EXPECT_TRUE(ui.shown().isEmpty());
+    const QString udl = dir.filePath(QStringLiteral("Tavix.UDL"));
+    QString why;
+    ASSERT_TRUE(s.WriteDataLink(udl, &why)) << why.toStdString();
+    const Db viaLink = Db::openDataLink(udl, QStringLiteral("nx-user"));
+    viaLink.exec(QStringLiteral("INSERT INTO produtos VALUES (1, 'x')"));
+    EXPECT_EQ(viaLink.scalar(QStringLiteral("SELECT current_setting('lock_timeout')")).toString(),
+              QStringLiteral("10s"));
 }
 
 TEST_F(DatabaseStepTest, NamesWithQuotesAndBlanksAreTakenAsTheyStand)

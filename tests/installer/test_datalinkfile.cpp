@@ -1,3 +1,4 @@
+#include "app/db.h"
 #include "installer/databasestep.h"
 #include "installer/passwordfile.h"
 
@@ -5,6 +6,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,6 +89,53 @@ TEST_F(DataLinkFile, PasswordFileLineIsReplacedOrAddedAndTheRestKept)
     ASSERT_TRUE(PasswordFile::store(pgpass(), QStringLiteral("/run/pg"), QString(), QStringLiteral("a:b"),
                                     QStringLiteral("c\\d"), QStringLiteral("e"), &why));
     EXPECT_TRUE(readAll(pgpass()).endsWith("SRV:5433:Tavix:caixa:new\n/run/pg:*:a\\:b:c\\\\d:e\n"));
+}
+
+// What libpq itself finds in the password file for a connection opened with these parameters, as the program
+// hands them to it; the connection need not succeed, libpq looks the password up first.
+QString passwordLibpqFinds(const ConnectionParams& p)
+{
+    std::vector<std::pair<const char*, QByteArray>> given = {{"dbname", p.database.toUtf8()},
+                                                             {"user", p.user.toUtf8()}};
+    if (!p.host.isEmpty())
+        given.emplace_back("host", p.host.toUtf8());
+    if (p.port > 0)
+        given.emplace_back("port", QByteArray::number(p.port));
+    std::vector<const char*> keys, values;
+    for (const auto& [key, value] : given) {
+        keys.push_back(key);
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* c = PQconnectStartParams(keys.data(), values.data(), 0);
+    const QString found = QString::fromUtf8(PQpass(c));
+    PQfinish(c);
+    return found;
+}
+
+// The line is written under the name libpq looks up for the program's connection: its default socket folder,
+// or none at all, as "localhost"; any other folder, a host name or an address as written.
+TEST_F(DataLinkFile, LibpqFindsThePasswordForTheConnectionTheProgramMakes)
+{
+    const char* servers[] = {"(local)",        "/var/run/postgresql", "/var/run/postgresql:5433", "/tmp/loja",
+                             "/tmp/loja:5433", "localhost",           "127.0.0.1:5433",           "[::1]:5433"};
+    const QString password = QStringLiteral("Se:gre\\do");
+    for (const char* server : servers) {
+        SCOPED_TRACE(server);
+        QFile::remove(pgpass());
+        const DatabaseStep s({QString::fromLatin1(server), QStringLiteral("postgres"), QString(),
+                              QStringLiteral("Tavix"), QStringLiteral("caixa"), password});
+        QString why;
+        ASSERT_TRUE(s.WriteDataLink(dir.filePath(QStringLiteral("Tavix.UDL")), &why)) << why.toStdString();
+        EXPECT_EQ(passwordLibpqFinds(ConnectionParams::fromInitString(s.initString())), password);
+        // The administrator's password, for any database.
+        ASSERT_TRUE(DatabaseStep::StorePassword(QString::fromLatin1(server), QStringLiteral("*"),
+                                                QStringLiteral("postgres"), QStringLiteral("Admin"), &why));
+        EXPECT_EQ(passwordLibpqFinds(DatabaseStep::serverParams(QString::fromLatin1(server), QStringLiteral("postgres"),
+                                                                QStringLiteral("postgres"), QString())),
+                  QStringLiteral("Admin"));
+    }
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// The program's links through a connection pooler in session mode with its defaults (PgBouncer): they open,
+// a till's sale and a back-office save go through, and each session keeps the settings the program relies on,
+// also on a link opened again after it dropped.
+#include "app/dm.h"
+#include "masterdata/purchase.h"
+#include "tests/support/pooler.h"
+#include "till/recording.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimeZone>
+
+namespace {
+
+class ThroughPooler : public DbTest
+{
+protected:
+    static inline const QDate Day = QDate(2026, 5, 14);
+
+    static void TearDownTestSuite()
+    {
+        TestPooler::stop();
+        DbTest::TearDownTestSuite();
+    }
+
+    void SetUp() override { TAVIX_REQUIRE_POOLER(); }
+
+    // A link to the suite's database through the pooler, with a statement time-out as "Tempo de espera" gives.
+    static Db link(const QString& name)
+    {
+        ConnectionParams p = *TestPooler::start();
+        p.database = databaseName();
+        p.statementTimeoutSeconds = 30;
+        return Db::open(p, name);
+    }
+
+    static QString settingsOf(const Db& d)
+    {
+        return d
+            .scalar(QStringLiteral("SELECT concat_ws(' ', current_setting('lock_timeout'), "
+                                   "current_setting('idle_in_transaction_session_timeout'), current_setting('jit'), "
+                                   "current_setting('statement_timeout'), current_setting('TimeZone'))"))
+            .toString();
+    }
+    static QString expectedSettings()
+    {
+        return QStringLiteral("10s 2min off 30s ") + QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    }
+
+    // Ends the server session behind a pooled link, as a server restart or a network fault does.
+    static void dropServerSession(const Db& d)
+    {
+        const int pid = d.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        db().exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        for (int i = 0;
+             i < 100 && db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid();
+             ++i)
+            QThread::msleep(20);
+    }
+};
+
+TEST_F(ThroughPooler, TillSaleAndBackOfficeSaveGoThroughAndTheSessionsKeepTheirSettings)
+{
+    clearTables({"produtos", "consumo", "existencias", "documentos", "vendas", "CF", "CFExt", "iva"});
+    db().exec(QStringLiteral("UPDATE numdoc SET tk = 0, cf = 0"));
+    db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, edicoes) VALUES (1, 'Artigo', 0)"));
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (1, 100)"));
+    db().exec(
+        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                       "dcomercial, preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, "
+                       "empid) VALUES (1, 1, 'Artigo', 1, 5, 5, 23, 0, 0, 5, 1, 0, 0, '', 0, 0, 0, 0, 0, 1)"));
+
+    const Db till = link(QStringLiteral("pooled-till"));
+    EXPECT_EQ(settingsOf(till), expectedSettings());
+    SaleInput in;
+    in.SessionId = 1;
+    in.WorkDate = Day;
+    in.CurrentOperatorId = 1;
+    in.PaymentCode = PaymentKind::Cash;
+    SaleRecorder(till).record(in);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 1 FROM documentos WHERE numero = 1 AND total = 5")).isValid());
+
+    const Db office = link(QStringLiteral("pooled-office"));
+    Purchase p;
+    p.cliente = 1;
+    p.data = Day;
+    PurchaseLine l;
+    l.codigo = 1;
+    l.qtd = Money::fromUnits(10);
+    p.putLine(l);
+    Purchases::save(office, p);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 1 FROM CF WHERE numero = 1")).isValid());
+    EXPECT_EQ(settingsOf(office), expectedSettings());
+
+    // The till's link drops; its next statement opens it again with the same settings.
+    dropServerSession(till);
+    EXPECT_EQ(settingsOf(till), expectedSettings());
+    Db::remove(QStringLiteral("pooled-till"));
+    Db::remove(QStringLiteral("pooled-office"));
+}
+
+// A starting workstation tells a live run from one that is over by the name its session carries on the server:
+// through the pooler the name is there while the run's link is open, comes back with a reopened link, and goes
+// with the run.
+TEST_F(ThroughPooler, ARunsNameIsOnTheServerWhileItsLinkIsOpen)
+{
+    clearTables({"sessoes"});
+    Tdm d;
+    d.cn = link(QStringLiteral("pooled-run"));
+    const QString name = Tdm::SessionName(d.RegisterSession(1, QStringLiteral("ana")));
+    const auto carried = [&] {
+        return db()
+            .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                   "application_name = ?"),
+                    {name})
+            .toInt();
+    };
+    EXPECT_EQ(carried(), 1);
+    dropServerSession(d.cn);
+    d.cn.scalar(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(carried(), 1);
+
+    Db::remove(QStringLiteral("pooled-run"));
+    QElapsedTimer waited;
+    waited.start();
+    while (carried() > 0 && waited.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_EQ(carried(), 0) << "a pooled server session kept the name of a run that is over";
+}
+
+} // namespace
