@@ -33,6 +33,8 @@ constexpr Entry Catalogue[] = {
     {"QAbstractFileIconProvider", "Folder", "Pasta"},
     {"QAbstractFileIconProvider", "Shortcut", "Atalho"},
     {"QAbstractFileIconProvider", "Unknown", "Desconhecido"},
+    {"QColorDialog", "&Add to Custom Colors", "&Adicionar às cores personalizadas"},
+    {"QColorDialog", "&Custom colors", "Cores &personalizadas"},
     {"QColorDialog", "&Pick Screen Color", "&Escolher cor no ecrã"},
     {"QColorDialog", "Cursor at %1, %2\nPress ESC to cancel", "Cursor em %1, %2\nPrima ESC para cancelar"},
     {"QColorDialog", "Select Color", "Seleccionar cor"},
@@ -62,6 +64,14 @@ constexpr Entry Catalogue[] = {
     {"QPrintSettingsOutput", "Output Settings", "Definições de saída"},
     {"QPrintWidget", "Output &file:", "&Ficheiro de saída:"},
     {"QPrintWidget", "Preview", "Pré-visualização"},
+    {"QWidgetTextControl", "&Copy", "&Copiar"},
+    {"QWidgetTextControl", "&Paste", "Co&lar"},
+    {"QWidgetTextControl", "&Redo", "&Refazer"},
+    {"QWidgetTextControl", "&Undo", "&Desfazer"},
+    {"QWidgetTextControl", "Copy &Link Location", "Copiar &endereço da ligação"},
+    {"QWidgetTextControl", "Cu&t", "Cor&tar"},
+    {"QWidgetTextControl", "Delete", "Apagar"},
+    {"QWidgetTextControl", "Select All", "Seleccionar tudo"},
 };
 
 } // namespace

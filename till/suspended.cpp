@@ -85,8 +85,10 @@ void TillSuspension::display(int line, const QString& text)
 void TillSuspension::suspendSale()
 {
     m_till.guarded([this] {
-        if (!m_till.hasLines())
+        if (!m_till.hasLines()) {
+            m_till.tell(Notice::warning(QStringLiteral("Não há nenhuma venda em curso para suspender.")));
             return;
+        }
         m_till.stopLoginTimeout();
         m_till.ttlcd().stop();
         display(1, QStringLiteral("Suspender venda"));
@@ -105,8 +107,12 @@ void TillSuspension::suspendSale()
 void TillSuspension::recallSuspendedSale()
 {
     m_till.guarded([this] {
-        if (m_till.hasLines())
+        // A parked sale comes back only into an empty sale: its lines would mix with those keyed.
+        if (m_till.hasLines()) {
+            m_till.tell(Notice::warning(QStringLiteral(
+                "Já há uma venda em curso: termine-a ou suspenda-a antes de recuperar uma venda suspensa.")));
             return;
+        }
         m_till.stopLoginTimeout();
         m_till.ttlcd().stop();
         display(1, QStringLiteral("Recuperar venda"));

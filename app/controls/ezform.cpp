@@ -3,13 +3,20 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <utility>
 
 void TcsEZFormOptions::SetDefaults()
 {
@@ -207,6 +214,114 @@ bool TcsEZForm::handleKey(QWidget* active, QKeyEvent* e)
 void TcsEZForm::moveFocus(bool forward)
 {
     focusNextPrevChild(forward);
+}
+
+namespace {
+
+void collectLaidOut(QLayout* layout, QList<QWidget*>& out);
+
+// A control is reached as a whole: the parts inside it (a combo box's field, a date field's button) move with it.
+void collectWidget(QWidget* w, QList<QWidget*>& out)
+{
+    if (!w || w->isWindow())
+        return;
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        if (auto* bar = tabs->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            out << bar;
+        for (int i = 0; i < tabs->count(); ++i)
+            collectWidget(tabs->widget(i), out);
+        return;
+    }
+    if (w->focusPolicy() & Qt::TabFocus) {
+        out << w;
+        return;
+    }
+    if (w->layout())
+        collectLaidOut(w->layout(), out);
+}
+
+void collectItem(QLayoutItem* item, QList<QWidget*>& out)
+{
+    if (item->widget())
+        collectWidget(item->widget(), out);
+    else if (item->layout())
+        collectLaidOut(item->layout(), out);
+}
+
+void collectLaidOut(QLayout* layout, QList<QWidget*>& out)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        struct Cell
+        {
+            int row, column;
+            QLayoutItem* item;
+        };
+        QList<Cell> cells;
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            cells << Cell{row, column, grid->itemAt(i)};
+        }
+        std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+            return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+        });
+        for (const Cell& c : cells)
+            collectItem(c.item, out);
+        return;
+    }
+    if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        for (int r = 0; r < form->rowCount(); ++r)
+            for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                if (QLayoutItem* item = form->itemAt(r, role))
+                    collectItem(item, out);
+        return;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        collectItem(layout->itemAt(i), out);
+}
+
+} // namespace
+
+void FollowLayoutOrder(QWidget* form)
+{
+    if (!form->layout())
+        return;
+    QList<QWidget*> order;
+    collectLaidOut(form->layout(), order);
+    QWidget* previous = nullptr;
+    for (QWidget* w : std::as_const(order)) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+namespace {
+
+class LayoutOrderOnPolish : public QObject
+{
+public:
+    explicit LayoutOrderOnPolish(QWidget* form) : QObject(form) { form->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Polish && watched == parent()) {
+            watched->removeEventFilter(this);
+            FollowLayoutOrder(static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void FollowLayoutOrderOnceBuilt(QWidget* form)
+{
+    new LayoutOrderOnPolish(form);
 }
 
 int TitleWidth(const QWidget* window)

@@ -45,6 +45,15 @@ private:
     TNavigationKeys m_keys;
 };
 
+// Chains Tab, and so Enter, through the controls of `form` in the order its layouts show them: a grid row by row,
+// a box or form layout item by item, a group box or page through its own layout, a page control's tabs before
+// its pages. Controls made out of that order (a page built in pieces, a field moved into a page) then follow
+// the eye. Controls that take the focus only by a click keep their place.
+void FollowLayoutOrder(QWidget* form);
+// The same once the form is polished, just before it first shows: for a base form whose derived forms add their
+// controls after its constructor.
+void FollowLayoutOrderOnceBuilt(QWidget* form);
+
 // How wide a window must be for a title bar to show its whole title.
 int TitleWidth(const QWidget* window);
 // Widens a window that may grow to its title's width; called as it is first shown.

@@ -1,5 +1,6 @@
 #include "app/controls/listingdialog.h"
 
+#include "app/controls/ezform.h"
 #include "app/dm.h"
 #include "app/report/report.h"
 #include "app/ui.h"
@@ -36,6 +37,8 @@ ListingDialog::ListingDialog(const QString& className, const QString& caption, Q
     main->addLayout(m_grid);
     m_grid->setColumnStretch(1, 1);
     m_grid->setHorizontalSpacing(10);
+    // Each listing adds its fields, grid and buttons in an order of its own.
+    FollowLayoutOrderOnceBuilt(this);
 }
 
 Db ListingDialog::db()

@@ -1,5 +1,6 @@
 #include "app/controls/mastereditor.h"
 
+#include "app/controls/ezform.h"
 #include "app/ui.h"
 
 #include <QEvent>
@@ -65,18 +66,11 @@ TMasterEditor::TMasterEditor(const Db& db, const MasterTable& table, const Maste
 
 bool TMasterEditor::event(QEvent* e)
 {
-    // The fields of a derived editor are made after the buttons, and Tab and Enter follow the order controls were
-    // made in: the buttons go to the end, once every field exists.
+    // The fields of a derived editor are made after the buttons, and some are moved into pages or rows of their
+    // own: once every field exists, Tab and Enter follow the layout, the buttons at its end.
     if (e->type() == QEvent::Polish && !m_buttonsLast) {
         m_buttonsLast = true;
-        // Qt moves a control only after one that takes the focus itself: not after a caption made last.
-        QWidget* last = previousInFocusChain();
-        while (last != this && !(last->focusPolicy() & Qt::TabFocus))
-            last = last->previousInFocusChain();
-        if (last != this && last != sair) {
-            setTabOrder(last, confirmar);
-            setTabOrder(confirmar, sair);
-        }
+        FollowLayoutOrder(this);
     }
     return TcsEZForm::event(e);
 }

@@ -2,6 +2,7 @@
 
 #include "app/controls/alignedit.h"
 #include "app/controls/euroedit.h"
+#include "app/controls/ezform.h"
 #include "app/devices/printerlist.h"
 #include "app/dm.h"
 #include "app/fonts.h"
@@ -137,6 +138,8 @@ Tconfiguracao::Tconfiguracao(QWidget* parent) : TcsEZForm(parent)
     auto* main = new QVBoxLayout(this);
     main->addWidget(pg);
     main->addLayout(buttons);
+    // The pages' controls are made before their rows are laid out.
+    FollowLayoutOrder(this);
 
     for (const char* name : {"fPrinterType", "fespacoscorte"})
         connect(m_choices.value(QString::fromLatin1(name)), &QComboBox::currentIndexChanged, this,

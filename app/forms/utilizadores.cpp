@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -200,7 +201,7 @@ void Teditutilizadores::Image5Click()
     RecordSaved = true;
 }
 
-Teditutilizadorfundo::Teditutilizadorfundo(const Db& db, QWidget* parent) : QDialog(parent), m_db(db)
+Teditutilizadorfundo::Teditutilizadorfundo(const Db& db, QWidget* parent) : TcsEZForm(parent), m_db(db)
 {
     setObjectName(QStringLiteral("Teditutilizadorfundo"));
     setWindowTitle(QStringLiteral("Mudar fundo do software"));
@@ -219,6 +220,7 @@ Teditutilizadorfundo::Teditutilizadorfundo(const Db& db, QWidget* parent) : QDia
         w->setFrameShape(QFrame::Box);
         w->setLineWidth(3);
         w->setPixmap(picture(Users::BackgroundFile(i), QSize(58, 42)));
+        w->setFocusPolicy(Qt::StrongFocus);
         w->installEventFilter(this);
         grid->addWidget(w, (i - 1) / 4, (i - 1) % 4);
         thumbnails << w;
@@ -240,21 +242,24 @@ Teditutilizadorfundo::Teditutilizadorfundo(const Db& db, QWidget* parent) : QDia
 
 bool Teditutilizadorfundo::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonRelease) {
-        const int i = int(thumbnails.indexOf(qobject_cast<QLabel*>(watched)));
-        if (i >= 0)
-            choose(i + 1);
+    const int i = int(thumbnails.indexOf(qobject_cast<QLabel*>(watched)));
+    const bool space = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space;
+    if (i >= 0 && (e->type() == QEvent::MouseButtonRelease || space)) {
+        choose(i + 1);
+        return space;
     }
-    return QDialog::eventFilter(watched, e);
+    return TcsEZForm::eventFilter(watched, e);
 }
 
 void Teditutilizadorfundo::choose(int number)
 {
     m_chosen = number;
-    // The chosen thumbnail's frame shows blue; the others a plain grey one, so an empty slot still shows.
+    // The chosen thumbnail's frame shows blue; the others a plain grey one, so an empty slot still shows, and the
+    // one the keyboard is on a dashed one.
     for (int i = 0; i < thumbnails.size(); ++i)
         thumbnails[i]->setStyleSheet(i + 1 == number ? QStringLiteral("QLabel { border: 3px solid #1e5fbf; }")
-                                                     : QStringLiteral("QLabel { border: 3px solid #c8c8c8; }"));
+                                                     : QStringLiteral("QLabel { border: 3px solid #c8c8c8; } "
+                                                                      "QLabel:focus { border: 3px dashed #1e5fbf; }"));
 }
 
 void Teditutilizadorfundo::LMDButton2Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/ezform.h"
 #include "app/controls/mastereditor.h"
 #include "app/controls/masterlist.h"
 #include "app/users.h"
@@ -53,8 +54,9 @@ private:
     QString m_chosenBackground; // chosen with the picker while this editor is open
 };
 
-// "Mudar fundo do software": one of eight background pictures, written at once for the signed-in user.
-class Teditutilizadorfundo : public QDialog
+// "Mudar fundo do software": one of eight background pictures, written at once for the signed-in user. Tab and
+// Enter go from picture to picture; a click or the space bar chooses one.
+class Teditutilizadorfundo : public TcsEZForm
 {
     Q_OBJECT
 public:

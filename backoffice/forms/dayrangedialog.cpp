@@ -18,6 +18,8 @@ DayRangeDialog::DayRangeDialog(const QString& confirmCaption, const QString& can
       m_datafinal(new ListingDateField(QStringLiteral("datafinal"), QStringLiteral("Data inválida"), this)),
       m_pb(new QProgressBar(this)), m_confirmar(new QPushButton(confirmCaption, this)), m_cancelCaption(cancelCaption)
 {
+    // The dialogs built on this one add their fields after the buttons.
+    FollowLayoutOrderOnceBuilt(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_datainicial->setFixedWidth(110);
     m_datafinal->setFixedWidth(110);

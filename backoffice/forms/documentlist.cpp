@@ -186,6 +186,8 @@ TDocumentList::TDocumentList(const DocumentListKind& kind, QWidget* parent)
     auto* main = new QHBoxLayout(this);
     main->addLayout(left, 1);
     main->addLayout(buttons);
+    // The order stands at the top of the buttons' column, level with the dates: it comes before the list.
+    setTabOrder(m_datafinal, m_ordenacao);
     EZSetup();
 }
 

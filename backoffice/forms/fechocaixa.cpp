@@ -1,6 +1,7 @@
 #include "backoffice/forms/fechocaixa.h"
 
 #include "app/clock.h"
+#include "app/controls/ezform.h"
 #include "app/controls/listingfields.h"
 #include "app/dm.h"
 #include "app/forms/aguarde.h"
@@ -131,6 +132,8 @@ Tfechocaixa::Tfechocaixa(QWidget* parent)
     main->addWidget(m_lista, 1);
     main->addLayout(totals);
     main->addLayout(buttons);
+    // The dates' "Confirmar" sits beside them, above the list it fills.
+    FollowLayoutOrder(this);
 }
 
 void Tfechocaixa::showEvent(QShowEvent* e)

@@ -11,12 +11,14 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMargins>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
@@ -36,6 +38,33 @@ QString markText(Money m)
     return m.format(2);
 }
 
+// The value marks of a bar or line series and the months' names beneath, which the chart itself writes as raw
+// numbers and cuts short: drawn here instead, each mark centred over its bar or point (under it for a loss),
+// each name under its month, and moved whenever the plot area changes.
+void addMarks(QChart* chart, QAbstractSeries* series, QAbstractAxis* months, const QList<MonthTotal>& totals)
+{
+    months->setLabelsVisible(false);
+    QList<QGraphicsSimpleTextItem*> marks, names;
+    for (const MonthTotal& m : totals) {
+        marks << new QGraphicsSimpleTextItem(markText(m.total), chart);
+        marks.last()->setZValue(10);
+        names << new QGraphicsSimpleTextItem(m.mes, chart);
+    }
+    QMargins room = chart->margins();
+    room.setBottom(room.bottom() + int(names.value(0) ? names[0]->boundingRect().height() : 0) + 6);
+    chart->setMargins(room);
+    const auto place = [chart, series, marks, names, totals] {
+        for (int i = 0; i < marks.size(); ++i) {
+            const QPointF at = chart->mapToPosition(QPointF(i, totals[i].total.toDouble()), series);
+            const QRectF r = marks[i]->boundingRect();
+            const bool loss = totals[i].total < Money();
+            marks[i]->setPos(at.x() - r.width() / 2, loss ? at.y() + 4 : at.y() - r.height() - 4);
+            names[i]->setPos(at.x() - names[i]->boundingRect().width() / 2, chart->plotArea().bottom() + 4);
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+}
+
 QChart* bareChart()
 {
     auto* c = new QChart;
@@ -52,7 +81,9 @@ void valueRange(QValueAxis* y, const QList<MonthTotal>& months)
         low = std::min(low, m.total.toDouble());
         high = std::max(high, m.total.toDouble());
     }
-    y->setRange(low * 1.15, high > 0 ? high * 1.15 : 1);
+    // The room is a share of the whole span, so that a small loss beside large sales still has it.
+    const double span = std::max(high - low, 1.0);
+    y->setRange(low < 0 ? low - span * 0.15 : 0, high + span * 0.15);
 }
 
 // Month names along the bottom; no axis on the left.
@@ -67,6 +98,7 @@ void monthAxis(QChart* chart, QAbstractSeries* series, const QStringList& names,
     valueRange(y, months);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
+    addMarks(chart, series, x, months);
 }
 
 QChartView* lineChart(const QList<MonthTotal>& months, const QStringList& names, bool depth)
@@ -79,8 +111,6 @@ QChartView* lineChart(const QList<MonthTotal>& months, const QStringList& names,
     QPen pen(depth ? QColor(0x30, 0x60, 0xc0) : QColor(Qt::darkGreen));
     pen.setWidth(depth ? 6 : 2);
     s->setPen(pen);
-    s->setPointLabelsVisible(true);
-    s->setPointLabelsFormat(QStringLiteral("@yPoint"));
     s->setPointsVisible(!depth);
     c->addSeries(s);
     auto* x = new QCategoryAxis;
@@ -95,6 +125,7 @@ QChartView* lineChart(const QList<MonthTotal>& months, const QStringList& names,
     valueRange(y, months);
     c->addAxis(y, Qt::AlignLeft);
     s->attachAxis(y);
+    addMarks(c, s, x, months);
     return new QChartView(c);
 }
 
@@ -172,8 +203,6 @@ Tgrafico::Tgrafico(const QList<MonthTotal>& months, QWidget* parent) : QDialog(p
         *set << m.total.toDouble();
     auto* barSeries = new QBarSeries;
     barSeries->append(set);
-    barSeries->setLabelsVisible(true);
-    barSeries->setLabelsFormat(QStringLiteral("@value"));
     bars->addSeries(barSeries);
     monthAxis(bars, barSeries, names, months);
 
@@ -211,7 +240,9 @@ Tgrafico::Tgrafico(const QList<MonthTotal>& months, QWidget* parent) : QDialog(p
     connect(kind, &QComboBox::currentIndexChanged, this, &Tgrafico::showKind);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     showKind(0);
-    resize(820, 560);
+    // Twelve months' names and marks side by side need the width of the back office's smallest screen
+    // (1024 x 768).
+    resize(1000, 600);
 }
 
 void Tgrafico::showKind(int index)

@@ -1,6 +1,7 @@
 #include "masterdata/forms/editprodedicoes.h"
 
 #include "app/controls/euroedit.h"
+#include "app/controls/ezform.h"
 #include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/globals.h"
@@ -124,14 +125,14 @@ Teditprodedicoes::Teditprodedicoes(QWidget* parent, int product, int edition)
     og->addWidget(fimdev, 1, 3);
     og->addWidget(new QLabel(QStringLiteral("Quant. em stock"), other), 2, 0);
     og->addWidget(m_emstock, 2, 1);
-    // Made before the dates, the stock would come first to Tab and Enter: it follows the last date's calendar.
-    setTabOrder(fimdev->findChild<QToolButton*>(), m_emstock);
     QHBoxLayout* buttons = ConfirmRow(this, [this] { confirmClick(); });
     auto* v = new QVBoxLayout(this);
     v->addWidget(head);
     v->addWidget(prices);
     v->addWidget(other);
     v->addLayout(buttons);
+    // The fields are made before the rows that show them.
+    FollowLayoutOrder(this);
 
     Ui::guarded([&] {
         const QList<QSqlRecord> p =

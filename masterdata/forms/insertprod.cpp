@@ -1,6 +1,7 @@
 #include "masterdata/forms/insertprod.h"
 
 #include "app/controls/euroedit.h"
+#include "app/controls/ezform.h"
 #include "app/dm.h"
 #include "app/globals.h"
 #include "app/inifile.h"
@@ -146,6 +147,8 @@ Tinsertprod::Tinsertprod(QWidget* parent)
     connect(btlimpar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btlimparClick(); }); });
     connect(btok, &QPushButton::clicked, this, [this] { Ui::guarded([this] { btokClick(); }); });
     connect(btcancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The fields are made before the rows that show them.
+    FollowLayoutOrder(this);
     EZSetup();
 }
 

@@ -1,10 +1,12 @@
 #include "app/devices/printer.h"
+#include "app/settings.h"
 #include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/receipt.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -233,6 +235,30 @@ TEST_F(Receipt, TypedAndStoredTextNeverDrivesThePrinter)
         ExpectPrintedAsText(printed);
     }
     EXPECT_TRUE(m_ui.shown().isEmpty());
+}
+
+// A new shop sets its name and NIF as the README says, in the section of that name; after a restart its next
+// ticket names the seller and its NIF at the head, above the ticket's number.
+TEST_F(Receipt, ANewShopFollowingTheReadmeHeadsItsTicketsWithItsNameAndNif)
+{
+    QFile readme(QStringLiteral(TAVIX_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QString section =
+        text.section(QStringLiteral("\n## The shop's name and NIF\n"), 1).section(QStringLiteral("\n## "), 0, 0);
+    const QRegularExpressionMatch command = QRegularExpression(QStringLiteral("-c \"([^\"]+)\"")).match(section);
+    ASSERT_TRUE(command.hasMatch()) << section.toStdString();
+    // psql sends the statements of -c together; here they go one by one (none holds a semicolon of its own).
+    for (const QString& statement : command.captured(1).split(u';', Qt::SkipEmptyParts))
+        db().exec(statement.trimmed());
+
+    settings().DocTitle.clear();
+    ASSERT_FALSE(LoadSharedTexts(db()));
+    addLine({11, "Vinho Verde", "1", "12.3", "12.3"});
+    const QByteArray ticket = print(input("TK", 1));
+    const QByteArray head = ticket.left(ticket.indexOf("TICKET N:"));
+    EXPECT_TRUE(head.contains("Mercearia do Rui, Lda\r\n")) << ticket.toStdString();
+    EXPECT_TRUE(head.contains("512345678\r\n")) << ticket.toStdString();
 }
 
 TEST_F(Receipt, PaperOffKeepsTheDrawerKickOnly)

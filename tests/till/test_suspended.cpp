@@ -5,6 +5,7 @@
 #include "till/tillhost.h"
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -94,6 +95,60 @@ TEST_F(Parking, TwoRecoveriesAtOnceRestoreTheSaleOnce)
         t.join();
     EXPECT_EQ(restored, 1);
     EXPECT_EQ(count("consumo"), 2);
+}
+
+// "Suspender" with nothing keyed and "Recuperar" over a sale being keyed leave everything as it was, and say why.
+TEST_F(Parking, RefusalsSayWhy)
+{
+    TAVIX_REQUIRE_DB();
+    struct Screen : TillHost
+    {
+        int asked = 0;
+        QStringList told;
+        std::optional<Money> recoverParkedSale() override
+        {
+            ++asked;
+            return std::nullopt;
+        }
+        bool confirm(const QString&) override
+        {
+            ++asked;
+            return true;
+        }
+        void tell(const Notice& notice) override { told << notice.title + u'|' + notice.text; }
+    };
+    const int parked = [] {
+        addLine({11, "Vinho", "1", "10", "10"});
+        return SuspendedSales(db()).park(Session, 3, m("10"), Money());
+    }();
+    const struct
+    {
+        const char* lines;
+        std::function<void(TillSuspension&)> press;
+        const char* told;
+    } cases[] = {
+        {"", [](TillSuspension& s) { s.suspendSale(); }, "Aviso|Não há nenhuma venda em curso para suspender."},
+        {"Queijo", [](TillSuspension& s) { s.recallSuspendedSale(); },
+         "Aviso|Já há uma venda em curso: termine-a ou suspenda-a antes de recuperar uma venda suspensa."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        if (*c.lines)
+            addLine({12, c.lines, "1", "5", "5"});
+        Screen screen;
+        TillEngine till(&screen, db());
+        till.setDisplayWriter([](int, const QString&) {});
+        till.reopenLines();
+        TillSuspension suspension(till, screen, db());
+        suspension.setDisplayWriter([](int, const QString&) {});
+        c.press(suspension);
+        EXPECT_EQ(screen.told.join(u'\n').toStdString(), c.told);
+        EXPECT_EQ(screen.asked, 0);
+        EXPECT_EQ(lines().size(), *c.lines ? 1 : 0);
+        EXPECT_EQ(SuspendedSales(db()).list(3).size(), 1);
+        EXPECT_EQ(SuspendedSales(db()).list(3).value(0).id, parked);
+    }
 }
 
 class SaleTotalChange : public RecordingDbTest

@@ -1,17 +1,23 @@
-// Qt's own file and print dialogs as the program opens them: in European Portuguese, dates and sizes written as
-// the shop writes them, every column whole. With TAVIX_SHOTS set to a folder, each is saved there to be looked
-// at (run under Xvfb at 1024 x 768 to see them as the till's screen shows them).
+// Qt's own file, print and colour dialogs, message boxes and edit menus as the program opens them: in European
+// Portuguese, dates and sizes written as the shop writes them, every column whole. With TAVIX_SHOTS set to a folder,
+// each is saved there to be looked at (run under Xvfb at 1024 x 768 to see them as the till's screen shows them).
+#include "app/controls/msgbox.h"
 #include "app/controls/qtdialogs.h"
 #include "app/startup.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/textfit.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -28,10 +34,10 @@
 namespace {
 
 // Brazilian words a Portuguese user reads as foreign, and Qt's English where its catalogues say nothing.
-const QRegularExpression
-    Foreign(QStringLiteral("\\b(arquivos?|salvar|excluir|tela|visualiza\\w*|atual|selecionar|pressione|controle|cinza|"
-                           "folder|file|save|print|cancel|options|name|size|type|date)\\b"),
-            QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression Foreign(
+    QStringLiteral("\\b(arquivos?|salvar|excluir|tela|visualiza\\w*|atual|selecionar|pressione|controle|cinza|"
+                   "customizad\\w*|recortar|digite|folder|file|save|print|cancel|options|name|size|type|date)\\b"),
+    QRegularExpression::CaseInsensitiveOption);
 
 // Every text the window shows or tells on hovering: captions, fields' labels, list entries, tips, column titles.
 QStringList textsOf(const QWidget* window)
@@ -60,7 +66,7 @@ QStringList foreignWords(const QStringList& texts)
 {
     QStringList found;
     for (const QString& t : texts)
-        if (Foreign.match(t).hasMatch())
+        if (Foreign.match(QString(t).remove(u'&')).hasMatch())
             found << t;
     return found;
 }
@@ -171,6 +177,41 @@ TEST_F(QtDialogs, PrintDialogReadsInEuropeanPortuguese)
     EXPECT_TRUE(texts.contains(QStringLiteral("&Ficheiro de saída:"))) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(foreignWords(texts).isEmpty()) << foreignWords(texts).join(u'\n').toStdString();
     EXPECT_TRUE(cutTexts(&dialog).isEmpty()) << cutTexts(&dialog).join(u'\n').toStdString();
+}
+
+// The colour dialog of "Cores", the message boxes with each set of buttons the program asks for, and the menu a
+// right click opens in a field and in a memo.
+TEST_F(QtDialogs, ColourDialogMessageBoxesAndEditMenusReadInEuropeanPortuguese)
+{
+    QStringList texts, cut;
+    ModalSteps colour({[&](QWidget* w) {
+        (void)QTest::qWaitFor([&] { return cutTexts(w).isEmpty(); }, 2000);
+        texts << textsOf(w);
+        cut << cutTexts(w);
+        saveShot(w, QStringLiteral("qcolordialog"));
+        static_cast<QDialog*>(w)->reject();
+    }});
+    QColorDialog::getColor(Qt::red, nullptr, QStringLiteral("Cores"));
+    ASSERT_TRUE(colour.done());
+    for (Ui::Buttons buttons : {Ui::Buttons::Ok, Ui::Buttons::OkCancel, Ui::Buttons::YesNo, Ui::Buttons::YesNoCancel}) {
+        ModalSteps box({[&](QWidget* w) {
+            texts << textsOf(w);
+            static_cast<QDialog*>(w)->done(0);
+        }});
+        showMessageBox(
+            {QStringLiteral("Confirmação"), QStringLiteral("Deseja continuar?"), Ui::Icon::Question, buttons});
+        ASSERT_TRUE(box.done());
+    }
+    QLineEdit field;
+    QPlainTextEdit memo;
+    for (QMenu* menu : {field.createStandardContextMenu(), memo.createStandardContextMenu()}) {
+        for (const QAction* a : menu->actions())
+            texts << a->text();
+        delete menu;
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cores &básicas"))) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(foreignWords(texts).isEmpty()) << foreignWords(texts).join(u'\n').toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 // Whatever locale the machine gives the program, Qt's dialogs read dates, months and numbers in Portuguese

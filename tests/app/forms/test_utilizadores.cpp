@@ -6,6 +6,7 @@
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -93,6 +94,25 @@ TEST_F(UsersForm, NewUserNeedsALoginOfItsOwn)
                                          "Atenção, já existe um utilizador com o mesmo Login."}));
     EXPECT_EQ(db().scalar("SELECT codigo FROM utilizadores WHERE login='ANA'").toInt(), 2);
     list->close();
+}
+
+// The background is chosen without a mouse: Tab to the third picture, the space bar, then "Alterar Fundo".
+TEST_F(UsersForm, ABackgroundIsChosenFromTheKeyboard)
+{
+    TAVIX_REQUIRE_DB();
+    const int user = run().CurrentUserId;
+    run().CurrentUserId = 1;
+    Teditutilizadorfundo d(db());
+    d.show();
+    QTest::qWait(20);
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d.thumbnails.value(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    d.alterar->click();
+    run().CurrentUserId = user;
+    EXPECT_TRUE(d.RecordSaved);
+    EXPECT_EQ(db().scalar("SELECT fundo FROM utilizadores WHERE codigo = 1").toString(), Users::BackgroundFile(3));
 }
 
 } // namespace

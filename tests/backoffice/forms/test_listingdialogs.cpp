@@ -10,14 +10,19 @@
 #include "backoffice/forms/totvendas.h"
 #include "tests/backoffice/listingfixture.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/textfit.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -195,6 +200,72 @@ TEST_F(ListingDialogs, MonthlyChartRefusesAnInvertedRange)
     ASSERT_EQ(d.months().size(), 3);
     EXPECT_EQ(d.months()[0].mes, QStringLiteral("Março"));
     EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("btgraf"))->isEnabled());
+}
+
+// Each month's mark on the bars and the lines reads as the grid's amount, "#,##0.00", whole and apart from the
+// others; every month's name reads whole beneath.
+TEST_F(ListingDialogs, MonthlyChartMarksReadAsTheGridAndWhole)
+{
+    TAVIX_REQUIRE_DB();
+    const char* totals[] = {"34.695",   "1250.5", "12345.6789", "980", "15220.4", "7.1",
+                            "23456.78", "18000",  "9999.999",   "0",   "-45.5",   "31234.56"};
+    for (int m = 0; m < 12; ++m)
+        document({.numero = m + 1, .data = QDate(2024, m + 1, 15), .total = QLatin1String(totals[m])});
+    Tgrafmes d;
+    d.findChild<QLineEdit*>(QStringLiteral("ano"))->setText(QStringLiteral("2024"));
+    QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+    auto* grid = d.findChild<QTableWidget*>(QStringLiteral("DBGrid1"));
+    ASSERT_EQ(grid->rowCount(), 12);
+    QStringList marks, names;
+    for (int r = 0; r < 12; ++r) {
+        marks << grid->item(r, 1)->text().chopped(2); // without " €"
+        names << grid->item(r, 0)->text();
+    }
+    EXPECT_EQ(marks[0], QStringLiteral("34,70"));
+    marks.sort();
+
+    Tgrafico chart(d.months());
+    chart.show();
+    EXPECT_LE(chart.frameGeometry().width(), 1024);
+    EXPECT_LE(chart.frameGeometry().height() + 32, 768);
+    for (int kind : {0, 2, 3}) {
+        chart.showKind(kind);
+        QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 30);
+        saveShot(&chart, QStringLiteral("Tgrafico-%1").arg(kind));
+        QChartView* view = chart.visibleChart();
+        ASSERT_TRUE(view);
+        QStringList shownMarks, shownNames, cut;
+        QList<QRectF> markRects;
+        const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
+        for (QGraphicsItem* item : view->scene()->items()) {
+            QString text;
+            if (auto* t = dynamic_cast<QGraphicsTextItem*>(item))
+                text = t->toPlainText();
+            else if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+                text = t->text();
+            if (text.isEmpty() || !item->isVisible())
+                continue;
+            if (text.contains(QStringLiteral("...")) || text.contains(u'…'))
+                cut << text;
+            if (text.contains(QRegularExpression(QStringLiteral("\\d")))) {
+                shownMarks << text;
+                const QRectF r = item->sceneBoundingRect();
+                if (!seen.contains(r))
+                    cut << text + QStringLiteral(" runs out of the chart");
+                for (const QRectF& other : std::as_const(markRects))
+                    if (other.intersects(r))
+                        cut << text + QStringLiteral(" covers another mark");
+                markRects << r;
+            } else {
+                shownNames << text;
+            }
+        }
+        shownMarks.sort();
+        EXPECT_EQ(shownMarks.join(u' ').toStdString(), marks.join(u' ').toStdString()) << "chart " << kind;
+        for (const QString& n : std::as_const(names))
+            EXPECT_TRUE(shownNames.contains(n)) << "chart " << kind << ": " << n.toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << "chart " << kind << ": " << cut.join(u'\n').toStdString();
+    }
 }
 
 // The dialogs that work day by day: their own checks first, then the whole range with the bar, which is

@@ -1,9 +1,14 @@
 // Every editor of the back office walked with Tab and with Enter: each key reaches the fields in the order the
 // editor shows them, and the buttons only after the last field.
+#include "app/controls/ezform.h"
 #include "app/controls/masterlist.h"
+#include "app/forms/configuracao.h"
 #include "app/forms/empresa.h"
 #include "app/forms/formregistry.h"
+#include "app/forms/utilizadores.h"
+#include "backoffice/forms/pagcli.h"
 #include "masterdata/forms/acertostk.h"
+#include "masterdata/forms/comprastemp.h"
 #include "masterdata/forms/editcar.h"
 #include "masterdata/forms/editcf.h"
 #include "masterdata/forms/editgd.h"
@@ -15,24 +20,32 @@
 #include "masterdata/forms/editprodutos.h"
 #include "masterdata/forms/editprop.h"
 #include "masterdata/forms/insertprod.h"
+#include "masterdata/forms/pagemp.h"
 #include "masterdata/forms/promocoes.h"
 #include "tests/masterdata/forms/menuformstest.h"
 #include "tests/support/modalsteps.h"
+#include "tests/support/textfit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,13 +56,15 @@ QString nameOf(const QWidget* w)
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
-// The controls a user types into or chooses with: the ones Tab and Enter must reach, in the order shown.
+// The controls a user types into or chooses with: the ones Tab and Enter must reach, in the order shown. A picture
+// that takes the focus is a choice too.
 bool isField(const QWidget* w)
 {
     return (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
             qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
             qobject_cast<const QTextEdit*>(w) || qobject_cast<const QCheckBox*>(w) ||
-            qobject_cast<const QRadioButton*>(w)) &&
+            qobject_cast<const QRadioButton*>(w) ||
+            (qobject_cast<const QLabel*>(w) && (w->focusPolicy() & Qt::TabFocus))) &&
            !(qobject_cast<const QComboBox*>(w->parentWidget()) ||
              qobject_cast<const QAbstractSpinBox*>(w->parentWidget()));
 }
@@ -74,7 +89,8 @@ bool readsBefore(const QWidget* a, const QWidget* b)
 
 struct Walk
 {
-    QList<QWidget*> fields; // the fields reached, in turn, before the first button
+    QList<QWidget*> stops;  // every control reached, in turn, before the first closing button
+    QList<QWidget*> fields; // the fields among them
     QStringList trace;      // every stop, for the message
 };
 
@@ -84,7 +100,8 @@ bool isClosingButton(const QWidget* w)
     static const QStringList texts = {QStringLiteral("Confirmar"), QStringLiteral("Sair"), QStringLiteral("Cancelar"),
                                       QStringLiteral("Gravar"),    QStringLiteral("OK"),   QStringLiteral("Fechar")};
     auto* b = qobject_cast<const QPushButton*>(w);
-    return b && texts.contains(b->text().remove(u'&'));
+    // "&Sair [ESC]": the key's hint aside.
+    return b && texts.contains(b->text().remove(u'&').remove(QRegularExpression(QStringLiteral(" *\\[.*\\]$"))));
 }
 
 // Presses the key from the focused field over and over: the fields it reaches up to the first closing button,
@@ -98,8 +115,12 @@ Walk walk(Qt::Key key)
         w.trace << nameOf(now);
         if (!now || isClosingButton(now))
             break;
+        w.stops << now;
         if (isField(now))
             w.fields << now;
+        // A grid keeps Enter for itself (it opens the row).
+        if (key == Qt::Key_Return && qobject_cast<QAbstractItemView*>(now))
+            break;
         QTest::keyClick(now, key);
         QWidget* next = QApplication::focusWidget();
         if (next == start || next == now)
@@ -108,8 +129,9 @@ Walk walk(Qt::Key key)
     return w;
 }
 
-// What is wrong with the window's order: fields the key skips before the buttons, fields out of order.
-QStringList faults(QWidget* window, Qt::Key key)
+// What is wrong with the window's order: fields the key skips before the buttons, stops out of order (a field,
+// or a page's tab met between two fields, where what is typed next is lost).
+QStringList faults(QWidget* window, Qt::Key key, bool takesInput)
 {
     QWidget* first = QApplication::focusWidget();
     const Walk w = walk(key);
@@ -118,18 +140,21 @@ QStringList faults(QWidget* window, Qt::Key key)
     QStringList found;
     const QString keyName = key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Enter");
     const QString trace = keyName + QStringLiteral(": ") + w.trace.join(QStringLiteral(" > "));
-    for (int i = 1; i < w.fields.size(); ++i)
-        if (readsBefore(w.fields[i], w.fields[i - 1]))
-            found << nameOf(w.fields[i]) + QStringLiteral(" after ") + nameOf(w.fields[i - 1]) + QStringLiteral("; ") +
+    if (takesInput && w.fields.isEmpty())
+        found << QStringLiteral("no field is reached; ") + trace;
+    for (int i = 1; i < w.stops.size(); ++i)
+        if (readsBefore(w.stops[i], w.stops[i - 1]))
+            found << nameOf(w.stops[i]) + QStringLiteral(" after ") + nameOf(w.stops[i - 1]) + QStringLiteral("; ") +
                          trace;
     // Enter stops in a memo or a grid, which keep it: the fields after it are Tab's to reach.
-    const bool kept = !w.fields.isEmpty() && key == Qt::Key_Return &&
-                      (qobject_cast<QPlainTextEdit*>(w.fields.last()) || qobject_cast<QTextEdit*>(w.fields.last()));
+    const bool kept = !w.stops.isEmpty() && key == Qt::Key_Return &&
+                      (qobject_cast<QPlainTextEdit*>(w.stops.last()) || qobject_cast<QTextEdit*>(w.stops.last()) ||
+                       qobject_cast<QAbstractItemView*>(w.stops.last()));
     for (QWidget* f : window->findChildren<QWidget*>()) {
         if (!isField(f) || !f->isVisible() || !f->isEnabled() || !(f->focusPolicy() & Qt::TabFocus) ||
             w.fields.contains(f))
             continue;
-        if (kept && readsBefore(w.fields.last(), f))
+        if (kept && readsBefore(w.stops.last(), f))
             continue;
         // Fields above the one the editor opens on are left to Shift+Tab and the arrows.
         if (first && readsBefore(f, first))
@@ -140,11 +165,16 @@ QStringList faults(QWidget* window, Qt::Key key)
 }
 
 // The faults of every page: from the field the editor opens on, then from the first field of each other page
-// of its tabs.
-QStringList pageFaults(QWidget* editor)
+// of its tabs. Enter is walked in the forms where it moves the focus as Tab does.
+QStringList pageFaults(QWidget* editor, bool takesInput = true)
 {
     QTest::qWait(20);
-    QStringList found = faults(editor, Qt::Key_Tab) + faults(editor, Qt::Key_Return);
+    const bool enter = qobject_cast<TcsEZForm*>(editor);
+    const auto walked = [&] {
+        return faults(editor, Qt::Key_Tab, takesInput) +
+               (enter ? faults(editor, Qt::Key_Return, takesInput) : QStringList());
+    };
+    QStringList found = walked();
     for (QTabWidget* tabs : editor->findChildren<QTabWidget*>()) {
         for (int i = 1; i < tabs->count() && tabs->isVisible(); ++i) {
             tabs->setCurrentIndex(i);
@@ -157,7 +187,7 @@ QStringList pageFaults(QWidget* editor)
                 continue;
             first->setFocus();
             const QString page = tabs->tabText(i) + QStringLiteral(": ");
-            for (const QString& f : faults(editor, Qt::Key_Tab) + faults(editor, Qt::Key_Return))
+            for (const QString& f : walked())
                 found << page + f;
         }
     }
@@ -178,6 +208,7 @@ TEST_F(EditorKeys, ListEditorsFollowTheirFields)
         ASSERT_TRUE(l) << list;
         l->show();
         ModalSteps steps({[&](QWidget* editor) {
+            saveShot(editor, QString::fromLatin1(list) + QStringLiteral("-editor"));
             for (const QString& f : pageFaults(editor))
                 found << QString::fromLatin1(list) + QStringLiteral(" ") + f;
             editor->close();
@@ -208,6 +239,11 @@ TEST_F(EditorKeys, DocumentAndDetailEditorsFollowTheirFields)
         {"TeditGD", [] { return new TeditGD(nullptr); }},
         {"TeditPRE", [] { return new TeditPRE(nullptr, 3, nullptr); }},
         {"TeditPRD", [] { return new TeditPRD(nullptr, 3, nullptr); }},
+        {"Tcomprastemp", [&] { return new Tcomprastemp(db(), purchase, 3); }},
+        {"Tpagcli", [] { return new Tpagcli(1, QStringLiteral("Cliente")); }},
+        {"Tpagemp", [&] { return new Tpagemp(db(), 1, QStringLiteral("Ana")); }},
+        {"Tconfiguracao", [] { return new Tconfiguracao; }},
+        {"Teditutilizadorfundo", [&] { return new Teditutilizadorfundo(db()); }},
     };
     QStringList found;
     for (const auto& [name, make] : editors) {
@@ -216,6 +252,37 @@ TEST_F(EditorKeys, DocumentAndDetailEditorsFollowTheirFields)
         for (const QString& f : pageFaults(editor.get()))
             found << QString::fromLatin1(name) + QStringLiteral(" ") + f;
     }
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// The other windows of the menu that take typed data: the listings' dialogs, the configuration, the checks.
+TEST_F(EditorKeys, MenuWindowsFollowTheirFields)
+{
+    TAVIX_REQUIRE_DB();
+    QStringList found;
+    forEachMenuWindow([&](QDialog* form, const QString& name) {
+        // The lists' editors are walked above; a list itself is a grid.
+        if (qobject_cast<TMasterList*>(form))
+            return;
+        // A window that a key opens on the way (a search, a message) is closed and named.
+        QTimer opened;
+        QObject::connect(&opened, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && w != form) {
+                found << name + QStringLiteral(" opened ") + nameOf(w);
+                w->close();
+            }
+        });
+        opened.start(50);
+        form->show();
+        const auto fields = form->findChildren<QWidget*>();
+        // A list that opens on its grid has its fields above it, for Shift+Tab.
+        if (std::any_of(fields.begin(), fields.end(), [](QWidget* f) {
+                return isField(f) && f->isVisible() && f->isEnabled() && (f->focusPolicy() & Qt::TabFocus);
+            }))
+            for (const QString& f : pageFaults(form, false))
+                found << name + QStringLiteral(" ") + f;
+    });
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 

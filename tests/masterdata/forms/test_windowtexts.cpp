@@ -1,11 +1,8 @@
 #include "app/controls/exbar.h"
-#include "app/forms/formregistry.h"
-#include "app/forms/mainmenu.h"
 #include "tests/masterdata/forms/menuformstest.h"
 #include "tests/support/textfit.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,22 +35,11 @@ protected:
 TEST_F(WindowTexts, NoWindowOfTheMenuCutsItsTexts)
 {
     TAVIX_REQUIRE_DB();
-    QStringList done;
     QStringList cut;
-    for (const MenuEntry& e : MainMenuEntries()) {
-        if (e.action != MenuAction::OpenForm || done.contains(e.target))
-            continue;
-        done << e.target;
-        const FormFactory make = formFactory(e.target);
-        if (!make)
-            continue;
-        QPointer<QDialog> form = make(nullptr);
-        if (!form)
-            continue;
-        for (const QString& t : look(form, e.target))
-            cut << e.target + QStringLiteral(" ") + t;
-        delete form;
-    }
+    forEachMenuWindow([&](QDialog* form, const QString& name) {
+        for (const QString& t : look(form, name))
+            cut << name + QStringLiteral(" ") + t;
+    });
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
