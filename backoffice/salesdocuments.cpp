@@ -101,13 +101,58 @@ void addDebt(const Db& db, int customer, Money amount)
                 {amount.toVariant(), customer});
 }
 
-// Every line's quantity into (sign 1) or out of (-1) its product's stock; products without stock are skipped.
-void moveStock(const Db& db, DocKind doc, int numero, int sign)
+// The lines (v) whose stock the document answers for: its own and, for a cash sale made from tickets, the
+// tickets' lines, which took out the stock the sale took over. Its values go to `params`.
+QString answeredLines(DocKind doc, int numero, QVariantList& params)
 {
-    db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + ? * s.q "
-                           "FROM (SELECT codigo, SUM(qtd) AS q FROM vendas WHERE doc = ? AND numero = ? "
-                           "GROUP BY codigo) s WHERE e.codigo = s.codigo"),
-            {sign, doc.code(), numero});
+    params << doc.code() << numero;
+    if (doc != DocKind::CashSale)
+        return QStringLiteral("(v.doc = ? AND v.numero = ?)");
+    params << DocKind::Ticket.code() << numero;
+    return QStringLiteral("(v.doc = ? AND v.numero = ? OR v.doc = ? AND v.numero IN (SELECT TK FROM TKConvert "
+                          "WHERE VD = ?))");
+}
+
+// What the till moved for a line (v) recorded before lines kept it: a sale took its quantity out, a credit note
+// put it back, and a cash sale made from tickets moved nothing (its tickets did). Its values go to `params`.
+QString movedAtTheTill(QVariantList& params)
+{
+    params << DocKind::CashSale.code() << DocKind::CreditNote.code();
+    return QStringLiteral("CASE WHEN v.doc = ? AND EXISTS (SELECT 1 FROM TKConvert t WHERE t.VD = v.numero) THEN 0 "
+                          "WHEN v.doc = ? THEN ABS(v.qtd) ELSE -v.qtd END");
+}
+
+// A cancellation's stock: every line gives back what it moved and has not given back, and moves nothing from
+// then on. A line recorded before lines kept it gives back what the till moved.
+void giveStockBack(const Db& db, DocKind doc, int numero)
+{
+    QVariantList params;
+    const QString moved = movedAtTheTill(params);
+    const QString lines = answeredLines(doc, numero, params);
+    db.exec(QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, v.codigo, COALESCE(v.qtdstock, %1) AS q FROM vendas v "
+                           "WHERE %2), u AS (UPDATE vendas SET qtdstock = 0 WHERE id IN (SELECT id FROM l)) "
+                           "UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) - s.q FROM "
+                           "(SELECT codigo, SUM(q) AS q FROM l GROUP BY codigo) s WHERE e.codigo = s.codigo")
+                .arg(moved, lines),
+            params);
+}
+
+// A reactivation's stock: every line of a product that keeps stock moves again what the till moved, less what
+// it still has out (a cancellation that left the stock out gave nothing back, so nothing is taken twice). A line
+// recorded before lines kept it counts as given back by the cancellation.
+void takeStockAgain(const Db& db, DocKind doc, int numero)
+{
+    QVariantList params;
+    const QString moved = movedAtTheTill(params);
+    const QString lines = answeredLines(doc, numero, params);
+    db.exec(QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, v.codigo, COALESCE(v.qtdstock, 0) AS q, "
+                           "CASE WHEN e.codigo IS NULL THEN 0 ELSE %1 END AS again FROM vendas v "
+                           "LEFT JOIN existencias e ON e.codigo = v.codigo WHERE %2), "
+                           "u AS (UPDATE vendas SET qtdstock = l.again FROM l WHERE vendas.id = l.id) "
+                           "UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
+                           "(SELECT codigo, SUM(again - q) AS q FROM l GROUP BY codigo) s WHERE e.codigo = s.codigo")
+                .arg(moved, lines),
+            params);
 }
 
 // The stock rows of the document's products, locked before its customer as a till's sale locks them.
@@ -305,7 +350,7 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
         db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {doc.code(), numero});
     }
     if (restock)
-        moveStock(db, doc, numero, 1);
+        giveStockBack(db, doc, numero);
 }
 
 void CancelDocument(const Db& db, DocKind doc, int numero, bool restock, const QDate& workDate)
@@ -358,12 +403,25 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     }
     claimCreditNotesAgain(db, d);
     if (unstock)
-        moveStock(db, doc, numero, -1);
+        takeStockAgain(db, doc, numero);
 }
 
 void ReactivateDocument(const Db& db, DocKind doc, int numero, bool unstock)
 {
     db.transact([&] { reactivateOnce(db, doc, numero, unstock); });
+}
+
+QString SalesStockMovedSince(const QDate& from, QVariantList& params)
+{
+    params << DocKind::CreditNote.code() << DocKind::Ticket.code() << DocKind::CashSale.code();
+    const QString moved = movedAtTheTill(params);
+    params << from;
+    return QStringLiteral("SELECT v.codigo, COALESCE(v.qtdstock, CASE WHEN d.anulado = 1 AND v.doc <> ? AND NOT "
+                          "(v.doc = ? AND EXISTS (SELECT 1 FROM TKConvert t JOIN documentos s ON s.doc = ? AND "
+                          "s.numero = t.VD WHERE t.TK = v.numero AND s.anulado = 0)) THEN 0 ELSE %1 END) AS q "
+                          "FROM vendas v LEFT JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero "
+                          "WHERE v.data >= ?")
+        .arg(moved);
 }
 
 int TicketSale(const Db& db, int ticket)
@@ -402,12 +460,13 @@ static int convertOnce(const Db& db, int ticket, const DocumentCustomer& custome
     if (tk.anulado || !tk.pago || TicketSale(db, ticket) != 0)
         throw DocumentRefused(QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro."));
     const int vd = nextDocumentNumber(db, DocKind::CashSale);
+    // The sale's lines move no stock: the ticket's took it out, and the sale answers for them from now on.
     db.exec(
         QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
-                       "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) "
-                       "SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
-                       "unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial FROM vendas "
-                       "WHERE doc = ? AND numero = ? ORDER BY id"),
+                       "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial, "
+                       "qtdstock) SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, "
+                       "unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial, 0 "
+                       "FROM vendas WHERE doc = ? AND numero = ? ORDER BY id"),
         {workDate, vd, vdCode, tkCode, ticket});
     // Each line's net rounds once, as the till rounds it.
     Money net;

@@ -642,14 +642,17 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
     EXPECT_TRUE(m_dm.UpgradeProductSchema()); // already there: unchanged, true
 }
 
-// A database from before purchase lines recorded the stock they added gets the column.
-TEST_F(DataModule, UpgradeAddsThePurchaseLineStockColumn)
+// A database from before purchase and sale lines recorded the stock they moved gets the columns.
+TEST_F(DataModule, UpgradeAddsTheLinesStockColumns)
 {
     Db d = db();
-    d.exec(QStringLiteral("ALTER TABLE CFExt DROP COLUMN IF EXISTS qtdstock"));
-    EXPECT_TRUE(m_dm.UpgradeProductSchema());
-    EXPECT_TRUE(d.tableHasColumn(QStringLiteral("CFExt"), QStringLiteral("qtdstock")));
-    EXPECT_TRUE(m_dm.UpgradeProductSchema());
+    for (const char* table : {"CFExt", "vendas"}) {
+        SCOPED_TRACE(table);
+        d.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN IF EXISTS qtdstock").arg(QLatin1String(table)));
+        EXPECT_TRUE(m_dm.UpgradeProductSchema());
+        EXPECT_TRUE(d.tableHasColumn(QLatin1String(table), QStringLiteral("qtdstock")));
+        EXPECT_TRUE(m_dm.UpgradeProductSchema());
+    }
 }
 
 } // namespace
