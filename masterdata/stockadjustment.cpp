@@ -68,4 +68,10 @@ QList<Record> forDate(const Db& db, const QDate& data)
     return out;
 }
 
+QString stockMovedSince(const QDate& from, QVariantList& params)
+{
+    params << from;
+    return QStringLiteral("SELECT codigo, adicional AS q FROM acertostk WHERE data >= ?");
+}
+
 } // namespace StockAdjustment

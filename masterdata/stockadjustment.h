@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -49,5 +50,8 @@ struct Record
 
 // The adjustments recorded for a date, in the order they were made.
 QList<Record> forDate(const Db& db, const QDate& data);
+
+// What the adjustments dated `from` or later added, as SQL rows (codigo, q) whose values go to `params`.
+QString stockMovedSince(const QDate& from, QVariantList& params);
 
 } // namespace StockAdjustment
