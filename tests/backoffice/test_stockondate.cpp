@@ -6,6 +6,8 @@
 #include "backoffice/productlistings.h"
 #include "backoffice/salesdocuments.h"
 #include "masterdata/deliverynotes.h"
+#include "masterdata/directentry.h"
+#include "masterdata/product.h"
 #include "masterdata/purchase.h"
 #include "masterdata/returnnotes.h"
 #include "masterdata/stockadjustment.h"
@@ -29,7 +31,7 @@ Money Q(const char* text)
 // "Inventário na Data" against the stock a shop held at the start of a day, with every document written the way
 // the program writes it: the till records the sales, the back office cancels, reactivates and converts them, the
 // purchase, note and adjustment windows' logic does the rest.
-class StockOnDate : public DbTest
+class StockOnDate : public ProductDbTest
 {
 protected:
     static inline const QDate Day = QDate(2026, 3, 10);
@@ -46,7 +48,7 @@ protected:
                      "ncpagdoc", "compensacoes",     "TKConvert",   "existencias",    "ExistenciasCT", "ExistenciasJR",
                      "produtos", "produtos_edicoes", "clientes",    "fornecedores",   "iva",           "CF",
                      "CFExt",    "CFExtCT",          "CF Anuladas", "CFExt Anuladas", "guiasforn",     "guiasext",
-                     "guiasdev", "guiasdevext",      "acertostk"});
+                     "guiasdev", "guiasdevext",      "acertostk",   "movstock",       "insertprod"});
         db().exec(QStringLiteral("UPDATE numdoc SET VD = 0, TK = 0, FA = 0, CF = 0, NC = 0, RC = 0, GF = 0, DF = 0"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
         db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, valordivida) VALUES (?, 'Ana', 0)"), {Customer});
@@ -159,6 +161,23 @@ protected:
         ReturnNote note{noteHeader(), {}};
         note.lines << ReturnLine{codigo, edicao, QStringLiteral("Revista"), {}, qtd, qtd};
         return ReturnNotes::save(db(), note);
+    }
+
+    // The balance typed in the product editor.
+    static void typeBalance(int codigo, const char* existencia)
+    {
+        ProductData shown = *ProductStore::load(db(), codigo);
+        ProductData typed = shown;
+        typed.stock->existencia = Q(existencia);
+        ProductStore::save(db(), typed,
+                           ProductSaveRequest{false, codigo, false, shown.stock->existencia, shown, run().WorkDate});
+    }
+    // Goods received by direct entry.
+    static void enterDirectly(int codigo, const char* qtd)
+    {
+        DirectEntry::start(db(), Session);
+        DirectEntry::add(db(), Session, DirectEntry::Line{0, codigo, QStringLiteral("Artigo"), Q("1"), 0, Q(qtd)});
+        DirectEntry::confirm(db(), Session, LabelSettings{}, 1, run().WorkDate);
     }
 
     static void cancel(DocKind doc, int numero, bool restock)
@@ -275,6 +294,8 @@ TEST_F(StockOnDate, EachLifeLeavesTheDayWhatWasOnHandAtItsStart)
         {"a return note of 2", [] { sendBack(1, 7, 2); }, "8"},
         {"a stock adjustment of 4", [] { StockAdjustment::apply(db(), Day, 1, QStringLiteral("Artigo 1"), Q("4")); },
          "14"},
+        {"a balance of 13 typed in the product editor", [] { typeBalance(1, "13"); }, "13"},
+        {"goods received by direct entry", [] { enterDirectly(1, "5"); }, "15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +322,7 @@ TEST_F(StockOnDate, ADayOfEveryDocumentsWholeLifeLeavesTheStockTakenAtItsStart)
     product(4, "0.5", "4");
     product(5, "0", "8"); // no purchase price: never listed
     product(6, "1");      // keeps no stock
+    product(7, "1");      // keeps stock from the day on
 
     on(Day.addDays(-1));
     purchase(1, "5");
@@ -337,6 +359,12 @@ TEST_F(StockOnDate, ADayOfEveryDocumentsWholeLifeLeavesTheStockTakenAtItsStart)
     resavePurchase(purchase(1, "4"), "2");
     Purchases::cancel(db(), purchase(4, "3"), Day, 1);
     StockAdjustment::apply(db(), Day, 4, QStringLiteral("Artigo 4"), Q("-1"));
+    typeBalance(1, "20");
+    ProductData managed = *ProductStore::load(db(), 7);
+    managed.stock = ProductStock{Money(), Money(), Q("5")};
+    ProductStore::save(db(), managed, ProductSaveRequest{false, 7, false, std::nullopt, std::nullopt, Day});
+    enterDirectly(4, "2");
+    enterDirectly(3, "1");
     sell(DocKind::Ticket, {{5, "2"}});
     const std::string startOfNextDay = onHand();
 
