@@ -122,19 +122,30 @@ QString movedAtTheTill(QVariantList& params)
                           "WHEN v.doc = ? THEN ABS(v.qtd) ELSE -v.qtd END");
 }
 
-// A cancellation's stock: every line gives back what it moved and has not given back, and moves nothing from
-// then on. A line recorded before lines kept it gives back what the till moved.
-void giveStockBack(const Db& db, DocKind doc, int numero)
+// Every line the document answers for goes from having moved `was` to having moved `becomes` (SQL over the line v
+// and its product's balance row e; %1, in one of them, stands for what the till moved), and the balances move by
+// the difference.
+void restateStock(const Db& db, DocKind doc, int numero, const QString& was, const QString& becomes)
 {
     QVariantList params;
     const QString moved = movedAtTheTill(params);
     const QString lines = answeredLines(doc, numero, params);
-    db.exec(QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, v.codigo, COALESCE(v.qtdstock, %1) AS q FROM vendas v "
-                           "WHERE %2), u AS (UPDATE vendas SET qtdstock = 0 WHERE id IN (SELECT id FROM l)) "
-                           "UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) - s.q FROM "
-                           "(SELECT codigo, SUM(q) AS q FROM l GROUP BY codigo) s WHERE e.codigo = s.codigo")
-                .arg(moved, lines),
-            params);
+    db.exec(
+        QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, v.codigo, %1 AS was, %2 AS becomes FROM vendas v "
+                       "LEFT JOIN existencias e ON e.codigo = v.codigo WHERE %3), "
+                       "u AS (UPDATE vendas SET qtdstock = l.becomes FROM l WHERE vendas.id = l.id) "
+                       "UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
+                       "(SELECT codigo, SUM(becomes - was) AS q FROM l GROUP BY codigo) s WHERE e.codigo = s.codigo")
+            .arg(QString(was).replace(QStringLiteral("%1"), moved),
+                 QString(becomes).replace(QStringLiteral("%1"), moved), lines),
+        params);
+}
+
+// A cancellation's stock: every line gives back what it moved and has not given back, and moves nothing from
+// then on. A line recorded before lines kept it gives back what the till moved.
+void giveStockBack(const Db& db, DocKind doc, int numero)
+{
+    restateStock(db, doc, numero, QStringLiteral("COALESCE(v.qtdstock, %1)"), QStringLiteral("0"));
 }
 
 // A reactivation's stock: every line of a product that keeps stock moves again what the till moved, less what
@@ -142,17 +153,8 @@ void giveStockBack(const Db& db, DocKind doc, int numero)
 // recorded before lines kept it counts as given back by the cancellation.
 void takeStockAgain(const Db& db, DocKind doc, int numero)
 {
-    QVariantList params;
-    const QString moved = movedAtTheTill(params);
-    const QString lines = answeredLines(doc, numero, params);
-    db.exec(QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, v.codigo, COALESCE(v.qtdstock, 0) AS q, "
-                           "CASE WHEN e.codigo IS NULL THEN 0 ELSE %1 END AS again FROM vendas v "
-                           "LEFT JOIN existencias e ON e.codigo = v.codigo WHERE %2), "
-                           "u AS (UPDATE vendas SET qtdstock = l.again FROM l WHERE vendas.id = l.id) "
-                           "UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
-                           "(SELECT codigo, SUM(again - q) AS q FROM l GROUP BY codigo) s WHERE e.codigo = s.codigo")
-                .arg(moved, lines),
-            params);
+    restateStock(db, doc, numero, QStringLiteral("COALESCE(v.qtdstock, 0)"),
+                 QStringLiteral("CASE WHEN e.codigo IS NULL THEN 0 ELSE %1 END"));
 }
 
 // The stock rows of the document's products, locked before its customer as a till's sale locks them.
