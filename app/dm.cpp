@@ -43,6 +43,15 @@ bool Tdm::UpgradeProductSchema()
         // What a purchase line added to the stock, for its cancel and re-save.
         if (!cn.tableHasColumn(QStringLiteral("cfext"), QStringLiteral("qtdstock")))
             cn.exec(QStringLiteral("ALTER TABLE CFExt ADD COLUMN qtdstock NUMERIC(19,4)"));
+        // What a sale line moved in the stock, for its document's cancel and reactivation and the stock on a date.
+        if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstock")))
+            cn.exec(QStringLiteral("ALTER TABLE vendas ADD COLUMN qtdstock NUMERIC(19,4)"));
+        // What moved the stock outside any document, for the stock on a date.
+        if (!cn.tableHasColumn(QStringLiteral("movstock"), QStringLiteral("qtd"))) {
+            cn.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS movstock (data DATE, codigo INTEGER, qtd NUMERIC(19,4))"));
+            cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS movstock_data ON movstock (data)"));
+        }
         // A shop's database made before sales recorded which credit notes paid them. Looked for first: the
         // program's login may not create anything once the table is there.
         if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("nc"))) {

@@ -25,8 +25,8 @@ public:
     // Opens cnfact from "Fanvo.UDL"; throws DbError.
     void openInvoicing(const QString& udlPath = QStringLiteral("Fanvo.UDL"));
 
-    // Adds the promotion columns to produtos and the stock a purchase line added to CFExt when missing; false
-    // when that fails.
+    // Adds the promotion columns to produtos, the stock a purchase or sale line moved to CFExt and vendas and the
+    // table of stock moved outside documents when missing; false when that fails.
     bool UpgradeProductSchema();
     // A number unique across every run on the database.
     int NextIdxServer();

@@ -131,12 +131,13 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
         for (const Ticket& t : ticked) {
             for (const QSqlRecord& l : db.rows(
                      QStringLiteral("SELECT * FROM vendas WHERE numero=? AND doc=? ORDER BY id"), {t.numero, tkCode})) {
+                // The ticket took the stock out; the sale's copy of its line moves none.
                 db.exec(
                     QStringLiteral(
                         "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
-                        "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid) "
+                        "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, qtdstock) "
                         "SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
-                        "unidade2, qtd2, comentario, cor, tamanho, empid FROM vendas WHERE id=?"),
+                        "unidade2, qtd2, comentario, cor, tamanho, empid, 0 FROM vendas WHERE id=?"),
                     {workDate, o.cashSale, vdCode, l.value(QStringLiteral("id"))});
                 Line line{l.value(QStringLiteral("descricao")).toString(), l.value(QStringLiteral("iva")).toInt(),
                           Money::fromSql(l.value(QStringLiteral("qtd"))),

@@ -3,6 +3,10 @@
 #include "app/dbrow.h"
 #include "app/inifile.h"
 #include "backoffice/salelistings.h"
+#include "backoffice/salesdocuments.h"
+#include "masterdata/purchase.h"
+#include "masterdata/stockadjustment.h"
+#include "masterdata/suppliernotes.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -136,22 +140,23 @@ ReportRows allProducts(const Db& db, bool byCode)
 
 ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool byVat)
 {
-    // Every movement counts once per line: purchases and sales are summed per product before the join.
+    // Today's balance less what every document dated on the day or later moved and still stands: what was on
+    // hand when the day began. Each kind of document says what its own moved, line by line.
+    QVariantList params;
+    const QStringList moved = {Purchases::stockMovedSince(day, params),
+                               SupplierNotes::stockMovedSince(SupplierNoteKind::Delivery, day, params),
+                               SupplierNotes::stockMovedSince(SupplierNoteKind::Return, day, params),
+                               StockAdjustment::stockMovedSince(day, params), SalesStockMovedSince(day, params)};
     const QString sql =
         QStringLiteral(
             "SELECT p.codigo, p.descricao, p.iva, s.qty, p.precocompra, s.qty * p.precocompra AS valorizacao, "
-            "p.precovenda FROM produtos p INNER JOIN ("
-            " SELECT e.codigo, e.existencia - COALESCE(c.qtd, 0) + COALESCE(v.qtd, 0) AS qty"
-            " FROM existencias e"
-            " LEFT JOIN (SELECT x.codigo, SUM(x.qtd) AS qtd FROM CFExt x"
-            "  INNER JOIN CF ON CF.numero = x.numero WHERE CF.data >= ? GROUP BY x.codigo) c"
-            "  ON c.codigo = e.codigo"
-            " LEFT JOIN (SELECT codigo, SUM(qtd) AS qtd FROM vendas WHERE data >= ? GROUP BY codigo) v"
-            "  ON v.codigo = e.codigo) s ON s.codigo = p.codigo "
-            "WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ") +
+            "p.precovenda FROM produtos p INNER JOIN (SELECT e.codigo, e.existencia - COALESCE(m.q, 0) AS qty "
+            "FROM existencias e LEFT JOIN (SELECT codigo, SUM(q) AS q FROM (%1) x GROUP BY codigo) m "
+            "ON m.codigo = e.codigo) s ON s.codigo = p.codigo WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ")
+            .arg(moved.join(QStringLiteral(" UNION ALL "))) +
         (byVat ? QStringLiteral("p.iva, ") : QString()) +
         (byDescription ? QStringLiteral("p.descricao, ") : QString()) + QStringLiteral("p.codigo");
-    return ReportQuery{db.connectionName(), sql, {day, day}};
+    return ReportQuery{db.connectionName(), sql, params};
 }
 
 ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat)

@@ -32,9 +32,10 @@ ReportRows productsByGroup(const Db& db, ProductGroup g, int from, int to);
 ReportQuery allProductsQuery(const Db& db, bool byCode);
 ReportRows allProducts(const Db& db, bool byCode);
 
-// Stock at the start of `day`: today's balance, less purchases and plus sales dated `day` or later, of
-// the products with a balance row; only a positive stock with a purchase price: codigo, descricao, iva,
-// qty, precocompra, valorizacao, precovenda. `byVat` orders by VAT code first.
+// Stock at the start of `day`: today's balance less what the documents dated `day` or later moved and still
+// stands (sales, credit notes, purchases, delivery and return notes, adjustments), of the products with a balance
+// row; only a positive stock with a purchase price: codigo, descricao, iva, qty, precocompra, valorizacao,
+// precovenda. `byVat` orders by VAT code first.
 ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool byVat);
 ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat);
 

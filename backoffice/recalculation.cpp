@@ -49,8 +49,8 @@ void RecalculateDayCreditNotes(const Db& db, const QDate& day, int rate)
             db.exec(
                 QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, "
                                "desconto, total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, "
-                               "dcomercial) VALUES (?, ?, ?, 0, 'Nota de crédito', ?, 1, ?, ?, 0, ?, 0, 0, 0, '', "
-                               "0, 0, ?, 0, 0)"),
+                               "dcomercial, qtdstock) VALUES (?, ?, ?, 0, 'Nota de crédito', ?, 1, ?, ?, 0, ?, 0, 0, "
+                               "0, '', 0, 0, ?, 0, 0, 0)"),
                 {nc.value(QStringLiteral("data")), numero, ncCode, rate, total.toVariant(), net.toVariant(),
                  total.toVariant(), nc.toInt(QStringLiteral("emp"))});
         }

@@ -101,13 +101,60 @@ void addDebt(const Db& db, int customer, Money amount)
                 {amount.toVariant(), customer});
 }
 
-// Every line's quantity into (sign 1) or out of (-1) its product's stock; products without stock are skipped.
-void moveStock(const Db& db, DocKind doc, int numero, int sign)
+// The lines (v) whose stock the document answers for: its own and, for a cash sale made from tickets, the
+// tickets' lines, which took out the stock the sale took over. Its values go to `params`.
+QString answeredLines(DocKind doc, int numero, QVariantList& params)
 {
-    db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + ? * s.q "
-                           "FROM (SELECT codigo, SUM(qtd) AS q FROM vendas WHERE doc = ? AND numero = ? "
-                           "GROUP BY codigo) s WHERE e.codigo = s.codigo"),
-            {sign, doc.code(), numero});
+    params << doc.code() << numero;
+    if (doc != DocKind::CashSale)
+        return QStringLiteral("(v.doc = ? AND v.numero = ?)");
+    params << DocKind::Ticket.code() << numero;
+    return QStringLiteral("(v.doc = ? AND v.numero = ? OR v.doc = ? AND v.numero IN (SELECT TK FROM TKConvert "
+                          "WHERE VD = ?))");
+}
+
+// What the till moved for a line (v) recorded before lines kept it: a sale took its quantity out, a credit note
+// put it back, and a cash sale made from tickets moved nothing (its tickets did). Its values go to `params`.
+QString movedAtTheTill(QVariantList& params)
+{
+    params << DocKind::CashSale.code() << DocKind::CreditNote.code();
+    return QStringLiteral("CASE WHEN v.doc = ? AND EXISTS (SELECT 1 FROM TKConvert t WHERE t.VD = v.numero) THEN 0 "
+                          "WHEN v.doc = ? THEN ABS(v.qtd) ELSE -v.qtd END");
+}
+
+// Every line the document answers for goes from having moved `was` to having moved `becomes` (SQL over the line v
+// and its product's balance row e; %1, in one of them, stands for what the till moved), and the balances move by
+// the difference.
+void restateStock(const Db& db, DocKind doc, int numero, const QString& was, const QString& becomes)
+{
+    QVariantList params;
+    const QString moved = movedAtTheTill(params);
+    const QString lines = answeredLines(doc, numero, params);
+    db.exec(
+        QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, v.codigo, %1 AS was, %2 AS becomes FROM vendas v "
+                       "LEFT JOIN existencias e ON e.codigo = v.codigo WHERE %3), "
+                       "u AS (UPDATE vendas SET qtdstock = l.becomes FROM l WHERE vendas.id = l.id) "
+                       "UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
+                       "(SELECT codigo, SUM(becomes - was) AS q FROM l GROUP BY codigo) s WHERE e.codigo = s.codigo")
+            .arg(QString(was).replace(QStringLiteral("%1"), moved),
+                 QString(becomes).replace(QStringLiteral("%1"), moved), lines),
+        params);
+}
+
+// A cancellation's stock: every line gives back what it moved and has not given back, and moves nothing from
+// then on. A line recorded before lines kept it gives back what the till moved.
+void giveStockBack(const Db& db, DocKind doc, int numero)
+{
+    restateStock(db, doc, numero, QStringLiteral("COALESCE(v.qtdstock, %1)"), QStringLiteral("0"));
+}
+
+// A reactivation's stock: every line of a product that keeps stock moves again what the till moved, less what
+// it still has out (a cancellation that left the stock out gave nothing back, so nothing is taken twice). A line
+// recorded before lines kept it counts as given back by the cancellation.
+void takeStockAgain(const Db& db, DocKind doc, int numero)
+{
+    restateStock(db, doc, numero, QStringLiteral("COALESCE(v.qtdstock, 0)"),
+                 QStringLiteral("CASE WHEN e.codigo IS NULL THEN 0 ELSE %1 END"));
 }
 
 // The stock rows of the document's products, locked before its customer as a till's sale locks them.
@@ -305,7 +352,7 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
         db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {doc.code(), numero});
     }
     if (restock)
-        moveStock(db, doc, numero, 1);
+        giveStockBack(db, doc, numero);
 }
 
 void CancelDocument(const Db& db, DocKind doc, int numero, bool restock, const QDate& workDate)
@@ -358,12 +405,25 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     }
     claimCreditNotesAgain(db, d);
     if (unstock)
-        moveStock(db, doc, numero, -1);
+        takeStockAgain(db, doc, numero);
 }
 
 void ReactivateDocument(const Db& db, DocKind doc, int numero, bool unstock)
 {
     db.transact([&] { reactivateOnce(db, doc, numero, unstock); });
+}
+
+QString SalesStockMovedSince(const QDate& from, QVariantList& params)
+{
+    params << DocKind::CreditNote.code() << DocKind::Ticket.code() << DocKind::CashSale.code();
+    const QString moved = movedAtTheTill(params);
+    params << from;
+    return QStringLiteral("SELECT v.codigo, COALESCE(v.qtdstock, CASE WHEN d.anulado = 1 AND v.doc <> ? AND NOT "
+                          "(v.doc = ? AND EXISTS (SELECT 1 FROM TKConvert t JOIN documentos s ON s.doc = ? AND "
+                          "s.numero = t.VD WHERE t.TK = v.numero AND s.anulado = 0)) THEN 0 ELSE %1 END) AS q "
+                          "FROM vendas v LEFT JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero "
+                          "WHERE v.data >= ?")
+        .arg(moved);
 }
 
 int TicketSale(const Db& db, int ticket)
@@ -402,12 +462,13 @@ static int convertOnce(const Db& db, int ticket, const DocumentCustomer& custome
     if (tk.anulado || !tk.pago || TicketSale(db, ticket) != 0)
         throw DocumentRefused(QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro."));
     const int vd = nextDocumentNumber(db, DocKind::CashSale);
+    // The sale's lines move no stock: the ticket's took it out, and the sale answers for them from now on.
     db.exec(
         QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
-                       "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial) "
-                       "SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
-                       "unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial FROM vendas "
-                       "WHERE doc = ? AND numero = ? ORDER BY id"),
+                       "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial, "
+                       "qtdstock) SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, "
+                       "unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial, 0 "
+                       "FROM vendas WHERE doc = ? AND numero = ? ORDER BY id"),
         {workDate, vd, vdCode, tkCode, ticket});
     // Each line's net rounds once, as the till rounds it.
     Money net;

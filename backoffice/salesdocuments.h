@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 #include <stdexcept>
@@ -111,6 +112,11 @@ int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, co
 
 // A cash sale's customer becomes the one typed: code 0 with the name, address and tax number.
 void ChangeSaleCustomer(const Db& db, int sale, const QString& name, const QString& address, const QString& taxNo);
+
+// The stock the lines of sales documents dated `from` or later moved and have not given back, as SQL rows (codigo,
+// q) whose values go to `params`. A line recorded before lines kept it counts as the till moved it, given back by
+// a cancellation of its document, unless that cancellation was a ticket's conversion into a cash sale that stands.
+QString SalesStockMovedSince(const QDate& from, QVariantList& params);
 
 // The invoices a receipt settled: invoice number and amount, in their order.
 QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt);

@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "app/lockorder.h"
+#include "masterdata/stockadjustment.h"
 
 #include <QSqlRecord>
 
@@ -53,7 +54,8 @@ QList<Line> lines(const Db& db, int sessao)
     return out;
 }
 
-static void confirmOnce(const Db& db, int sessao, const LabelSettings& s, int startLabel, Outcome& out)
+static void confirmOnce(const Db& db, int sessao, const LabelSettings& s, int startLabel, const QDate& day,
+                        Outcome& out)
 {
     const auto format = LabelFormat(s.LabelType);
     const bool sheet = s.LabelType >= 1 && s.LabelType <= 4;
@@ -69,12 +71,13 @@ static void confirmOnce(const Db& db, int sessao, const LabelSettings& s, int st
             db.exec(QStringLiteral("UPDATE produtos SET precovenda = ? WHERE codigo = ?"),
                     {l.pvp.toVariant(), l.codigo});
             // A delivery raises the replenishment level only when it was lower: it is a level, not a quantity.
-            db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia, stkmin, stkmax) "
-                                   "SELECT codigo, ?, 0, ? FROM produtos WHERE codigo = ? "
-                                   "ON CONFLICT (codigo) DO UPDATE SET "
-                                   "existencia = COALESCE(existencias.existencia, 0) + EXCLUDED.existencia, "
-                                   "stkmax = GREATEST(COALESCE(existencias.stkmax, 0), EXCLUDED.stkmax)"),
-                    {l.qtd.toVariant(), l.qtd.toVariant(), l.codigo});
+            if (db.exec(QStringLiteral("INSERT INTO existencias (codigo, existencia, stkmin, stkmax) "
+                                       "SELECT codigo, ?, 0, ? FROM produtos WHERE codigo = ? "
+                                       "ON CONFLICT (codigo) DO UPDATE SET "
+                                       "existencia = COALESCE(existencias.existencia, 0) + EXCLUDED.existencia, "
+                                       "stkmax = GREATEST(COALESCE(existencias.stkmax, 0), EXCLUDED.stkmax)"),
+                        {l.qtd.toVariant(), l.qtd.toVariant(), l.codigo}) > 0)
+                StockAdjustment::recordMoved(db, day, l.codigo, l.qtd);
         }
         if (l.etiquetas <= 0 || (format != LabelFormat::Individual && !sheet))
             continue;
@@ -100,12 +103,12 @@ static void confirmOnce(const Db& db, int sessao, const LabelSettings& s, int st
         LabelRows::addBlanks(db, sessao, std::max(0, startLabel - 1));
 }
 
-Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel)
+Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel, const QDate& day)
 {
     Outcome out;
     db.transact([&] {
         out = Outcome();
-        confirmOnce(db, sessao, s, startLabel, out);
+        confirmOnce(db, sessao, s, startLabel, day, out);
     });
     return out;
 }

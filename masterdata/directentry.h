@@ -4,6 +4,7 @@
 #include "app/money.h"
 #include "masterdata/shelflabels.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -48,10 +49,11 @@ struct Outcome
 
 // In one transaction, for each line in list order whose product exists: a quantity above 0 writes the
 // typed price to the product and adds the quantity to its stock (a missing stock row is created with the
-// quantity as balance and maximum; an existing maximum is only raised, never lowered); then its labels, with
+// quantity as balance and maximum; an existing maximum is only raised, never lowered), recorded as moved on `day`
+// for the stock on a date; then its labels, with
 // the product's price as stored after that, go to the outcome (format 0) or to the session's label rows
 // with (startLabel - 1) blank labels before them (formats 1 to 4).
-Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel);
+Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel, const QDate& day);
 
 // Prints what confirm left: each single label as its own job on the default printer, or the sheet of the
 // format. Stops at the first job that fails and returns false.

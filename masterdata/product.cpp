@@ -1,8 +1,10 @@
 #include "masterdata/product.h"
 
+#include "app/clock.h"
 #include "app/dbrow.h"
 #include "app/lockorder.h"
 #include "masterdata/sqlvalues.h"
+#include "masterdata/stockadjustment.h"
 
 #include <QSqlRecord>
 
@@ -115,7 +117,7 @@ static bool sizedOrColoured(const ProductData& d)
 }
 
 static void writeStock(const Db& db, int code, const std::optional<ProductStock>& stock,
-                       const std::optional<Money>& loaded)
+                       const std::optional<Money>& loaded, const QDate& day)
 {
     if (!stock) {
         db.exec(QStringLiteral("DELETE FROM existencias WHERE codigo=?"), {code});
@@ -123,11 +125,14 @@ static void writeStock(const Db& db, int code, const std::optional<ProductStock>
     }
     // Limits are set outright; the quantity moves by the change typed on screen (a NULL balance counts as 0).
     const Money delta = stock->existencia - loaded.value_or(Money());
+    const bool had = db.scalar(QStringLiteral("SELECT 1 FROM existencias WHERE codigo=? FOR UPDATE"), {code}).isValid();
     db.exec(
         QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?, ?) "
                        "ON CONFLICT (codigo) DO UPDATE SET stkmin=EXCLUDED.stkmin, stkmax=EXCLUDED.stkmax, "
                        "existencia=COALESCE(existencias.existencia, 0) + ?"),
         {code, stock->stkmin.toVariant(), stock->stkmax.toVariant(), stock->existencia.toVariant(), delta.toVariant()});
+    // A new row holds what was typed, an existing one moved by the change.
+    StockAdjustment::recordMoved(db, day.isValid() ? day : Clock::today(), code, had ? delta : stock->existencia);
 }
 
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req)
@@ -173,7 +178,7 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
         }
     }
 
-    writeStock(db, code, data.stock, req.loadedQuantity);
+    writeStock(db, code, data.stock, req.loadedQuantity, req.day);
 
     db.exec(QStringLiteral("DELETE FROM propext WHERE codigo=?"), {code});
     for (const ProductCharacteristic& c : data.characteristics)
@@ -235,7 +240,7 @@ QString remove(const Db& db, int code)
         if (!refusal.isEmpty())
             return;
         for (const char* table : {"propext", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores",
-                                  "produtos_edicoes", "ExistenciasJR", "produtos"})
+                                  "produtos_edicoes", "ExistenciasJR", "movstock", "produtos"})
             db.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(QLatin1String(table)), {code});
     });
     return refusal;

@@ -83,6 +83,7 @@ struct ProductSaveRequest
     // modifying: the product as the editor showed it. Only the columns the user changed from it are written,
     // so what a purchase wrote meanwhile (cost, last purchase price and date) stays; without it, every column.
     std::optional<ProductData> shown = {};
+    QDate day = {}; // the day a change of the balance is recorded under; today when not given
 };
 
 enum class ProductSaveResult { Saved, DuplicateCode, Missing };
@@ -93,7 +94,8 @@ namespace ProductStore {
 int nextCode(const Db& db);
 std::optional<ProductData> load(const Db& db, int code);
 // Writes product, balance, characteristics, sizes and colours in one transaction. The balance moves by
-// what the user changed on screen (typed minus loaded), so a sale made meanwhile at a till stays counted.
+// what the user changed on screen (typed minus loaded), so a sale made meanwhile at a till stays counted; a new
+// balance row holds what was typed. What it moved is recorded for the stock on a date.
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req);
 // Why the product may not be removed: the first kind of document that names its code (sales, purchases and
 // cancelled purchases, delivery and return notes, stock adjustments, editions, parked sales, a sale on a till's

@@ -177,13 +177,16 @@ Money money(const QSqlRecord& r, const char* field)
 // balance, its split from the size and colour balances that exist. A line saved before that was recorded
 // (qtdstock NULL) counts as the save would have moved it: a product not sold by editions. Quantities are
 // summed first, so a product on two lines loses both.
+const QString AddedByLine = QStringLiteral("COALESCE(l.qtdstock, CASE WHEN p.codigo IS NOT NULL AND "
+                                           "COALESCE(p.edicoes, 0) = 0 THEN l.qtd ELSE 0 END)");
+
 void takeBackStock(const Db& db, int numero)
 {
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) - l.qtd "
-                           "FROM (SELECT l.codigo, SUM(COALESCE(l.qtdstock, CASE WHEN p.codigo IS NOT NULL AND "
-                           "COALESCE(p.edicoes, 0) = 0 THEN l.qtd ELSE 0 END)) AS qtd "
+                           "FROM (SELECT l.codigo, SUM(%1) AS qtd "
                            "FROM CFExt l LEFT JOIN produtos p ON p.codigo = l.codigo WHERE l.numero = ? "
-                           "GROUP BY l.codigo) l WHERE e.codigo = l.codigo"),
+                           "GROUP BY l.codigo) l WHERE e.codigo = l.codigo")
+                .arg(AddedByLine),
             {numero});
     db.exec(QStringLiteral("UPDATE ExistenciasCT e SET existencia = COALESCE(e.existencia, 0) - s.qtd "
                            "FROM (SELECT produto, cor, tamanho, SUM(qtd) AS qtd FROM CFExtCT WHERE numero = ? "
@@ -408,6 +411,14 @@ bool cancel(const Db& db, int numero, const QDate& workDate, int userId)
     bool done = false;
     db.transact([&] { done = cancelOnce(db, numero, workDate, userId); });
     return done;
+}
+
+QString stockMovedSince(const QDate& from, QVariantList& params)
+{
+    params << from;
+    return QStringLiteral("SELECT l.codigo, %1 AS q FROM CFExt l JOIN CF c ON c.numero = l.numero "
+                          "LEFT JOIN produtos p ON p.codigo = l.codigo WHERE c.data >= ?")
+        .arg(AddedByLine);
 }
 
 ListQuery listQuery(int supplier, const QDate& from, const QDate& to)

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -124,6 +125,9 @@ int save(const Db& db, const Purchase& p);
 // Moves the document to "CF Anuladas" / "CFExt Anuladas" and takes back the stock its save added, in one
 // transaction. False when it was no longer there.
 bool cancel(const Db& db, int numero, const QDate& workDate, int userId);
+// The stock the lines of the purchases dated `from` or later added, as SQL rows (codigo, q) whose values go to
+// `params`.
+QString stockMovedSince(const QDate& from, QVariantList& params);
 
 // A row of the purchase list.
 struct ListRow

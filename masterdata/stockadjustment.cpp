@@ -68,4 +68,18 @@ QList<Record> forDate(const Db& db, const QDate& data)
     return out;
 }
 
+void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
+{
+    if (!qtd.isZero())
+        db.exec(QStringLiteral("INSERT INTO movstock (data, codigo, qtd) VALUES (?, ?, ?)"),
+                {data, codigo, qtd.toVariant()});
+}
+
+QString stockMovedSince(const QDate& from, QVariantList& params)
+{
+    params << from << from;
+    return QStringLiteral("SELECT codigo, adicional AS q FROM acertostk WHERE data >= ? "
+                          "UNION ALL SELECT codigo, qtd FROM movstock WHERE data >= ?");
+}
+
 } // namespace StockAdjustment

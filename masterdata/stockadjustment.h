@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -49,5 +50,13 @@ struct Record
 
 // The adjustments recorded for a date, in the order they were made.
 QList<Record> forDate(const Db& db, const QDate& data);
+
+// Inside the caller's transaction: records that `qtd` moved the product's balance on `data` outside any document
+// (a balance typed in the product editor, goods received by direct entry), for the stock on a date.
+void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd);
+
+// What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q)
+// whose values go to `params`.
+QString stockMovedSince(const QDate& from, QVariantList& params);
 
 } // namespace StockAdjustment

@@ -169,6 +169,14 @@ std::optional<SupplierProduct> productForNote(const Db& db, const QString& barco
     return p;
 }
 
+QString stockMovedSince(SupplierNoteKind kind, const QDate& from, QVariantList& params)
+{
+    const Tables t = tables(kind);
+    params << -t.sign << from;
+    return QStringLiteral("SELECT x.codigo, x.%1 * ? AS q FROM %2 x JOIN %3 h ON h.numero = x.numero WHERE h.data >= ?")
+        .arg(t.quantity, t.lines, t.header);
+}
+
 void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax)
 {
     db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?) "

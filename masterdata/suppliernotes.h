@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -83,6 +84,9 @@ SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero)
 // and the new version once committed.
 int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const QList<int>& products,
          const std::function<void(int numero)>& writeLines);
+// The stock the notes of the kind dated `from` or later moved in the products' balances, as SQL rows (codigo, q)
+// whose values go to `params`: a delivery adds its quantities, a return takes away what it returned.
+QString stockMovedSince(SupplierNoteKind kind, const QDate& from, QVariantList& params);
 // Inside the caller's transaction: the product's and the edition's balances moved by `delta`; a missing
 // product balance is created with stkmin 0 and stkmax `stkmax`, a missing edition balance with `delta`.
 void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const Money& stkmax);

@@ -11,6 +11,7 @@
 #include "till/sale.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -49,9 +50,10 @@ QString valuesList(const QStringList& casts, int rows)
     return all.join(QStringLiteral(", "));
 }
 
-// Runs `head` + VALUES list + `tail` over the rows, RowsPerStatement at a time.
+// Runs `head` + VALUES list + `tail` over the rows, RowsPerStatement at a time; with `returned`, the rows the
+// statements return are added to it.
 void execRows(const Db& db, const QString& head, const QStringList& casts, const QList<QVariantList>& rows,
-              const QString& tail = QString())
+              const QString& tail = QString(), QList<QVariantList>* returned = nullptr)
 {
     for (qsizetype from = 0; from < rows.size(); from += RowsPerStatement) {
         const int n = int(qMin<qsizetype>(RowsPerStatement, rows.size() - from));
@@ -59,7 +61,10 @@ void execRows(const Db& db, const QString& head, const QStringList& casts, const
         params.reserve(n * casts.size());
         for (int i = 0; i < n; ++i)
             params += rows[from + i];
-        db.exec(head + valuesList(casts, n) + tail, params);
+        if (returned)
+            *returned += db.rowValues(head + valuesList(casts, n) + tail, params);
+        else
+            db.exec(head + valuesList(casts, n) + tail, params);
     }
 }
 
@@ -365,7 +370,7 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
     claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
         writePrices(r.lines);
-    moveStock(in, m_moved);
+    const QSet<int> stocked = moveStock(in, m_moved);
 
     // The session's summary is replaced in one statement: the old rows go, the new ones come.
     QVariantList incid{in.SessionId};
@@ -387,18 +392,23 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
         m_db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
                   {money(debt), in.DocCustomerCode});
 
-    writeDocument(in, r);
+    writeDocument(in, r, stocked);
 }
 
 // The numbers are taken last: numdoc stays locked only from here to the commit, one statement later, so the
 // other tills wait for this one as little as possible.
-void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
+void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const QSet<int>& stocked)
 {
     const bool nc = in.isCreditNote();
     const Money sign = Money::fromUnits(nc ? -1 : 1);
     const QString day = in.WorkDate.toString(Qt::ISODate);
     const QDateTime now = Clock::now();
 
+    // Each line records what it moved in its product's balance, for the second lives and the stock on a date.
+    QSet<int> moved;
+    for (const SaleLine& l : m_moved)
+        if (stocked.contains(l.codigo))
+            moved.insert(l.id);
     JsonRows lines;
     for (const SaleLine& l : r.lines) {
         lines.row()
@@ -420,7 +430,8 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
             .add(QLatin1StringView("tamanho"), l.tamanho)
             .add(QLatin1StringView("empid"), l.empid)
             .add(QLatin1StringView("dpercent"), l.desconto.toSql())
-            .add(QLatin1StringView("dcomercial"), l.dcomercial.toSql());
+            .add(QLatin1StringView("dcomercial"), l.dcomercial.toSql())
+            .add(QLatin1StringView("qtdstock"), (moved.contains(l.id) ? StockChange(in, l) : Money()).toSql());
     }
     // What paid an invoice's part paid at once (the split parts, the credit notes) is its receipt's.
     const DocKind paidBy = in.hasReceipt() ? DocKind::Receipt : in.CurrentDocType;
@@ -455,13 +466,13 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r)
     QVariantList params;
     with << QStringLiteral("v AS (") +
                 insertJsonRows(QStringLiteral("vendas"),
-                               {QStringLiteral("data"),     QStringLiteral("numero"),    QStringLiteral("doc"),
-                                QStringLiteral("codigo"),   QStringLiteral("descricao"), QStringLiteral("iva"),
-                                QStringLiteral("qtd"),      QStringLiteral("punit"),     QStringLiteral("valor"),
-                                QStringLiteral("desconto"), QStringLiteral("total"),     QStringLiteral("unidade1"),
-                                QStringLiteral("unidade2"), QStringLiteral("qtd2"),      QStringLiteral("comentario"),
-                                QStringLiteral("cor"),      QStringLiteral("tamanho"),   QStringLiteral("empid"),
-                                QStringLiteral("dpercent"), QStringLiteral("dcomercial")}) +
+                               {QStringLiteral("data"),     QStringLiteral("numero"),     QStringLiteral("doc"),
+                                QStringLiteral("codigo"),   QStringLiteral("descricao"),  QStringLiteral("iva"),
+                                QStringLiteral("qtd"),      QStringLiteral("punit"),      QStringLiteral("valor"),
+                                QStringLiteral("desconto"), QStringLiteral("total"),      QStringLiteral("unidade1"),
+                                QStringLiteral("unidade2"), QStringLiteral("qtd2"),       QStringLiteral("comentario"),
+                                QStringLiteral("cor"),      QStringLiteral("tamanho"),    QStringLiteral("empid"),
+                                QStringLiteral("dpercent"), QStringLiteral("dcomercial"), QStringLiteral("qtdstock")}) +
                 u')';
     params << r.number << lines.text();
     if (!parts.isEmpty()) {
@@ -515,7 +526,7 @@ void SaleRecorder::writePrices(const QList<SaleLine>& lines)
              rows, QStringLiteral(") AS d (id, preco, preco2, valor, desconto, dcomercial) WHERE consumo.id = d.id"));
 }
 
-void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
+QSet<int> SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
 {
     // Summed per key first: one update per row, whatever the number of lines of a product.
     QMap<int, Money> product;
@@ -537,12 +548,17 @@ void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
     QList<QVariantList> rows;
     for (auto it = product.cbegin(); it != product.cend(); ++it)
         rows << QVariantList{it.key(), money(it.value())};
+    QList<QVariantList> balances;
     execRows(m_db, QStringLiteral("WITH d (codigo, delta) AS (VALUES "),
              {QStringLiteral("::int"), QStringLiteral("::numeric")}, rows,
              QStringLiteral("), l AS MATERIALIZED (SELECT e.codigo FROM existencias e JOIN d ON d.codigo = e.codigo "
                             "ORDER BY e.codigo FOR UPDATE OF e) "
                             "UPDATE existencias SET existencia = COALESCE(existencia, 0) + d.delta FROM d JOIN l "
-                            "ON l.codigo = d.codigo WHERE existencias.codigo = d.codigo"));
+                            "ON l.codigo = d.codigo WHERE existencias.codigo = d.codigo RETURNING existencias.codigo"),
+             &balances);
+    QSet<int> stocked;
+    for (const QVariantList& b : balances)
+        stocked.insert(b.value(0).toInt());
 
     rows.clear();
     for (auto it = colourSize.cbegin(); it != colourSize.cend(); ++it)
@@ -565,6 +581,7 @@ void SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
     execRows(m_db, QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES "), plain(3), rows,
              QStringLiteral(" ON CONFLICT (codigo, edicao) DO UPDATE SET existencia = "
                             "COALESCE(ExistenciasJR.existencia, 0) + EXCLUDED.existencia"));
+    return stocked;
 }
 
 void SaleRecorder::claimCreditNotes(const SaleInput& in)

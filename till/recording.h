@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -52,10 +53,12 @@ private:
     static void refuseUnlessShown(const QList<SaleLine>& stored, const ShownSale& shown);
     // The transaction's statements, run again by the Db layer after a deadlock.
     void writeSale(const SaleInput& in, RecordedSale& r);
-    void moveStock(const SaleInput& in, const QList<SaleLine>& moved);
+    // Returns the products whose balance moved.
+    QSet<int> moveStock(const SaleInput& in, const QList<SaleLine>& moved);
     void claimCreditNotes(const SaleInput& in);
     void writePrices(const QList<SaleLine>& lines);
-    void writeDocument(const SaleInput& in, RecordedSale& r);
+    // `stocked`: the products whose balance the sale moved.
+    void writeDocument(const SaleInput& in, RecordedSale& r, const QSet<int>& stocked);
 
     Db m_db;
     QList<SaleLine> m_moved;

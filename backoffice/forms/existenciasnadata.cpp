@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/dates.h"
+#include "app/report/reportrows.h"
 #include "app/text.h"
 #include "app/ui.h"
 #include "backoffice/productlistings.h"
@@ -82,7 +83,13 @@ void Texistenciasnadata::confirm()
     const QDate day = requireDate(QStringLiteral("edt_data"), QStringLiteral("Data incorrecta!"));
     const bool byVat = findChild<QCheckBox*>(QStringLiteral("cbiva"))->isChecked();
     const bool byDescription = combo(QStringLiteral("cbOrdenar"))->currentIndex() == 1;
-    ReportPtr r = stockOnDateReport(stockOnDateQuery(db(), day, byDescription, byVat), ShortDate(day), byVat);
+    const ReportQuery rows = stockOnDateQuery(db(), day, byDescription, byVat);
+    // A sheet without a product would say nothing of why; the preview shows its empty frame as ever.
+    if (m_excel->isChecked())
+        requireRows(hasRows(rows), QStringLiteral("Não existem dados para processar: nenhum produto tinha existências "
+                                                  "com preço de compra em %1. A folha não foi exportada.")
+                                       .arg(ShortDate(day)));
+    ReportPtr r = stockOnDateReport(rows, ShortDate(day), byVat);
     if (!m_excel->isChecked()) {
         deliver(*r);
         return;

@@ -5,6 +5,7 @@
 #include "app/controls/euroedit.h"
 #include "app/dbrow.h"
 #include "app/dm.h"
+#include "app/globals.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
 #include "app/text.h"
@@ -850,8 +851,9 @@ bool Teditprodutos::confirm()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ProductSaveResult result;
     try {
-        result = ProductStore::save(
-            m_db, d, ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_loadedQuantity, m_shown});
+        result = ProductStore::save(m_db, d,
+                                    ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_loadedQuantity,
+                                                       m_shown, run().workDateOrToday()});
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

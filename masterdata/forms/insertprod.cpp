@@ -291,7 +291,7 @@ void Tinsertprod::btokClick()
     }
     const int start = wholeNumber(etiqini->text(), QStringLiteral("1")).toInt();
     const LabelSettings s = ReadLabelSettings(IniFile(SettingsFilePath()), m_db);
-    const DirectEntry::Outcome o = DirectEntry::confirm(m_db, run().SessionId, s, start);
+    const DirectEntry::Outcome o = DirectEntry::confirm(m_db, run().SessionId, s, start, run().workDateOrToday());
     // Prices and stock are written: the dialog closes whatever the printer does.
     accept();
     if (!DirectEntry::print(m_db, run().SessionId, s, o))

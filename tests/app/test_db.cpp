@@ -654,14 +654,28 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
     EXPECT_TRUE(m_dm.UpgradeProductSchema()); // already there: unchanged, true
 }
 
-// A database from before purchase lines recorded the stock they added gets the column.
-TEST_F(DataModule, UpgradeAddsThePurchaseLineStockColumn)
+// A database from before purchase and sale lines recorded the stock they moved, and stock moved outside documents
+// was kept, gets the columns and the table.
+TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
-    d.exec(QStringLiteral("ALTER TABLE CFExt DROP COLUMN IF EXISTS qtdstock"));
-    EXPECT_TRUE(m_dm.UpgradeProductSchema());
-    EXPECT_TRUE(d.tableHasColumn(QStringLiteral("CFExt"), QStringLiteral("qtdstock")));
-    EXPECT_TRUE(m_dm.UpgradeProductSchema());
+    const struct
+    {
+        const char* drop;
+        const char* table;
+        const char* column;
+    } cases[] = {
+        {"ALTER TABLE CFExt DROP COLUMN IF EXISTS qtdstock", "CFExt", "qtdstock"},
+        {"ALTER TABLE vendas DROP COLUMN IF EXISTS qtdstock", "vendas", "qtdstock"},
+        {"DROP TABLE IF EXISTS movstock", "movstock", "qtd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        d.exec(QString::fromLatin1(c.drop));
+        EXPECT_TRUE(m_dm.UpgradeProductSchema());
+        EXPECT_TRUE(d.tableHasColumn(QLatin1String(c.table), QLatin1String(c.column)));
+        EXPECT_TRUE(m_dm.UpgradeProductSchema());
+    }
 }
 
 } // namespace

@@ -261,7 +261,7 @@ TEST_F(ProductStoreTest, AProductADocumentNamesIsKeptAndRemovalTakesEveryDepende
 {
     TAVIX_REQUIRE_DB();
     ProductData d = product(9, QStringLiteral("Revista"));
-    d.stock = ProductStock{};
+    d.stock = ProductStock{Money(), Money(), m("3")};
     d.sizes = {ProductSize{1, QStringLiteral("S")}};
     d.colours = {1};
     d.characteristics = {ProductCharacteristic{1, QStringLiteral("x"), 0}};
@@ -319,7 +319,7 @@ TEST_F(ProductStoreTest, AProductADocumentNamesIsKeptAndRemovalTakesEveryDepende
     EXPECT_EQ(ProductStore::removalRefusal(db(), 9), QString());
     EXPECT_EQ(ProductStore::remove(db(), 9), QString());
     for (const char* t : {"produtos", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores", "propext",
-                          "produtos_edicoes", "ExistenciasJR"})
+                          "produtos_edicoes", "ExistenciasJR", "movstock"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo=9").arg(QLatin1String(t))), 0) << t;
     // A new product on the freed code starts clean.
     add(product(9, QStringLiteral("Novo")));

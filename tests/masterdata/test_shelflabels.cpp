@@ -275,7 +275,7 @@ TEST_F(DirectEntryTest, ConfirmWritesPricesAndStockThenSheetRowsInCodeOrder)
     LabelSettings s;
     s.LabelType = 1;
     s.Titulo = QStringLiteral("Promoção");
-    const DirectEntry::Outcome o = DirectEntry::confirm(db(), Sessao, s, 3);
+    const DirectEntry::Outcome o = DirectEntry::confirm(db(), Sessao, s, 3, QDate(2026, 3, 2));
     EXPECT_TRUE(o.sheet);
     EXPECT_TRUE(o.single.isEmpty());
 
@@ -316,7 +316,7 @@ TEST_F(DirectEntryTest, SingleLabelsAreOneJobEachWithTheReferenceWhenAsked)
     EXPECT_EQ(s.Titulo, QStringLiteral("Teste"));
     EXPECT_TRUE(s.ByReference);
     s.LabelType = 0;
-    const DirectEntry::Outcome o = DirectEntry::confirm(db(), Sessao, s, 1);
+    const DirectEntry::Outcome o = DirectEntry::confirm(db(), Sessao, s, 1, QDate(2026, 3, 2));
     EXPECT_FALSE(o.sheet);
     EXPECT_FALSE(LabelRows::any(db(), Sessao));
     QStringList texts;

@@ -294,6 +294,11 @@ TEST_F(Recording, StockMovesOnlyForConfirmedCreditNoteLines)
     EXPECT_EQ(Money::fromSql(lines[0].value(2)), m("-14.6341"));
     EXPECT_EQ(Money::fromSql(lines[0].value(3)), Money());
     EXPECT_EQ(Money::fromSql(lines[0].value(4)), m("-18"));
+    // Each line records what it moved: the declined pens and the service nothing.
+    QList<Money> recorded;
+    for (const QSqlRecord& l : db().rows(QStringLiteral("SELECT qtdstock FROM vendas ORDER BY id")))
+        recorded << Money::fromSql(l.value(0));
+    EXPECT_EQ(recorded, (QList<Money>{m("2"), m("1"), m("1"), Money(), Money()}));
     const QSqlRecord d = document("NC", r.number);
     EXPECT_EQ(col(d, "total"), m("-33"));
     EXPECT_LT(col(d, "liquido"), Money());

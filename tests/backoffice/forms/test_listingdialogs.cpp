@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "app/report/reportoutput.h"
 #include "app/settings.h"
+#include "backoffice/forms/existenciasnadata.h"
 #include "backoffice/forms/grafmes.h"
 #include "backoffice/forms/listresults.h"
 #include "backoffice/forms/listtabela.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QFile>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -165,6 +168,31 @@ TEST_F(ListingDialogs, MasterTablesEmptyOrPrinted)
     QTest::mouseClick(byFamily.confirmButton(), Qt::LeftButton);
     ASSERT_EQ(m_out.prints.size(), 1);
     EXPECT_EQ(m_out.previews.size(), 1);
+}
+
+// "Excel" with no product to list says so and writes no empty sheet; with one, it writes the sheet and says nothing.
+TEST_F(ListingDialogs, StockOnDateToASpreadsheetSaysWhenNoProductQualifies)
+{
+    TAVIX_REQUIRE_DB();
+    product(1, QStringLiteral("Caneta"), 1, QStringLiteral("0"));
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (1, 5)"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inventario.xlsx"));
+    Texistenciasnadata d;
+    d.findChild<QRadioButton*>(QStringLiteral("excel"))->setChecked(true);
+    d.setExportPath(path);
+    d.findChild<QLineEdit*>(QStringLiteral("edt_data"))->setText(QStringLiteral("31/12/2025"));
+    QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("Não existem dados para processar: nenhum produto tinha "
+                                                       "existências com preço de compra em 31/12/2025. A folha não "
+                                                       "foi exportada.")});
+    EXPECT_FALSE(QFile::exists(path));
+
+    db().exec(QStringLiteral("UPDATE produtos SET precocompra = 2"));
+    m_ui.clear();
+    QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST_F(ListingDialogs, DetailGridEnablesPrinting)

@@ -1,0 +1,408 @@
+#include "app/clock.h"
+#include "app/globals.h"
+#include "app/report/reportformat.h"
+#include "app/report/reportrows.h"
+#include "backoffice/accountpayment.h"
+#include "backoffice/productlistings.h"
+#include "backoffice/salesdocuments.h"
+#include "masterdata/deliverynotes.h"
+#include "masterdata/directentry.h"
+#include "masterdata/product.h"
+#include "masterdata/purchase.h"
+#include "masterdata/returnnotes.h"
+#include "masterdata/stockadjustment.h"
+#include "masterdata/suppliernotes.h"
+#include "tests/support/testdb.h"
+#include "till/documentcustomer.h"
+#include "till/recording.h"
+
+#include <QSqlRecord>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+Money Q(const char* text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+// "Inventário na Data" against the stock a shop held at the start of a day, with every document written the way
+// the program writes it: the till records the sales, the back office cancels, reactivates and converts them, the
+// purchase, note and adjustment windows' logic does the rest.
+class StockOnDate : public ProductDbTest
+{
+protected:
+    static inline const QDate Day = QDate(2026, 3, 10);
+    static constexpr int Session = 5;
+    static constexpr int Customer = 20;
+    static constexpr int Supplier = 3;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        clearTables({"consumo",  "documentos",       "vendas",      "incidtemp",      "docpag",        "ncpag",
+                     "ncpagdoc", "compensacoes",     "TKConvert",   "existencias",    "ExistenciasCT", "ExistenciasJR",
+                     "produtos", "produtos_edicoes", "clientes",    "fornecedores",   "iva",           "CF",
+                     "CFExt",    "CFExtCT",          "CF Anuladas", "CFExt Anuladas", "guiasforn",     "guiasext",
+                     "guiasdev", "guiasdevext",      "acertostk",   "movstock",       "insertprod"});
+        db().exec(QStringLiteral("UPDATE numdoc SET VD = 0, TK = 0, FA = 0, CF = 0, NC = 0, RC = 0, GF = 0, DF = 0"));
+        db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
+        db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, valordivida) VALUES (?, 'Ana', 0)"), {Customer});
+        db().exec(QStringLiteral("INSERT INTO fornecedores (codigo, nome) VALUES (?, 'Distribuidora')"), {Supplier});
+        run().SessionId = Session;
+        on(Day);
+    }
+    void TearDown() override { Clock::set(std::nullopt); }
+
+    static void on(const QDate& day)
+    {
+        run().WorkDate = day;
+        Clock::set(QDateTime(day, QTime(9, 0)));
+    }
+
+    // A product with its purchase price; a balance row when `stock` is given.
+    static void product(int codigo, const char* precocompra, const char* stock = nullptr, bool editions = false)
+    {
+        db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, iva, precocompra, precovenda, edicoes) "
+                                 "VALUES (?, ?, 23, ?, 1, ?)"),
+                  {codigo, QStringLiteral("Artigo %1").arg(codigo), Q(precocompra).toVariant(), editions ? 1 : 0});
+        if (stock)
+            db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (?, ?)"),
+                      {codigo, Q(stock).toVariant()});
+    }
+
+    struct Item
+    {
+        int codigo;
+        const char* qtd;
+        int edicao = 0; // a copy of this edition
+    };
+    // Keyed at the till at 1,00 a unit and recorded on the working day; returns the document's number.
+    static int sell(DocKind doc, const QList<Item>& items, PaymentKind payment = PaymentKind::Cash, int customer = 0,
+                    const SaleRecorder::RestockQuestion& restock = {})
+    {
+        clearTables({"consumo"});
+        for (const Item& i : items)
+            db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, preco2, valor, iva, "
+                                     "desconto, dcomercial, unid1, empid, edicoes, edicao) "
+                                     "VALUES (?, ?, 'Artigo', ?, 1, 1, ?, 23, 0, 0, 1, 2, ?, ?)"),
+                      {Session, i.codigo, Q(i.qtd).toVariant(), Q(i.qtd).toVariant(), i.edicao ? 1 : 0, i.edicao});
+        SaleInput in;
+        in.CurrentDocType = doc;
+        in.SessionId = Session;
+        in.WorkDate = run().WorkDate;
+        in.CashSessionId = 3;
+        in.DocCustomerCode = customer;
+        in.PaymentCode = doc == DocKind::CreditNote ? PaymentKind::CreditNoteIssued : payment;
+        in.DocPending = doc == DocKind::CreditNote || payment == PaymentKind::CustomerAccount ? 1 : 0;
+        if (payment == PaymentKind::InternalConsumption)
+            in.Prices = LinePrices::AtCost;
+        return SaleRecorder(db()).record(in, restock).number;
+    }
+    static const SaleRecorder::RestockQuestion& keepOut()
+    {
+        static const SaleRecorder::RestockQuestion no = [](const SaleLine&) { return false; };
+        return no;
+    }
+
+    static int purchase(int codigo, const char* qtd)
+    {
+        Purchase p;
+        p.cliente = Supplier;
+        p.nome = QStringLiteral("Distribuidora");
+        p.data = run().WorkDate;
+        PurchaseLine l;
+        l.codigo = codigo;
+        l.descricao = QStringLiteral("Artigo");
+        l.qtd = Q(qtd);
+        l.preco =
+            Money::fromSql(db().scalar(QStringLiteral("SELECT precocompra FROM produtos WHERE codigo = ?"), {codigo}));
+        l.pvp1 = Q("1");
+        p.putLine(l);
+        return Purchases::save(db(), p);
+    }
+    static void resavePurchase(int numero, const char* qtd)
+    {
+        Purchase p = *Purchases::load(db(), numero);
+        PurchaseLine l = p.lines().first();
+        l.qtd = Q(qtd);
+        p.putLine(l);
+        Purchases::save(db(), p);
+    }
+
+    static SupplierNoteHeader noteHeader()
+    {
+        SupplierNoteHeader h;
+        h.data = run().WorkDate;
+        h.dataguia = run().WorkDate;
+        h.fornecedor = Supplier;
+        h.nomeforn = QStringLiteral("Distribuidora");
+        h.numforn = QStringLiteral("G-1");
+        return h;
+    }
+    static int deliver(int codigo, int edicao, int qtd)
+    {
+        DeliveryNote note{noteHeader(), {}};
+        DeliveryLine l;
+        l.codigo = codigo;
+        l.edicao = edicao;
+        l.descricao = QStringLiteral("Revista");
+        l.qtd = qtd;
+        l.iniciodev = l.fimdev = l.criacao = run().WorkDate;
+        note.lines << l;
+        return DeliveryNotes::save(db(), note);
+    }
+    static int sendBack(int codigo, int edicao, int qtd)
+    {
+        ReturnNote note{noteHeader(), {}};
+        note.lines << ReturnLine{codigo, edicao, QStringLiteral("Revista"), {}, qtd, qtd};
+        return ReturnNotes::save(db(), note);
+    }
+
+    // The balance typed in the product editor.
+    static void typeBalance(int codigo, const char* existencia)
+    {
+        ProductData shown = *ProductStore::load(db(), codigo);
+        ProductData typed = shown;
+        typed.stock->existencia = Q(existencia);
+        ProductStore::save(db(), typed,
+                           ProductSaveRequest{false, codigo, false, shown.stock->existencia, shown, run().WorkDate});
+    }
+    // Goods received by direct entry.
+    static void enterDirectly(int codigo, const char* qtd)
+    {
+        DirectEntry::start(db(), Session);
+        DirectEntry::add(db(), Session, DirectEntry::Line{0, codigo, QStringLiteral("Artigo"), Q("1"), 0, Q(qtd)});
+        DirectEntry::confirm(db(), Session, LabelSettings{}, 1, run().WorkDate);
+    }
+
+    static void cancel(DocKind doc, int numero, bool restock)
+    {
+        CancelDocument(db(), doc, numero, restock, run().WorkDate);
+    }
+
+    // What the listing shows for the day, one product a line: "code: quantity value".
+    static std::string listed(const QDate& day)
+    {
+        const ReportRows rows = stockOnDate(db(), day, false, false);
+        std::string out;
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            const auto money = [&](const char* column) {
+                return ReportFormat::toMoney(rows.value(i, QLatin1String(column))).value_or(Money::fromRaw(-1));
+            };
+            out += line(rows.value(i, QStringLiteral("codigo")).toInt(), money("qty"), money("valorizacao"));
+        }
+        return out;
+    }
+    // The stock on hand now, as that listing shows a day's: the positive balances of products with a purchase
+    // price, valued at it.
+    static std::string onHand()
+    {
+        std::string out;
+        for (const QSqlRecord& r : db().rows(QStringLiteral(
+                 "SELECT e.codigo, e.existencia, e.existencia * p.precocompra FROM existencias e JOIN produtos p "
+                 "ON p.codigo = e.codigo WHERE e.existencia > 0 AND p.precocompra > 0 ORDER BY e.codigo")))
+            out += line(r.value(0).toInt(), Money::fromSql(r.value(1)), Money::fromSql(r.value(2)));
+        return out;
+    }
+    static std::string line(int codigo, Money qty, Money value)
+    {
+        return QStringLiteral("%1: %2 %3\n").arg(codigo).arg(qty.toPlain(4), value.toPlain(2)).toStdString();
+    }
+};
+
+} // namespace
+
+namespace {
+
+// Each document's whole life on the day, against 10 on hand at its start: the day's listing shows those 10 and
+// their value, and the balance holds what the documents that stand moved.
+TEST_F(StockOnDate, EachLifeLeavesTheDayWhatWasOnHandAtItsStart)
+{
+    TAVIX_REQUIRE_DB();
+    using AccountPayment::Option;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> life;
+        const char* now; // the balance afterwards
+    };
+    const Case cases[] = {
+        {"a cash sale of 3 cancelled with its stock put back",
+         [] {
+             cancel(DocKind::CashSale, sell(DocKind::CashSale, {{1, "3"}}), true);
+         },
+         "10"},
+        {"a ticket on account of 4 that the account payment made a cash sale",
+         [] {
+             sell(DocKind::Ticket, {{1, "4"}}, PaymentKind::CustomerAccount, Customer);
+             AccountPayment::Pay(db(), Customer, QStringLiteral("Ana"), AccountPayment::Pending(db(), Customer),
+                                 PaymentKind::Cash, Option::CashSale, Day);
+         },
+         "6"},
+        {"a paid ticket of 4 converted into a cash sale",
+         [] {
+             ConvertTicket(db(), sell(DocKind::Ticket, {{1, "4"}}), DocumentCustomer{0}, Day, Clock::now());
+         },
+         "6"},
+        {"the cash sale a ticket of 4 became, cancelled with its stock put back",
+         [] {
+             const int vd =
+                 ConvertTicket(db(), sell(DocKind::Ticket, {{1, "4"}}), DocumentCustomer{0}, Day, Clock::now());
+             cancel(DocKind::CashSale, vd, true);
+         },
+         "10"},
+        {"a credit note of 2 whose goods stayed out of stock",
+         [] {
+             sell(DocKind::CreditNote, {{1, "2"}}, PaymentKind::Cash, 0, keepOut());
+         },
+         "10"},
+        {"a sale cancelled with its stock put back, reactivated leaving it in, cancelled putting it back",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             cancel(DocKind::CashSale, vd, true);
+             ReactivateDocument(db(), DocKind::CashSale, vd, false);
+             cancel(DocKind::CashSale, vd, true);
+         },
+         "10"},
+        {"a sale cancelled leaving its stock out, reactivated taking it out",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             cancel(DocKind::CashSale, vd, false);
+             ReactivateDocument(db(), DocKind::CashSale, vd, true);
+         },
+         "7"},
+        {"a sale made before the product kept stock, cancelled putting its stock back",
+         [] {
+             db().exec(QStringLiteral("DELETE FROM existencias"));
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (1, 10)"));
+             cancel(DocKind::CashSale, vd, true);
+         },
+         "10"},
+        {"a purchase of 5 of a product sold by editions",
+         [] {
+             db().exec(QStringLiteral("UPDATE produtos SET edicoes = 1"));
+             purchase(1, "5");
+         },
+         "10"},
+        {"a delivery note of 5", [] { deliver(1, 7, 5); }, "15"},
+        {"a return note of 2", [] { sendBack(1, 7, 2); }, "8"},
+        {"a stock adjustment of 4", [] { StockAdjustment::apply(db(), Day, 1, QStringLiteral("Artigo 1"), Q("4")); },
+         "14"},
+        {"a balance of 13 typed in the product editor", [] { typeBalance(1, "13"); }, "13"},
+        {"goods received by direct entry", [] { enterDirectly(1, "5"); }, "15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        product(1, "2", "10");
+        const std::string taken = onHand();
+        ASSERT_EQ(taken, "1: 10,0000 20,00\n");
+        c.life();
+        EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = 1"))),
+                  Q(c.now));
+        EXPECT_EQ(listed(Day), taken);
+    }
+}
+
+// Take the stock at the start of a day, run a day of every document's whole life, and the day's listing is the
+// stock taken; the same for the next day, whatever happened before either.
+TEST_F(StockOnDate, ADayOfEveryDocumentsWholeLifeLeavesTheStockTakenAtItsStart)
+{
+    TAVIX_REQUIRE_DB();
+    product(1, "2", "10");
+    product(2, "1.5", "6", true); // sold by editions
+    db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (2, 40, 6)"));
+    product(3, "3", "0");
+    product(4, "0.5", "4");
+    product(5, "0", "8"); // no purchase price: never listed
+    product(6, "1");      // keeps no stock
+    product(7, "1");      // keeps stock from the day on
+
+    on(Day.addDays(-1));
+    purchase(1, "5");
+    sell(DocKind::Ticket, {{1, "2"}, {4, "1"}});
+    deliver(2, 40, 3);
+    const std::string startOfDay = onHand();
+
+    on(Day);
+    sell(DocKind::Ticket, {{1, "2"}, {4, "1"}, {6, "1"}});
+    cancel(DocKind::Ticket, sell(DocKind::Ticket, {{1, "3"}}), true);
+    const int kept = sell(DocKind::Ticket, {{1, "1"}});
+    cancel(DocKind::Ticket, kept, false);
+    ReactivateDocument(db(), DocKind::Ticket, kept, true);
+    const int back = sell(DocKind::CashSale, {{4, "1"}});
+    cancel(DocKind::CashSale, back, true);
+    ReactivateDocument(db(), DocKind::CashSale, back, true);
+    purchase(3, "6");
+    sell(DocKind::Invoice, {{3, "1"}}, PaymentKind::CustomerAccount, Customer);
+    sell(DocKind::Ticket, {{1, "2"}, {3, "1"}}, PaymentKind::CustomerAccount, Customer);
+    AccountPayment::Pay(db(), Customer, QStringLiteral("Ana"), AccountPayment::Pending(db(), Customer),
+                        PaymentKind::Cash, AccountPayment::Option::CashSale, Day);
+    const int converted = sell(DocKind::Ticket, {{4, "1"}});
+    cancel(DocKind::CashSale, ConvertTicket(db(), converted, DocumentCustomer{0}, Day, Clock::now()), true);
+    ConvertTicket(db(), sell(DocKind::Ticket, {{3, "2"}}), DocumentCustomer{0}, Day, Clock::now());
+    const int nc = sell(DocKind::CreditNote, {{1, "2"}, {4, "1"}}, PaymentKind::Cash, 0,
+                        [](const SaleLine& l) { return l.codigo == 1; });
+    cancel(DocKind::CreditNote, nc, true);
+    sell(DocKind::Ticket, {{1, "1"}}, PaymentKind::InternalConsumption);
+    deliver(2, 41, 10);
+    sell(DocKind::Ticket, {{2, "3", 41}});
+    sendBack(2, 40, 4);
+    SupplierNotes::remove(db(), SupplierNoteKind::Delivery, deliver(2, 42, 5));
+    purchase(2, "5");
+    resavePurchase(purchase(1, "4"), "2");
+    Purchases::cancel(db(), purchase(4, "3"), Day, 1);
+    StockAdjustment::apply(db(), Day, 4, QStringLiteral("Artigo 4"), Q("-1"));
+    typeBalance(1, "20");
+    ProductData managed = *ProductStore::load(db(), 7);
+    managed.stock = ProductStock{Money(), Money(), Q("5")};
+    ProductStore::save(db(), managed, ProductSaveRequest{false, 7, false, std::nullopt, std::nullopt, Day});
+    enterDirectly(4, "2");
+    enterDirectly(3, "1");
+    sell(DocKind::Ticket, {{5, "2"}});
+    const std::string startOfNextDay = onHand();
+
+    on(Day.addDays(1));
+    sell(DocKind::Ticket, {{1, "1"}});
+    purchase(3, "2");
+    deliver(2, 41, 2);
+
+    EXPECT_EQ(listed(Day), startOfDay);
+    EXPECT_EQ(listed(Day.addDays(1)), startOfNextDay);
+}
+
+} // namespace
+
+namespace {
+
+// Lines written before each line kept what it moved count as the till moved them, except where the documents
+// tell otherwise: a cash sale made from tickets moved nothing (its tickets did), a cancellation put its goods
+// back, a credit note took its goods back into stock.
+TEST_F(StockOnDate, LinesRecordedBeforeTheirMovementWasKeptCountAsTheTillMovedThem)
+{
+    TAVIX_REQUIRE_DB();
+    product(1, "2", "10");
+    const auto document = [](const char* doc, int numero, int anulado, const char* qtd) {
+        db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, anulado, pago) VALUES (?, ?, ?, ?, 1)"),
+                  {Day, numero, QString::fromLatin1(doc), anulado});
+        db().exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, qtd) VALUES (?, ?, ?, 1, ?)"),
+                  {Day, numero, QString::fromLatin1(doc), Q(qtd).toVariant()});
+    };
+    document("VD", 1, 0, "2");  // -2
+    document("VD", 2, 1, "3");  // put back
+    document("TK", 3, 1, "1");  // -1, carried by the cash sale 4
+    document("VD", 4, 0, "1");  // its ticket's
+    document("TK", 5, 1, "1");  // carried by the cash sale 6, which was cancelled
+    document("VD", 6, 1, "1");  // put back
+    document("NC", 7, 0, "-2"); // +2
+    db().exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (3, 4, ?), (5, 6, ?)"), {Day, Day});
+    EXPECT_EQ(listed(Day), "1: 11,0000 22,00\n");
+}
+
+} // namespace
