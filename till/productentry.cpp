@@ -204,9 +204,10 @@ std::optional<TillEngine::Product> TillEngine::readButtonProduct(int code)
 
 void TillEngine::ensureStockRow(int code)
 {
-    if (!m_db.scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=?"), {code}).isValid())
-        m_db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, 0, 0)"),
-                  {code});
+    // A row another till made first is kept.
+    m_db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, 0, 0) "
+                             "ON CONFLICT (codigo) DO NOTHING"),
+              {code});
 }
 
 // Asks for the edition and its price into the line's choice; false when the operator gave up.
@@ -236,12 +237,15 @@ bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
         price = productOf({*typed, p.factor});
         const QDate day = run().WorkDate;
         // The edition and its stock row come into being together. It keeps the price typed: the promotion is
-        // the sale's, and a copy sold later is reduced by the promotion of its own day.
+        // the sale's, and a copy sold later is reduced by the promotion of its own day. A stock row that
+        // outlived its edition, or an edition another till made meanwhile, stays as it is.
         Transaction t(m_db);
         m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
-                                 "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?)"),
+                                 "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?) "
+                                 "ON CONFLICT (codigo, edicao) DO NOTHING"),
                   {p.codigo, c.edition, engineMoney(*typed), day, day, day});
-        m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?)"),
+        m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?) "
+                                 "ON CONFLICT (codigo, edicao) DO NOTHING"),
                   {p.codigo, c.edition});
         t.commit();
     }

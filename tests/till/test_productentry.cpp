@@ -2,6 +2,7 @@
 #include "tests/till/tillfixture.h"
 
 #include "app/dates.h"
+#include "masterdata/editions.h"
 #include "masterdata/promotions.h"
 #include "till/buttonpages.h"
 #include "till/sale.h"
@@ -220,6 +221,46 @@ TEST_F(ProductEntry, AnEditionCreatedDuringAPromotionKeepsThePriceTyped)
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT preco FROM produtos_edicoes WHERE codigo=60"))),
               money("4"));
     EXPECT_TRUE(host.allAnswered());
+}
+
+// An edition typed at the till whose stock row is already there sells, and that row keeps its copies: one
+// removed in the back office with copies in stock, or one another till made while this one asked the price.
+TEST_F(ProductEntry, AnEditionWhoseStockRowStayedSellsAndKeepsItsCopies)
+{
+    addProduct({60, "Revista", "3.00", 6, "", "", 0, 0, 1});
+    struct
+    {
+        const char* name;
+        bool removed; // else made by another till during the price question
+    } cases[] = {{"removed with copies in stock", true}, {"made meanwhile on another till", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"consumo", "produtos_edicoes", "existenciasjr"});
+        ui.clear();
+        Editions::save(db(), Editions::withDefaults(EditionInput{60, QStringLiteral("13")}, Day), Money());
+        db().exec(QStringLiteral("UPDATE ExistenciasJR SET existencia = 3"));
+        if (c.removed) {
+            Editions::remove(db(), 60, 13);
+            ASSERT_EQ(Editions::stock(db(), 60, 13), money("3"));
+        } else {
+            db().exec(QStringLiteral("DELETE FROM produtos_edicoes"));
+        }
+        host.onEdition([](const QString&, int) { return 13; });
+        host.onPrice([&](const QString&, Money) {
+            if (!c.removed)
+                db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco) VALUES (60, 13, 2)"));
+            return money("2.5");
+        });
+        engine->AddProductByCode(60);
+        EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
+        ASSERT_EQ(lines().size(), 1);
+        EXPECT_EQ(col(lines()[0], "valor"), money("2.5"));
+        EXPECT_EQ(lines()[0].value("edicao").toInt(), 13);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produtos_edicoes")).toInt(), 1);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existenciasjr")).toInt(), 1);
+        EXPECT_EQ(Editions::stock(db(), 60, 13), money("3"));
+        EXPECT_TRUE(host.allAnswered());
+    }
 }
 
 // A size sells at its price reduced by the product's promotion, its own or its family's, by code and by
