@@ -102,7 +102,8 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
 QString removalRefusal(const Db& db, int code);
 // Removes the product and every row that hangs on its code, so a new product with that code inherits nothing;
 // unless a document names it (checked in the same transaction, once its stock row is locked as a sale locks
-// it): then nothing is removed and the refusal comes back. Empty when it was removed.
+// it and its own row as a till adding a line holds it): then nothing is removed and the refusal comes back.
+// Empty when it was removed.
 QString remove(const Db& db, int code);
 
 } // namespace ProductStore

@@ -3,9 +3,14 @@
 
 #include "app/dates.h"
 #include "masterdata/editions.h"
+#include "masterdata/product.h"
 #include "masterdata/promotions.h"
 #include "till/buttonpages.h"
 #include "till/sale.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -261,6 +266,101 @@ TEST_F(ProductEntry, AnEditionWhoseStockRowStayedSellsAndKeepsItsCopies)
         EXPECT_EQ(Editions::stock(db(), 60, 13), money("3"));
         EXPECT_TRUE(host.allAnswered());
     }
+}
+
+// A sale line always names a product that is there: one removed in the back office after its button page was
+// loaded, or while the till asked about it, is refused with a message and leaves nothing under its code.
+TEST_F(ProductEntry, AProductRemovedMeanwhileIsRefused)
+{
+    const QString gone = QStringLiteral("O produto Pão já não existe: foi removido entretanto.");
+    const auto remove = [] { ASSERT_EQ(ProductStore::remove(db(), 42), QString()); };
+    struct
+    {
+        const char* name;
+        bool button;
+        bool edition;
+        bool duringQuestion; // else before the press
+    } cases[] = {
+        {"button, removed after its page was loaded", true, false, false},
+        {"button, removed during the attribution", true, false, true},
+        {"code, removed during the attribution", false, false, true},
+        {"code, edition product removed during the edition question", false, true, true},
+        {"button, edition product removed during the edition question", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"consumo", "prodtemp", "produtos", "existencias", "produtos_edicoes", "existenciasjr"});
+        ui.clear();
+        addProduct({42, "Pão", "2.40", 23, "", "", 0, 0, c.edition ? 1 : 0});
+        db().exec(QStringLiteral("UPDATE produtos SET familia = 4"));
+        ButtonPages pages(db());
+        ASSERT_EQ(pages.LoadFamilyProducts(4), 1);
+        settings().CommissionPerProduct = c.duringQuestion && !c.edition;
+        if (!c.duringQuestion)
+            remove();
+        else if (c.edition)
+            host.onEdition([&](const QString&, int) {
+                remove();
+                return 1;
+            });
+        else
+            host.onEmployee([&] {
+                remove();
+                return 3;
+            });
+        if (c.edition && c.duringQuestion)
+            host.onPrice([](const QString&, Money) { return money("2"); });
+        if (c.button)
+            engine->AddButtonProduct(42);
+        else
+            engine->AddProductByCode(42);
+        EXPECT_EQ(ui.texts().join(u'\n').toStdString(), gone.toStdString());
+        EXPECT_TRUE(lines().isEmpty());
+        for (const char* t : {"existencias", "produtos_edicoes", "existenciasjr"})
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt(), 0) << t;
+        EXPECT_FALSE(sale().AddingLine);
+        EXPECT_TRUE(host.allAnswered());
+    }
+}
+
+// A removal on another workstation while a till writes a line of the same product waits for the line, then
+// sees it and keeps the product.
+TEST_F(ProductEntry, ARemovalWaitsForALineBeingWrittenAndKeepsTheProduct)
+{
+    db().begin(); // the line's statement, caught before it ends
+    engine->AddProductByCode(42);
+    std::atomic<int> pid{0};
+    QString refusal;
+    std::thread office([&] {
+        {
+            const Db link = TestDb::open(databaseName(), QStringLiteral("office"));
+            pid = link.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            try {
+                refusal = ProductStore::remove(link, 42);
+            } catch (const DbError& e) {
+                refusal = e.message();
+            }
+        }
+        Db::remove(QStringLiteral("office"));
+    });
+    while (pid == 0)
+        std::this_thread::yield();
+    bool waited = false;
+    for (int i = 0; i < 250 && !waited; ++i) {
+        db().exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        waited = db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ? AND wait_event_type = "
+                                            "'Lock'"),
+                             {int(pid)})
+                     .isValid();
+        if (!waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    db().commit();
+    office.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(refusal.toStdString(), "Atenção, não se podem remover produtos que estão numa venda em curso");
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo = 42")).isValid());
+    EXPECT_EQ(lines().size(), 1);
 }
 
 // A size sells at its price reduced by the product's promotion, its own or its family's, by code and by
