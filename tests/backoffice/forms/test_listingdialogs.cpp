@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "backoffice/forms/grafmes.h"
 #include "backoffice/forms/listemp.h"
+#include "backoffice/forms/listprodfam.h"
 #include "backoffice/forms/listresults.h"
 #include "backoffice/forms/listtabela.h"
 #include "backoffice/forms/recalc.h"
@@ -325,6 +326,51 @@ TEST_F(ListingDialogs, CommissionSlipsPrintTheFiguresOfWhatTheyName)
                   euro(c.sales).toStdString());
         EXPECT_TRUE(m_ui.shown().isEmpty());
     }
+    QDir::setCurrent(previous);
+}
+
+// A listing on screen prints with the dates its rows were listed for, whatever the fields say since; printed
+// before any listing, it lists the fields' dates first.
+TEST_F(ListingDialogs, PrintedListingsNameTheDatesOfTheirRows)
+{
+    TAVIX_REQUIRE_DB();
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    document({.numero = 1});
+    line({.numero = 1,
+          .total = QStringLiteral("12.30"),
+          .valor = QStringLiteral("10"),
+          .descricao = QStringLiteral("Bolacha")});
+    const auto dates = [](ListingDialog& d, const char* from, const char* to) {
+        d.dateField(QStringLiteral("datainicial"))->setText(QLatin1String(from));
+        d.dateField(QStringLiteral("datafinal"))->setText(QLatin1String(to));
+    };
+
+    Ttotvendas totals(false);
+    dates(totals, "10/03/2024", "10/03/2024");
+    QTest::mouseClick(totals.confirmButton(), Qt::LeftButton);
+    dates(totals, "01/03/2024", "31/03/2024");
+    QTest::mouseClick(totals.findChild<QPushButton*>(QStringLiteral("btprint")), Qt::LeftButton);
+    QStringList ticket;
+    for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
+        ticket << QString::fromLatin1(l);
+    EXPECT_TRUE(ticket.contains(QStringLiteral("Data inicial: 10/03/2024"))) << ticket.join(u'\n').toStdString();
+    EXPECT_TRUE(ticket.contains(QStringLiteral("Data final:   10/03/2024")));
+
+    Tprodqtd products;
+    dates(products, "10/03/2024", "10/03/2024");
+    QPushButton* print = products.findChild<QPushButton*>(QStringLiteral("imprimir"));
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_EQ(m_out.previews.size(), 1);
+    EXPECT_TRUE(m_out.previews[0].allText().contains(QStringLiteral("Bolacha")));
+    dates(products, "01/03/2024", "31/03/2024");
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_EQ(m_out.previews.size(), 2);
+    const QString page = m_out.previews[1].allText();
+    EXPECT_TRUE(page.contains(QStringLiteral("10/03/2024"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("01/03/2024")));
+    EXPECT_TRUE(m_ui.shown().isEmpty());
     QDir::setCurrent(previous);
 }
 
