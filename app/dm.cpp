@@ -1,6 +1,5 @@
 #include "app/dm.h"
 
-#include "app/clock.h"
 #include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/inifile.h"
@@ -77,8 +76,9 @@ int Tdm::NextIdxServer()
 int Tdm::RegisterSession(int userId, const QString& userName)
 {
     const QVariant id =
-        cn.scalar(QStringLiteral("INSERT INTO sessoes (entrada, userid, username) VALUES (?, ?, ?) RETURNING sessao"),
-                  {Clock::now(), userId, userName});
+        cn.scalar(QStringLiteral("INSERT INTO sessoes (entrada, userid, username) VALUES (LOCALTIMESTAMP, ?, ?) "
+                                 "RETURNING sessao"),
+                  {userId, userName});
     run().SessionId = id.toInt();
     cn.setApplicationName(SessionName(run().SessionId));
     return run().SessionId;
@@ -102,15 +102,16 @@ void Tdm::ClearLeftWork()
              "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' AND a.attname = 'sessao' "
              "AND NOT a.attisdropped AND c.relname <> 'sessoes' ORDER BY c.relname")))
         tables << DbRow(r).toString(QStringLiteral("relname"));
-    // The keep-alive writes its own workstation's clock, as this comparison does.
-    const QDateTime silentSince = Clock::now().addSecs(-60 * RunOverAfterMinutes);
+    // The start and the keep-alive write the server's clock, and it alone says how long a run has been silent:
+    // the workstations' clocks may be far apart.
     Transaction t(cn);
     for (const QString& table : tables)
         cn.exec(QStringLiteral("DELETE FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = w.sessao "
-                               "AND (COALESCE(s.saida, s.entrada) > ? OR EXISTS (SELECT 1 FROM pg_stat_activity a "
+                               "AND (COALESCE(s.saida, s.entrada) > LOCALTIMESTAMP - make_interval(mins => ?) "
+                               "OR EXISTS (SELECT 1 FROM pg_stat_activity a "
                                "WHERE a.datname = current_database() AND a.application_name = ? || s.sessao)))")
                     .arg(cn.quoteName(table)),
-                {silentSince, SessionNamePrefix});
+                {RunOverAfterMinutes, SessionNamePrefix});
     t.commit();
 }
 
@@ -131,7 +132,7 @@ void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
     try {
-        cn.exec(QStringLiteral("UPDATE sessoes SET saida = ? WHERE sessao = ?"), {Clock::now(), run().SessionId});
+        cn.exec(QStringLiteral("UPDATE sessoes SET saida = LOCALTIMESTAMP WHERE sessao = ?"), {run().SessionId});
     } catch (const DbError& e) {
         // The timer also fires inside the box: while one is up, a failing tick adds no other.
         if (m_reporting)

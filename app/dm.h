@@ -38,8 +38,8 @@ public:
     // Removes from every per-session work table the rows of runs that are over: a killed run leaves its sale
     // lines, selections and listings behind, and its successor on that workstation has a new session number.
     // A run is over when it has no row in sessoes, or when no connection to the server carries its name and it
-    // has shown no sign of life (keep-alive, or start) for RunOverAfterMinutes. A till whose link has just
-    // dropped has no connection until its next statement: it is not over.
+    // has shown no sign of life (keep-alive, or start) for RunOverAfterMinutes of the server's clock. A till whose
+    // link has just dropped has no connection until its next statement: it is not over.
     void ClearLeftWork();
     // Far longer than the keep-alive's minute, and than a server restart or a network outage a shop rides out.
     static constexpr int RunOverAfterMinutes = 60;

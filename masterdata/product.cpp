@@ -6,7 +6,10 @@
 #include "masterdata/sqlvalues.h"
 #include "masterdata/stockadjustment.h"
 
+#include <QSet>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace ProductStore {
 
@@ -225,9 +228,37 @@ QString removalRefusal(const Db& db, int code)
         {"SELECT 1 FROM consumo WHERE codigo=? LIMIT 1",
          "Atenção, não se podem remover produtos que estão numa venda em curso"},
     };
-    for (const auto& n : names)
-        if (db.scalar(QString::fromUtf8(n.sql), {code}).isValid())
-            return QString::fromUtf8(n.refusal);
+    // One statement, so one view of the tables: a sale recorded or parked meanwhile moves its lines from the
+    // screen to a document at once, and is seen in one place or the other.
+    QStringList cases;
+    QVariantList params;
+    for (const auto& n : names) {
+        cases << QStringLiteral("WHEN EXISTS (%1) THEN %2").arg(QString::fromUtf8(n.sql)).arg(cases.size());
+        params << code;
+    }
+    const QVariant first = db.scalar(QStringLiteral("SELECT CASE %1 END").arg(cases.join(QLatin1Char(' '))), params);
+    return first.isNull() ? QString() : QString::fromUtf8(names[first.toInt()].refusal);
+}
+
+QString holdProducts(const Db& db, const QList<int>& codes)
+{
+    if (codes.isEmpty())
+        return {};
+    QList<int> wanted = codes;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    QStringList list;
+    for (int c : wanted)
+        list << QString::number(c);
+    QSet<int> there;
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT codigo FROM produtos WHERE codigo = ANY (?::int[]) ORDER BY codigo "
+                                "FOR KEY SHARE"),
+                 {QVariant(u'{' + list.join(u',') + u'}')}))
+        there.insert(DbRow(r).toInt(QStringLiteral("codigo")));
+    for (int c : wanted)
+        if (!there.contains(c))
+            return QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.").arg(c);
     return {};
 }
 
@@ -236,6 +267,9 @@ QString remove(const Db& db, int code)
     QString refusal;
     db.transact([&] {
         lockStock(db, {code});
+        // A till adds a line only while the product is there and holds it while it does: once this lock is
+        // taken, a line added before is seen below, and one being added waits and then finds the product gone.
+        db.exec(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR UPDATE"), {code});
         refusal = removalRefusal(db, code);
         if (!refusal.isEmpty())
             return;

@@ -102,9 +102,14 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
 // screen). A product given that code later would take over what those documents say, and a cancel would move
 // its stock. Empty when no document names it.
 QString removalRefusal(const Db& db, int code);
+// Holds the products a document is about to name until its transaction ends, after its stock rows (the
+// writers' lock order): a removal waits for the document and then sees it. The refusal to save when one of them
+// was removed meanwhile (an editor kept its line); empty when all are there.
+QString holdProducts(const Db& db, const QList<int>& codes);
 // Removes the product and every row that hangs on its code, so a new product with that code inherits nothing;
 // unless a document names it (checked in the same transaction, once its stock row is locked as a sale locks
-// it): then nothing is removed and the refusal comes back. Empty when it was removed.
+// it and its own row as a till adding a line holds it): then nothing is removed and the refusal comes back.
+// Empty when it was removed.
 QString remove(const Db& db, int code);
 
 } // namespace ProductStore

@@ -6,6 +6,7 @@
 #include "app/pagedquery.h"
 #include "app/report/reportformat.h"
 #include "masterdata/documentversion.h"
+#include "masterdata/product.h"
 #include "masterdata/sqlvalues.h"
 
 #include <QSet>
@@ -309,6 +310,12 @@ static int saveOnce(const Db& db, const Purchase& p)
     }
     // The stock rows in product order, then the number last, as a till's sale locks them.
     lockStock(db, productsOf(db, p));
+    // The products the lines name, held after them: one removed while the editor kept its line is refused.
+    QList<int> named;
+    for (const PurchaseLine& l : p.lines())
+        named << l.codigo;
+    if (const QString gone = ProductStore::holdProducts(db, named); !gone.isEmpty())
+        throw DbError(gone);
     if (numero == 0) {
         numero = nextDocumentNumber(db, DocKind::Purchase);
     } else {

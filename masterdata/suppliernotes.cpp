@@ -6,6 +6,7 @@
 #include "app/pagedquery.h"
 #include "masterdata/documentversion.h"
 #include "masterdata/isoweek.h"
+#include "masterdata/product.h"
 
 #include <QSqlRecord>
 
@@ -244,14 +245,20 @@ int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const 
     db.transact([&] {
         h = stored;
         // The stock rows in product order, then the number last, as a till's sale locks them.
-        if (h.numero > 0) {
+        const bool saved = h.numero > 0;
+        if (saved) {
             // Removed meanwhile: writing it again would bring back its number and its stock.
             if (!undoStored(db, kind, h.numero, h.versao, products))
                 throw DbError(tables(kind).missing.arg(h.numero) + QStringLiteral(" Não foi gravada."));
         } else {
             lockStock(db, products);
-            h.numero = nextDocumentNumber(db, tables(kind).doc);
         }
+        // The products the lines name, held after the stock rows: one removed while the editor kept its line
+        // is refused rather than written under a code no product has.
+        if (const QString gone = ProductStore::holdProducts(db, products); !gone.isEmpty())
+            throw DbError(gone);
+        if (!saved)
+            h.numero = nextDocumentNumber(db, tables(kind).doc);
         writeLines(h.numero);
         insertHeader(db, kind, h);
         h.versao =

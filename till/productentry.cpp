@@ -140,13 +140,9 @@ std::optional<int> TillEngine::chooseEmployee()
     return op().CurrentOperatorId;
 }
 
-Money TillEngine::promotionOf(int code)
+void TillEngine::productGone(const QString& descricao)
 {
-    const QList<QSqlRecord> r = m_db.rows(
-        QStringLiteral("SELECT promocao, inicioprom, fimprom, percentprom FROM produtos WHERE codigo=?"), {code});
-    if (r.isEmpty())
-        return Money::fromUnits(1);
-    return promotionOfRow(DbRow(r[0]));
+    tell(Notice::error(QStringLiteral("O produto %1 já não existe: foi removido entretanto.").arg(descricao)));
 }
 
 // The product columns both reads share: codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes,
@@ -191,22 +187,31 @@ std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where,
 
 std::optional<TillEngine::Product> TillEngine::readButtonProduct(int code)
 {
+    // The page was loaded before: its product may have been removed since.
     const QList<QSqlRecord> r = m_db.rows(
-        QStringLiteral("SELECT codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes, precovariavel "
-                       "FROM prodtemp WHERE sessao=? AND codigo=? LIMIT 1"),
+        QStringLiteral("SELECT t.codigo, t.descricao, t.precovenda, t.iva, t.unidade, t.balanca, t.tamcor, t.edicoes, "
+                       "t.precovariavel, p.codigo IS NOT NULL AS existe, p.promocao, p.inicioprom, p.fimprom, "
+                       "p.percentprom FROM prodtemp t LEFT JOIN produtos p ON p.codigo = t.codigo "
+                       "WHERE t.sessao=? AND t.codigo=? LIMIT 1"),
         {run().SessionId, code});
     if (r.isEmpty())
         return std::nullopt;
+    const DbRow row(r[0]);
     Product p = productFromRow(r[0]);
-    p.factor = promotionOf(code);
+    if (!row.toBool(QStringLiteral("existe"))) {
+        productGone(p.descricao);
+        return std::nullopt;
+    }
+    p.factor = promotionOfRow(row);
     return p;
 }
 
 void TillEngine::ensureStockRow(int code)
 {
-    if (!m_db.scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=?"), {code}).isValid())
-        m_db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) VALUES (?, 0, 0, 0)"),
-                  {code});
+    // Nothing for a product removed meanwhile; a row another till made first is kept.
+    m_db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) SELECT codigo, 0, 0, 0 "
+                             "FROM produtos WHERE codigo=? FOR KEY SHARE ON CONFLICT (codigo) DO NOTHING"),
+              {code});
 }
 
 // Asks for the edition and its price into the line's choice; false when the operator gave up.
@@ -236,12 +241,20 @@ bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
         price = productOf({*typed, p.factor});
         const QDate day = run().WorkDate;
         // The edition and its stock row come into being together. It keeps the price typed: the promotion is
-        // the sale's, and a copy sold later is reduced by the promotion of its own day.
+        // the sale's, and a copy sold later is reduced by the promotion of its own day. The product is held
+        // until then, so a removal waits and then sees the edition. A stock row that outlived its edition, or
+        // an edition another till made meanwhile, stays as it is.
         Transaction t(m_db);
+        if (!m_db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR KEY SHARE"), {p.codigo}).isValid()) {
+            productGone(p.descricao);
+            return false;
+        }
         m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
-                                 "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?)"),
+                                 "fimdevolucao, criacao) VALUES (?, ?, ?, NULL, ?, ?, ?) "
+                                 "ON CONFLICT (codigo, edicao) DO NOTHING"),
                   {p.codigo, c.edition, engineMoney(*typed), day, day, day});
-        m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?)"),
+        m_db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, 0, ?) "
+                                 "ON CONFLICT (codigo, edicao) DO NOTHING"),
                   {p.codigo, c.edition});
         t.commit();
     }
@@ -252,14 +265,21 @@ bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
 void TillEngine::insertLine(const NewLine& l)
 {
     // The new row comes back whole and joins the lines already shown: the sale is not read again, so the
-    // three hundredth line costs what the first did.
+    // three hundredth line costs what the first did. It goes in only while its product is there: the product
+    // may have been removed while the dialogs were open, and a removal in progress is waited for.
     const QList<QSqlRecord> added = m_db.rows(
         QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, unid1, unid2, "
                        "qtd2, tamcor, tamanho, cor, pr1, pr2, pr3, empid, desconto, dcomercial, edicoes, edicao) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING *"),
-        {run().SessionId, l.codigo, l.descricao, l.qtd,        l.valor,   l.iva,   l.preco,
-         l.preco2,        l.unid1,  l.tamcor,    l.tamanho,    l.cor,     l.pr1,   l.pr2,
-         l.pr3,           l.empid,  l.desconto,  l.dcomercial, l.edicoes, l.edicao});
+                       "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? "
+                       "FROM produtos WHERE codigo=? FOR KEY SHARE RETURNING *"),
+        {run().SessionId, l.codigo, l.descricao, l.qtd,        l.valor,   l.iva,    l.preco,
+         l.preco2,        l.unid1,  l.tamcor,    l.tamanho,    l.cor,     l.pr1,    l.pr2,
+         l.pr3,           l.empid,  l.desconto,  l.dcomercial, l.edicoes, l.edicao, l.codigo});
+    if (added.isEmpty()) {
+        productGone(l.descricao.toString());
+        RecalcTotals();
+        return;
+    }
     m_lines += added;
     m_currentRow = int(m_lines.size()) - 1;
     m_host->showLines();
@@ -398,7 +418,7 @@ void TillEngine::addProduct(int code, Source source)
             return;
         const auto p = source == Source::Button ? readButtonProduct(code) : readProduct(code);
         if (!p) {
-            // A button whose product has gone says nothing.
+            // A button's product that has gone was said by the read.
             if (source == Source::Catalogue)
                 unknownProduct();
             RecalcTotals();

@@ -161,8 +161,9 @@ private:
     QString beginLineEdit(const QString& action);
     // Runs an edit of the lines when there are any; the totals are read again however it ended.
     void editLine(const std::function<void()>& edit);
+    // The session's button row of the product; nothing, said so, when the product was removed since.
     std::optional<Product> readButtonProduct(int code);
-    Money promotionOf(int code);
+    void productGone(const QString& descricao);
     void addProduct(int code, Source source);
     std::optional<LineChoice> chooseLineDetails(const Product& p, Source source);
     void addChosenProduct(const Product& p, Source source);

@@ -128,7 +128,7 @@ Tcomissoes::Tcomissoes(QWidget* parent)
     }
 }
 
-void Tcomissoes::confirm()
+Tcomissoes::Figures Tcomissoes::calculate()
 {
     const QDate from = requireDate(QStringLiteral("datai"), QStringLiteral("Por favor seleccione a data inicial!"));
     const QDate to = requireDate(QStringLiteral("dataf"), QStringLiteral("Por favor seleccione a data final!"));
@@ -137,27 +137,34 @@ void Tcomissoes::confirm()
     QComboBox* list = combo(QStringLiteral("emplist"));
     if (list->currentIndex() < 0)
         fail(list, QStringLiteral("Por favor indique o empregado a calcular!"));
-    const Commission c = employeeCommission(db(), m_employees.at(list), from, to, m_percent->text().toInt());
+    const int percent = m_percent->text().toInt();
+    const Commission c = employeeCommission(db(), m_employees.at(list), from, to, percent);
     m_sales->setText(c.sales.formatEuro());
     m_commission->setText(c.commission.formatEuro());
     button(QStringLiteral("printa4"))->setEnabled(true);
     button(QStringLiteral("printatk"))->setEnabled(true);
+    return {ShortDate(from),          ShortDate(to),   list->currentText(),
+            QString::number(percent), m_sales->text(), m_commission->text()};
 }
 
+void Tcomissoes::confirm()
+{
+    calculate();
+}
+
+// A slip is computed afresh from the fields as they stand: the dates, the employee or the percentage may have
+// changed since "Calcular", and a slip names only figures that are theirs.
 void Tcomissoes::printA4()
 {
-    ReportPtr r =
-        commissionReport(dateField(QStringLiteral("datai"))->text(), dateField(QStringLiteral("dataf"))->text(),
-                         combo(QStringLiteral("emplist"))->currentText(), m_percent->text() + QStringLiteral(" %"),
-                         m_sales->text(), m_commission->text());
+    const Figures f = calculate();
+    ReportPtr r = commissionReport(f.from, f.to, f.employee, f.percent + QStringLiteral(" %"), f.sales, f.commission);
     deliver(*r);
 }
 
 void Tcomissoes::printTicket()
 {
-    printCommissionTicket(dateField(QStringLiteral("datai"))->text(), dateField(QStringLiteral("dataf"))->text(),
-                          combo(QStringLiteral("emplist"))->currentText(), m_percent->text(), m_sales->text(),
-                          m_commission->text());
+    const Figures f = calculate();
+    printCommissionTicket(f.from, f.to, f.employee, f.percent, f.sales, f.commission);
 }
 
 Tlistponto::Tlistponto(QWidget* parent)

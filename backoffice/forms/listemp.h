@@ -33,6 +33,13 @@ protected:
     void confirm() override;
 
 private:
+    // What a slip prints: the texts of what was computed and the figures computed for them.
+    struct Figures
+    {
+        QString from, to, employee, percent, sales, commission;
+    };
+    // Checks the fields, computes the commission they ask for and shows it.
+    Figures calculate();
     void printA4();
     void printTicket();
 

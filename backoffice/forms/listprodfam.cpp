@@ -154,6 +154,7 @@ void Tprodqtd::confirm()
     const QDate from = requireDate(QStringLiteral("datainicial"), QStringLiteral("Tem de inserir a data inicial"));
     const QDate to = requireDate(QStringLiteral("datafinal"), QStringLiteral("Tem de inserir a data final"));
     m_rows = productQuantities(db(), from, to);
+    m_listed = {from, to};
     sortProductSales(m_rows, combo(QStringLiteral("ordenacao"))->currentIndex() == 1);
     fillGrid();
     requireRows(!m_rows.isEmpty());
@@ -179,8 +180,10 @@ void Tprodqtd::fillGrid()
 
 void Tprodqtd::print()
 {
-    ReportPtr r = productQuantitiesReport(toRows(m_rows), dateField(QStringLiteral("datainicial"))->text(),
-                                          dateField(QStringLiteral("datafinal"))->text(),
+    // The grid's rows with the dates they were listed for; nothing listed yet lists the fields' dates first.
+    if (!m_listed)
+        confirm();
+    ReportPtr r = productQuantitiesReport(toRows(m_rows), ShortDate(m_listed->first), ShortDate(m_listed->second),
                                           combo(QStringLiteral("ordenacao"))->currentText());
     deliver(*r);
 }

@@ -3,6 +3,11 @@
 #include "app/controls/listingdialog.h"
 #include "backoffice/productlistings.h"
 
+#include <QDate>
+
+#include <optional>
+#include <utility>
+
 class QComboBox;
 class QLabel;
 class QTableWidget;
@@ -54,6 +59,7 @@ private:
 
     QTableWidget* m_grid;
     QList<ProductSales> m_rows;
+    std::optional<std::pair<QDate, QDate>> m_listed; // the range of the rows
 };
 
 // Sales of one product between dates.

@@ -77,6 +77,7 @@ void Ttotvendas::confirm()
 {
     QDate from, to;
     checkDates(from, to);
+    m_listed = {from, to};
     QPushButton* printButton = button(QStringLiteral("btprint"));
     printButton->setEnabled(false);
     m_grid->setRowCount(0);
@@ -116,6 +117,6 @@ void Ttotvendas::print()
     if (m_detail)
         printSalesDetail(m_rows);
     else
-        printSalesTotals(m_totals, dateField(QStringLiteral("datainicial"))->text(),
-                         dateField(QStringLiteral("datafinal"))->text());
+        // The dates the totals were listed for, whatever the fields say since.
+        printSalesTotals(m_totals, ShortDate(m_listed.first), ShortDate(m_listed.second));
 }

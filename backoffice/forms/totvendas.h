@@ -3,6 +3,10 @@
 #include "app/controls/listingdialog.h"
 #include "backoffice/salelistings.h"
 
+#include <QDate>
+
+#include <utility>
+
 class QCheckBox;
 class QTableWidget;
 
@@ -26,5 +30,6 @@ private:
     QTableWidget* m_grid;
     QCheckBox *m_anul = nullptr, *m_cc = nullptr, *m_ce = nullptr;
     SalesTotals m_totals;
+    std::pair<QDate, QDate> m_listed; // the range of the grid
     QList<SalesDetailRow> m_rows;
 };

@@ -1,3 +1,4 @@
+#include "app/clock.h"
 #include "app/db.h"
 #include "app/dm.h"
 #include "app/dockind.h"
@@ -614,6 +615,46 @@ TEST_F(DataModule, StartClearsTheWorkRowsOfRunsThatAreOver)
     }
     Db::remove(liveName);
     Db::remove(droppedName);
+}
+
+// Whether a run is over is judged by the server's clock alone: a till whose clock is far behind or ahead
+// (a PC left on winter time) writing its start and keep-alive, or a workstation starting with such a clock,
+// keeps the rows of a till whose link has just dropped and clears those of one silent for longer than a run
+// lives without a sign.
+TEST_F(DataModule, WhetherARunIsOverHangsOnNoWorkstationsClock)
+{
+    struct ClockBack
+    {
+        ~ClockBack() { Clock::set(std::nullopt); }
+    } clockBack;
+    const qint64 off = 70 * 60;
+    const struct
+    {
+        const char* name;
+        qint64 till, starting; // seconds away from the server's clock
+    } cases[] = {{"till behind", -off, 0}, {"till ahead", off, 0}, {"start behind", 0, -off}, {"start ahead", 0, off}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"sessoes", "consumo"});
+        Clock::set(QDateTime::currentDateTime().addSecs(c.till));
+        Tdm till;
+        till.cn = db();
+        const int dropped = till.RegisterSession(0, QStringLiteral("caixa 1"));
+        till.ttpingTimer();
+        const int dead = till.RegisterSession(0, QStringLiteral("caixa 2"));
+        till.ttpingTimer();
+        db().exec(QStringLiteral("UPDATE sessoes SET entrada = entrada - make_interval(mins => ?), "
+                                 "saida = saida - make_interval(mins => ?) WHERE sessao = ?"),
+                  {Tdm::RunOverAfterMinutes + 1, Tdm::RunOverAfterMinutes + 1, dead});
+        // Neither carries a connection now.
+        db().setApplicationName(QStringLiteral("tests"));
+        for (int s : {dropped, dead})
+            db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo) VALUES (?, 1)"), {s});
+
+        Clock::set(QDateTime::currentDateTime().addSecs(c.starting));
+        m_dm.ClearLeftWork();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(sessao::text, ',') FROM consumo")).toInt(), dropped);
+    }
 }
 
 // The keep-alive's timer also fires inside the box it shows: one failing server gives one box at a time.

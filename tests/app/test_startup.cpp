@@ -282,7 +282,9 @@ TEST_F(StartupTest, BackOfficeWithoutUsersNeedsNoLogin)
         ASSERT_EQ(row.size(), 1);
         EXPECT_EQ(row[0].value(0).toInt(), 0);
         EXPECT_EQ(row[0].value(1).toString(), QString());
-        EXPECT_EQ(row[0].value(2).toDateTime(), QDateTime(QDate(2024, 3, 9), QTime(10, 15)));
+        // The run starts by the server's clock, whatever this workstation's says.
+        const QDateTime server = shop->check.scalar("SELECT LOCALTIMESTAMP").toDateTime();
+        EXPECT_LE(qAbs(row[0].value(2).toDateTime().secsTo(server)), 60);
         EXPECT_TRUE(row[0].value(3).isNull());
         EXPECT_TRUE(dm->ttping()->isActive());
         Clock::set(std::nullopt);

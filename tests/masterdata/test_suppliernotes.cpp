@@ -1,10 +1,13 @@
 #include "masterdata/deliverynotes.h"
 #include "masterdata/editions.h"
 #include "masterdata/isoweek.h"
+#include "masterdata/purchase.h"
 #include "masterdata/returnnotes.h"
 #include "tests/masterdata/masterdatafixture.h"
 
 #include <QSqlRecord>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +349,53 @@ TEST_F(SupplierNoteTest, ConfirmingANoteRemovedElsewhereIsRefused)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasdev")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasext")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasdevext")), 0);
+}
+
+// A document an editor holds names a product that is removed before it is saved: the save is refused and
+// nothing is written under that code, so a product given the code later inherits nothing.
+TEST_F(SupplierNoteTest, ADocumentNamingAProductRemovedMeanwhileIsRefused)
+{
+    TAVIX_REQUIRE_DB();
+    clearTables({"CF", "CFExt"});
+    add(product(10, QStringLiteral("Caneta")));
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (10, 5)"));
+    struct
+    {
+        const char* name;
+        int codigo;
+        std::function<void()> save;
+    } cases[] = {
+        {"delivery note", 9,
+         [] {
+             DeliveryNote note{header(4), {delivered(9, 1, 10)}};
+             DeliveryNotes::save(db(), note);
+         }},
+        {"purchase", 10,
+         [] {
+             Purchase p;
+             p.cliente = 4;
+             p.data = QDate(2026, 3, 10);
+             PurchaseLine l;
+             l.codigo = 10;
+             l.qtd = m("3");
+             p.putLine(l);
+             Purchases::save(db(), p);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ProductStore::remove(db(), c.codigo), QString());
+        EXPECT_EQ(errorOf(c.save).toStdString(),
+                  QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.")
+                      .arg(c.codigo)
+                      .toStdString());
+        for (const char* t : {"existencias", "produtos_edicoes", "ExistenciasJR", "guiasext", "CFExt"})
+            EXPECT_EQ(
+                count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo = ?").arg(QLatin1String(t)), {c.codigo}), 0)
+                << t;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasforn")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CF")), 0);
 }
 
 TEST_F(SupplierNoteTest, EditionsToReturnCoverTheWholeWeek)

@@ -2,6 +2,8 @@
 #include "tests/till/tillfixture.h"
 
 #include "app/dates.h"
+#include "masterdata/editions.h"
+#include "masterdata/product.h"
 #include "masterdata/productlabel.h"
 #include "masterdata/promotions.h"
 #include "masterdata/shelflabels.h"
@@ -11,9 +13,12 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -229,6 +234,141 @@ TEST_F(ProductEntry, AnEditionCreatedDuringAPromotionKeepsThePriceTyped)
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT preco FROM produtos_edicoes WHERE codigo=60"))),
               money("4"));
     EXPECT_TRUE(host.allAnswered());
+}
+
+// An edition typed at the till whose stock row is already there sells, and that row keeps its copies: one
+// removed in the back office with copies in stock, or one another till made while this one asked the price.
+TEST_F(ProductEntry, AnEditionWhoseStockRowStayedSellsAndKeepsItsCopies)
+{
+    addProduct({60, "Revista", "3.00", 6, "", "", 0, 0, 1});
+    struct
+    {
+        const char* name;
+        bool removed; // else made by another till during the price question
+    } cases[] = {{"removed with copies in stock", true}, {"made meanwhile on another till", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"consumo", "produtos_edicoes", "existenciasjr"});
+        ui.clear();
+        Editions::save(db(), Editions::withDefaults(EditionInput{60, QStringLiteral("13")}, Day), Money());
+        db().exec(QStringLiteral("UPDATE ExistenciasJR SET existencia = 3"));
+        if (c.removed) {
+            Editions::remove(db(), 60, 13);
+            ASSERT_EQ(Editions::stock(db(), 60, 13), money("3"));
+        } else {
+            db().exec(QStringLiteral("DELETE FROM produtos_edicoes"));
+        }
+        host.onEdition([](const QString&, int) { return 13; });
+        host.onPrice([&](const QString&, Money) {
+            if (!c.removed)
+                db().exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco) VALUES (60, 13, 2)"));
+            return money("2.5");
+        });
+        engine->AddProductByCode(60);
+        EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
+        ASSERT_EQ(lines().size(), 1);
+        EXPECT_EQ(col(lines()[0], "valor"), money("2.5"));
+        EXPECT_EQ(lines()[0].value("edicao").toInt(), 13);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM produtos_edicoes")).toInt(), 1);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM existenciasjr")).toInt(), 1);
+        EXPECT_EQ(Editions::stock(db(), 60, 13), money("3"));
+        EXPECT_TRUE(host.allAnswered());
+    }
+}
+
+// A sale line always names a product that is there: one removed in the back office after its button page was
+// loaded, or while the till asked about it, is refused with a message and leaves nothing under its code.
+TEST_F(ProductEntry, AProductRemovedMeanwhileIsRefused)
+{
+    const QString gone = QStringLiteral("O produto Pão já não existe: foi removido entretanto.");
+    const auto remove = [] { ASSERT_EQ(ProductStore::remove(db(), 42), QString()); };
+    struct
+    {
+        const char* name;
+        bool button;
+        bool edition;
+        bool duringQuestion; // else before the press
+    } cases[] = {
+        {"button, removed after its page was loaded", true, false, false},
+        {"button, removed during the attribution", true, false, true},
+        {"code, removed during the attribution", false, false, true},
+        {"code, edition product removed during the edition question", false, true, true},
+        {"button, edition product removed during the edition question", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"consumo", "prodtemp", "produtos", "existencias", "produtos_edicoes", "existenciasjr"});
+        ui.clear();
+        addProduct({42, "Pão", "2.40", 23, "", "", 0, 0, c.edition ? 1 : 0});
+        db().exec(QStringLiteral("UPDATE produtos SET familia = 4"));
+        ButtonPages pages(db());
+        ASSERT_EQ(pages.LoadFamilyProducts(4), 1);
+        settings().CommissionPerProduct = c.duringQuestion && !c.edition;
+        if (!c.duringQuestion)
+            remove();
+        else if (c.edition)
+            host.onEdition([&](const QString&, int) {
+                remove();
+                return 1;
+            });
+        else
+            host.onEmployee([&] {
+                remove();
+                return 3;
+            });
+        if (c.edition && c.duringQuestion)
+            host.onPrice([](const QString&, Money) { return money("2"); });
+        if (c.button)
+            engine->AddButtonProduct(42);
+        else
+            engine->AddProductByCode(42);
+        EXPECT_EQ(ui.texts().join(u'\n').toStdString(), gone.toStdString());
+        EXPECT_TRUE(lines().isEmpty());
+        for (const char* t : {"existencias", "produtos_edicoes", "existenciasjr"})
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt(), 0) << t;
+        EXPECT_FALSE(sale().AddingLine);
+        EXPECT_TRUE(host.allAnswered());
+    }
+}
+
+// A removal on another workstation while a till writes a line of the same product waits for the line, then
+// sees it and keeps the product.
+TEST_F(ProductEntry, ARemovalWaitsForALineBeingWrittenAndKeepsTheProduct)
+{
+    db().begin(); // the line's statement, caught before it ends
+    engine->AddProductByCode(42);
+    std::atomic<int> pid{0};
+    QString refusal;
+    std::thread office([&] {
+        {
+            const Db link = TestDb::open(databaseName(), QStringLiteral("office"));
+            pid = link.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            try {
+                refusal = ProductStore::remove(link, 42);
+            } catch (const DbError& e) {
+                refusal = e.message();
+            }
+        }
+        Db::remove(QStringLiteral("office"));
+    });
+    while (pid == 0)
+        std::this_thread::yield();
+    bool waited = false;
+    for (int i = 0; i < 250 && !waited; ++i) {
+        db().exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        waited = db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ? AND wait_event_type = "
+                                            "'Lock'"),
+                             {int(pid)})
+                     .isValid();
+        if (!waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    db().commit();
+    office.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(refusal.toStdString(), "Atenção, não se podem remover produtos que estão numa venda em curso");
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo = 42")).isValid());
+    EXPECT_EQ(lines().size(), 1);
 }
 
 // A size sells at its price reduced by the product's promotion, its own or its family's, by code and by

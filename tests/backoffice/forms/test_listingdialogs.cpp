@@ -1,9 +1,12 @@
 #include "app/controls/listingdialog.h"
+#include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/report/reportoutput.h"
 #include "app/settings.h"
 #include "backoffice/forms/existenciasnadata.h"
 #include "backoffice/forms/grafmes.h"
+#include "backoffice/forms/listemp.h"
+#include "backoffice/forms/listprodfam.h"
 #include "backoffice/forms/listresults.h"
 #include "backoffice/forms/listtabela.h"
 #include "backoffice/forms/recalc.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -347,6 +351,125 @@ TEST_F(ListingDialogs, DayByDayDialogsCheckThenWorkThroughTheRange)
     EXPECT_TRUE(confirm(periodic, "10/03/2024", "12/03/2024").isEmpty());
     EXPECT_EQ(m_out.previews.size(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM resperiodicos WHERE sessao = 7")).toInt(), 0);
+}
+
+// A commission slip, on the receipt printer or on A4, names only figures computed for the employee, the dates
+// and the percentage it prints beside them, whatever was changed after "Calcular".
+TEST_F(ListingDialogs, CommissionSlipsPrintTheFiguresOfWhatTheyName)
+{
+    TAVIX_REQUIRE_DB();
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome) VALUES (1, 'Ana'), (2, 'Bruno')"));
+    document({.numero = 1});
+    line({.numero = 1, .valor = QStringLiteral("1000"), .empid = 1});
+    line({.numero = 1, .valor = QStringLiteral("200"), .empid = 2});
+    const auto euro = [](const char* amount) { return m(amount).formatEuro(); };
+    // The receipt printer's text writes the euro sign as E.
+    const auto ticketEuro = [&](const char* amount) {
+        return euro(amount).replace(QStringLiteral("€"), QStringLiteral("E"));
+    };
+    struct
+    {
+        const char* change;
+        std::function<void(Tcomissoes&)> apply;
+        const char *name, *from, *percent, *sales, *commission;
+    } cases[] = {
+        {"another employee", [](Tcomissoes& d) { d.combo(QStringLiteral("emplist"))->setCurrentIndex(1); }, "Bruno",
+         "10/03/2024", "5", "200", "10"},
+        {"another start",
+         [](Tcomissoes& d) { d.dateField(QStringLiteral("datai"))->setText(QStringLiteral("11/03/2024")); }, "Ana",
+         "11/03/2024", "5", "0", "0"},
+        {"another percentage",
+         [](Tcomissoes& d) { d.findChild<QLineEdit*>(QStringLiteral("comval"))->setText(QStringLiteral("10")); }, "Ana",
+         "10/03/2024", "10", "1000", "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Tcomissoes d;
+        d.dateField(QStringLiteral("datai"))->setText(QStringLiteral("10/03/2024"));
+        d.dateField(QStringLiteral("dataf"))->setText(QStringLiteral("10/03/2024"));
+        d.findChild<QLineEdit*>(QStringLiteral("comval"))->setText(QStringLiteral("5"));
+        d.combo(QStringLiteral("emplist"))->setCurrentIndex(0);
+        QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+        ASSERT_EQ(d.findChild<QLineEdit*>(QStringLiteral("comissaoval"))->text(), euro("50"));
+        c.apply(d);
+
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("printatk")), Qt::LeftButton);
+        QStringList ticket;
+        for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
+            ticket << QString::fromLatin1(l);
+        const QString all = ticket.join(u'\n');
+        EXPECT_TRUE(ticket.contains(QStringLiteral("Nome : ") + QLatin1String(c.name))) << all.toStdString();
+        EXPECT_TRUE(ticket.contains(QStringLiteral("Data Inicial : ") + QLatin1String(c.from))) << all.toStdString();
+        EXPECT_TRUE(ticket.contains(QStringLiteral("Comissao : %1 %").arg(QLatin1String(c.percent))));
+        EXPECT_TRUE(ticket.contains(QStringLiteral("      Total Vendas : ") + ticketEuro(c.sales)))
+            << all.toStdString();
+        EXPECT_TRUE(ticket.contains(QStringLiteral("Comissao a Receber : ") + ticketEuro(c.commission)));
+
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("printa4")), Qt::LeftButton);
+        ASSERT_FALSE(m_out.previews.isEmpty());
+        const QStringList page = m_out.previews.takeLast().pageTexts(0);
+        // Each value stands below its caption.
+        const auto printed = [&](const QString& caption) {
+            return page.value(page.indexOf(caption) + 1).toStdString();
+        };
+        EXPECT_EQ(printed(QStringLiteral("Empregado :")), c.name);
+        EXPECT_EQ(printed(QStringLiteral("Data Inicial :")), c.from);
+        EXPECT_EQ(printed(QStringLiteral("Total de Vendas (Valor sem Iva) :")), euro(c.sales).toStdString());
+        EXPECT_EQ(printed(QStringLiteral("Total de Comissões a Receber :")), euro(c.commission).toStdString());
+        // What the dialog shows is what was printed.
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("vendasval"))->text().toStdString(),
+                  euro(c.sales).toStdString());
+        EXPECT_TRUE(m_ui.shown().isEmpty());
+    }
+    QDir::setCurrent(previous);
+}
+
+// A listing on screen prints with the dates its rows were listed for, whatever the fields say since; printed
+// before any listing, it lists the fields' dates first.
+TEST_F(ListingDialogs, PrintedListingsNameTheDatesOfTheirRows)
+{
+    TAVIX_REQUIRE_DB();
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    document({.numero = 1});
+    line({.numero = 1,
+          .total = QStringLiteral("12.30"),
+          .valor = QStringLiteral("10"),
+          .descricao = QStringLiteral("Bolacha")});
+    const auto dates = [](ListingDialog& d, const char* from, const char* to) {
+        d.dateField(QStringLiteral("datainicial"))->setText(QLatin1String(from));
+        d.dateField(QStringLiteral("datafinal"))->setText(QLatin1String(to));
+    };
+
+    Ttotvendas totals(false);
+    dates(totals, "10/03/2024", "10/03/2024");
+    QTest::mouseClick(totals.confirmButton(), Qt::LeftButton);
+    dates(totals, "01/03/2024", "31/03/2024");
+    QTest::mouseClick(totals.findChild<QPushButton*>(QStringLiteral("btprint")), Qt::LeftButton);
+    QStringList ticket;
+    for (const QByteArray& l : ReadDocumentLines(DocumentTextFile))
+        ticket << QString::fromLatin1(l);
+    EXPECT_TRUE(ticket.contains(QStringLiteral("Data inicial: 10/03/2024"))) << ticket.join(u'\n').toStdString();
+    EXPECT_TRUE(ticket.contains(QStringLiteral("Data final:   10/03/2024")));
+
+    Tprodqtd products;
+    dates(products, "10/03/2024", "10/03/2024");
+    QPushButton* print = products.findChild<QPushButton*>(QStringLiteral("imprimir"));
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_EQ(m_out.previews.size(), 1);
+    EXPECT_TRUE(m_out.previews[0].allText().contains(QStringLiteral("Bolacha")));
+    dates(products, "01/03/2024", "31/03/2024");
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_EQ(m_out.previews.size(), 2);
+    const QString page = m_out.previews[1].allText();
+    EXPECT_TRUE(page.contains(QStringLiteral("10/03/2024"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("01/03/2024")));
+    EXPECT_TRUE(m_ui.shown().isEmpty());
+    QDir::setCurrent(previous);
 }
 
 } // namespace
