@@ -391,7 +391,8 @@ TEST_F(BackupTest, OnlyTablesTheShopHasCountAsMissingAndTheTemplateHoldsNoData)
 TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
 {
     seed();
-    const char* const today[] = {"ncpagdoc", "docpag", "\"CF Anuladas\"", "\"CFExt Anuladas\"", "marcacoes"};
+    const char* const today[] = {"ncpagdoc",           "docpag",    "\"CF Anuladas\"",
+                                 "\"CFExt Anuladas\"", "marcacoes", "movstock"};
     for (const char* t : today)
         db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     const BackupResult r = backup(); // none of today's rows below
@@ -405,17 +406,28 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
         db().exec(QStringLiteral("INSERT INTO \"CF Anuladas\" (numero, data) VALUES (1, '2024-05-01')"));
         db().exec(QStringLiteral("INSERT INTO \"CFExt Anuladas\" (numero, codigo, qtd) VALUES (1, 7, 10)"));
         db().exec(QStringLiteral("INSERT INTO marcacoes (dataval, empid) VALUES ('2024-05-02', 1)"));
+        // Stock typed in the product editor today, which the file's stock never held.
+        db().exec(QStringLiteral("INSERT INTO movstock (data, codigo, qtd) VALUES ('2024-05-02', 7, 5)"));
     };
     struct
     {
         QStringList dropped; // from the file
         QStringList emptied, kept, keptWithDocuments;
-        int ncpagdoc, docpag, cancelled, cancelledLines, marcacoes; // rows after the restore
+        int ncpagdoc, docpag, cancelled, cancelledLines, marcacoes, movstock; // rows after the restore
     } cases[] = {
-        // An older file: no credit-note links, no split payments, no time clock.
-        {{"ncpagdoc", "docpag", "marcacoes"}, {"docpag", "ncpagdoc"}, {"marcacoes"}, {}, 0, 0, 0, 0, 1},
+        // An older file: no credit-note links, no split payments, no time clock, no stock moved by hand.
+        {{"ncpagdoc", "docpag", "marcacoes", "movstock"},
+         {"docpag", "movstock", "ncpagdoc"},
+         {"marcacoes"},
+         {},
+         0,
+         0,
+         0,
+         0,
+         1,
+         0},
         // A file without the cancelled purchases: their lines stay with them.
-        {{"CF Anuladas"}, {}, {"CF Anuladas"}, {"CFExt Anuladas"}, 0, 0, 1, 1, 0},
+        {{"CF Anuladas"}, {}, {"CF Anuladas"}, {"CFExt Anuladas"}, 0, 0, 1, 1, 0, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -441,6 +453,7 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
         EXPECT_EQ(rows("\"CF Anuladas\""), c.cancelled);
         EXPECT_EQ(rows("\"CFExt Anuladas\""), c.cancelledLines);
         EXPECT_EQ(rows("marcacoes"), c.marcacoes);
+        EXPECT_EQ(rows("movstock"), c.movstock);
         EXPECT_EQ(rows("documentos"), 3); // the file's
         Db::remove(QStringLiteral("bk"));
     }
