@@ -75,10 +75,10 @@ int Tdm::NextIdxServer()
 
 int Tdm::RegisterSession(int userId, const QString& userName)
 {
-    const QVariant id =
-        cn.scalar(QStringLiteral("INSERT INTO sessoes (entrada, userid, username) VALUES (LOCALTIMESTAMP, ?, ?) "
-                                 "RETURNING sessao"),
-                  {userId, userName});
+    const QVariant id = cn.scalar(
+        QStringLiteral("INSERT INTO sessoes (entrada, userid, username) VALUES (now() AT TIME ZONE 'UTC', ?, ?) "
+                       "RETURNING sessao"),
+        {userId, userName});
     run().SessionId = id.toInt();
     cn.setApplicationName(SessionName(run().SessionId));
     return run().SessionId;
@@ -103,15 +103,17 @@ void Tdm::ClearLeftWork()
              "AND NOT a.attisdropped AND c.relname <> 'sessoes' ORDER BY c.relname")))
         tables << DbRow(r).toString(QStringLiteral("relname"));
     // The start and the keep-alive write the server's clock, and it alone says how long a run has been silent:
-    // the workstations' clocks may be far apart.
+    // the workstations' clocks may be far apart. In UTC, since each connection reads the server's clock in its
+    // workstation's time zone, and those may differ too.
     Transaction t(cn);
     for (const QString& table : tables)
-        cn.exec(QStringLiteral("DELETE FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = w.sessao "
-                               "AND (COALESCE(s.saida, s.entrada) > LOCALTIMESTAMP - make_interval(mins => ?) "
-                               "OR EXISTS (SELECT 1 FROM pg_stat_activity a "
-                               "WHERE a.datname = current_database() AND a.application_name = ? || s.sessao)))")
-                    .arg(cn.quoteName(table)),
-                {RunOverAfterMinutes, SessionNamePrefix});
+        cn.exec(
+            QStringLiteral("DELETE FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = w.sessao "
+                           "AND (COALESCE(s.saida, s.entrada) > (now() AT TIME ZONE 'UTC') - make_interval(mins => ?) "
+                           "OR EXISTS (SELECT 1 FROM pg_stat_activity a "
+                           "WHERE a.datname = current_database() AND a.application_name = ? || s.sessao)))")
+                .arg(cn.quoteName(table)),
+            {RunOverAfterMinutes, SessionNamePrefix});
     t.commit();
 }
 
@@ -132,7 +134,8 @@ void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
     try {
-        cn.exec(QStringLiteral("UPDATE sessoes SET saida = LOCALTIMESTAMP WHERE sessao = ?"), {run().SessionId});
+        cn.exec(QStringLiteral("UPDATE sessoes SET saida = now() AT TIME ZONE 'UTC' WHERE sessao = ?"),
+                {run().SessionId});
     } catch (const DbError& e) {
         // The timer also fires inside the box: while one is up, a failing tick adds no other.
         if (m_reporting)

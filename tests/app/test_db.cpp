@@ -617,26 +617,41 @@ TEST_F(DataModule, StartClearsTheWorkRowsOfRunsThatAreOver)
     Db::remove(droppedName);
 }
 
-// Whether a run is over is judged by the server's clock alone: a till whose clock is far behind or ahead
-// (a PC left on winter time) writing its start and keep-alive, or a workstation starting with such a clock,
+// Whether a run is over is judged by the server's clock alone: a till whose clock or time zone is far behind or
+// ahead (a PC left on winter time) writing its start and keep-alive, or a workstation starting with such a clock,
 // keeps the rows of a till whose link has just dropped and clears those of one silent for longer than a run
 // lives without a sign.
 TEST_F(DataModule, WhetherARunIsOverHangsOnNoWorkstationsClock)
 {
+    const QString zone = db().scalar(QStringLiteral("SHOW TimeZone")).toString();
     struct ClockBack
     {
-        ~ClockBack() { Clock::set(std::nullopt); }
-    } clockBack;
+        QString zone;
+        ~ClockBack()
+        {
+            Clock::set(std::nullopt);
+            db().exec(QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {zone});
+        }
+    } clockBack{zone};
     const qint64 off = 70 * 60;
+    // A workstation set to another time zone reads the server's clock hours apart.
+    const auto inZone = [&](const char* z) {
+        db().exec(QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {z ? QString::fromLatin1(z) : zone});
+    };
     const struct
     {
         const char* name;
         qint64 till, starting; // seconds away from the server's clock
-    } cases[] = {{"till behind", -off, 0}, {"till ahead", off, 0}, {"start behind", 0, -off}, {"start ahead", 0, off}};
+        const char *tillZone, *startingZone;
+    } cases[] = {
+        {"till behind", -off, 0, nullptr, nullptr},         {"till ahead", off, 0, nullptr, nullptr},
+        {"start behind", 0, -off, nullptr, nullptr},        {"start ahead", 0, off, nullptr, nullptr},
+        {"till's zone behind", 0, 0, "Etc/GMT+5", nullptr}, {"starting zone ahead", 0, 0, nullptr, "Etc/GMT-5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearTables({"sessoes", "consumo"});
         Clock::set(QDateTime::currentDateTime().addSecs(c.till));
+        inZone(c.tillZone);
         Tdm till;
         till.cn = db();
         const int dropped = till.RegisterSession(0, QStringLiteral("caixa 1"));
@@ -652,6 +667,7 @@ TEST_F(DataModule, WhetherARunIsOverHangsOnNoWorkstationsClock)
             db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo) VALUES (?, 1)"), {s});
 
         Clock::set(QDateTime::currentDateTime().addSecs(c.starting));
+        inZone(c.startingZone);
         m_dm.ClearLeftWork();
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(sessao::text, ',') FROM consumo")).toInt(), dropped);
     }

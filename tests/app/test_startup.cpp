@@ -283,7 +283,7 @@ TEST_F(StartupTest, BackOfficeWithoutUsersNeedsNoLogin)
         EXPECT_EQ(row[0].value(0).toInt(), 0);
         EXPECT_EQ(row[0].value(1).toString(), QString());
         // The run starts by the server's clock, whatever this workstation's says.
-        const QDateTime server = shop->check.scalar("SELECT LOCALTIMESTAMP").toDateTime();
+        const QDateTime server = shop->check.scalar("SELECT now() AT TIME ZONE 'UTC'").toDateTime();
         EXPECT_LE(qAbs(row[0].value(2).toDateTime().secsTo(server)), 60);
         EXPECT_TRUE(row[0].value(3).isNull());
         EXPECT_TRUE(dm->ttping()->isActive());
