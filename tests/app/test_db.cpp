@@ -552,19 +552,21 @@ TEST_F(DataModule, SessionRowLivesWhileTheRunDoes)
 TEST_F(DataModule, StartClearsTheWorkRowsOfRunsThatAreOver)
 {
     clearTables({"sessoes", "consumo", "FAdestTemp", "ncpag"});
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto session = [&](const QDateTime& entrada, const QVariant& saida) {
+    // Seconds before the server's clock, as the runs write it; no keep-alive yet for a null.
+    const auto session = [&](int entrada, const QVariant& saida) {
         return db()
-            .scalar(QStringLiteral("INSERT INTO sessoes (entrada, saida) VALUES (?, ?) RETURNING sessao"),
+            .scalar(QStringLiteral("INSERT INTO sessoes (entrada, saida) VALUES ((now() AT TIME ZONE 'UTC') - "
+                                   "make_interval(secs => ?), (now() AT TIME ZONE 'UTC') - make_interval(secs => ?)) "
+                                   "RETURNING sessao"),
                     {entrada, saida})
             .toInt();
     };
-    const QDateTime longAgo = now.addDays(-1);
+    const int longAgo = 24 * 3600;
     const int live = session(longAgo, longAgo);
-    const int dropped = session(now.addSecs(-3600), now.addSecs(-50)); // kept alive 50 s ago
-    const QVariant noTickYet(QMetaType(QMetaType::QDateTime));
-    const int starting = session(now.addSecs(-20), noTickYet);
-    const int silent = session(now.addSecs(-7200), now.addSecs(-60 * (Tdm::RunOverAfterMinutes + 1)));
+    const int dropped = session(3600, 50); // kept alive 50 s ago
+    const QVariant noTickYet(QMetaType(QMetaType::Int));
+    const int starting = session(20, noTickYet);
+    const int silent = session(7200, 60 * (Tdm::RunOverAfterMinutes + 1));
     const int killed = session(longAgo, longAgo);
     const int gone = killed + 100; // its row was deleted
     const auto connected = [&](int sessao) {
