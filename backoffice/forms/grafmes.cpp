@@ -21,7 +21,9 @@
 #include <QMargins>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPointF>
 #include <QPushButton>
+#include <QSizeF>
 #include <QTableWidget>
 #include <QValueAxis>
 
@@ -38,10 +40,33 @@ QString markText(Money m)
     return m.format(2);
 }
 
+// Where a month's mark goes beside its bar or point (at): over it, or under a loss's bar. A line would run
+// through a mark over a point where it rises on either side: one where it rises on both sides (or its only side)
+// has its mark under it, one on a slope has it over, on the side the line falls away to.
+QPointF markPosition(const QList<MonthTotal>& totals, int i, bool line, QPointF at, QSizeF size)
+{
+    const qreal gap = line ? 6 : 4; // clear of the thick line too
+    const QPointF over(at.x() - size.width() / 2, at.y() - size.height() - gap);
+    const QPointF under(at.x() - size.width() / 2, at.y() + gap);
+    const Money m = totals[i].total;
+    if (!line)
+        return m < Money() ? under : over;
+    const bool first = i == 0, last = i + 1 == totals.size();
+    const bool risesBefore = !first && totals[i - 1].total > m;
+    const bool risesAfter = !last && totals[i + 1].total > m;
+    if ((first || risesBefore) && (last || risesAfter))
+        return under;
+    if (risesAfter)
+        return {at.x() - size.width() - 2, over.y()};
+    if (risesBefore)
+        return {at.x() + 2, over.y()};
+    return over;
+}
+
 // The value marks of a bar or line series and the months' names beneath, which the chart itself writes as raw
-// numbers and cuts short: drawn here instead, each mark centred over its bar or point (under it for a loss),
+// numbers and cuts short: drawn here instead, each mark over its bar or point (or under it: markPosition),
 // each name under its month, and moved whenever the plot area changes.
-void addMarks(QChart* chart, QAbstractSeries* series, QAbstractAxis* months, const QList<MonthTotal>& totals)
+void addMarks(QChart* chart, QAbstractSeries* series, QAbstractAxis* months, const QList<MonthTotal>& totals, bool line)
 {
     months->setLabelsVisible(false);
     QList<QGraphicsSimpleTextItem*> marks, names;
@@ -53,12 +78,11 @@ void addMarks(QChart* chart, QAbstractSeries* series, QAbstractAxis* months, con
     QMargins room = chart->margins();
     room.setBottom(room.bottom() + int(names.value(0) ? names[0]->boundingRect().height() : 0) + 6);
     chart->setMargins(room);
-    const auto place = [chart, series, marks, names, totals] {
+    const auto place = [chart, series, marks, names, totals, line] {
         for (int i = 0; i < marks.size(); ++i) {
             const QPointF at = chart->mapToPosition(QPointF(i, totals[i].total.toDouble()), series);
             const QRectF r = marks[i]->boundingRect();
-            const bool loss = totals[i].total < Money();
-            marks[i]->setPos(at.x() - r.width() / 2, loss ? at.y() + 4 : at.y() - r.height() - 4);
+            marks[i]->setPos(markPosition(totals, i, line, at, r.size()));
             names[i]->setPos(at.x() - names[i]->boundingRect().width() / 2, chart->plotArea().bottom() + 4);
         }
     };
@@ -73,8 +97,9 @@ QChart* bareChart()
     return c;
 }
 
-// The values from zero (or the lowest loss) with room above the highest for the value marks.
-void valueRange(QValueAxis* y, const QList<MonthTotal>& months)
+// The values from zero (or the lowest loss) with room above the highest for the value marks, and below the lowest
+// for a line's, which may sit under their points.
+void valueRange(QValueAxis* y, const QList<MonthTotal>& months, bool line)
 {
     double low = 0, high = 0;
     for (const MonthTotal& m : months) {
@@ -83,7 +108,7 @@ void valueRange(QValueAxis* y, const QList<MonthTotal>& months)
     }
     // The room is a share of the whole span, so that a small loss beside large sales still has it.
     const double span = std::max(high - low, 1.0);
-    y->setRange(low < 0 ? low - span * 0.15 : 0, high + span * 0.15);
+    y->setRange(low < 0 || line ? low - span * 0.15 : 0, high + span * 0.15);
 }
 
 // Month names along the bottom; no axis on the left.
@@ -95,10 +120,10 @@ void monthAxis(QChart* chart, QAbstractSeries* series, const QStringList& names,
     series->attachAxis(x);
     auto* y = new QValueAxis;
     y->setVisible(false);
-    valueRange(y, months);
+    valueRange(y, months, false);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
-    addMarks(chart, series, x, months);
+    addMarks(chart, series, x, months, false);
 }
 
 QChartView* lineChart(const QList<MonthTotal>& months, const QStringList& names, bool depth)
@@ -122,10 +147,10 @@ QChartView* lineChart(const QList<MonthTotal>& months, const QStringList& names,
     s->attachAxis(x);
     auto* y = new QValueAxis;
     y->setVisible(false);
-    valueRange(y, months);
+    valueRange(y, months, true);
     c->addAxis(y, Qt::AlignLeft);
     s->attachAxis(y);
-    addMarks(c, s, x, months);
+    addMarks(c, s, x, months, true);
     return new QChartView(c);
 }
 

@@ -25,6 +25,7 @@
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +33,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -290,6 +294,24 @@ TEST_F(ListingDialogs, MonthlyChartMarksReadAsTheGridAndWhole)
                 markRects << r;
             } else {
                 shownNames << text;
+            }
+        }
+        // A line never runs through a mark.
+        if (auto* line = qobject_cast<QLineSeries*>(view->chart()->series().value(0))) {
+            const QList<QPointF> points = line->points();
+            for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+                const QLineF segment(view->chart()->mapToScene(view->chart()->mapToPosition(points[i], line)),
+                                     view->chart()->mapToScene(view->chart()->mapToPosition(points[i + 1], line)));
+                for (const QRectF& r : std::as_const(markRects)) {
+                    const QLineF edges[] = {{r.topLeft(), r.topRight()},
+                                            {r.topRight(), r.bottomRight()},
+                                            {r.bottomRight(), r.bottomLeft()},
+                                            {r.bottomLeft(), r.topLeft()}};
+                    if (std::any_of(std::begin(edges), std::end(edges), [&](const QLineF& e) {
+                            return segment.intersects(e) == QLineF::BoundedIntersection;
+                        }))
+                        cut << QStringLiteral("the line from month %1 runs through a mark").arg(i + 1);
+                }
             }
         }
         shownMarks.sort();
