@@ -3,7 +3,6 @@
 #include "app/controls/ezform.h"
 #include "app/ui.h"
 
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -62,17 +61,9 @@ TMasterEditor::TMasterEditor(const Db& db, const MasterTable& table, const Maste
 
     connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
     connect(sair, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-bool TMasterEditor::event(QEvent* e)
-{
     // The fields of a derived editor are made after the buttons, and some are moved into pages or rows of their
     // own: once every field exists, Tab and Enter follow the layout, the buttons at its end.
-    if (e->type() == QEvent::Polish && !m_buttonsLast) {
-        m_buttonsLast = true;
-        FollowLayoutOrder(this);
-    }
-    return TcsEZForm::event(e);
+    FollowLayoutOrderOnceBuilt(this);
 }
 
 void TMasterEditor::addField(const QString& caption, QWidget* field, const QString& name)

@@ -68,7 +68,6 @@ protected:
     // Shows an "Aviso" and focuses the field.
     bool refuse(const QString& message, QWidget* focus);
     QFormLayout* formLayout() const { return m_form; }
-    bool event(QEvent* e) override;
     Db m_db;
 
 private:
@@ -83,7 +82,6 @@ private:
     QVBoxLayout* m_sections;
     QMap<QString, QWidget*> m_fields;
     int m_originalCode = 0;
-    bool m_buttonsLast = false;
 };
 
 // An editor of a table whose rows are `Row`: the fields show a row of the table read into it and give back the
