@@ -1,14 +1,36 @@
 #include "app/lockorder.h"
 
 #include "app/db.h"
+#include "app/dbrow.h"
+
+#include <QSqlRecord>
+
+// The codes as one array parameter.
+static QVariant codeArray(const QList<int>& products)
+{
+    QStringList codes;
+    for (int p : products)
+        codes << QString::number(p);
+    return QVariant(u'{' + codes.join(u',') + u'}');
+}
 
 void lockStock(const Db& db, const QList<int>& products)
 {
     if (products.isEmpty())
         return;
-    QStringList codes;
-    for (int p : products)
-        codes << QString::number(p);
     db.exec(QStringLiteral("SELECT codigo FROM existencias WHERE codigo = ANY (?::int[]) ORDER BY codigo FOR UPDATE"),
-            {QVariant(u'{' + codes.join(u',') + u'}')});
+            {codeArray(products)});
+}
+
+QSet<int> holdProducts(const Db& db, const QList<int>& products)
+{
+    QSet<int> there;
+    if (products.isEmpty())
+        return there;
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT codigo FROM produtos WHERE codigo = ANY (?::int[]) ORDER BY codigo "
+                                "FOR KEY SHARE"),
+                 {codeArray(products)}))
+        there.insert(DbRow(r).toInt(QStringLiteral("codigo")));
+    return there;
 }

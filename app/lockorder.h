@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 
 class Db;
 
@@ -11,3 +12,7 @@ class Db;
 // A product's existencias row stands for its size-and-colour and edition rows, which a sale only reaches
 // through it. Rows that do not exist are skipped.
 void lockStock(const Db& db, const QList<int>& products);
+
+// After the stock rows: holds the products' own rows until the transaction ends, as a till adding a line holds its
+// product, so a removal waits for the writer and then sees what it wrote. The codes that are there.
+QSet<int> holdProducts(const Db& db, const QList<int>& products);

@@ -242,20 +242,10 @@ QString removalRefusal(const Db& db, int code)
 
 QString holdProducts(const Db& db, const QList<int>& codes)
 {
-    if (codes.isEmpty())
-        return {};
     QList<int> wanted = codes;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    QStringList list;
-    for (int c : wanted)
-        list << QString::number(c);
-    QSet<int> there;
-    for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT codigo FROM produtos WHERE codigo = ANY (?::int[]) ORDER BY codigo "
-                                "FOR KEY SHARE"),
-                 {QVariant(u'{' + list.join(u',') + u'}')}))
-        there.insert(DbRow(r).toInt(QStringLiteral("codigo")));
+    const QSet<int> there = ::holdProducts(db, wanted);
     for (int c : wanted)
         if (!there.contains(c))
             return QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.").arg(c);
