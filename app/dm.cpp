@@ -45,6 +45,11 @@ bool Tdm::UpgradeProductSchema()
         // What a sale line moved in the stock, for its document's cancel and reactivation and the stock on a date.
         if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstock")))
             cn.exec(QStringLiteral("ALTER TABLE vendas ADD COLUMN qtdstock NUMERIC(19,4)"));
+        // The same in its size and colour balance and its edition's.
+        if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstockjr")))
+            cn.exec(
+                QStringLiteral("ALTER TABLE vendas ADD COLUMN IF NOT EXISTS edicao INTEGER, ADD COLUMN IF NOT "
+                               "EXISTS qtdstockct NUMERIC(19,4), ADD COLUMN IF NOT EXISTS qtdstockjr NUMERIC(19,4)"));
         // What moved the stock outside any document, for the stock on a date.
         if (!cn.tableHasColumn(QStringLiteral("movstock"), QStringLiteral("qtd"))) {
             cn.exec(
@@ -57,6 +62,13 @@ bool Tdm::UpgradeProductSchema()
             cn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ncpagdoc (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
                                    "valor NUMERIC(19,4))"));
             cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)"));
+        }
+        // ... nor which credit notes a sale issued.
+        if (!cn.tableHasColumn(QStringLiteral("ncemitida"), QStringLiteral("anulada"))) {
+            cn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ncemitida (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
+                                   "anulada SMALLINT)"));
+            cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_doc_numero ON ncemitida (doc, numero)"));
+            cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_nc ON ncemitida (nc)"));
         }
         return true;
     } catch (const DbError&) {

@@ -4,6 +4,7 @@
 #include "app/devices/document.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "backoffice/salesdocuments.h"
 #include "till/documenttext.h"
 
 #include <QDateTime>
@@ -129,16 +130,9 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
         Money netSum, totalSum;
         std::map<int, Money> byRate;
         for (const Ticket& t : ticked) {
+            CopyTicketLines(db, t.numero, o.cashSale, workDate);
             for (const QSqlRecord& l : db.rows(
                      QStringLiteral("SELECT * FROM vendas WHERE numero=? AND doc=? ORDER BY id"), {t.numero, tkCode})) {
-                // The ticket took the stock out; the sale's copy of its line moves none.
-                db.exec(
-                    QStringLiteral(
-                        "INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
-                        "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, qtdstock) "
-                        "SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
-                        "unidade2, qtd2, comentario, cor, tamanho, empid, 0 FROM vendas WHERE id=?"),
-                    {workDate, o.cashSale, vdCode, l.value(QStringLiteral("id"))});
                 Line line{l.value(QStringLiteral("descricao")).toString(), l.value(QStringLiteral("iva")).toInt(),
                           Money::fromSql(l.value(QStringLiteral("qtd"))),
                           Money::fromSql(l.value(QStringLiteral("total"))),
@@ -149,12 +143,20 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
                 o.lines.append(line);
             }
         }
+        // The sale keeps the tickets' commercial discount, which its reprint states, when they share one.
+        QStringList numbers;
+        for (const Ticket& t : ticked)
+            numbers << QString::number(t.numero);
+        const QVariant commercial = db.scalar(
+            QStringLiteral("SELECT CASE WHEN COUNT(DISTINCT COALESCE(dcomercial, 0)) = 1 THEN MIN(dcomercial) END "
+                           "FROM documentos WHERE doc = ? AND numero = ANY (?::int[])"),
+            {tkCode, QVariant(u'{' + numbers.join(u',') + u'}')});
         db.exec(
             QStringLiteral("INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, emp, "
-                           "pago, datapag, tipo, pagamento, datahora, deve) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, 0)"),
+                           "pago, datapag, tipo, pagamento, datahora, deve, dcomercial) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 1, ?, 0, ?, ?, 0, ?)"),
             {workDate, o.cashSale, vdCode, customer, name, netSum.toVariant(), totalSum.toVariant(), workDate,
-             payment.toSql(), QDateTime::currentDateTime()});
+             payment.toSql(), QDateTime::currentDateTime(), Money::fromSql(commercial).toVariant()});
         for (const auto& [rate, total] : byRate) {
             Incidence in{rate, {}, net(total, rate), {}, total};
             in.vat = total - in.base;

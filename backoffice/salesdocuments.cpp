@@ -94,6 +94,66 @@ void claimCreditNotesAgain(const Db& db, const SalesDocument& d)
             QVariantList{d.data, DocKind::CreditNote.code()} + key);
 }
 
+// The credit notes the document issued at the till go with it: its cancellation cancels them, and is refused while
+// one of them pays a document that stands, which would leave the customer credit a cancel made. Those it cancels are
+// marked, so that its reactivation gives back exactly these.
+void cancelIssuedNotes(const Db& db, const SalesDocument& d)
+{
+    const QString nc = DocKind::CreditNote.code();
+    const QVariantList key{d.doc.code(), d.numero};
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT n.numero, n.pago, n.anulado FROM documentos n JOIN ncemitida i ON i.nc = "
+                                "n.numero WHERE n.doc = ? AND i.doc = ? AND i.numero = ? ORDER BY n.numero "
+                                "FOR UPDATE OF n"),
+                 QVariantList{nc} + key)) {
+        const DbRow note(r);
+        if (!note.toBool(QStringLiteral("pago")) || note.toBool(QStringLiteral("anulado")))
+            continue;
+        const int numero = note.toInt(QStringLiteral("numero"));
+        const QList<QSqlRecord> paid = db.rows(
+            QStringLiteral("SELECT p.doc, p.numero FROM ncpagdoc p JOIN documentos x ON x.doc = p.doc AND "
+                           "x.numero = p.numero WHERE p.nc = ? AND x.anulado = 0 ORDER BY p.doc, p.numero LIMIT 1"),
+            {numero});
+        QString why = QStringLiteral("A nota de crédito %1, emitida por este documento, já foi utilizada").arg(numero);
+        if (paid.isEmpty())
+            throw DocumentRefused(why + QStringLiteral(": o documento não pode ser anulado."));
+        const DbRow by(paid.first());
+        throw DocumentRefused(why + QStringLiteral(" (%1 %2): anule primeiro esse documento.")
+                                        .arg(by.toString(QStringLiteral("doc")))
+                                        .arg(by.toInt(QStringLiteral("numero"))));
+    }
+    db.exec(QStringLiteral("UPDATE ncemitida SET anulada = 1 WHERE doc = ? AND numero = ? AND nc IN (SELECT numero "
+                           "FROM documentos WHERE doc = ? AND anulado = 0)"),
+            key + QVariantList{nc});
+    db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero IN (SELECT nc FROM ncemitida "
+                           "WHERE doc = ? AND numero = ? AND anulada = 1)"),
+            QVariantList{nc} + key);
+}
+
+// The notes the document's cancellation cancelled are valid again.
+void restoreIssuedNotes(const Db& db, const SalesDocument& d)
+{
+    const QVariantList key{d.doc.code(), d.numero};
+    db.exec(QStringLiteral("UPDATE documentos SET anulado = 0 WHERE doc = ? AND numero IN (SELECT nc FROM ncemitida "
+                           "WHERE doc = ? AND numero = ? AND anulada = 1)"),
+            QVariantList{DocKind::CreditNote.code()} + key);
+    db.exec(QStringLiteral("UPDATE ncemitida SET anulada = 0 WHERE doc = ? AND numero = ?"), key);
+}
+
+// A note a document issued stays cancelled while that document is.
+void refuseNoteOfACancelledDocument(const Db& db, int note)
+{
+    const QList<QSqlRecord> by =
+        db.rows(QStringLiteral("SELECT i.doc, i.numero FROM ncemitida i JOIN documentos x ON x.doc = i.doc AND "
+                               "x.numero = i.numero WHERE i.nc = ? AND x.anulado = 1 LIMIT 1"),
+                {note});
+    if (!by.isEmpty())
+        throw DocumentRefused(QStringLiteral("Esta nota de crédito foi emitida pelo documento %1 %2, que está "
+                                             "anulado: active primeiro esse documento.")
+                                  .arg(DbRow(by.first()).toString(QStringLiteral("doc")))
+                                  .arg(DbRow(by.first()).toInt(QStringLiteral("numero"))));
+}
+
 void addDebt(const Db& db, int customer, Money amount)
 {
     if (!amount.isZero())
@@ -122,39 +182,88 @@ QString movedAtTheTill(QVariantList& params)
                           "WHEN v.doc = ? THEN ABS(v.qtd) ELSE -v.qtd END");
 }
 
-// Every line the document answers for goes from having moved `was` to having moved `becomes` (SQL over the line v
-// and its product's balance row e; %1, in one of them, stands for what the till moved), and the balances move by
-// the difference.
-void restateStock(const Db& db, DocKind doc, int numero, const QString& was, const QString& becomes)
+// A balance a sale line moves: its table, the line's columns keying its row besides codigo, the line's column
+// recording what it moved there and has not given back, and when the till moves it (SQL over the line v, its
+// product's balance row e and this balance's row b).
+struct LineBalance
+{
+    QString table;
+    QStringList keys;
+    QString column;
+    QString tillMoves;
+    bool recordedOnly; // lines that never kept the column (NULL) take from no such balance
+    bool made;         // a missing row is made, as the till makes an edition's
+};
+
+const LineBalance ProductBalance{QStringLiteral("existencias"),          {},    QStringLiteral("qtdstock"),
+                                 QStringLiteral("e.codigo IS NOT NULL"), false, false};
+// The till takes a size and colour only from a row that is there, an edition from its row or a new one.
+const LineBalance ColourSizeBalance{QStringLiteral("ExistenciasCT"),
+                                    {QStringLiteral("cor"), QStringLiteral("tamanho")},
+                                    QStringLiteral("qtdstockct"),
+                                    QStringLiteral("e.codigo IS NOT NULL AND b.codigo IS NOT NULL"),
+                                    true,
+                                    false};
+const LineBalance EditionBalance{QStringLiteral("ExistenciasJR"),
+                                 {QStringLiteral("edicao")},
+                                 QStringLiteral("qtdstockjr"),
+                                 QStringLiteral("e.codigo IS NOT NULL"),
+                                 true,
+                                 true};
+
+// Every line the document answers for goes from having moved `was` to having moved `becomes` in the balance (SQL
+// over the line v, its product's balance row e and the balance's row b; %1, in one of them, stands for what the
+// till moved), and the balance moves by the difference.
+void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, const QString& was,
+                  const QString& becomes)
 {
     QVariantList params;
     const QString moved = movedAtTheTill(params);
-    const QString lines = answeredLines(doc, numero, params);
-    db.exec(
-        QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, v.codigo, %1 AS was, %2 AS becomes FROM vendas v "
-                       "LEFT JOIN existencias e ON e.codigo = v.codigo WHERE %3), "
-                       "u AS (UPDATE vendas SET qtdstock = l.becomes FROM l WHERE vendas.id = l.id) "
-                       "UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
-                       "(SELECT codigo, SUM(becomes - was) AS q FROM l GROUP BY codigo) s WHERE e.codigo = s.codigo")
-            .arg(QString(was).replace(QStringLiteral("%1"), moved),
-                 QString(becomes).replace(QStringLiteral("%1"), moved), lines),
-        params);
+    QString lines = answeredLines(doc, numero, params);
+    if (b.recordedOnly)
+        lines = u'(' + lines + QStringLiteral(") AND v.") + b.column + QStringLiteral(" IS NOT NULL");
+    QString key = QStringLiteral("codigo"), lineKey = QStringLiteral("v.codigo"),
+            rowOfLine = QStringLiteral("b.codigo = v.codigo"), rowOfSum = QStringLiteral("x.codigo = s.codigo");
+    for (const QString& k : b.keys) {
+        key += QStringLiteral(", ") + k;
+        lineKey += QStringLiteral(", v.") + k;
+        rowOfLine += QStringLiteral(" AND b.%1 = v.%1").arg(k);
+        rowOfSum += QStringLiteral(" AND x.%1 = s.%1").arg(k);
+    }
+    const QString change =
+        b.made ? QStringLiteral("INSERT INTO %1 (%2, existencia) SELECT %2, q FROM s WHERE q <> 0 ON CONFLICT (%2) DO "
+                                "UPDATE SET existencia = COALESCE(%1.existencia, 0) + EXCLUDED.existencia")
+                     .arg(b.table, key)
+               : QStringLiteral("UPDATE %1 x SET existencia = COALESCE(x.existencia, 0) + s.q FROM s WHERE %2")
+                     .arg(b.table, rowOfSum);
+    db.exec(QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, %1, %2 AS was, %3 AS becomes FROM vendas v "
+                           "LEFT JOIN existencias e ON e.codigo = v.codigo LEFT JOIN %4 b ON %5 WHERE %6), "
+                           "u AS (UPDATE vendas SET %7 = l.becomes FROM l WHERE vendas.id = l.id), "
+                           "s AS (SELECT %8, SUM(becomes - was) AS q FROM l GROUP BY %8) ")
+                    .arg(lineKey, QString(was).replace(QStringLiteral("%1"), moved),
+                         QString(becomes).replace(QStringLiteral("%1"), moved), b.table, rowOfLine, lines, b.column,
+                         key) +
+                change,
+            params);
 }
 
-// A cancellation's stock: every line gives back what it moved and has not given back, and moves nothing from
-// then on. A line recorded before lines kept it gives back what the till moved.
+// A cancellation's stock: every line gives back what it moved in each balance and has not given back, and moves
+// nothing from then on. A line recorded before lines kept it gives back what the till moved in its product's.
 void giveStockBack(const Db& db, DocKind doc, int numero)
 {
-    restateStock(db, doc, numero, QStringLiteral("COALESCE(v.qtdstock, %1)"), QStringLiteral("0"));
+    for (const LineBalance* b : {&ProductBalance, &ColourSizeBalance, &EditionBalance})
+        restateStock(db, doc, numero, *b, QStringLiteral("COALESCE(v.%1, %2)").arg(b->column, QStringLiteral("%1")),
+                     QStringLiteral("0"));
 }
 
-// A reactivation's stock: every line of a product that keeps stock moves again what the till moved, less what
-// it still has out (a cancellation that left the stock out gave nothing back, so nothing is taken twice). A line
-// recorded before lines kept it counts as given back by the cancellation.
+// A reactivation's stock: every line moves again in each balance what the till would move there, less what it still
+// has out (a cancellation that left the stock out gave nothing back, so nothing is taken twice). A line recorded
+// before lines kept it counts as given back by the cancellation.
 void takeStockAgain(const Db& db, DocKind doc, int numero)
 {
-    restateStock(db, doc, numero, QStringLiteral("COALESCE(v.qtdstock, 0)"),
-                 QStringLiteral("CASE WHEN e.codigo IS NULL THEN 0 ELSE %1 END"));
+    for (const LineBalance* b : {&ProductBalance, &ColourSizeBalance, &EditionBalance})
+        restateStock(db, doc, numero, *b, QStringLiteral("COALESCE(v.%1, 0)").arg(b->column),
+                     QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(b->tillMoves, QStringLiteral("%1")));
 }
 
 // The stock rows of the document's products, locked before its customer as a till's sale locks them.
@@ -341,6 +450,7 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
         addDebt(db, d.cliente, Money() - owed(d));
     }
     giveCreditNotesBack(db, doc, numero);
+    cancelIssuedNotes(db, d);
     if (doc == DocKind::Ticket) {
         // A ticket on account stays unpaid; any other cancelled ticket is no longer paid.
         db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = CASE WHEN pagamento = ? THEN pago ELSE 0 END "
@@ -368,6 +478,8 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     unstock = unstock && doc.restocksOnCancel();
     if (unstock)
         lockStockOf(db, doc, numero);
+    if (doc == DocKind::CreditNote)
+        refuseNoteOfACancelledDocument(db, numero);
     if (doc == DocKind::Ticket) {
         if (const int vd = TicketSale(db, numero))
             throw DocumentRefused(TicketNotReactivated(vd));
@@ -404,6 +516,7 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
         addDebt(db, d.cliente, owed(restored));
     }
     claimCreditNotesAgain(db, d);
+    restoreIssuedNotes(db, d);
     if (unstock)
         takeStockAgain(db, doc, numero);
 }
@@ -462,14 +575,7 @@ static int convertOnce(const Db& db, int ticket, const DocumentCustomer& custome
     if (tk.anulado || !tk.pago || TicketSale(db, ticket) != 0)
         throw DocumentRefused(QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro."));
     const int vd = nextDocumentNumber(db, DocKind::CashSale);
-    // The sale's lines move no stock: the ticket's took it out, and the sale answers for them from now on.
-    db.exec(
-        QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
-                       "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial, "
-                       "qtdstock) SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, "
-                       "unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial, 0 "
-                       "FROM vendas WHERE doc = ? AND numero = ? ORDER BY id"),
-        {workDate, vd, vdCode, tkCode, ticket});
+    CopyTicketLines(db, ticket, vd, workDate);
     // Each line's net rounds once, as the till rounds it.
     Money net;
     Money total;
@@ -493,9 +599,24 @@ static int convertOnce(const Db& db, int ticket, const DocumentCustomer& custome
             {vd, vdCode, tkCode, ticket});
     db.exec(QStringLiteral("UPDATE ncpagdoc SET doc = ?, numero = ? WHERE doc = ? AND numero = ?"),
             {vdCode, vd, tkCode, ticket});
+    // ... and the credit notes the ticket issued.
+    db.exec(QStringLiteral("UPDATE ncemitida SET doc = ?, numero = ? WHERE doc = ? AND numero = ?"),
+            {vdCode, vd, tkCode, ticket});
     db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {tkCode, ticket});
     db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"), {ticket, vd, workDate});
     return vd;
+}
+
+void CopyTicketLines(const Db& db, int ticket, int sale, const QDate& day)
+{
+    // The sale's lines move no stock: the ticket's took it out, and the sale answers for them from now on.
+    db.exec(
+        QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, descricao, iva, qtd, punit, valor, desconto, "
+                       "total, unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial, "
+                       "edicao, qtdstock) SELECT ?, ?, ?, codigo, descricao, iva, qtd, punit, valor, desconto, total, "
+                       "unidade1, unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial, edicao, 0 "
+                       "FROM vendas WHERE doc = ? AND numero = ? ORDER BY id"),
+        {day, sale, DocKind::CashSale.code(), DocKind::Ticket.code(), ticket});
 }
 
 int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,

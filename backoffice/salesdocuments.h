@@ -28,6 +28,11 @@
 //
 // Credit notes that paid a sale or a receipt (recorded in ncpagdoc) are freed when it is cancelled and used
 // again when it is reactivated, which is refused when one of them was used or cancelled meanwhile.
+//
+// Credit notes a sale issued at the till (recorded in ncemitida: the excess of its payment with credit notes, the
+// discount for the next purchase) are cancelled with it and valid again when it is reactivated; while one of them
+// pays another document that stands the sale is not cancelled, and while the sale is cancelled they are not
+// reactivated on their own. Undoing a sale never leaves credit it did not keep.
 
 // A refusal told to the user as it stands; nothing was written.
 class DocumentRefused : public std::runtime_error
@@ -109,6 +114,10 @@ QString TicketStory(const Db& db, int ticket);
 // longer convertible.
 int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
                   const QDateTime& now);
+
+// The ticket's lines become lines of cash sale `sale` of `day`, keeping every field they print; they move no stock.
+// The conversion's and the account payment's one copy.
+void CopyTicketLines(const Db& db, int ticket, int sale, const QDate& day);
 
 // A cash sale's customer becomes the one typed: code 0 with the name, address and tax number.
 void ChangeSaleCustomer(const Db& db, int sale, const QString& name, const QString& address, const QString& taxNo);

@@ -11,6 +11,7 @@
 #include "till/sale.h"
 #include "till/tillengine.h"
 
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 namespace {
@@ -217,13 +218,14 @@ ShownSale TillPayments::shownSale() const
 bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices prices)
 {
     try {
-        RecordSale(
+        const RecordedSale r = RecordSale(
             paid,
             [this](const SaleLine& l) {
                 return m_host.confirm(QStringLiteral("Deseja reintroduzir ") + GeneralNumber(l.qtd) +
                                       QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?"));
             },
-            [this](const Notice& n) { m_till.tell(n); }, m_db, prices, shownSale());
+            [this](const Notice& n) { m_till.tell(n); }, m_db, prices, shownSale(), m_issuedBy);
+        m_recorded = DocumentKey{r.doc, r.number};
         return true;
     } catch (const SaleNotAsShown& e) {
         // The screen keeps the sale the customer was charged for: reading the rows back would show another.
@@ -359,6 +361,9 @@ void TillPayments::settle(Settled how)
 
     if (!record(kind, *paid))
         return;
+    // The credit notes that follow are this sale's: cancelling it takes them back.
+    m_issuedBy = m_recorded;
+    const auto followUpsDone = qScopeGuard([this] { m_issuedBy.reset(); });
 
     if (st.CreditNoteMode > 0 && how != Settled::CreditNotes &&
         (how != Settled::Split || paid->SplitInvoice.isZero())) {

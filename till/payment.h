@@ -5,6 +5,7 @@
 #include "app/money.h"
 #include "till/documentcustomer.h"
 #include "till/recording.h"
+#include "till/saledata.h"
 
 #include <QDate>
 #include <QList>
@@ -267,4 +268,6 @@ private:
     PaymentHost& m_host;
     Db m_db;
     DisplayWriter m_display;
+    DocumentKey m_recorded;                // the last document recorded
+    std::optional<DocumentKey> m_issuedBy; // the sale whose credit notes are being issued
 };

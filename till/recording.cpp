@@ -370,7 +370,7 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
     claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
         writePrices(r.lines);
-    const QSet<int> stocked = moveStock(in, m_moved);
+    const MovedBalances stocked = moveStock(in, m_moved);
 
     // The session's summary is replaced in one statement: the old rows go, the new ones come.
     QVariantList incid{in.SessionId};
@@ -397,18 +397,22 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
 
 // The numbers are taken last: numdoc stays locked only from here to the commit, one statement later, so the
 // other tills wait for this one as little as possible.
-void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const QSet<int>& stocked)
+void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const MovedBalances& stocked)
 {
     const bool nc = in.isCreditNote();
     const Money sign = Money::fromUnits(nc ? -1 : 1);
     const QString day = in.WorkDate.toString(Qt::ISODate);
     const QDateTime now = Clock::now();
 
-    // Each line records what it moved in its product's balance, for the second lives and the stock on a date.
-    QSet<int> moved;
-    for (const SaleLine& l : m_moved)
-        if (stocked.contains(l.codigo))
+    // Each line records what it moved in each of its balances, for the second lives and the stock on a date: its
+    // product's, and, as moveStock moved them, its size and colour's and its edition's.
+    QSet<int> moved, movedAside;
+    for (const SaleLine& l : m_moved) {
+        if (stocked.products.contains(l.codigo))
             moved.insert(l.id);
+        if (l.stocked)
+            movedAside.insert(l.id);
+    }
     JsonRows lines;
     for (const SaleLine& l : r.lines) {
         lines.row()
@@ -432,6 +436,15 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const QSe
             .add(QLatin1StringView("dpercent"), l.desconto.toSql())
             .add(QLatin1StringView("dcomercial"), l.dcomercial.toSql())
             .add(QLatin1StringView("qtdstock"), (moved.contains(l.id) ? StockChange(in, l) : Money()).toSql());
+        // A line of no size and colour, or of no edition, leaves those NULL: it takes from no such balance.
+        const bool aside = movedAside.contains(l.id);
+        if (l.tamcor)
+            lines.add(QLatin1StringView("qtdstockct"),
+                      (aside && stocked.colourSizes.count({l.codigo, l.cor, l.tamanho}) ? StockChange(in, l) : Money())
+                          .toSql());
+        if (l.edicoes)
+            lines.add(QLatin1StringView("edicao"), l.edicao)
+                .add(QLatin1StringView("qtdstockjr"), (aside ? StockChange(in, l) : Money()).toSql());
     }
     // What paid an invoice's part paid at once (the split parts, the credit notes) is its receipt's.
     const DocKind paidBy = in.hasReceipt() ? DocKind::Receipt : in.CurrentDocType;
@@ -465,14 +478,16 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const QSe
     QStringList with;
     QVariantList params;
     with << QStringLiteral("v AS (") +
-                insertJsonRows(QStringLiteral("vendas"),
-                               {QStringLiteral("data"),     QStringLiteral("numero"),     QStringLiteral("doc"),
-                                QStringLiteral("codigo"),   QStringLiteral("descricao"),  QStringLiteral("iva"),
-                                QStringLiteral("qtd"),      QStringLiteral("punit"),      QStringLiteral("valor"),
-                                QStringLiteral("desconto"), QStringLiteral("total"),      QStringLiteral("unidade1"),
-                                QStringLiteral("unidade2"), QStringLiteral("qtd2"),       QStringLiteral("comentario"),
-                                QStringLiteral("cor"),      QStringLiteral("tamanho"),    QStringLiteral("empid"),
-                                QStringLiteral("dpercent"), QStringLiteral("dcomercial"), QStringLiteral("qtdstock")}) +
+                insertJsonRows(
+                    QStringLiteral("vendas"),
+                    {QStringLiteral("data"),     QStringLiteral("numero"),     QStringLiteral("doc"),
+                     QStringLiteral("codigo"),   QStringLiteral("descricao"),  QStringLiteral("iva"),
+                     QStringLiteral("qtd"),      QStringLiteral("punit"),      QStringLiteral("valor"),
+                     QStringLiteral("desconto"), QStringLiteral("total"),      QStringLiteral("unidade1"),
+                     QStringLiteral("unidade2"), QStringLiteral("qtd2"),       QStringLiteral("comentario"),
+                     QStringLiteral("cor"),      QStringLiteral("tamanho"),    QStringLiteral("empid"),
+                     QStringLiteral("dpercent"), QStringLiteral("dcomercial"), QStringLiteral("qtdstock"),
+                     QStringLiteral("edicao"),   QStringLiteral("qtdstockct"), QStringLiteral("qtdstockjr")}) +
                 u')';
     params << r.number << lines.text();
     if (!parts.isEmpty()) {
@@ -486,6 +501,10 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const QSe
     if (in.hasReceipt()) {
         with << QStringLiteral("c AS (INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?))");
         params << r.receiptNumber << r.number << money(in.paidAtOnce()) << in.WorkDate;
+    }
+    if (in.isCreditNote() && in.IssuedBy) {
+        with << QStringLiteral("i AS (INSERT INTO ncemitida (doc, numero, nc, anulada) VALUES (?, ?::int, ?::int, 0))");
+        params << in.IssuedBy->doc.code() << in.IssuedBy->numero << r.number;
     }
     if (in.paidWithCreditNotes()) {
         // Which notes paid which document: a cancellation gives them back.
@@ -526,7 +545,7 @@ void SaleRecorder::writePrices(const QList<SaleLine>& lines)
              rows, QStringLiteral(") AS d (id, preco, preco2, valor, desconto, dcomercial) WHERE consumo.id = d.id"));
 }
 
-QSet<int> SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
+SaleRecorder::MovedBalances SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
 {
     // Summed per key first: one update per row, whatever the number of lines of a product.
     QMap<int, Money> product;
@@ -556,13 +575,14 @@ QSet<int> SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& mo
                             "UPDATE existencias SET existencia = COALESCE(existencia, 0) + d.delta FROM d JOIN l "
                             "ON l.codigo = d.codigo WHERE existencias.codigo = d.codigo RETURNING existencias.codigo"),
              &balances);
-    QSet<int> stocked;
+    MovedBalances stocked;
     for (const QVariantList& b : balances)
-        stocked.insert(b.value(0).toInt());
+        stocked.products.insert(b.value(0).toInt());
 
     rows.clear();
     for (auto it = colourSize.cbegin(); it != colourSize.cend(); ++it)
         rows << QVariantList{std::get<0>(it.key()), std::get<1>(it.key()), std::get<2>(it.key()), money(it.value())};
+    balances.clear();
     execRows(m_db, QStringLiteral("WITH d (codigo, cor, tamanho, delta) AS (VALUES "),
              {QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::numeric")},
              rows,
@@ -572,7 +592,11 @@ QSet<int> SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& mo
                             "UPDATE ExistenciasCT SET existencia = COALESCE(existencia, 0) + d.delta FROM d JOIN l "
                             "ON l.codigo = d.codigo AND l.cor = d.cor AND l.tamanho = d.tamanho "
                             "WHERE ExistenciasCT.codigo = d.codigo AND ExistenciasCT.cor = d.cor "
-                            "AND ExistenciasCT.tamanho = d.tamanho"));
+                            "AND ExistenciasCT.tamanho = d.tamanho RETURNING ExistenciasCT.codigo, "
+                            "ExistenciasCT.cor, ExistenciasCT.tamanho"),
+             &balances);
+    for (const QVariantList& b : balances)
+        stocked.colourSizes.insert({b.value(0).toInt(), b.value(1).toInt(), b.value(2).toInt()});
 
     // An edition without a stock row gets one holding the change.
     rows.clear();
@@ -646,11 +670,13 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
 }
 
 RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const NoticeSink& tell,
-                        const Db& db, LinePrices prices, std::optional<ShownSale> shown)
+                        const Db& db, LinePrices prices, std::optional<ShownSale> shown,
+                        std::optional<DocumentKey> issuedBy)
 {
     SaleInput in = SaleInput::fromTill(paid);
     in.Prices = prices;
     in.Shown = std::move(shown);
+    in.IssuedBy = issuedBy;
     SaleRecorder recorder(db);
     const RecordedSale r = recorder.record(in, ask);
 

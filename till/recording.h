@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <functional>
+#include <set>
+#include <tuple>
 
 // The refusal of a sale whose stored lines, total or listed credit notes are not what the till shows and
 // charges: nothing was written, and the sale on the screen is still the customer's.
@@ -53,12 +55,17 @@ private:
     static void refuseUnlessShown(const QList<SaleLine>& stored, const ShownSale& shown);
     // The transaction's statements, run again by the Db layer after a deadlock.
     void writeSale(const SaleInput& in, RecordedSale& r);
-    // Returns the products whose balance moved.
-    QSet<int> moveStock(const SaleInput& in, const QList<SaleLine>& moved);
+    // The balances a sale moved: its products' and the size and colour rows there were (an edition's row is made
+    // when missing).
+    struct MovedBalances
+    {
+        QSet<int> products;
+        std::set<std::tuple<int, int, int>> colourSizes; // codigo, cor, tamanho
+    };
+    MovedBalances moveStock(const SaleInput& in, const QList<SaleLine>& moved);
     void claimCreditNotes(const SaleInput& in);
     void writePrices(const QList<SaleLine>& lines);
-    // `stocked`: the products whose balance the sale moved.
-    void writeDocument(const SaleInput& in, RecordedSale& r, const QSet<int>& stocked);
+    void writeDocument(const SaleInput& in, RecordedSale& r, const MovedBalances& stocked);
 
     Db m_db;
     QList<SaleLine> m_moved;
@@ -73,7 +80,9 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
 // The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
 // that link is on and prints the document (a failure of either goes to `tell` as it happens; the sale stays recorded).
 // The credit-note questions go to `ask`. With `shown`, only a sale whose stored lines are those is recorded
-// (SaleNotAsShown). Returns the recorded document; throws DbError when nothing was recorded.
+// (SaleNotAsShown). A credit note `issuedBy` a sale is recorded as that sale's. Returns the recorded document; throws
+// DbError when nothing was recorded.
 RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const NoticeSink& tell,
                         const Db& db = Db(QStringLiteral("cn")), LinePrices prices = LinePrices::AsKeyed,
-                        std::optional<ShownSale> shown = std::nullopt);
+                        std::optional<ShownSale> shown = std::nullopt,
+                        std::optional<DocumentKey> issuedBy = std::nullopt);

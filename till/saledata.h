@@ -49,6 +49,13 @@ struct ShownSale
     Money total;
 };
 
+// A sales document by its type and number.
+struct DocumentKey
+{
+    DocKind doc = DocKind::Ticket;
+    int numero = 0;
+};
+
 // Everything the recording of one sale needs to know besides the session's lines in consumo: the
 // document, its customer and how it was paid. Read from the till's state and the payment by fromTill();
 // tests and the benchmark fill it themselves, so several sales can be recorded at once from several
@@ -93,6 +100,10 @@ struct SaleInput : Payment
     // What the till shows and charges for this sale, when it comes from the till: the recording refuses a sale
     // whose stored lines, total or listed credit notes are not these (a workstation may have cleared them).
     std::optional<ShownSale> Shown;
+
+    // A credit note the till issues right after a sale (the excess of its payment with credit notes, the discount
+    // for the next purchase) is that sale's: it goes when the sale is cancelled.
+    std::optional<DocumentKey> IssuedBy;
 };
 
 // One line of the session's consumo as the recording reads it.

@@ -385,14 +385,14 @@ TEST_F(BackupTest, OnlyTablesTheShopHasCountAsMissingAndTheTemplateHoldsNoData)
 }
 
 // A file made before a table existed, or without one. A table describing the documents the file restores
-// (ncpagdoc: the credit notes that paid them) is emptied with them: today's rows belong to documents that are
-// gone, and a cancel would free a credit note that paid nothing in the restored data. One describing documents
-// the file lacks stays with them. Any other table the file lacks stays as it was. Each is told.
+// (ncpagdoc: the credit notes that paid them; ncemitida: those they issued) is emptied with them: today's rows belong
+// to documents that are gone, and a cancel would free a credit note that paid nothing in the restored data. One
+// describing documents the file lacks stays with them. Any other table the file lacks stays as it was. Each is told.
 TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
 {
     seed();
-    const char* const today[] = {"ncpagdoc",           "docpag",    "\"CF Anuladas\"",
-                                 "\"CFExt Anuladas\"", "marcacoes", "movstock"};
+    const char* const today[] = {"ncpagdoc",  "docpag",   "\"CF Anuladas\"", "\"CFExt Anuladas\"",
+                                 "marcacoes", "movstock", "ncemitida"};
     for (const char* t : today)
         db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     const BackupResult r = backup(); // none of today's rows below
@@ -402,6 +402,8 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
             db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         // Ticket 1 paid with credit note 5, a cancelled purchase with its line, a time-clock entry.
         db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 1, 5, 12.3456)"));
+        // ... and its excess issued as credit note 6.
+        db().exec(QStringLiteral("INSERT INTO ncemitida (doc, numero, nc, anulada) VALUES ('TK', 1, 6, 0)"));
         db().exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor) VALUES (1, 'TK', 7, 12.3456)"));
         db().exec(QStringLiteral("INSERT INTO \"CF Anuladas\" (numero, data) VALUES (1, '2024-05-01')"));
         db().exec(QStringLiteral("INSERT INTO \"CFExt Anuladas\" (numero, codigo, qtd) VALUES (1, 7, 10)"));
@@ -413,11 +415,11 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
     {
         QStringList dropped; // from the file
         QStringList emptied, kept, keptWithDocuments;
-        int ncpagdoc, docpag, cancelled, cancelledLines, marcacoes, movstock; // rows after the restore
+        int ncpagdoc, docpag, cancelled, cancelledLines, marcacoes, movstock, ncemitida; // rows after the restore
     } cases[] = {
         // An older file: no credit-note links, no split payments, no time clock, no stock moved by hand.
-        {{"ncpagdoc", "docpag", "marcacoes", "movstock"},
-         {"docpag", "movstock", "ncpagdoc"},
+        {{"ncpagdoc", "docpag", "marcacoes", "movstock", "ncemitida"},
+         {"docpag", "movstock", "ncemitida", "ncpagdoc"},
          {"marcacoes"},
          {},
          0,
@@ -425,9 +427,10 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
          0,
          0,
          1,
+         0,
          0},
         // A file without the cancelled purchases: their lines stay with them.
-        {{"CF Anuladas"}, {}, {"CF Anuladas"}, {"CFExt Anuladas"}, 0, 0, 1, 1, 0, 0},
+        {{"CF Anuladas"}, {}, {"CF Anuladas"}, {"CFExt Anuladas"}, 0, 0, 1, 1, 0, 0, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -454,6 +457,7 @@ TEST_F(BackupTest, TablesDescribingDocumentsFollowThemAndEveryTableLeftIsTold)
         EXPECT_EQ(rows("\"CFExt Anuladas\""), c.cancelledLines);
         EXPECT_EQ(rows("marcacoes"), c.marcacoes);
         EXPECT_EQ(rows("movstock"), c.movstock);
+        EXPECT_EQ(rows("ncemitida"), c.ncemitida);
         EXPECT_EQ(rows("documentos"), 3); // the file's
         Db::remove(QStringLiteral("bk"));
     }

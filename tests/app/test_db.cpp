@@ -713,8 +713,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
     EXPECT_TRUE(m_dm.UpgradeProductSchema()); // already there: unchanged, true
 }
 
-// A database from before purchase and sale lines recorded the stock they moved, and stock moved outside documents
-// was kept, gets the columns and the table.
+// A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
+// kept and sales recorded the credit notes they issued, gets the columns and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -726,6 +726,10 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
     } cases[] = {
         {"ALTER TABLE CFExt DROP COLUMN IF EXISTS qtdstock", "CFExt", "qtdstock"},
         {"ALTER TABLE vendas DROP COLUMN IF EXISTS qtdstock", "vendas", "qtdstock"},
+        {"ALTER TABLE vendas DROP COLUMN IF EXISTS qtdstockct, DROP COLUMN IF EXISTS qtdstockjr, "
+         "DROP COLUMN IF EXISTS edicao",
+         "vendas", "qtdstockjr"},
+        {"DROP TABLE IF EXISTS ncemitida", "ncemitida", "anulada"},
         {"DROP TABLE IF EXISTS movstock", "movstock", "qtd"},
     };
     for (const auto& c : cases) {

@@ -290,6 +290,118 @@ TEST_F(SalesDocuments, TheReceiptOfASplitInvoiceSettlesWhatWasPaidAndItsCancelRe
     EXPECT_EQ(debt(20), Mo("60"));
 }
 
+// A till sale of 2 shirts of one colour and size and 2 copies of one edition takes 2 from each balance: the
+// product's, the size's and the edition's. Cancelled with the stock put back it gives back each; reactivated it
+// takes each again as the till would; cancelled with the stock left out it has nothing to give back and nothing to
+// take twice. A third shirt of a size without a balance row took nothing there, and its cancellation gives nothing
+// back to the row a purchase made since. A cash sale made from the ticket answers for what the ticket took.
+TEST_F(SalesDocuments, ACancellationGivesBackEveryBalanceTheLinesTookAndAReactivationTakesThemAgain)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        bool convert;
+        bool restock;
+        const char* cancelled;
+    };
+    const Case cases[] = {
+        {"ticket", false, true, "10 10 10 10 6 4 5"},
+        {"cash sale made from the ticket", true, true, "10 10 10 10 6 4 5"},
+        {"stock left out", false, false, "7 8 8 8 6 4 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clearTables({"consumo", "incidtemp", "ncpag", "ExistenciasCT", "ExistenciasJR"});
+        setStock(1, "10");
+        setStock(2, "10");
+        db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (1, 3, 4, 10), "
+                                 "(1, 3, 5, 6)"));
+        db().exec(
+            QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (2, 7, 10), (2, 8, 4)"));
+        db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                                 "dcomercial, preco2, unid1, empid, tamcor, cor, tamanho, edicoes, edicao) VALUES "
+                                 "(?, 1, 'Camisa', 2, 10, 20, 23, 0, 0, 10, 1, 2, 1, 3, 4, 0, 0), "
+                                 "(?, 2, 'Revista', 2, 3, 6, 6, 0, 0, 3, 1, 2, 0, 0, 0, 1, 7), "
+                                 "(?, 1, 'Camisa', 1, 10, 10, 23, 0, 0, 10, 1, 2, 1, 3, 6, 0, 0)"),
+                  {Session, Session, Session});
+        SaleInput in;
+        in.CurrentDocType = DocKind::Ticket;
+        in.SessionId = Session;
+        in.WorkDate = Day;
+        in.CashSessionId = 3;
+        const int tk = SaleRecorder(db()).record(in).number;
+        db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (1, 3, 6, 5)"));
+        // The shirt's, its size's, the magazine's and its edition's balances, a size and an edition the sale did not
+        // sell, and the third shirt's size.
+        const auto balances = [] {
+            return db()
+                .scalar(
+                    QStringLiteral("SELECT concat_ws(' ', (SELECT existencia::int FROM existencias WHERE codigo = 1), "
+                                   "(SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 4), "
+                                   "(SELECT existencia::int FROM existencias WHERE codigo = 2), "
+                                   "(SELECT existencia::int FROM ExistenciasJR WHERE edicao = 7), "
+                                   "(SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 5), "
+                                   "(SELECT existencia::int FROM ExistenciasJR WHERE edicao = 8), "
+                                   "(SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 6))"))
+                .toString()
+                .toStdString();
+        };
+        ASSERT_EQ(balances(), "7 8 8 8 6 4 5");
+        DocKind doc = DocKind::Ticket;
+        int numero = tk;
+        if (c.convert) {
+            doc = DocKind::CashSale;
+            numero = ConvertTicket(db(), tk, {}, WorkDay, Now);
+        }
+
+        CancelDocument(db(), doc, numero, c.restock, WorkDay);
+        EXPECT_EQ(balances(), c.cancelled);
+        // The third shirt's size now has a row: the sale taken again takes from it, as the till would today.
+        ReactivateDocument(db(), doc, numero, true);
+        EXPECT_EQ(balances(), "7 8 8 8 6 4 4");
+        CancelDocument(db(), doc, numero, true, WorkDay);
+        EXPECT_EQ(balances(), "10 10 10 10 6 4 5");
+    }
+}
+
+// A cash sale made from a ticket, by the conversion or by the account payment, prints what the ticket printed: its
+// line of 2 x 10,00 less 10 % stays 18,00 with its 10 %, and every other field the line prints stays the ticket's;
+// the sale keeps the ticket's commercial discount.
+TEST_F(SalesDocuments, ACashSaleMadeFromATicketKeepsEveryFieldItsLinesPrint)
+{
+    TAVIX_REQUIRE_DB();
+    for (const bool onAccount : {false, true}) {
+        SCOPED_TRACE(onAccount ? "account payment" : "conversion");
+        SetUp();
+        addCustomer(20, "17.55");
+        addDoc({"TK", 8, "17.55", onAccount ? 0 : 1, onAccount ? 5 : 1, 20, onAccount ? "17.55" : "0", 0, 3, "2.5"});
+        addLine("TK", 8, {1, "Camisa", 23, "2", "10", "17.55", "10", "bordada", 2});
+        db().exec(QStringLiteral("UPDATE vendas SET desconto = 2.45, dcomercial = 2.5, unidade2 = 1, qtd2 = 3, "
+                                 "cor = 3, tamanho = 4 WHERE doc = 'TK'"));
+        const int vd = onAccount
+                           ? AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20),
+                                                 PaymentKind::Cash, AccountPayment::Option::CashSale, WorkDay)
+                                 .cashSale
+                           : ConvertTicket(db(), 8, {}, WorkDay, Now);
+        const auto line = [](const char* doc, int numero) {
+            const QList<QSqlRecord> rows = db().rows(
+                QStringLiteral("SELECT codigo, descricao, iva, qtd, punit, valor, desconto, total, unidade1, "
+                               "unidade2, qtd2, comentario, cor, tamanho, empid, dpercent, dcomercial FROM vendas "
+                               "WHERE doc = ? AND numero = ?"),
+                {QString::fromLatin1(doc), numero});
+            QStringList fields;
+            for (const QSqlRecord& r : rows)
+                for (int i = 0; i < r.count(); ++i)
+                    fields << r.fieldName(i) + u'=' + r.value(i).toString();
+            return fields.join(u' ').toStdString();
+        };
+        EXPECT_EQ(line("VD", vd), line("TK", 8));
+        EXPECT_EQ(Money::fromSql(field("VD", vd, "dcomercial")).toDot(2).toStdString(), "2.50");
+    }
+}
+
 TEST_F(SalesDocuments, AConvertedTicketIsNotReactivatedAndItsStoryNamesTheSale)
 {
     TAVIX_REQUIRE_DB();

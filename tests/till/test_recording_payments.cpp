@@ -1,4 +1,4 @@
-#include "tests/till/test_recordingfixture.h"
+#include "tests/till/test_paymentsfixture.h"
 #include "tests/till/tillfixture.h"
 #include "till/payment.h"
 #include "till/tillengine.h"
@@ -15,38 +15,9 @@ namespace {
 
 using PD = tillfx::ScriptedPayments::Dialog;
 
-class Payments : public RecordingDbTest
+class Payments : public PaymentsDbTest
 {
 protected:
-    void SetUp() override
-    {
-        RecordingDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        settings().StationNumber = 1;
-        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 100, 1, 3, 1)"),
-                  {Day});
-        addCustomer(20, "Maria");
-        engine = std::make_unique<tillfx::ScriptedHost>();
-        till = std::make_unique<TillEngine>(engine.get(), db());
-        till->setDisplayWriter([this](int line, const QString& text) { shown.append({line, text}); });
-        till->CheckCashSession();
-        payments = std::make_unique<TillPayments>(*till, host, db());
-        payments->setDisplayWriter([this](int line, const QString& text) { shown.append({line, text}); });
-    }
-    void TearDown() override
-    {
-        payments.reset();
-        till.reset();
-        RecordingDbTest::TearDown();
-    }
-
-    void keyed(const Line& l)
-    {
-        addLine(l);
-        till->reopenLines();
-        till->RecalcTotals();
-    }
     static QList<QSqlRecord> docs()
     {
         return db().rows(QStringLiteral("SELECT * FROM documentos WHERE doc <> 'XX' ORDER BY datahora, doc, numero"));
@@ -59,17 +30,6 @@ protected:
                                    "ORDER BY doc, numero, nc) FROM ncpagdoc"))
             .toString();
     }
-    // A customer picked in the list.
-    std::function<std::optional<DocumentCustomer>()> pick(int code)
-    {
-        return [code] { return DocumentCustomer{code, QStringLiteral("Maria")}; };
-    }
-
-    tillfx::ScriptedPayments host;
-    std::unique_ptr<tillfx::ScriptedHost> engine;
-    std::unique_ptr<TillEngine> till;
-    std::unique_ptr<TillPayments> payments;
-    QList<QPair<int, QString>> shown;
 };
 
 TEST_F(Payments, ATicketInCashWithChange)

@@ -1,0 +1,178 @@
+#include "backoffice/salesdocuments.h"
+#include "tests/till/test_paymentsfixture.h"
+#include "tests/till/tillfixture.h"
+#include "till/payment.h"
+
+#include <QSqlRecord>
+
+#include <string>
+
+using namespace recfx;
+
+namespace {
+
+using PD = tillfx::ScriptedPayments::Dialog;
+
+// The credit notes a sale issued at the till, met again when the back office undoes that sale: a 50,00 ticket paid
+// with note 7 of 60,00 leaves its 10,00 excess as note 1. Credit never outgrows what the customer brought in.
+class NotesASaleIssued : public PaymentsDbTest
+{
+protected:
+    static inline const QDate WorkDay = QDate(2026, 5, 20);
+
+    void SetUp() override
+    {
+        PaymentsDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        clearTables({"TKConvert", "ncemitida"});
+    }
+
+    // The 50,00 ticket paid with a note of 60,00; its excess issued as a new note. Returns the ticket's number.
+    int paidWithANoteOfMore(int note)
+    {
+        addCreditNote(note, "60");
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        host.onCreditNotes([note](Money) {
+            listCreditNote(note, "60");
+            return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+        });
+        host.onCustomer(PD::CustomerList, pick(20));
+        host.onCreditNote(PD::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
+        payments->payWithCreditNotes();
+        EXPECT_TRUE(host.allAnswered());
+        return number("tk");
+    }
+    // A note's state: "pago anulado".
+    static std::string note(int numero)
+    {
+        const QSqlRecord d = document("NC", numero);
+        return QStringLiteral("%1 %2").arg(d.value("pago").toInt()).arg(d.value("anulado").toInt()).toStdString();
+    }
+    // The credit the customer may still spend plus what notes paid for in sales that stand: never more than the
+    // 60,00 brought in.
+    static std::string credit()
+    {
+        return db()
+            .scalar(QStringLiteral("SELECT ((SELECT COALESCE(SUM(-total), 0) FROM documentos WHERE doc = 'NC' AND "
+                                   "pago = 0 AND anulado = 0) + (SELECT COALESCE(SUM(total), 0) FROM documentos "
+                                   "WHERE doc <> 'NC' AND pagamento = 8 AND anulado = 0))::numeric(19,2)"))
+            .toString()
+            .toStdString();
+    }
+};
+
+TEST_F(NotesASaleIssued, CancellingTheSaleCancelsTheUnusedExcessAndReactivatingItGivesItBack)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        bool convert; // the ticket became a cash sale first
+    };
+    for (const Case c : {Case{"ticket", false}, Case{"cash sale made from the ticket", true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const int tk = paidWithANoteOfMore(7);
+        ASSERT_EQ(note(7), "1 0");
+        ASSERT_EQ(note(1), "0 0");
+        ASSERT_EQ(credit(), "60.00");
+        DocKind doc = DocKind::Ticket;
+        int numero = tk;
+        if (c.convert) {
+            doc = DocKind::CashSale;
+            numero = ConvertTicket(db(), tk, {}, WorkDay, Now);
+        }
+
+        CancelDocument(db(), doc, numero, false, WorkDay);
+        EXPECT_EQ(note(7), "0 0");
+        EXPECT_EQ(note(1), "0 1");
+        EXPECT_EQ(credit(), "60.00");
+
+        ReactivateDocument(db(), doc, numero, false);
+        EXPECT_EQ(note(7), "1 0");
+        EXPECT_EQ(note(1), "0 0");
+        EXPECT_EQ(credit(), "60.00");
+    }
+}
+
+TEST_F(NotesASaleIssued, TheSaleIsNotCancelledWhileItsExcessPaysAnother)
+{
+    TAVIX_REQUIRE_DB();
+    const int tk = paidWithANoteOfMore(7);
+    // Note 1 pays a second ticket.
+    keyed({11, "Vinho", "0.8", "12.5", "10"});
+    host.onCreditNotes([](Money) {
+        listCreditNote(1, "10");
+        return std::optional(CreditNotesPayment{m("10"), Money(), false});
+    });
+    payments->payWithCreditNotes();
+    ASSERT_EQ(note(1), "1 0");
+
+    try {
+        CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay);
+        FAIL() << "cancelled";
+    } catch (const DocumentRefused& e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  QStringLiteral("A nota de crédito 1, emitida por este documento, já foi utilizada (TK 2): anule "
+                                 "primeiro esse documento.")
+                      .toStdString());
+    }
+    EXPECT_EQ(document("TK", tk).value("anulado").toInt(), 0);
+    EXPECT_EQ(note(7), "1 0");
+
+    // Once the second ticket is cancelled, its note is free and the first one can go too.
+    CancelDocument(db(), DocKind::Ticket, 2, false, WorkDay);
+    CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay);
+    EXPECT_EQ(note(7), "0 0");
+    EXPECT_EQ(note(1), "0 1");
+    EXPECT_EQ(credit(), "60.00");
+}
+
+// The excess note lives and dies with its own list too: a note the list cancelled stays cancelled when the sale comes
+// back, and a note whose sale is cancelled is not brought back alone.
+TEST_F(NotesASaleIssued, TheCreditNotesListKeepsTheExcessWithItsSale)
+{
+    TAVIX_REQUIRE_DB();
+    const int tk = paidWithANoteOfMore(7);
+    CancelDocument(db(), DocKind::CreditNote, 1, false, WorkDay);
+    CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay);
+    ReactivateDocument(db(), DocKind::Ticket, tk, false);
+    EXPECT_EQ(note(1), "0 1");
+    EXPECT_EQ(credit(), "50.00"); // the shop cancelled the excess itself
+
+    ReactivateDocument(db(), DocKind::CreditNote, 1, false);
+    CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay);
+    try {
+        ReactivateDocument(db(), DocKind::CreditNote, 1, false);
+        FAIL() << "reactivated";
+    } catch (const DocumentRefused& e) {
+        EXPECT_EQ(e.message().toStdString(), QStringLiteral("Esta nota de crédito foi emitida pelo documento TK %1, "
+                                                            "que está anulado: active primeiro esse documento.")
+                                                 .arg(tk)
+                                                 .toStdString());
+    }
+    EXPECT_EQ(note(1), "0 1");
+    EXPECT_EQ(credit(), "60.00");
+}
+
+// The discount note the till gives on a paid sale for the next purchase goes with the sale as well.
+TEST_F(NotesASaleIssued, TheDiscountNoteOfACancelledSaleIsCancelledWithIt)
+{
+    TAVIX_REQUIRE_DB();
+    settings().CreditNoteMode = 1;
+    settings().CreditNoteDiscount = m("10");
+    settings().CreditNoteVat = 23;
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.accept(PD::CashConfirm);
+    host.onCustomer(PD::CustomerList, pick(20));
+    payments->payCash();
+    ASSERT_EQ(note(1), "0 0");
+
+    CancelDocument(db(), DocKind::Ticket, 1, false, WorkDay);
+    EXPECT_EQ(note(1), "0 1");
+    ReactivateDocument(db(), DocKind::Ticket, 1, false);
+    EXPECT_EQ(note(1), "0 0");
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tests/till/test_recordingfixture.h"
+#include "tests/till/tillfixture.h"
+#include "till/payment.h"
+#include "till/tillengine.h"
+
+#include <QList>
+#include <QPair>
+#include <QSqlRecord>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace recfx {
+
+// The recording's shop with a till whose cash session 100 is open and whose payment buttons are pressed, their
+// dialogs answered by `host`; customer 20 "Maria" in the file. The customer display's lines go to `shown`.
+class PaymentsDbTest : public RecordingDbTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        settings().StationNumber = 1;
+        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 100, 1, 3, 1)"),
+                  {Day});
+        addCustomer(20, "Maria");
+        engine = std::make_unique<tillfx::ScriptedHost>();
+        till = std::make_unique<TillEngine>(engine.get(), db());
+        till->setDisplayWriter([this](int line, const QString& text) { shown.append({line, text}); });
+        till->CheckCashSession();
+        payments = std::make_unique<TillPayments>(*till, host, db());
+        payments->setDisplayWriter([this](int line, const QString& text) { shown.append({line, text}); });
+    }
+    void TearDown() override
+    {
+        payments.reset();
+        till.reset();
+        RecordingDbTest::TearDown();
+    }
+
+    // A line keyed on the sales screen.
+    void keyed(const Line& l)
+    {
+        addLine(l);
+        till->reopenLines();
+        till->RecalcTotals();
+    }
+    // A customer picked in the list.
+    static std::function<std::optional<DocumentCustomer>()> pick(int code)
+    {
+        return [code] { return DocumentCustomer{code, QStringLiteral("Maria")}; };
+    }
+
+    tillfx::ScriptedPayments host;
+    std::unique_ptr<tillfx::ScriptedHost> engine;
+    std::unique_ptr<TillEngine> till;
+    std::unique_ptr<TillPayments> payments;
+    QList<QPair<int, QString>> shown;
+};
+
+} // namespace recfx
