@@ -114,7 +114,8 @@ void cancelIssuedNotes(const Db& db, const SalesDocument& d)
             QStringLiteral("SELECT p.doc, p.numero FROM ncpagdoc p JOIN documentos x ON x.doc = p.doc AND "
                            "x.numero = p.numero WHERE p.nc = ? AND x.anulado = 0 ORDER BY p.doc, p.numero LIMIT 1"),
             {numero});
-        QString why = QStringLiteral("A nota de crédito %1, emitida por este documento, já foi utilizada").arg(numero);
+        const QString why =
+            QStringLiteral("A nota de crédito %1, emitida por este documento, já foi utilizada").arg(numero);
         if (paid.isEmpty())
             throw DocumentRefused(why + QStringLiteral(": o documento não pode ser anulado."));
         const DbRow by(paid.first());
