@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <stdexcept>
 
 namespace {
 
@@ -207,7 +208,11 @@ TEST(QtDialogsWithAPrinter, PrintDialogReadsInEuropeanPortuguese)
 {
     TAVIX_REQUIRE_CUPS();
     QString server;
-    ASSERT_NO_THROW(server = TestCups::start());
+    try {
+        server = TestCups::start();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CUPS_SERVER"), server);
