@@ -27,22 +27,46 @@ CompanyData LoadCompany(const Db& db)
     return c;
 }
 
-void SaveCompany(const Db& db, const CompanyData& c)
+namespace {
+
+QVariantList values(const CompanyData& c)
 {
-    const QVariantList values{c.designacao, c.morada, c.codpostal,    c.localidade, c.actividade, c.capsocial.toSql(),
-                              c.telefone,   c.fax,    c.contribuinte, c.email,      c.web};
+    return {c.designacao, c.morada, c.codpostal,    c.localidade, c.actividade, c.capsocial.toSql(),
+            c.telefone,   c.fax,    c.contribuinte, c.email,      c.web};
+}
+
+const SharedRow& companyRow()
+{
+    static const SharedRow row{QStringLiteral("empresa"),
+                               {QStringLiteral("designacao"), QStringLiteral("morada"), QStringLiteral("codpostal"),
+                                QStringLiteral("localidade"), QStringLiteral("actividade"), QStringLiteral("capsocial"),
+                                QStringLiteral("telefone"), QStringLiteral("fax"), QStringLiteral("contribuinte"),
+                                QStringLiteral("email"), QStringLiteral("web")},
+                               {QStringLiteral("Designação"), QStringLiteral("Morada"), QStringLiteral("Código Postal"),
+                                QStringLiteral("Localidade"), QStringLiteral("Actividade"),
+                                QStringLiteral("Capital Social"), QStringLiteral("Telefone"), QStringLiteral("Fax"),
+                                QStringLiteral("Contribuinte"), QStringLiteral("Email"), QStringLiteral("Web")},
+                               [](const Db& db) -> std::optional<QVariantList> {
+                                   if (!db.scalar(QStringLiteral("SELECT 1 FROM empresa LIMIT 1")).isValid())
+                                       return std::nullopt;
+                                   return values(LoadCompany(db));
+                               }};
+    return row;
+}
+
+} // namespace
+
+SharedRowSaved SaveCompany(const Db& db, const CompanyData& loaded, const CompanyData& shown,
+                           const CompanyData& confirmed)
+{
     Transaction t(db);
-    // Two workstations saving an empty table at once must still leave one row.
-    db.exec(QStringLiteral("LOCK TABLE empresa IN SHARE ROW EXCLUSIVE MODE"));
-    const int changed = db.exec(QStringLiteral("UPDATE empresa SET designacao = ?, morada = ?, codpostal = ?, "
-                                               "localidade = ?, actividade = ?, capsocial = ?, telefone = ?, fax = ?, "
-                                               "contribuinte = ?, email = ?, web = ?"),
-                                values);
-    if (changed == 0)
-        db.exec(QStringLiteral("INSERT INTO empresa (designacao, morada, codpostal, localidade, actividade, capsocial, "
-                               "telefone, fax, contribuinte, email, web) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                values);
+    const SharedRowSaved saved = SaveSharedRow(db, companyRow(), values(loaded), values(shown), values(confirmed));
+    if (!saved)
+        return saved;
     t.commit();
-    settings().CompanyName = c.designacao;
-    settings().CompanyTaxNo = c.contribuinte;
+    const int name = int(companyRow().columns.indexOf(QStringLiteral("designacao")));
+    const int taxNo = int(companyRow().columns.indexOf(QStringLiteral("contribuinte")));
+    settings().CompanyName = saved.row.value(name).toString();
+    settings().CompanyTaxNo = saved.row.value(taxNo).toString();
+    return saved;
 }

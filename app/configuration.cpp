@@ -5,6 +5,7 @@
 #include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/inifile.h"
+#include "app/sharedrow.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,18 +83,64 @@ std::optional<Money> amount(const QString& text)
     return v;
 }
 
+// The row of configuracao into the fields the dialog edits; their design values when the table has no row.
+bool readSharedTexts(const Db& db, Configuration& c)
+{
+    c.DocHeader.clear();
+    c.DocFooter.clear();
+    c.CreditNoteFooter.clear();
+    c.DiscountMargin = Money();
+    c.LabelText = 0;
+    c.LabelTitle.clear();
+    const QList<QSqlRecord> q =
+        db.rows(QStringLiteral("SELECT cabecalho, rodape, rodanc, textoeti, texto, margem FROM configuracao LIMIT 1"));
+    if (q.isEmpty())
+        return false;
+    const DbRow r(q.first());
+    c.DocHeader = r.toString(QStringLiteral("cabecalho"));
+    c.DocFooter = r.toString(QStringLiteral("rodape"));
+    c.CreditNoteFooter = r.toString(QStringLiteral("rodanc"));
+    c.LabelText = r.toInt(QStringLiteral("textoeti"));
+    c.LabelTitle = r.toString(QStringLiteral("texto"));
+    c.DiscountMargin = r.toMoney(QStringLiteral("margem"));
+    return true;
+}
+
+// The columns of configuracao as the dialog stores them, so that a text read back compares equal to the one written.
+QVariantList sharedValues(const Configuration& c)
+{
+    return {memoForStorage(c.DocHeader),
+            memoForStorage(c.DocFooter),
+            memoForStorage(c.CreditNoteFooter),
+            c.LabelText,
+            c.LabelTitle.left(ConfigLimits::LabelTitle),
+            c.DiscountMargin.toSql()};
+}
+
+const SharedRow& sharedTexts()
+{
+    static const SharedRow row{QStringLiteral("configuracao"),
+                               {QStringLiteral("cabecalho"), QStringLiteral("rodape"), QStringLiteral("rodanc"),
+                                QStringLiteral("textoeti"), QStringLiteral("texto"), QStringLiteral("margem")},
+                               {QStringLiteral("Cabeçalho dos Talões"), QStringLiteral("Rodapé dos Talões"),
+                                QStringLiteral("Rodapé das Notas de Crédito"), QStringLiteral("Texto"),
+                                QStringLiteral("Título"), QStringLiteral("Margem de desconto (%)")},
+                               [](const Db& db) -> std::optional<QVariantList> {
+                                   Configuration c;
+                                   if (!readSharedTexts(db, c))
+                                       return std::nullopt;
+                                   return sharedValues(c);
+                               }};
+    return row;
+}
+
 } // namespace
 
 Configuration LoadConfiguration(const Db& db)
 {
     Configuration c;
     static_cast<Settings&>(c) = settings();
-    const QList<QSqlRecord> q = db.rows(QStringLiteral("SELECT textoeti, texto FROM configuracao LIMIT 1"));
-    if (!q.isEmpty()) {
-        const DbRow r(q.first());
-        c.LabelText = r.toInt(QStringLiteral("textoeti"));
-        c.LabelTitle = r.toString(QStringLiteral("texto"));
-    }
+    readSharedTexts(db, c);
     return c;
 }
 
@@ -315,32 +362,42 @@ bool IsRawPrinterTarget(const QString& name)
 
 std::variant<Configuration, ConfigurationRefusal> ConvertConfiguration(const ConfigurationInput& input)
 {
-    Configuration c = input.values;
-    c.PosPrinterName = firstLine(c.PosPrinterName).trimmed();
-    if (c.PosPrinterType != 0 && (c.PosPrinterName.isEmpty() || (!input.printers.contains(c.PosPrinterName) &&
-                                                                 !IsRawPrinterTarget(c.PosPrinterName))))
+    const QString printer = firstLine(input.values.PosPrinterName).trimmed();
+    if (input.values.PosPrinterType != 0 &&
+        (printer.isEmpty() || (!input.printers.contains(printer) && !IsRawPrinterTarget(printer))))
         return ConfigurationRefusal{QStringLiteral("fPrinterName"),
                                     QStringLiteral("Falta indicar qual a impressora POS!")};
     if (!input.familyChosen)
         return ConfigurationRefusal{
             QStringLiteral("fcxfam"),
             QStringLiteral("Falta indicar qual a família a listar no fecho de caixa do frontoffice!")};
+    for (const ConfigNumber& n : ConfigurationNumbers())
+        if (!NormalNumberText(n, input.numbers.value(n.control)))
+            return ConfigurationRefusal{n.control, n.message};
+    if (!input.maxTicketText.trimmed().isEmpty() && !input.maxTicketValue)
+        return ConfigurationRefusal{
+            QStringLiteral("fmaxtk"),
+            QStringLiteral("\"%1\" não pode ser convertido em Euros!").arg(input.maxTicketText)};
+    return ConfigurationValues(input);
+}
 
+Configuration ConfigurationValues(const ConfigurationInput& input)
+{
+    Configuration c = input.values;
+    c.PosPrinterName = firstLine(c.PosPrinterName).trimmed();
     for (const ConfigNumber& n : ConfigurationNumbers()) {
         const auto text = NormalNumberText(n, input.numbers.value(n.control));
         if (!text)
-            return ConfigurationRefusal{n.control, n.message};
+            continue;
         if (auto* i = std::get_if<int C::*>(&n.field))
             c.** i = text->toInt();
         else
             c.*std::get<Money C::*>(n.field) = *Money::parse(*text);
     }
-    const QString maxText = input.maxTicketText.trimmed();
-    if (!maxText.isEmpty() && !input.maxTicketValue)
-        return ConfigurationRefusal{
-            QStringLiteral("fmaxtk"),
-            QStringLiteral("\"%1\" não pode ser convertido em Euros!").arg(input.maxTicketText)};
-    c.MaxTicketValue = maxText.isEmpty() ? Money() : *input.maxTicketValue;
+    if (input.maxTicketText.trimmed().isEmpty())
+        c.MaxTicketValue = Money();
+    else if (input.maxTicketValue)
+        c.MaxTicketValue = *input.maxTicketValue;
 
     // A hidden box saves as off whatever it held.
     c.DrawerEnabled = DrawerBoxShown(c.PosPrinterType) && c.DrawerEnabled;
@@ -359,15 +416,26 @@ std::variant<Configuration, ConfigurationRefusal> ConvertConfiguration(const Con
     return c;
 }
 
-QList<SettingKey> ConfigurationKeys(const Configuration& c)
+namespace {
+
+using Field = std::variant<int C::*, bool C::*, Money C::*, QString C::*>;
+
+// A key of the settings file and the field it holds.
+struct KeyField
 {
-    using Field = std::variant<int C::*, bool C::*, Money C::*, QString C::*>;
+    QString section;
+    QString key;
+    Field field;
+};
+
+// Every key the dialog writes, in the order in which it has always written them, so a new file reads the same way.
+const QList<KeyField>& keyFields()
+{
     struct Entry
     {
         const char* key;
         Field field;
     };
-    // The order in which the dialog has always written them, so a new file reads the same way.
     static const Entry options1[] = {
         {"Numero do posto", &C::StationNumber},
         {"Pano de Fundo", &C::BackgroundPicture},
@@ -433,29 +501,44 @@ QList<SettingKey> ConfigurationKeys(const Configuration& c)
         {"Casas decimais na quantidade", &C::QuantityDecimals},
         {"Mostrar observacoes no documento", &C::ShowDocNotes},
     };
-    const auto text = [&c](const Field& f) {
-        return std::visit(
-            [&c](auto field) -> QString {
-                const auto& v = c.*field;
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, QString>)
-                    return firstLine(v);
-                else if constexpr (std::is_same_v<T, bool>)
-                    return SettingFlagText(v);
-                else if constexpr (std::is_same_v<T, Money>)
-                    return SettingAmountText(v);
-                else
-                    return QString::number(v);
-            },
-            f);
-    };
+    static const QList<KeyField> list = [] {
+        QList<KeyField> l;
+        for (const Entry& e : options1)
+            l.append({SettingsKeys::Options, QString::fromUtf8(e.key), e.field});
+        for (const ConfigColumn& col : ConfigurationColumns())
+            l.append({SettingsKeys::Fields, col.key, col.field});
+        for (const Entry& e : options2)
+            l.append({SettingsKeys::Options, QString::fromUtf8(e.key), e.field});
+        return l;
+    }();
+    return list;
+}
+
+QString keyText(const Configuration& c, const Field& f)
+{
+    return std::visit(
+        [&c](auto field) -> QString {
+            const auto& v = c.*field;
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QString>)
+                return firstLine(v);
+            else if constexpr (std::is_same_v<T, bool>)
+                return SettingFlagText(v);
+            else if constexpr (std::is_same_v<T, Money>)
+                return SettingAmountText(v);
+            else
+                return QString::number(v);
+        },
+        f);
+}
+
+} // namespace
+
+QList<SettingKey> ConfigurationKeys(const Configuration& c)
+{
     QList<SettingKey> out;
-    for (const Entry& e : options1)
-        out.append({SettingsKeys::Options, QString::fromUtf8(e.key), text(e.field)});
-    for (const ConfigColumn& col : ConfigurationColumns())
-        out.append({SettingsKeys::Fields, col.key, SettingFlagText(c.*col.field)});
-    for (const Entry& e : options2)
-        out.append({SettingsKeys::Options, QString::fromUtf8(e.key), text(e.field)});
+    for (const KeyField& k : keyFields())
+        out.append({k.section, k.key, keyText(c, k.field)});
     return out;
 }
 
@@ -525,48 +608,63 @@ void restoreFile(const QString& path, const std::optional<QByteArray>& previous)
         QFile::remove(path);
 }
 
-void applyGlobals(const Configuration& c)
+// The settings file's keys whose values the dialog changed.
+QList<SettingKey> changedKeys(const Configuration& shown, const Configuration& confirmed)
+{
+    QList<SettingKey> out;
+    for (const KeyField& k : keyFields()) {
+        const QString value = keyText(confirmed, k.field);
+        if (value != keyText(shown, k.field))
+            out.append({k.section, k.key, value});
+    }
+    return out;
+}
+
+// The globals of the keys the dialog changed, and the texts of configuracao as the table holds them now. What the
+// dialog did not change stays as the run has it.
+void applyGlobals(const Configuration& shown, const Configuration& confirmed, const QVariantList& row)
 {
     Settings& s = settings();
-    Settings next = c;
-    // What the dialog does not edit stays as the run has it.
-    next.WaitTime = s.WaitTime;
-    next.BackupFolder = s.BackupFolder;
-    next.PriceDecimals = s.PriceDecimals;
-    next.CompanyName = s.CompanyName;
-    next.CompanyTaxNo = s.CompanyTaxNo;
-    next.PrintEnabled = s.PrintEnabled;
+    Configuration next;
+    static_cast<Settings&>(next) = s;
+    for (const KeyField& k : keyFields())
+        if (keyText(confirmed, k.field) != keyText(shown, k.field))
+            std::visit([&](auto field) { next.*field = confirmed.*field; }, k.field);
+    next.SeriesLetter = Constants::SeriesLetters[qBound(0, next.SeriesIndex, int(Constants::SeriesLetters.size()) - 1)];
     next.BackgroundPicture.replace(u'\\', u'/'); // as start-up reads it
+    const auto column = [&row](const char* name) {
+        return row.value(sharedTexts().columns.indexOf(QLatin1String(name)));
+    };
+    next.DocHeader = column("cabecalho").toString();
+    next.DocFooter = column("rodape").toString();
+    next.CreditNoteFooter = column("rodanc").toString();
+    next.DiscountMargin = Money::fromSql(column("margem"));
     s = next;
 }
 
 } // namespace
 
-ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& c)
+ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& loaded,
+                                     const Configuration& shown, const Configuration& confirmed)
 {
-    bool fileWritten = false;
+    const QList<SettingKey> keys = changedKeys(shown, confirmed);
+    bool fileWritten = true;
+    SharedRowSaved row;
     {
         Transaction t(db);
-        // Two workstations confirming on an empty table must not both add the row.
-        db.exec(QStringLiteral("LOCK TABLE configuracao IN SHARE ROW EXCLUSIVE MODE"));
-        const QVariantList values = {c.DocHeader, c.DocFooter,  c.CreditNoteFooter,
-                                     c.LabelText, c.LabelTitle, QVariant::fromValue(c.DiscountMargin)};
-        // Every row, so whichever row start-up reads holds the texts.
-        const int rows = db.exec(QStringLiteral("UPDATE configuracao SET cabecalho = ?, rodape = ?, rodanc = ?, "
-                                                "textoeti = ?, texto = ?, margem = ?"),
-                                 values);
-        if (rows == 0)
-            db.exec(QStringLiteral("INSERT INTO configuracao (cabecalho, rodape, rodanc, textoeti, texto, margem) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    values);
-
+        row = SaveSharedRow(db, sharedTexts(), sharedValues(loaded), sharedValues(shown), sharedValues(confirmed));
+        if (!row)
+            return {false, row.refusal};
         std::optional<QByteArray> previous;
-        fileWritten = writeKeys(iniPath, ConfigurationKeys(c), previous);
+        // A file no key of which changed is left as it is, hand edits included.
+        if (!keys.isEmpty())
+            fileWritten = writeKeys(iniPath, keys, previous);
         if (fileWritten) {
             try {
                 t.commit();
             } catch (...) {
-                restoreFile(iniPath, previous);
+                if (!keys.isEmpty())
+                    restoreFile(iniPath, previous);
                 throw;
             }
         }
@@ -575,6 +673,6 @@ ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const
         return {false, QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n"
                                       "As alterações não foram guardadas.")
                            .arg(QFileInfo(iniPath).fileName())};
-    applyGlobals(c);
+    applyGlobals(shown, confirmed, row.row);
     return {true, QString()};
 }

@@ -20,8 +20,9 @@ struct Configuration : Settings
     QString LabelTitle; // configuracao.texto
 };
 
-// The settings globals as they stand, with the label fields of configuracao (their design values when the
-// table is empty). Database errors propagate as DbError.
+// What the dialog opens on: the settings globals as they stand, and the row of configuracao as the table holds it
+// now (another workstation may have changed it since start-up; the design values, empty and 0, when the table has
+// no row). Database errors propagate as DbError.
 Configuration LoadConfiguration(const Db& db);
 
 // Families for the cash-closing list, by description: code and description.
@@ -114,6 +115,9 @@ struct ConfigurationRefusal
 
 // Checks and converts everything the dialog holds into the values to save, or the first refusal.
 std::variant<Configuration, ConfigurationRefusal> ConvertConfiguration(const ConfigurationInput& input);
+// The values the dialog holds, converted as ConvertConfiguration converts them but without its checks (what the
+// controls show when the dialog opens); a number that does not convert keeps the value of input.values.
+Configuration ConfigurationValues(const ConfigurationInput& input);
 
 // One key of the settings file with the text to write.
 struct SettingKey
@@ -133,7 +137,12 @@ struct ConfigurationSaved
     explicit operator bool() const { return saved; }
 };
 
-// Writes the row of configuracao and the keys of the settings file together, then sets the globals.
-// When the file cannot be written, the row is rolled back, the globals stay as they were and the
-// save is refused with the reason. Database errors propagate as DbError, with nothing written.
-ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& c);
+// Saves what was changed in the dialog: `loaded` is what it opened on (LoadConfiguration), `shown` what its controls
+// showed then (ConfigurationValues), `confirmed` what they hold now (ConvertConfiguration). Writes the columns of
+// configuracao and the keys of the settings file whose values differ between shown and confirmed, together, and
+// sets those globals; the texts of configuracao then take the row as it stands, what other workstations saved
+// included. Another workstation's change since the dialog opened to a column the dialog changes too refuses the
+// save, as does a file that cannot be written: nothing is written then and the globals stay as they were. Database
+// errors propagate as DbError, with nothing written.
+ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& loaded,
+                                     const Configuration& shown, const Configuration& confirmed);

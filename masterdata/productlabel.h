@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/db.h"
 #include "app/report/report.h"
+#include "masterdata/shelflabels.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ struct ProductLabelData
     QString codigo, descricao, referencia, codbarras, preco, iva;
 };
 
-// The shelf label of one product as the editor previews it: the shop's label title, "Cod. Artigo" and the
-// code, the description (or the reference when configuracao.textoeti says so), the price, the barcode and
+// The shelf label of one product as the editor previews it: the heading the labels print (s.Titulo),
+// "Cod. Artigo" and the code, the description (or the reference when s.ByReference), the price, the barcode and
 // the VAT line. Not printed from the editor.
-std::unique_ptr<Report> ProductLabelReport(const Db& db, const ProductLabelData& d);
+std::unique_ptr<Report> ProductLabelReport(const LabelSettings& s, const ProductLabelData& d);

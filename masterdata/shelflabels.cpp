@@ -188,6 +188,14 @@ LabelLayout sheetLayout(LabelFormat f)
 
 } // namespace
 
+QString ShelfLabelTitle(const IniFile& ini, const Db& db)
+{
+    const QString stored = db.scalar(QStringLiteral("SELECT texto FROM configuracao LIMIT 1")).toString();
+    if (!stored.trimmed().isEmpty())
+        return stored;
+    return ini.readString(Section, QStringLiteral("Titulo"));
+}
+
 LabelSettings ReadLabelSettings(const IniFile& ini, const Db& db)
 {
     LabelSettings s;
@@ -196,7 +204,7 @@ LabelSettings ReadLabelSettings(const IniFile& ini, const Db& db)
     s.TopMargin = o.LabelTopMargin.toDouble();
     s.LeftMargin = o.LabelLeftMargin.toDouble();
     s.Height = o.LabelHeight.toDouble();
-    s.Titulo = ini.readString(Section, QStringLiteral("Titulo"), QStringLiteral("Teste"));
+    s.Titulo = ShelfLabelTitle(ini, db);
     s.Margem = Money::parse(ini.readString(Section, QStringLiteral("Margem"), QStringLiteral("0")).trimmed())
                    .value_or(Money())
                    .toDouble();

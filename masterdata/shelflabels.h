@@ -27,15 +27,19 @@ struct LabelSettings
     int LabelType = 0;
     // Sheet formats: top margin, left margin and label height in millimetres; 0 keeps the format's own.
     double TopMargin = 0, LeftMargin = 0, Height = 0;
-    QString Titulo = QStringLiteral("Teste"); // [Etiquetas] "Titulo"
+    QString Titulo;                           // the heading: ShelfLabelTitle
     double Margem = 0;                        // [Etiquetas] "Margem": left margin of the single label
     QString Codigo = QStringLiteral("EAN13"); // [Etiquetas] "Codigo": symbology of the small labels
     bool Validacao = false;                   // [Etiquetas] "Validacao" = "1": optional check digit on
     bool ByReference = false;                 // configuracao.textoeti: the single label shows the reference
 };
 
-// LabelType and the three sizes from the loaded settings, the [Etiquetas] keys from `ini`, the label text
-// choice from configuracao.
+// The heading of every shelf label, printed and previewed: the title the configuration window stores
+// (configuracao.texto); where the database has none, the [Etiquetas] "Titulo" of an older file; else empty.
+QString ShelfLabelTitle(const IniFile& ini, const Db& db);
+
+// LabelType and the three sizes from the loaded settings, the heading (ShelfLabelTitle), the other [Etiquetas]
+// keys from `ini`, the label text choice from configuracao.
 LabelSettings ReadLabelSettings(const IniFile& ini, const Db& db);
 
 // One label's contents.

@@ -460,8 +460,8 @@ void Tconfiguracao::showEvent(QShowEvent* e)
 
 void Tconfiguracao::FormShow()
 {
-    m_shown = LoadConfiguration(Db(Tdm::MainConnection));
-    const Configuration& c = m_shown;
+    m_loaded = LoadConfiguration(Db(Tdm::MainConnection));
+    const Configuration& c = m_loaded;
     for (const ConfigChoice& ch : ConfigurationChoices())
         m_choices.value(ch.control)->setCurrentIndex(ChoicePosition(ch, c));
     for (const ConfigNumber& n : ConfigurationNumbers())
@@ -492,6 +492,8 @@ void Tconfiguracao::FormShow()
     fligfactChange();
     fusesessoesClick();
     fusenotacreditoClick();
+    // Only what differs from this is written on confirming.
+    m_shown = ConfigurationValues(gather());
 }
 
 void Tconfiguracao::getClick()
@@ -559,10 +561,10 @@ void Tconfiguracao::goTo(QWidget* control)
     control->setFocus(Qt::OtherFocusReason);
 }
 
-void Tconfiguracao::btokClick()
+ConfigurationInput Tconfiguracao::gather() const
 {
     ConfigurationInput in;
-    in.values = m_shown;
+    in.values = m_loaded;
     Configuration& v = in.values;
     for (const ConfigChoice& ch : ConfigurationChoices())
         SetChoice(ch, v, m_choices.value(ch.control)->currentIndex());
@@ -588,8 +590,12 @@ void Tconfiguracao::btokClick()
     if (in.familyChosen)
         v.ClosingFamily = m_familyCodes[family].toInt();
     in.printers = m_printers;
+    return in;
+}
 
-    auto converted = ConvertConfiguration(in);
+void Tconfiguracao::btokClick()
+{
+    auto converted = ConvertConfiguration(gather());
     if (const auto* refusal = std::get_if<ConfigurationRefusal>(&converted)) {
         Ui::error(refusal->message);
         if (auto* control = findChild<QWidget*>(refusal->control))
@@ -598,7 +604,7 @@ void Tconfiguracao::btokClick()
     }
     const QString file = SettingsFile ? SettingsFile() : SettingsFilePath();
     const ConfigurationSaved saved =
-        SaveConfiguration(Db(Tdm::MainConnection), file, std::get<Configuration>(converted));
+        SaveConfiguration(Db(Tdm::MainConnection), file, m_loaded, m_shown, std::get<Configuration>(converted));
     if (!saved) {
         Ui::error(saved.refusal);
         return;

@@ -17,8 +17,9 @@ class QTabWidget;
 class TEuroEdit;
 
 // "Configuração do software": the workstation's settings and the texts every workstation shares. Shows the
-// settings globals; "Confirmar" checks everything, then writes configuracao, "Tavix.ini" and the globals
-// together; "Sair" leaves without saving.
+// settings globals and the row of configuracao as the table holds it when the dialog opens; "Confirmar" checks
+// everything, then writes what was changed in the dialog to configuracao, "Tavix.ini" and the globals together;
+// "Sair" leaves without saving.
 class Tconfiguracao : public TcsEZForm
 {
     Q_OBJECT
@@ -58,8 +59,10 @@ private:
     void fusenotacreditoClick();
     void numberExit(QLineEdit* edit);
     void goTo(QWidget* control);
+    ConfigurationInput gather() const;
 
-    Configuration m_shown;
+    Configuration m_loaded; // what the dialog opened on
+    Configuration m_shown;  // what its controls showed then
     QStringList m_printers;
     QStringList m_familyCodes; // parallel to fcxfam: "0", then the family codes
     QHash<QString, QComboBox*> m_choices;

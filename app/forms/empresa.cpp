@@ -88,7 +88,8 @@ Tempresa::Tempresa(QWidget* parent) : TcsEZForm(parent)
     connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
-    const CompanyData c = LoadCompany(dm->cn);
+    m_loaded = LoadCompany(dm->cn);
+    const CompanyData& c = m_loaded;
     designacao->setText(c.designacao);
     morada->setText(c.morada);
     codpostal->setText(c.codpostal);
@@ -100,19 +101,17 @@ Tempresa::Tempresa(QWidget* parent) : TcsEZForm(parent)
     contribuinte->setText(c.contribuinte);
     email->setText(c.email);
     web->setText(c.web);
+    m_shown = gather().value_or(m_loaded);
 
     EZSetup();
     setFixedSize(qMax(399, sizeHint().width()), qMax(305, sizeHint().height()));
 }
 
-void Tempresa::confirmarClick()
+std::optional<CompanyData> Tempresa::gather() const
 {
     const std::optional<Money> capital = capsocial->Amount();
-    if (!capital) {
-        Ui::error(QStringLiteral("'%1' não é um valor válido.").arg(capsocial->text()));
-        capsocial->setFocus();
-        return;
-    }
+    if (!capital)
+        return std::nullopt;
     CompanyData c;
     c.designacao = designacao->text();
     c.morada = morada->text();
@@ -125,6 +124,20 @@ void Tempresa::confirmarClick()
     c.contribuinte = contribuinte->text();
     c.email = email->text();
     c.web = web->text();
-    SaveCompany(dm->cn, c);
+    return c;
+}
+
+void Tempresa::confirmarClick()
+{
+    const std::optional<CompanyData> c = gather();
+    if (!c) {
+        Ui::error(QStringLiteral("'%1' não é um valor válido.").arg(capsocial->text()));
+        capsocial->setFocus();
+        return;
+    }
+    if (const SharedRowSaved saved = SaveCompany(dm->cn, m_loaded, m_shown, *c); !saved) {
+        Ui::error(saved.refusal);
+        return;
+    }
     accept();
 }

@@ -6,6 +6,7 @@
 #include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/globals.h"
+#include "app/inifile.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
 #include "app/text.h"
@@ -679,7 +680,7 @@ void Teditprodutos::showLabel()
 {
     const ProductLabelData d{m_codigo->text(),    m_descricao->text(),  m_referencia->text(),
                              m_codbarras->text(), m_precovenda->text(), m_iva->currentText()};
-    const std::unique_ptr<Report> r = ProductLabelReport(m_db, d);
+    const std::unique_ptr<Report> r = ProductLabelReport(ReadLabelSettings(IniFile(SettingsFilePath()), m_db), d);
     const ReportDocument doc = r->prepare();
     if (doc.pageCount() > 0)
         m_etiqueta->setPixmap(QPixmap::fromImage(doc.pageImage(0, 200)));

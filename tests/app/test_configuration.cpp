@@ -228,6 +228,13 @@ protected:
     }
     void TearDown() override { settings() = Settings{}; }
 
+    // A confirmation of the dialog opened on the settings and the table as they stand, changed to `c`.
+    ConfigurationSaved save(const Configuration& c, const QString& file = QString()) const
+    {
+        const Configuration opened = LoadConfiguration(db());
+        return SaveConfiguration(db(), file.isEmpty() ? path : file, opened, opened, c);
+    }
+
     // Every list at its last item, every box flipped, every text and number set.
     static Configuration everythingChanged()
     {
@@ -238,7 +245,7 @@ protected:
             c.*col.field = !(c.*col.field);
         c.PosPrinterType = 1;
         c.PosPrinterName = u"192.168.1.50:9100"_s;
-        c.DrawerEnabled = true;
+        c.DrawerEnabled = false;
         c.PaperCutEnabled = false;
         c.StationNumber = 12;
         c.BackgroundPicture = u"./imagens/loja.bmp"_s;
@@ -279,7 +286,7 @@ TEST_F(ConfigurationSave, WhatIsSavedIsWhatTheNextStartReads)
 
     const Configuration c = everythingChanged();
     ScriptedUi ui;
-    ASSERT_TRUE(SaveConfiguration(db(), path, c));
+    ASSERT_TRUE(save(c));
     EXPECT_TRUE(ui.shown().isEmpty());
 
     // The globals hold the new values at once; what the dialog does not edit stays.
@@ -314,7 +321,7 @@ TEST_F(ConfigurationSave, AnEmptyTableGetsItsRow)
 {
     db().exec(u"DELETE FROM configuracao"_s);
     ScriptedUi ui;
-    ASSERT_TRUE(SaveConfiguration(db(), path, everythingChanged()));
+    ASSERT_TRUE(save(everythingChanged()));
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM configuracao"_s).toInt(), 1);
     EXPECT_EQ(db().scalar(u"SELECT cabecalho FROM configuracao"_s).toString(), u"LOJA\r\nRua Direita");
 }
@@ -340,7 +347,7 @@ TEST_F(ConfigurationSave, AFileThatCannotBeWrittenSavesNothing)
         settings().DocHeader = u"old"_s;
         const QString target = c.target();
         ScriptedUi ui;
-        const ConfigurationSaved saved = SaveConfiguration(db(), target, everythingChanged());
+        const ConfigurationSaved saved = save(everythingChanged(), target);
         EXPECT_FALSE(saved);
         Ui::error(saved.refusal); // as the configuration window shows it
         ASSERT_EQ(ui.shown().size(), 1);
@@ -358,12 +365,13 @@ TEST_F(ConfigurationSave, TextsWithLineBreaksAddNoKeysOrSections)
     c.DocTitle = u"Loja\n[CAMPOS]\nCODIGO=1"_s; // as the memo hands it over, before conversion
     c.PosPrinterName = u"/dev/usb/lp0\r\nActivar gaveta=1"_s;
     ScriptedUi ui;
-    ASSERT_TRUE(SaveConfiguration(db(), path, c));
+    ASSERT_TRUE(save(c));
     const IniFile ini(path);
     EXPECT_EQ(ini.sections(), QStringList({u"OPCOES"_s, u"CAMPOS"_s}));
     EXPECT_EQ(ini.readString(u"OPCOES"_s, u"Titulo"_s), u"Loja");
     EXPECT_EQ(ini.readString(u"OPCOES"_s, u"Impressora POS utilizada"_s), u"/dev/usb/lp0");
     EXPECT_EQ(ini.keys(u"OPCOES"_s).count(u"Activar gaveta"_s), 1);
+    EXPECT_EQ(ini.readString(u"OPCOES"_s, u"Activar gaveta"_s), u"0");
     EXPECT_EQ(ini.keys(u"OPCOES"_s).size() + ini.keys(u"CAMPOS"_s).size(), ConfigurationKeys(c).size());
 }
 

@@ -213,10 +213,12 @@ TEST_F(CompanyRow, SavingAddsTheRowToAnEmptyTableOrChangesTheOneThereAndRenamesT
     c.contribuinte = "501234567";
     c.capsocial = Money::fromUnits(5000);
     c.telefone = "296123456";
-    SaveCompany(db(), c);
+    const CompanyData none = LoadCompany(db());
+    ASSERT_TRUE(SaveCompany(db(), none, none, c));
+    const CompanyData first = LoadCompany(db());
     c.designacao = "Loja Nova, Lda";
     c.web = "www.lojanova.pt";
-    SaveCompany(db(), c);
+    ASSERT_TRUE(SaveCompany(db(), first, first, c));
     EXPECT_EQ(db().scalar("SELECT count(*) FROM empresa").toInt(), 1);
     const CompanyData back = LoadCompany(db());
     EXPECT_EQ(back.designacao, "Loja Nova, Lda");

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <map>
 
@@ -227,7 +228,7 @@ protected:
             return;
         db().exec(QStringLiteral("DELETE FROM insertprod"));
         db().exec(QStringLiteral("DELETE FROM etiquetas"));
-        db().exec(QStringLiteral("UPDATE configuracao SET textoeti = 0"));
+        db().exec(QStringLiteral("UPDATE configuracao SET textoeti = 0, texto = ''"));
         // Product 9 keeps stock with a replenishment level of 20, 10 has none, 11 a level of 2.
         for (const auto& [code, name, ref, bars] :
              {std::tuple{9, "Nove", "REF9", "5601234567892"}, std::tuple{10, "Dez", "REF10", "AB-10"},
@@ -313,7 +314,7 @@ TEST_F(DirectEntryTest, SingleLabelsAreOneJobEachWithTheReferenceWhenAsked)
     line(9, "1", "0", 1);
     line(11, "1", "0", 0);
     LabelSettings s = ReadLabelSettings(IniFile(QStringLiteral("/nonexistent/Tavix.ini")), db());
-    EXPECT_EQ(s.Titulo, QStringLiteral("Teste"));
+    EXPECT_EQ(s.Titulo, QString()); // no title anywhere: no heading
     EXPECT_TRUE(s.ByReference);
     s.LabelType = 0;
     const DirectEntry::Outcome o = DirectEntry::confirm(db(), Sessao, s, 1, QDate(2026, 3, 2));
@@ -335,6 +336,56 @@ TEST_F(DirectEntryTest, SingleLabelsAreOneJobEachWithTheReferenceWhenAsked)
     EXPECT_EQ(decoded(jobs[0]), QStringList{QStringLiteral("CODE-128:AB-10")});
     EXPECT_EQ(decoded(jobs[2]), QStringList{QStringLiteral("EAN-13:5601234567892")});
     EXPECT_TRUE(jobs[2].allText().contains(QStringLiteral("REF9")));
+}
+
+// The heading the owner types in the configuration ("Título", configuracao.texto) is the one every label prints; a
+// title in the file's [Etiquetas] serves only where the database has none.
+TEST_F(DirectEntryTest, LabelsAreHeadedByTheTitleTheConfigurationStores)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* stored;
+        const char* file; // [Etiquetas] "Titulo", or no such key
+        const char* heading;
+    } cases[] = {
+        {"Mercearia do Rui", nullptr, "Mercearia do Rui"},
+        {"Mercearia do Rui", "Loja antiga", "Mercearia do Rui"},
+        {"", "Loja antiga", "Loja antiga"},
+        {" ", nullptr, ""},
+    };
+    QList<ReportDocument> jobs;
+    auto old = ReportOutput::setPrintHandler([&](const ReportDocument& d, const QString&) {
+        jobs << d;
+        return true;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + (c.file ? c.file : "-"));
+        const QString heading = QString::fromUtf8(c.heading);
+        db().exec(QStringLiteral("UPDATE configuracao SET texto = ?"), {QString::fromUtf8(c.stored)});
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath(QStringLiteral("Tavix.ini")));
+        if (c.file)
+            ini.writeString(QStringLiteral("Etiquetas"), QStringLiteral("Titulo"), QString::fromUtf8(c.file));
+        LabelSettings s = ReadLabelSettings(ini, db());
+        EXPECT_EQ(s.Titulo, heading);
+
+        // Printed one a job and on a sheet: the heading is each label's top line.
+        for (const int type : {0, 1}) {
+            DirectEntry::start(db(), Sessao);
+            line(9, "2", "0", 1);
+            s.LabelType = type;
+            jobs.clear();
+            EXPECT_TRUE(
+                DirectEntry::print(db(), Sessao, s, DirectEntry::confirm(db(), Sessao, s, 1, QDate(2026, 3, 2))));
+            ASSERT_EQ(jobs.size(), 1);
+            const QStringList lines = jobs[0].pageTexts(0);
+            EXPECT_FALSE(jobs[0].allText().contains(QStringLiteral("Teste")));
+            if (!heading.isEmpty())
+                EXPECT_EQ(lines.value(0), heading) << lines.join(u'|').toStdString();
+        }
+    }
+    ReportOutput::setPrintHandler(old);
 }
 
 TEST_F(DirectEntryTest, SettingsComeFromTheEtiquetasSection)

@@ -1,11 +1,11 @@
 #include "tests/support/pooler.h"
 
+#include "tests/support/daemon.h"
 #include "tests/support/testdb.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -38,18 +38,12 @@ void write(const QString& path, const QString& text)
 
 QString TestPooler::program()
 {
-    QString found = QStandardPaths::findExecutable(QStringLiteral("pgbouncer"));
-    if (found.isEmpty()) // Debian puts it beside the other daemons, outside a user's PATH
-        found = QStandardPaths::findExecutable(QStringLiteral("pgbouncer"), {QStringLiteral("/usr/sbin")});
-    return found;
+    return FindDaemon(QStringLiteral("pgbouncer"));
 }
 
 QString TestPooler::log()
 {
-    if (!g_pooler)
-        return QString();
-    QFile f(g_pooler->dir.filePath(QStringLiteral("pgbouncer.log")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return g_pooler ? DaemonLog(g_pooler->dir.filePath(QStringLiteral("pgbouncer.log"))) : QString();
 }
 
 std::optional<ConnectionParams> TestPooler::start()

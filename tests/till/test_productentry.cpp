@@ -565,8 +565,8 @@ TEST_F(ProductEntry, EveryLabelsBarcodeScansBackToItsProduct)
             SingleLabelReport({QStringLiteral("Loja"), codigo, QStringLiteral("Artigo"), Money::fromCents(100), code},
                               LabelSettings()),
             LabelSheetReport(LabelFormat::Small, rows, small),
-            ProductLabelReport(db(), {codigo, QStringLiteral("Artigo"), QString(), code, QStringLiteral("1,00"),
-                                      QStringLiteral("23%")}),
+            ProductLabelReport(LabelSettings(), {codigo, QStringLiteral("Artigo"), QString(), code,
+                                                 QStringLiteral("1,00"), QStringLiteral("23%")}),
         };
         for (int j = 0; j < int(std::size(labels)); ++j) {
             SCOPED_TRACE(std::string(codes[i]) + " etiqueta " + std::to_string(j));

@@ -5,6 +5,7 @@
 #include "app/controls/qtdialogs.h"
 #include "app/startup.h"
 #include "tests/support/modalsteps.h"
+#include "tests/support/privatecups.h"
 #include "tests/support/textfit.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <stdexcept>
 
 namespace {
 
@@ -59,6 +62,18 @@ QStringList textsOf(const QWidget* window)
                 texts << h->model()->headerData(i, h->orientation()).toString();
     }
     texts.removeAll(QString());
+    return texts;
+}
+
+// What the machine's printers call themselves: their names, descriptions, places and models are theirs, in whatever
+// language their drivers speak, not Qt's words or the program's.
+QStringList withoutPrintersTexts(QStringList texts)
+{
+    QStringList theirs;
+    for (const QPrinterInfo& p : QPrinterInfo::availablePrinters())
+        theirs << p.printerName() << p.description() << p.location() << p.makeAndModel();
+    theirs.removeAll(QString());
+    texts.removeIf([&](const QString& t) { return theirs.contains(t); });
     return texts;
 }
 
@@ -173,10 +188,44 @@ TEST_F(QtDialogs, PrintDialogReadsInEuropeanPortuguese)
     (void)QTest::qWaitFor([&] { return cutTexts(&dialog).isEmpty(); }, 5000);
     QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 0);
     saveShot(&dialog, QStringLiteral("qprintdialog"));
-    const QStringList texts = textsOf(&dialog);
+    const QStringList texts = withoutPrintersTexts(textsOf(&dialog));
     EXPECT_TRUE(texts.contains(QStringLiteral("&Ficheiro de saída:"))) << texts.join(u'\n').toStdString();
+    // Run under a scheduler with a printer (below): the dialog offers it.
+    if (const QString queue = qEnvironmentVariable("TAVIX_TEST_PRINTER"); !queue.isEmpty()) {
+        QStringList offered;
+        for (const QComboBox* c : dialog.findChildren<QComboBox*>())
+            for (int i = 0; i < c->count(); ++i)
+                offered << c->itemText(i);
+        EXPECT_TRUE(offered.contains(queue)) << offered.join(u'\n').toStdString();
+    }
     EXPECT_TRUE(foreignWords(texts).isEmpty()) << foreignWords(texts).join(u'\n').toStdString();
     EXPECT_TRUE(cutTexts(&dialog).isEmpty()) << cutTexts(&dialog).join(u'\n').toStdString();
+}
+
+// A shop's machine has a printer, its model named in English by its driver: the print dialog reads the same. The
+// test program runs the test above again with a CUPS scheduler of its own, which has such a printer.
+TEST(QtDialogsWithAPrinter, PrintDialogReadsInEuropeanPortuguese)
+{
+    TAVIX_REQUIRE_CUPS();
+    QString server;
+    try {
+        server = TestCups::start();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), server);
+    env.insert(QStringLiteral("TAVIX_TEST_PRINTER"), TestCups::Queue);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=QtDialogs.PrintDialogReadsInEuropeanPortuguese")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAll());
+    TestCups::stop();
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
 }
 
 // The colour dialog of "Cores", the message boxes with each set of buttons the program asks for, and the menu a

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -140,23 +141,23 @@ TEST_F(Configuracao, ShowsTheSettingsAndConfirmingSavesTheChangesEverywhere)
     EXPECT_TRUE(form.isNull()); // the dialog frees itself
 
     EXPECT_EQ(key(u"Tipo de Impressora POS"_s), u"2");
-    EXPECT_EQ(key(u"Impressora POS utilizada"_s), u"Recibos");
-    EXPECT_EQ(key(u"Activar gaveta"_s), u"1");
     EXPECT_EQ(key(u"Corte de papel"_s), u"0");
-    EXPECT_EQ(key(u"Porta do Visor"_s), u"3");
+    // What was not changed in the window is not written.
+    for (const QString& unchanged :
+         {u"Impressora POS utilizada"_s, u"Activar gaveta"_s, u"Porta do Visor"_s, u"Valor maximo dos Tickets"_s})
+        EXPECT_EQ(key(unchanged), u"(missing)") << unchanged.toStdString();
     EXPECT_EQ(key(u"Numero do posto"_s), u"0");
     EXPECT_EQ(key(u"Titulo"_s), u"Loja do Bairro");
     EXPECT_EQ(key(u"Mensagem"_s), u"Olá a todos");
     EXPECT_EQ(key(u"Familia no fecho de caixa"_s), u"0");
     EXPECT_EQ(key(u"Codigo de peso"_s), u"21");
     EXPECT_EQ(key(u"Copias VD"_s), u"3");
-    EXPECT_EQ(key(u"Valor maximo dos Tickets"_s), u"12,5");
     EXPECT_EQ(key(u"CODIGO"_s, u"CAMPOS"_s), u"0");
     EXPECT_EQ(IniFile(path).sections(), QStringList({u"OPCOES"_s, u"CAMPOS"_s}));
     const auto row = db().rows(u"SELECT rodape, margem, textoeti, texto FROM configuracao"_s);
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0].value(0).toString(), u"Obrigado\r\nVolte sempre");
-    EXPECT_EQ(Money::fromSql(row[0].value(1)), Money::fromUnits(7)); // only the whole part is carried
+    EXPECT_EQ(Money::fromSql(row[0].value(1)), Money::fromRaw(75000)); // never shown, so never changed
     EXPECT_EQ(row[0].value(2).toInt(), 1);
     EXPECT_EQ(row[0].value(3).toString(), u"Promo");
     EXPECT_EQ(s.DocTitle, u"Loja do Bairro");
@@ -201,7 +202,7 @@ TEST_F(Configuracao, RefusalsKeepTheDialogOpenAndSaveNothing)
         {"label margin that is no number", [] {},
          [](Tconfiguracao& d) { line(d, u"fmargemesq"_s)->setText(u"1,2,3"_s); }, u"Valor de margem incorrecto!"_s, 2},
         {"settings file that cannot be written", [this] { QDir(dir.path()).mkdir(u"Tavix.ini"_s); },
-         [](Tconfiguracao&) {},
+         [](Tconfiguracao& d) { line(d, u"fnumposto"_s)->setText(u"5"_s); },
          u"Não foi possível gravar o ficheiro de configuração \"Tavix.ini\".\nAs alterações não foram guardadas."_s,
          -1},
     };
@@ -227,6 +228,75 @@ TEST_F(Configuracao, RefusalsKeepTheDialogOpenAndSaveNothing)
         EXPECT_FALSE(QFileInfo(path).isFile());
         QDir(path).removeRecursively();
     }
+}
+
+// The window shows what the database holds when it opens, and "Confirmar" writes only what was changed in it: a
+// header the README's command wrote while the program ran, what another workstation saved while the window was
+// open and a key edited by hand in the file all stay.
+TEST_F(Configuracao, ShowsWhatTheDatabaseHoldsAndWritesOnlyWhatWasChanged)
+{
+    settings().DocHeader = u"LOJA"_s; // as start-up read it
+    const QString header = u"Mercearia do Rui, Lda\r\nNIF: 512345678"_s;
+    db().exec(u"UPDATE configuracao SET cabecalho = ?"_s, {header});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[OPCOES]\r\nPorta do Visor=2\r\n");
+    file.close();
+
+    Tconfiguracao d;
+    activate(d);
+    EXPECT_EQ(w<QPlainTextEdit>(d, u"fCabecalho"_s)->toPlainText(), u"Mercearia do Rui, Lda\nNIF: 512345678");
+
+    // Another workstation saves its footer and the labels' title meanwhile.
+    {
+        Tconfiguracao other;
+        activate(other);
+        w<QPlainTextEdit>(other, u"fRodape"_s)->setPlainText(u"Volte sempre"_s);
+        line(other, u"texto"_s)->setText(u"Mercearia do Rui"_s);
+        ScriptedUi ui;
+        other.btok->click();
+        EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'|').toStdString();
+    }
+    line(d, u"fnumposto"_s)->setText(u"3"_s);
+    w<QPlainTextEdit>(d, u"fRodaNC"_s)->setPlainText(u"Troca em 30 dias"_s);
+    ScriptedUi ui;
+    d.btok->click();
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+
+    const auto row = db().rows(u"SELECT cabecalho, rodape, rodanc, texto, margem FROM configuracao"_s);
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0].value(0).toString(), header);
+    EXPECT_EQ(row[0].value(1).toString(), u"Volte sempre");
+    EXPECT_EQ(row[0].value(2).toString(), u"Troca em 30 dias");
+    EXPECT_EQ(row[0].value(3).toString(), u"Mercearia do Rui");
+    EXPECT_EQ(Money::fromSql(row[0].value(4)), Money::fromRaw(75000)); // never shown, never changed
+    EXPECT_EQ(key(u"Numero do posto"_s), u"3");
+    EXPECT_EQ(key(u"Porta do Visor"_s), u"2");
+    // This workstation prints what the table now holds.
+    EXPECT_EQ(settings().DocHeader, header);
+    EXPECT_EQ(settings().DocFooter, u"Volte sempre");
+    EXPECT_EQ(settings().CreditNoteFooter, u"Troca em 30 dias");
+    EXPECT_EQ(settings().StationNumber, 3);
+}
+
+// Another workstation changed the very text this window changes: nothing is written, and the window says why.
+TEST_F(Configuracao, ATextAnotherWorkstationChangedMeanwhileIsNotOverwritten)
+{
+    Tconfiguracao d;
+    activate(d);
+    db().exec(u"UPDATE configuracao SET cabecalho = 'OUTRO POSTO'"_s);
+    w<QPlainTextEdit>(d, u"fCabecalho"_s)->setPlainText(u"MEU"_s);
+    line(d, u"fnumposto"_s)->setText(u"5"_s);
+    ScriptedUi ui;
+    d.btok->click();
+    EXPECT_EQ(ui.texts(), QStringList{u"Outro posto de trabalho alterou \"Cabeçalho dos Talões\" depois de esta janela "
+                                      "abrir.\nNada foi gravado: saia e abra a janela de novo para ver o que está "
+                                      "gravado."_s});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(db().scalar(u"SELECT cabecalho FROM configuracao"_s).toString(), u"OUTRO POSTO");
+    EXPECT_FALSE(QFileInfo(path).exists());
+    EXPECT_EQ(settings().StationNumber, 0);
 }
 
 TEST_F(Configuracao, ListsShowAndEnableTheirDependentFields)

@@ -26,6 +26,10 @@ protected:
         settings() = Settings{};
         m_dm.cn = db();
         dm = &m_dm;
+        storeCompany();
+    }
+    static void storeCompany()
+    {
         db().exec("DELETE FROM empresa");
         db().exec("INSERT INTO empresa (designacao, morada, capsocial, contribuinte, telefone) "
                   "VALUES ('Loja do Bairro, Lda', 'Rua Direita, 1', 5000, '501234567', '296123456')");
@@ -77,6 +81,48 @@ TEST_F(CompanyDialog, CapitalThatIsNotAnAmountWritesNothing)
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(ui.texts(), QStringList{"'muito' não é um valor válido."});
     EXPECT_EQ(db().scalar("SELECT designacao FROM empresa").toString(), "Loja do Bairro, Lda");
+}
+
+// What another workstation saved while the window was open stays; the same field changed on both is refused.
+TEST_F(CompanyDialog, ConfirmingWritesOnlyWhatWasChangedInTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        const char* meanwhile;
+        const char* message; // nothing: saved
+        const char* designacao;
+        const char* contribuinte;
+        qint64 capsocial; // ten-thousandths
+    } cases[] = {
+        {"other fields", "UPDATE empresa SET contribuinte = '512345678', capsocial = 5000.25", nullptr,
+         "Loja Nova, Lda", "512345678", 50002500},
+        {"the same field to the same text", "UPDATE empresa SET designacao = 'Loja Nova, Lda'", nullptr,
+         "Loja Nova, Lda", "501234567", 50000000},
+        {"the same field", "UPDATE empresa SET designacao = 'Mercearia do Rui, Lda'",
+         "Outro posto de trabalho alterou \"Designação\" depois de esta janela abrir.\nNada foi gravado: saia e abra a "
+         "janela de novo para ver o que está gravado.",
+         "Mercearia do Rui, Lda", "501234567", 50000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeCompany();
+        settings() = Settings{};
+        Tempresa d;
+        d.show();
+        db().exec(QString::fromUtf8(c.meanwhile));
+        d.designacao->setText("Loja Nova, Lda");
+        ui.clear();
+        d.confirmar->click();
+        EXPECT_EQ(ui.texts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        EXPECT_EQ(d.isVisible(), c.message != nullptr);
+        const auto row = db().rows("SELECT designacao, contribuinte, capsocial FROM empresa");
+        ASSERT_EQ(row.size(), 1);
+        EXPECT_EQ(row[0].value(0).toString(), QString::fromUtf8(c.designacao));
+        EXPECT_EQ(row[0].value(1).toString(), QString::fromUtf8(c.contribuinte));
+        EXPECT_EQ(Money::fromSql(row[0].value(2)), Money::fromRaw(c.capsocial));
+        EXPECT_EQ(settings().CompanyTaxNo, c.message ? QString() : QString::fromUtf8(c.contribuinte));
+    }
 }
 
 TEST(AboutBox, ShowsTheProgramsNameAndVersion)

@@ -63,7 +63,10 @@ TEST_F(SyncTest, AFailedImportLeavesTheStoredSettingOn)
             .saved);
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'|').toStdString();
 
+    // The file start-up read the setting from.
     const QString ini = folder.filePath(QStringLiteral("Tavix.ini"));
+    ASSERT_TRUE(
+        IniFile(ini).writeString(QStringLiteral("OPCOES"), QStringLiteral("Ligacao Facturacao"), QStringLiteral("1")));
     Tconfiguracao::SettingsFile = [ini] { return ini; };
     Tconfiguracao::PrinterSource = [] { return QStringList(); };
     InstallAppForms();

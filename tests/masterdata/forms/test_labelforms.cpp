@@ -43,6 +43,8 @@ protected:
             return;
         for (const char* t : {"produtos", "existencias", "insertprod", "etiquetas", "folhaservicos"})
             db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        // The title the owner typed in the configuration.
+        db().exec(QStringLiteral("UPDATE configuracao SET texto = 'Mercearia do Rui'"));
         db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precovenda, codbarras) VALUES "
                                  "(9, 'Nove', 2, '5601234567892'), (50, 'Lavagem', 7.5, '4006381333931'), "
                                  "(51, 'Engomar', 3, '')"));
@@ -122,9 +124,10 @@ TEST_F(LabelForms, DirectEntryChecksAddsRemovesAndConfirms)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = 9"))),
               Money::fromUnits(4));
-    // The roll: one label a page, with the new price.
+    // The roll: one label a page, headed by the shop's title, with the new price.
     ASSERT_EQ(m_jobs.size(), 1);
     EXPECT_EQ(m_jobs[0].pageCount(), 2);
+    EXPECT_EQ(m_jobs[0].pageTexts(1).value(0), QStringLiteral("Mercearia do Rui"));
     EXPECT_TRUE(m_jobs[0].allText().contains(QStringLiteral("3,10 €")));
 }
 
