@@ -182,6 +182,8 @@ TEST_F(StartupTest, ARefusedConnectionSaysWhatWasRefusedAndWhatToCheck)
     const QTemporaryDir noServer;
     const QString pgpass = shop->path(QStringLiteral("pgpass"));
     qputenv("PGPASSFILE", pgpass.toUtf8());
+    qunsetenv("PGHOST");
+    qunsetenv("PGPORT"); // a socket folder named alone is reached on libpq's default port, 5432
     const QByteArray rightLine = QStringLiteral("127.0.0.1:%1:*:caixa:Certa1\n").arg(server.port).toUtf8();
 
     struct Case
