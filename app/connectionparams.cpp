@@ -2,7 +2,27 @@
 
 #include "app/datalink.h"
 
+#include <QDir>
 #include <QTimeZone>
+
+#include <libpq-fe.h>
+
+namespace {
+// Where Debian's libpq looks for the server's socket when it is given no host.
+constexpr const char* LibpqSocketFolder = "/var/run/postgresql";
+
+// libpq's default for one of its connection options (its environment variable, else its own default).
+QString libpqDefault(const char* keyword)
+{
+    QString value;
+    PQconninfoOption* options = PQconndefaults();
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, keyword) == 0 && o->val)
+            value = QString::fromLocal8Bit(o->val);
+    PQconninfoFree(options);
+    return value;
+}
+} // namespace
 
 void ConnectionParams::splitDataSource(const QString& text, QString* host, int* port)
 {
@@ -29,7 +49,8 @@ void ConnectionParams::splitDataSource(const QString& text, QString* host, int* 
         // IPv6 address, which carries no port.
         takePort(source.lastIndexOf(u':'));
     }
-    if (source == QLatin1String("(local)") || source == QLatin1String("."))
+    // The server's own names for itself, in any case: the wizard's server field is in capitals.
+    if (source.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 || source == QLatin1String("."))
         source.clear();
     *host = source;
 }
@@ -58,6 +79,28 @@ QString ConnectionParams::connectOptions() const
         .arg(KeepAliveIdleSeconds)
         .arg(KeepAliveIntervalSeconds)
         .arg(KeepAliveCount);
+}
+
+int ConnectionParams::effectivePort() const
+{
+    if (port > 0)
+        return port;
+    const int fallback = libpqDefault("port").toInt();
+    return fallback > 0 ? fallback : 5432;
+}
+
+QString ConnectionParams::passwordFileHost() const
+{
+    const QString h = host.isEmpty() ? libpqDefault("host") : host;
+    return h.isEmpty() || h == QLatin1String(LibpqSocketFolder) ? QStringLiteral("localhost") : h;
+}
+
+QString ConnectionParams::passwordFile()
+{
+    const QString env = qEnvironmentVariable("PGPASSFILE");
+    if (!env.isEmpty())
+        return env;
+    return QDir::home().filePath(QStringLiteral(".pgpass"));
 }
 
 QList<std::pair<QString, QString>> ConnectionParams::sessionSettings() const

@@ -98,6 +98,12 @@ DbError DbError::fromSql(const QSqlError& e, bool connectionLost)
         {"40P01", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada. Tente de novo."},
         {"40001", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada. Tente de novo."},
         {"22", Kind::ValueRefused, "A base de dados recusou um dos valores."},
+        // Our statements are prepared under names of this link's session: one already there came from another
+        // workstation, which a pooler in transaction mode hands the same server session.
+        {"42P05", Kind::Other,
+         "A sessão do servidor de base de dados não é só deste posto: um agrupador de ligações (PgBouncer) em modo "
+         "de transacção passa-a de posto para posto. O agrupador tem de funcionar em modo de sessão "
+         "(pool_mode = session)."},
     };
     for (const Rule& r : rules)
         if (state.startsWith(QLatin1String(r.state)))
@@ -125,9 +131,7 @@ Db Db::open(const ConnectionParams& params, const QString& connectionName)
     db.setConnectOptions(params.connectOptions());
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open())
-        throw DbError(DbError::Kind::ConnectionLost,
-                      QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
-                      errorText(db.lastError()));
+        throw openFailure(db);
     applySessionSettings(db);
     return Db(connectionName);
 }

@@ -84,6 +84,13 @@ struct ConnectionParams
     static void splitDataSource(const QString& source, QString* host, int* port);
     // The libpq options this connection is opened with (connect time-out, keep-alives).
     QString connectOptions() const;
+    // The port libpq connects to: the one given, else its default (PGPORT, or 5432).
+    int effectivePort() const;
+    // The name libpq looks this connection's password up under in its password file: "localhost" for its own
+    // default socket folder (also what no host reaches), any other folder, host name or address as given.
+    QString passwordFileHost() const;
+    // libpq's password file: $PGPASSFILE, else ~/.pgpass.
+    static QString passwordFile();
     // The server settings its sessions run with (time-outs, JIT, time zone), by name. Set on each session as
     // soon as it opens: a connection pooler refuses them as options of the start-up.
     QList<std::pair<QString, QString>> sessionSettings() const;

@@ -1,5 +1,7 @@
 #include "app/dblink.h"
 
+#include "app/connectionfailure.h"
+
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -167,10 +169,26 @@ void reopen(QSqlDatabase& db)
     preparedStatements().forget(db.connectionName());
     db.close();
     if (!db.open())
-        throw DbError(DbError::Kind::ConnectionLost,
-                      QStringLiteral("Não foi possível ligar ao servidor de base de dados."),
-                      errorText(db.lastError()));
+        throw openFailure(db);
     applySessionSettings(db);
+}
+
+DbError openFailure(const QSqlDatabase& db)
+{
+    ConnectionParams p;
+    p.host = db.hostName();
+    p.port = db.port();
+    p.database = db.databaseName();
+    p.user = db.userName();
+    p.password = db.password();
+    const QString libpq = db.lastError().databaseText();
+    const ConnectionFailure failure = ConnectionFailure::read(libpq, p);
+    const QString server = ConnectionFailure::serverText(libpq);
+    return DbError(DbError::Kind::ConnectionLost,
+                   failure.explanation.isEmpty()
+                       ? QStringLiteral("Não foi possível ligar ao servidor de base de dados.")
+                       : failure.explanation,
+                   server.isEmpty() ? errorText(db.lastError()) : server);
 }
 
 bool isRead(const QString& sql)

@@ -185,6 +185,9 @@ QString numberedPlaceholders(const QString& sql);
 bool planForValues(const QString& sql, const QVariantList& params);
 DbError lostError(const QString& serverText);
 void reopen(QSqlDatabase& db);
+// Why the link could not be opened, as the user should hear it: what the server or libpq refused and what to check,
+// else our plain sentence, with libpq's own text beneath.
+DbError openFailure(const QSqlDatabase& db);
 // Throws when a forEach on this thread is still reading from the link.
 void refuseWhileStreaming(PGconn* link);
 bool isRead(const QString& sql);

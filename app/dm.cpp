@@ -34,42 +34,42 @@ void Tdm::openInvoicing(const QString& udlPath)
 
 bool Tdm::UpgradeProductSchema()
 {
+    // Looked at first, outside the changes: what the server refuses while looking (a lost link, a pooler that
+    // shares this session) reaches the caller as it is. Only a change refused means this version cannot be had.
+    QStringList changes;
+    if (!cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")))
+        changes << QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER NULL, "
+                                  "ADD COLUMN inicioprom TIMESTAMP NULL, ADD COLUMN fimprom TIMESTAMP NULL, "
+                                  "ADD COLUMN percentprom NUMERIC(19,4) NULL");
+    // What a purchase line added to the stock, for its cancel and re-save.
+    if (!cn.tableHasColumn(QStringLiteral("cfext"), QStringLiteral("qtdstock")))
+        changes << QStringLiteral("ALTER TABLE CFExt ADD COLUMN qtdstock NUMERIC(19,4)");
+    // What a sale line moved in the stock, for its document's cancel and reactivation and the stock on a date.
+    if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstock")))
+        changes << QStringLiteral("ALTER TABLE vendas ADD COLUMN qtdstock NUMERIC(19,4)");
+    // What moved the stock outside any document, for the stock on a date.
+    if (!cn.tableHasColumn(QStringLiteral("movstock"), QStringLiteral("qtd")))
+        changes << QStringLiteral("CREATE TABLE IF NOT EXISTS movstock (data DATE, codigo INTEGER, qtd NUMERIC(19,4))")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS movstock_data ON movstock (data)");
+    // The same in its size and colour balance and its edition's.
+    if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstockjr")))
+        changes << QStringLiteral("ALTER TABLE vendas ADD COLUMN IF NOT EXISTS edicao INTEGER, ADD COLUMN IF NOT "
+                                  "EXISTS qtdstockct NUMERIC(19,4), ADD COLUMN IF NOT EXISTS qtdstockjr NUMERIC(19,4)");
+    // A shop's database made before sales recorded which credit notes paid them. Looked for first: the program's
+    // login may not create anything once the table is there.
+    if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("nc")))
+        changes << QStringLiteral("CREATE TABLE IF NOT EXISTS ncpagdoc (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
+                                  "valor NUMERIC(19,4))")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)");
+    // ... nor which credit notes a sale issued.
+    if (!cn.tableHasColumn(QStringLiteral("ncemitida"), QStringLiteral("anulada")))
+        changes << QStringLiteral("CREATE TABLE IF NOT EXISTS ncemitida (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
+                                  "anulada SMALLINT)")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_doc_numero ON ncemitida (doc, numero)")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_nc ON ncemitida (nc)");
     try {
-        if (!cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")))
-            cn.exec(QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER NULL, "
-                                   "ADD COLUMN inicioprom TIMESTAMP NULL, ADD COLUMN fimprom TIMESTAMP NULL, "
-                                   "ADD COLUMN percentprom NUMERIC(19,4) NULL"));
-        // What a purchase line added to the stock, for its cancel and re-save.
-        if (!cn.tableHasColumn(QStringLiteral("cfext"), QStringLiteral("qtdstock")))
-            cn.exec(QStringLiteral("ALTER TABLE CFExt ADD COLUMN qtdstock NUMERIC(19,4)"));
-        // What a sale line moved in the stock, for its document's cancel and reactivation and the stock on a date.
-        if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstock")))
-            cn.exec(QStringLiteral("ALTER TABLE vendas ADD COLUMN qtdstock NUMERIC(19,4)"));
-        // The same in its size and colour balance and its edition's.
-        if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstockjr")))
-            cn.exec(
-                QStringLiteral("ALTER TABLE vendas ADD COLUMN IF NOT EXISTS edicao INTEGER, ADD COLUMN IF NOT "
-                               "EXISTS qtdstockct NUMERIC(19,4), ADD COLUMN IF NOT EXISTS qtdstockjr NUMERIC(19,4)"));
-        // What moved the stock outside any document, for the stock on a date.
-        if (!cn.tableHasColumn(QStringLiteral("movstock"), QStringLiteral("qtd"))) {
-            cn.exec(
-                QStringLiteral("CREATE TABLE IF NOT EXISTS movstock (data DATE, codigo INTEGER, qtd NUMERIC(19,4))"));
-            cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS movstock_data ON movstock (data)"));
-        }
-        // A shop's database made before sales recorded which credit notes paid them. Looked for first: the
-        // program's login may not create anything once the table is there.
-        if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("nc"))) {
-            cn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ncpagdoc (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
-                                   "valor NUMERIC(19,4))"));
-            cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)"));
-        }
-        // ... nor which credit notes a sale issued.
-        if (!cn.tableHasColumn(QStringLiteral("ncemitida"), QStringLiteral("anulada"))) {
-            cn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ncemitida (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
-                                   "anulada SMALLINT)"));
-            cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_doc_numero ON ncemitida (doc, numero)"));
-            cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_nc ON ncemitida (nc)"));
-        }
+        for (const QString& sql : changes)
+            cn.exec(sql);
         return true;
     } catch (const DbError&) {
         return false;

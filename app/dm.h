@@ -26,7 +26,8 @@ public:
     void openInvoicing(const QString& udlPath = QStringLiteral("Fanvo.UDL"));
 
     // Adds the promotion columns to produtos, the stock a purchase or sale line moved to CFExt and vendas and the
-    // table of stock moved outside documents when missing; false when that fails.
+    // table of stock moved outside documents when missing; false when a change is refused. Throws DbError when
+    // the server refuses to say what is there.
     bool UpgradeProductSchema();
     // A number unique across every run on the database.
     int NextIdxServer();

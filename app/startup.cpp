@@ -107,10 +107,8 @@ bool Startup::connect()
         m_dm.openMain(); // the waiting time is also the time any one statement may take
     } catch (const DbError& e) {
         closeWait();
-        QString text = QStringLiteral("Erro na ligação ao servidor de base de dados!");
-        if (e.kind() == DbError::Kind::DataLink)
-            text += u'\n' + e.message();
-        m_windows.tell(Notice::error(text));
+        // Beneath the sentence, what was refused and what to check, then the server's or libpq's own words.
+        m_windows.tell(Notice::error(QStringLiteral("Erro na ligação ao servidor de base de dados!\n") + e.message()));
         end(1);
         return false;
     }

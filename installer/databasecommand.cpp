@@ -38,13 +38,14 @@ int RunDatabaseCommand(const QStringList& args)
     }
 
     const InstallerConfig config = InstallerConfig::load();
+    // The names as the wizard's fields give them once left: without blanks at either end.
     DatabaseInputs in;
-    in.server = parser.value(server);
-    in.admin = parser.value(admin);
+    in.server = DatabaseInputs::trimmed(parser.value(server));
+    in.admin = DatabaseInputs::trimmed(parser.value(admin));
     // Without either, the administrator logs in as libpq finds it (its password file, the local socket).
     in.adminPassword = qEnvironmentVariable("NERBIX_ADMIN_PASSWORD", config.AdminPassword);
-    in.database = parser.isSet(name) ? parser.value(name) : config.DataBaseName;
-    in.user = parser.isSet(user) ? parser.value(user) : config.User;
+    in.database = DatabaseInputs::trimmed(parser.isSet(name) ? parser.value(name) : config.DataBaseName);
+    in.user = DatabaseInputs::trimmed(parser.isSet(user) ? parser.value(user) : config.User);
     if (in.database.isEmpty() || in.user.isEmpty()) {
         err << "Falta definir o nome da base de dados e o utilizador (--name, --user).\n";
         return 1;
@@ -71,7 +72,7 @@ int RunDatabaseCommand(const QStringList& args)
     QString why;
     const QString udl = parser.isSet(datalink) ? parser.value(datalink) : config.UdlFileName;
     if (!dbstep.WriteDataLink(udl, &why)) {
-        err << "Não foi possível gravar o ficheiro de ligação \"" << udl << "\": " << why << '\n';
+        err << why << '\n';
         return 3;
     }
     if (!dbstep.errors().isEmpty()) {

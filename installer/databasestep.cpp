@@ -1,8 +1,10 @@
 #include "installer/databasestep.h"
 
+#include "app/connectionfailure.h"
 #include "app/datalink.h"
 #include "installer/passwordfile.h"
 
+#include <QFile>
 #include <QSqlDriver>
 
 #include <libpq-fe.h>
@@ -19,8 +21,33 @@ QString firstLine(const QString& text)
 
 std::atomic<int> g_serial{0};
 
-// Where Debian's libpq looks for the server's socket when it is given no host.
-constexpr const char* LibpqSocketFolder = "/var/run/postgresql";
+// A file as it was before the step wrote it, to put back.
+struct KeptFile
+{
+    QString path;
+    bool existed = false;
+    std::optional<QByteArray> bytes; // nothing when it could not be read
+    QFileDevice::Permissions mode;
+};
+
+KeptFile keep(const QString& path)
+{
+    KeptFile k{path, QFile::exists(path), std::nullopt, {}};
+    QFile f(path);
+    if (k.existed && f.open(QIODevice::ReadOnly)) {
+        k.bytes = f.readAll();
+        k.mode = f.permissions();
+    }
+    return k;
+}
+
+void putBack(const KeptFile& k)
+{
+    if (!k.existed)
+        QFile::remove(k.path);
+    else if (k.bytes) // whole, under the mode it had
+        PasswordFile::write(k.path, *k.bytes, nullptr, k.mode);
+}
 
 // Runs a text of one or more statements as one implicit transaction; throws with the primary message of the
 // statement that failed.
@@ -93,6 +120,26 @@ void DatabaseStep::runListed(const Db& db, const QString& sql)
     }
 }
 
+QString DatabaseInputs::trimmed(const QString& field)
+{
+    qsizetype b = 0, e = field.size();
+    while (b < e && field[b].unicode() <= ' ')
+        ++b;
+    while (e > b && field[e - 1].unicode() <= ' ')
+        --e;
+    return field.mid(b, e - b);
+}
+
+QString DatabaseStep::ownerRoleName(const QString& database)
+{
+    // The server cuts names at 63 bytes: the database's part is cut so that the whole name stays as written.
+    const QString suffix = QStringLiteral("_dono");
+    QString base = database;
+    while ((base + suffix).toUtf8().size() > 63)
+        base.chop(1);
+    return base + suffix;
+}
+
 bool DatabaseStep::isReservedRoleName(const QString& name)
 {
     // The server reads "public" as every login even quoted, refuses "none" and the pg_ prefix, and the others
@@ -109,6 +156,7 @@ bool DatabaseStep::addLogin(const Db& db)
     const QString user = db.quoteName(m_in.user);
     // A login that exists already keeps its password, as a second installation on the same server expects.
     const bool exists = db.scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {m_in.user}).isValid();
+    m_loginExisted = exists;
     if (!exists) {
         QString sql = QStringLiteral("CREATE ROLE ") + user + QStringLiteral(" LOGIN");
         if (!m_in.password.isEmpty() && !isDomainUser(m_in.user))
@@ -132,8 +180,52 @@ bool DatabaseStep::addLogin(const Db& db)
     return true;
 }
 
+void DatabaseStep::shareProdutos(const Db& db)
+{
+    // The start-up adds columns to produtos, which only its owner may do. Handed to one login, produtos would go
+    // from the login before with every right its owner had: it belongs to a role of its own instead, and every
+    // login of the database is a member.
+    const QString owner = ownerRoleName(m_in.database);
+    const QVariant canLogin = db.scalar(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = ?"), {owner});
+    if (canLogin.toBool()) { // someone's login: its rights are not ours to share
+        m_errors << QStringLiteral("O utilizador \"%1\" já existe no servidor: a tabela produtos não lhe foi entregue.")
+                        .arg(owner);
+        return;
+    }
+    if (!canLogin.isValid()) {
+        const qsizetype listed = m_errors.size();
+        runListed(db, QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(db.quoteName(owner)));
+        if (m_errors.size() > listed)
+            return;
+    }
+    // A login an earlier installer handed produtos to keeps its rights as a member; a superuser needs none.
+    const QList<QSqlRecord> current =
+        db.rows(QStringLiteral("SELECT r.rolname, r.rolsuper FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "
+                               "WHERE c.oid = to_regclass('produtos')"));
+    const QString currentOwner = current.isEmpty() ? QString() : current.first().value(0).toString();
+    const bool superuser = !current.isEmpty() && current.first().value(1).toBool();
+    QStringList members = {m_in.user};
+    if (!superuser && !currentOwner.isEmpty())
+        members << currentOwner;
+    for (const QString& member : members)
+        if (member != owner)
+            runListed(db, QStringLiteral("GRANT %1 TO %2").arg(db.quoteName(owner), db.quoteName(member)));
+    if (currentOwner != owner)
+        runListed(db, QStringLiteral("ALTER TABLE produtos OWNER TO ") + db.quoteName(owner));
+}
+
 std::optional<Notice> DatabaseStep::namesRefusal() const
 {
+    // What the wizard's pages refuse, refused here too, for the command that runs without them.
+    const std::pair<const QString*, const char*> required[] = {
+        {&m_in.server, "Falta identificar o servidor SQL!"},
+        {&m_in.admin, "Falta identificar o Administrador do sistema!"},
+        {&m_in.database, "Falta definir o nome da base de dados!"},
+        {&m_in.user, "Falta definir o nome do utilizador da base de dados!"},
+    };
+    for (const auto& [value, missing] : required)
+        if (DatabaseInputs::trimmed(*value).isEmpty())
+            return Notice::error(QString::fromUtf8(missing));
     // The data-link file holds 8-bit characters only: a name it cannot carry would give a file that opens
     // nothing, so it is refused before anything is created.
     for (const QString& name : {m_in.database, m_in.user, m_in.server}) {
@@ -204,7 +296,8 @@ bool DatabaseStep::CreateDatabase()
     step();
 
     // The administrator needs no login of its own: it owns everything it creates.
-    const bool loginMade = m_in.user != m_in.admin && addLogin(csa);
+    m_loginExisted = m_in.user == m_in.admin;
+    const bool loginMade = !m_loginExisted && addLogin(csa);
 
     while (m_script.ReadNextBatch()) {
         step();
@@ -216,9 +309,8 @@ bool DatabaseStep::CreateDatabase()
     }
     m_script.CloseScript();
 
-    // The program adds columns to produtos at start-up, which only the table's owner may do.
     if (loginMade && csa.scalar(QStringLiteral("SELECT to_regclass('produtos') IS NOT NULL")).toBool())
-        runListed(csa, QStringLiteral("ALTER TABLE produtos OWNER TO ") + csa.quoteName(m_in.user));
+        shareProdutos(csa);
 
     close();
     return true;
@@ -231,7 +323,7 @@ QString DatabaseStep::initString() const
     return DataLink::postgresInitString(m_in.user, m_in.database, m_in.server);
 }
 
-bool DatabaseStep::WriteDataLink(const QString& udlPath, QString* error) const
+bool DatabaseStep::writeLinkFiles(const QString& udlPath, QString* error) const
 {
     if (!DataLink::write(udlPath, initString(), error))
         return false;
@@ -240,14 +332,55 @@ bool DatabaseStep::WriteDataLink(const QString& udlPath, QString* error) const
     return StorePassword(m_in.server, m_in.database, m_in.user, m_in.password, error);
 }
 
+bool DatabaseStep::WriteDataLink(const QString& udlPath, QString* error) const
+{
+    const KeptFile link = keep(udlPath), passwords = keep(PasswordFile::path());
+    QString why;
+    std::optional<QString> refused;
+    if (!writeLinkFiles(udlPath, &why))
+        refused = QStringLiteral("Não foi possível gravar o ficheiro de ligação \"%1\".\n%2").arg(udlPath, why);
+    else
+        refused = refusedLogin(udlPath);
+    if (!refused)
+        return true;
+    putBack(link);
+    putBack(passwords);
+    if (error)
+        *error = *refused + QStringLiteral("\nO ficheiro de ligação e o ficheiro de passwords ficaram como estavam.");
+    return false;
+}
+
+std::optional<QString> DatabaseStep::refusedLogin(const QString& udlPath) const
+{
+    // As the program opens its database: the file read back, the password from libpq's password file.
+    const QString name = QStringLiteral("nerbix-check-%1").arg(++g_serial);
+    std::optional<QString> refused;
+    try {
+        Db::openDataLink(udlPath, name);
+    } catch (const DbError& e) {
+        QString why = e.message();
+        if (e.kind() == DbError::Kind::ConnectionLost) {
+            const ConnectionFailure failure =
+                ConnectionFailure::read(e.serverText(), serverParams(m_in.server, m_in.database, m_in.user, QString()));
+            // The login kept the password it had: the one typed now opens nothing.
+            if (failure.refusal == ConnectionFailure::Refusal::PasswordRefused && m_loginExisted)
+                why = QStringLiteral("O utilizador \"%1\" já existia no servidor com outra password: a que foi "
+                                     "introduzida não é a dele. Introduza a password que ele já tem (a dos outros "
+                                     "postos), ou mude-a no servidor.\n%2")
+                          .arg(m_in.user, e.serverText());
+        }
+        refused = QStringLiteral("A base de dados ficou criada, mas a aplicação não consegue entrar nela com o "
+                                 "ficheiro de ligação \"%1\".\n%2")
+                      .arg(udlPath, why);
+    }
+    Db::remove(name);
+    return refused;
+}
+
 bool DatabaseStep::StorePassword(const QString& server, const QString& database, const QString& user,
                                  const QString& password, QString* error)
 {
     const ConnectionParams p = serverParams(server, database, user, QString());
-    // libpq looks a connection through its own default socket folder (also the one an empty host reaches) up
-    // under "localhost", and any other server as it was given: a host name, an address or a socket folder.
-    const QString host =
-        p.host.isEmpty() || p.host == QLatin1String(LibpqSocketFolder) ? QStringLiteral("localhost") : p.host;
     const QString port = p.port > 0 ? QString::number(p.port) : QString();
-    return PasswordFile::store(PasswordFile::path(), host, port, database, user, password, error);
+    return PasswordFile::store(PasswordFile::path(), p.passwordFileHost(), port, database, user, password, error);
 }

@@ -18,6 +18,9 @@ struct DatabaseInputs
     QString database;
     QString user;     // the program's login; DOMAIN\user means the server's own authentication
     QString password; // the program's password
+
+    // Blanks and control characters at both ends removed, as leaving a wizard's field does.
+    static QString trimmed(const QString& field);
 };
 
 // The database step: tests the administrator login on the maintenance database, creates the database when
@@ -41,8 +44,11 @@ public:
     const QStringList& errors() const { return m_errors; }
 
     // Writes the data-link file naming the database and the program's login, and the password into libpq's
-    // password file. False with the reason when either cannot be written.
+    // password file, then logs in once exactly as the program will, with those files. False with the reason, for
+    // the user, when either cannot be written or the login is refused; both files are then as they were.
     bool WriteDataLink(const QString& udlPath, QString* error) const;
+    // The writing alone, without the login.
+    bool writeLinkFiles(const QString& udlPath, QString* error) const;
 
     // Keeps the password of a login on the server named as in `server` in libpq's password file; "*" as the
     // database stands for any.
@@ -51,6 +57,9 @@ public:
 
     // Role names the server keeps for itself (public, none, pg_..., current_user ...): no login of ours.
     static bool isReservedRoleName(const QString& name);
+    // The role that owns what the program's start-up changes (produtos) in that database, with every login of
+    // the database as its member.
+    static QString ownerRoleName(const QString& database);
     // Why the names typed cannot make a database, before anything is created.
     std::optional<Notice> namesRefusal() const;
 
@@ -67,12 +76,18 @@ private:
     // Creates the login when missing and gives it its rights; false, with nothing granted, when the login
     // could not be made.
     bool addLogin(const Db& db);
+    // Hands produtos to the owner role, of which the program's login and any login that owned it before become
+    // members.
+    void shareProdutos(const Db& db);
+    // Why the program cannot log in with the data-link file, for the user; nothing when it can.
+    std::optional<QString> refusedLogin(const QString& udlPath) const;
     void close();
 
     DatabaseInputs m_in;
     SchemaScript m_script;
     QStringList m_errors;
     std::optional<Notice> m_refusal;
+    bool m_loginExisted = false; // the program's login was on the server before this run
     int m_position = 0;
     int m_maximum = 0;
     QString m_csy;

@@ -1,5 +1,7 @@
 #include "installer/passwordfile.h"
 
+#include "app/db.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +14,7 @@
 
 QString PasswordFile::path()
 {
-    const QString env = qEnvironmentVariable("PGPASSFILE");
-    if (!env.isEmpty())
-        return env;
-    return QDir::home().filePath(QStringLiteral(".pgpass"));
+    return ConnectionParams::passwordFile();
 }
 
 QString PasswordFile::escape(const QString& field)
@@ -80,25 +79,48 @@ bool PasswordFile::store(const QString& file, const QString& host, const QString
         if (!lines.isEmpty() && lines.back().isEmpty())
             lines.removeLast();
     }
-    bool replaced = false;
-    for (QString& line : lines) {
-        if (!line.startsWith(u'#') && keyFields(line) == key) {
-            line = entry;
-            replaced = true;
+    // The connection the line is for, as libpq looks it up: no port means libpq's default one.
+    ConnectionParams defaults;
+    const QStringList sought = {host, port.isEmpty() ? QString::number(defaults.effectivePort()) : port, database,
+                                user};
+    const auto matches = [&sought](const QStringList& fields) {
+        for (int i = 0; i < 4; ++i)
+            if (fields[i] != QLatin1String("*") && sought[i] != QLatin1String("*") && fields[i] != sought[i])
+                return false;
+        return true;
+    };
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].startsWith(u'#') ? QStringList() : keyFields(lines[i]);
+        if (fields.size() == 4 && matches(fields)) {
+            at = i;
             break;
         }
     }
-    if (!replaced)
+    if (at < 0) {
         lines << entry;
+        at = lines.size() - 1;
+    } else if (keyFields(lines[at]) == key) {
+        lines[at] = entry;
+    } else {
+        lines.insert(at, entry);
+    }
+    // An older line of its own further down would only mislead whoever reads the file.
+    for (qsizetype i = lines.size() - 1; i > at; --i)
+        if (!lines[i].startsWith(u'#') && keyFields(lines[i]) == key)
+            lines.removeAt(i);
+    return write(file, (lines.join(u'\n') + u'\n').toUtf8(), error);
+}
 
+bool PasswordFile::write(const QString& file, const QByteArray& bytes, QString* error, QFileDevice::Permissions mode)
+{
     // Written to a private temporary file beside it and renamed over it: the password is never readable
     // by others, not even for a moment (libpq also ignores a password file that others may read).
     const QFileInfo info(file);
     QDir().mkpath(info.absolutePath());
     QTemporaryFile out(info.absoluteDir().filePath(QStringLiteral(".pgpass.XXXXXX")));
-    const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
     if (!out.open() || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(bytes) != bytes.size() || !out.flush()) {
+        out.write(bytes) != bytes.size() || !out.flush() || !out.setPermissions(mode)) {
         if (error)
             *error = out.errorString();
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 // libpq's password file: "host:port:database:user:password" lines, mode 0600. The database user's password
@@ -8,10 +9,17 @@ namespace PasswordFile {
 
 // $PGPASSFILE when set, else ~/.pgpass, as libpq looks for it.
 QString path();
-// Sets the password of the line for host, port, database and user, adding the line when there is none; the
-// other lines stay as they were. An empty port stands for any ("*").
+// Sets the password of the line for host, port, database and user so that libpq finds it for that connection:
+// libpq takes the first line that matches, so the line goes before an earlier one that would match it first, or
+// takes the place of its own older line, and is added at the end when neither is there. The other lines stay as
+// they were. An empty port stands for any ("*"), and for libpq's default port in the connection; "*" as the
+// database for any database.
 bool store(const QString& file, const QString& host, const QString& port, const QString& database, const QString& user,
            const QString& password, QString* error = nullptr);
+// Writes the file whole, readable by its owner alone (or with the mode it had, to put it back as it was); false
+// with the reason when it cannot.
+bool write(const QString& file, const QByteArray& bytes, QString* error = nullptr,
+           QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 // One field with ':' and '\' escaped.
 QString escape(const QString& field);
 // A new random password (letters and digits, from the system's random source), for a login whose password

@@ -322,21 +322,11 @@ void Tmainform::buildPages()
     right->addLayout(nav);
 }
 
-QString Tmainform::TrimControl(const QString& text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= ' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= ' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
 bool Tmainform::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusOut) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            const QString trimmed = TrimControl(edit->text());
+            const QString trimmed = DatabaseInputs::trimmed(edit->text());
             if (trimmed != edit->text())
                 edit->setText(trimmed);
         }
@@ -582,8 +572,8 @@ void Tmainform::runDatabaseStep()
     }
     QString why;
     if (!step.WriteDataLink(UdlFileName, &why)) {
-        // Without its data-link file the program cannot open the database: no success to announce.
-        Ui::error(QStringLiteral("Não foi possível gravar o ficheiro de ligação \"%1\".\n%2").arg(UdlFileName, why));
+        // Without a data-link file the program opens, there is no success to announce.
+        Ui::error(why);
         pcontrol->setCurrentIndex(3);
         return;
     }

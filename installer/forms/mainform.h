@@ -32,9 +32,6 @@ public:
     void btinitClick();
     void btprintClick();
 
-    // Blanks and control characters at both ends removed, as leaving a field does.
-    static QString TrimControl(const QString& text);
-
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

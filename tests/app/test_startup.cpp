@@ -3,12 +3,16 @@
 #include "app/clock.h"
 #include "app/dm.h"
 #include "tests/app/shopfolder.h"
+#include "tests/support/authserver.h"
+#include "tests/support/pooler.h"
 #include "tests/support/scriptedui.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -76,6 +80,12 @@ private:
 class StartupTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite()
+    {
+        TestAuthServer::stop();
+        TestPooler::stop();
+    }
+
     void SetUp() override
     {
         TAVIX_REQUIRE_DB();
@@ -148,6 +158,112 @@ TEST_F(StartupTest, ConnectionFailureEndsWithItsMessageAfterTheWaitWindowCloses)
         EXPECT_EQ(w.events, expected);
     }
     EXPECT_EQ(sessions(), 0);
+}
+
+// Beneath the sentence the start-up keeps, what was refused and what to check, read from libpq's error. On a
+// server set up as Debian installs it: passwords from 127.0.0.1, the peer rule on its socket.
+TEST_F(StartupTest, ARefusedConnectionSaysWhatWasRefusedAndWhatToCheck)
+{
+    TAVIX_REQUIRE_AUTH_SERVER();
+    const TestAuthServer::Server server = TestAuthServer::start();
+    {
+        const Db admin = Db::open(TestAuthServer::admin(), QStringLiteral("auth-admin"));
+        admin.exec(QStringLiteral("CREATE ROLE caixa LOGIN PASSWORD 'Certa1'"));
+        admin.exec(QStringLiteral("CREATE DATABASE loja OWNER caixa"));
+    }
+    Db::remove(QStringLiteral("auth-admin"));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port);
+    int closedPort = 0;
+    {
+        QTcpServer probe; // a port nothing listens on once the probe is gone
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const QTemporaryDir noServer;
+    const QString pgpass = shop->path(QStringLiteral("pgpass"));
+    qputenv("PGPASSFILE", pgpass.toUtf8());
+    qunsetenv("PGHOST");
+    qunsetenv("PGPORT"); // a socket folder named alone is reached on libpq's default port, 5432
+    const QByteArray rightLine = QStringLiteral("127.0.0.1:%1:*:caixa:Certa1\n").arg(server.port).toUtf8();
+
+    struct Case
+    {
+        const char* name;
+        QString source, database;
+        QByteArray passwords; // the password file's lines; null: no file
+        bool othersMayRead;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"missing database", address, QStringLiteral("nao_existe"), rightLine, false,
+         QStringLiteral("O servidor não tem a base de dados \"nao_existe\"")},
+        {"password refused", address, QStringLiteral("loja"),
+         QStringLiteral("127.0.0.1:%1:*:caixa:Errada\n").arg(server.port).toUtf8(), false,
+         QStringLiteral("O servidor recusou a password do utilizador \"caixa\"")},
+        {"no line for it", address, QStringLiteral("loja"), QByteArray("outro:*:*:caixa:Certa1\n"), false,
+         QStringLiteral("não tem nenhuma linha para esta ligação")},
+        {"no password file", address, QStringLiteral("loja"), QByteArray(), false,
+         QStringLiteral("não existe o ficheiro de passwords")},
+        {"password file others may read", address, QStringLiteral("loja"), rightLine, true,
+         QStringLiteral("foi ignorado")},
+        {"unknown host", QStringLiteral("nao-existe.invalid"), QStringLiteral("loja"), rightLine, false,
+         QStringLiteral("O nome do servidor \"nao-existe.invalid\" não é conhecido")},
+        {"refused port", QStringLiteral("127.0.0.1:%1").arg(closedPort), QStringLiteral("loja"), rightLine, false,
+         QStringLiteral("Nenhum servidor de base de dados atende em \"127.0.0.1\", porta %1").arg(closedPort)},
+        {"missing socket", noServer.path(), QStringLiteral("loja"), rightLine, false,
+         QStringLiteral("Não há nenhum servidor de base de dados no socket \"%1/.s.PGSQL.5432\"").arg(noServer.path())},
+        {"peer rule", QStringLiteral("%1:%2").arg(server.socketFolder).arg(server.port), QStringLiteral("loja"),
+         rightLine, false, QStringLiteral("regra \"peer\" do pg_hba.conf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        ::run() = RunState{};
+        QFile::remove(pgpass);
+        if (!c.passwords.isNull()) {
+            QFile f(pgpass);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.passwords);
+            f.setPermissions(
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                (c.othersMayRead ? QFileDevice::ReadGroup | QFileDevice::ReadOther : QFileDevice::Permissions()));
+        }
+        DataLink::write(shop->path(QStringLiteral("Tavix.UDL")),
+                        DataLink::postgresInitString(QStringLiteral("caixa"), c.database, c.source));
+        FakeWindows w(ui);
+        EXPECT_EQ(start(w), Startup::Result::Ended);
+        ASSERT_EQ(ui.texts().size(), 1);
+        const QString text = ui.texts()[0];
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Erro na ligação ao servidor de base de dados!\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
+    }
+    qunsetenv("PGPASSFILE");
+}
+
+// Through a pooler in transaction mode another workstation's session, with its prepared statements, comes to this
+// one: the start-up says so and that the pooler must run in session mode, rather than blame the database's
+// version, and changes nothing.
+TEST_F(StartupTest, APoolerInTransactionModeIsNamedAndNothingChanges)
+{
+    TAVIX_REQUIRE_POOLER();
+    ConnectionParams pooled = *TestPooler::start(TestPooler::Mode::Transaction);
+    pooled.database = shop->database;
+    const Db other = Db::open(pooled, QStringLiteral("other-workstation"));
+    other.scalar(QStringLiteral("SELECT count(*) FROM produtos WHERE codigo > ?"), {0});
+    DataLink::write(shop->path(QStringLiteral("Tavix.UDL")),
+                    DataLink::postgresInitString(QStringLiteral("postgres"), shop->database,
+                                                 QStringLiteral("%1:%2").arg(pooled.host).arg(pooled.port)));
+    FakeWindows w(ui);
+    w.mode = 2;
+    EXPECT_EQ(start(w), Startup::Result::Ended);
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts()[0].contains(QStringLiteral("pool_mode = session"))) << ui.texts()[0].toStdString();
+    EXPECT_TRUE(ui.texts()[0].contains(QStringLiteral("tvx_1"))) << ui.texts()[0].toStdString();
+    EXPECT_FALSE(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
+    EXPECT_EQ(sessions(), 0);
+    Db::remove(QStringLiteral("other-workstation"));
 }
 
 TEST_F(StartupTest, FirstStartUpgradesTheSchemaAndAddsThePlaceholdersOnce)

@@ -48,6 +48,8 @@ protected:
         for (const QString& d : databases)
             admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + admin.quoteName(d) +
                        QStringLiteral(" WITH (FORCE)"));
+        for (const QString& d : databases)
+            roles << DatabaseStep::ownerRoleName(d);
         for (const QString& r : roles)
             admin.exec(QStringLiteral("DROP ROLE IF EXISTS ") + admin.quoteName(r));
         Db::remove(QStringLiteral("nx-user"));
@@ -203,6 +205,68 @@ TEST_F(DatabaseStepTest, RunningAgainOnAnExistingDatabaseKeepsItsData)
     EXPECT_EQ(u.scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo = 7")).toString(),
               QStringLiteral("kept"));
     u.exec(QStringLiteral("INSERT INTO extra VALUES (1)")); // a table of the second run is covered too
+}
+
+// A second run with another login leaves the first one working: both read and write, and both may make the
+// start-up's changes to produtos; also on a database an earlier installer left with produtos owned by the first.
+TEST_F(DatabaseStepTest, ASecondLoginLeavesTheFirstOneWorking)
+{
+    ScriptedUi ui;
+    int code = 0;
+    for (const bool ownedByTheFirst : {false, true}) {
+        SCOPED_TRACE(ownedByTheFirst ? "produtos owned by the first login" : "made by this step");
+        const QString db = unique(QStringLiteral("loja"));
+        const QString first = unique(QStringLiteral("caixa")), second = unique(QStringLiteral("escritorio"));
+        {
+            DatabaseStep s(inputs(db, first));
+            ASSERT_TRUE(run(s, SmallScript));
+        }
+        if (ownedByTheFirst) {
+            TestDb::open(db, QStringLiteral("nx-owner"))
+                .exec(QStringLiteral("ALTER TABLE produtos OWNER TO ") + admin.quoteName(first));
+            Db::remove(QStringLiteral("nx-owner"));
+        }
+        DatabaseStep again(inputs(db, second));
+        ASSERT_TRUE(run(again, SmallScript));
+        EXPECT_TRUE(again.errors().isEmpty()) << again.errors().join(u'\n').toStdString();
+        for (const QString& user : {first, second}) {
+            SCOPED_TRACE(user.toStdString());
+            const Db u = asUser(user, db);
+            u.exec(QStringLiteral("INSERT INTO produtos VALUES (?, 'x')"), {++code});
+            EXPECT_EQ(u.exec(QStringLiteral("UPDATE produtos SET descricao = 'y' WHERE codigo = ?"), {code}), 1);
+            u.exec(QStringLiteral("INSERT INTO sessoes (username) VALUES ('a')"));
+            u.exec(QStringLiteral("ALTER TABLE produtos ADD COLUMN c%1 INTEGER NULL").arg(code));
+            Db::remove(QStringLiteral("nx-user"));
+        }
+    }
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
+}
+
+// "(local)" names the server's own socket whatever its case, as the wizard's upper-case field gives it, in the
+// step as in the program.
+TEST_F(DatabaseStepTest, LocalServerIsNamedInAnyCase)
+{
+    ScriptedUi ui;
+    const QByteArray pghost = qgetenv("PGHOST");
+    qputenv("PGHOST", server.toUtf8()); // libpq's default socket folder, for this test
+    for (const char* local : {"(LOCAL)", "(Local)"}) {
+        SCOPED_TRACE(local);
+        DatabaseInputs in = inputs(unique(QStringLiteral("loja")), unique(QStringLiteral("caixa")));
+        in.server = QString::fromLatin1(local);
+        DatabaseStep s(in);
+        EXPECT_TRUE(run(s, SmallScript));
+        const QString udl = dir.filePath(QStringLiteral("Tavix.UDL"));
+        QString why;
+        EXPECT_TRUE(s.WriteDataLink(udl, &why)) << why.toStdString();
+        EXPECT_EQ(Db::openDataLink(udl, QStringLiteral("nx-user")).scalar(QStringLiteral("SELECT current_user")),
+                  in.user);
+        Db::remove(QStringLiteral("nx-user"));
+    }
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
+    if (pghost.isNull())
+        qunsetenv("PGHOST");
+    else
+        qputenv("PGHOST", pghost);
 }
 
 TEST_F(DatabaseStepTest, UserEqualToTheAdministratorGetsNoLoginOfItsOwn)
@@ -414,6 +478,51 @@ TEST_F(DatabaseStepTest, CommandLineRefusesWithoutTheProgramsPassword)
     EXPECT_TRUE(
         admin.scalar(QStringLiteral("SELECT rolpassword IS NOT NULL FROM pg_authid WHERE rolname = ?"), {in.user})
             .toBool());
+}
+
+// The command refuses what the wizard refuses, before anything exists: with libpq's default socket leading to
+// the server, an empty server would otherwise make a database whose data-link file the program refuses.
+TEST_F(DatabaseStepTest, CommandRefusesWhatTheWizardRefuses)
+{
+    const QString nerbix = QCoreApplication::applicationDirPath() + QStringLiteral("/../nerbix");
+    ASSERT_TRUE(QFile::exists(nerbix)) << "build nerbix first";
+    script(SmallScript);
+    struct Case
+    {
+        const char* option;
+        const char* value;
+        const char* message;
+    };
+    for (const Case c : {Case{"--server", "", "Falta identificar o servidor SQL!"},
+                         Case{"--server", "  ", "Falta identificar o servidor SQL!"},
+                         Case{"--admin", "", "Falta identificar o Administrador do sistema!"}}) {
+        SCOPED_TRACE(c.option);
+        const DatabaseInputs in = inputs(unique(QStringLiteral("loja")), unique(QStringLiteral("caixa")));
+        QStringList args = {QStringLiteral("--database"),
+                            QStringLiteral("--server"),
+                            server,
+                            QStringLiteral("--admin"),
+                            QStringLiteral("postgres"),
+                            QStringLiteral("--name"),
+                            in.database,
+                            QStringLiteral("--user"),
+                            in.user};
+        args[args.indexOf(QLatin1String(c.option)) + 1] = QString::fromLatin1(c.value);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGHOST"), server);
+        env.insert(QStringLiteral("NERBIX_PASSWORD"), QStringLiteral("Segredo1"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(nerbix, args + QStringList{QStringLiteral("--datalink"), QStringLiteral("Tavix.UDL")});
+        p.waitForFinished(60000);
+        const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(c.message))) << errors.toStdString();
+        EXPECT_FALSE(
+            admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {in.database}).isValid());
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Tavix.UDL"))));
+    }
 }
 
 // The shipped schema runs through the installer's batches without a failure, twice, and the program's login

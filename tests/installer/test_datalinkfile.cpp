@@ -29,68 +29,6 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
-class DataLinkFile : public ::testing::Test
-{
-protected:
-    void SetUp() override { qputenv("PGPASSFILE", pgpass().toUtf8()); }
-    void TearDown() override { qunsetenv("PGPASSFILE"); }
-    QString pgpass() const { return dir.filePath(QStringLiteral("pgpass")); }
-    QTemporaryDir dir;
-};
-
-TEST_F(DataLinkFile, IsWrittenByteForByteWithoutThePassword)
-{
-    const QString udl = dir.filePath(QStringLiteral("Tavix.UDL"));
-    {
-        QFile old(udl);
-        old.open(QIODevice::WriteOnly);
-        old.write(QByteArray(4000, 'x'));
-    }
-    const DatabaseStep s({QStringLiteral("LOCALHOST"), QStringLiteral("sa"), QStringLiteral("ADMINPW"),
-                          QStringLiteral("Tavix"), QStringLiteral("caixa"), QStringLiteral("Kimbraed")});
-    QString why;
-    ASSERT_TRUE(s.WriteDataLink(udl, &why)) << why.toStdString();
-    const QByteArray expected = QByteArray("\xFF\xFE", 2) + utf16("[oledb]\r\n") +
-                                utf16("; Everything after this line is an OLE DB initstring\r\n") +
-                                utf16("Provider=PostgreSQL;Persist Security Info=True;User ID=caixa;"
-                                      "Initial Catalog=Tavix;Data Source=LOCALHOST\r\n");
-    EXPECT_EQ(readAll(udl), expected);
-    EXPECT_EQ(readAll(pgpass()), QByteArray("LOCALHOST:*:Tavix:caixa:Kimbraed\n"));
-}
-
-TEST_F(DataLinkFile, DomainUserUsesTheServersOwnAuthenticationAndNoPasswordFile)
-{
-    const DatabaseStep s({QStringLiteral("SRV:5433"), QStringLiteral("sa"), QString(), QStringLiteral("Tavix"),
-                          QStringLiteral("LOJA\\caixa"), QStringLiteral("pw")});
-    EXPECT_EQ(s.initString(), QStringLiteral("Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;"
-                                             "Initial Catalog=Tavix;Data Source=SRV:5433"));
-    QString why;
-    ASSERT_TRUE(s.WriteDataLink(dir.filePath(QStringLiteral("a.udl")), &why));
-    EXPECT_FALSE(QFile::exists(pgpass()));
-}
-
-TEST_F(DataLinkFile, PasswordFileLineIsReplacedOrAddedAndTheRestKept)
-{
-    {
-        QFile f(pgpass());
-        f.open(QIODevice::WriteOnly);
-        f.write("# mine\nother:*:*:bob:x\nSRV:5433:Tavix:caixa:old\n");
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-    }
-    const DatabaseStep s({QStringLiteral("SRV:5433"), QStringLiteral("sa"), QString(), QStringLiteral("Tavix"),
-                          QStringLiteral("caixa"), QStringLiteral("new")});
-    QString why;
-    ASSERT_TRUE(s.WriteDataLink(dir.filePath(QStringLiteral("a.udl")), &why));
-    EXPECT_EQ(readAll(pgpass()), QByteArray("# mine\nother:*:*:bob:x\nSRV:5433:Tavix:caixa:new\n"));
-    const auto others =
-        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
-    EXPECT_EQ((QFile(pgpass()).permissions() & others).toInt(), 0); // libpq refuses a file others may read
-
-    ASSERT_TRUE(PasswordFile::store(pgpass(), QStringLiteral("/run/pg"), QString(), QStringLiteral("a:b"),
-                                    QStringLiteral("c\\d"), QStringLiteral("e"), &why));
-    EXPECT_TRUE(readAll(pgpass()).endsWith("SRV:5433:Tavix:caixa:new\n/run/pg:*:a\\:b:c\\\\d:e\n"));
-}
-
 // What libpq itself finds in the password file for a connection opened with these parameters, as the program
 // hands them to it; the connection need not succeed, libpq looks the password up first.
 QString passwordLibpqFinds(const ConnectionParams& p)
@@ -114,6 +52,109 @@ QString passwordLibpqFinds(const ConnectionParams& p)
     return found;
 }
 
+class DataLinkFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { qputenv("PGPASSFILE", pgpass().toUtf8()); }
+    void TearDown() override { qunsetenv("PGPASSFILE"); }
+    QString pgpass() const { return dir.filePath(QStringLiteral("pgpass")); }
+    QTemporaryDir dir;
+};
+
+TEST_F(DataLinkFile, IsWrittenByteForByteWithoutThePassword)
+{
+    const QString udl = dir.filePath(QStringLiteral("Tavix.UDL"));
+    {
+        QFile old(udl);
+        old.open(QIODevice::WriteOnly);
+        old.write(QByteArray(4000, 'x'));
+    }
+    const DatabaseStep s({QStringLiteral("LOCALHOST"), QStringLiteral("sa"), QStringLiteral("ADMINPW"),
+                          QStringLiteral("Tavix"), QStringLiteral("caixa"), QStringLiteral("Kimbraed")});
+    QString why;
+    ASSERT_TRUE(s.writeLinkFiles(udl, &why)) << why.toStdString();
+    const QByteArray expected = QByteArray("\xFF\xFE", 2) + utf16("[oledb]\r\n") +
+                                utf16("; Everything after this line is an OLE DB initstring\r\n") +
+                                utf16("Provider=PostgreSQL;Persist Security Info=True;User ID=caixa;"
+                                      "Initial Catalog=Tavix;Data Source=LOCALHOST\r\n");
+    EXPECT_EQ(readAll(udl), expected);
+    EXPECT_EQ(readAll(pgpass()), QByteArray("LOCALHOST:*:Tavix:caixa:Kimbraed\n"));
+}
+
+TEST_F(DataLinkFile, DomainUserUsesTheServersOwnAuthenticationAndNoPasswordFile)
+{
+    const DatabaseStep s({QStringLiteral("SRV:5433"), QStringLiteral("sa"), QString(), QStringLiteral("Tavix"),
+                          QStringLiteral("LOJA\\caixa"), QStringLiteral("pw")});
+    EXPECT_EQ(s.initString(), QStringLiteral("Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;"
+                                             "Initial Catalog=Tavix;Data Source=SRV:5433"));
+    QString why;
+    ASSERT_TRUE(s.writeLinkFiles(dir.filePath(QStringLiteral("a.udl")), &why));
+    EXPECT_FALSE(QFile::exists(pgpass()));
+}
+
+TEST_F(DataLinkFile, PasswordFileLineIsReplacedOrAddedAndTheRestKept)
+{
+    {
+        QFile f(pgpass());
+        f.open(QIODevice::WriteOnly);
+        f.write("# mine\nother:*:*:bob:x\nSRV:5433:Tavix:caixa:old\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+    const DatabaseStep s({QStringLiteral("SRV:5433"), QStringLiteral("sa"), QString(), QStringLiteral("Tavix"),
+                          QStringLiteral("caixa"), QStringLiteral("new")});
+    QString why;
+    ASSERT_TRUE(s.writeLinkFiles(dir.filePath(QStringLiteral("a.udl")), &why));
+    EXPECT_EQ(readAll(pgpass()), QByteArray("# mine\nother:*:*:bob:x\nSRV:5433:Tavix:caixa:new\n"));
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ((QFile(pgpass()).permissions() & others).toInt(), 0); // libpq refuses a file others may read
+
+    ASSERT_TRUE(PasswordFile::store(pgpass(), QStringLiteral("/run/pg"), QString(), QStringLiteral("a:b"),
+                                    QStringLiteral("c\\d"), QStringLiteral("e"), &why));
+    EXPECT_TRUE(readAll(pgpass()).endsWith("SRV:5433:Tavix:caixa:new\n/run/pg:*:a\\:b:c\\\\d:e\n"));
+}
+
+// An older line that libpq would reach first for the program's connection does not hide the new password: the
+// line goes before it, and every other line stays.
+TEST_F(DataLinkFile, TheLineWrittenIsTheOneLibpqFinds)
+{
+    qunsetenv("PGHOST");
+    qunsetenv("PGPORT"); // libpq's default port, 5432
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"any database, any port", "# mine\nLOCALHOST:*:*:caixa:old\nother:*:*:bob:x\n",
+         "# mine\nLOCALHOST:*:Tavix:caixa:new\nLOCALHOST:*:*:caixa:old\nother:*:*:bob:x\n"},
+        {"any server", "*:*:*:*:old\n", "LOCALHOST:*:Tavix:caixa:new\n*:*:*:*:old\n"},
+        {"the default port", "LOCALHOST:5432:Tavix:caixa:old\n",
+         "LOCALHOST:*:Tavix:caixa:new\nLOCALHOST:5432:Tavix:caixa:old\n"},
+        {"its own line further down", "*:*:*:caixa:any\nLOCALHOST:*:Tavix:caixa:old\n",
+         "LOCALHOST:*:Tavix:caixa:new\n*:*:*:caixa:any\n"},
+        {"another port is another server", "LOCALHOST:5433:*:caixa:other\n",
+         "LOCALHOST:5433:*:caixa:other\nLOCALHOST:*:Tavix:caixa:new\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(pgpass());
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write(c.before);
+        }
+        QString why;
+        ASSERT_TRUE(DatabaseStep::StorePassword(QStringLiteral("LOCALHOST"), QStringLiteral("Tavix"),
+                                                QStringLiteral("caixa"), QStringLiteral("new"), &why))
+            << why.toStdString();
+        EXPECT_EQ(readAll(pgpass()), QByteArray(c.after));
+        EXPECT_EQ(passwordLibpqFinds(DatabaseStep::serverParams(QStringLiteral("LOCALHOST"), QStringLiteral("Tavix"),
+                                                                QStringLiteral("caixa"), QString())),
+                  QStringLiteral("new"));
+    }
+}
+
 // The line is written under the name libpq looks up for the program's connection: its default socket folder,
 // or none at all, as "localhost"; any other folder, a host name or an address as written.
 TEST_F(DataLinkFile, LibpqFindsThePasswordForTheConnectionTheProgramMakes)
@@ -127,7 +168,7 @@ TEST_F(DataLinkFile, LibpqFindsThePasswordForTheConnectionTheProgramMakes)
         const DatabaseStep s({QString::fromLatin1(server), QStringLiteral("postgres"), QString(),
                               QStringLiteral("Tavix"), QStringLiteral("caixa"), password});
         QString why;
-        ASSERT_TRUE(s.WriteDataLink(dir.filePath(QStringLiteral("Tavix.UDL")), &why)) << why.toStdString();
+        ASSERT_TRUE(s.writeLinkFiles(dir.filePath(QStringLiteral("Tavix.UDL")), &why)) << why.toStdString();
         EXPECT_EQ(passwordLibpqFinds(ConnectionParams::fromInitString(s.initString())), password);
         // The administrator's password, for any database.
         ASSERT_TRUE(DatabaseStep::StorePassword(QString::fromLatin1(server), QStringLiteral("*"),

@@ -25,13 +25,75 @@ struct Pooler
     QProcess process;
 };
 
-Pooler* g_pooler = nullptr;
+// By mode, then the one set up as the README says.
+Pooler* g_poolers[3] = {nullptr, nullptr, nullptr};
 
 void write(const QString& path, const QString& text)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
         throw DbError(QStringLiteral("Não foi possível escrever %1.").arg(path));
+}
+
+QString logOf(const Pooler* pooler)
+{
+    return pooler ? DaemonLog(pooler->dir.filePath(QStringLiteral("pgbouncer.log"))) : QString();
+}
+
+// Starts a pooler in a folder of its own with the [databases] line, the settings beside its socket and log, and
+// the logins of userlist.txt; it listens on its socket there alone.
+Pooler* launch(const QString& databases, const QString& settings, const QString& userlist)
+{
+    auto* pooler = new Pooler;
+    const QTemporaryDir& dir = pooler->dir;
+    write(dir.filePath(QStringLiteral("userlist.txt")), userlist);
+    write(dir.filePath(QStringLiteral("pgbouncer.ini")),
+          QStringLiteral("[databases]\n%1\n\n[pgbouncer]\nlisten_addr =\nlisten_port = %2\nunix_socket_dir = %3\n"
+                         "auth_file = %3/userlist.txt\nlogfile = %3/pgbouncer.log\n%4")
+              .arg(databases)
+              .arg(Port)
+              .arg(dir.path(), settings));
+    // It refuses to run as root: as the server does, it runs as postgres then, in a folder of its own.
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid == 0) {
+        const passwd* pw = getpwnam("postgres");
+        if (!pw)
+            throw DbError(QStringLiteral("Falta o utilizador postgres para correr o pgbouncer."));
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+        if (chown(QFile::encodeName(dir.path()).constData(), uid, gid) != 0)
+            throw DbError(QStringLiteral("Não foi possível dar a pasta do pgbouncer ao utilizador postgres."));
+    }
+    pooler->process.setProgram(TestPooler::program());
+    pooler->process.setArguments({dir.filePath(QStringLiteral("pgbouncer.ini"))});
+    pooler->process.setStandardOutputFile(QProcess::nullDevice());
+    pooler->process.setStandardErrorFile(QProcess::nullDevice());
+    pooler->process.setChildProcessModifier([uid, gid] {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(127);
+        // Ends with the test program, also one that crashed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+    pooler->process.start();
+    const QString socket = dir.filePath(QStringLiteral(".s.PGSQL.%1").arg(Port));
+    const QDeadlineTimer deadline(10000);
+    while (!QFile::exists(socket)) {
+        if (pooler->process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            const QString why = logOf(pooler);
+            delete pooler;
+            throw DbError(QStringLiteral("O pgbouncer não arrancou.\n") + why);
+        }
+        QThread::msleep(20);
+    }
+    return pooler;
+}
+
+ConnectionParams through(const Pooler* pooler, ConnectionParams p)
+{
+    p.host = pooler->dir.path();
+    p.port = Port;
+    return p;
 }
 
 } // namespace
@@ -41,73 +103,53 @@ QString TestPooler::program()
     return FindDaemon(QStringLiteral("pgbouncer"));
 }
 
-QString TestPooler::log()
+QString TestPooler::log(Mode mode)
 {
-    return g_pooler ? DaemonLog(g_pooler->dir.filePath(QStringLiteral("pgbouncer.log"))) : QString();
+    return logOf(g_poolers[int(mode)]);
 }
 
-std::optional<ConnectionParams> TestPooler::start()
+std::optional<ConnectionParams> TestPooler::start(Mode mode)
 {
     const std::optional<ConnectionParams> server = TestDb::server();
     if (!server || program().isEmpty())
         return std::nullopt;
-    ConnectionParams p = *server;
-    if (!g_pooler) {
-        auto* pooler = new Pooler;
-        const QTemporaryDir& dir = pooler->dir;
-        write(dir.filePath(QStringLiteral("userlist.txt")), QStringLiteral("\"postgres\" \"\"\n"));
-        write(dir.filePath(QStringLiteral("pgbouncer.ini")),
-              QStringLiteral("[databases]\n* = host=%1 port=%2\n\n[pgbouncer]\nlisten_addr =\nlisten_port = %3\n"
-                             "unix_socket_dir = %4\nauth_type = trust\nauth_file = %4/userlist.txt\n"
-                             "logfile = %4/pgbouncer.log\n")
-                  .arg(server->host)
-                  .arg(server->port)
-                  .arg(Port)
-                  .arg(dir.path()));
-        // It refuses to run as root: as the server does, it runs as postgres then, in a folder of its own.
-        uid_t uid = geteuid();
-        gid_t gid = getegid();
-        if (uid == 0) {
-            const passwd* pw = getpwnam("postgres");
-            if (!pw)
-                throw DbError(QStringLiteral("Falta o utilizador postgres para correr o pgbouncer."));
-            uid = pw->pw_uid;
-            gid = pw->pw_gid;
-            if (chown(QFile::encodeName(dir.path()).constData(), uid, gid) != 0)
-                throw DbError(QStringLiteral("Não foi possível dar a pasta do pgbouncer ao utilizador postgres."));
-        }
-        pooler->process.setProgram(program());
-        pooler->process.setArguments({dir.filePath(QStringLiteral("pgbouncer.ini"))});
-        pooler->process.setStandardOutputFile(QProcess::nullDevice());
-        pooler->process.setStandardErrorFile(QProcess::nullDevice());
-        pooler->process.setChildProcessModifier([uid, gid] {
-            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-                _exit(127);
-            // Ends with the test program, also one that crashed.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-        });
-        g_pooler = pooler;
-        pooler->process.start();
-        const QString socket = dir.filePath(QStringLiteral(".s.PGSQL.%1").arg(Port));
-        const QDeadlineTimer deadline(10000);
-        while (!QFile::exists(socket)) {
-            if (pooler->process.state() == QProcess::NotRunning || deadline.hasExpired())
-                throw DbError(QStringLiteral("O pgbouncer não arrancou.\n") + log());
-            QThread::msleep(20);
-        }
+    Pooler*& slot = g_poolers[int(mode)];
+    if (!slot)
+        slot =
+            launch(QStringLiteral("* = host=%1 port=%2").arg(server->host).arg(server->port),
+                   QStringLiteral("auth_type = trust\n") +
+                       (mode == Mode::Transaction ? QStringLiteral("pool_mode = transaction\ndefault_pool_size = 1\n")
+                                                  : QString()),
+                   QStringLiteral("\"postgres\" \"\"\n"));
+    return through(slot, *server);
+}
+
+ConnectionParams TestPooler::startAsTheReadmeSays(int serverPort, const QList<std::pair<QString, QString>>& logins)
+{
+    Pooler*& slot = g_poolers[2];
+    if (!slot) {
+        QString userlist;
+        for (const auto& [login, password] : logins)
+            userlist += QStringLiteral("\"%1\" \"%2\"\n").arg(login, password);
+        slot = launch(QStringLiteral("* = host=127.0.0.1 port=%1").arg(serverPort),
+                      QStringLiteral("pool_mode = session\nauth_type = scram-sha-256\ndefault_pool_size = 60\n"),
+                      userlist);
     }
-    p.host = g_pooler->dir.path();
-    p.port = Port;
-    return p;
+    ConnectionParams p;
+    p.user = QStringLiteral("postgres");
+    p.database = QStringLiteral("postgres");
+    return through(slot, p);
 }
 
 void TestPooler::stop()
 {
-    if (!g_pooler)
-        return;
-    g_pooler->process.terminate();
-    if (!g_pooler->process.waitForFinished(5000))
-        g_pooler->process.kill();
-    delete g_pooler;
-    g_pooler = nullptr;
+    for (Pooler*& pooler : g_poolers) {
+        if (!pooler)
+            continue;
+        pooler->process.terminate();
+        if (!pooler->process.waitForFinished(5000))
+            pooler->process.kill();
+        delete pooler;
+        pooler = nullptr;
+    }
 }

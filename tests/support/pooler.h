@@ -9,17 +9,24 @@
 
 // A PgBouncer in front of the throwaway server, as a shop would put one there: session mode and its other
 // defaults, in a folder of its own, reached through a unix socket there; its logins are trusted, as the
-// throwaway server's are, for the user postgres.
+// throwaway server's are, for the user postgres. In transaction mode, as a shop must not set it, with one server
+// session for all its clients, so that each client gets the session another has just used.
 namespace TestPooler {
+enum class Mode { Session, Transaction };
 // The pooler's program, or nothing when it is not installed.
 QString program();
-// Starts the pooler once for the test program and returns the server's parameters through it (database
-// "postgres", user postgres); nothing when there is no server or no pooler. Throws when it will not start.
-std::optional<ConnectionParams> start();
-// Stops it; a test program that ends without stopping it takes it down too.
+// Starts the pooler of that mode once for the test program and returns the server's parameters through it
+// (database "postgres", user postgres); nothing when there is no server or no pooler. Throws when it will not
+// start.
+std::optional<ConnectionParams> start(Mode mode = Mode::Session);
+// Starts a pooler as the README sets one up in front of a server as Debian installs it, once for the test
+// program: session mode, the logins with their passwords, scram-sha-256, the server reached at 127.0.0.1 on that
+// port. Returns its parameters (database "postgres", user postgres). Throws when it will not start.
+ConnectionParams startAsTheReadmeSays(int serverPort, const QList<std::pair<QString, QString>>& logins);
+// Stops them; a test program that ends without stopping them takes them down too.
 void stop();
-// The pooler's log, for a failure's message.
-QString log();
+// The session-mode pooler's log, for a failure's message.
+QString log(Mode mode = Mode::Session);
 } // namespace TestPooler
 
 // Skips the test when there is no server or no pooler, or fails it under CI.

@@ -150,7 +150,10 @@ TEST_F(MainWindow, StartThatEndsNeverShowsTheMainWindow)
     Tmain main;
     QSignalSpy closed(&main, &Tmain::closed);
     main.FormShow();
-    EXPECT_EQ(ui.texts(), QStringList{"Erro na ligação ao servidor de base de dados!"});
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts()[0].startsWith(QStringLiteral("Erro na ligação ao servidor de base de dados!\n"
+                                                        "O servidor não tem a base de dados \"no_such_database\"")))
+        << ui.texts()[0].toStdString();
     EXPECT_FALSE(main.isVisible());
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(closed[0][0].toInt(), 1);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+struct ConnectionParams;
+
+// Why a connection could not be opened, read from libpq's error: the server's refusal, or libpq's own on its way
+// there, and what the user should check, in Portuguese.
+struct ConnectionFailure
+{
+    enum class Refusal {
+        Other,
+        NoDatabase,          // the server has no database of that name
+        NoLogin,             // nor a login of that name
+        PasswordRefused,     // the password libpq sent is not the login's
+        NoPassword,          // the server asks for one and libpq had none: no password file, or no line for it
+        PasswordFileIgnored, // libpq left the password file aside because others may read it
+        UnknownHost,
+        PortRefused, // nothing answers at that address and port
+        NoSocket,    // no server behind that socket
+        PeerRule,    // the local socket admits only the system user of the same name (Debian's "peer")
+        NoRule,      // no line of pg_hba.conf admits this connection
+    };
+
+    Refusal refusal = Refusal::Other;
+    // What was refused and what to check; empty for Other.
+    QString explanation;
+
+    static ConnectionFailure read(const QString& libpqError, const ConnectionParams& params);
+    // libpq's text as it came, one line per host tried, without the hints it indents beneath them.
+    static QString serverText(const QString& libpqError);
+};

@@ -1,0 +1,167 @@
+// What the database step reports done opens in the program: before it says so it logs in as the program will,
+// with the data-link file and the password file it wrote, and where that fails it says why and leaves both files
+// as they were. On a server set up as Debian installs it.
+#include "installer/databasestep.h"
+#include "tests/support/authserver.h"
+#include "tests/support/pooler.h"
+#include "tests/support/scriptedui.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray LinkScript = "CREATE TABLE IF NOT EXISTS produtos (codigo INTEGER PRIMARY KEY, descricao TEXT)\nGO\n";
+
+std::optional<QByteArray> contents(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+class LinkCheck : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite()
+    {
+        TestPooler::stop();
+        TestAuthServer::stop();
+    }
+
+    void SetUp() override
+    {
+        TAVIX_REQUIRE_AUTH_SERVER();
+        server = TestAuthServer::start();
+        qputenv("PGPASSFILE", pgpass().toUtf8());
+        qunsetenv("PGHOST");
+        qunsetenv("PGPORT");
+        admin = Db::open(TestAuthServer::admin(), QStringLiteral("nx-admin"));
+        // The cluster lives as long as the suite: every test names its own database and login.
+        static int n = 0;
+        database = QStringLiteral("loja_%1").arg(++n);
+        user = QStringLiteral("caixa_%1").arg(n);
+    }
+
+    void TearDown() override
+    {
+        Db::remove(QStringLiteral("nx-user"));
+        Db::remove(QStringLiteral("nx-admin"));
+    }
+
+    QString pgpass() const { return dir.filePath(QStringLiteral("pgpass")); }
+    QString udl() const { return dir.filePath(QStringLiteral("Tavix.UDL")); }
+    // The server by its address, where Debian asks for the password, and by its socket folder.
+    QString address() const { return QStringLiteral("localhost:%1").arg(server.port); }
+    QString socket() const { return QStringLiteral("%1:%2").arg(server.socketFolder).arg(server.port); }
+
+    DatabaseInputs byAddress(const QString& password) const
+    {
+        return {address(), QStringLiteral("postgres"), TestAuthServer::admin().password, database, user, password};
+    }
+
+    bool create(DatabaseStep& s)
+    {
+        QFile f(dir.filePath(QStringLiteral("DBScript.inf")));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(LinkScript);
+        f.close();
+        s.scriptPath = f.fileName();
+        return s.CreateDatabase();
+    }
+
+    QTemporaryDir dir;
+    TestAuthServer::Server server;
+    Db admin;
+    QString database, user;
+};
+
+// The login is there already with its own password: the new one would open nothing, the workstations keep
+// theirs.
+TEST_F(LinkCheck, ASecondRunWithAnotherPasswordSaysSoAndLeavesTheFilesAsTheyWere)
+{
+    ScriptedUi ui;
+    QString why;
+    {
+        DatabaseStep first(byAddress(QStringLiteral("Primeira1")));
+        ASSERT_TRUE(create(first));
+        ASSERT_TRUE(first.WriteDataLink(udl(), &why)) << why.toStdString();
+    }
+    const std::optional<QByteArray> link = contents(udl()), passwords = contents(pgpass());
+    ASSERT_TRUE(link && passwords);
+
+    DatabaseStep second(byAddress(QStringLiteral("Segunda2")));
+    ASSERT_TRUE(create(second));
+    EXPECT_FALSE(second.WriteDataLink(udl(), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("\"%1\" já existia no servidor com outra password").arg(user)))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("ficaram como estavam"))) << why.toStdString();
+    EXPECT_EQ(contents(udl()), link);
+    EXPECT_EQ(contents(pgpass()), passwords);
+    EXPECT_EQ(Db::openDataLink(udl(), QStringLiteral("nx-user")).scalar(QStringLiteral("SELECT current_user")), user);
+    EXPECT_TRUE(ui.shown().isEmpty());
+}
+
+// Debian admits the local socket by the peer rule: the program's login cannot come in there, and the step says
+// so; named by its address the same server opens.
+TEST_F(LinkCheck, OnTheLocalSocketThePeerRuleIsNamedAndTheAddressOpens)
+{
+    ScriptedUi ui;
+    // The administrator comes in through the socket as the peer rule admits it: a login named as this system user.
+    const QString self = TestAuthServer::systemUser();
+    if (!admin.scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {self}).isValid())
+        admin.exec(QStringLiteral("CREATE ROLE %1 SUPERUSER LOGIN").arg(admin.quoteName(self)));
+    QString why;
+    {
+        DatabaseStep s({socket(), self, QString(), database, user, QStringLiteral("Segredo1")});
+        ASSERT_TRUE(create(s));
+        EXPECT_FALSE(s.WriteDataLink(udl(), &why));
+        EXPECT_TRUE(why.contains(QStringLiteral("peer"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("localhost"))) << why.toStdString();
+        EXPECT_FALSE(QFile::exists(udl()));
+        EXPECT_FALSE(QFile::exists(pgpass()));
+    }
+    DatabaseStep s(byAddress(QStringLiteral("Segredo1")));
+    ASSERT_TRUE(create(s));
+    ASSERT_TRUE(s.WriteDataLink(udl(), &why)) << why.toStdString();
+    EXPECT_EQ(Db::openDataLink(udl(), QStringLiteral("nx-user")).scalar(QStringLiteral("SELECT current_user")), user);
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
+}
+
+// Through a pooler set up as the README says in front of such a server: the step makes the database through it and
+// the program's login comes in by its password; a second run with another one is refused by the pooler in its own
+// words, and named as the server's refusal is.
+TEST_F(LinkCheck, ThroughThePoolerTheReadmeSetsUp)
+{
+    if (TestPooler::program().isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "pgbouncer is not installed (scripts/bootstrap installs it)";
+        GTEST_SKIP() << "no pgbouncer (scripts/bootstrap installs it)";
+    }
+    ScriptedUi ui;
+    const QString adminPassword = TestAuthServer::admin().password;
+    const ConnectionParams pooler = TestPooler::startAsTheReadmeSays(
+        server.port, {{QStringLiteral("postgres"), adminPassword}, {user, QStringLiteral("Segredo1")}});
+    const QString through = QStringLiteral("%1:%2").arg(pooler.host).arg(pooler.port);
+    QString why;
+    {
+        DatabaseStep s(
+            {through, QStringLiteral("postgres"), adminPassword, database, user, QStringLiteral("Segredo1")});
+        ASSERT_TRUE(create(s));
+        ASSERT_TRUE(s.WriteDataLink(udl(), &why)) << why.toStdString();
+    }
+    EXPECT_EQ(Db::openDataLink(udl(), QStringLiteral("nx-user")).scalar(QStringLiteral("SELECT current_user")), user);
+    Db::remove(QStringLiteral("nx-user"));
+
+    DatabaseStep again({through, QStringLiteral("postgres"), adminPassword, database, user, QStringLiteral("Outra2")});
+    ASSERT_TRUE(create(again));
+    EXPECT_FALSE(again.WriteDataLink(udl(), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("\"%1\" já existia no servidor com outra password").arg(user)))
+        << why.toStdString();
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
+}
+
+} // namespace
