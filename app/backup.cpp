@@ -3,13 +3,13 @@
 #include "app/backupfile.h"
 #include "app/backupstream.h"
 #include "app/clock.h"
-#include "app/inifile.h"
 #include "app/text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <unistd.h>
 
@@ -32,33 +32,65 @@ void makePrivate(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// Copies a file into `target` through a private temporary file beside it and a rename, so a reader sees
-// the old file or the new one, never a half or none. `replace` false: an existing target is kept.
-bool copyPrivately(const QString& source, const QString& target, bool replace)
+// Copies the bytes of `source` into `out` and makes them durable.
+bool copyInto(const QString& source, QFile& out)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         return false;
     QByteArray block;
     bool ok = true;
     while (ok && !(block = in.read(1 << 20)).isEmpty())
         ok = out.write(block) == block.size();
-    ok = ok && in.error() == QFile::NoError && out.flush() && ::fsync(out.handle()) == 0;
-    out.close();
-    if (ok) {
-        const QByteArray from = QFile::encodeName(partial);
-        const QByteArray to = QFile::encodeName(target);
-        // link() refuses an existing target; rename() replaces it in one step.
-        ok = replace ? ::rename(from.constData(), to.constData()) == 0 : ::link(from.constData(), to.constData()) == 0;
+    return ok && in.error() == QFile::NoError && out.flush() && ::fsync(out.handle()) == 0;
+}
+
+// Puts the finished file `from` in the place of `to` in one step. `replace` false: an existing target is kept.
+bool putInPlace(QTemporaryFile& from, const QString& to, bool replace)
+{
+    const QByteArray source = QFile::encodeName(from.fileName());
+    const QByteArray target = QFile::encodeName(to);
+    // link() refuses an existing target; rename() replaces it in one step.
+    if (replace) {
+        if (::rename(source.constData(), target.constData()) != 0)
+            return false;
+        from.setAutoRemove(false);
+        return true;
     }
-    QFile::remove(partial);
+    return ::link(source.constData(), target.constData()) == 0;
+}
+
+// Copies a file into `target` through a private temporary file of its own beside it, so a reader sees the old
+// file or the new one, never a half or none, and two copies at once never share a half file.
+bool copyPrivately(const QString& source, const QString& target, bool replace)
+{
+    QTemporaryFile partial(target + QStringLiteral(".XXXXXX"));
+    if (!partial.open())
+        return false;
+    bool ok = copyInto(source, partial);
+    partial.close();
+    ok = ok && putInPlace(partial, target, replace);
     return ok && QFileInfo::exists(target);
 }
+
+// A backup file's connection, closed and removed when it goes.
+class FileConnection
+{
+public:
+    FileConnection(const QString& path, const QString& name) : m_name(name), m_db(openFile(path, name)) {}
+    ~FileConnection()
+    {
+        m_db = Db();
+        Db::remove(m_name);
+    }
+    FileConnection(const FileConnection&) = delete;
+    FileConnection& operator=(const FileConnection&) = delete;
+    const Db& db() const { return m_db; }
+
+private:
+    QString m_name;
+    Db m_db;
+};
 
 QString placeholders(int n)
 {
@@ -69,20 +101,6 @@ QString placeholders(int n)
 }
 
 } // namespace
-
-QDate readLastBackupDate(const QString& folder)
-{
-    const QString path = FindFileIgnoringCase(QStringLiteral("tavix.ini"), folder);
-    if (!QFileInfo::exists(path))
-        return {};
-    const QString v = IniFile(path).readString(QStringLiteral("GENERAL"), QStringLiteral("ultimobackup")).trimmed();
-    for (const char* fmt : {"dd/MM/yyyy", "d/M/yyyy", "dd-MM-yyyy", "yyyy-MM-dd"}) {
-        const QDate d = QDate::fromString(v, QLatin1String(fmt));
-        if (d.isValid())
-            return d;
-    }
-    return {};
-}
 
 QString snapshotName(const QDateTime& moment, int suffix)
 {
@@ -96,12 +114,13 @@ QString snapshotName(const QDateTime& moment, int suffix)
     return name + QStringLiteral(".db");
 }
 
+namespace {
+
+// The tables of a new template file.
 void buildTemplate(const Db& server, const Db& templateFile, const Script& script, const Observer& obs)
 {
     const QStringList serverTables = listTables(server);
     Transaction tx(templateFile);
-    for (const QString& t : listTables(templateFile))
-        templateFile.exec(QStringLiteral("DROP TABLE %1").arg(quoted(t)));
     for (const QStringList& list : {script.copy, script.byDate}) {
         for (const QString& name : list) {
             const QString actual = actualName(serverTables, name);
@@ -117,6 +136,23 @@ void buildTemplate(const Db& server, const Db& templateFile, const Script& scrip
         templateFile.exec(ddl);
     }
     tx.commit();
+}
+
+} // namespace
+
+void writeTemplate(const Db& server, const QString& path, const Script& script, const Observer& obs)
+{
+    QTemporaryFile made(path + QStringLiteral(".XXXXXX"));
+    if (!made.open())
+        throw DbError(QStringLiteral("Não foi possível criar o modelo das cópias de segurança \"%1\".\n%2")
+                          .arg(path, made.errorString()));
+    made.close();
+    {
+        const FileConnection file(made.fileName(), QStringLiteral("tavix_backup_template"));
+        buildTemplate(server, file.db(), script, obs);
+    }
+    if (!putInPlace(made, path, true))
+        throw DbError(QStringLiteral("Não foi possível guardar o modelo das cópias de segurança \"%1\".").arg(path));
 }
 
 namespace {
@@ -152,7 +188,7 @@ void bringLayoutUpToDate(const Db& file, const QList<Column>& server, const QLis
 } // namespace
 
 int copyTableByPosition(const Db& server, const Db& file, const QString& source, const QString& target,
-                        const QDate& fromDate, const QString& dateColumn, const Observer& obs)
+                        const Observer& obs)
 {
     const QList<Column> src = serverColumns(server, source);
     const QList<Column> dst = fileColumns(file, target);
@@ -167,29 +203,18 @@ int copyTableByPosition(const Db& server, const Db& file, const QString& source,
                         : c.type == QLatin1String("BLOB") ? FieldKind::Bytes
                                                           : FieldKind::Text);
     }
-    QString select = QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), quoted(source));
-    const bool byDate = !dateColumn.isEmpty() && fromDate.isValid();
-    if (byDate)
-        select += QStringLiteral(" WHERE %1 >= current_setting('tavix.backup_from')::date OR %1 IS NULL")
-                      .arg(quoted(dateColumn));
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), quoted(source));
 
     std::optional<Transaction> read;
     if (!server.inTransaction())
         read.emplace(server);
     noStatementTimeout(server);
-    if (byDate)
-        server.exec(QStringLiteral("SELECT set_config('tavix.backup_from', ?, true)"),
-                    {fromDate.toString(QStringLiteral("yyyy-MM-dd"))});
 
     Transaction tx(file);
     // A table whose columns changed on the server (an upgrade) is brought to the new layout first.
     if (!sameLayout(src, dst))
         bringLayoutUpToDate(file, src, dst, target);
-    if (byDate)
-        file.exec(QStringLiteral("DELETE FROM %1 WHERE %2 >= ? OR %2 IS NULL").arg(quoted(target), quoted(dateColumn)),
-                  {fromDate.toString(QStringLiteral("yyyy-MM-dd"))});
-    else
-        file.exec(QStringLiteral("DELETE FROM %1").arg(quoted(target)));
+    file.exec(QStringLiteral("DELETE FROM %1").arg(quoted(target)));
     const int n =
         streamToFile(serverLink(server), select, fileLink(file),
                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -201,8 +226,7 @@ int copyTableByPosition(const Db& server, const Db& file, const QString& source,
     return n;
 }
 
-BackupResult backupTables(const Db& server, const Db& file, const Script& script, const QDate& lastBackup,
-                          const Observer& obs)
+BackupResult backupTables(const Db& server, const Db& file, const Script& script, const Observer& obs)
 {
     BackupResult r;
     const QStringList fileTables = listTables(file);
@@ -212,10 +236,19 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
         return r;
     }
     trace(obs, QStringLiteral("Target Backup Generation Detected As: G2"));
+    // A listed table the file cannot take fails the run before anything is copied.
+    for (const QStringList* list : {&script.copy, &script.byDate})
+        for (const QString& name : *list)
+            if (containsName(serverTables, name) && !containsName(fileTables, TablePrefix + name))
+                r.missingInFile << TablePrefix + name;
+    if (!r.missingInFile.isEmpty())
+        return r;
 
     // Every table is read at one moment, so the file's stock, counters and debts agree with its documents even
-    // while the tills go on selling. A table that fails is undone to its savepoint and the others go on. Not read
-    // only: the window's keep-alive writes on this connection between tables.
+    // while the tills go on selling; every table is copied whole, whatever date the last run had, since a
+    // document of any day may have changed since (cancelled, settled, converted). The first table that fails ends
+    // the run: the file would not be the shop of one moment. Not read only: the window's keep-alive writes on this
+    // connection between tables.
     std::optional<Transaction> read;
     if (!server.inTransaction()) {
         read.emplace(server);
@@ -231,6 +264,7 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
             r.failed << QStringLiteral("%1: %2").arg(name, e.message());
             server.exec(QStringLiteral("ROLLBACK TO SAVEPOINT tabela"));
         }
+        return r.failed.isEmpty();
     };
 
     // Tables in no list are rebuilt from the server's columns, so no data is lost.
@@ -248,8 +282,11 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
             obs.progress(name, total, done);
     };
 
-    auto copyList = [&](const QStringList& list, bool byDate) {
-        for (const QString& name : list) {
+    // The whole tables and those the script would copy by date, all whole.
+    bool ok = true;
+    for (const QStringList* list : {&script.copy, &script.byDate}) {
+        for (qsizetype i = 0; ok && i < list->size(); ++i) {
+            const QString& name = (*list)[i];
             const QString actual = actualName(serverTables, name);
             if (actual.isEmpty()) {
                 trace(obs, QStringLiteral("Table %1 does not exist on the server").arg(name));
@@ -258,32 +295,25 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
             const QString target = TablePrefix + name;
             progress(name);
             ++done;
-            if (!containsName(fileTables, target)) {
-                r.missingInFile << target;
-                continue;
-            }
-            const QString column = byDate ? script.dateColumnOf(name) : QString();
-            trace(obs, (byDate ? QStringLiteral("Processing Table By Date ") : QStringLiteral("Processing Table ")) +
-                           target);
-            oneTable(name, [&] {
-                const int n = copyTableByPosition(server, file, actual, actualName(fileTables, target),
-                                                  byDate ? lastBackup : QDate(), column, obs);
+            trace(obs, QStringLiteral("Processing Table ") + target);
+            ok = oneTable(name, [&] {
+                const int n = copyTableByPosition(server, file, actual, actualName(fileTables, target), obs);
                 if (n < 0)
-                    r.failed << QStringLiteral("%1: tabela sem colunas").arg(name);
+                    throw DbError(QStringLiteral("tabela sem colunas"));
                 trace(obs, QStringLiteral("Copied %1 records from table %2 to table %3").arg(n).arg(name, target));
             });
         }
-    };
-    copyList(script.copy, false);
-    copyList(script.byDate, true);
-    for (const QString& name : script.exclusion)
-        trace(obs, QStringLiteral("Excluding table") + name);
+    }
+    if (ok)
+        for (const QString& name : script.exclusion)
+            trace(obs, QStringLiteral("Excluding table") + name);
 
-    for (const QString& name : remaining) {
+    for (qsizetype i = 0; ok && i < remaining.size(); ++i) {
+        const QString& name = remaining[i];
         const QString target = TablePrefix + name;
         progress(name);
         ++done;
-        oneTable(name, [&] {
+        ok = oneTable(name, [&] {
             {
                 Transaction tx(file);
                 if (containsName(fileTables, target))
@@ -294,16 +324,16 @@ BackupResult backupTables(const Db& server, const Db& file, const Script& script
                     file.exec(ddl);
                 tx.commit();
             }
-            const int n = copyTableByPosition(server, file, name, target, {}, {}, obs);
+            const int n = copyTableByPosition(server, file, name, target, obs);
             if (n < 0)
-                r.failed << QStringLiteral("%1: tabela sem colunas").arg(name);
+                throw DbError(QStringLiteral("tabela sem colunas"));
             trace(obs, QStringLiteral("Copied %1 records from table %2 to table %3").arg(n).arg(name, target));
             r.recreated << name;
         });
     }
     if (read)
         read->commit();
-    if (obs.progress)
+    if (ok && obs.progress)
         obs.progress(QString(), total, total);
     return r;
 }
@@ -316,46 +346,46 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     const Script script = writeAndReadScript(dir.filePath(ScriptFile));
 
     const QString templatePath = dir.filePath(TemplateFile);
-    if (!QFileInfo::exists(templatePath)) {
-        // No template ships with the program: it is made from the server's own tables.
-        const QString name = QStringLiteral("tavix_backup_template");
-        {
-            Db t = openFile(templatePath, name);
-            buildTemplate(server, t, script, obs);
-        }
-        Db::remove(name);
-    }
-
+    // No template ships with the program: it is made from the server's own tables.
+    if (!QFileInfo::exists(templatePath))
+        writeTemplate(server, templatePath, script, obs);
     const QString fullPath = dir.filePath(FullFile);
-    QDate lastBackup;
-    if (QFileInfo::exists(fullPath))
-        lastBackup = readLastBackupDate(folder);
-    else if (!copyPrivately(templatePath, fullPath, false))
-        throw DbError(QStringLiteral("Ocorreu um erro ao criar o ficheiro de backups incrementais.\nO ficheiro "
-                                     "FULL.DB não foi criado"));
     // Files an older version left readable by others are closed too.
     makePrivate(templatePath);
-    makePrivate(fullPath);
+    if (QFileInfo::exists(fullPath))
+        makePrivate(fullPath);
 
+    // The run fills a new file, made from the template beside the last good one, and puts it in that one's place
+    // only once every table is in it: a backup file is one moment of the shop or it is not written, and a reader
+    // (a copy to a folder, a restore) takes the old file or the new one, never a half.
+    QTemporaryFile work(fullPath + QStringLiteral(".XXXXXX"));
+    bool made = work.open() && copyInto(templatePath, work);
+    work.close();
+    if (!made)
+        throw DbError(QStringLiteral("Ocorreu um erro ao criar o ficheiro da cópia de segurança.\nO ficheiro "
+                                     "FULL.DB não foi criado"));
     BackupResult r;
-    const QString name = QStringLiteral("tavix_backup_full");
     {
-        Db file = openFile(fullPath, name);
-        r = backupTables(server, file, script, lastBackup, obs);
-        file.database().close();
+        const FileConnection file(work.fileName(), QStringLiteral("tavix_backup_full"));
+        r = backupTables(server, file.db(), script, obs);
     }
-    Db::remove(name);
-    if (r.refusedFirstGeneration)
+    if (r.refusedFirstGeneration || !r.missingInFile.isEmpty() || !r.failed.isEmpty())
         return r;
 
     const QDateTime now = Clock::now();
     QString snap = dir.filePath(snapshotName(now));
     if (QFileInfo::exists(snap))
         snap = dir.filePath(snapshotName(now, int(QRandomGenerator::global()->bounded(1000))));
-    if (QFileInfo::exists(snap) || !copyPrivately(fullPath, snap, false))
+    if (QFileInfo::exists(snap) || !copyPrivately(work.fileName(), snap, false)) {
         r.snapshotError = QStringLiteral("Não foi possível criar a cópia \"%1\".").arg(QFileInfo(snap).fileName());
-    else
-        r.snapshot = snap;
+        return r;
+    }
+    if (!putInPlace(work, fullPath, true)) {
+        QFile::remove(snap);
+        r.snapshotError = QStringLiteral("Não foi possível substituir o ficheiro \"%1\".").arg(FullFile);
+        return r;
+    }
+    r.snapshot = snap;
     trace(obs, QStringLiteral("Backup ended at ") + Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     return r;
 }

@@ -66,9 +66,6 @@ QString createTableStatement(const Db& server, const QString& table, const QStri
 // The two marker tables of a second-generation file.
 QStringList markerTableStatements();
 
-// The last backup date of "tavix.ini" [GENERAL] "ultimobackup"; null when missing or not a date.
-QDate readLastBackupDate(const QString& folder);
-
 // The snapshot's name for a moment: "db/BAK_2006-08-29_18h12m23.db"; with `suffix` >= 0 the name ends
 // in "(" + four hex digits + ").db" instead.
 QString snapshotName(const QDateTime& moment, int suffix = -1);
@@ -88,33 +85,32 @@ struct BackupResult
 {
     bool refusedFirstGeneration = false;
     QStringList missingInFile; // listed tables the backup file lacks
-    QStringList failed;        // tables not copied (an error), with the reason
+    QStringList failed;        // the table that failed to copy, with the reason: the run wrote nothing
     QStringList recreated;     // tables in no list, rebuilt in the file
     QString snapshot;          // the snapshot written, empty when it failed
-    QString snapshotError;
+    QString snapshotError;     // the snapshot or the cumulative file could not be written: neither was
     bool ok() const
     {
         return !refusedFirstGeneration && missingInFile.isEmpty() && failed.isEmpty() && !snapshot.isEmpty();
     }
 };
 
-// Builds the template file from the server's columns: "_" + name for every whole and by-date table the
-// server has, and the marker tables. Replaces the template's tables.
-void buildTemplate(const Db& server, const Db& templateFile, const Script& script, const Observer& obs = {});
+// Makes the template file at `path` from the server's columns: "_" + name for every whole and by-date table the
+// server has, and the marker tables. It is made beside `path` and put in its place only once it is whole: a
+// template that failed half made is never left for the next run to take.
+void writeTemplate(const Db& server, const QString& path, const Script& script, const Observer& obs = {});
 
-// One backup run into the cumulative file (already opened as `file`). `lastBackup` null: by-date tables
-// are refreshed whole. Every table is read at one moment of the server (one snapshot), so what the file holds
-// agrees with itself even while the tills sell.
-BackupResult backupTables(const Db& server, const Db& file, const Script& script, const QDate& lastBackup,
-                          const Observer& obs = {});
+// One backup run into a file made from the template (already opened as `file`). Every table is read at one moment
+// of the server (one snapshot) and copied whole, so what the file holds agrees with itself even while the tills
+// sell. The first table that fails (or a listed table the file lacks) ends the run: the result says which and why,
+// and the file is not a backup.
+BackupResult backupTables(const Db& server, const Db& file, const Script& script, const Observer& obs = {});
 
-// Copies a server table into a file table: -1 when either side has no columns, else the rows copied. A
-// file table whose columns differ from the server's (an upgrade added one) first takes the server's
-// layout, keeping its rows. With a date, only rows from that day on (and rows without a date) replace the
-// file's rows of that range; without one the whole table is replaced. One transaction on the file: on an
-// error the file keeps its old rows. Rows stream through COPY; no table is held in memory.
+// Copies a server table into a file table, replacing its rows: -1 when either side has no columns, else the rows
+// copied. A file table whose columns differ from the server's (an upgrade added one) first takes the server's
+// layout. One transaction on the file. Rows stream through COPY; no table is held in memory.
 int copyTableByPosition(const Db& server, const Db& file, const QString& source, const QString& target,
-                        const QDate& fromDate = {}, const QString& dateColumn = {}, const Observer& obs = {});
+                        const Observer& obs = {});
 
 struct RestoreResult
 {
@@ -143,8 +139,11 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
 // Whether any table of a backup file holds a row (the template holds none).
 bool holdsData(const Db& file);
 
-// The whole backup run of the window, from the shop folder: template made when missing, cumulative file
-// made from it, the tables copied, the snapshot. Throws DbError when a connection or file fails.
+// The whole backup run of the window, from the shop folder: template made when missing, a new file made from it,
+// the tables copied, the snapshot, and the new file put in the place of the cumulative one. A run that is not ok
+// writes nothing: the cumulative file and the snapshots stay as the last good run left them. A last backup date in
+// "tavix.ini" ([GENERAL] "ultimobackup") is not read: a copy by date would keep documents as they were before a
+// later cancel or settlement. Throws DbError when a connection or file fails (nothing written either).
 BackupResult runBackup(const Db& server, const QString& folder, const Observer& obs = {});
 
 // The destination folder of the copy to a folder as stored: ending in a slash.

@@ -159,6 +159,34 @@ QStringList disagreements(const Db& file, const Db& server, const Places& places
     return why;
 }
 
+// A sale (ticket, cash sale, invoice) is never recorded without its lines: one that has none in the file comes from a
+// file of two moments (its documents copied after its lines), and nothing would say what it moved. Why the file is
+// refused; empty when every sale has its lines, or when the lines are not restored from the file.
+QStringList salesWithoutLines(const Db& file, const Places& places)
+{
+    const Place documents = places.value(QStringLiteral("documentos"));
+    const Place lines = places.value(QStringLiteral("vendas"));
+    if (documents.from != Place::File || lines.from != Place::File)
+        return {};
+    QStringList found;
+    // A set difference: the file has no index to look each document's lines up by.
+    for (const QSqlRecord& rec :
+         file.rows(QStringLiteral("SELECT doc, numero FROM %1 WHERE doc IN (?, ?, ?) EXCEPT SELECT doc, numero FROM %2 "
+                                  "ORDER BY 1, 2 LIMIT 6")
+                       .arg(quoted(documents.source), quoted(lines.source)),
+                   {DocKind::Ticket.code(), DocKind::CashSale.code(), DocKind::Invoice.code()})) {
+        const DbRow r(rec);
+        found << QStringLiteral("%1 %2").arg(r.toString(QStringLiteral("doc")), r.toString(QStringLiteral("numero")));
+    }
+    if (found.isEmpty())
+        return {};
+    if (found.size() > 5)
+        found.last() = QStringLiteral("...");
+    return {QStringLiteral("A cópia tem documentos de venda sem as linhas que dizem o que venderam (%1): não é de um "
+                           "só momento da loja.")
+                .arg(found.join(QStringLiteral(", ")))};
+}
+
 // The tables holding each kind's numbers: a cancelled purchase keeps its number among the cancelled ones.
 struct Numbered
 {
@@ -320,7 +348,7 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
         }
         if (!isBackup)
             throw DbError(QString::fromUtf8(kNotABackup));
-        disagree = disagreements(file, server, places);
+        disagree = disagreements(file, server, places) + salesWithoutLines(file, places);
     } catch (const DbError& e) {
         if (e.message() == QString::fromUtf8(kNotABackup))
             throw;

@@ -1,8 +1,10 @@
 #include "backoffice/invoicingimport.h"
 
+#include "app/clock.h"
 #include "app/copyin.h"
 #include "app/money.h"
 #include "app/startup.h"
+#include "masterdata/stockadjustment.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -191,7 +193,7 @@ void merge(const Db& local, const QString& table, const QString& staged, const Q
 
 } // namespace
 
-void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress)
+void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const QDate& day, const Progress& progress)
 {
     // How each table comes over. Without `kept` the local table is emptied and the rows copied in; with it
     // the rows are staged and merged, the kept columns holding an existing row's own value.
@@ -204,6 +206,7 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
         std::function<QVariantList(const Source&)> map;
         std::optional<QStringList> kept = std::nullopt;
         bool removeGone = true;
+        bool balances = false; // stock balances: what the import moves in them is recorded
     };
     // Products: the columns the invoicing program does not have stay as the shop set them.
     QStringList productsKept = words("tamcor edicoes precovariavel top balanca");
@@ -229,12 +232,14 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
          [](const Source& r) {
              return QVariantList{r["codigo"], r["descricao"]};
          }},
-        // The stock writers move balances by relative updates: a balance the source lacks starts at 0.
+        // The stock writers move balances by relative updates: a balance the source lacks starts at 0. What the
+        // import moves is kept as the day's movement, so the stock on a date before it stays as it was.
         {"existencias", "codigo stkmin stkmax existencia", "existencias", "codigo stkmin stkmax existencia",
          [](const Source& r) {
              return QVariantList{r["codigo"], r.amountOrNull("stkmin"), r.amountOrNull("stkmax"),
                                  r.amount("existencia").toSql()};
-         }},
+         },
+         std::nullopt, true, true},
         // Suppliers: the second postcode part is the shop's own.
         {"fornecedores",
          "codigo designacao morada codpostal localidade telefone1 fax telemovel email web datacriacao contribuinte "
@@ -329,13 +334,20 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
         const QString target = QString::fromLatin1(t.target);
         const QStringList columns = words(t.targetColumns);
         QString into = target;
+        const auto copyRows = [&] {
+            copy(local, fact, QString::fromLatin1(t.source), words(t.sourceColumns), into, columns, t.map, progress,
+                 step);
+        };
         if (t.kept) {
             into = QStringLiteral("sync_") + target;
             local.exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2) ON COMMIT DROP").arg(into, target));
+            copyRows();
+        } else if (t.balances) {
+            StockAdjustment::replaceBalances(local, day.isValid() ? day : Clock::today(), copyRows);
         } else {
             local.exec(QStringLiteral("DELETE FROM %1").arg(target));
+            copyRows();
         }
-        copy(local, fact, QString::fromLatin1(t.source), words(t.sourceColumns), into, columns, t.map, progress, step);
         if (t.kept)
             merge(local, target, into, columns, *t.kept, t.removeGone);
         if (progress)

@@ -2,6 +2,8 @@
 
 #include "app/db.h"
 
+#include <QDate>
+
 #include <functional>
 
 // The start-up import when the invoicing link is on: the invoicing program is the master of the product data.
@@ -27,7 +29,9 @@ using Progress = std::function<void(double step)>;
 // when the source lacks a column the import reads, or holds a number this program cannot (ValueRefused, with
 // the reason). Kept for rows that already exist: the products' columns the invoicing program does not have
 // (sizes and colours, editions, variable price, promotion, best-seller, scale), the suppliers' second
-// postcode part and the customers' balances. The placeholder rows of code 0 are there afterwards.
-void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress = {});
+// postcode part and the customers' balances. The placeholder rows of code 0 are there afterwards. What the new
+// balances moved in each product's stock is recorded under `day` (today when not given), as every change that no
+// document records.
+void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const QDate& day = {}, const Progress& progress = {});
 
 } // namespace InvoicingImport

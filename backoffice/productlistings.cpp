@@ -141,8 +141,9 @@ ReportRows allProducts(const Db& db, bool byCode)
 ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool byVat)
 {
     // Today's balance less what every document dated on the day or later moved and still stands: what was on
-    // hand when the day began. Each kind of document says what its own moved, line by line.
-    QVariantList params;
+    // hand when the day began. Each kind of document says what its own moved, line by line. A product whose
+    // balance went since (its stock no longer managed) counts from none: the movement that took it is undone.
+    QVariantList params{day};
     const QStringList moved = {Purchases::stockMovedSince(day, params),
                                SupplierNotes::stockMovedSince(SupplierNoteKind::Delivery, day, params),
                                SupplierNotes::stockMovedSince(SupplierNoteKind::Return, day, params),
@@ -150,9 +151,11 @@ ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool b
     const QString sql =
         QStringLiteral(
             "SELECT p.codigo, p.descricao, p.iva, s.qty, p.precocompra, s.qty * p.precocompra AS valorizacao, "
-            "p.precovenda FROM produtos p INNER JOIN (SELECT e.codigo, e.existencia - COALESCE(m.q, 0) AS qty "
-            "FROM existencias e LEFT JOIN (SELECT codigo, SUM(q) AS q FROM (%1) x GROUP BY codigo) m "
-            "ON m.codigo = e.codigo) s ON s.codigo = p.codigo WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ")
+            "p.precovenda FROM produtos p INNER JOIN (SELECT k.codigo, CASE WHEN e.codigo IS NULL THEN 0 ELSE "
+            "e.existencia END - COALESCE(m.q, 0) AS qty FROM (SELECT codigo FROM existencias UNION "
+            "SELECT codigo FROM movstock WHERE data >= ?) k LEFT JOIN existencias e ON e.codigo = k.codigo "
+            "LEFT JOIN (SELECT codigo, SUM(q) AS q FROM (%1) x GROUP BY codigo) m ON m.codigo = k.codigo) s "
+            "ON s.codigo = p.codigo WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ")
             .arg(moved.join(QStringLiteral(" UNION ALL "))) +
         (byVat ? QStringLiteral("p.iva, ") : QString()) +
         (byDescription ? QStringLiteral("p.descricao, ") : QString()) + QStringLiteral("p.codigo");

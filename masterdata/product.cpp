@@ -122,8 +122,13 @@ static bool sizedOrColoured(const ProductData& d)
 static void writeStock(const Db& db, int code, const std::optional<ProductStock>& stock,
                        const std::optional<Money>& loaded, const QDate& day)
 {
+    const QDate when = day.isValid() ? day : Clock::today();
     if (!stock) {
-        db.exec(QStringLiteral("DELETE FROM existencias WHERE codigo=?"), {code});
+        // The balance goes with the row: what it held leaves the stock that day.
+        const QList<QSqlRecord> gone =
+            db.rows(QStringLiteral("DELETE FROM existencias WHERE codigo=? RETURNING existencia"), {code});
+        if (!gone.isEmpty())
+            StockAdjustment::recordMoved(db, when, code, -DbRow(gone[0]).toMoney(QStringLiteral("existencia")));
         return;
     }
     // Limits are set outright; the quantity moves by the change typed on screen (a NULL balance counts as 0).
@@ -135,7 +140,7 @@ static void writeStock(const Db& db, int code, const std::optional<ProductStock>
                        "existencia=COALESCE(existencias.existencia, 0) + ?"),
         {code, stock->stkmin.toVariant(), stock->stkmax.toVariant(), stock->existencia.toVariant(), delta.toVariant()});
     // A new row holds what was typed, an existing one moved by the change.
-    StockAdjustment::recordMoved(db, day.isValid() ? day : Clock::today(), code, had ? delta : stock->existencia);
+    StockAdjustment::recordMoved(db, when, code, had ? delta : stock->existencia);
 }
 
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req)

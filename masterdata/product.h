@@ -95,7 +95,8 @@ int nextCode(const Db& db);
 std::optional<ProductData> load(const Db& db, int code);
 // Writes product, balance, characteristics, sizes and colours in one transaction. The balance moves by
 // what the user changed on screen (typed minus loaded), so a sale made meanwhile at a till stays counted; a new
-// balance row holds what was typed. What it moved is recorded for the stock on a date.
+// balance row holds what was typed, and a balance no longer managed leaves with what it held. What it moved is
+// recorded for the stock on a date.
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req);
 // Why the product may not be removed: the first kind of document that names its code (sales, purchases and
 // cancelled purchases, delivery and return notes, stock adjustments, editions, parked sales, a sale on a till's

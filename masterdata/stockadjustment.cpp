@@ -75,6 +75,22 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
                 {data, codigo, qtd.toVariant()});
 }
 
+void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill)
+{
+    db.exec(QStringLiteral("CREATE TEMP TABLE existencias_antes (codigo INTEGER, existencia NUMERIC(19,4)) "
+                           "ON COMMIT DROP"));
+    // The rows deleted are the balances replaced, whatever a till moved before they were locked.
+    db.exec(QStringLiteral("WITH d AS (DELETE FROM existencias RETURNING codigo, existencia) "
+                           "INSERT INTO existencias_antes SELECT codigo, existencia FROM d"));
+    refill();
+    db.exec(QStringLiteral("INSERT INTO movstock (data, codigo, qtd) SELECT ?, COALESCE(e.codigo, a.codigo), "
+                           "COALESCE(e.existencia, 0) - COALESCE(a.existencia, 0) FROM existencias e "
+                           "FULL JOIN existencias_antes a ON a.codigo = e.codigo "
+                           "WHERE COALESCE(e.existencia, 0) <> COALESCE(a.existencia, 0)"),
+            {data});
+    db.exec(QStringLiteral("DROP TABLE existencias_antes"));
+}
+
 QString stockMovedSince(const QDate& from, QVariantList& params)
 {
     params << from << from;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class Db;
@@ -52,8 +53,14 @@ struct Record
 QList<Record> forDate(const Db& db, const QDate& data);
 
 // Inside the caller's transaction: records that `qtd` moved the product's balance on `data` outside any document
-// (a balance typed in the product editor, goods received by direct entry), for the stock on a date.
+// (a balance typed in the product editor or no longer managed there, goods received by direct entry), for the
+// stock on a date.
 void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd);
+
+// Inside the caller's transaction: empties existencias for `refill` to fill again (an import that replaces every
+// balance), and records what that moved in each product's balance on `data`, a product that lost its row or came
+// with a new one included.
+void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill);
 
 // What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q)
 // whose values go to `params`.

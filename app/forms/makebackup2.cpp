@@ -277,11 +277,12 @@ void Tmakebackup2::Button1Click()
         accept();
         return;
     }
-    QStringList lines{QStringLiteral("A cópia de segurança terminou com problemas:")};
+    // Nothing was written: the last good backup stays as it was.
+    QStringList lines{QStringLiteral("A cópia de segurança não foi feita; as cópias anteriores ficaram como estavam.")};
     for (const QString& t : r.missingInFile)
         lines << QStringLiteral("A tabela %1 não existe no destino e não foi copiada.").arg(t);
     for (const QString& t : r.failed)
-        lines << QStringLiteral("A tabela %1 (ficou a cópia anterior)").arg(t);
+        lines << QStringLiteral("Falhou a cópia da tabela %1").arg(t);
     if (!r.snapshotError.isEmpty())
         lines << r.snapshotError;
     Ui::warning(joinedLines(lines));
@@ -468,11 +469,6 @@ void Tmakebackup2::Button6Click()
                   "Vou agora começar a criar a estrutura no MDB"),
               Ui::Icon::None, Ui::Buttons::Ok});
     QDir(folder).mkpath(QStringLiteral("db"));
-    const QString name = QStringLiteral("tavix_backup_template");
-    {
-        Db t = Backup::openFile(QDir(folder).filePath(Backup::TemplateFile), name);
-        Backup::buildTemplate(server, t, s, traceOnly);
-    }
-    Db::remove(name);
+    Backup::writeTemplate(server, QDir(folder).filePath(Backup::TemplateFile), s, traceOnly);
     Ui::show({QString(), QStringLiteral("MDB Criado!"), Ui::Icon::None, Ui::Buttons::Ok});
 }

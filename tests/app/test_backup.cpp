@@ -3,6 +3,7 @@
 #include "app/dockind.h"
 #include "tests/support/testdb.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -53,7 +54,8 @@ protected:
                                  "('2024-03-01', 2, 'TK', 1.0000, '2024-03-01 10:00:00'), (NULL, 3, 'TK', 5, NULL)"));
         db().exec(QStringLiteral("UPDATE numdoc SET tk = 3"));
         db().exec(QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, qtd, valor) VALUES "
-                                 "('2024-01-10', 1, 'TK', 7, 1.5, 12.3456)"));
+                                 "('2024-01-10', 1, 'TK', 7, 1.5, 12.3456), ('2024-03-01', 2, 'TK', 8, 1, 1), "
+                                 "(NULL, 3, 'TK', 9, 1, 5)"));
         QByteArray picture;
         for (int i = 0; i < 256; ++i)
             picture.append(char(i));
@@ -97,6 +99,19 @@ protected:
         return out;
     }
     Db snapshot(const BackupResult& r) { return openFile(r.snapshot, QStringLiteral("bk")); }
+    // The md5 of a file's bytes; empty when there is no file.
+    static std::string fingerprint(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex().toStdString();
+    }
+    // Every file in the backup folder.
+    std::string files() const
+    {
+        return QDir(path(QStringLiteral("db"))).entryList(QDir::Files, QDir::Name).join(u' ').toStdString();
+    }
     static Script script() { return parseScript(builtInScriptText()); }
 
     QTemporaryDir m_dir;
@@ -176,29 +191,32 @@ TEST_F(BackupTest, FirstGenerationFileIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.snapshot.isEmpty());
     EXPECT_TRUE(QDir(path(QStringLiteral("db"))).entryList({QStringLiteral("BAK_*")}).isEmpty());
-    EXPECT_EQ(file().scalar(QStringLiteral("SELECT COUNT(*) FROM \"_familias\"")).toInt(), 0);
+    EXPECT_FALSE(QFile::exists(path(FullFile)));
 }
 
-TEST_F(BackupTest, ByDateWindowAndRowsWithoutADateAreNotDuplicated)
+// A last backup date in Tavix.ini changes nothing: every run holds the whole shop at its moment. A ticket of January
+// cancelled in May with its stock put back comes back cancelled, beside the stock it gave back.
+TEST_F(BackupTest, ALastBackupDateStillGivesTheWholeShopAtOneMoment)
 {
     seed();
+    clearTables({"existencias"});
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (7, 8.5)"));
     ASSERT_TRUE(backup().ok());
-    ASSERT_TRUE(backup().ok()); // a second run replaces, never adds
-    EXPECT_EQ(file().scalar(QStringLiteral("SELECT COUNT(*) FROM \"_documentos\"")).toInt(), 3);
+    {
+        QFile ini(path(QStringLiteral("Tavix.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[GENERAL]\r\nultimobackup=15/05/2024\r\n");
+    }
+    db().exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE numero = 1"));
+    db().exec(QStringLiteral("UPDATE existencias SET existencia = existencia + 1.5"));
+    const std::map<std::string, std::string> atTheRun = everyTable();
+    const BackupResult r = backup();
+    ASSERT_TRUE(r.ok());
 
-    // From a date on: older rows in the file stay as they were, newer ones are refreshed.
-    Db f = file();
-    f.exec(QStringLiteral("UPDATE \"_documentos\" SET total = 'antigo'"));
-    db().exec(QStringLiteral("UPDATE documentos SET total = 99"));
-    const Script s = parseScript(builtInScriptText());
-    const int n = copyTableByPosition(db(), f, QStringLiteral("documentos"), QStringLiteral("_documentos"),
-                                      QDate(2024, 2, 1), s.dateColumnOf(QStringLiteral("documentos")));
-    EXPECT_EQ(n, 2); // 1 March and the one without a date
-    QStringList totals;
-    QSqlQuery q = f.query(QStringLiteral("SELECT numero, total FROM \"_documentos\" ORDER BY numero"));
-    while (q.next())
-        totals << q.value(0).toString() + u'=' + q.value(1).toString();
-    EXPECT_EQ(totals, QStringList({"1=antigo", "2=99.0000", "3=99.0000"}));
+    db().exec(QStringLiteral("UPDATE documentos SET anulado = 0"));
+    db().exec(QStringLiteral("UPDATE existencias SET existencia = 0"));
+    restoreTables(snapshot(r), db(), script());
+    EXPECT_EQ(everyTable(), atTheRun);
 }
 
 TEST_F(BackupTest, UnlistedTableIsRecreatedAndAChangedLayoutIsBroughtUpToDate)
@@ -570,6 +588,7 @@ TEST_F(BackupTest, ARestoreWhoseBalancesCannotAgreeWithTheDocumentsIsRefusedBefo
     {
         QStringList dropped;
         const char* told; // in the refusal; nothing: the restore goes ahead
+        QString change = {};
     } cases[] = {
         {{"CF", "CFExt", "CFExtCT"}, "compras"},              // the database's purchases, the file's stock
         {{"guiasforn", "guiasext"}, "guias de fornecedores"}, // the same with today's delivery note
@@ -579,11 +598,13 @@ TEST_F(BackupTest, ARestoreWhoseBalancesCannotAgreeWithTheDocumentsIsRefusedBefo
         {{"Clientes"}, "dívidas dos clientes"},               // the file's sales, today's debts
         {{"CFExt"}, "CFExt"},                                 // the file's purchase without what it added
         {{"guiasdev", "guiasdevext"}, nullptr},               // no return note on either side
+        // A ticket whose lines the file lacks (a file of two moments).
+        {{}, "TK 2", QStringLiteral("DELETE FROM \"_vendas\" WHERE numero = 2")},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.dropped.join(u',').toStdString());
-        const Db f = changedCopy(r.snapshot, path(QStringLiteral("saldo%1.db").arg(++n)), c.dropped);
+        SCOPED_TRACE(QString(c.dropped.join(u',') + c.change).toStdString());
+        const Db f = changedCopy(r.snapshot, path(QStringLiteral("saldo%1.db").arg(++n)), c.dropped, c.change);
         const std::map<std::string, std::string> before = everyTable();
         if (!c.told) {
             EXPECT_NO_THROW(restoreTables(f, db(), script()));
@@ -638,18 +659,61 @@ TEST_F(BackupTest, ABackupTakenWhileATillRecordsHoldsTheSaleWholeOrNotAtAll)
               tickets == 4 ? 8 : 10);
 }
 
-// A table the server fails to read is told, and the tables after it are still read in the same moment.
-TEST_F(BackupTest, ATableThatFailsIsToldAndTheOthersAreStillCopied)
+// A table that fails fails the run, told with its reason, and every file a reader can take stays as the last good run
+// left it: the cumulative file, the snapshots, and a copy to a folder taken while the run goes on. No file ever holds
+// today's ticket without its lines.
+TEST_F(BackupTest, ATableThatFailsFailsTheBackupAndLeavesTheLastGoodFiles)
 {
     seed();
-    db().exec(QStringLiteral("DELETE FROM acertostk"));
-    db().exec(QStringLiteral("INSERT INTO acertostk (codigo, total) VALUES (7, 3)"));
-    db().exec(QStringLiteral("CREATE VIEW aaa_avaria AS SELECT 1 / 0 AS x"));
-    const BackupResult r = backup();
-    db().exec(QStringLiteral("DROP VIEW aaa_avaria"));
+    const BackupResult good = backup();
+    ASSERT_TRUE(good.ok());
+    const std::string last = fingerprint(path(FullFile));
+    const std::string before = files();
+    db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc) VALUES ('2024-05-06', 4, 'TK')"));
+    db().exec(
+        QStringLiteral("INSERT INTO vendas (data, numero, doc, codigo, qtd) VALUES ('2024-05-06', 4, 'TK', 7, 1)"));
+
+    QTemporaryDir disk;
+    const QString other = QStringLiteral("outro posto");
+    bool failed = false;
+    Observer obs;
+    obs.progress = [&](const QString& table, int, int) {
+        if (failed || table.compare(QStringLiteral("vendas"), Qt::CaseInsensitive) != 0)
+            return;
+        failed = true;
+        // Another workstation copies the backup to a disk meanwhile; then the sale lines cannot be read.
+        EXPECT_TRUE(copyToFolder(m_dir.path(), disk.path() + u'/'));
+        TestDb::open(databaseName(), other).exec(QStringLiteral("ALTER TABLE vendas RENAME TO vendas_avariada"));
+    };
+    const BackupResult r = runBackup(db(), m_dir.path(), obs);
+    Db(other).exec(QStringLiteral("ALTER TABLE vendas_avariada RENAME TO vendas"));
+    Db::remove(other);
+    ASSERT_TRUE(failed);
+
+    EXPECT_FALSE(r.ok());
     ASSERT_EQ(r.failed.size(), 1) << r.failed.join(u'\n').toStdString();
-    EXPECT_TRUE(r.failed.first().startsWith(QStringLiteral("aaa_avaria: "))) << r.failed.first().toStdString();
-    EXPECT_EQ(snapshot(r).scalar(QStringLiteral("SELECT COUNT(*) FROM \"_acertostk\"")).toInt(), 1);
+    EXPECT_TRUE(r.failed.first().startsWith(QStringLiteral("vendas: ")) && r.failed.first().size() > 10)
+        << r.failed.first().toStdString();
+    EXPECT_TRUE(r.snapshot.isEmpty());
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(fingerprint(path(FullFile)), last);
+    EXPECT_EQ(fingerprint(QDir(disk.path()).filePath(QStringLiteral("Backup.db"))), last);
+}
+
+// A template whose making fails is not left behind: the next run makes it again and backs up.
+TEST_F(BackupTest, ATemplateThatFailsHalfMadeIsNotKept)
+{
+    seed();
+    Observer failing;
+    int tables = 0;
+    failing.trace = [&](const QString& line) {
+        if (line.startsWith(QStringLiteral("TableDDL: ")) && ++tables == 3)
+            throw DbError(QStringLiteral("disco cheio"));
+    };
+    EXPECT_THROW(runBackup(db(), m_dir.path(), failing), DbError);
+    EXPECT_EQ(files(), "");
+    const BackupResult r = backup();
+    EXPECT_TRUE(r.ok()) << r.refusedFirstGeneration;
 }
 
 TEST_F(BackupTest, BackupFilesAreReadableByTheOwnerOnly)

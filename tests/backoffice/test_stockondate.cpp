@@ -3,6 +3,7 @@
 #include "app/report/reportformat.h"
 #include "app/report/reportrows.h"
 #include "backoffice/accountpayment.h"
+#include "backoffice/invoicingimport.h"
 #include "backoffice/productlistings.h"
 #include "backoffice/salesdocuments.h"
 #include "masterdata/deliverynotes.h"
@@ -38,6 +39,18 @@ protected:
     static constexpr int Session = 5;
     static constexpr int Customer = 20;
     static constexpr int Supplier = 3;
+
+    static void SetUpTestSuite()
+    {
+        ProductDbTest::SetUpTestSuite();
+        s_fact = TestDb::openInvoicing();
+    }
+    static void TearDownTestSuite()
+    {
+        TestDb::closeInvoicing(s_fact);
+        ProductDbTest::TearDownTestSuite();
+    }
+    static inline QString s_fact;
 
     void SetUp() override
     {
@@ -180,6 +193,39 @@ protected:
         DirectEntry::confirm(db(), Session, LabelSettings{}, 1, run().WorkDate);
     }
 
+    // "Faz Gestão de Existências" in the product editor: cleared, or ticked with a balance typed.
+    static void manageStock(int codigo, const char* existencia)
+    {
+        ProductData shown = *ProductStore::load(db(), codigo);
+        ProductData typed = shown;
+        typed.stock.reset();
+        if (existencia)
+            typed.stock = ProductStock{Money(), Money(), Q(existencia)};
+        ProductStore::save(db(), typed,
+                           ProductSaveRequest{false, codigo, false,
+                                              shown.stock ? std::optional(shown.stock->existencia) : std::nullopt,
+                                              shown, run().WorkDate});
+    }
+    // The start-up import, the invoicing program holding the product as this shop has it and, when `existencia`
+    // is given, a balance for it.
+    static void importFromInvoicing(int codigo, const char* existencia)
+    {
+        const Db fact(QStringLiteral("cnfact"));
+        for (const char* t : {"familias", "subfamilias", "iva", "unidades", "existencias", "fornecedores", "produtos"})
+            fact.exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        const QSqlRecord p =
+            db().rows(QStringLiteral("SELECT descricao, precocompra FROM produtos WHERE codigo = ?"), {codigo}).first();
+        fact.exec(
+            QStringLiteral("INSERT INTO produtos (codigo, descricao, ivavenda, precocompra, precovenda1, retalho, "
+                           "ivacompra, balanca) VALUES (?, ?, 23, ?, 1, 1, 23, 0)"),
+            {codigo, p.value(0), p.value(1)});
+        if (existencia)
+            fact.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) "
+                                     "VALUES (?, 0, 0, 0, ?)"),
+                      {codigo, Q(existencia).toVariant()});
+        InvoicingImport::Run(db(), fact, true, run().WorkDate);
+    }
+
     static void cancel(DocKind doc, int numero, bool restock)
     {
         CancelDocument(db(), doc, numero, restock, run().WorkDate);
@@ -307,6 +353,42 @@ TEST_F(StockOnDate, EachLifeLeavesTheDayWhatWasOnHandAtItsStart)
         EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = 1"))),
                   Q(c.now));
         EXPECT_EQ(listed(Day), taken);
+    }
+}
+
+// A balance changed where no document records it is kept as a movement all the same: the stock a past day began
+// with stays as it was, whatever comes later, and a day after the change shows the stock on hand.
+TEST_F(StockOnDate, ABalanceNoDocumentChangesLeavesEveryPastDayAsItWas)
+{
+    TAVIX_REQUIRE_DB();
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the start-up import brings 7,50 from the invoicing program", [] { importFromInvoicing(1, "7.5"); }},
+        {"the start-up import, where the invoicing program keeps no stock of it",
+         [] { importFromInvoicing(1, nullptr); }},
+        {"stock management switched off in the product editor", [] { manageStock(1, nullptr); }},
+        {"stock management switched off, then on again with 5",
+         [] {
+             manageStock(1, nullptr);
+             manageStock(1, "5");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        product(1, "2", "10");
+        const std::string startOfDay = onHand();
+        on(Day.addDays(1));
+        sell(DocKind::Ticket, {{1, "1"}});
+        on(Day.addDays(2));
+        const std::string beforeTheChange = onHand();
+        c.change();
+        EXPECT_EQ(listed(Day), startOfDay);
+        EXPECT_EQ(listed(Day.addDays(2)), beforeTheChange);
+        EXPECT_EQ(listed(Day.addDays(3)), onHand());
     }
 }
 

@@ -85,6 +85,22 @@ TEST_F(BackupWindow, BackupRunReportsSuccessThenRestoreAsksWithCancelAsDefault)
     delete r;
 }
 
+TEST_F(BackupWindow, AFailedRunSaysWhichTableAndWhyAndThatTheLastCopiesStayed)
+{
+    db().exec(QStringLiteral("CREATE VIEW aaa_avaria AS SELECT 1 / 0 AS x"));
+    auto* w = backupWindow();
+    w->Button1->click();
+    db().exec(QStringLiteral("DROP VIEW aaa_avaria"));
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts().first().startsWith(
+        QStringLiteral("A cópia de segurança não foi feita; as cópias anteriores ficaram como estavam.\n"
+                       "Falhou a cópia da tabela aaa_avaria: ")))
+        << ui.texts().first().toStdString();
+    EXPECT_TRUE(ui.texts().first().contains(QStringLiteral("division by zero"))) << ui.texts().first().toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("db/full.db"))));
+    delete w;
+}
+
 TEST_F(BackupWindow, RestoringTheEmptyTemplateAsksFirst)
 {
     auto* w = backupWindow();
