@@ -51,6 +51,10 @@ bool Tdm::UpgradeProductSchema()
                 QStringLiteral("CREATE TABLE IF NOT EXISTS movstock (data DATE, codigo INTEGER, qtd NUMERIC(19,4))"));
             cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS movstock_data ON movstock (data)"));
         }
+        // What an invoice was before a receipt settled it, for the receipt's cancel.
+        if (!cn.tableHasColumn(QStringLiteral("compensacoes"), QStringLiteral("fapagamento")))
+            cn.exec(QStringLiteral("ALTER TABLE compensacoes ADD COLUMN fapagamento INTEGER, ADD COLUMN fatipo "
+                                   "INTEGER, ADD COLUMN fadatapag DATE"));
         // A shop's database made before sales recorded which credit notes paid them. Looked for first: the
         // program's login may not create anything once the table is there.
         if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("nc"))) {
@@ -58,6 +62,8 @@ bool Tdm::UpgradeProductSchema()
                                    "valor NUMERIC(19,4))"));
             cn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)"));
         }
+        if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("datahora")))
+            cn.exec(QStringLiteral("ALTER TABLE ncpagdoc ADD COLUMN datahora TIMESTAMP"));
         return true;
     } catch (const DbError&) {
         return false;

@@ -713,8 +713,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
     EXPECT_TRUE(m_dm.UpgradeProductSchema()); // already there: unchanged, true
 }
 
-// A database from before purchase and sale lines recorded the stock they moved, and stock moved outside documents
-// was kept, gets the columns and the table.
+// A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
+// kept and receipts recorded what they changed on their invoices and credit notes, gets the columns and the table.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -727,6 +727,10 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
         {"ALTER TABLE CFExt DROP COLUMN IF EXISTS qtdstock", "CFExt", "qtdstock"},
         {"ALTER TABLE vendas DROP COLUMN IF EXISTS qtdstock", "vendas", "qtdstock"},
         {"DROP TABLE IF EXISTS movstock", "movstock", "qtd"},
+        {"ALTER TABLE compensacoes DROP COLUMN IF EXISTS fapagamento, DROP COLUMN IF EXISTS fatipo, "
+         "DROP COLUMN IF EXISTS fadatapag",
+         "compensacoes", "fadatapag"},
+        {"ALTER TABLE ncpagdoc DROP COLUMN IF EXISTS datahora", "ncpagdoc", "datahora"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
