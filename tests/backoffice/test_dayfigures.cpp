@@ -18,10 +18,14 @@
 #include "till/suspended.h"
 
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
 
 using namespace tillfx;
 
@@ -426,6 +430,8 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
     EXPECT_EQ(columnSum(vat, "total"), lineTotal.cents());
     EXPECT_EQ(columnSum(vat, "incidencia") + columnSum(vat, "iva"), lineTotal.cents());
     EXPECT_EQ(columnSum(vatFamilySales(db(), Day, Day, 0, 999999999, 0, 100), "total"), lineTotal.cents());
+    EXPECT_EQ(columnSum(familyProductSales(db(), Day, Day, 0, 999999999, FamilySalesOrder::Code), "total"),
+              lineTotal.cents());
     Money products;
     for (const ProductSales& p : productQuantities(db(), Day, Day))
         products += p.total;
