@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 QVariant money(const char* text)
@@ -93,6 +95,25 @@ TEST(ListingReports, StockOnDateCountsAndTotals)
 
 class ListingTotals : public ListingData
 {
+protected:
+    // Each report, as built, prints every line asked of it.
+    struct Printed
+    {
+        const char* what;
+        std::function<ReportPtr()> report;
+        QStringList lines;
+    };
+    static void expectPrinted(const QList<Printed>& cases)
+    {
+        for (const Printed& c : cases) {
+            SCOPED_TRACE(c.what);
+            ReportPtr r = c.report();
+            const QStringList lines = printed(*r);
+            for (const QString& expected : c.lines)
+                EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n"
+                                                      << lines.join(u'|').toStdString();
+        }
+    }
 };
 
 // Three documents of each kind stored as 8,5320 (a 10 % promotion on 2,49 and 6,99), each printed and paid as 8,53:
@@ -119,12 +140,7 @@ TEST_F(ListingTotals, TotalTheDocumentsAsPrinted)
     }
     WorkTables::FillCustomerAccounts(db(), 7);
     const WorkTables::Selection general = WorkTables::CustomerAccountsSelection(7);
-    const struct
-    {
-        const char* what;
-        std::function<ReportPtr()> report;
-        QStringList printed;
-    } cases[] = {
+    expectPrinted({
         {"documents issued",
          [&] { return documentsIssuedReport(documentsIssuedQuery(db(), d, d, {DocKind::CashSale}), {}, {}, {}); },
          {"VD 1 8,53 €", "Total documento: 25,59 €", "Total dia: 25,59 €", "Total período: 25,59 €"}},
@@ -146,14 +162,7 @@ TEST_F(ListingTotals, TotalTheDocumentsAsPrinted)
                                               {});
          },
          {"TOTAIS 25,59 €"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ReportPtr r = c.report();
-        const QStringList lines = printed(*r);
-        for (const QString& expected : c.printed)
-            EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << lines.join(u'|').toStdString();
-    }
+    });
 }
 
 // Summaries of stored amounts with no document among their rows print the cents of the whole, and rows that add up
@@ -174,12 +183,7 @@ TEST_F(ListingTotals, SummariesPrintRowsThatAddUpToTheirTotal)
     }
     WorkTables::FillEmployeeTotals(db(), 7);
     const WorkTables::Selection general = WorkTables::EmployeeTotalsSelection(7);
-    const struct
-    {
-        const char* what;
-        std::function<ReportPtr()> report;
-        QStringList printed;
-    } cases[] = {
+    expectPrinted({
         {"payment totals",
          [&] { return paymentTotalsReport(paymentTotals(db(), d, d, 1, 9), {}, {}, {}); },
          {"2 CHEQUE 1,01 €", "1 DINHEIRO 1,00 €", "TOTAIS 2,01 €"}},
@@ -200,14 +204,7 @@ TEST_F(ListingTotals, SummariesPrintRowsThatAddUpToTheirTotal)
         {"products by family",
          [&] { return familySalesReport(familyProductSales(db(), d, d, 0, 9, FamilySalesOrder::Code), {}, {}, {}); },
          {"1 Artigo 1 1 1,01 €", "2 Artigo 2 1 1,00 €", "TOTAIS 2 2,01 €"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ReportPtr r = c.report();
-        const QStringList lines = printed(*r);
-        for (const QString& expected : c.printed)
-            EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << lines.join(u'|').toStdString();
-    }
+    });
 }
 
 } // namespace

@@ -14,6 +14,23 @@ namespace {
 
 class SalesDocuments : public SalesDocDbTest
 {
+protected:
+    // Customer 20's open invoices settled on the working day by one receipt, paid in cash and with the credit notes
+    // the session listed; the receipt's number.
+    static int settleAll(const char* cash, const char* notes = "0")
+    {
+        InvoiceSelection selection(db(), Session);
+        selection.load(20);
+        selection.addAll();
+        SettlementInput in;
+        in.SessionId = Session;
+        in.WorkDate = WorkDay;
+        in.CashSessionId = 3;
+        in.DocCustomerCode = 20;
+        in.SplitCash = Mo(cash);
+        in.SplitCreditNotes = Mo(notes);
+        return RecordSettlement(db(), in).number;
+    }
 };
 
 // What a cancellation and a reactivation leave behind, per document type.
@@ -151,17 +168,7 @@ TEST_F(SalesDocuments, ACancelledReceiptGivesItsCreditNotesBack)
     addDoc({"FA", 1, "30", 0, 5, 20, "30"});
     addDoc({"NC", 4, "-10", 0, 7, 20});
     db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, 4, 10, ?)"), {Session, Day});
-    InvoiceSelection selection(db(), Session);
-    selection.load(20);
-    selection.addAll();
-    SettlementInput in;
-    in.SessionId = Session;
-    in.WorkDate = WorkDay;
-    in.CashSessionId = 3;
-    in.DocCustomerCode = 20;
-    in.SplitCash = Mo("20");
-    in.SplitCreditNotes = Mo("10");
-    const int rc = RecordSettlement(db(), in).number;
+    const int rc = settleAll("20", "10");
     ASSERT_EQ(field("NC", 4, "pago").toInt(), 1);
     ASSERT_EQ(field("NC", 4, "datahora").toDateTime(), Now);
     ASSERT_EQ(debt(20), Mo("0"));
@@ -363,16 +370,7 @@ TEST_F(SalesDocuments, ACancelledSettlementPutsItsInvoicesBackAsTheyWere)
     const int split = invoice("10", PaymentKind::Split);
     ASSERT_EQ(debt(20), Mo("34.60"));
 
-    InvoiceSelection selection(db(), Session);
-    selection.load(20);
-    selection.addAll();
-    SettlementInput in;
-    in.SessionId = Session;
-    in.WorkDate = WorkDay;
-    in.CashSessionId = 3;
-    in.DocCustomerCode = 20;
-    in.SplitCash = Mo("34.60");
-    const int rc = RecordSettlement(db(), in).number;
+    const int rc = settleAll("34.60");
     ASSERT_EQ(field("FA", onAccount, "pagamento").toInt(), 9);
     ASSERT_EQ(field("FA", onAccount, "datapag").toDate(), WorkDay);
 
