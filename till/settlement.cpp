@@ -164,7 +164,8 @@ bool PrintOpenInvoices(const Db& db, int customer)
         DocLine(PadLeft(QString::number(i.numero), 9) + u' ' +
                 PadRight(i.data.toString(QStringLiteral("dd/MM/yyyy")), 10) + u' ' +
                 PadLeft(settlementAmount(i.valor), 9) + u' ' + PadLeft(settlementAmount(i.deve), 9));
-        owed += i.deve;
+        // Each invoice is settled in its cents: the total is theirs, what settling them asks.
+        owed += i.deve.cents();
     }
     DocSeparator();
     DocLine(QStringLiteral("TOTAL EM DIVIDA: ") + settlementAmount(owed));
