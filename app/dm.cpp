@@ -55,12 +55,18 @@ bool Tdm::UpgradeProductSchema()
     if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstockjr")))
         changes << QStringLiteral("ALTER TABLE vendas ADD COLUMN IF NOT EXISTS edicao INTEGER, ADD COLUMN IF NOT "
                                   "EXISTS qtdstockct NUMERIC(19,4), ADD COLUMN IF NOT EXISTS qtdstockjr NUMERIC(19,4)");
+    // What an invoice was before a receipt settled it, for the receipt's cancel.
+    if (!cn.tableHasColumn(QStringLiteral("compensacoes"), QStringLiteral("fapagamento")))
+        changes << QStringLiteral("ALTER TABLE compensacoes ADD COLUMN fapagamento INTEGER, ADD COLUMN fatipo "
+                                  "INTEGER, ADD COLUMN fadatapag DATE");
     // A shop's database made before sales recorded which credit notes paid them. Looked for first: the program's
     // login may not create anything once the table is there.
     if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("nc")))
         changes << QStringLiteral("CREATE TABLE IF NOT EXISTS ncpagdoc (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
                                   "valor NUMERIC(19,4))")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)");
+    if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("datahora")))
+        changes << QStringLiteral("ALTER TABLE ncpagdoc ADD COLUMN datahora TIMESTAMP");
     // ... nor which credit notes a sale issued.
     if (!cn.tableHasColumn(QStringLiteral("ncemitida"), QStringLiteral("anulada")))
         changes << QStringLiteral("CREATE TABLE IF NOT EXISTS ncemitida (doc VARCHAR(2), numero INTEGER, nc INTEGER, "

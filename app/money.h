@@ -20,12 +20,14 @@
 //   Halves away from zero is how shops and the tax authority round to the cent, and it is PostgreSQL's
 //   round(x, 2), so the sums the server makes (SUM(ROUND(total, 2))) agree with the program's. Every
 //   amount shown with fewer than four decimals rounds the same way: a printed amount is the amount paid.
-// - Documents paid or counted together (a receipt's invoices, a cash query or closing) add up their
-//   cents, never take the cents of their sum: each was asked for on its own.
+// - Documents paid or counted together (a receipt's invoices, a cash query or closing, a listing of
+//   documents) add up their cents, never take the cents of their sum: each was asked for on its own. A
+//   listing of documents prints each in its cents and its totals are the sums of the rows it prints.
 // - A debt moves by the stored amounts: settling a document clears exactly what it added, and the
 //   fraction of a cent between its stored total and the amount paid is rounding, not debt.
-// - A printed summary of stored amounts (a VAT summary, a listing by rate) shows each amount to the cent
-//   so that its lines add up to its printed total: SummaryCents() shares out the cents by largest
+// - A printed summary of stored amounts with no row of documents above it (a VAT summary, a listing by
+//   rate, payment code, employee or product) prints the cents of the whole, and each amount to the cent so
+//   that its lines add up to it: SummaryCents() and ApportionCents() share out the cents by largest
 //   remainder.
 // - A value Money cannot hold is an error (MoneyError) for the caller to report, never a wrong amount.
 class MoneyError : public std::runtime_error

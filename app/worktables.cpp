@@ -2,7 +2,10 @@
 
 #include "app/db.h"
 #include "app/dbrow.h"
+#include "app/money.h"
 #include "app/paymentkind.h"
+
+#include <QSqlRecord>
 
 namespace WorkTables {
 
@@ -92,7 +95,7 @@ void FillCustomerAccounts(const Db& db, int sessao)
     Transaction t(db);
     db.exec(QStringLiteral("DELETE FROM extclitemp WHERE sessao = ?"), {sessao});
     db.exec(QStringLiteral("INSERT INTO extclitemp (codigo, nome, tipodoc, numero, total, data, pago, sessao) "
-                           "SELECT cliente, nome, doc, numero, total, datahora, pago, ? FROM documentos "
+                           "SELECT cliente, nome, doc, numero, ROUND(total, 2), datahora, pago, ? FROM documentos "
                            "WHERE pagamento = ? AND anulado = 0"),
             {sessao, PaymentKind::CustomerAccount.toSql()});
     t.commit();
@@ -110,12 +113,21 @@ void FillEmployeeTotals(const Db& db, int sessao)
     Transaction t(db);
     db.exec(QStringLiteral("DELETE FROM resempgeraltemp WHERE sessao = ?"), {sessao});
     // A document without an employee counts under code 0; an unknown employee prints without a name.
-    db.exec(QStringLiteral("INSERT INTO resempgeraltemp (codigo, nome, total, sessao) "
-                           "SELECT d.emp, COALESCE(e.nome, ''), d.total, ? FROM ("
-                           "SELECT COALESCE(emp, 0) AS emp, SUM(COALESCE(total, 0)) AS total FROM documentos "
-                           "WHERE anulado = 0 AND doc <> 'RC' GROUP BY COALESCE(emp, 0)) d "
-                           "LEFT JOIN empregados e ON e.codigo = d.emp"),
-            {sessao});
+    const QList<QSqlRecord> sums =
+        db.rows(QStringLiteral("SELECT d.emp, COALESCE(e.nome, '') AS nome, d.total FROM ("
+                               "SELECT COALESCE(emp, 0) AS emp, SUM(COALESCE(total, 0)) AS total FROM documentos "
+                               "WHERE anulado = 0 AND doc <> 'RC' GROUP BY COALESCE(emp, 0)) d "
+                               "LEFT JOIN empregados e ON e.codigo = d.emp ORDER BY nome, d.emp"));
+    // A summary of stored amounts, printed in cents that add up to the cents of the whole (the rule beside Money).
+    QList<Money> totals;
+    for (const QSqlRecord& r : sums)
+        totals << DbRow(r).toMoney(QStringLiteral("total"));
+    ApportionCents(totals);
+    for (qsizetype i = 0; i < sums.size(); ++i) {
+        const DbRow r(sums[i]);
+        db.exec(QStringLiteral("INSERT INTO resempgeraltemp (codigo, nome, total, sessao) VALUES (?, ?, ?, ?)"),
+                {r.toInt(QStringLiteral("emp")), r.toString(QStringLiteral("nome")), totals[i].toVariant(), sessao});
+    }
     t.commit();
 }
 

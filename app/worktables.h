@@ -39,7 +39,7 @@ void FillCustomerAccounts(const Db& db, int sessao);
 Selection CustomerAccountsSelection(int sessao);
 
 // resempgeraltemp: one row per employee with the total of the documents he issued, cancelled ones and
-// receipts left out (a receipt settles invoices already counted).
+// receipts left out (a receipt settles invoices already counted), in cents that add up.
 void FillEmployeeTotals(const Db& db, int sessao);
 Selection EmployeeTotalsSelection(int sessao);
 

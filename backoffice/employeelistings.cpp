@@ -4,6 +4,7 @@
 #include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/settings.h"
+#include "backoffice/salelistings.h"
 
 std::optional<QString> employeeName(const Db& db, int code)
 {
@@ -33,23 +34,26 @@ std::optional<std::pair<int, int>> codeRange(const Db& db, const QString& table)
 
 ReportRows employeeProducts(const Db& db, QDate from, QDate to, int empFrom, int empTo)
 {
-    return ReportRows::fromQuery(
-        db,
-        QStringLiteral("SELECT v.empid AS codigo, COALESCE(MAX(e.nome), '') AS nome, v.codigo AS produto, "
-                       "(ARRAY_AGG(v.descricao ORDER BY v.id))[1] AS descricao, SUM(v.qtd) AS qtd, "
-                       "SUM(v.total) AS total FROM vendas v "
-                       "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
-                       "LEFT JOIN empregados e ON e.codigo = v.empid "
-                       "WHERE d.data >= ? AND d.data <= ? AND d.emp >= ? AND d.emp <= ? AND d.anulado = 0 "
-                       "AND d.doc <> 'RC' GROUP BY v.empid, v.codigo ORDER BY nome, codigo, total DESC, produto"),
-        {from, to, empFrom, empTo});
+    return summaryInCents(
+        ReportRows::fromQuery(
+            db,
+            QStringLiteral("SELECT v.empid AS codigo, COALESCE(MAX(e.nome), '') AS nome, v.codigo AS produto, "
+                           "(ARRAY_AGG(v.descricao ORDER BY v.id))[1] AS descricao, SUM(v.qtd) AS qtd, "
+                           "SUM(v.total) AS total FROM vendas v "
+                           "INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
+                           "LEFT JOIN empregados e ON e.codigo = v.empid "
+                           "WHERE d.data >= ? AND d.data <= ? AND d.emp >= ? AND d.emp <= ? AND d.anulado = 0 "
+                           "AND d.doc <> 'RC' GROUP BY v.empid, v.codigo ORDER BY nome, codigo, total DESC, produto"),
+            {from, to, empFrom, empTo}),
+        QStringLiteral("total"));
 }
 
 ReportQuery employeeDocumentsQuery(const Db& db, QDate from, QDate to, int empFrom, int empTo)
 {
     return ReportQuery{
         db.connectionName(),
-        QStringLiteral("SELECT d.emp AS codigo, COALESCE(e.nome, '') AS nome, d.doc, d.numero, d.total, "
+        QStringLiteral("SELECT d.emp AS codigo, COALESCE(e.nome, '') AS nome, d.doc, d.numero, "
+                       "ROUND(d.total, 2) AS total, "
                        "d.datahora AS data FROM documentos d LEFT JOIN empregados e ON e.codigo = d.emp "
                        "WHERE d.anulado = 0 AND d.data >= ? AND d.data <= ? AND d.emp >= ? AND d.emp <= ? "
                        "AND d.doc <> 'RC' ORDER BY nome, codigo, data, d.doc, d.numero"),
@@ -74,13 +78,15 @@ ReportRows employeeTotals(const Db& db, std::optional<std::pair<QDate, QDate>> d
         where += QStringLiteral(" AND d.emp >= ? AND d.emp <= ?");
         params << employees->first << employees->second;
     }
-    return ReportRows::fromQuery(db,
-                                 QStringLiteral("SELECT d.emp AS codigo, COALESCE(MAX(e.nome), '') AS nome, "
-                                                "SUM(d.total) AS total FROM documentos d "
-                                                "LEFT JOIN empregados e ON e.codigo = d.emp "
-                                                "WHERE d.anulado = 0 AND d.doc <> 'RC'") +
-                                     where + QStringLiteral(" GROUP BY d.emp ORDER BY nome, codigo"),
-                                 params);
+    return summaryInCents(
+        ReportRows::fromQuery(db,
+                              QStringLiteral("SELECT d.emp AS codigo, COALESCE(MAX(e.nome), '') AS nome, "
+                                             "SUM(d.total) AS total FROM documentos d "
+                                             "LEFT JOIN empregados e ON e.codigo = d.emp "
+                                             "WHERE d.anulado = 0 AND d.doc <> 'RC'") +
+                                  where + QStringLiteral(" GROUP BY d.emp ORDER BY nome, codigo"),
+                              params),
+        QStringLiteral("total"));
 }
 
 Commission employeeCommission(const Db& db, int employee, QDate from, QDate to, int percent)

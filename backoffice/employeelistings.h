@@ -20,13 +20,15 @@ std::optional<QString> customerName(const Db& db, int code);
 std::optional<std::pair<int, int>> codeRange(const Db& db, const QString& table);
 
 // Products sold per line employee on the documents of employees [empFrom, empTo] (receipts and
-// cancelled documents never): codigo, nome, produto, descricao, qtd, total; by name, largest total first.
+// cancelled documents never): codigo, nome, produto, descricao, qtd, total (in cents that add up); by name, largest
+// total first.
 ReportRows employeeProducts(const Db& db, QDate from, QDate to, int empFrom, int empTo);
-// Every document of the employees: codigo, nome, doc, numero, total, data (moment); by name and moment.
+// Every document of the employees: codigo, nome, doc, numero, total (its cents), data (moment); by name and
+// moment.
 ReportQuery employeeDocumentsQuery(const Db& db, QDate from, QDate to, int empFrom, int empTo);
 ReportRows employeeDocuments(const Db& db, QDate from, QDate to, int empFrom, int empTo);
-// The total of each document employee: codigo, nome, total; by name. Without a range: every date and
-// employee. Receipts and cancelled documents never count.
+// The total of each document employee, in cents that add up: codigo, nome, total; by name. Without a range: every
+// date and employee. Receipts and cancelled documents never count.
 ReportRows employeeTotals(const Db& db, std::optional<std::pair<QDate, QDate>> dates = {},
                           std::optional<std::pair<int, int>> employees = {});
 

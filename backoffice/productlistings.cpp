@@ -250,18 +250,20 @@ ReportRows familyProductSales(const Db& db, QDate from, QDate to, int famFrom, i
         orderSql = QStringLiteral("qtd DESC, v.codigo");
         break;
     }
-    return ReportRows::fromQuery(
-        db,
-        QStringLiteral("SELECT v.codigo, v.descricao, SUM(v.qtd) AS qtd, SUM(v.total) AS total, "
-                       "COALESCE(p.familia, 0) AS codfamilia, COALESCE(MAX(f.descricao), '') AS descfamilia "
-                       "FROM vendas v INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
-                       "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
-                       "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 AND ") +
-            familyRange(famFrom, famTo) +
-            QStringLiteral(
-                " GROUP BY COALESCE(p.familia, 0), v.descricao, v.codigo ORDER BY descfamilia, codfamilia, ") +
-            orderSql,
-        {from, to, famFrom, famTo});
+    return summaryInCents(
+        ReportRows::fromQuery(
+            db,
+            QStringLiteral("SELECT v.codigo, v.descricao, SUM(v.qtd) AS qtd, SUM(v.total) AS total, "
+                           "COALESCE(p.familia, 0) AS codfamilia, COALESCE(MAX(f.descricao), '') AS descfamilia "
+                           "FROM vendas v INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
+                           "LEFT JOIN produtos p ON v.codigo = p.codigo LEFT JOIN familias f ON p.familia = f.codigo "
+                           "WHERE d.data >= ? AND d.data <= ? AND d.anulado = 0 AND ") +
+                familyRange(famFrom, famTo) +
+                QStringLiteral(
+                    " GROUP BY COALESCE(p.familia, 0), v.descricao, v.codigo ORDER BY descfamilia, codfamilia, ") +
+                orderSql,
+            {from, to, famFrom, famTo}),
+        QStringLiteral("total"));
 }
 
 QList<SalesExportRow> salesExportRows(const Db& db, QDate from, QDate to, int famFrom, int famTo)
@@ -347,7 +349,7 @@ ReportRows toRows(const QList<ProductSales>& rows)
                     QStringLiteral("total"), QStringLiteral("iva")});
     for (const ProductSales& p : rows)
         out.addRow({p.codigo, p.descricao, QVariant::fromValue(p.qtd), QVariant::fromValue(p.total), p.iva});
-    return out;
+    return summaryInCents(out, QStringLiteral("total"));
 }
 
 ReportRows productLines(const Db& db, int product, QDate from, QDate to, ProductLineOrder order)

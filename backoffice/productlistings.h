@@ -48,7 +48,7 @@ ReportRows colourSizeStock(const Db& db, int famFrom, int famTo, StockSign sign)
 // incidencia, valiva; by rate and family. A line whose product is unknown counts under family 0.
 ReportRows vatFamilySales(const Db& db, QDate from, QDate to, int famFrom, int famTo, int vatFrom, int vatTo);
 
-// Product sales by family: codigo, descricao, qtd, total, codfamilia, descfamilia.
+// Product sales by family: codigo, descricao, qtd, total (in cents that add up), codfamilia, descfamilia.
 enum class FamilySalesOrder { Code, Description, Total, Quantity };
 ReportRows familyProductSales(const Db& db, QDate from, QDate to, int famFrom, int famTo, FamilySalesOrder order);
 
@@ -82,6 +82,7 @@ struct ProductSales
 QList<ProductSales> productQuantities(const Db& db, QDate from, QDate to);
 // Largest quantity (or value) first.
 void sortProductSales(QList<ProductSales>& rows, bool byValue);
+// The rows as the listing prints them, the totals in cents that add up.
 ReportRows toRows(const QList<ProductSales>& rows);
 
 // Every sale line of one product dated in the range: data, documento ("(TK) 15"), punit, iva, total, qtd.

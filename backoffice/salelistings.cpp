@@ -82,6 +82,22 @@ Money vatBase(Money total, int rate)
     return Money::mulDiv(total, Money::fromUnits(100), Money::fromUnits(rate + 100));
 }
 
+ReportRows summaryInCents(const ReportRows& rows, const QString& column)
+{
+    const int c = rows.columnIndex(column);
+    QList<Money> amounts;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        amounts << Money::fromSql(rows.row(i).value(c));
+    ApportionCents(amounts);
+    ReportRows out(rows.columns());
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        QVariantList row = rows.row(i);
+        row[c] = QVariant::fromValue(amounts[i]);
+        out.addRow(row);
+    }
+    return out;
+}
+
 SalesTotals salesTotals(const Db& db, QDate from, QDate to)
 {
     SalesTotals t;
@@ -302,7 +318,7 @@ ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int c
     ReportRows out({QStringLiteral("codigo"), QStringLiteral("descricao"), QStringLiteral("total")});
     for (const Row& r : rows)
         out.addRow({r.code, r.name, QVariant::fromValue(r.total)});
-    return out;
+    return summaryInCents(out, QStringLiteral("total"));
 }
 
 ReportRows vatSummary(const Db& db, QDate from, QDate to, const QList<DocKind>& docs)
@@ -348,7 +364,8 @@ ReportRows vatSummary(const Db& db, QDate from, QDate to, const QList<DocKind>& 
 ReportRows internalConsumption(const Db& db, QDate from, QDate to, int empFrom, int empTo, ConsumptionOrder order)
 {
     const QString sql =
-        QStringLiteral("SELECT d.emp AS codigo, COALESCE(e.nome, '') AS nome, d.data, d.total, d.numero, d.pago "
+        QStringLiteral("SELECT d.emp AS codigo, COALESCE(e.nome, '') AS nome, d.data, ROUND(d.total, 2) AS total, "
+                       "d.numero, d.pago "
                        "FROM documentos d LEFT JOIN empregados e ON e.codigo = d.emp "
                        "WHERE d.data >= ? AND d.data <= ? AND d.emp >= ? AND d.emp <= ? "
                        "AND d.pagamento = ? AND d.anulado = 0") +
@@ -359,8 +376,9 @@ ReportRows internalConsumption(const Db& db, QDate from, QDate to, int empFrom, 
 
 ReportRows customerAccounts(const Db& db, QDate from, QDate to, int custFrom, int custTo, ConsumptionOrder order)
 {
-    const QString sql = QStringLiteral("SELECT d.cliente AS codigo, d.nome, d.doc AS tipodoc, d.numero, d.total, "
-                                       "d.data, d.pago FROM documentos d WHERE d.pagamento = ? AND d.anulado = 0 "
+    const QString sql = QStringLiteral("SELECT d.cliente AS codigo, d.nome, d.doc AS tipodoc, d.numero, "
+                                       "ROUND(d.total, 2) AS total, d.data, d.pago FROM documentos d "
+                                       "WHERE d.pagamento = ? AND d.anulado = 0 "
                                        "AND d.data >= ? AND d.data <= ? AND d.cliente >= ? AND d.cliente <= ?") +
                         paidFilter(order) + QStringLiteral(" ORDER BY ") + QLatin1String(orderBy(order, "nome")) +
                         QStringLiteral(", d.doc, d.numero");
@@ -372,7 +390,7 @@ ReportQuery documentsIssuedQuery(const Db& db, QDate from, QDate to, const QList
     QVariantList params{from, to};
     params << fourTypes(docs);
     return ReportQuery{db.connectionName(),
-                       QStringLiteral("SELECT data, doc, numero, total FROM documentos "
+                       QStringLiteral("SELECT data, doc, numero, ROUND(total, 2) AS total FROM documentos "
                                       "WHERE data >= ? AND data <= ? AND anulado = 0 AND doc <> 'RC' "
                                       "AND doc IN (?, ?, ?, ?) ORDER BY data, doc, numero"),
                        params};
@@ -391,7 +409,8 @@ ReportQuery detailedSalesQuery(const Db& db, DocKind doc, QDate from, QDate to, 
     return ReportQuery{
         db.connectionName(),
         QStringLiteral("SELECT d.data, d.doc, d.numero, v.id, v.codigo, v.descricao, v.iva, v.qtd, v.punit, v.valor, "
-                       "v.desconto, v.total, v.unidade1, v.unidade2, v.qtd2, d.nome, d.liquido, d.total, "
+                       "v.desconto, v.total, v.unidade1, v.unidade2, v.qtd2, d.nome, d.liquido, "
+                       "ROUND(d.total, 2) AS total, "
                        "COALESCE(u1.descricao, '') AS descricao, COALESCE(u2.descricao, '') AS descricao "
                        "FROM vendas v INNER JOIN documentos d ON v.numero = d.numero AND v.doc = d.doc "
                        "LEFT JOIN unidades u1 ON v.unidade1 = u1.codigo "

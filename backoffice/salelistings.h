@@ -21,6 +21,10 @@ inline const QList<DocKind> SalesDocTypes = {DocKind::Ticket, DocKind::CashSale,
 // The base of an amount with VAT at `rate` per cent: total / ((rate + 100) / 100), four decimals.
 Money vatBase(Money total, int rate);
 
+// A summary of stored amounts as it prints (the rule beside Money): the amounts of `column` in cents that add up to
+// the cents of their whole, the total the listing prints under them.
+ReportRows summaryInCents(const ReportRows& rows, const QString& column);
+
 struct DayTotals
 {
     QDate data;
@@ -63,8 +67,8 @@ void printSalesDetail(const QList<SalesDetailRow>& rows);
 
 // Name of a payment code ("DINHEIRO" ... "CONSUMO INTERNO"; empty for the others).
 QString paymentName(int code);
-// Document totals not cancelled per payment code within [codeFrom, codeTo]: codigo, descricao, total;
-// by name.
+// Document totals not cancelled per payment code within [codeFrom, codeTo], in cents that add up: codigo,
+// descricao, total; by name.
 ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int codeTo);
 
 // Every VAT rate of the table with the sales of `docs` at that rate: taxa, descricao, incidencia, iva,
@@ -73,6 +77,8 @@ ReportRows vatSummary(const Db& db, QDate from, QDate to, const QList<DocKind>& 
 
 // Orders of the internal consumption listing and of the customer accounts.
 enum class ConsumptionOrder { Number, Name, Date, Total, Paid, Unpaid };
+// Listings of documents give each document's total in its cents, so that their totals add up the rows they print.
+
 // Internal consumption (payment 6) not cancelled of employees [empFrom, empTo]: codigo, nome, data,
 // total, numero, pago.
 ReportRows internalConsumption(const Db& db, QDate from, QDate to, int empFrom, int empTo, ConsumptionOrder order);

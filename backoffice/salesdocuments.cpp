@@ -61,11 +61,13 @@ Money owed(const SalesDocument& d)
     return d.deve;
 }
 
-// The credit notes that paid the document are free again, as they were before that payment used them.
+// The credit notes that paid the document are free again, as they were before that payment used them, with the
+// moment of their recording where the payment kept it.
 void giveCreditNotesBack(const Db& db, DocKind doc, int numero)
 {
-    db.exec(QStringLiteral("UPDATE documentos SET pago = 0, tipo = 1, datapag = data WHERE doc = ? AND numero IN "
-                           "(SELECT nc FROM ncpagdoc WHERE doc = ? AND numero = ?)"),
+    db.exec(QStringLiteral("UPDATE documentos SET pago = 0, tipo = 1, datapag = data, datahora = "
+                           "COALESCE(n.datahora, documentos.datahora) FROM ncpagdoc n WHERE documentos.doc = ? AND "
+                           "documentos.numero = n.nc AND n.doc = ? AND n.numero = ?"),
             {DocKind::CreditNote.code(), doc.code(), numero});
 }
 
@@ -154,6 +156,9 @@ void refuseNoteOfACancelledDocument(const Db& db, int note)
                                   .arg(DbRow(by.first()).toString(QStringLiteral("doc")))
                                   .arg(DbRow(by.first()).toInt(QStringLiteral("numero"))));
 }
+// Whether a compensacoes row recorded what its invoice was before the receipt settled it.
+const QString RecordedBefore =
+    QStringLiteral("(fapagamento IS NOT NULL OR fatipo IS NOT NULL OR fadatapag IS NOT NULL)");
 
 void addDebt(const Db& db, int customer, Money amount)
 {
@@ -438,12 +443,25 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
                     .arg(receipt.toInt()));
     }
     if (doc == DocKind::Receipt) {
-        // The invoices it settled owe their amounts again, and the customer with them.
+        // The invoices it settled owe their amounts again, and the customer with them. Each one is put back as it
+        // was before the receipt (payment code, state, payment date) where the receipt recorded that.
         Money reopened;
-        for (const auto& [fa, valor] : SettledInvoices(db, numero)) {
-            db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, tipo = 1 "
-                                   "WHERE doc = ? AND numero = ?"),
-                    {valor.toVariant(), DocKind::Invoice.code(), fa});
+        for (const QSqlRecord& r :
+             db.rows(QStringLiteral("SELECT FA, valor, ") + RecordedBefore +
+                         QStringLiteral(" AS recorded, fapagamento, fatipo, fadatapag FROM compensacoes WHERE RC = ? "
+                                        "ORDER BY ctid"),
+                     {numero})) {
+            const DbRow c(r);
+            const Money valor = c.toMoney(QStringLiteral("valor"));
+            if (c.toBool(QStringLiteral("recorded")))
+                db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, pagamento = ?, "
+                                       "tipo = ?, datapag = ? WHERE doc = ? AND numero = ?"),
+                        {valor.toVariant(), c.value(QStringLiteral("fapagamento")), c.value(QStringLiteral("fatipo")),
+                         c.value(QStringLiteral("fadatapag")), DocKind::Invoice.code(), c.toInt(QStringLiteral("fa"))});
+            else
+                db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, tipo = 1 "
+                                       "WHERE doc = ? AND numero = ?"),
+                        {valor.toVariant(), DocKind::Invoice.code(), c.toInt(QStringLiteral("fa"))});
             reopened += valor;
         }
         addDebt(db, d.cliente, reopened);
@@ -494,7 +512,13 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     }
     if (doc == DocKind::Receipt) {
         Money settled;
-        for (const auto& [fa, valor] : SettledInvoices(db, numero)) {
+        for (const QSqlRecord& r :
+             db.rows(QStringLiteral("SELECT FA, valor, data, ") + RecordedBefore +
+                         QStringLiteral(" AS recorded FROM compensacoes WHERE RC = ? ORDER BY ctid"),
+                     {numero})) {
+            const DbRow c(r);
+            const int fa = c.toInt(QStringLiteral("fa"));
+            const Money valor = c.toMoney(QStringLiteral("valor"));
             const QList<QSqlRecord> inv =
                 db.rows(QStringLiteral("SELECT deve, anulado FROM documentos WHERE doc = ? AND numero = ? FOR UPDATE"),
                         {DocKind::Invoice.code(), fa});
@@ -503,10 +527,22 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
                 throw DocumentRefused(
                     QStringLiteral("A factura %1 já não deve o valor deste recibo: o recibo não pode ser activado.")
                         .arg(fa));
-            db.exec(QStringLiteral(
-                        "UPDATE documentos SET deve = deve - ?, pago = CASE WHEN deve - ? = 0 THEN 1 ELSE 0 END, "
-                        "tipo = CASE WHEN deve - ? = 0 THEN 0 ELSE 1 END WHERE doc = ? AND numero = ?"),
-                    {valor.toVariant(), valor.toVariant(), valor.toVariant(), DocKind::Invoice.code(), fa});
+            if (c.toBool(QStringLiteral("recorded"))) {
+                // Settled again as the receipt settled it; the cancel put back what the row records, so it still
+                // holds.
+                db.exec(QStringLiteral("UPDATE documentos SET deve = deve - ?, pago = CASE WHEN deve - ? = 0 THEN 1 "
+                                       "ELSE 0 END, tipo = CASE WHEN deve - ? = 0 THEN 0 ELSE 1 END, pagamento = CASE "
+                                       "WHEN deve - ? = 0 THEN ? ELSE pagamento END, datapag = CASE WHEN deve - ? = 0 "
+                                       "THEN ? ELSE datapag END WHERE doc = ? AND numero = ?"),
+                        {valor.toVariant(), valor.toVariant(), valor.toVariant(), valor.toVariant(),
+                         PaymentKind::Split.toSql(), valor.toVariant(), c.value(QStringLiteral("data")),
+                         DocKind::Invoice.code(), fa});
+            } else {
+                db.exec(QStringLiteral(
+                            "UPDATE documentos SET deve = deve - ?, pago = CASE WHEN deve - ? = 0 THEN 1 ELSE 0 END, "
+                            "tipo = CASE WHEN deve - ? = 0 THEN 0 ELSE 1 END WHERE doc = ? AND numero = ?"),
+                        {valor.toVariant(), valor.toVariant(), valor.toVariant(), DocKind::Invoice.code(), fa});
+            }
             settled += valor;
         }
         addDebt(db, d.cliente, Money() - settled);

@@ -14,6 +14,24 @@ namespace {
 const QString PartsOfDocument = QStringLiteral("SELECT docpag.tipo, docpag.valor FROM docpag WHERE docpag.doc = "
                                                "documentos.doc AND docpag.numero = documentos.numero OFFSET 0");
 
+// The documents whose money the drawers took on `day`, as a table named documentos; its values go first in
+// `params`. They are the day's own, but for a cash sale made from a ticket of its cash session on another day:
+// the ticket took the money, so the sale counts on the ticket's day and not on its own. A conversion moves no
+// money.
+QString drawerDocuments(const QDate& day, QVariantList& params)
+{
+    const QString vd = DocKind::CashSale.code();
+    const QString tk = DocKind::Ticket.code();
+    params << day << vd << tk << vd << day << vd << tk << day;
+    return QStringLiteral(
+        "(SELECT d.* FROM documentos d WHERE d.data = ? AND NOT (d.doc = ? AND d.numero IN (SELECT v.numero "
+        "FROM documentos v JOIN TKConvert k ON k.VD = v.numero JOIN documentos t ON t.doc = ? AND t.numero = k.TK "
+        "WHERE v.doc = ? AND v.data = ? AND t.idcx = v.idcx AND t.data <> v.data)) "
+        "UNION ALL SELECT v.* FROM documentos t JOIN TKConvert k ON k.TK = t.numero AND k.VD <> 0 "
+        "JOIN documentos v ON v.doc = ? AND v.numero = k.VD WHERE t.doc = ? AND t.data = ? AND v.idcx = t.idcx "
+        "AND v.data <> t.data) documentos");
+}
+
 Money sumOf(const QVariant& v)
 {
     return v.isValid() && !v.isNull() ? Money::fromSql(v) : Money();
@@ -91,16 +109,21 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
     };
     CashClosingTotals t;
     const QVariantList session = {m_idcx, m_day};
+    // The session's documents of the day, as the drawer took their money.
+    QVariantList sessionDocs;
+    const QString drawer = QStringLiteral(" FROM ") + drawerDocuments(m_day, sessionDocs);
+    const QString fromSession = drawer + QStringLiteral(" WHERE documentos.idcx = ?");
+    sessionDocs << m_idcx;
 
     // Document totals per type, each document counted in its cents as it was paid (the rule beside Money).
     // The back office counts only paid documents; the till every one not cancelled.
-    QString docs = QStringLiteral("SELECT SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? AND doc = ? "
-                                  "AND anulado = 0");
+    QString docs =
+        QStringLiteral("SELECT SUM(ROUND(total, 2))") + fromSession + QStringLiteral(" AND doc = ? AND anulado = 0");
     if (m_desk == CashDesk::BackOffice)
         docs += QStringLiteral(" AND pago = 1");
     const auto docTotal = [&](DocKind kind) {
         tick();
-        return sumOf(m_db.scalar(docs, {m_idcx, m_day, kind.code()}));
+        return sumOf(m_db.scalar(docs, sessionDocs + QVariantList{kind.code()}));
     };
     t.VD = docTotal(DocKind::CashSale);
     t.TK = docTotal(DocKind::Ticket); // internal-consumption tickets included
@@ -108,9 +131,9 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
     t.NC = docTotal(DocKind::CreditNote);
 
     tick();
-    t.CI = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(ROUND(total, 2)) FROM documentos WHERE idcx = ? AND data = ? "
-                                            "AND tipo = 1 AND anulado = 0 AND pago = 0 AND pagamento = ?"),
-                             session + QVariantList{PaymentKind::InternalConsumption.toSql()}));
+    t.CI = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(ROUND(total, 2))") + fromSession +
+                                 QStringLiteral(" AND tipo = 1 AND anulado = 0 AND pago = 0 AND pagamento = ?"),
+                             sessionDocs + QVariantList{PaymentKind::InternalConsumption.toSql()}));
 
     tick();
     t.SC =
@@ -128,22 +151,20 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
                                   PaymentKind::DebitCard.toSql(), PaymentKind::CreditCard.toSql(),
                                   PaymentKind::CreditNotes.toSql()};
     addPayments(t,
-                m_db.rows(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) AS soma FROM documentos "
-                                         "WHERE idcx = ? AND data = ? "
-                                         "AND doc IN (?, ?, ?) AND tipo = 0 AND anulado = 0 AND pago = 1 "
-                                         "AND pagamento IN (?, ?, ?, ?, ?) GROUP BY pagamento"),
-                          session + drawerDocs + counted),
+                m_db.rows(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) AS soma") + fromSession +
+                              QStringLiteral(" AND doc IN (?, ?, ?) AND tipo = 0 AND anulado = 0 AND pago = 1 "
+                                             "AND pagamento IN (?, ?, ?, ?, ?) GROUP BY pagamento"),
+                          sessionDocs + drawerDocs + counted),
                 false);
     addPayments(t,
-                m_db.rows(QStringLiteral("SELECT p.tipo AS pagamento, SUM(ROUND(p.valor, 2)) AS soma FROM documentos "
-                                         "CROSS JOIN LATERAL (") +
-                              PartsOfDocument +
-                              QStringLiteral(") p WHERE documentos.idcx = ? AND documentos.data = ? "
+                m_db.rows(QStringLiteral("SELECT p.tipo AS pagamento, SUM(ROUND(p.valor, 2)) AS soma") + drawer +
+                              QStringLiteral(" CROSS JOIN LATERAL (") + PartsOfDocument +
+                              QStringLiteral(") p WHERE documentos.idcx = ? "
                                              "AND documentos.doc IN (?, ?, ?) AND documentos.tipo = 0 "
                                              "AND documentos.anulado = 0 AND documentos.pago = 1 "
                                              "AND documentos.pagamento = ? AND p.tipo IN (?, ?, ?, ?, ?) "
                                              "GROUP BY p.tipo"),
-                          session + drawerDocs + QVariantList{PaymentKind::Split.toSql()} + counted),
+                          sessionDocs + drawerDocs + QVariantList{PaymentKind::Split.toSql()} + counted),
                 false);
     return t;
 }
@@ -237,15 +258,20 @@ FamilySales CashClosing::familySales(int family) const
 {
     FamilySales out;
     out.descricao = m_db.scalar(QStringLiteral("SELECT descricao FROM familias WHERE codigo = ?"), {family}).toString();
+    QVariantList params;
+    const QString docs = drawerDocuments(m_day, params);
+    params << m_idcx << family;
     for (const QSqlRecord& r :
          m_db.rows(QStringLiteral(
                        "SELECT vendas.descricao, vendas.codigo, SUM(vendas.qtd) AS qtd, SUM(vendas.total) AS total "
-                       "FROM vendas INNER JOIN documentos ON vendas.numero = documentos.numero "
-                       "AND vendas.doc = documentos.doc INNER JOIN produtos ON vendas.codigo = produtos.codigo "
-                       "WHERE documentos.idcx = ? AND documentos.data = ? AND documentos.anulado = 0 "
-                       "AND produtos.familia = ? GROUP BY vendas.codigo, vendas.descricao "
-                       "ORDER BY total DESC, vendas.codigo"),
-                   {m_idcx, m_day, family})) {
+                       "FROM vendas INNER JOIN ") +
+                       docs +
+                       QStringLiteral(" ON vendas.numero = documentos.numero AND vendas.doc = documentos.doc "
+                                      "INNER JOIN produtos ON vendas.codigo = produtos.codigo "
+                                      "WHERE documentos.idcx = ? AND documentos.anulado = 0 "
+                                      "AND produtos.familia = ? GROUP BY vendas.codigo, vendas.descricao "
+                                      "ORDER BY total DESC, vendas.codigo"),
+                   params)) {
         const DbRow row(r);
         out.lines.append({row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")),
                           sumOf(row.value(QStringLiteral("qtd"))), sumOf(row.value(QStringLiteral("total")))});
@@ -322,11 +348,13 @@ QStringList CashClosingTicketLines(const CashSessionRow& r, CashDesk desk, const
 CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
 {
     CashQueryTotals t;
+    // The day's documents as the drawers took their money.
+    QVariantList params;
+    const QString docs = QStringLiteral(" FROM ") + drawerDocuments(day, params);
     // Internal consumption is left out of the document totals.
-    for (const QSqlRecord& r : db.rows(
-             QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) AS soma FROM documentos WHERE data = ? AND anulado = 0 "
-                            "AND pagamento <> ? GROUP BY doc"),
-             {day, PaymentKind::InternalConsumption.toSql()})) {
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) AS soma") + docs +
+                                           QStringLiteral(" WHERE anulado = 0 AND pagamento <> ? GROUP BY doc"),
+                                       params + QVariantList{PaymentKind::InternalConsumption.toSql()})) {
         const DbRow row(r);
         const std::optional<DocKind> kind = DocKind::fromCode(row.toString(QStringLiteral("doc")));
         const Money sum = sumOf(row.value(QStringLiteral("soma")));
@@ -340,16 +368,15 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
             t.RC = sum;
     }
     addPayments(t,
-                db.rows(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) AS soma FROM documentos "
-                                       "WHERE data = ? AND anulado = 0 GROUP BY pagamento"),
-                        {day}),
+                db.rows(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) AS soma") + docs +
+                            QStringLiteral(" WHERE anulado = 0 GROUP BY pagamento"),
+                        params),
                 true);
     addPayments(t,
-                db.rows(QStringLiteral("SELECT p.tipo AS pagamento, SUM(ROUND(p.valor, 2)) AS soma FROM documentos "
-                                       "CROSS JOIN LATERAL (") +
-                            PartsOfDocument +
-                            QStringLiteral(") p WHERE documentos.data = ? AND documentos.anulado = 0 GROUP BY p.tipo"),
-                        {day}),
+                db.rows(QStringLiteral("SELECT p.tipo AS pagamento, SUM(ROUND(p.valor, 2)) AS soma") + docs +
+                            QStringLiteral(" CROSS JOIN LATERAL (") + PartsOfDocument +
+                            QStringLiteral(") p WHERE documentos.anulado = 0 GROUP BY p.tipo"),
+                        params),
                 false);
     t.SI = sumOf(db.scalar(QStringLiteral("SELECT SUM(saldoinicial) FROM caixa WHERE data = ?"), {day}));
     const Money sc = sumOf(db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE data = ?"), {day}));

@@ -72,7 +72,8 @@ public:
     // The till never closes a closed session again; the back office recomputes it and the last closing wins.
     enum class WhenClosed { Refuse, Recompute };
 
-    // The session is (idcx, day): documents of the session dated another day are not counted.
+    // The session is (idcx, day): documents of the session dated another day are not counted. A cash sale made
+    // from a ticket of the session counts on the ticket's day, where the money was taken.
     CashClosing(const Db& db, int idcx, const QDate& day, CashDesk desk);
 
     // Every total of the session as the documents stand now. `step` runs before each of the nine steps
@@ -107,7 +108,8 @@ QList<CashSessionRow> CashSessionsBetween(const Db& db, const QDate& from, const
 QStringList CashClosingTicketLines(const CashSessionRow& row, CashDesk desk, const std::optional<FamilySales>& family,
                                    const QString& companyName = QString(), const QString& companyTaxNo = QString());
 
-// The cash query of a working date: every till and session of that day, nothing written.
+// The cash query of a working date: every till and session of that day, nothing written. A cash sale made from a
+// ticket counts on the ticket's day, as in the closing.
 struct CashQueryTotals
 {
     Money VD, TK, FA, RC;

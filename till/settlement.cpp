@@ -164,7 +164,8 @@ bool PrintOpenInvoices(const Db& db, int customer)
         DocLine(PadLeft(QString::number(i.numero), 9) + u' ' +
                 PadRight(i.data.toString(QStringLiteral("dd/MM/yyyy")), 10) + u' ' +
                 PadLeft(settlementAmount(i.valor), 9) + u' ' + PadLeft(settlementAmount(i.deve), 9));
-        owed += i.deve;
+        // Each invoice is settled in its cents: the total is theirs, what settling them asks.
+        owed += i.deve.cents();
     }
     DocSeparator();
     DocLine(QStringLiteral("TOTAL EM DIVIDA: ") + settlementAmount(owed));
@@ -233,19 +234,25 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     if (chosen.isEmpty())
         throw SettlementRefused(QStringLiteral("Não seleccionou nenhuma factura!") + notRecorded);
     // The invoices are locked in number order: a second settlement of one of them waits here and finds it paid.
+    // What each one was before goes with its compensacoes row: cancelling the receipt puts it back.
     Money owedTotal;
+    QList<QVariantList> before;
     for (const QSqlRecord& r : chosen) {
         const DbRow row(r);
         const int numero = row.toInt(QStringLiteral("numero"));
         const Money listed = row.toMoney(QStringLiteral("deve"));
-        const QVariant owed = db.scalar(QStringLiteral("SELECT deve FROM documentos WHERE doc = ? AND numero = ? "
-                                                       "AND pago = 0 AND anulado = 0 FOR UPDATE"),
-                                        {DocKind::Invoice.code(), numero});
-        if (!owed.isValid())
+        const QList<QSqlRecord> open =
+            db.rows(QStringLiteral("SELECT deve, pagamento, tipo, datapag FROM documentos WHERE doc = ? AND numero = ? "
+                                   "AND pago = 0 AND anulado = 0 FOR UPDATE"),
+                    {DocKind::Invoice.code(), numero});
+        if (open.isEmpty())
             throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
-        if (Money::fromSql(owed) != listed)
+        const DbRow invoice(open.first());
+        if (invoice.toMoney(QStringLiteral("deve")) != listed)
             throw SettlementRefused(QStringLiteral("O valor em dívida da factura %1 foi alterado!").arg(numero) +
                                     notRecorded);
+        before << QVariantList{invoice.value(QStringLiteral("pagamento")), invoice.value(QStringLiteral("tipo")),
+                               invoice.value(QStringLiteral("datapag"))};
         if (db.exec(QStringLiteral("UPDATE documentos SET deve = 0, tipo = 0, pago = 1, datapag = ?, pagamento = ? "
                                    "WHERE doc = ? AND numero = ? AND pago = 0"),
                     {in.WorkDate, PaymentKind::Split.toSql(), DocKind::Invoice.code(), numero}) != 1)
@@ -257,7 +264,11 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     }
 
     c.notes = ListedCreditNotes(db, in.SessionId);
+    // Each note's moment of recording, which marking it used overwrites: cancelling the receipt puts it back.
+    QVariantList recorded;
     for (const auto& [numero, valor] : c.notes) {
+        recorded << db.scalar(QStringLiteral("SELECT datahora FROM documentos WHERE doc = ? AND numero = ?"),
+                              {DocKind::CreditNote.code(), numero});
         if (db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ?, datahora = ? "
                                    "WHERE doc = ? AND numero = ? AND pago = 0 AND anulado = 0"),
                     {in.WorkDate, now, DocKind::CreditNote.code(), numero}) != 1)
@@ -270,13 +281,15 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) - ? WHERE codigo = ?"),
             {settlementMoney(owedTotal), in.DocCustomerCode});
     c.number = nextDocumentNumber(db, DocKind::Receipt);
-    for (const auto& [numero, listed] : c.invoices)
-        db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?)"),
-                {c.number, numero, settlementMoney(*listed), in.WorkDate});
+    for (qsizetype i = 0; i < c.invoices.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data, fapagamento, fatipo, fadatapag) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                QVariantList{c.number, c.invoices[i].first, settlementMoney(*c.invoices[i].second), in.WorkDate} +
+                    before[i]);
     // Which notes paid which receipt: cancelling it gives them back.
-    for (const auto& [numero, valor] : c.notes)
-        db.exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES (?, ?, ?, ?)"),
-                {DocKind::Receipt.code(), c.number, numero, settlementMoney(valor)});
+    for (qsizetype i = 0; i < c.notes.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor, datahora) VALUES (?, ?, ?, ?, ?)"),
+                {DocKind::Receipt.code(), c.number, c.notes[i].first, settlementMoney(c.notes[i].second), recorded[i]});
 
     const QVariant name = db.scalar(QStringLiteral("SELECT nome FROM clientes WHERE codigo = ?"), {in.DocCustomerCode});
     db.exec(

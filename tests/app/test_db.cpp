@@ -714,7 +714,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
 }
 
 // A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
-// kept and sales recorded the credit notes they issued, gets the columns and the tables.
+// kept, sales recorded the credit notes they issued and receipts what they changed on their invoices and credit
+// notes, gets the columns and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -731,6 +732,10 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
          "vendas", "qtdstockjr"},
         {"DROP TABLE IF EXISTS ncemitida", "ncemitida", "anulada"},
         {"DROP TABLE IF EXISTS movstock", "movstock", "qtd"},
+        {"ALTER TABLE compensacoes DROP COLUMN IF EXISTS fapagamento, DROP COLUMN IF EXISTS fatipo, "
+         "DROP COLUMN IF EXISTS fadatapag",
+         "compensacoes", "fadatapag"},
+        {"ALTER TABLE ncpagdoc DROP COLUMN IF EXISTS datahora", "ncpagdoc", "datahora"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

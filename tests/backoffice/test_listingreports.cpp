@@ -1,8 +1,15 @@
 #include "app/settings.h"
+#include "app/worktables.h"
+#include "backoffice/employeelistings.h"
+#include "backoffice/productlistings.h"
 #include "backoffice/reports/listingreports.h"
+#include "backoffice/salelistings.h"
 #include "tests/app/report/reporttest.h"
+#include "tests/backoffice/listingfixture.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -84,6 +91,120 @@ TEST(ListingReports, StockOnDateCountsAndTotals)
     lines = printed(*byVat);
     EXPECT_TRUE(lines.contains(QStringLiteral("2 Produto(s) 10 17,00 €")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Totais Globais 3 Produto(s) 11 24,25 €")));
+}
+
+class ListingTotals : public ListingData
+{
+protected:
+    // Each report, as built, prints every line asked of it.
+    struct Printed
+    {
+        const char* what;
+        std::function<ReportPtr()> report;
+        QStringList lines;
+    };
+    static void expectPrinted(const QList<Printed>& cases)
+    {
+        for (const Printed& c : cases) {
+            SCOPED_TRACE(c.what);
+            ReportPtr r = c.report();
+            const QStringList lines = printed(*r);
+            for (const QString& expected : c.lines)
+                EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n"
+                                                      << lines.join(u'|').toStdString();
+        }
+    }
+};
+
+// Three documents of each kind stored as 8,5320 (a 10 % promotion on 2,49 and 6,99), each printed and paid as 8,53:
+// every listing of documents totals what it prints, 25,59, not the cents of 25,5960.
+TEST_F(ListingTotals, TotalTheDocumentsAsPrinted)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome) VALUES (1, 'Rui'), (2, 'Ana')"));
+    db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome) VALUES (20, 'Maria')"));
+    db().exec(QStringLiteral("INSERT INTO unidades (codigo, descricao) VALUES (1, 'Un')"));
+    const QDate d(2024, 3, 10);
+    for (int i = 1; i <= 3; ++i) {
+        document({.doc = QStringLiteral("VD"), .numero = i, .total = QStringLiteral("8.5320")});
+        line({.doc = QStringLiteral("VD"), .numero = i, .total = QStringLiteral("2.2410")});
+        line({.doc = QStringLiteral("VD"), .numero = i, .total = QStringLiteral("6.2910")});
+        document({.numero = 10 + i,
+                  .total = QStringLiteral("8.5320"),
+                  .pagamento = 5,
+                  .emp = 3,
+                  .cliente = 20,
+                  .pago = 0,
+                  .nome = QStringLiteral("Maria")});
+        document({.numero = 20 + i, .total = QStringLiteral("8.5320"), .pagamento = 6, .emp = 2, .pago = 0});
+    }
+    WorkTables::FillCustomerAccounts(db(), 7);
+    const WorkTables::Selection general = WorkTables::CustomerAccountsSelection(7);
+    expectPrinted({
+        {"documents issued",
+         [&] { return documentsIssuedReport(documentsIssuedQuery(db(), d, d, {DocKind::CashSale}), {}, {}, {}); },
+         {"VD 1 8,53 €", "Total documento: 25,59 €", "Total dia: 25,59 €", "Total período: 25,59 €"}},
+        {"employee documents",
+         [&] { return employeeDocumentsReport(employeeDocumentsQuery(db(), d, d, 1, 1)); },
+         {"TOTAIS 25,59 €"}},
+        {"detailed sales",
+         [&] { return detailedSalesReport(detailedSalesQuery(db(), DocKind::CashSale, d, d, 0, 999, -1), {}); },
+         {"Total: 8,53 €", "Total do documento: 25,59 €"}},
+        {"customer accounts",
+         [&] { return customerAccountsReport(customerAccounts(db(), d, d, 20, 20, ConsumptionOrder::Number), false); },
+         {"TOTAIS 25,59 €"}},
+        {"every customer account",
+         [&] { return customerAccountsReport(ReportRows::fromQuery(db(), general.sql, general.params), true); },
+         {"TOTAIS 25,59 €"}},
+        {"internal consumption",
+         [&] {
+             return internalConsumptionReport(internalConsumption(db(), d, d, 2, 2, ConsumptionOrder::Number), {}, {},
+                                              {});
+         },
+         {"TOTAIS 25,59 €"}},
+    });
+}
+
+// Summaries of stored amounts with no document among their rows print the cents of the whole, and rows that add up
+// to it: two rows of 1,0050 print 1,01 and 1,00 under 2,01, not 1,01 twice.
+TEST_F(ListingTotals, SummariesPrintRowsThatAddUpToTheirTotal)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome) VALUES (1, 'Rui'), (2, 'Ana')"));
+    const QDate d(2024, 3, 10);
+    for (int i = 1; i <= 2; ++i) {
+        document({.numero = i, .total = QStringLiteral("1.0050"), .pagamento = i, .emp = i});
+        line({.numero = i,
+              .codigo = i,
+              .total = QStringLiteral("1.0050"),
+              .empid = i,
+              .descricao = QStringLiteral("Artigo %1").arg(i)});
+        product(i, QStringLiteral("Artigo %1").arg(i), 1);
+    }
+    WorkTables::FillEmployeeTotals(db(), 7);
+    const WorkTables::Selection general = WorkTables::EmployeeTotalsSelection(7);
+    expectPrinted({
+        {"payment totals",
+         [&] { return paymentTotalsReport(paymentTotals(db(), d, d, 1, 9), {}, {}, {}); },
+         {"2 CHEQUE 1,01 €", "1 DINHEIRO 1,00 €", "TOTAIS 2,01 €"}},
+        {"employee totals",
+         [&] {
+             return employeeTotalsReport(employeeTotals(db(), std::pair{d, d}, std::pair{1, 2}), false);
+         },
+         {"Ana 2 1,01 €", "Rui 1 1,00 €", "TOTAIS 2,01 €"}},
+        {"every employee's totals",
+         [&] { return employeeTotalsReport(ReportRows::fromQuery(db(), general.sql, general.params), true); },
+         {"Ana 2 1,01 €", "Rui 1 1,00 €", "TOTAIS 2,01 €"}},
+        {"employees' products",
+         [&] { return employeeProductsReport(employeeProducts(db(), d, d, 1, 2)); },
+         {"2 Artigo 2 1 1,01 €", "1 Artigo 1 1 1,00 €", "TOTAIS 2 2,01 €"}},
+        {"product quantities",
+         [&] { return productQuantitiesReport(toRows(productQuantities(db(), d, d)), {}, {}, {}); },
+         {"1 Artigo 1 23 1 1,01 €", "2 Artigo 2 23 1 1,00 €", "TOTAIS 2,01 €"}},
+        {"products by family",
+         [&] { return familySalesReport(familyProductSales(db(), d, d, 0, 9, FamilySalesOrder::Code), {}, {}, {}); },
+         {"1 Artigo 1 1 1,01 €", "2 Artigo 2 1 1,00 €", "TOTAIS 2 2,01 €"}},
+    });
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+#include "app/report/reportformat.h"
+#include "app/worktables.h"
 #include "backoffice/accountpayment.h"
+#include "backoffice/salelistings.h"
 #include "backoffice/salesdocuments.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 #include "till/cashclosing.h"
@@ -11,6 +14,23 @@ namespace {
 
 class SalesDocuments : public SalesDocDbTest
 {
+protected:
+    // Customer 20's open invoices settled on the working day by one receipt, paid in cash and with the credit notes
+    // the session listed; the receipt's number.
+    static int settleAll(const char* cash, const char* notes = "0")
+    {
+        InvoiceSelection selection(db(), Session);
+        selection.load(20);
+        selection.addAll();
+        SettlementInput in;
+        in.SessionId = Session;
+        in.WorkDate = WorkDay;
+        in.CashSessionId = 3;
+        in.DocCustomerCode = 20;
+        in.SplitCash = Mo(cash);
+        in.SplitCreditNotes = Mo(notes);
+        return RecordSettlement(db(), in).number;
+    }
 };
 
 // What a cancellation and a reactivation leave behind, per document type.
@@ -148,18 +168,9 @@ TEST_F(SalesDocuments, ACancelledReceiptGivesItsCreditNotesBack)
     addDoc({"FA", 1, "30", 0, 5, 20, "30"});
     addDoc({"NC", 4, "-10", 0, 7, 20});
     db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, 4, 10, ?)"), {Session, Day});
-    InvoiceSelection selection(db(), Session);
-    selection.load(20);
-    selection.addAll();
-    SettlementInput in;
-    in.SessionId = Session;
-    in.WorkDate = WorkDay;
-    in.CashSessionId = 3;
-    in.DocCustomerCode = 20;
-    in.SplitCash = Mo("20");
-    in.SplitCreditNotes = Mo("10");
-    const int rc = RecordSettlement(db(), in).number;
+    const int rc = settleAll("20", "10");
     ASSERT_EQ(field("NC", 4, "pago").toInt(), 1);
+    ASSERT_EQ(field("NC", 4, "datahora").toDateTime(), Now);
     ASSERT_EQ(debt(20), Mo("0"));
 
     CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
@@ -168,6 +179,7 @@ TEST_F(SalesDocuments, ACancelledReceiptGivesItsCreditNotesBack)
     EXPECT_EQ(field("NC", 4, "pago").toInt(), 0);
     EXPECT_EQ(field("NC", 4, "tipo").toInt(), 1);
     EXPECT_EQ(field("NC", 4, "datapag").toDate(), Day);
+    EXPECT_EQ(field("NC", 4, "datahora").toDateTime(), QDateTime(Day, QTime(12, 0))); // when it was recorded
 
     ReactivateDocument(db(), DocKind::Receipt, rc, false);
     EXPECT_EQ(field("NC", 4, "pago").toInt(), 1);
@@ -200,7 +212,7 @@ TEST_F(SalesDocuments, AConvertedSplitTicketKeepsItsPartsAndItsCreditNotes)
     db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 8, 3, 5)"));
 
     const int vd = ConvertTicket(db(), 8, {}, WorkDay, Now);
-    const CashClosingTotals day = CashClosing(db(), 4, WorkDay, CashDesk::BackOffice).compute();
+    const CashClosingTotals day = CashClosing(db(), 4, Day, CashDesk::BackOffice).compute();
     EXPECT_EQ(day.VD, Mo("20"));
     EXPECT_EQ(day.Cash, Mo("5"));
     EXPECT_EQ(day.Debit, Mo("10"));
@@ -211,6 +223,45 @@ TEST_F(SalesDocuments, AConvertedSplitTicketKeepsItsPartsAndItsCreditNotes)
     EXPECT_EQ(field("NC", 3, "pago").toInt(), 0);
     ReactivateDocument(db(), DocKind::CashSale, vd, false);
     EXPECT_EQ(field("NC", 3, "pago").toInt(), 1);
+}
+
+// A 12,30 cash ticket of session 100 on the 14th, converted into a cash sale on the 15th: the money was taken on
+// the 14th. The closing of session 100 for the 14th, computed again, and the cash query of the 14th keep it; the
+// 15th gains none. Cancelling the sale then takes it off the 14th, as cancelling any sale takes it off its day.
+TEST_F(SalesDocuments, AConversionMovesNoMoneyOutOfTheDayThatTookIt)
+{
+    TAVIX_REQUIRE_DB();
+    clearTables({"familias", "produtos"});
+    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (4, 'Pastelaria')"));
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, familia) VALUES (1, 'Bolo', 4)"));
+    const QDate next = Day.addDays(1);
+    addDoc({"TK", 8, "12.30", 1, 1, 0, "0", 0, 100});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    addDoc({"TK", 9, "5", 1, 1, 0, "0", 0, 100}); // not converted
+    const int vd = ConvertTicket(db(), 8, {}, next, Now);
+    ASSERT_EQ(field("VD", vd, "data").toDate(), next);
+
+    for (const CashDesk desk : {CashDesk::Till, CashDesk::BackOffice}) {
+        const CashClosingTotals took = CashClosing(db(), 100, Day, desk).compute();
+        EXPECT_EQ(took.saldofinal(), Mo("17.30"));
+        EXPECT_EQ(took.VD, Mo("12.30"));
+        EXPECT_EQ(took.Cash, Mo("17.30"));
+        const CashClosingTotals converted = CashClosing(db(), 100, next, desk).compute();
+        EXPECT_EQ(converted.saldofinal(), Money());
+        EXPECT_EQ(converted.Cash, Money());
+    }
+    EXPECT_EQ(ComputeCashQuery(db(), Day).Cash, Mo("17.30"));
+    EXPECT_EQ(ComputeCashQuery(db(), Day).movimento(), Mo("17.30"));
+    EXPECT_EQ(ComputeCashQuery(db(), next).Cash, Money());
+    EXPECT_EQ(ComputeCashQuery(db(), next).VD, Money());
+    const FamilySales family = CashClosing(db(), 100, Day, CashDesk::Till).familySales(4);
+    ASSERT_EQ(family.lines.size(), 1);
+    EXPECT_EQ(family.lines[0].total, Mo("12.30"));
+    EXPECT_TRUE(CashClosing(db(), 100, next, CashDesk::Till).familySales(4).lines.isEmpty());
+
+    CancelDocument(db(), DocKind::CashSale, vd, false, next);
+    EXPECT_EQ(ComputeCashQuery(db(), Day).Cash, Mo("5"));
+    EXPECT_EQ(CashClosing(db(), 100, Day, CashDesk::Till).compute().saldofinal(), Mo("5"));
 }
 
 TEST_F(SalesDocuments, CancellingAReceiptReopensItsInvoicesAndReactivatingSettlesThemAgain)
@@ -400,6 +451,83 @@ TEST_F(SalesDocuments, ACashSaleMadeFromATicketKeepsEveryFieldItsLinesPrint)
         EXPECT_EQ(line("VD", vd), line("TK", 8));
         EXPECT_EQ(Money::fromSql(field("VD", vd, "dcomercial")).toDot(2).toStdString(), "2.50");
     }
+// Two invoices recorded at the till on the 14th, one on account (code 5) and one of a split payment with its
+// invoiced part owing (code 9), settled by one receipt on the 20th. Cancelling the receipt puts each back as it
+// was, code, state and payment date: on the customer's account again wherever the account is listed.
+TEST_F(SalesDocuments, ACancelledSettlementPutsItsInvoicesBackAsTheyWere)
+{
+    TAVIX_REQUIRE_DB();
+    clearTables({"consumo", "incidtemp", "ncpag", "FAorigTemp", "FAdestTemp"});
+    addCustomer(20, "0");
+    const auto invoice = [&](const char* total, PaymentKind payment) {
+        db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                                 "dcomercial, preco2, unid1, empid) VALUES (?, 1, 'Bolo', 1, ?, ?, 23, 0, 0, ?, 1, 2)"),
+                  {Session, Mo(total).toVariant(), Mo(total).toVariant(), Mo(total).toVariant()});
+        SaleInput in;
+        in.CurrentDocType = DocKind::Invoice;
+        in.SessionId = Session;
+        in.WorkDate = Day;
+        in.CashSessionId = 3;
+        in.DocCustomerCode = 20;
+        in.PaymentCode = payment;
+        in.DocPending = 1;
+        in.SplitInvoice = Mo(total);
+        const int n = SaleRecorder(db()).record(in).number;
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        return n;
+    };
+    const int onAccount = invoice("24.60", PaymentKind::CustomerAccount);
+    const int split = invoice("10", PaymentKind::Split);
+    ASSERT_EQ(debt(20), Mo("34.60"));
+
+    const int rc = settleAll("34.60");
+    ASSERT_EQ(field("FA", onAccount, "pagamento").toInt(), 9);
+    ASSERT_EQ(field("FA", onAccount, "datapag").toDate(), WorkDay);
+
+    struct Was
+    {
+        int numero;
+        int pagamento;
+    };
+    const auto expectOwed = [&](const Was& w) {
+        SCOPED_TRACE(w.numero);
+        EXPECT_EQ(field("FA", w.numero, "pagamento").toInt(), w.pagamento);
+        EXPECT_EQ(field("FA", w.numero, "pago").toInt(), 0);
+        EXPECT_EQ(field("FA", w.numero, "tipo").toInt(), 1);
+        EXPECT_EQ(field("FA", w.numero, "datapag").toDate(), Day);
+    };
+    CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
+    expectOwed({onAccount, 5});
+    expectOwed({split, 9});
+    EXPECT_EQ(Money::fromSql(field("FA", onAccount, "deve")), Mo("24.60"));
+    EXPECT_EQ(debt(20), Mo("34.60"));
+    // Owed on the customer's account wherever it is listed.
+    const ReportRows account = customerAccounts(db(), Day, WorkDay, 20, 20, ConsumptionOrder::Unpaid);
+    ASSERT_EQ(account.rowCount(), 1);
+    EXPECT_EQ(account.value(0, QStringLiteral("numero")).toInt(), onAccount);
+    WorkTables::FillCustomerAccounts(db(), Session);
+    const WorkTables::Selection general = WorkTables::CustomerAccountsSelection(Session);
+    EXPECT_EQ(db().rows(general.sql, general.params).size(), 1);
+    const ReportRows byPayment = paymentTotals(db(), Day, Day, 5, 5);
+    ASSERT_EQ(byPayment.rowCount(), 1);
+    EXPECT_EQ(byPayment.value(0, QStringLiteral("descricao")).toString(), QStringLiteral("CONTA CORRENTE CLIENTE"));
+    EXPECT_EQ(ReportFormat::toMoney(byPayment.value(0, QStringLiteral("total"))), Mo("24.60"));
+    const QList<SalesDetailRow> detail = salesDetail(db(), Day, Day, false, true, false);
+    ASSERT_EQ(detail.size(), 2);
+    EXPECT_EQ(detail[0].tipo, QStringLiteral("CC"));
+    EXPECT_EQ(detail[0].pago, QStringLiteral(" "));
+
+    // Reactivated, the receipt settles them as it did; cancelled again, they are back once more.
+    ReactivateDocument(db(), DocKind::Receipt, rc, false);
+    for (const int n : {onAccount, split}) {
+        EXPECT_EQ(field("FA", n, "pagamento").toInt(), 9);
+        EXPECT_EQ(field("FA", n, "pago").toInt(), 1);
+        EXPECT_EQ(field("FA", n, "datapag").toDate(), WorkDay);
+    }
+    EXPECT_EQ(debt(20), Mo("0"));
+    CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
+    expectOwed({onAccount, 5});
+    expectOwed({split, 9});
 }
 
 TEST_F(SalesDocuments, AConvertedTicketIsNotReactivatedAndItsStoryNamesTheSale)

@@ -106,11 +106,12 @@ TEST_F(Settlement, SelectionListsOnlyTheCustomersOpenInvoicesAndCountsWhatTheyOw
 
 // The customer's open invoices on paper: the customer's card, each open invoice with its value and what it still
 // owes, and the total owed; a customer without open invoices prints nothing.
+// What is owed prints each invoice in its cents and their sum: what settling them asks.
 TEST_F(Settlement, OpenInvoicesPrintWithTheCustomerAndWhatIsOwed)
 {
     TAVIX_REQUIRE_DB();
-    addInvoice(1, "10", "10");
-    addInvoice(2, "50", "20");
+    addInvoice(1, "10.005", "10.005");
+    addInvoice(2, "50", "20.005");
     addInvoice(3, "7", "0", 20, 1);    // paid
     addInvoice(4, "9", "9", 21, 0, 1); // cancelled, the other customer's only one
 
@@ -120,10 +121,14 @@ TEST_F(Settlement, OpenInvoicesPrintWithTheCustomerAndWhatIsOwed)
     EXPECT_TRUE(text.contains("\r\nRua Direita 5\r\n9500 123 Ponta Delgada\r\nContribuinte: 501234567\r\n"))
         << text.constData();
     EXPECT_TRUE(
-        text.contains("        1 02/05/2026     10,00     10,00\r\n        2 02/05/2026     50,00     20,00\r\n"))
+        text.contains("        1 02/05/2026     10,01     10,01\r\n        2 02/05/2026     50,00     20,01\r\n"))
         << text.constData();
     EXPECT_FALSE(text.contains("        3 02/05/2026"));
-    EXPECT_TRUE(text.contains("TOTAL EM DIVIDA: 30,00")) << text.constData();
+    EXPECT_TRUE(text.contains("TOTAL EM DIVIDA: 30,02")) << text.constData();
+    InvoiceSelection selection(db(), Session);
+    selection.load(20);
+    selection.addAll();
+    EXPECT_EQ(selection.total(), m("30.02"));
 }
 
 // The customer's file and the shop's texts print as text on the list of open invoices, whatever they read.

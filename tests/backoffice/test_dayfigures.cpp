@@ -1,0 +1,524 @@
+#include "app/clock.h"
+#include "app/dbrow.h"
+#include "app/report/reportformat.h"
+#include "app/worktables.h"
+#include "backoffice/accountpayment.h"
+#include "backoffice/employeelistings.h"
+#include "backoffice/productlistings.h"
+#include "backoffice/reports/listingreports.h"
+#include "backoffice/salelistings.h"
+#include "backoffice/salesdocuments.h"
+#include "tests/app/report/reporttest.h"
+#include "tests/support/workfolder.h"
+#include "tests/till/scriptedsettlement.h"
+#include "tests/till/tillfixture.h"
+#include "till/cashclosing.h"
+#include "till/cashtill.h"
+#include "till/payment.h"
+#include "till/suspended.h"
+
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+using namespace tillfx;
+
+namespace {
+
+using PD = ScriptedPayments::Dialog;
+
+Money cents(const QVariant& v)
+{
+    return ReportFormat::toMoney(v).value_or(Money::fromRaw(-1));
+}
+
+// The cash buttons' dialogs: the float, the movements and their descriptions, in order.
+struct CashAnswers : CashHost
+{
+    std::optional<Money> openingFloat;
+    std::deque<CashMovement> movements;
+
+    std::optional<Money> askOpeningFloat() override { return openingFloat; }
+    std::optional<CashMovement> askMovement() override { return movements.front(); }
+    Choice askManagement() override { return Choice::Cancel; }
+    bool confirmReopening(const QString&) override { return true; }
+    std::optional<QString> askText(const QString&) override
+    {
+        const QString text = movements.front().description;
+        movements.pop_front();
+        return text;
+    }
+};
+
+// A document of the day as the listings and closings read it.
+struct Doc
+{
+    QString doc;
+    int numero = 0;
+    Money total;
+    int pagamento = 0;
+    bool pago = false;
+    int tipo = 0;
+    bool anulado = false;
+    std::optional<int> idcx; // none: filed under no cash session
+    int emp = 0;
+    int cliente = 0;
+    Money deve;
+};
+
+// A day at the till and in the back office, recorded through the program's own writers: every kind of document,
+// every way of paying, the second life of documents, cash in and out. Session 100 of till 1 on 14/05/2026.
+class DayFigures : public TillDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TillDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        clearTables({"documentos", "vendas", "docpag", "compensacoes", "ncpagdoc", "TKConvert", "clientes", "incidtemp",
+                     "FAorigTemp", "FAdestTemp", "saidascaixa", "entradascaixa", "suspenso", "suspext", "unidades",
+                     "cctemp", "incidbak"});
+        ASSERT_TRUE(m_dir.enter());
+        db().exec(QStringLiteral("UPDATE numdoc SET VD = 0, TK = 0, FA = 0, NC = 0, RC = 0"));
+        db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (0, 'Isento', 0), "
+                                 "(6, 'Reduzida', 6), (23, 'Normal', 23)"));
+        db().exec(QStringLiteral("INSERT INTO unidades (codigo, descricao) VALUES (1, 'Un')"));
+        db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (1, 'Loiça'), (2, 'Bebidas'), "
+                                 "(3, 'Padaria'), (4, 'Livros')"));
+        db().exec(QStringLiteral("INSERT INTO empregados (codigo, nome) VALUES (3, 'Rui')"));
+        db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, valordivida) VALUES (20, 'Maria', 0)"));
+        addProduct({1, "Caneca", "2.49"});
+        addProduct({2, "Vinho", "6.99"});
+        addProduct({3, "Pão", "1.20", 6});
+        addProduct({4, "Livro", "10", 0});
+        addProduct({5, "Queijo", "12", 6, "", "", 1});
+        addProduct({6, "Bolo", "12.30"});
+        db().exec(QStringLiteral("UPDATE produtos SET familia = CASE codigo WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 4 THEN 4 "
+                                 "ELSE 3 END, precocompra = CASE codigo WHEN 3 THEN 0.60 ELSE 1 END"));
+        // A 10 % promotion: a mug and a wine cost 2,2410 + 6,2910 = 8,5320.
+        setPromotion(1, "10", Day, Day);
+        setPromotion(2, "10", Day, Day);
+        db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (6, 20)"));
+        Clock::set(QDateTime(Day, QTime(9, 0)));
+        settings().CheckChange = 1;
+        op().RightManageCash = true;
+        engine->CheckCashSession();
+        payments = std::make_unique<TillPayments>(*engine, pay, db());
+        payments->setDisplayWriter([](int, const QString&) {});
+    }
+    void TearDown() override
+    {
+        payments.reset();
+        Clock::set(std::nullopt);
+        m_dir.leave();
+        TillDbTest::TearDown();
+    }
+
+    void key(std::initializer_list<int> products)
+    {
+        for (const int p : products)
+            engine->AddProductByCode(p);
+    }
+    int last(const char* doc) const
+    {
+        return db()
+            .scalar(QStringLiteral("SELECT MAX(numero) FROM documentos WHERE doc = ?"), {QString::fromLatin1(doc)})
+            .toInt();
+    }
+    static std::function<std::optional<DocumentCustomer>()> maria()
+    {
+        return [] { return DocumentCustomer{20, QStringLiteral("Maria")}; };
+    }
+
+    // A ticket on the customer's account, which the till's recording files for a sale so paid.
+    int ticketOnAccount(std::initializer_list<int> products)
+    {
+        key(products);
+        sale().setCustomer({20, QStringLiteral("Maria")});
+        Payment onAccount;
+        onAccount.PaymentCode = PaymentKind::CustomerAccount;
+        onAccount.DocPending = 1;
+        RecordSale(
+            onAccount, {}, [](const Notice& n) { ADD_FAILURE() << n.text.toStdString(); }, db());
+        engine->ClearSale();
+        return last("TK");
+    }
+
+    void settleInvoice(int invoice, Money cash)
+    {
+        ScriptedSettlement answers;
+        answers.customer = maria();
+        answers.invoices = [&](int customer) {
+            InvoiceSelection selection(db(), run().SessionId);
+            selection.load(customer);
+            selection.add(invoice);
+            selection.close();
+            return true;
+        };
+        answers.split = [cash](Money due) {
+            EXPECT_EQ(due, cash);
+            Payment p;
+            p.PaymentCode = PaymentKind::Split;
+            p.AmountTendered = cash;
+            p.SplitCash = cash;
+            return std::optional<Payment>(p);
+        };
+        TillSettlement(*engine, answers, db()).settleInvoices();
+    }
+
+    void recordTheDay();
+
+    static QList<Doc> documents()
+    {
+        QList<Doc> out;
+        for (const QSqlRecord& r : db().rows(QStringLiteral("SELECT * FROM documentos WHERE data = ? ORDER BY doc, "
+                                                            "numero"),
+                                             {Day})) {
+            const DbRow d(r);
+            out << Doc{d.toString(QStringLiteral("doc")),
+                       d.toInt(QStringLiteral("numero")),
+                       d.toMoney(QStringLiteral("total")),
+                       d.toInt(QStringLiteral("pagamento")),
+                       d.toBool(QStringLiteral("pago")),
+                       d.toInt(QStringLiteral("tipo")),
+                       d.toBool(QStringLiteral("anulado")),
+                       d.value(QStringLiteral("idcx")).isNull() ? std::nullopt
+                                                                : std::optional<int>(d.toInt(QStringLiteral("idcx"))),
+                       d.toInt(QStringLiteral("emp")),
+                       d.toInt(QStringLiteral("cliente")),
+                       d.toMoney(QStringLiteral("deve"))};
+        }
+        return out;
+    }
+
+    ScriptedPayments pay;
+    std::unique_ptr<TillPayments> payments;
+
+private:
+    WorkFolder m_dir;
+};
+
+void DayFigures::recordTheDay()
+{
+    CashAnswers cash;
+    cash.openingFloat = Money::fromUnits(100);
+    cash.movements = {{true, Money::fromUnits(50), QStringLiteral("Trocos")},
+                      {false, Money::fromUnits(20), QStringLiteral("Fornecedor")}};
+    CashTill till(*engine, cash, db());
+    till.openCashSession();
+
+    // Three tickets of 8,5320 in cash: each paid, printed and counted as 8,53.
+    for (int i = 0; i < 3; ++i) {
+        key({1, 2});
+        pay.accept(PD::Cash);
+        payments->payCash();
+    }
+    // Bread at half price by cheque.
+    key({3});
+    host.onLineDiscount([](Money price, Money) { return std::optional<LineDiscount>({Money::fromUnits(50), price}); });
+    engine->discountLine();
+    pay.accept(PD::Cheque);
+    payments->payByCheque();
+    // An exempt book as a cash sale by debit card.
+    engine->makeCashSale();
+    key({4});
+    pay.onCustomer(PD::CustomerData, [] { return std::optional<DocumentCustomer>({0, QStringLiteral("Ana")}); });
+    pay.accept(PD::DebitCard);
+    payments->payByDebitCard();
+    engine->makeTicket();
+    // Cheese weighed, by credit card.
+    engine->AddWeighedProduct(5, *Money::parse(u"0.375"));
+    pay.accept(PD::CreditCard);
+    payments->payByCreditCard();
+    // A split ticket: 5,00 in cash and the rest by debit card.
+    key({6});
+    pay.onSplit([](Money due) {
+        Payment p;
+        p.PaymentCode = PaymentKind::Split;
+        p.AmountTendered = due;
+        p.SplitCash = Money::fromUnits(5);
+        p.SplitDebitCard = due - Money::fromUnits(5);
+        return std::optional<Payment>(p);
+    });
+    payments->paySplit();
+    // Three invoices on the customer's account; two are settled by receipts, the first of which is cancelled.
+    key({6, 6});
+    pay.onCustomer(PD::CustomerList, maria());
+    payments->chargeToAccount();
+    const int reopened = last("FA");
+    key({6});
+    pay.onCustomer(PD::CustomerList, maria());
+    payments->chargeToAccount();
+    key({3});
+    pay.onCustomer(PD::CustomerList, maria());
+    payments->chargeToAccount();
+    const int settled = last("FA");
+    settleInvoice(reopened, *Money::parse(u"24.60"));
+    CancelDocument(db(), DocKind::Receipt, last("RC"), false, Day);
+    settleInvoice(settled, *Money::parse(u"1.20"));
+    // Bread taken by the operator at cost.
+    key({3, 3});
+    pay.accept(PD::InternalConsumption);
+    payments->recordInternalUse();
+    // A cake returned into stock on a credit note, which then pays another cake.
+    key({6});
+    pay.onCustomer(PD::CustomerList, maria());
+    pay.accept(PD::Confirm);
+    payments->refundWithCreditNote();
+    const int note = last("NC");
+    key({6});
+    CreditNoteSelection notes(db(), run().SessionId);
+    notes.start(sale().TillTotal);
+    EXPECT_EQ(notes.add(note), QString());
+    pay.onCreditNotes([](Money due) { return std::optional<CreditNotesPayment>({due, Money(), false}); });
+    payments->payWithCreditNotes();
+    // A ticket cancelled and reactivated, one cancelled, one converted into a cash sale.
+    for (const int p : {3, 2, 1}) {
+        key({p});
+        pay.accept(PD::Cash);
+        payments->payCash();
+    }
+    CancelDocument(db(), DocKind::Ticket, last("TK") - 2, true, Day);
+    ReactivateDocument(db(), DocKind::Ticket, last("TK") - 2, true);
+    CancelDocument(db(), DocKind::Ticket, last("TK") - 1, true, Day);
+    ConvertTicket(db(), last("TK"), {0, QStringLiteral("Rui Costa")}, Day, Clock::now());
+    // A sale parked and taken back, paid in cash.
+    key({6});
+    SuspendedSales parked(db());
+    const int id = parked.park(run().SessionId, 3, sale().TillTotal, Money());
+    engine->reopenLines();
+    ASSERT_TRUE(parked.recover(id, run().SessionId));
+    engine->reopenLines();
+    engine->RecalcTotals();
+    pay.accept(PD::Cash);
+    payments->payCash();
+    // Two tickets on the customer's account paid in the back office: one in cash, one by card with a cash sale.
+    const int breads = ticketOnAccount({3, 3});
+    const int book = ticketOnAccount({4});
+    for (const auto& [ticket, kind, option] :
+         {std::tuple{breads, PaymentKind::Cash, AccountPayment::Option::NoDocument},
+          std::tuple{book, PaymentKind::CreditCard, AccountPayment::Option::CashSale}}) {
+        QList<AccountPayment::Ticket> ticked;
+        for (const AccountPayment::Ticket& t : AccountPayment::Pending(db(), 20))
+            if (t.numero == ticket)
+                ticked << t;
+        AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), ticked, kind, option, Day);
+    }
+    // Cash put in and taken out.
+    till.moveCash();
+    till.moveCash();
+    EXPECT_TRUE(pay.allAnswered());
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(ui.texts(), QStringList({"A sessão foi aberta, já pode iniciar o movimento"}));
+}
+
+TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
+{
+    TAVIX_REQUIRE_DB();
+    recordTheDay();
+    const QList<Doc> docs = documents();
+    const auto sum = [&](const std::function<bool(const Doc&)>& which) {
+        Money s;
+        for (const Doc& d : docs)
+            if (which(d))
+                s += d.total.cents();
+        return s;
+    };
+    // A summary of stored amounts has its own rule: the cents of the whole, shared out to its rows.
+    const auto stored = [&](const std::function<bool(const Doc&)>& which) {
+        Money s;
+        for (const Doc& d : docs)
+            if (which(d))
+                s += d.total;
+        return s;
+    };
+    const auto listed = [](const Doc& d) { return !d.anulado && d.doc != u"RC"; };
+    const auto ofType = [&](const char* doc) {
+        return [=](const Doc& d) { return listed(d) && d.doc == QLatin1String(doc); };
+    };
+    const Money day = sum(listed);
+    // Every document's lines make up its total.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos d WHERE d.doc <> 'RC' AND d.total <> "
+                                         "(SELECT SUM(v.total) FROM vendas v WHERE v.doc = d.doc AND v.numero = "
+                                         "d.numero)"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(day, *Money::parse(u"120.43"));
+
+    // Documents issued: each row in its cents, the totals the sums of the rows, as printed.
+    const ReportRows issued = documentsIssued(db(), Day, Day, SalesDocTypes);
+    Money rows;
+    for (int i = 0; i < issued.rowCount(); ++i)
+        rows += cents(issued.value(i, QStringLiteral("total")));
+    EXPECT_EQ(rows, day);
+    {
+        ReportPtr r = documentsIssuedReport(issued, {}, {}, {});
+        QTemporaryDir dir;
+        ASSERT_TRUE(r->exportPdf(dir.filePath(QStringLiteral("d.pdf"))));
+        QStringList lines;
+        for (const QString& page : pdfPages(dir.filePath(QStringLiteral("d.pdf"))))
+            lines << foldedLines(page);
+        EXPECT_TRUE(lines.contains(QStringLiteral("Total período: ") + day.formatEuro()));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Total dia: ") + day.formatEuro()));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Total documento: ") + sum(ofType("TK")).formatEuro()));
+    }
+
+    // The employees' documents and the detailed sales list the same documents; the sales totals, the monthly chart
+    // and the employees' totals summarise them.
+    const SalesTotals totals = salesTotals(db(), Day, Day);
+    ASSERT_EQ(totals.days.size(), 1);
+    EXPECT_EQ(totals.days[0].TK, stored(ofType("TK")));
+    EXPECT_EQ(totals.days[0].VD, stored(ofType("VD")));
+    EXPECT_EQ(totals.days[0].FA, stored(ofType("FA")));
+    EXPECT_EQ(totals.days[0].NC, stored(ofType("NC")));
+    EXPECT_EQ(monthlySales(db(), 2026, 5, 5).first().total, stored(listed));
+    Money byEmployee;
+    const ReportRows employees = employeeTotals(db());
+    for (int i = 0; i < employees.rowCount(); ++i)
+        byEmployee += cents(employees.value(i, QStringLiteral("total")));
+    EXPECT_EQ(byEmployee, stored(listed).cents());
+    Money employeeDocs;
+    const ReportRows listedByEmployee = employeeDocuments(db(), Day, Day, 0, 999);
+    for (int i = 0; i < listedByEmployee.rowCount(); ++i)
+        employeeDocs += cents(listedByEmployee.value(i, QStringLiteral("total")));
+    EXPECT_EQ(employeeDocs, day);
+    for (const DocKind kind : SalesDocTypes) {
+        SCOPED_TRACE(kind.code().toStdString());
+        const ReportRows lines = detailedSales(db(), kind, Day, Day, 0, 999999999, -1);
+        Money documentsTotal;
+        int previous = -1;
+        for (int i = 0; i < lines.rowCount(); ++i)
+            if (const int n = lines.value(i, QStringLiteral("numero")).toInt(); n != previous) {
+                documentsTotal += cents(lines.value(i, QStringLiteral("total_1")));
+                previous = n;
+            }
+        EXPECT_EQ(documentsTotal, sum(ofType(kind.code().toLatin1().constData())));
+    }
+
+    // Totals by payment type: every document not cancelled, receipts included, by its payment code.
+    const ReportRows byPayment = paymentTotals(db(), Day, Day, 1, 999999);
+    Money allCodes;
+    for (int i = 0; i < byPayment.rowCount(); ++i) {
+        const int code = byPayment.value(i, QStringLiteral("codigo")).toInt();
+        SCOPED_TRACE(code);
+        const Money row = cents(byPayment.value(i, QStringLiteral("total")));
+        const Money codeTotal = stored([&](const Doc& d) { return !d.anulado && d.pagamento == code; });
+        EXPECT_LT(std::abs((row - codeTotal).raw()), Money::fromCents(1).raw());
+        allCodes += row;
+    }
+    EXPECT_EQ(allCodes, stored([](const Doc& d) { return !d.anulado; }).cents());
+
+    // The summaries of the lines print the cents of the lines' whole, rows adding up to it.
+    const Money lineTotal = Money::fromSql(
+        db().scalar(QStringLiteral("SELECT SUM(v.total) FROM vendas v JOIN documentos d ON d.doc = v.doc AND "
+                                   "d.numero = v.numero WHERE d.anulado = 0 AND d.data = ?"),
+                    {Day}));
+    const auto columnSum = [](const ReportRows& r, const char* column) {
+        Money s;
+        for (int i = 0; i < r.rowCount(); ++i)
+            s += cents(r.value(i, QLatin1String(column)));
+        return s;
+    };
+    const ReportRows vat = vatSummary(db(), Day, Day, SalesDocTypes);
+    EXPECT_EQ(columnSum(vat, "total"), lineTotal.cents());
+    EXPECT_EQ(columnSum(vat, "incidencia") + columnSum(vat, "iva"), lineTotal.cents());
+    EXPECT_EQ(columnSum(vatFamilySales(db(), Day, Day, 0, 999999999, 0, 100), "total"), lineTotal.cents());
+    EXPECT_EQ(columnSum(familyProductSales(db(), Day, Day, 0, 999999999, FamilySalesOrder::Code), "total"),
+              lineTotal.cents());
+    Money products;
+    for (const ProductSales& p : productQuantities(db(), Day, Day))
+        products += p.total;
+    EXPECT_EQ(products, lineTotal);
+
+    // The customer's account: what she owes is what the current accounts list as owed.
+    const Money debt =
+        Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 20")));
+    EXPECT_EQ(debt, *Money::parse(u"36.90"));
+    const auto owes = [](const Doc& d) { return d.cliente == 20 && !d.anulado && !d.pago && d.pagamento == 5; };
+    EXPECT_EQ(sum(owes), debt);
+    Money owedDeve;
+    for (const Doc& d : docs)
+        if (owes(d))
+            owedDeve += d.deve;
+    EXPECT_EQ(owedDeve, debt);
+    EXPECT_EQ(columnSum(customerAccounts(db(), Day, Day, 20, 20, ConsumptionOrder::Unpaid), "total"), debt);
+    WorkTables::FillCustomerAccounts(db(), run().SessionId);
+    EXPECT_EQ(
+        Money::fromSql(db().scalar(QStringLiteral("SELECT SUM(total) FROM extclitemp WHERE sessao = ? AND pago = 0"),
+                                   {run().SessionId})),
+        debt);
+    EXPECT_EQ(cents(paymentTotals(db(), Day, Day, 5, 5).value(0, QStringLiteral("total"))),
+              stored([](const Doc& d) { return !d.anulado && d.pagamento == 5; }).cents());
+
+    // The till's closing counts every document of its session that is not cancelled, the back office's only the
+    // paid ones; the money of both is what was paid in it, split parts included.
+    const auto session = [](const Doc& d) { return !d.anulado && d.idcx == 100; };
+    const auto sessionSales = [&](const Doc& d) { return session(d) && d.doc != u"RC"; };
+    const auto splitParts = [&](int kind, bool inSession) {
+        return Money::fromSql(db().scalar(
+            QStringLiteral("SELECT COALESCE(SUM(ROUND(p.valor, 2)), 0) FROM docpag p JOIN documentos d ON d.doc = "
+                           "p.doc AND d.numero = p.numero WHERE d.data = ? AND d.anulado = 0 AND d.pago = 1 AND "
+                           "d.tipo = 0 AND d.pagamento = 9 AND d.doc IN ('TK', 'VD', 'RC') AND p.tipo = ? AND "
+                           "(? = 0 OR d.idcx = 100)"),
+            {Day, kind, inSession ? 1 : 0}));
+    };
+    const auto paidIn = [&](int kind, bool inSession) {
+        return sum([&](const Doc& d) {
+                   return !d.anulado && d.pago && d.tipo == 0 && d.pagamento == kind &&
+                          (d.doc == u"TK" || d.doc == u"VD" || d.doc == u"RC") && (!inSession || d.idcx == 100);
+               }) +
+               splitParts(kind, inSession);
+    };
+    for (const CashDesk desk : {CashDesk::Till, CashDesk::BackOffice}) {
+        SCOPED_TRACE(desk == CashDesk::Till ? "till" : "back office");
+        const CashClosingTotals c = CashClosing(db(), 100, Day, desk).compute();
+        const auto counted = [&](const char* doc) {
+            return sum([&](const Doc& d) {
+                return session(d) && d.doc == QLatin1String(doc) && (desk == CashDesk::Till || d.pago);
+            });
+        };
+        EXPECT_EQ(c.TK, counted("TK"));
+        EXPECT_EQ(c.VD, counted("VD"));
+        EXPECT_EQ(c.FA, counted("FA"));
+        EXPECT_EQ(c.NC, counted("NC"));
+        EXPECT_EQ(c.CI, sum([&](const Doc& d) { return session(d) && d.pagamento == 6 && !d.pago && d.tipo == 1; }));
+        EXPECT_EQ(c.Cash, paidIn(1, true));
+        EXPECT_EQ(c.Cheques, paidIn(2, true));
+        EXPECT_EQ(c.Debit, paidIn(3, true));
+        EXPECT_EQ(c.Credit, paidIn(4, true));
+        EXPECT_EQ(c.CreditNotes, paidIn(8, true));
+        EXPECT_EQ(c.SI, Money::fromUnits(100));
+        EXPECT_EQ(c.num(), c.Cash + Money::fromUnits(100 + 50 - 20));
+    }
+    // The Z files what it counts.
+    CashClosingTotals counted;
+    ASSERT_EQ(CashClosing(db(), 100, Day, CashDesk::Till)
+                  .close(QStringLiteral("Rui"), Clock::now(), CashClosing::WhenClosed::Refuse, {}, &counted),
+              CashClosing::Result::Closed);
+    const CashSessionRow z = *CashClosing(db(), 100, Day, CashDesk::Till).row();
+    EXPECT_EQ(z.num, counted.num());
+    EXPECT_EQ(z.movimento, counted.movimento());
+    EXPECT_EQ(z.TK + z.VD + z.CC + z.NC, sum(sessionSales));
+    // The cash query: every document of the day; the back office's cash sale of the account payment has no session.
+    const CashQueryTotals q = ComputeCashQuery(db(), Day);
+    EXPECT_EQ(q.TK, sum([&](const Doc& d) { return ofType("TK")(d) && d.pagamento != 6; }));
+    EXPECT_EQ(q.VD, sum(ofType("VD")));
+    EXPECT_EQ(q.FA, sum(ofType("FA")));
+    EXPECT_EQ(q.RC, sum([](const Doc& d) { return !d.anulado && d.doc == u"RC"; }));
+    EXPECT_EQ(q.Cash, paidIn(1, false));
+    EXPECT_EQ(q.Credit, paidIn(4, false));
+    EXPECT_EQ(q.totalCash(), q.Cash + Money::fromUnits(100 + 50 - 20));
+    const Money sessionless = sum([](const Doc& d) { return !d.anulado && !d.idcx; });
+    EXPECT_EQ(q.VD - z.VD, sessionless);
+    EXPECT_EQ(q.Cash + q.Cheques + q.Debit + q.Credit,
+              z.num + z.chq + z.deb + z.crd - Money::fromUnits(130) + sessionless);
+}
+
+} // namespace
