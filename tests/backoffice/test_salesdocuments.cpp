@@ -451,6 +451,8 @@ TEST_F(SalesDocuments, ACashSaleMadeFromATicketKeepsEveryFieldItsLinesPrint)
         EXPECT_EQ(line("VD", vd), line("TK", 8));
         EXPECT_EQ(Money::fromSql(field("VD", vd, "dcomercial")).toDot(2).toStdString(), "2.50");
     }
+}
+
 // Two invoices recorded at the till on the 14th, one on account (code 5) and one of a split payment with its
 // invoiced part owing (code 9), settled by one receipt on the 20th. Cancelling the receipt puts each back as it
 // was, code, state and payment date: on the customer's account again wherever the account is listed.
