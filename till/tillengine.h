@@ -57,7 +57,9 @@ public:
 
     // --- totals and the sale ---
     void RecalcTotals();
-    // A new sale; with `creditNoteFollows` the operator stays signed in for the credit note issued next.
+    // A new sale after one recorded or parked, whose transaction emptied the session's lines and listed credit
+    // notes: nothing here talks to the database. With `creditNoteFollows` the operator stays signed in for the
+    // credit note issued next.
     void ClearSale(bool creditNoteFollows = false);
     void ClearSaleLines();
     // 0 the cash session can be used (CashSessionId set), 1 it is open for another operator, 2 none is open.
@@ -172,8 +174,8 @@ private:
     void insertLine(const NewLine& line);
     // RecalcTotals for lines just added, from their rows instead of reading the sale again.
     void addToTotals(const QList<QSqlRecord>& added);
-    // Deletes the session's lines and the credit notes listed for it.
-    void deleteSale();
+    // Lets go of the lines on show; the transaction that ended the sale has emptied its work rows.
+    void forgetLines();
     // The totals' consequences: document kind, LED, display idle text and re-login time-out.
     void showTotals();
     void rewriteCurrent(const QStringList& columns, const QVariantList& values);

@@ -276,7 +276,7 @@ TEST_F(SalesDocuments, TheReceiptOfASplitInvoiceSettlesWhatWasPaidAndItsCancelRe
     EXPECT_EQ(Money::fromSql(field("RC", rc, "total")), Mo("40"));
     EXPECT_EQ(Money::fromSql(field("RC", rc, "liquido")), Mo("40"));
     EXPECT_EQ(SettledInvoices(db(), rc), (QList<QPair<int, Money>>{{r.number, Mo("40")}}));
-    EXPECT_EQ(ReceiptOfPaidPart(in, r, db()).total, Mo("40"));
+    EXPECT_EQ(ReceiptOfPaidPart(in, r).total, Mo("40"));
     EXPECT_EQ(Money::fromSql(field("FA", r.number, "deve")), Mo("60"));
     EXPECT_EQ(debt(20), Mo("60"));
 
