@@ -166,6 +166,8 @@ private:
     // The session's button row of the product; nothing, said so, when the product was removed since.
     std::optional<Product> readButtonProduct(int code);
     void productGone(const QString& descricao);
+    // The product `descricao` is not under `code` any more: removed, or its code given to another product.
+    void productGone(int code, const QString& descricao);
     void addProduct(int code, Source source);
     std::optional<LineChoice> chooseLineDetails(const Product& p, Source source);
     void addChosenProduct(const Product& p, Source source);
@@ -181,7 +183,7 @@ private:
     void rewriteCurrent(const QStringList& columns, const QVariantList& values);
     void rewriteAmounts(const QString& column, Money qtd, Money preco);
     void setCurrentPrice(Money preco);
-    void ensureStockRow(int code);
+    void ensureStockRow(const Product& p);
     // Whether the current line at qtd x preco keeps the sale within its limit; says so when not.
     bool fitsSale(Money qtd, Money preco);
     QVariant current(const char* column) const;
