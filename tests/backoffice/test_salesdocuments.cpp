@@ -151,6 +151,7 @@ TEST_F(SalesDocuments, ACancelledReceiptGivesItsCreditNotesBack)
     InvoiceSelection selection(db(), Session);
     selection.load(20);
     selection.addAll();
+    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) VALUES (?, 3, 1, 1)"), {WorkDay});
     SettlementInput in;
     in.SessionId = Session;
     in.WorkDate = WorkDay;
@@ -258,6 +259,7 @@ TEST_F(SalesDocuments, TheReceiptOfASplitInvoiceSettlesWhatWasPaidAndItsCancelRe
                              "dcomercial, preco2, unid1, empid) VALUES (?, 1, 'Bicicleta', 1, 100, 100, 23, 0, 0, "
                              "100, 1, 2)"),
               {Session});
+    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) VALUES (?, 3, 1, 1)"), {WorkDay});
     SaleInput in;
     in.CurrentDocType = DocKind::Invoice;
     in.SessionId = Session;
