@@ -22,15 +22,17 @@ void lockStock(const Db& db, const QList<int>& products)
             {codeArray(products)});
 }
 
-QSet<int> holdProducts(const Db& db, const QList<int>& products)
+QHash<int, QString> holdProducts(const Db& db, const QList<int>& products)
 {
-    QSet<int> there;
+    QHash<int, QString> there;
     if (products.isEmpty())
         return there;
     for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT codigo FROM produtos WHERE codigo = ANY (?::int[]) ORDER BY codigo "
+         db.rows(QStringLiteral("SELECT codigo, descricao FROM produtos WHERE codigo = ANY (?::int[]) ORDER BY codigo "
                                 "FOR KEY SHARE"),
-                 {codeArray(products)}))
-        there.insert(DbRow(r).toInt(QStringLiteral("codigo")));
+                 {codeArray(products)})) {
+        const DbRow row(r);
+        there.insert(row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")));
+    }
     return there;
 }

@@ -30,6 +30,7 @@ namespace {
 constexpr int Products = 30;
 constexpr int Customers = 8; // codes 2 .. 9
 constexpr int Lines = 10;
+constexpr int Keyed = 1000; // the sessions the tills' sales are keyed from
 const QDate Day(2026, 5, 14);
 
 struct Counts
@@ -72,7 +73,9 @@ void setUp(Db& db, int tills)
     for (int c = 2; c < 2 + Customers; ++c)
         db.exec(QStringLiteral("INSERT INTO clientes (codigo, nome, valordivida) VALUES (?, ?, 0)"),
                 {c, QStringLiteral("Cliente %1").arg(c)});
-    // Each till sells its own mix of the shared products.
+    // The open cash session every sale and receipt is filed under.
+    db.exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 1, 1, 1, 1)"), {Day});
+    // Each till sells its own mix of the shared products, keyed again for every sale from a session of its own.
     for (int till = 0; till < tills; ++till)
         for (int i = 0; i < Lines; ++i) {
             const int code = (till * 7 + i * 3) % Products + 1;
@@ -80,8 +83,17 @@ void setUp(Db& db, int tills)
                                    "dcomercial, preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, "
                                    "edicoes, edicao, empid) VALUES (?, ?, ?, 1, 1.5, 1.5, 23, 0, 0, 1.5, 1, 0, 0, '', "
                                    "0, 0, 0, 0, 0, 1)"),
-                    {till + 1, code, QStringLiteral("Artigo %1").arg(code)});
+                    {Keyed + till + 1, code, QStringLiteral("Artigo %1").arg(code)});
         }
+}
+
+// The till's sale keyed again: a recorded sale takes its lines with it.
+void keySale(const Db& db, int till)
+{
+    db.exec(QStringLiteral("INSERT INTO consumo (sessao, %1) SELECT ?, %1 FROM consumo WHERE sessao = ? ORDER BY id")
+                .arg(QStringLiteral("codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, preco2, unid1, "
+                                    "unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid")),
+            {till + 1, Keyed + till + 1});
 }
 
 // One back-office workstation's round of operations, picked at random.
@@ -145,8 +157,9 @@ private:
             DeliveryNote n;
             n.header = {0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("G1"), 1, 0, {}};
             for (int code : products(3))
-                n.lines << DeliveryLine{code, 1,  QStringLiteral("Artigo"), QString(), Money::fromUnits(1), 2, 20, Day,
-                                        Day,  Day};
+                n.lines << DeliveryLine{
+                    code, 1,  QStringLiteral("Artigo %1").arg(code), QString(), Money::fromUnits(1), 2, 20, Day,
+                    Day,  Day};
             DeliveryNotes::save(m_db, n);
             return true;
         }
@@ -154,7 +167,7 @@ private:
             ReturnNote n;
             n.header = {0, Day, 1, QStringLiteral("Fornecedor"), Day, QStringLiteral("D1"), 1, 20, {}};
             for (int code : products(3))
-                n.lines << ReturnLine{code, 1, QStringLiteral("Artigo"), QString(), 2, 1};
+                n.lines << ReturnLine{code, 1, QStringLiteral("Artigo %1").arg(code), QString(), 2, 1};
             ReturnNotes::save(m_db, n);
             return true;
         }
@@ -257,7 +270,8 @@ Run runOnce(int seconds, int tills, int offices)
 
     for (int till = 0; till < tills; ++till) {
         threads.emplace_back([&, till] {
-            SaleRecorder recorder(link(till));
+            const Db db = link(till);
+            SaleRecorder recorder(db);
             int sales = 0, failed = 0;
             std::vector<double> ms;
             for (int n = 0; !stop.load(); ++n) {
@@ -272,8 +286,9 @@ Run runOnce(int seconds, int tills, int offices)
                 in.DocPending = n % 3 == 0 ? 0 : 1;
                 in.DocCustomerCode = n % 3 == 0 ? 1 : 2 + (till + n) % Customers;
                 QElapsedTimer t;
-                t.start();
                 try {
+                    keySale(db, till);
+                    t.start();
                     recorder.record(in);
                     ++sales;
                     ms.push_back(double(t.nsecsElapsed()) / 1e6);

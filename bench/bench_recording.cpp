@@ -18,6 +18,17 @@ constexpr int Lines = 20;
 constexpr int Session = 9;
 const QDate Day(2026, 5, 14);
 
+// The sale's 20 lines keyed: the recording takes them with it, so each run keys them again, untimed.
+void keySale(const Db& db)
+{
+    db.exec(
+        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, "
+                       "preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid) "
+                       "SELECT ?, g, 'Artigo ' || g, 2, 1.5, 2.7, CASE WHEN g % 3 = 0 THEN 6 ELSE 23 END, 10, 0, 3, "
+                       "1, 0, 0, '', 0, 0, 0, 0, 0, 1 FROM generate_series(1, ?) g"),
+        {Session, Lines});
+}
+
 void seed(const Db& db)
 {
     db.exec(
@@ -25,12 +36,8 @@ void seed(const Db& db)
     db.exec(
         QStringLiteral("INSERT INTO existencias (codigo, existencia) SELECT g, 100000 FROM generate_series(1, ?) g"),
         {Lines});
-    db.exec(
-        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, "
-                       "preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid) "
-                       "SELECT ?, g, 'Artigo ' || g, 2, 1.5, 2.7, CASE WHEN g % 3 = 0 THEN 6 ELSE 23 END, 10, 0, 3, "
-                       "1, 0, 0, '', 0, 0, 0, 0, 0, 1 FROM generate_series(1, ?) g"),
-        {Session, Lines});
+    db.exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 1, 1, 1, 1)"), {Day});
+    keySale(db);
 }
 
 SaleInput sale()
@@ -65,7 +72,8 @@ std::string text(const QString& s)
 }
 
 // The floor: what a recording must do for this sale, and nothing else; timed in turn with the project's path.
-std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const std::function<void()>& ours)
+std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const std::function<void()>& ours,
+                                                               const std::function<void()>& before)
 {
     bench::FreshDb fresh("rec_floor");
     seed(fresh.open(QStringLiteral("seed")));
@@ -172,11 +180,13 @@ std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const s
     };
     for (int i = 0; i < 5; ++i) {
         floor();
+        before();
         ours();
     }
     std::vector<double> floorMs, oursMs;
     for (int i = 0; i < runs; ++i) {
         floorMs.push_back(bench::timeOnce(floor));
+        before();
         oursMs.push_back(bench::timeOnce(ours));
     }
     return {floorMs, oursMs};
@@ -197,8 +207,10 @@ int main(int argc, char** argv)
         seed(db);
         SaleRecorder recorder(db);
         const SaleInput in = sale();
-        const auto [floorMs, ms] = runsInTurn(runs, [&] { recorder.record(in); });
+        const auto [floorMs, ms] = runsInTurn(
+            runs, [&] { recorder.record(in); }, [&] { keySale(db); });
         const bench::Figures floor = bench::figures(floorMs);
+        keySale(db);
         const quint64 before = bench::roundTrips();
         recorder.record(in);
         const double trips = double(bench::roundTrips() - before);

@@ -212,6 +212,8 @@ void scan(const Options& o)
         if (till.lines().size() != perSale) {
             throw std::runtime_error("scan: the lines on the screen are not the lines scanned");
         }
+        // Given up rather than recorded: its work rows go as a recording's would.
+        db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao = ?"), {run().SessionId});
         till.ClearSale();
     }
     const bench::Figures f1 = bench::figures(floor.first), f2 = bench::figures(floor.last);

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int Tills = 8;
 constexpr int Lines = 20;
+constexpr int Keyed = 1000; // the sessions the tills' sales are keyed from
 const QDate Day(2026, 5, 14);
 
 ConnectionParams server()
@@ -74,9 +75,10 @@ int main(int argc, char** argv)
                                    "dcomercial, preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, "
                                    "edicoes, edicao, empid) VALUES (?, ?, ?, 2, 1.5, 2.7, ?, 10, 0, 3, 1, 0, 0, '', "
                                    "0, 0, 0, 0, 0, 1)"),
-                    {till + 1, code, QStringLiteral("Artigo %1").arg(code), i % 3 ? 23 : 6});
+                    {Keyed + till + 1, code, QStringLiteral("Artigo %1").arg(code), i % 3 ? 23 : 6});
             }
         }
+        db.exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 1, 1, 1, 1)"), {Day});
     }
     Db::remove(QStringLiteral("setup"));
 
@@ -98,6 +100,14 @@ int main(int argc, char** argv)
                 in.PaymentCode = PaymentKind::Cash;
                 QElapsedTimer t;
                 while (!stop.load()) {
+                    // Keyed again: a recorded sale takes its lines with it.
+                    db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, "
+                                           "desconto, dcomercial, preco2, unid1, unid2, qtd2, comentario, tamcor, cor, "
+                                           "tamanho, edicoes, edicao, empid) SELECT ?, codigo, descricao, qtd, preco, "
+                                           "valor, iva, desconto, dcomercial, preco2, unid1, unid2, qtd2, comentario, "
+                                           "tamcor, cor, tamanho, edicoes, edicao, empid FROM consumo "
+                                           "WHERE sessao = ? ORDER BY id"),
+                            {till + 1, Keyed + till + 1});
                     t.start();
                     recorder.record(in);
                     results[till].slowestMs = std::max(results[till].slowestMs, t.elapsed());

@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "masterdata/isoweek.h"
+#include "masterdata/product.h"
 
 #include <QSqlRecord>
 
@@ -35,9 +36,9 @@ DeliveryNote load(const Db& db, int numero)
 
 int save(const Db& db, DeliveryNote& note)
 {
-    QList<int> products;
+    QList<ProductStore::NamedProduct> products;
     for (const DeliveryLine& l : note.lines)
-        products << l.codigo;
+        products << ProductStore::NamedProduct{l.codigo, l.descricao};
     return SupplierNotes::save(db, SupplierNoteKind::Delivery, note.header, products, [&](int numero) {
         int id = 0;
         for (const DeliveryLine& l : note.lines) {

@@ -6,6 +6,7 @@
 #include "masterdata/sqlvalues.h"
 #include "masterdata/stockadjustment.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlRecord>
 
@@ -245,26 +246,45 @@ QString removalRefusal(const Db& db, int code)
     return first.isNull() ? QString() : QString::fromUtf8(names[first.toInt()].refusal);
 }
 
-QString holdProducts(const Db& db, const QList<int>& codes)
+QString holdProducts(const Db& db, const QList<NamedProduct>& named, const QSet<int>& stored)
 {
-    QList<int> wanted = codes;
+    QList<int> wanted;
+    for (const NamedProduct& n : named)
+        wanted << n.codigo;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    const QSet<int> there = ::holdProducts(db, wanted);
+    const QHash<int, QString> there = ::holdProducts(db, wanted);
     for (int c : wanted)
         if (!there.contains(c))
             return QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.").arg(c);
+    for (const NamedProduct& n : named)
+        if (!stored.contains(n.codigo) && there.value(n.codigo) != n.descricao)
+            return CodeTakenRefusal(n.descricao, n.codigo, there.value(n.codigo)) + QStringLiteral(" Não foi gravada.");
     return {};
 }
 
-QString remove(const Db& db, int code)
+QString CodeTakenRefusal(const QString& descricao, int code, const QString& now)
+{
+    return QStringLiteral("O produto %1 já não existe: o código %2 pertence agora a %3.")
+        .arg(descricao)
+        .arg(code)
+        .arg(now);
+}
+
+QString remove(const Db& db, int code, const std::optional<QString>& shown)
 {
     QString refusal;
     db.transact([&] {
         lockStock(db, {code});
         // A till adds a line only while the product is there and holds it while it does: once this lock is
         // taken, a line added before is seen below, and one being added waits and then finds the product gone.
-        db.exec(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR UPDATE"), {code});
+        const QVariant now =
+            db.scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=? FOR UPDATE"), {code});
+        // The list showed another product under this code: it was removed and its code given since.
+        if (shown && now.isValid() && now.toString() != *shown) {
+            refusal = CodeTakenRefusal(*shown, code, now.toString());
+            return;
+        }
         refusal = removalRefusal(db, code);
         if (!refusal.isEmpty())
             return;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -103,15 +104,27 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
 // screen). A product given that code later would take over what those documents say, and a cancel would move
 // its stock. Empty when no document names it.
 QString removalRefusal(const Db& db, int code);
+// A product as a document's line names it: its code and the description the line shows.
+struct NamedProduct
+{
+    int codigo = 0;
+    QString descricao;
+};
 // Holds the products a document is about to name until its transaction ends, after its stock rows (the
 // writers' lock order): a removal waits for the document and then sees it. The refusal to save when one of them
-// was removed meanwhile (an editor kept its line); empty when all are there.
-QString holdProducts(const Db& db, const QList<int>& codes);
+// was removed meanwhile (an editor kept its line), or its code went to another product since (a line would then
+// move that one's stock and prices); empty when all are there. `stored`: the codes the saved document named
+// already, which no removal could take from it; their lines keep the descriptions they were saved with.
+QString holdProducts(const Db& db, const QList<NamedProduct>& named, const QSet<int>& stored = {});
 // Removes the product and every row that hangs on its code, so a new product with that code inherits nothing;
 // unless a document names it (checked in the same transaction, once its stock row is locked as a sale locks
 // it and its own row as a till adding a line holds it): then nothing is removed and the refusal comes back.
-// Empty when it was removed.
-QString remove(const Db& db, int code);
+// With `shown`, the description of the product the user chose: a code that went to another product since
+// is refused too. Empty when it was removed.
+QString remove(const Db& db, int code, const std::optional<QString>& shown = std::nullopt);
+// The refusal of a line, a button or a list row that shows `descricao` under `code` when the product there now
+// is another one, `now`.
+QString CodeTakenRefusal(const QString& descricao, int code, const QString& now);
 
 } // namespace ProductStore
 

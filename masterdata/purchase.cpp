@@ -310,11 +310,16 @@ static int saveOnce(const Db& db, const Purchase& p)
     }
     // The stock rows in product order, then the number last, as a till's sale locks them.
     lockStock(db, productsOf(db, p));
-    // The products the lines name, held after them: one removed while the editor kept its line is refused.
-    QList<int> named;
+    // The products the lines name, held after them: one removed while the editor kept its line, or whose code went
+    // to another product since, is refused.
+    QList<ProductStore::NamedProduct> named;
     for (const PurchaseLine& l : p.lines())
-        named << l.codigo;
-    if (const QString gone = ProductStore::holdProducts(db, named); !gone.isEmpty())
+        named << ProductStore::NamedProduct{l.codigo, l.descricao};
+    QSet<int> stored;
+    if (numero != 0)
+        for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM CFExt WHERE numero = ?"), {numero}))
+            stored << DbRow(r).toInt(QStringLiteral("codigo"));
+    if (const QString gone = ProductStore::holdProducts(db, named, stored); !gone.isEmpty())
         throw DbError(gone);
     if (numero == 0) {
         numero = nextDocumentNumber(db, DocKind::Purchase);

@@ -1,6 +1,7 @@
 #include "masterdata/returnnotes.h"
 
 #include "app/dbrow.h"
+#include "masterdata/product.h"
 
 #include <QSqlRecord>
 
@@ -34,9 +35,9 @@ ReturnNote load(const Db& db, int numero)
 
 int save(const Db& db, ReturnNote& note)
 {
-    QList<int> products;
+    QList<ProductStore::NamedProduct> products;
     for (const ReturnLine& l : note.lines)
-        products << l.codigo;
+        products << ProductStore::NamedProduct{l.codigo, l.descricao};
     return SupplierNotes::save(db, SupplierNoteKind::Return, note.header, products, [&](int numero) {
         int id = 0;
         for (const ReturnLine& l : note.lines) {

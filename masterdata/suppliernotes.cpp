@@ -8,6 +8,7 @@
 #include "masterdata/isoweek.h"
 #include "masterdata/product.h"
 
+#include <QSet>
 #include <QSqlRecord>
 
 namespace SupplierNotes {
@@ -195,9 +196,9 @@ namespace {
 
 // False when the note is no longer there (removed on another workstation). `version`: the one the editor
 // opened; a note saved since is refused. `products`: those of the lines that replace the stored ones, locked
-// with the stored lines' own.
+// with the stored lines' own, which go to `storedProducts` when given.
 bool undoStored(const Db& db, SupplierNoteKind kind, int numero, const std::optional<QString>& version,
-                QList<int> products = {})
+                QList<int> products = {}, QSet<int>* storedProducts = nullptr)
 {
     const Tables t = tables(kind);
     const QVariant stored = lockDocumentVersion(db, t.header, QStringLiteral("numero"), numero);
@@ -205,8 +206,11 @@ bool undoStored(const Db& db, SupplierNoteKind kind, int numero, const std::opti
         return false;
     if (version && stored.toString() != *version)
         throw DbError(t.changed.arg(numero) + QStringLiteral(" Não foi gravada."));
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM %1 WHERE numero=?").arg(t.lines), {numero}))
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM %1 WHERE numero=?").arg(t.lines), {numero})) {
         products << DbRow(r).toInt(QStringLiteral("codigo"));
+        if (storedProducts)
+            storedProducts->insert(products.last());
+    }
     lockStock(db, products);
     // Summed per balance row: an UPDATE ... FROM applies one source row per target only.
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
@@ -238,24 +242,28 @@ void insertHeader(const Db& db, SupplierNoteKind kind, const SupplierNoteHeader&
 
 } // namespace
 
-int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const QList<int>& products,
-         const std::function<void(int numero)>& writeLines)
+int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
+         const QList<ProductStore::NamedProduct>& products, const std::function<void(int numero)>& writeLines)
 {
+    QList<int> codes;
+    for (const ProductStore::NamedProduct& p : products)
+        codes << p.codigo;
     SupplierNoteHeader h;
     db.transact([&] {
         h = stored;
         // The stock rows in product order, then the number last, as a till's sale locks them.
         const bool saved = h.numero > 0;
+        QSet<int> storedProducts;
         if (saved) {
             // Removed meanwhile: writing it again would bring back its number and its stock.
-            if (!undoStored(db, kind, h.numero, h.versao, products))
+            if (!undoStored(db, kind, h.numero, h.versao, codes, &storedProducts))
                 throw DbError(tables(kind).missing.arg(h.numero) + QStringLiteral(" Não foi gravada."));
         } else {
-            lockStock(db, products);
+            lockStock(db, codes);
         }
-        // The products the lines name, held after the stock rows: one removed while the editor kept its line
-        // is refused rather than written under a code no product has.
-        if (const QString gone = ProductStore::holdProducts(db, products); !gone.isEmpty())
+        // The products the lines name, held after the stock rows: one removed while the editor kept its line, or
+        // whose code went to another product since, is refused rather than written under a code that is not its.
+        if (const QString gone = ProductStore::holdProducts(db, products, storedProducts); !gone.isEmpty())
             throw DbError(gone);
         if (!saved)
             h.numero = nextDocumentNumber(db, tables(kind).doc);

@@ -3,6 +3,7 @@
 #include "app/db.h"
 #include "app/money.h"
 #include "masterdata/fieldrules.h"
+#include "masterdata/product.h"
 
 #include <QDate>
 #include <QList>
@@ -79,11 +80,12 @@ SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero)
 // number, a saved one first has its stored stock effect undone and its rows deleted (the header row is locked
 // first, so two workstations never undo the same note twice; a note removed meanwhile, or saved on another
 // workstation since `stored` was read, is refused with a database error and nothing is written). `products`
-// are the new lines' products: their stock rows are locked before the number is taken. `writeLines` writes
+// are the new lines' products as the lines name them: their stock rows are locked before the number is taken,
+// and one removed meanwhile, or whose code went to another product, refuses the save. `writeLines` writes
 // the lines under the number, again when a deadlock made the transaction run again; `stored` takes the number
 // and the new version once committed.
-int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored, const QList<int>& products,
-         const std::function<void(int numero)>& writeLines);
+int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
+         const QList<ProductStore::NamedProduct>& products, const std::function<void(int numero)>& writeLines);
 // The stock the notes of the kind dated `from` or later moved in the products' balances, as SQL rows (codigo, q)
 // whose values go to `params`: a delivery adds its quantities, a return takes away what it returned.
 QString stockMovedSince(SupplierNoteKind kind, const QDate& from, QVariantList& params);

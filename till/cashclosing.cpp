@@ -103,69 +103,70 @@ CashClosing::CashClosing(const Db& db, int idcx, const QDate& day, CashDesk desk
 
 CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
 {
-    const auto tick = [&] {
-        if (step)
+    // Nine figures from one statement, so from one view of the documents: a sale, a cancel or a payment committed
+    // while the closing reads cannot be counted in one figure and missed in another.
+    if (step)
+        for (int i = 0; i < 8; ++i)
             step();
-    };
-    CashClosingTotals t;
     const QVariantList session = {m_idcx, m_day};
-    // The session's documents of the day, as the drawer took their money.
-    QVariantList sessionDocs;
-    const QString drawer = QStringLiteral(" FROM ") + drawerDocuments(m_day, sessionDocs);
-    const QString fromSession = drawer + QStringLiteral(" WHERE documentos.idcx = ?");
-    sessionDocs << m_idcx;
-
-    // Document totals per type, each document counted in its cents as it was paid (the rule beside Money).
-    // The back office counts only paid documents; the till every one not cancelled.
-    QString docs =
-        QStringLiteral("SELECT SUM(ROUND(total, 2))") + fromSession + QStringLiteral(" AND doc = ? AND anulado = 0");
-    if (m_desk == CashDesk::BackOffice)
-        docs += QStringLiteral(" AND pago = 1");
-    const auto docTotal = [&](DocKind kind) {
-        tick();
-        return sumOf(m_db.scalar(docs, sessionDocs + QVariantList{kind.code()}));
-    };
-    t.VD = docTotal(DocKind::CashSale);
-    t.TK = docTotal(DocKind::Ticket); // internal-consumption tickets included
-    t.FA = docTotal(DocKind::Invoice);
-    t.NC = docTotal(DocKind::CreditNote);
-
-    tick();
-    t.CI = sumOf(m_db.scalar(QStringLiteral("SELECT SUM(ROUND(total, 2))") + fromSession +
-                                 QStringLiteral(" AND tipo = 1 AND anulado = 0 AND pago = 0 AND pagamento = ?"),
-                             sessionDocs + QVariantList{PaymentKind::InternalConsumption.toSql()}));
-
-    tick();
-    t.SC =
-        sumOf(m_db.scalar(QStringLiteral("SELECT SUM(valor) FROM saidascaixa WHERE idcx = ? AND data = ?"), session));
-    tick();
-    t.EC =
-        sumOf(m_db.scalar(QStringLiteral("SELECT SUM(valor) FROM entradascaixa WHERE idcx = ? AND data = ?"), session));
-    tick();
-    t.SI = sumOf(m_db.scalar(QStringLiteral("SELECT saldoinicial FROM caixa WHERE idcx = ? AND data = ?"), session));
-
-    // Means of payment of cash sales, tickets and receipts: whole documents paid in money or with credit notes,
-    // plus the money and credit-note parts of split payments. Invoices and credit notes take no part.
     const QVariantList drawerDocs = {DocKind::CashSale.code(), DocKind::Ticket.code(), DocKind::Receipt.code()};
     const QVariantList counted = {PaymentKind::Cash.toSql(), PaymentKind::Cheque.toSql(),
                                   PaymentKind::DebitCard.toSql(), PaymentKind::CreditCard.toSql(),
                                   PaymentKind::CreditNotes.toSql()};
-    addPayments(t,
-                m_db.rows(QStringLiteral("SELECT pagamento, SUM(ROUND(total, 2)) AS soma") + fromSession +
-                              QStringLiteral(" AND doc IN (?, ?, ?) AND tipo = 0 AND anulado = 0 AND pago = 1 "
-                                             "AND pagamento IN (?, ?, ?, ?, ?) GROUP BY pagamento"),
-                          sessionDocs + drawerDocs + counted),
-                false);
-    addPayments(t,
-                m_db.rows(QStringLiteral("SELECT p.tipo AS pagamento, SUM(ROUND(p.valor, 2)) AS soma") + drawer +
-                              QStringLiteral(" CROSS JOIN LATERAL (") + PartsOfDocument +
-                              QStringLiteral(") p WHERE documentos.idcx = ? "
-                                             "AND documentos.doc IN (?, ?, ?) AND documentos.tipo = 0 "
-                                             "AND documentos.anulado = 0 AND documentos.pago = 1 "
-                                             "AND documentos.pagamento = ? AND p.tipo IN (?, ?, ?, ?, ?) "
-                                             "GROUP BY p.tipo"),
-                          sessionDocs + drawerDocs + QVariantList{PaymentKind::Split.toSql()} + counted),
-                false);
+    // The session's documents of the day, as the drawer took their money.
+    QVariantList sessionDocs;
+    // Document totals per type, each document counted in its cents as it was paid (the rule beside Money).
+    // The back office counts only paid documents; the till every one not cancelled.
+    const QString paidOnly = m_desk == CashDesk::BackOffice ? QStringLiteral(" AND pago = 1") : QString();
+    const QString docTotal = QStringLiteral("(SELECT SUM(total) FROM d WHERE doc = ?%1)").arg(paidOnly);
+    // Means of payment of cash sales, tickets and receipts: whole documents paid in money or with credit notes,
+    // plus the money and credit-note parts of split payments (found through docpag's (doc, numero) index: the
+    // day's documents lead, and OFFSET 0 keeps the planner from joining the whole of docpag). Invoices and credit
+    // notes take no part. The totals ride on every row of the payments, and on one row when there are none.
+    const QString sql =
+        QStringLiteral(
+            "WITH d AS MATERIALIZED (SELECT doc, numero, tipo, pago, pagamento, ROUND(total, 2) AS total FROM %2 "
+            "WHERE documentos.idcx = ? AND anulado = 0), "
+            "pay AS (SELECT pagamento, SUM(total) AS soma FROM d WHERE doc IN (?, ?, ?) AND tipo = 0 AND pago = 1 "
+            "AND pagamento IN (?, ?, ?, ?, ?) GROUP BY pagamento "
+            "UNION ALL SELECT p.tipo, SUM(ROUND(p.valor, 2)) FROM d CROSS JOIN LATERAL (SELECT docpag.tipo, "
+            "docpag.valor "
+            "FROM docpag WHERE docpag.doc = d.doc AND docpag.numero = d.numero OFFSET 0) p WHERE d.doc IN (?, ?, ?) "
+            "AND d.tipo = 0 AND d.pago = 1 AND d.pagamento = ? AND p.tipo IN (?, ?, ?, ?, ?) GROUP BY p.tipo), "
+            "t AS (SELECT %1 AS vd, %1 AS tk, %1 AS fa, %1 AS nc, "
+            "(SELECT SUM(total) FROM d WHERE tipo = 1 AND pago = 0 AND pagamento = ?) AS ci, "
+            "(SELECT SUM(valor) FROM saidascaixa WHERE idcx = ? AND data = ?) AS sc, "
+            "(SELECT SUM(valor) FROM entradascaixa WHERE idcx = ? AND data = ?) AS ec, "
+            "(SELECT saldoinicial FROM caixa WHERE idcx = ? AND data = ? LIMIT 1) AS si) "
+            "SELECT t.*, pay.pagamento, pay.soma FROM t LEFT JOIN pay ON true")
+            .arg(docTotal, drawerDocuments(m_day, sessionDocs));
+    sessionDocs << m_idcx;
+    const QVariantList params = sessionDocs + drawerDocs + counted + drawerDocs +
+                                QVariantList{PaymentKind::Split.toSql()} + counted +
+                                QVariantList{DocKind::CashSale.code(), DocKind::Ticket.code(), DocKind::Invoice.code(),
+                                             DocKind::CreditNote.code(), PaymentKind::InternalConsumption.toSql()} +
+                                session + session + session;
+    const QList<QSqlRecord> rows = m_db.rows(sql, params);
+
+    CashClosingTotals t;
+    if (rows.isEmpty())
+        return t;
+    const DbRow first(rows.first());
+    const auto total = [&](const char* column) { return sumOf(first.value(QLatin1String(column))); };
+    t.VD = total("vd");
+    t.TK = total("tk"); // internal-consumption tickets included
+    t.FA = total("fa");
+    t.NC = total("nc");
+    t.CI = total("ci");
+    t.SC = total("sc");
+    t.EC = total("ec");
+    t.SI = total("si");
+    for (const QSqlRecord& r : rows) {
+        const DbRow row(r);
+        if (!row.value(QStringLiteral("pagamento")).isNull())
+            addPayment(t, paymentOf(row.value(QStringLiteral("pagamento"))), sumOf(row.value(QStringLiteral("soma"))),
+                       false);
+    }
     return t;
 }
 

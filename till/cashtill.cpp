@@ -102,7 +102,13 @@ void CashTill::moveCash()
             return;
         const QDateTime now = Clock::now();
         RecordCashMovement(m_db, m, sale().CashSessionId, now);
-        PrintCashDocument(CashMovementSlip(m, op().CurrentOperatorName, now));
+        // Recorded: a slip that fails says so, and the operator does not move the cash again.
+        try {
+            PrintCashDocument(CashMovementSlip(m, op().CurrentOperatorName, now));
+        } catch (const DocFileError& e) {
+            m_till.tell(Notice::error(
+                QStringLiteral("O movimento de caixa foi registado, mas o talão não foi impresso:\n") + e.message()));
+        }
     });
 }
 

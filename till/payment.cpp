@@ -3,6 +3,7 @@
 #include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
+#include "app/notice.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "till/receipt.h"
@@ -129,6 +130,12 @@ void SplitPayment::recompute()
 void ForgetListedCreditNotes(const Db& db, int session)
 {
     db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {session});
+}
+
+void ForgetSessionLines(const Db& db, int session)
+{
+    db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ?) DELETE FROM consumo WHERE sessao = ?"),
+            {session, session});
 }
 
 CreditNoteSelection::CreditNoteSelection(const Db& db, int session) : m_db(db), m_session(session) {}
@@ -365,18 +372,32 @@ void TillPayments::settle(Settled how)
     m_issuedBy = m_recorded;
     const auto followUpsDone = qScopeGuard([this] { m_issuedBy.reset(); });
 
-    if (st.CreditNoteMode > 0 && how != Settled::CreditNotes &&
-        (how != Settled::Split || paid->SplitInvoice.isZero())) {
-        const Money paidWithNotes = how == Settled::Split ? paid->SplitCreditNotes : Money();
-        m_till.ClearSaleLines();
-        creditNoteByPercentage(paidWithNotes);
-    }
-    // The credit note for the excess follows at once: the operator stays signed in for it.
-    m_till.ClearSale(issueExcess);
+    // The sale is recorded and off the screen's work rows: what follows can fail only on its own, and says so.
+    const std::optional<Notice> failure = failureOf([&] {
+        if (st.CreditNoteMode > 0 && how != Settled::CreditNotes &&
+            (how != Settled::Split || paid->SplitInvoice.isZero())) {
+            const Money paidWithNotes = how == Settled::Split ? paid->SplitCreditNotes : Money();
+            m_till.ClearSaleLines();
+            creditNoteByPercentage(paidWithNotes);
+        }
+        // The credit note for the excess follows at once: the operator stays signed in for it.
+        m_till.ClearSale(issueExcess);
 
-    if (issueExcess) {
-        s.NewCreditNoteValue = paid->ChangeDue;
-        issueCreditNote();
+        if (issueExcess) {
+            s.NewCreditNoteValue = paid->ChangeDue;
+            issueCreditNote();
+        }
+    });
+    if (failure) {
+        m_till.tell(Notice::error(
+            QStringLiteral("A venda foi registada, mas a nota de crédito que se lhe segue não foi emitida:\n") +
+            failure->text));
+        // The screen shows what the session holds, a credit-note line left over included.
+        if (!m_till.guarded([this] {
+                m_till.reopenLines();
+                m_till.RecalcTotals();
+            }))
+            m_till.ClearSale();
     }
 }
 
@@ -582,7 +603,9 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     m_till.reopenLines();
     m_till.RecalcTotals();
     s.CommercialDiscount = Money();
-    recordCreditNote(kind, LinePrices::AsKeyed);
+    // Not recorded (said so): the voucher is given up, its line with it, as the sale it follows is cleared.
+    if (!recordCreditNote(kind, LinePrices::AsKeyed))
+        ForgetSessionLines(m_db, run().SessionId);
 }
 
 bool TillPayments::recordCreditNote(DocKind kindBefore, LinePrices prices)

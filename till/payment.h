@@ -108,6 +108,8 @@ private:
 
 // Drops the credit notes the session listed in ncpag: none of them pays any more.
 void ForgetListedCreditNotes(const Db& db, int session);
+// Drops the session's lines and listed credit notes: a sale given up.
+void ForgetSessionLines(const Db& db, int session);
 
 // The credit notes a customer hands over, listed for this session in ncpag, against the amount they
 // pay (the whole sale, or the part left in a split payment).

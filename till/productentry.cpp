@@ -10,6 +10,7 @@
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "masterdata/product.h"
 #include "till/buttonpages.h"
 #include "till/lineformulas.h"
 #include "till/sale.h"
@@ -145,6 +146,16 @@ void TillEngine::productGone(const QString& descricao)
     tell(Notice::error(QStringLiteral("O produto %1 já não existe: foi removido entretanto.").arg(descricao)));
 }
 
+void TillEngine::productGone(int code, const QString& descricao)
+{
+    // Removed, or removed and its code given to a new product: the line would be sold as that one.
+    const QVariant now = m_db.scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=?"), {code});
+    if (!now.isValid())
+        productGone(descricao);
+    else
+        tell(Notice::error(ProductStore::CodeTakenRefusal(descricao, code, now.toString())));
+}
+
 // The product columns both reads share: codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes,
 // precovariavel.
 TillEngine::Product TillEngine::productFromRow(const QSqlRecord& record)
@@ -188,37 +199,41 @@ std::optional<TillEngine::Product> TillEngine::readProduct(const QString& where,
 std::optional<TillEngine::Product> TillEngine::readButtonProduct(int code)
 {
     // The page was loaded before: its product may have been removed since.
+    // The product under its code is the one the button shows only while it bears the description the button
+    // shows: removed, its code may have gone to a new product.
     const QList<QSqlRecord> r = m_db.rows(
         QStringLiteral("SELECT t.codigo, t.descricao, t.precovenda, t.iva, t.unidade, t.balanca, t.tamcor, t.edicoes, "
-                       "t.precovariavel, p.codigo IS NOT NULL AS existe, p.promocao, p.inicioprom, p.fimprom, "
-                       "p.percentprom FROM prodtemp t LEFT JOIN produtos p ON p.codigo = t.codigo "
-                       "WHERE t.sessao=? AND t.codigo=? LIMIT 1"),
+                       "t.precovariavel, p.descricao IS NOT DISTINCT FROM t.descricao AS existe, p.promocao, "
+                       "p.inicioprom, p.fimprom, p.percentprom FROM prodtemp t LEFT JOIN produtos p "
+                       "ON p.codigo = t.codigo WHERE t.sessao=? AND t.codigo=? LIMIT 1"),
         {run().SessionId, code});
     if (r.isEmpty())
         return std::nullopt;
     const DbRow row(r[0]);
     Product p = productFromRow(r[0]);
     if (!row.toBool(QStringLiteral("existe"))) {
-        productGone(p.descricao);
+        productGone(p.codigo, p.descricao);
         return std::nullopt;
     }
     p.factor = promotionOfRow(row);
     return p;
 }
 
-void TillEngine::ensureStockRow(int code)
+void TillEngine::ensureStockRow(const Product& p)
 {
-    // Nothing for a product removed meanwhile; a row another till made first is kept.
+    // Nothing for a product removed meanwhile (or whose code went to another); a row another till made first is
+    // kept.
     m_db.exec(QStringLiteral("INSERT INTO existencias (codigo, stkmin, stkmax, existencia) SELECT codigo, 0, 0, 0 "
-                             "FROM produtos WHERE codigo=? FOR KEY SHARE ON CONFLICT (codigo) DO NOTHING"),
-              {code});
+                             "FROM produtos WHERE codigo=? AND descricao IS NOT DISTINCT FROM ? FOR KEY SHARE "
+                             "ON CONFLICT (codigo) DO NOTHING"),
+              {p.codigo, p.descricao});
 }
 
 // Asks for the edition and its price into the line's choice; false when the operator gave up.
 bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
 {
     if (source == Source::Catalogue)
-        ensureStockRow(p.codigo);
+        ensureStockRow(p);
     const int highest =
         m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(edicao), 0) FROM produtos_edicoes WHERE codigo=?"), {p.codigo})
             .toInt();
@@ -227,7 +242,7 @@ bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
         return false;
     c.edition = *edition;
     if (source == Source::Button)
-        ensureStockRow(p.codigo);
+        ensureStockRow(p);
     const QList<QSqlRecord> ed =
         m_db.rows(QStringLiteral("SELECT codigo, edicao, preco FROM produtos_edicoes WHERE codigo=? AND edicao=?"),
                   {p.codigo, c.edition});
@@ -245,8 +260,12 @@ bool TillEngine::chooseEdition(const Product& p, Source source, LineChoice& c)
         // until then, so a removal waits and then sees the edition. A stock row that outlived its edition, or
         // an edition another till made meanwhile, stays as it is.
         Transaction t(m_db);
-        if (!m_db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR KEY SHARE"), {p.codigo}).isValid()) {
-            productGone(p.descricao);
+        if (!m_db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? AND descricao IS NOT DISTINCT FROM ? "
+                                        "FOR KEY SHARE"),
+                         {p.codigo, p.descricao})
+                 .isValid()) {
+            t.commit();
+            productGone(p.codigo, p.descricao);
             return false;
         }
         m_db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
@@ -271,12 +290,12 @@ void TillEngine::insertLine(const NewLine& l)
         QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, unid1, unid2, "
                        "qtd2, tamcor, tamanho, cor, pr1, pr2, pr3, empid, desconto, dcomercial, edicoes, edicao) "
                        "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? "
-                       "FROM produtos WHERE codigo=? FOR KEY SHARE RETURNING *"),
-        {run().SessionId, l.codigo, l.descricao, l.qtd,        l.valor,   l.iva,    l.preco,
-         l.preco2,        l.unid1,  l.tamcor,    l.tamanho,    l.cor,     l.pr1,    l.pr2,
-         l.pr3,           l.empid,  l.desconto,  l.dcomercial, l.edicoes, l.edicao, l.codigo});
+                       "FROM produtos WHERE codigo=? AND descricao IS NOT DISTINCT FROM ? FOR KEY SHARE RETURNING *"),
+        {run().SessionId, l.codigo,     l.descricao, l.qtd,    l.valor,  l.iva,      l.preco, l.preco2,
+         l.unid1,         l.tamcor,     l.tamanho,   l.cor,    l.pr1,    l.pr2,      l.pr3,   l.empid,
+         l.desconto,      l.dcomercial, l.edicoes,   l.edicao, l.codigo, l.descricao});
     if (added.isEmpty()) {
-        productGone(l.descricao.toString());
+        productGone(l.codigo.toInt(), l.descricao.toString());
         RecalcTotals();
         return;
     }

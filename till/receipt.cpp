@@ -38,11 +38,11 @@ QString longTime()
 }
 
 // The payment lines of a sale, by its payment code.
-QStringList paymentLines(const Db& db, const SaleInput& in)
+QStringList paymentLines(const SaleInput& in, const RecordedSale& r)
 {
     QStringList out;
     auto notes = [&] {
-        for (const auto& [numero, valor] : ListedCreditNotes(db, in.SessionId))
+        for (const auto& [numero, valor] : r.notes)
             out << CreditNotePaymentLine(numero, valor);
     };
     const QString how = PaymentText(in.PaymentCode);
@@ -56,7 +56,7 @@ QStringList paymentLines(const Db& db, const SaleInput& in)
         notes();
     } else if (in.PaymentCode == PaymentKind::Split && in.CurrentDocType != DocKind::Invoice) {
         // An invoice paid this way shows its parts on its receipt.
-        out << QStringLiteral("Pago por:") << ReceiptOfPaidPart(in, RecordedSale(), db).paymentLines(receiptAmount);
+        out << QStringLiteral("Pago por:") << ReceiptOfPaidPart(in, r).paymentLines(receiptAmount);
     }
     return out;
 }
@@ -75,7 +75,7 @@ int CopiesOf(DocKind kind)
     return s.CopiesTK;
 }
 
-ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r, const Db& db)
+ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r)
 {
     ReceiptContent c;
     c.number = r.receiptNumber;
@@ -88,7 +88,7 @@ ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r, con
     c.debitCard = in.SplitDebitCard;
     c.creditCard = in.SplitCreditCard;
     c.creditNotes = in.SplitCreditNotes;
-    c.notes = ListedCreditNotes(db, in.SessionId);
+    c.notes = r.notes;
     return c;
 }
 
@@ -179,7 +179,7 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
     t.commercialDiscount = in.CommercialDiscount;
     t.seller = s.PrintSeller > 0;
     t.operatorName = op().CurrentOperatorName;
-    t.payment = paymentLines(db, in);
+    t.payment = paymentLines(in, r);
     t.barcode = s.BarcodeOnTicket;
     t.ending = DocumentText::Ending::Till;
     t.blankLines = 3;
@@ -187,7 +187,7 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)
 
     // The receipt of the part of an invoice paid at once follows in the same file.
     if (in.hasReceipt())
-        WriteReceiptRC(ReceiptOfPaidPart(in, r, db), db, 1);
+        WriteReceiptRC(ReceiptOfPaidPart(in, r), db, 1);
 }
 
 void PrintTillReceipt(const SaleInput& in, const RecordedSale& r, const Db& db)

@@ -35,7 +35,7 @@ void WriteTillReceipt(const SaleInput& in, const RecordedSale& sale, const Db& d
 void PrintServiceSheet(const Db& db = Db(QStringLiteral("cn")));
 
 // The receipt of the part of an invoice paid at once by a split payment.
-ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& sale, const Db& db);
+ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& sale);
 
 // The credit notes the session listed in ncpag, by number.
 QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session);

@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
+#include "till/cashsession.h"
 #include "till/receipt.h"
 #include "till/sale.h"
 
@@ -200,6 +201,7 @@ SaleInput SaleInput::fromTill(const Payment& paid)
     in.SaleVehicle = s.SaleVehicle;
     in.CommercialDiscount = s.CommercialDiscount;
     in.CashSessionId = s.CashSessionId;
+    in.UseCashSessions = settings().UseCashSessions;
     return in;
 }
 
@@ -350,12 +352,15 @@ void SaleRecorder::refuseUnlessShown(const QList<SaleLine>& stored, const ShownS
         }
     }
     if (!same || total != shown.total)
-        throw SaleNotAsShown();
+        throw SaleNotAsShown(stored.isEmpty() && !shown.lines.isEmpty());
 }
 
-SaleNotAsShown::SaleNotAsShown()
+SaleNotAsShown::SaleNotAsShown(bool noneLeft)
     : DbError(QStringLiteral("As linhas desta venda guardadas no servidor já não são as que estão no ecrã (a ligação "
-                             "ao servidor pode ter sido interrompida). Anule a venda e registe os artigos de novo."))
+                             "ao servidor pode ter sido interrompida). ") +
+              (noneLeft ? QStringLiteral("A venda pode já ter sido registada: confirme-o na lista de documentos antes "
+                                         "de registar os artigos de novo.")
+                        : QStringLiteral("Anule a venda e registe os artigos de novo.")))
 {
 }
 
@@ -367,7 +372,8 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
         m_db.exec(
             QStringLiteral("SELECT set_config('lock_timeout', ?, true) WHERE current_setting('lock_timeout') = '0'"),
             {QStringLiteral("%1ms").arg(LockTimeoutMs)});
-    claimCreditNotes(in);
+    HoldCashSession(m_db, in.CashSessionId, in.WorkDate, in.UseCashSessions);
+    r.notes = claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
         writePrices(r.lines);
     const MovedBalances stocked = moveStock(in, m_moved);
@@ -512,6 +518,10 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
                                "FROM ncpag WHERE sessao = ?)");
         params << paidBy.code() << r.CurrentDocNumber() << in.SessionId;
     }
+    // The sale leaves the screen's work rows with its commit (every part of the statement reads them as they were
+    // before it): a till that loses its link afterwards finds nothing to record a second time.
+    with << QStringLiteral("gc AS (DELETE FROM consumo WHERE sessao = ?), gn AS (DELETE FROM ncpag WHERE sessao = ?)");
+    params << in.SessionId << in.SessionId;
     QString sql =
         QStringLiteral("WITH ") + with.join(QStringLiteral(", ")) +
         QStringLiteral(" INSERT INTO documentos (data, numero, doc, cliente, nome, liquido, total, anulado, "
@@ -608,12 +618,13 @@ SaleRecorder::MovedBalances SaleRecorder::moveStock(const SaleInput& in, const Q
     return stocked;
 }
 
-void SaleRecorder::claimCreditNotes(const SaleInput& in)
+QList<QPair<int, Money>> SaleRecorder::claimCreditNotes(const SaleInput& in)
 {
     // Only notes that paid this sale are marked, and only while still unpaid and not cancelled: a note
     // another till has just used makes this sale fail instead of being used twice.
+    QList<QPair<int, Money>> paid;
     if (!in.paidWithCreditNotes())
-        return;
+        return paid;
     // Locked, the list stays what is checked here until the notes are recorded as this sale's.
     const QList<QSqlRecord> listed = m_db.rows(
         QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero FOR UPDATE"), {in.SessionId});
@@ -625,7 +636,7 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
             throw SaleNotAsShown();
     }
     if (listed.isEmpty())
-        return;
+        return paid;
     QMap<int, std::pair<bool, bool>> notes; // numero -> (pago, anulado)
     for (const QSqlRecord& rec :
          m_db.rows(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = ? AND numero IN "
@@ -651,6 +662,11 @@ void SaleRecorder::claimCreditNotes(const SaleInput& in)
     m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = ? "
                              "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
               {in.WorkDate, Clock::now(), DocKind::CreditNote.code(), in.SessionId});
+    for (const QSqlRecord& rec : listed) {
+        const DbRow note(rec);
+        paid.append({note.toInt(QStringLiteral("numero")), note.toMoney(QStringLiteral("valor"))});
+    }
+    return paid;
 }
 
 void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines)

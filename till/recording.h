@@ -15,18 +15,21 @@
 #include <tuple>
 
 // The refusal of a sale whose stored lines, total or listed credit notes are not what the till shows and
-// charges: nothing was written, and the sale on the screen is still the customer's.
+// charges: nothing was written, and the sale on the screen is still the customer's. `noneLeft`: not one of the
+// shown lines is stored any more, as after a recording whose commit the till never heard of.
 class SaleNotAsShown : public DbError
 {
 public:
-    SaleNotAsShown();
+    explicit SaleNotAsShown(bool noneLeft = false);
 };
 
 // The till's recording of a sale: numbered, with its stock, lines, VAT summary, document row, customer
 // debt, receipt of the paid part of an invoice, credit notes marked paid and payment parts, all in one
-// transaction. On any error nothing is written and the error propagates (DbError); the session's lines are
-// never touched. Several tills record at once: numbers come from numdoc inside the transaction, stock and
-// debt move by relative updates, credit notes are claimed only while still unpaid and not cancelled.
+// transaction, which also empties the session's lines and listed credit notes: once it is committed there is
+// nothing left to record again, whatever the link does next. On any error nothing is written, the session's
+// lines stay, and the error propagates (DbError). Several tills record at once: numbers come from numdoc inside
+// the transaction, stock and debt move by relative updates, credit notes are claimed only while still unpaid
+// and not cancelled, and the cash session is held open (shared) until the commit.
 class SaleRecorder
 {
 public:
@@ -63,7 +66,8 @@ private:
         std::set<std::tuple<int, int, int>> colourSizes; // codigo, cor, tamanho
     };
     MovedBalances moveStock(const SaleInput& in, const QList<SaleLine>& moved);
-    void claimCreditNotes(const SaleInput& in);
+    // The notes listed for the session that pay this sale, claimed; empty when none pays it.
+    QList<QPair<int, Money>> claimCreditNotes(const SaleInput& in);
     void writePrices(const QList<SaleLine>& lines);
     void writeDocument(const SaleInput& in, RecordedSale& r, const MovedBalances& stocked);
 

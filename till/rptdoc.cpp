@@ -302,15 +302,18 @@ void TrptDOC::build(const QString& valueField)
     });
 }
 
-void TrptDOC::setLines(const Db& db, int session)
+void TrptDOC::setRecordedLines(const Db& db, DocKind doc, int numero)
 {
+    // A credit note keeps its quantities and totals negative; its document shows them as keyed.
+    const int sign = doc == DocKind::CreditNote ? -1 : 1;
     R.setRows(ReportRows::fromQuery(
         db,
         QStringLiteral(
-            "SELECT c.id, c.codigo, c.descricao, c.qtd, c.valor, c.iva, c.preco, c.desconto, c.comentario, "
-            "p.referencia, u.descricao AS unidade FROM consumo c LEFT JOIN produtos p ON p.codigo = c.codigo "
-            "LEFT JOIN unidades u ON u.codigo = p.unidade WHERE c.sessao = ? ORDER BY c.id"),
-        {session}));
+            "SELECT v.id, v.codigo, v.descricao, v.qtd * ? AS qtd, v.total * ? AS valor, v.iva, v.punit AS preco, "
+            "v.dpercent AS desconto, v.comentario, p.referencia, u.descricao AS unidade FROM vendas v "
+            "LEFT JOIN produtos p ON p.codigo = v.codigo LEFT JOIN unidades u ON u.codigo = p.unidade "
+            "WHERE v.doc = ? AND v.numero = ? ORDER BY v.id"),
+        {sign, sign, doc.code(), numero}));
 }
 
 void TrptDOC::setSummary(const QList<DocumentWorkTables::VatRow>& rows, const Totals& t)
@@ -430,7 +433,7 @@ std::unique_ptr<TrptDOC> TrptDOC::ForTillSale(const SaleInput& in, const Recorde
     QStringList notes;
     if (s.PrintSeller >= 1)
         notes << (nc ? QStringLiteral("Emitido por: ") : QStringLiteral("Vendido por: ")) + op().CurrentOperatorName;
-    ReceiptContent paid = ReceiptOfPaidPart(in, r, db);
+    ReceiptContent paid = ReceiptOfPaidPart(in, r);
     const QString how = PaymentText(in.PaymentCode);
     if (!how.isEmpty())
         notes << how;
@@ -447,7 +450,7 @@ std::unique_ptr<TrptDOC> TrptDOC::ForTillSale(const SaleInput& in, const Recorde
     d->label(QStringLiteral("obsf")).setText(notes.join(CRLF).trimmed());
     d->label(QStringLiteral("empresa")).setText(s.CompanyName);
     d->label(QStringLiteral("contrib")).setText(s.CompanyTaxNo);
-    d->setLines(db, in.SessionId);
+    d->setRecordedLines(db, in.CurrentDocType, r.number);
     d->setCopies(CopiesOf(in.CurrentDocType));
     return d;
 }
@@ -574,7 +577,7 @@ void PrintTillDocumentA4(const SaleInput& in, const RecordedSale& r, const Db& d
     if (op().RightOpenDrawer)
         OpenCashDrawer();
     if (in.hasReceipt())
-        PrintReceiptA4(ReceiptOfPaidPart(in, r, db), db);
+        PrintReceiptA4(ReceiptOfPaidPart(in, r), db);
     std::unique_ptr<TrptDOC> d = TrptDOC::ForTillSale(in, r, db);
     if (d->R.copies() > 0)
         printReport(d->R);

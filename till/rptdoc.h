@@ -23,7 +23,7 @@ QString CopyName(int i);
 // The A4 sales document: title with the customer and the copy's caption, one band per line (its comment
 // beneath), "Continua..." with the running "Transporte" on every page but the last and "Continuação do
 // documento" on every page but the first, then the VAT summary, the totals and the transport box.
-// TrptDOC prints the lines of a till's sale (consumo), TrptDOC2 those of a prepared document (cctemp).
+// TrptDOC prints the lines of a till's recorded sale (vendas), TrptDOC2 those of a prepared document (cctemp).
 // A line whose product or unit is gone still prints, with its own description.
 class TrptDOC
 {
@@ -34,8 +34,8 @@ public:
     Report R;
     ReportText& label(const QString& name) const { return R.text(name); }
 
-    // The session's lines.
-    virtual void setLines(const Db& db, int session);
+    // The lines of a recorded document as vendas keeps them (the work rows it came from went with its commit).
+    void setRecordedLines(const Db& db, DocKind doc, int numero);
 
     struct Totals
     {
@@ -69,7 +69,7 @@ class TrptDOC2 : public TrptDOC
 public:
     TrptDOC2();
     // The session's cctemp lines.
-    void setLines(const Db& db, int session) override;
+    void setLines(const Db& db, int session);
     // Totals and VAT table from the session's work tables; `commercialPercent` is the document's.
     void setSummaryFromWorkTables(const Db& db, int session, Money commercialPercent);
 };

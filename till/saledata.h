@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -73,6 +74,9 @@ struct SaleInput : Payment
     QString SaleVehicle;
     Money CommercialDiscount;
     int CashSessionId = 0;
+    // "Utilizar sessoes": only a session still open (status 1) takes the sale; otherwise the till's session of the
+    // working date, open or closed.
+    bool UseCashSessions = false;
     LinePrices Prices = LinePrices::AsKeyed;
 
     static SaleInput fromTill(const Payment& paid);
@@ -158,8 +162,9 @@ struct RecordedSale
     Money gross;           // sum of the lines' values with VAT, without sign
     Money net;
     Money discounts;
-    QList<SaleLine> lines;       // as recorded, in id order
-    QList<Incidence> incidences; // the VAT summary, by rate
+    QList<SaleLine> lines;          // as recorded, in id order
+    QList<Incidence> incidences;    // the VAT summary, by rate
+    QList<QPair<int, Money>> notes; // the credit notes listed for the session that paid it: number, value
     // The document number the till goes on with: the receipt's when there is one.
     int CurrentDocNumber() const { return receiptNumber > 0 ? receiptNumber : number; }
 };

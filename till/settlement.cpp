@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "till/cashsession.h"
 #include "till/payment.h"
 #include "till/sale.h"
 #include "till/tillengine.h"
@@ -190,6 +191,7 @@ SettlementInput SettlementInput::fromTill(const Payment& paid)
     in.WorkDate = run().WorkDate;
     in.CurrentOperatorId = op().CurrentOperatorId;
     in.CashSessionId = s.CashSessionId;
+    in.UseCashSessions = settings().UseCashSessions;
     in.DocCustomerCode = s.DocCustomerCode;
     in.DocCustomerAddress = s.DocCustomerAddress;
     in.DocCustomerTaxNo = s.DocCustomerTaxNo;
@@ -229,6 +231,7 @@ namespace {
 void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& now, ReceiptContent& c)
 {
     const QString notRecorded = QStringLiteral("\nO recibo não foi registado.");
+    HoldCashSession(db, in.CashSessionId, in.WorkDate, in.UseCashSessions);
     const QList<QSqlRecord> chosen =
         db.rows(QStringLiteral("SELECT numero, deve FROM FAdestTemp WHERE sessao = ? ORDER BY numero"), {in.SessionId});
     if (chosen.isEmpty())
@@ -304,6 +307,9 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
          SplitParts(in.SplitCash, in.SplitCheque, in.SplitDebitCard, in.SplitCreditCard, in.SplitCreditNotes))
         db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (?, ?, ?, ?, ?)"),
                 {c.number, DocKind::Receipt.code(), kind.toSql(), settlementMoney(valor), in.CashSessionId});
+    // The work rows go with the commit: a link lost afterwards leaves nothing chosen to settle again.
+    db.exec(QStringLiteral("WITH f AS (DELETE FROM FAdestTemp WHERE sessao = ?) DELETE FROM ncpag WHERE sessao = ?"),
+            {in.SessionId, in.SessionId});
 }
 } // namespace
 
@@ -335,16 +341,18 @@ void TillSettlement::display(int line, const QString& text)
 
 void TillSettlement::settleInvoices()
 {
-    // Whatever happened, the selection and the credit notes chosen go and the sale shows again; after a
-    // failure that is already shown, a second failure of this clean-up is not shown again.
+    // Given up or refused, the selection and the credit notes chosen go and the sale shows again; after a failure
+    // that is already shown, a second failure of this clean-up is not shown again. A recorded receipt took its
+    // work rows with it.
     auto cleanUp = [this] {
         InvoiceSelection(m_db, run().SessionId).discard();
         ForgetListedCreditNotes(m_db, run().SessionId);
         m_till.RecalcTotals();
     };
     m_till.guarded([&] {
+        bool recorded = false;
         try {
-            settle();
+            recorded = settle();
         } catch (...) {
             try {
                 cleanUp();
@@ -352,11 +360,14 @@ void TillSettlement::settleInvoices()
             }
             throw;
         }
-        cleanUp();
+        if (recorded)
+            m_till.RecalcTotals();
+        else
+            cleanUp();
     });
 }
 
-void TillSettlement::settle()
+bool TillSettlement::settle()
 {
     m_till.stopLoginTimeout();
     m_till.ttlcd().stop();
@@ -364,37 +375,50 @@ void TillSettlement::settle()
     display(2, QStringLiteral("Aguarde..."));
 
     if (!m_till.cashSessionUsable())
-        return;
+        return false;
 
     const std::optional<DocumentCustomer> customer = m_host.pickCustomer();
     if (!customer)
-        return;
+        return false;
     TillSale& s = sale();
     s.setCustomer(*customer);
     if (s.DocCustomerCode < 2) {
         m_till.tell(Notice::error(QStringLiteral("Por favor seleccione um cliente válido!")));
-        return;
+        return false;
     }
     if (!m_host.chooseInvoices(s.DocCustomerCode))
-        return;
+        return false;
     InvoiceSelection selection(m_db, run().SessionId);
     if (selection.chosen().isEmpty()) {
         m_till.tell(Notice::error(QStringLiteral("Não seleccionou nenhuma factura!")));
-        return;
+        return false;
     }
     const Money due = selection.total();
     const std::optional<Payment> paid = m_host.paySplit(due);
     if (!paid)
-        return;
+        return false;
     display(1, QStringLiteral("Total: ") + DisplayAmount(due));
     display(2, QStringLiteral("Troco: ") + DisplayAmount(paid->ChangeDue));
 
-    // The session may have been closed while the dialogs were open: the money goes to the one open now.
+    // The session may have been closed while the dialogs were open: the money goes to the one open now, and the
+    // recording checks again that it still is.
     if (!m_till.cashSessionUsable())
-        return;
+        return false;
     const ReceiptContent receipt = RecordSettlement(m_db, SettlementInput::fromTill(*paid));
-    if (settings().FormatFA == 1 && a4Printer())
-        a4Printer()(receipt);
-    else
-        PrintSettlementReceipt(receipt, m_db);
+    // Recorded: a printout that fails says so, and the operator does not settle the invoices again.
+    QString notPrinted;
+    try {
+        if (settings().FormatFA == 1 && a4Printer())
+            a4Printer()(receipt);
+        else
+            PrintSettlementReceipt(receipt, m_db);
+    } catch (const DocFileError& e) {
+        notPrinted = e.message();
+    } catch (const DbError& e) {
+        notPrinted = e.message();
+    }
+    if (!notPrinted.isEmpty())
+        m_till.tell(Notice::error(
+            QStringLiteral("O recibo nº %1 foi registado, mas não foi impresso:\n").arg(receipt.number) + notPrinted));
+    return true;
 }

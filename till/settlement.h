@@ -69,6 +69,7 @@ struct SettlementInput
     QDate WorkDate;
     int CurrentOperatorId = 0;
     int CashSessionId = 0;
+    bool UseCashSessions = false; // only a session still open takes the receipt
     int DocCustomerCode = 0;
     QString DocCustomerAddress;
     QString DocCustomerTaxNo;
@@ -90,9 +91,10 @@ public:
 
 // Records the receipt "RC" of the session's chosen invoices in one transaction: its number, its row, each
 // invoice settled whole while still owing, its compensacoes row, the credit notes handed over (while unpaid
-// and not cancelled), the payment parts and the customer's debt. Throws SettlementRefused (an invoice or
-// note no longer open, no invoice chosen) or DbError; either way nothing is written. The session's work
-// rows stay for the printout.
+// and not cancelled), the payment parts and the customer's debt, under the cash session held open until the
+// commit; the session's chosen invoices and listed notes go with it, so nothing is left to settle twice. Throws
+// SettlementRefused (an invoice or note no longer open, no invoice chosen), CashSessionClosed or DbError; either
+// way nothing is written. What the printout needs comes back with the receipt.
 ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in);
 
 // The text receipt of a recorded settlement on the receipt printer, one copy, no drawer.
@@ -129,7 +131,8 @@ public:
     void settleInvoices();
 
 private:
-    void settle();
+    // True once the receipt is recorded.
+    bool settle();
     void display(int line, const QString& text);
 
     TillEngine& m_till;

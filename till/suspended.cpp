@@ -18,17 +18,21 @@ const QString LineColumns = QStringLiteral("codigo, descricao, qtd, valor, iva, 
 
 SuspendedSales::SuspendedSales(const Db& db) : m_db(db) {}
 
-int SuspendedSales::park(int session, int operatorId, Money total, Money commercialDiscount)
+std::optional<int> SuspendedSales::park(int session, int operatorId, Money total, Money commercialDiscount)
 {
     Transaction t(m_db);
     const int id = m_db.scalar(QStringLiteral("INSERT INTO suspenso (empid, datahora, valor, dcomercial) "
                                               "VALUES (?, ?, ?, ?) RETURNING id"),
                                {operatorId, Clock::now(), total.toVariant(), commercialDiscount.toVariant()})
                        .toInt();
-    m_db.exec(QStringLiteral("INSERT INTO suspext (id, %1) SELECT ?, %1 FROM consumo WHERE sessao = ? ORDER BY id")
-                  .arg(LineColumns),
-              {id, session});
-    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao = ?"), {session});
+    // The lines leave the session with the commit, so a link lost afterwards cannot have them parked twice.
+    const int lines = m_db.exec(
+        QStringLiteral("WITH gone AS (DELETE FROM consumo WHERE sessao = ? RETURNING *), n AS (DELETE FROM ncpag "
+                       "WHERE sessao = ?) INSERT INTO suspext (id, %1) SELECT ?, %1 FROM gone ORDER BY id")
+            .arg(LineColumns),
+        {session, session, id});
+    if (lines == 0)
+        return std::nullopt; // rolled back: nothing is parked
     t.commit();
     return id;
 }
@@ -49,6 +53,9 @@ QList<SuspendedSales::Parked> SuspendedSales::list(int operatorId) const
 std::optional<Money> SuspendedSales::recover(int id, int session)
 {
     Transaction t(m_db);
+    // Only into an empty sale: a recovery whose lines the screen never read back is not joined by another.
+    if (m_db.scalar(QStringLiteral("SELECT 1 FROM consumo WHERE sessao = ? LIMIT 1"), {session}).isValid())
+        throw SaleInProgress();
     // Deleting the parked sale claims it: a second till waits for this one and then finds nothing.
     const QList<QSqlRecord> claimed =
         m_db.rows(QStringLiteral("DELETE FROM suspenso WHERE id = ? RETURNING dcomercial"), {id});
@@ -61,6 +68,12 @@ std::optional<Money> SuspendedSales::recover(int id, int session)
     m_db.exec(QStringLiteral("DELETE FROM suspext WHERE id = ?"), {id});
     t.commit();
     return discount;
+}
+
+SaleInProgress::SaleInProgress()
+    : DbError(
+          QStringLiteral("Já há uma venda em curso: termine-a ou suspenda-a antes de recuperar uma venda suspensa."))
+{
 }
 
 QString TotalButtonCaption(Money commercialDiscount)
@@ -98,7 +111,14 @@ void TillSuspension::suspendSale()
             return;
         }
         const TillSale& s = sale();
-        SuspendedSales(m_db).park(run().SessionId, op().CurrentOperatorId, s.TillTotal, s.CommercialDiscount);
+        if (!SuspendedSales(m_db).park(run().SessionId, op().CurrentOperatorId, s.TillTotal, s.CommercialDiscount)) {
+            // Its lines already left the session (parked or recorded before a link was lost): show what is there.
+            m_till.tell(Notice::warning(QStringLiteral("Esta venda já não está no servidor: foi suspensa ou "
+                                                       "registada antes de a ligação cair.")));
+            m_till.reopenLines();
+            m_till.RecalcTotals();
+            return;
+        }
         display(2, QStringLiteral("Venda suspensa..."));
         m_till.ClearSale();
     });
@@ -120,8 +140,9 @@ void TillSuspension::recallSuspendedSale()
         if (const std::optional<Money> discount = m_screen.recoverParkedSale()) {
             sale().CommercialDiscount = *discount;
             m_screen.showTotalButton(TotalButtonCaption(*discount));
-            m_till.reopenLines();
         }
+        // What the session holds, also when a recovery went in but was never read back.
+        m_till.reopenLines();
         m_till.RecalcTotals();
     });
 }

@@ -12,6 +12,13 @@
 class TillEngine;
 class TillHost;
 
+// A parked sale is taken back only into an empty sale.
+class SaleInProgress : public DbError
+{
+public:
+    SaleInProgress();
+};
+
 // Sales parked by an operator ("Suspender") and taken back later on any till ("Recuperar"): one suspenso
 // row with its lines in suspext.
 class SuspendedSales
@@ -27,12 +34,14 @@ public:
 
     explicit SuspendedSales(const Db& db = Db(QStringLiteral("cn")));
 
-    // Parks the session's lines in one transaction and empties them; returns the parked sale's id.
-    int park(int session, int operatorId, Money total, Money commercialDiscount);
+    // Parks the session's lines in one transaction and empties them; returns the parked sale's id, or nothing
+    // (and nothing parked) when the session has no lines.
+    std::optional<int> park(int session, int operatorId, Money total, Money commercialDiscount);
     // The operator's parked sales, oldest first.
     QList<Parked> list(int operatorId) const;
     // Claims the parked sale and copies its lines into the session, in one transaction; its commercial
-    // discount, or nothing when another till took it first.
+    // discount, or nothing when another till took it first. Throws SaleInProgress, having changed nothing, when
+    // the session has lines already.
     std::optional<Money> recover(int id, int session);
 
 private:

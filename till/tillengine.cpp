@@ -253,7 +253,7 @@ void TillEngine::ClearSale(bool creditNoteFollows)
 {
     TillSale& s = sale();
     m_ttlcd.setInterval(10000);
-    deleteSale();
+    forgetLines();
     s.DocCustomerCode = -1;
     s.resetPerSale();
     s.PrintEnabled = true;
@@ -275,19 +275,17 @@ void TillEngine::ClearSale(bool creditNoteFollows)
 void TillEngine::ClearSaleLines()
 {
     m_ttlcd.setInterval(10000);
-    deleteSale();
+    forgetLines();
     sale().resetPerSale();
     m_host->showTotalButton(QStringLiteral("TOTAL"));
     m_host->showLines();
     RestartLoginTimeout();
 }
 
-void TillEngine::deleteSale()
+void TillEngine::forgetLines()
 {
-    // The session's lines and credit notes go in one statement; no other till writes them, so there is
-    // nothing left to read back.
-    m_db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao=?) DELETE FROM consumo WHERE sessao=?"),
-              {run().SessionId, run().SessionId});
+    // The recording or the parking that ended the sale emptied the session's lines and credit notes in its own
+    // transaction: the screen only lets go of them, and a link lost meanwhile cannot leave them on show.
     m_lines.clear();
     m_currentRow = -1;
 }

@@ -57,7 +57,9 @@ public:
 
     // --- totals and the sale ---
     void RecalcTotals();
-    // A new sale; with `creditNoteFollows` the operator stays signed in for the credit note issued next.
+    // A new sale after one recorded or parked, whose transaction emptied the session's lines and listed credit
+    // notes: nothing here talks to the database. With `creditNoteFollows` the operator stays signed in for the
+    // credit note issued next.
     void ClearSale(bool creditNoteFollows = false);
     void ClearSaleLines();
     // 0 the cash session can be used (CashSessionId set), 1 it is open for another operator, 2 none is open.
@@ -164,6 +166,8 @@ private:
     // The session's button row of the product; nothing, said so, when the product was removed since.
     std::optional<Product> readButtonProduct(int code);
     void productGone(const QString& descricao);
+    // The product `descricao` is not under `code` any more: removed, or its code given to another product.
+    void productGone(int code, const QString& descricao);
     void addProduct(int code, Source source);
     std::optional<LineChoice> chooseLineDetails(const Product& p, Source source);
     void addChosenProduct(const Product& p, Source source);
@@ -172,14 +176,14 @@ private:
     void insertLine(const NewLine& line);
     // RecalcTotals for lines just added, from their rows instead of reading the sale again.
     void addToTotals(const QList<QSqlRecord>& added);
-    // Deletes the session's lines and the credit notes listed for it.
-    void deleteSale();
+    // Lets go of the lines on show; the transaction that ended the sale has emptied its work rows.
+    void forgetLines();
     // The totals' consequences: document kind, LED, display idle text and re-login time-out.
     void showTotals();
     void rewriteCurrent(const QStringList& columns, const QVariantList& values);
     void rewriteAmounts(const QString& column, Money qtd, Money preco);
     void setCurrentPrice(Money preco);
-    void ensureStockRow(int code);
+    void ensureStockRow(const Product& p);
     // Whether the current line at qtd x preco keeps the sale within its limit; says so when not.
     bool fitsSale(Money qtd, Money preco);
     QVariant current(const char* column) const;

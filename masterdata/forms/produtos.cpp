@@ -181,6 +181,8 @@ void Tprodutos::btdelClick()
     if (lista->rowCount() == 0 || lista->currentRow() < 0)
         return;
     const int code = currentCode();
+    // What the row shows: the list may be older than a removal that gave its code to another product.
+    const QString shown = currentRow().value(QStringLiteral("descricao")).toString();
     if (const QString refusal = ProductStore::removalRefusal(m_db, code); !refusal.isEmpty()) {
         Ui::error(refusal);
         return;
@@ -190,7 +192,7 @@ void Tprodutos::btdelClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString refusal;
     try {
-        refusal = ProductStore::remove(m_db, code);
+        refusal = ProductStore::remove(m_db, code, shown);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

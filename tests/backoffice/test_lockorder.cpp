@@ -30,9 +30,12 @@ protected:
 
     static void reset()
     {
-        clearTables({"produtos", "consumo", "existencias", "clientes", "documentos", "vendas", "CF", "CFExt", "CFExtCT",
-                     "guiasforn", "guiasext", "guiasdev", "guiasdevext", "ExistenciasJR", "produtos_edicoes",
-                     "FAdestTemp", "compensacoes", "docpag", "iva"});
+        clearTables({"produtos",   "consumo",      "existencias", "clientes",      "documentos",
+                     "vendas",     "CF",           "CFExt",       "CFExtCT",       "guiasforn",
+                     "guiasext",   "guiasdev",     "guiasdevext", "ExistenciasJR", "produtos_edicoes",
+                     "FAdestTemp", "compensacoes", "docpag",      "iva",           "caixa"});
+        // The till's open cash session, which its sales and receipts are filed under.
+        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) VALUES (?, 1, 1, 1)"), {Day});
         db().exec(QStringLiteral("UPDATE numdoc SET fa = 0, cf = 0, gf = 0, df = 0, rc = 0"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
         db().exec(QStringLiteral(
@@ -105,6 +108,7 @@ TEST_F(LockOrder, TillSaleAndBackOfficeWriterSharingAProductOrACustomerBothSucce
              p.data = Day;
              PurchaseLine l;
              l.codigo = 2;
+             l.descricao = QStringLiteral("Artigo");
              l.qtd = Money::fromUnits(10);
              p.putLine(l);
              l.codigo = 1;
@@ -126,6 +130,7 @@ TEST_F(LockOrder, TillSaleAndBackOfficeWriterSharingAProductOrACustomerBothSucce
              SettlementInput in;
              in.SessionId = 7;
              in.WorkDate = Day;
+             in.CashSessionId = 1;
              in.DocCustomerCode = 20;
              in.SplitCash = Money::fromUnits(10);
              RecordSettlement(d, in);
@@ -153,6 +158,7 @@ TEST_F(LockOrder, TillSaleAndBackOfficeWriterSharingAProductOrACustomerBothSucce
             in.SessionId = 1;
             in.WorkDate = Day;
             in.CurrentOperatorId = 1;
+            in.CashSessionId = 1;
             in.PaymentCode = PaymentKind::CustomerAccount; // on the customer's account: the sale moves the debt
             in.DocPending = 1;
             in.DocCustomerCode = 20;
@@ -207,6 +213,7 @@ TEST_F(LockOrder, TheSecondOfTwoWorkstationsSavingOneOpenedDocumentIsToldItChang
              return [p](const Db& d, int qtd) mutable {
                  PurchaseLine l = p.lines().isEmpty() ? PurchaseLine() : p.lines().first();
                  l.codigo = 1;
+                 l.descricao = QStringLiteral("Artigo");
                  l.qtd = Money::fromUnits(qtd);
                  p.putLine(l);
                  Purchases::save(d, p);

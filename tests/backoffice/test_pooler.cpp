@@ -61,7 +61,8 @@ protected:
 
 TEST_F(ThroughPooler, TillSaleAndBackOfficeSaveGoThroughAndTheSessionsKeepTheirSettings)
 {
-    clearTables({"produtos", "consumo", "existencias", "documentos", "vendas", "CF", "CFExt", "iva"});
+    clearTables({"produtos", "consumo", "existencias", "documentos", "vendas", "CF", "CFExt", "iva", "caixa"});
+    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) VALUES (?, 1, 1, 1)"), {Day});
     db().exec(QStringLiteral("UPDATE numdoc SET tk = 0, cf = 0"));
     db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
     db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, edicoes) VALUES (1, 'Artigo', 0)"));
@@ -77,6 +78,7 @@ TEST_F(ThroughPooler, TillSaleAndBackOfficeSaveGoThroughAndTheSessionsKeepTheirS
     in.SessionId = 1;
     in.WorkDate = Day;
     in.CurrentOperatorId = 1;
+    in.CashSessionId = 1;
     in.PaymentCode = PaymentKind::Cash;
     SaleRecorder(till).record(in);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 1 FROM documentos WHERE numero = 1 AND total = 5")).isValid());
@@ -87,6 +89,7 @@ TEST_F(ThroughPooler, TillSaleAndBackOfficeSaveGoThroughAndTheSessionsKeepTheirS
     p.data = Day;
     PurchaseLine l;
     l.codigo = 1;
+    l.descricao = QStringLiteral("Artigo");
     l.qtd = Money::fromUnits(10);
     p.putLine(l);
     Purchases::save(office, p);

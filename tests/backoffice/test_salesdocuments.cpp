@@ -22,6 +22,10 @@ protected:
         InvoiceSelection selection(db(), Session);
         selection.load(20);
         selection.addAll();
+        // The receipt is filed under the till's open session.
+        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) SELECT ?, 3, 1, 1 WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM caixa WHERE idcx = 3)"),
+                  {WorkDay});
         SettlementInput in;
         in.SessionId = Session;
         in.WorkDate = WorkDay;
@@ -309,6 +313,7 @@ TEST_F(SalesDocuments, TheReceiptOfASplitInvoiceSettlesWhatWasPaidAndItsCancelRe
                              "dcomercial, preco2, unid1, empid) VALUES (?, 1, 'Bicicleta', 1, 100, 100, 23, 0, 0, "
                              "100, 1, 2)"),
               {Session});
+    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) VALUES (?, 3, 1, 1)"), {WorkDay});
     SaleInput in;
     in.CurrentDocType = DocKind::Invoice;
     in.SessionId = Session;
@@ -327,7 +332,7 @@ TEST_F(SalesDocuments, TheReceiptOfASplitInvoiceSettlesWhatWasPaidAndItsCancelRe
     EXPECT_EQ(Money::fromSql(field("RC", rc, "total")), Mo("40"));
     EXPECT_EQ(Money::fromSql(field("RC", rc, "liquido")), Mo("40"));
     EXPECT_EQ(SettledInvoices(db(), rc), (QList<QPair<int, Money>>{{r.number, Mo("40")}}));
-    EXPECT_EQ(ReceiptOfPaidPart(in, r, db()).total, Mo("40"));
+    EXPECT_EQ(ReceiptOfPaidPart(in, r).total, Mo("40"));
     EXPECT_EQ(Money::fromSql(field("FA", r.number, "deve")), Mo("60"));
     EXPECT_EQ(debt(20), Mo("60"));
 

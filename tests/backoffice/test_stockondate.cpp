@@ -104,6 +104,10 @@ protected:
                                      "desconto, dcomercial, unid1, empid, edicoes, edicao) "
                                      "VALUES (?, ?, 'Artigo', ?, 1, 1, ?, 23, 0, 0, 1, 2, ?, ?)"),
                       {Session, i.codigo, Q(i.qtd).toVariant(), Q(i.qtd).toVariant(), i.edicao ? 1 : 0, i.edicao});
+        // Under the till's session of the day, open.
+        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) SELECT ?, 3, 1, 1 WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM caixa WHERE idcx = 3 AND data = ?)"),
+                  {run().WorkDate, run().WorkDate});
         SaleInput in;
         in.CurrentDocType = doc;
         in.SessionId = Session;
@@ -130,7 +134,7 @@ protected:
         p.data = run().WorkDate;
         PurchaseLine l;
         l.codigo = codigo;
-        l.descricao = QStringLiteral("Artigo");
+        l.descricao = QStringLiteral("Artigo %1").arg(codigo); // as the line editor shows it
         l.qtd = Q(qtd);
         l.preco =
             Money::fromSql(db().scalar(QStringLiteral("SELECT precocompra FROM produtos WHERE codigo = ?"), {codigo}));
@@ -163,7 +167,7 @@ protected:
         DeliveryLine l;
         l.codigo = codigo;
         l.edicao = edicao;
-        l.descricao = QStringLiteral("Revista");
+        l.descricao = QStringLiteral("Artigo %1").arg(codigo);
         l.qtd = qtd;
         l.iniciodev = l.fimdev = l.criacao = run().WorkDate;
         note.lines << l;
@@ -172,7 +176,7 @@ protected:
     static int sendBack(int codigo, int edicao, int qtd)
     {
         ReturnNote note{noteHeader(), {}};
-        note.lines << ReturnLine{codigo, edicao, QStringLiteral("Revista"), {}, qtd, qtd};
+        note.lines << ReturnLine{codigo, edicao, QStringLiteral("Artigo %1").arg(codigo), {}, qtd, qtd};
         return ReturnNotes::save(db(), note);
     }
 

@@ -324,6 +324,12 @@ TEST_F(ProductStoreTest, AProductADocumentNamesIsKeptAndRemovalTakesEveryDepende
     // A new product on the freed code starts clean.
     add(product(9, QStringLiteral("Novo")));
     EXPECT_EQ(ProductStore::load(db(), 9)->sizes.size(), 0);
+    // A list that still shows the product removed does not remove the new one in its place.
+    EXPECT_EQ(ProductStore::remove(db(), 9, QStringLiteral("Antigo")).toStdString(),
+              "O produto Antigo já não existe: o código 9 pertence agora a Novo.");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo=9")), 1);
+    EXPECT_EQ(ProductStore::remove(db(), 9, QStringLiteral("Novo")), QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo=9")), 0);
 }
 
 } // namespace

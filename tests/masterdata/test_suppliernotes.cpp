@@ -189,7 +189,9 @@ protected:
         DeliveryLine l;
         l.codigo = codigo;
         l.edicao = edicao;
-        l.descricao = QStringLiteral("Artigo %1").arg(codigo);
+        // As the line editor shows it: the product's own description.
+        l.descricao =
+            db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo = ?"), {codigo}).toString();
         l.codbarras = QStringLiteral("560%1").arg(codigo);
         l.preco = m("1.5");
         l.qtd = qtd;
@@ -263,8 +265,8 @@ TEST_F(SupplierNoteTest, ReturnSaveModifyAndDelete)
     TAVIX_REQUIRE_DB();
     setStock(7, 5, "5", "5");
     ReturnNote note{header(),
-                    {ReturnLine{7, 5, QStringLiteral("Jornal"), QStringLiteral("5601"), 5, 3},
-                     ReturnLine{8, 1, QStringLiteral("Revista"), QStringLiteral("5602"), 4, 4}}};
+                    {ReturnLine{7, 5, QStringLiteral("Jornal Diário"), QStringLiteral("5601"), 5, 3},
+                     ReturnLine{8, 1, QStringLiteral("Revista Semanal"), QStringLiteral("5602"), 4, 4}}};
     EXPECT_EQ(ReturnNotes::save(db(), note), 1);
     EXPECT_EQ(existencia(7), m("2"));
     EXPECT_EQ(jr(7, 5), m("2"));
@@ -280,7 +282,7 @@ TEST_F(SupplierNoteTest, ReturnSaveModifyAndDelete)
     ReturnNote back = ReturnNotes::load(db(), 1);
     EXPECT_EQ(back.header.semana, 12);
     ASSERT_EQ(back.lines.size(), 2);
-    EXPECT_EQ(back.lines[0], (ReturnLine{7, 5, QStringLiteral("Jornal"), QStringLiteral("5601"), 5, 3}));
+    EXPECT_EQ(back.lines[0], (ReturnLine{7, 5, QStringLiteral("Jornal Diário"), QStringLiteral("5601"), 5, 3}));
     ReturnNotes::save(db(), back); // unchanged: the same balances
     EXPECT_EQ(existencia(7), m("2"));
     EXPECT_EQ(jr(8, 1), m("-4"));
@@ -311,7 +313,7 @@ TEST_F(SupplierNoteTest, ABalanceWithoutAQuantityTakesEveryMovement)
     EXPECT_EQ(existencia(7), m("10"));
     EXPECT_EQ(jr(7, 5), m("10"));
     setNull();
-    ReturnNote ret{header(), {ReturnLine{7, 5, QStringLiteral("Jornal"), QStringLiteral("5601"), 5, 3}}};
+    ReturnNote ret{header(), {ReturnLine{7, 5, QStringLiteral("Jornal Diário"), QStringLiteral("5601"), 5, 3}}};
     ReturnNotes::save(db(), ret);
     EXPECT_EQ(existencia(7), m("-3"));
     EXPECT_EQ(jr(7, 5), m("-3"));
@@ -331,7 +333,7 @@ TEST_F(SupplierNoteTest, ConfirmingANoteRemovedElsewhereIsRefused)
     setStock(7, 5, "0", "0");
     DeliveryNote delivery{header(), {delivered(7, 5, 10)}};
     DeliveryNotes::save(db(), delivery);
-    ReturnNote ret{header(), {ReturnLine{7, 5, QStringLiteral("Jornal"), QStringLiteral("5601"), 5, 3}}};
+    ReturnNote ret{header(), {ReturnLine{7, 5, QStringLiteral("Jornal Diário"), QStringLiteral("5601"), 5, 3}}};
     ReturnNotes::save(db(), ret);
     DeliveryNote openDelivery = DeliveryNotes::load(db(), delivery.header.numero);
     ReturnNote openReturn = ReturnNotes::load(db(), ret.header.numero);
@@ -352,7 +354,8 @@ TEST_F(SupplierNoteTest, ConfirmingANoteRemovedElsewhereIsRefused)
 }
 
 // A document an editor holds names a product that is removed before it is saved: the save is refused and
-// nothing is written under that code, so a product given the code later inherits nothing.
+// nothing is written under that code, so a product given the code later inherits nothing; nor is anything written
+// when a new product took the code meanwhile (its stock and prices would move for a line that is not its own).
 TEST_F(SupplierNoteTest, ADocumentNamingAProductRemovedMeanwhileIsRefused)
 {
     TAVIX_REQUIRE_DB();
@@ -363,36 +366,53 @@ TEST_F(SupplierNoteTest, ADocumentNamingAProductRemovedMeanwhileIsRefused)
     {
         const char* name;
         int codigo;
-        std::function<void()> save;
-    } cases[] = {
-        {"delivery note", 9,
+        const char* descricao;
+        std::function<std::function<void()>()> keyed; // the editor's lines, keyed before the removal; then its save
+    } documents[] = {
+        {"delivery note", 9, "Banda Desenhada",
          [] {
              DeliveryNote note{header(4), {delivered(9, 1, 10)}};
-             DeliveryNotes::save(db(), note);
+             return [note]() mutable { DeliveryNotes::save(db(), note); };
          }},
-        {"purchase", 10,
+        {"purchase", 10, "Caneta",
          [] {
              Purchase p;
              p.cliente = 4;
              p.data = QDate(2026, 3, 10);
              PurchaseLine l;
              l.codigo = 10;
+             l.descricao = QStringLiteral("Caneta");
              l.qtd = m("3");
              p.putLine(l);
-             Purchases::save(db(), p);
+             return [p] { Purchases::save(db(), p); };
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(ProductStore::remove(db(), c.codigo), QString());
-        EXPECT_EQ(errorOf(c.save).toStdString(),
-                  QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.")
-                      .arg(c.codigo)
-                      .toStdString());
-        for (const char* t : {"existencias", "produtos_edicoes", "ExistenciasJR", "guiasext", "CFExt"})
-            EXPECT_EQ(
-                count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo = ?").arg(QLatin1String(t)), {c.codigo}), 0)
-                << t;
+    for (const bool taken : {false, true}) {
+        for (const auto& d : documents) {
+            SCOPED_TRACE(std::string(d.name) + (taken ? ", its code taken" : ", removed"));
+            const QString shown = QString::fromUtf8(d.descricao);
+            if (!db().scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo = ?"), {d.codigo}).isValid())
+                add(product(d.codigo, shown));
+            const std::function<void()> save = d.keyed();
+            ASSERT_EQ(ProductStore::remove(db(), d.codigo), QString());
+            if (taken)
+                add(product(d.codigo, QStringLiteral("Agrafador")));
+            const QString expected =
+                taken ? QStringLiteral("O produto %1 já não existe: o código %2 pertence agora a Agrafador. Não foi "
+                                       "gravada.")
+                            .arg(shown)
+                            .arg(d.codigo)
+                      : QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.")
+                            .arg(d.codigo);
+            EXPECT_EQ(errorOf(save).toStdString(), expected.toStdString());
+            for (const char* t : {"existencias", "produtos_edicoes", "ExistenciasJR", "guiasext", "CFExt"})
+                EXPECT_EQ(
+                    count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo = ?").arg(QLatin1String(t)), {d.codigo}),
+                    0)
+                    << t;
+            if (taken)
+                ASSERT_EQ(ProductStore::remove(db(), d.codigo), QString());
+        }
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasforn")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CF")), 0);

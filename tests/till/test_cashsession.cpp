@@ -59,6 +59,8 @@ TEST_F(CashSessionRows, MovementRowsAndSlip)
 {
     const CashMovement out{false, M("20"), QStringLiteral("Pagamento ao fornecedor de pão")};
     const CashMovement in{true, M("15.5"), QStringLiteral("Trocos")};
+    addSession(33, 2, Money());
+    addSession(34, 2, Money());
     RecordCashMovement(db(), out, 33, Now);
     RecordCashMovement(db(), in, 34, Now);
 

@@ -170,7 +170,6 @@ TEST_F(Cents, AnInvoiceIsSettledWithTheAmountItPrinted)
 TEST_F(Cents, TheDrawerCountsEachDocumentInItsCents)
 {
     TAVIX_REQUIRE_DB();
-    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 100, 1, 3, 1)"), {Day});
     for (int i = 0; i < 3; ++i) {
         keyPromotedLines();
         SaleRecorder(db()).record(input("VD", 1));
@@ -230,9 +229,7 @@ protected:
             return;
         settings().StationNumber = 1;
         settings().CheckChange = 1;
-        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status, saldoinicial) "
-                                 "VALUES (?, 100, 1, 3, 1, 50)"),
-                  {Day});
+        db().exec(QStringLiteral("UPDATE caixa SET saldoinicial = 50 WHERE idcx = 100"));
         for (const auto& [codigo, nome, preco] : {std::tuple{1, "Pão", "2.49"}, std::tuple{2, "Queijo", "6.99"}})
             db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precovenda, iva, unidade, codbarras, "
                                      "referencia, balanca, tamcor, edicoes, precovariavel, retalho, promocao, "

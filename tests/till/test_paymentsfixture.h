@@ -27,8 +27,6 @@ protected:
         if (IsSkipped())
             return;
         settings().StationNumber = 1;
-        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status) VALUES (?, 100, 1, 3, 1)"),
-                  {Day});
         addCustomer(20, "Maria");
         engine = std::make_unique<tillfx::ScriptedHost>();
         till = std::make_unique<TillEngine>(engine.get(), db());

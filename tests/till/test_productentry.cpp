@@ -276,24 +276,31 @@ TEST_F(ProductEntry, AnEditionWhoseStockRowStayedSellsAndKeepsItsCopies)
     }
 }
 
-// A sale line always names a product that is there: one removed in the back office after its button page was
-// loaded, or while the till asked about it, is refused with a message and leaves nothing under its code.
+// A sale line always names the product its code belongs to: one removed in the back office after its button page
+// was loaded, or while the till asked about it, is refused with a message and leaves nothing under its code, also
+// when a new product took its code meanwhile (it would otherwise be sold as the product the till showed).
 TEST_F(ProductEntry, AProductRemovedMeanwhileIsRefused)
 {
-    const QString gone = QStringLiteral("O produto Pão já não existe: foi removido entretanto.");
-    const auto remove = [] { ASSERT_EQ(ProductStore::remove(db(), 42), QString()); };
+    const std::string gone = "O produto Pão já não existe: foi removido entretanto.";
+    const std::string taken = "O produto Pão já não existe: o código 42 pertence agora a Vela.";
     struct
     {
         const char* name;
         bool button;
         bool edition;
         bool duringQuestion; // else before the press
+        bool codeTaken;      // a new product took the code
     } cases[] = {
-        {"button, removed after its page was loaded", true, false, false},
-        {"button, removed during the attribution", true, false, true},
-        {"code, removed during the attribution", false, false, true},
-        {"code, edition product removed during the edition question", false, true, true},
-        {"button, edition product removed during the edition question", true, true, true},
+        {"button, removed after its page was loaded", true, false, false, false},
+        {"button, removed during the attribution", true, false, true, false},
+        {"code, removed during the attribution", false, false, true, false},
+        {"code, edition product removed during the edition question", false, true, true, false},
+        {"button, edition product removed during the edition question", true, true, true, false},
+        {"button, its code taken after the page was loaded", true, false, false, true},
+        {"button, its code taken during the attribution", true, false, true, true},
+        {"code, its code taken during the attribution", false, false, true, true},
+        {"code, edition product's code taken during the edition question", false, true, true, true},
+        {"button, edition product's code taken during the edition question", true, true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +310,11 @@ TEST_F(ProductEntry, AProductRemovedMeanwhileIsRefused)
         db().exec(QStringLiteral("UPDATE produtos SET familia = 4"));
         ButtonPages pages(db());
         ASSERT_EQ(pages.LoadFamilyProducts(4), 1);
+        const auto remove = [&] {
+            ASSERT_EQ(ProductStore::remove(db(), 42), QString());
+            if (c.codeTaken)
+                addProduct({42, "Vela", "1.50"});
+        };
         settings().CommissionPerProduct = c.duringQuestion && !c.edition;
         if (!c.duringQuestion)
             remove();
@@ -322,7 +334,7 @@ TEST_F(ProductEntry, AProductRemovedMeanwhileIsRefused)
             engine->AddButtonProduct(42);
         else
             engine->AddProductByCode(42);
-        EXPECT_EQ(ui.texts().join(u'\n').toStdString(), gone.toStdString());
+        EXPECT_EQ(ui.texts().join(u'\n').toStdString(), c.codeTaken ? taken : gone);
         EXPECT_TRUE(lines().isEmpty());
         for (const char* t : {"existencias", "produtos_edicoes", "existenciasjr"})
             EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt(), 0) << t;

@@ -59,8 +59,8 @@ TEST_F(Recording, LinesVatSummaryAndDocumentOfATicket)
     EXPECT_EQ(d.value("datapag").toDate(), Day);
     EXPECT_EQ(d.value("datahora").toDateTime(), Now);
     EXPECT_EQ(d.value("anulado").toInt(), 0);
-    // The recording never touches the lines: the caller clears the sale.
-    EXPECT_EQ(count("consumo"), 4);
+    // The lines leave the session with the commit: whatever the link does next, there is nothing to record again.
+    EXPECT_EQ(count("consumo"), 0);
 }
 
 // A line's texts reach the server as they are, whatever characters they hold.
@@ -334,20 +334,28 @@ TEST_F(Recording, CreditNotesThatPaidAreMarkedAndOnlyThose)
     }
     EXPECT_EQ(document("NC", 9).value("pago").toInt(), 0);
 
+    EXPECT_EQ(count("ncpag"), 0); // the session's list went with the sale
+
     // Notes left listed from an abandoned attempt do not pay a sale in cash.
-    db().exec(QStringLiteral("DELETE FROM ncpag"));
-    listCreditNote(9, "4");
+    const auto keyAgain = [] {
+        addLine({11, "Vinho", "1", "30", "30"});
+        listCreditNote(9, "4");
+    };
+    keyAgain();
     SaleRecorder(db()).record(input("TK", 1));
     EXPECT_EQ(document("NC", 9).value("pago").toInt(), 0);
     // Nor a split payment without a credit-note part.
     SaleInput split = input("TK", 9);
     split.SplitCash = m("30");
+    keyAgain();
     SaleRecorder(db()).record(split);
     EXPECT_EQ(document("NC", 9).value("pago").toInt(), 0);
     split.SplitCash = m("26");
     split.SplitCreditNotes = m("4");
-    SaleRecorder(db()).record(split);
+    keyAgain();
+    const RecordedSale paid = SaleRecorder(db()).record(split);
     EXPECT_EQ(document("NC", 9).value("pago").toInt(), 1);
+    EXPECT_EQ(paid.notes, (QList<QPair<int, Money>>{{9, m("4")}}));
 }
 
 TEST_F(Recording, ANoteUsedOrCancelledMeanwhileStopsTheSaleWithNothingWritten)
@@ -390,6 +398,7 @@ TEST_F(Recording, TheInvoicingDatabasesStockAfterTheCommit)
     addLine({10, "Camisa", "2", "10", "20"});
     settings().InvoicingLink = true;
     sale().CurrentDocType = DocKind::Ticket;
+    sale().CashSessionId = 100;
     Payment cash;
     cash.PaymentCode = PaymentKind::Cash;
     const RecordedSale r = RecordSale(cash, {}, Ui::tell, db());
@@ -401,7 +410,7 @@ TEST_F(Recording, TheInvoicingDatabasesStockAfterTheCommit)
     EXPECT_EQ(stock(10), m("8"));
 
     // The link's table moves by the same relative change (here the shop's own table stands in for it).
-    UpdateInvoicingStock(db(), input("TK", 1), SaleRecorder(db()).readLines(Session));
+    UpdateInvoicingStock(db(), input("TK", 1), r.lines);
     EXPECT_EQ(stock(10), m("6"));
 }
 
@@ -581,10 +590,6 @@ TEST_F(Recording, TillsSellingTheSameProductsNeverDeadlock)
     std::vector<std::thread> workers;
     for (int w = 0; w < Workers; ++w) {
         const int session = 70 + w;
-        for (int i = 0; i < Products; ++i) {
-            const int p = w % 2 ? Products - i : 1 + (i + w) % Products;
-            addLine({p, "Artigo", "1", "1", "1"}, session);
-        }
         workers.emplace_back([&, w, session] {
             const QString name = QStringLiteral("same%1").arg(w);
             {
@@ -593,6 +598,10 @@ TEST_F(Recording, TillsSellingTheSameProductsNeverDeadlock)
                 in.SessionId = session;
                 start.arrive_and_wait();
                 for (int i = 0; i < Sales; ++i) {
+                    for (int l = 0; l < Products; ++l) {
+                        const int p = w % 2 ? Products - l : 1 + (l + w) % Products;
+                        addLine({p, "Artigo", "1", "1", "1"}, session, till);
+                    }
                     try {
                         SaleRecorder(till).record(in);
                     } catch (const DbError& e) {

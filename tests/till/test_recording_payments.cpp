@@ -1,6 +1,7 @@
 #include "tests/till/test_paymentsfixture.h"
 #include "tests/till/tillfixture.h"
 #include "till/payment.h"
+#include "till/receipt.h"
 #include "till/tillengine.h"
 
 #include <QElapsedTimer>
@@ -136,6 +137,27 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     EXPECT_FALSE(document("TK", 2).isEmpty());
     EXPECT_TRUE(document("NC", 2).isEmpty());
     EXPECT_EQ(count("consumo"), 0);
+}
+
+// The voucher after a sale cannot be recorded: the sale stands, and the voucher's line does not outlive it into the
+// next sale.
+TEST_F(Payments, AVoucherThatCannotBeRecordedLeavesNoLineBehind)
+{
+    settings().CreditNoteMode = 1;
+    settings().CreditNoteDiscount = m("10");
+    db().exec(QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' "
+                             "THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+    db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
+                             "EXECUTE FUNCTION recusa()"));
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.accept(PD::CashConfirm);
+    host.onCustomer(PD::CustomerList, pick(20));
+    payments->payCash();
+    db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+    EXPECT_FALSE(document("TK", 1).isEmpty());
+    EXPECT_EQ(number("nc"), 0);
+    EXPECT_EQ(count("consumo"), 0);
+    EXPECT_FALSE(till->hasLines());
 }
 
 TEST_F(Payments, TheFollowUpOfASplitPayment)
@@ -308,6 +330,83 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
     EXPECT_EQ(number("fa"), 0);
 }
 
+// The link drops right after a document's commit, before the till has cleared its screen: the document is on
+// the server once, its stock moved once, and a second press finds nothing left to record.
+TEST_F(Payments, ADocumentIsRecordedOnceWhateverTheLinkDoesAfterItsCommit)
+{
+    struct Case
+    {
+        const char* name;
+        const char* doc;
+        std::function<void()> press; // answers its dialogs and presses the button
+        bool voucher = false;        // a credit note for the next purchase follows the sale
+    };
+    const Case cases[] = {
+        {"ticket in cash", "TK",
+         [this] {
+             host.accept(PD::CashConfirm);
+             payments->payCash();
+         }},
+        {"ticket in cash, its voucher cut off by the lost link", "TK",
+         [this] {
+             host.accept(PD::CashConfirm);
+             host.onCustomer(PD::CustomerList, pick(20));
+             payments->payCash();
+         },
+         true},
+        {"invoice on account", "FA",
+         [this] {
+             host.onCustomer(PD::CustomerList, pick(20));
+             payments->chargeToAccount();
+         }},
+        {"internal consumption", "TK",
+         [this] {
+             host.accept(PD::InternalConsumption);
+             payments->recordInternalUse();
+         }},
+        {"goods returned", "NC",
+         [this] {
+             host.onCustomer(PD::CustomerList, pick(20));
+             host.accept(PD::Confirm);
+             host.cancel(PD::CreditNoteValue); // with no lines left, a credit note of a bare value is asked
+             payments->refundWithCreditNote();
+         }},
+    };
+    settings().FormatTK = settings().FormatFA = settings().FormatNC = 1;
+    SetTillDocumentA4Printer([](const SaleInput&, const RecordedSale&) { dropLink(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().CreditNoteMode = c.voucher ? 1 : 0;
+        settings().CreditNoteDiscount = m("10");
+        db().exec(QStringLiteral("DELETE FROM documentos"));
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        db().exec(QStringLiteral("UPDATE numdoc SET tk = 0, fa = 0, nc = 0"));
+        db().exec(QStringLiteral("DELETE FROM existencias"));
+        setStock(11, "10");
+        keyed({11, "Vinho", "1", "12.34", "12.34"});
+        m_ui.clear();
+        c.press();
+        db().scalar(QStringLiteral("SELECT 1")); // the link comes back
+        c.press();
+        db().scalar(QStringLiteral("SELECT 1"));
+        EXPECT_EQ(count("documentos"), 1);
+        EXPECT_FALSE(document(c.doc, 1).isEmpty());
+        EXPECT_EQ(stock(11), c.doc == std::string("NC") ? m("11") : m("9"));
+        EXPECT_EQ(count("consumo"), 0);
+        EXPECT_FALSE(till->hasLines());
+        EXPECT_EQ(sale().TillTotal, Money());
+        // Only what failed after the commit is told, as such.
+        const QString told = m_ui.texts().join(u'\n');
+        if (c.voucher)
+            EXPECT_TRUE(told.startsWith("A venda foi registada, mas a nota de crédito que se lhe segue não foi "
+                                        "emitida:\nPerdeu-se a ligação"))
+                << told.toStdString();
+        else
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+    }
+    SetTillDocumentA4Printer({});
+}
+
 // The till's link dropped and another workstation cleared its work rows meanwhile (or they changed behind it): the
 // till still shows the lines and has taken the customer's money for them. It records nothing that differs from
 // what it shows and charges: it refuses, says why, keeps the sale on the screen and changes nothing.
@@ -362,6 +461,10 @@ TEST_F(Payments, ASaleWhoseStoredLinesAreNoLongerTheShownOnesIsRefusedAndStaysOn
         EXPECT_TRUE(m_ui.texts().first().startsWith("A venda não foi registada e continua no ecrã.\nAs linhas desta "
                                                     "venda guardadas no servidor já não são as que estão no ecrã"))
             << m_ui.texts().first().toStdString();
+        // With none of its lines left the sale may have gone in already, as after a commit the till never heard of:
+        // keying it again could record it twice.
+        EXPECT_EQ(m_ui.texts().first().contains("A venda pode já ter sido registada"),
+                  behind == QStringLiteral("DELETE FROM consumo"));
         EXPECT_EQ(number("tk"), 0);
         EXPECT_EQ(count("documentos"), 1); // the credit note alone
         EXPECT_EQ(count("vendas") + count("docpag") + count("ncpagdoc"), 0);

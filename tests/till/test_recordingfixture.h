@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace recfx {
 
@@ -21,8 +22,8 @@ inline Money m(const char* text)
     return *Money::parse(QString::fromLatin1(text));
 }
 
-// A shop on 14/05/2026 at 10:20:30: session 5, operator 3 "Rui", cash session 100, VAT rates 6, 13 and 23,
-// the sales tables empty and every number at 0. Documents are written into a folder of the test's own.
+// A shop on 14/05/2026 at 10:20:30: session 5, operator 3 "Rui", cash session 100 open at till 1, VAT rates 6, 13 and
+// 23, the sales tables empty and every number at 0. Documents are written into a folder of the test's own.
 class RecordingDbTest : public DbTest
 {
 protected:
@@ -44,6 +45,10 @@ protected:
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (6, 'Reduzida', 6), "
                                  "(13, 'Intermédia', 13), (23, 'Normal', 23)"));
         db().exec(QStringLiteral("INSERT INTO unidades (codigo, descricao) VALUES (1, 'Un'), (2, 'Kg')"));
+        // The open session of till 1 every sale is filed under.
+        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status, saldoinicial) "
+                                 "VALUES (?, 100, 1, 3, 1, 0)"),
+                  {Day});
         m_sale = sale();
         m_settings = settings();
         sale() = TillSale();
@@ -150,6 +155,20 @@ protected:
     static Money col(const QSqlRecord& r, const char* name) { return Money::fromSql(r.value(QLatin1String(name))); }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // The server ends the session of the test's link (a network cut, a server restart): its next write reports
+    // the loss, a read goes on over a new link.
+    static void dropLink()
+    {
+        const QString name = QStringLiteral("cutter");
+        {
+            const Db cutter = TestDb::open(databaseName(), name);
+            cutter.scalar(QStringLiteral("SELECT pg_terminate_backend(?)"),
+                          {db().scalar(QStringLiteral("SELECT pg_backend_pid()"))});
+        }
+        Db::remove(name);
+        QThread::msleep(50);
+    }
 
     ScriptedUi m_ui;
 

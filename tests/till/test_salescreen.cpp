@@ -150,10 +150,11 @@ TEST_F(SaleScreen, CashSessionRules)
     EXPECT_EQ(engine->CheckCashSession(), 2);
 }
 
+// Both follow a sale recorded or parked, whose transaction emptied the work rows: they only reset the screen.
 TEST_F(SaleScreen, ClearSaleResetsTheSaleAndClearSaleLinesOnlyTheLines)
 {
     addLine("1", "2");
-    db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor) VALUES (5, 1, 3), (6, 2, 4)"));
+    engine->reopenLines();
     TillSale& s = sale();
     s.DocCustomerCode = 12;
     s.CommercialDiscount = money("5");
@@ -161,16 +162,16 @@ TEST_F(SaleScreen, ClearSaleResetsTheSaleAndClearSaleLinesOnlyTheLines)
     s.PrintEnabled = false;
     settings().AskLogin = 1;
     engine->ClearSaleLines();
-    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_FALSE(engine->hasLines());
     EXPECT_EQ(s.DocCustomerCode, 12);
     EXPECT_EQ(s.CommercialDiscount, Money());
     EXPECT_FALSE(s.PrintEnabled);
     EXPECT_FALSE(engine->ttlogin().isActive());
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ncpag")).toInt(), 1); // other tills keep theirs
 
-    addLine("1", "2");
+    engine->reopenLines();
     s.SaleVehicle = QStringLiteral("12-AB-34");
     engine->ClearSale();
+    EXPECT_FALSE(engine->hasLines());
     EXPECT_EQ(s.DocCustomerCode, -1);
     EXPECT_TRUE(s.SaleVehicle.isEmpty());
     EXPECT_TRUE(s.PrintEnabled);

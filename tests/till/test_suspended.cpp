@@ -8,6 +8,7 @@
 #include <functional>
 #include <latch>
 #include <thread>
+#include <utility>
 
 using namespace recfx;
 
@@ -43,7 +44,7 @@ TEST_F(Parking, ASaleComesBackAsItWasParked)
     const QList<QSqlRecord> before = lines();
 
     SuspendedSales parked(db());
-    const int id = parked.park(Session, 3, m("15.78"), m("4"));
+    const int id = *parked.park(Session, 3, m("15.78"), m("4"));
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(count("suspext"), 3);
     const auto mine = parked.list(3);
@@ -74,7 +75,7 @@ TEST_F(Parking, TwoRecoveriesAtOnceRestoreTheSaleOnce)
     TAVIX_REQUIRE_DB();
     addLine({11, "Vinho", "1", "10", "10"});
     addLine({12, "Queijo", "1", "5", "5"});
-    const int id = SuspendedSales(db()).park(Session, 3, m("15"), Money());
+    const int id = *SuspendedSales(db()).park(Session, 3, m("15"), Money());
     constexpr int Workers = 3;
     std::latch start(Workers);
     std::atomic<int> restored{0};
@@ -119,7 +120,7 @@ TEST_F(Parking, RefusalsSayWhy)
     };
     const int parked = [] {
         addLine({11, "Vinho", "1", "10", "10"});
-        return SuspendedSales(db()).park(Session, 3, m("10"), Money());
+        return *SuspendedSales(db()).park(Session, 3, m("10"), Money());
     }();
     const struct
     {
@@ -149,6 +150,86 @@ TEST_F(Parking, RefusalsSayWhy)
         EXPECT_EQ(SuspendedSales(db()).list(3).size(), 1);
         EXPECT_EQ(SuspendedSales(db()).list(3).value(0).id, parked);
     }
+}
+
+// The link drops right after a sale is parked, before the till has cleared its screen: the sale is parked once,
+// and a second "Suspender" finds nothing left to park.
+TEST_F(Parking, ASaleIsParkedOnceWhateverTheLinkDoesAfterItsCommit)
+{
+    TAVIX_REQUIRE_DB();
+    struct Screen : TillHost
+    {
+        QStringList told;
+        bool confirm(const QString&) override { return true; }
+        void tell(const Notice& notice) override { told << notice.text; }
+    } screen;
+    addLine({11, "Vinho", "1", "10", "10"});
+    addLine({12, "Queijo", "1", "5", "5"});
+    TillEngine till(&screen, db());
+    till.setDisplayWriter([](int, const QString&) {});
+    till.reopenLines();
+    till.RecalcTotals();
+    TillSuspension suspension(till, screen, db());
+    suspension.setDisplayWriter([](int, const QString& text) {
+        if (text == QStringLiteral("Venda suspensa..."))
+            dropLink();
+    });
+    suspension.suspendSale();
+    db().scalar(QStringLiteral("SELECT 1")); // the link comes back
+    suspension.suspendSale();
+    EXPECT_EQ(count("suspenso"), 1);
+    EXPECT_EQ(count("suspext"), 2);
+    EXPECT_EQ(SuspendedSales(db()).list(3).value(0).valor, m("15"));
+    EXPECT_FALSE(till.hasLines());
+    EXPECT_EQ(screen.told.join(u'\n').toStdString(), "Não há nenhuma venda em curso para suspender.");
+}
+
+// A recovery went in but the till never read its lines back (the link dropped): a second "Recuperar" does not add
+// another parked sale to them, and the screen shows what the session holds.
+TEST_F(Parking, ARecoveryTheTillNeverReadBackIsNotJoinedByAnother)
+{
+    TAVIX_REQUIRE_DB();
+    addLine({11, "Vinho", "1", "10", "10"});
+    addLine({12, "Queijo", "1", "5", "5"});
+    const int first = *SuspendedSales(db()).park(Session, 3, m("15"), Money());
+    addLine({13, "Pão", "1", "2", "2"});
+    const int second = *SuspendedSales(db()).park(Session, 3, m("2"), Money());
+    struct Screen : TillHost
+    {
+        QList<int> picks;
+        QStringList told;
+        bool lost = true;
+        // Tvdsusp: the pick recovered; a refusal is shown in the dialog, which the operator then leaves.
+        std::optional<Money> recoverParkedSale() override
+        {
+            try {
+                const std::optional<Money> d = SuspendedSales(db()).recover(picks.takeFirst(), Session);
+                if (std::exchange(lost, false))
+                    throw DbError(DbError::Kind::ConnectionLost,
+                                  QStringLiteral("Perdeu-se a ligação ao servidor de base de dados."), QString());
+                return d;
+            } catch (const SaleInProgress& e) {
+                told << e.message();
+                return std::nullopt;
+            }
+        }
+        void tell(const Notice& notice) override { told << notice.text; }
+    } screen;
+    screen.picks = {first, second};
+    TillEngine till(&screen, db());
+    till.setDisplayWriter([](int, const QString&) {});
+    TillSuspension suspension(till, screen, db());
+    suspension.setDisplayWriter([](int, const QString&) {});
+    suspension.recallSuspendedSale();
+    EXPECT_FALSE(till.hasLines());
+    suspension.recallSuspendedSale();
+    EXPECT_EQ(screen.told.value(1).toStdString(),
+              "Já há uma venda em curso: termine-a ou suspenda-a antes de recuperar uma venda suspensa.");
+    EXPECT_EQ(lines().size(), 2);
+    EXPECT_EQ(till.lines().size(), 2);
+    EXPECT_EQ(sale().TillTotal, m("15"));
+    ASSERT_EQ(SuspendedSales(db()).list(3).size(), 1);
+    EXPECT_EQ(SuspendedSales(db()).list(3).value(0).id, second);
 }
 
 class SaleTotalChange : public RecordingDbTest
