@@ -17,10 +17,16 @@ public:
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget* w = QApplication::activeModalWidget();
-            if (w && w != m_last && !m_steps.isEmpty()) {
-                m_last = w;
-                m_steps.takeFirst()(w);
-            }
+            if (!w || w == m_last || m_steps.isEmpty())
+                return;
+            // A step types into the window's focus, which a loaded machine gives a moment after the window shows;
+            // a window that takes no focus is acted on after a while all the same.
+            QWidget* focus = QApplication::focusWidget();
+            if (!(focus && (focus == w || w->isAncestorOf(focus))) && ++m_waited < 200)
+                return;
+            m_waited = 0;
+            m_last = w;
+            m_steps.takeFirst()(w);
         });
         m_timer.start();
     }
@@ -29,5 +35,6 @@ public:
 private:
     QList<std::function<void(QWidget*)>> m_steps;
     QWidget* m_last = nullptr;
+    int m_waited = 0;
     QTimer m_timer;
 };
