@@ -292,9 +292,10 @@ void DayFigures::recordTheDay()
     // A sale parked and taken back, paid in cash.
     key({6});
     SuspendedSales parked(db());
-    const int id = parked.park(run().SessionId, 3, sale().TillTotal, Money());
+    const std::optional<int> id = parked.park(run().SessionId, 3, sale().TillTotal, Money());
+    ASSERT_TRUE(id);
     engine->reopenLines();
-    ASSERT_TRUE(parked.recover(id, run().SessionId));
+    ASSERT_TRUE(parked.recover(*id, run().SessionId));
     engine->reopenLines();
     engine->RecalcTotals();
     pay.accept(PD::Cash);
