@@ -17,15 +17,20 @@ class SalesDocuments : public SalesDocDbTest
 protected:
     // Customer 20's open invoices settled on the working day by one receipt, paid in cash and with the credit notes
     // the session listed; the receipt's number.
+    // The till's cash session 3 open on the day, as every sale, receipt and cash movement is filed under one.
+    static void openCashSession(const QDate& day)
+    {
+        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) SELECT ?, 3, 1, 1 WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM caixa WHERE idcx = 3 AND data = ?)"),
+                  {day, day});
+    }
+
     static int settleAll(const char* cash, const char* notes = "0")
     {
         InvoiceSelection selection(db(), Session);
         selection.load(20);
         selection.addAll();
-        // The receipt is filed under the till's open session.
-        db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) SELECT ?, 3, 1, 1 WHERE NOT EXISTS "
-                                 "(SELECT 1 FROM caixa WHERE idcx = 3)"),
-                  {WorkDay});
+        openCashSession(WorkDay);
         SettlementInput in;
         in.SessionId = Session;
         in.WorkDate = WorkDay;
@@ -369,6 +374,7 @@ TEST_F(SalesDocuments, ACancellationGivesBackEveryBalanceTheLinesTookAndAReactiv
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        openCashSession(Day);
         clearTables({"consumo", "incidtemp", "ncpag", "ExistenciasCT", "ExistenciasJR"});
         setStock(1, "10");
         setStock(2, "10");
@@ -464,6 +470,7 @@ TEST_F(SalesDocuments, ACashSaleMadeFromATicketKeepsEveryFieldItsLinesPrint)
 TEST_F(SalesDocuments, ACancelledSettlementPutsItsInvoicesBackAsTheyWere)
 {
     TAVIX_REQUIRE_DB();
+    openCashSession(Day);
     clearTables({"consumo", "incidtemp", "ncpag", "FAorigTemp", "FAdestTemp"});
     addCustomer(20, "0");
     const auto invoice = [&](const char* total, PaymentKind payment) {
