@@ -32,6 +32,13 @@ void Tdm::openInvoicing(const QString& udlPath)
     cnfact = Db::openDataLink(FindFileIgnoringCase(udlPath), InvoicingConnection);
 }
 
+QStringList Tdm::TablesTheUpgradeChanges()
+{
+    return {QStringLiteral("produtos"), QStringLiteral("cfext"),        QStringLiteral("vendas"),
+            QStringLiteral("movstock"), QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
+            QStringLiteral("ncemitida")};
+}
+
 bool Tdm::UpgradeProductSchema()
 {
     // Looked at first, outside the changes: what the server refuses while looking (a lost link, a pooler that
@@ -73,13 +80,32 @@ bool Tdm::UpgradeProductSchema()
                                   "anulada SMALLINT)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_doc_numero ON ncemitida (doc, numero)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_nc ON ncemitida (nc)");
+    if (changes.isEmpty())
+        return true;
+    // Made as the role that owns the shop's tables where this login is one of its members: what it adds belongs
+    // to that role as the rest does, so every login of the shop may change it in turn.
+    const QString owner =
+        cn.scalar(QStringLiteral("SELECT r.rolname FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner WHERE c.oid = "
+                                 "to_regclass('produtos') AND NOT r.rolcanlogin AND r.rolname <> current_user AND "
+                                 "pg_has_role(current_user, r.oid, 'MEMBER')"))
+            .toString();
+    bool done = true;
     try {
+        if (!owner.isEmpty())
+            cn.exec(QStringLiteral("SET ROLE ") + cn.quoteName(owner));
         for (const QString& sql : changes)
             cn.exec(sql);
-        return true;
     } catch (const DbError&) {
-        return false;
+        done = false;
     }
+    if (!owner.isEmpty()) {
+        try {
+            cn.exec(QStringLiteral("RESET ROLE"));
+        } catch (const DbError&) {
+            done = false;
+        }
+    }
+    return done;
 }
 
 int Tdm::NextIdxServer()

@@ -29,6 +29,9 @@ public:
     // table of stock moved outside documents when missing; false when a change is refused. Throws DbError when
     // the server refuses to say what is there.
     bool UpgradeProductSchema();
+    // The tables the upgrade changes or makes, in lower case: the installer hands them to a role every login of
+    // the shop is a member of, so that whichever login starts first may change them.
+    static QStringList TablesTheUpgradeChanges();
     // A number unique across every run on the database.
     int NextIdxServer();
 

@@ -2,6 +2,7 @@
 
 #include "app/connectionfailure.h"
 #include "app/datalink.h"
+#include "app/dm.h"
 #include "installer/passwordfile.h"
 
 #include <QFile>
@@ -180,15 +181,16 @@ bool DatabaseStep::addLogin(const Db& db)
     return true;
 }
 
-void DatabaseStep::shareProdutos(const Db& db)
+void DatabaseStep::shareTables(const Db& db)
 {
-    // The start-up adds columns to produtos, which only its owner may do. Handed to one login, produtos would go
-    // from the login before with every right its owner had: it belongs to a role of its own instead, and every
-    // login of the database is a member.
+    // The start-up adds columns and tables as the program grows, which only a table's owner and the schema's
+    // creators may do. Handed to one login, those tables would go from the login before with every right its owner
+    // had: they belong to a role of their own instead, and every login of the database is a member. The other
+    // tables stay the administrator's: the logins read and write them, no more.
     const QString owner = ownerRoleName(m_in.database);
     const QVariant canLogin = db.scalar(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = ?"), {owner});
     if (canLogin.toBool()) { // someone's login: its rights are not ours to share
-        m_errors << QStringLiteral("O utilizador \"%1\" já existe no servidor: a tabela produtos não lhe foi entregue.")
+        m_errors << QStringLiteral("O utilizador \"%1\" já existe no servidor: as tabelas não lhe foram entregues.")
                         .arg(owner);
         return;
     }
@@ -198,20 +200,33 @@ void DatabaseStep::shareProdutos(const Db& db)
         if (m_errors.size() > listed)
             return;
     }
-    // A login an earlier installer handed produtos to keeps its rights as a member; a superuser needs none.
-    const QList<QSqlRecord> current =
-        db.rows(QStringLiteral("SELECT r.rolname, r.rolsuper FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "
-                               "WHERE c.oid = to_regclass('produtos')"));
-    const QString currentOwner = current.isEmpty() ? QString() : current.first().value(0).toString();
-    const bool superuser = !current.isEmpty() && current.first().value(1).toBool();
+    const QStringList changed = Tdm::TablesTheUpgradeChanges();
+    QStringList marks;
+    for (qsizetype i = 0; i < changed.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString tables =
+        QStringLiteral("FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_roles r "
+                       "ON r.oid = c.relowner WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') "
+                       "AND r.rolname <> ? AND lower(c.relname) IN (%1)")
+            .arg(marks.join(QStringLiteral(", ")));
+    QVariantList params{owner};
+    for (const QString& t : changed)
+        params << t;
+    // A login an earlier installer or start-up handed one of them to keeps its rights as a member; a superuser
+    // needs none.
     QStringList members = {m_in.user};
-    if (!superuser && !currentOwner.isEmpty())
-        members << currentOwner;
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT DISTINCT r.rolname ") + tables + QStringLiteral(" AND NOT r.rolsuper"), params))
+        members << r.value(0).toString();
+    members.removeDuplicates();
     for (const QString& member : members)
         if (member != owner)
             runListed(db, QStringLiteral("GRANT %1 TO %2").arg(db.quoteName(owner), db.quoteName(member)));
-    if (currentOwner != owner)
-        runListed(db, QStringLiteral("ALTER TABLE produtos OWNER TO ") + db.quoteName(owner));
+    // The tables the start-up makes are made as that role.
+    runListed(db, QStringLiteral("GRANT CREATE ON SCHEMA public TO ") + db.quoteName(owner));
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT c.relname ") + tables, params))
+        runListed(db, QStringLiteral("ALTER TABLE public.%1 OWNER TO %2")
+                          .arg(db.quoteName(r.value(0).toString()), db.quoteName(owner)));
 }
 
 std::optional<Notice> DatabaseStep::namesRefusal() const
@@ -309,8 +324,8 @@ bool DatabaseStep::CreateDatabase()
     }
     m_script.CloseScript();
 
-    if (loginMade && csa.scalar(QStringLiteral("SELECT to_regclass('produtos') IS NOT NULL")).toBool())
-        shareProdutos(csa);
+    if (loginMade)
+        shareTables(csa);
 
     close();
     return true;

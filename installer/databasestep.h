@@ -76,9 +76,9 @@ private:
     // Creates the login when missing and gives it its rights; false, with nothing granted, when the login
     // could not be made.
     bool addLogin(const Db& db);
-    // Hands produtos to the owner role, of which the program's login and any login that owned it before become
-    // members.
-    void shareProdutos(const Db& db);
+    // Hands the tables the program's start-up changes to the owner role, of which the program's login and any
+    // login that owned one before become members.
+    void shareTables(const Db& db);
     // Why the program cannot log in with the data-link file, for the user; nothing when it can.
     std::optional<QString> refusedLogin(const QString& udlPath) const;
     void close();

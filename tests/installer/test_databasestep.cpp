@@ -525,22 +525,73 @@ TEST_F(DatabaseStepTest, CommandRefusesWhatTheWizardRefuses)
     }
 }
 
-// The shipped schema runs through the installer's batches without a failure, twice, and the program's login
-// can then take the start-up schema upgrade.
-TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndTheProgramCanUpgradeItsSchema)
+// The shipped schema runs through the installer's batches without a failure, twice, and every login of the
+// shop can then take the start-up schema upgrade: on a database this step made, on one whose tables an earlier
+// installer left to the administrator and a login (the step run again hands them over), and after another login's
+// upgrade made tables of its own.
+TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndEveryLoginCanUpgradeItsSchema)
 {
     ScriptedUi ui;
-    const DatabaseInputs in = inputs(unique(QStringLiteral("loja")), unique(QStringLiteral("caixa")));
-    for (int pass = 0; pass < 2; ++pass) {
-        DatabaseStep s(in);
-        s.scriptPath = QStringLiteral(TAVIX_SOURCE_DIR "/installer/DBScript.inf");
-        ASSERT_TRUE(create(s));
-        EXPECT_TRUE(s.errors().isEmpty()) << "pass " << pass << ": " << s.errors().join(u'\n').toStdString();
+    // What the start-up adds to a database made before it, taken away again by the administrator.
+    const QString older = QStringLiteral(
+        "ALTER TABLE produtos DROP COLUMN IF EXISTS promocao, DROP COLUMN IF EXISTS inicioprom, DROP COLUMN IF EXISTS "
+        "fimprom, "
+        "DROP COLUMN IF EXISTS percentprom; ALTER TABLE CFExt DROP COLUMN IF EXISTS qtdstock; ALTER TABLE vendas DROP "
+        "COLUMN IF EXISTS qtdstock, DROP COLUMN IF EXISTS qtdstockct, DROP COLUMN IF EXISTS qtdstockjr, DROP COLUMN IF "
+        "EXISTS edicao; ALTER "
+        "TABLE compensacoes DROP COLUMN IF EXISTS fapagamento, DROP COLUMN IF EXISTS fatipo, DROP COLUMN IF EXISTS "
+        "fadatapag; DROP "
+        "TABLE IF EXISTS movstock, ncpagdoc, ncemitida");
+    for (const bool earlierInstaller : {false, true}) {
+        SCOPED_TRACE(earlierInstaller ? "tables left by an earlier installer" : "made by this step");
+        const QString database = unique(QStringLiteral("loja"));
+        const DatabaseInputs first = inputs(database, unique(QStringLiteral("caixa")));
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1 && earlierInstaller) {
+                const Db a = TestDb::open(database, QStringLiteral("nx-owner"));
+                a.exec(QStringLiteral("ALTER TABLE vendas OWNER TO postgres"));
+                a.exec(QStringLiteral("ALTER TABLE produtos OWNER TO ") + a.quoteName(first.user));
+                a.exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM ") +
+                       a.quoteName(DatabaseStep::ownerRoleName(database)));
+                Db::remove(QStringLiteral("nx-owner"));
+            }
+            DatabaseStep s(first);
+            s.scriptPath = QStringLiteral(TAVIX_SOURCE_DIR "/installer/DBScript.inf");
+            ASSERT_TRUE(create(s));
+            EXPECT_TRUE(s.errors().isEmpty()) << "pass " << pass << ": " << s.errors().join(u'\n').toStdString();
+        }
+        const auto upgradeAs = [&](const QString& user) {
+            SCOPED_TRACE(user.toStdString());
+            {
+                const Db a = TestDb::open(database, QStringLiteral("nx-owner"));
+                for (const QString& sql : older.split(QStringLiteral("; ")))
+                    a.exec(sql);
+            }
+            Db::remove(QStringLiteral("nx-owner"));
+            Tdm data;
+            data.cn = asUser(user, database);
+            EXPECT_TRUE(data.UpgradeProductSchema());
+            EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
+            EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstockjr")));
+            EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("ncemitida"), QStringLiteral("anulada")));
+            // What it made belongs to the shop, not to this login, and the login is itself again afterwards.
+            EXPECT_EQ(data.cn
+                          .scalar(QStringLiteral("SELECT relowner::regrole::text FROM pg_class WHERE oid = "
+                                                 "'ncemitida'::regclass"))
+                          .toString(),
+                      data.cn.quoteName(DatabaseStep::ownerRoleName(database)));
+            EXPECT_EQ(data.cn.scalar(QStringLiteral("SELECT current_user")).toString(), user);
+            data.cn = Db();
+            Db::remove(QStringLiteral("nx-user"));
+        };
+        upgradeAs(first.user);
+        const DatabaseInputs second = inputs(database, unique(QStringLiteral("escritorio")));
+        DatabaseStep again(second);
+        again.scriptPath = QStringLiteral(TAVIX_SOURCE_DIR "/installer/DBScript.inf");
+        ASSERT_TRUE(create(again));
+        upgradeAs(second.user);
+        upgradeAs(first.user);
     }
-    Tdm data;
-    data.cn = asUser(in.user, in.database);
-    EXPECT_TRUE(data.UpgradeProductSchema());
-    EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
 }
 
 } // namespace
