@@ -89,7 +89,9 @@ QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params)
                "v.numero = k.VD WHERE t.doc = ? AND t.data >= ? AND t.data <= ? AND v.idcx = t.idcx AND (v.data < ? "
                "OR v.data > ?) "
                "UNION ALL SELECT NULL, p.TK, p.valor, NULL, t.anulado, 1, 0, p.pagamento FROM pagtickets p JOIN "
-               "documentos t ON t.doc = ? AND t.numero = p.TK WHERE p.VD = 0 AND p.data >= ? AND p.data <= ?) "
+               "documentos t ON t.doc = ? AND t.numero = p.TK WHERE p.VD = 0 AND p.pagamento IS NOT NULL AND p.data >= "
+               "? AND "
+               "p.data <= ?) "
                "documentos")
         .arg(paidLater);
 }

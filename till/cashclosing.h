@@ -130,10 +130,11 @@ QStringList CashQueryLines(const CashQueryTotals& t, const QDate& day, const QDa
 // payment type; its values go to `params` in the order they appear. They are the days' own documents, but:
 // - a cash sale made from a ticket of its cash session on another day counts on the ticket's day: the ticket took
 //   the money, and a conversion moves none;
-// - a ticket paid later in the back office counts as it stood on its day, on the customer's account: the payment
-//   moved no money into that day nor its session;
+// - a ticket paid later in the back office counts as it stood on its day, on the customer's account or as an
+//   employee's consumption owed: the payment moved no money into that day nor its session;
 // - the money of such a payment without a cash sale counts on the day it was taken, as a row of no document kind
-//   and no session, as long as its ticket stands (a payment's cash sale is a document of that day by itself).
+//   and no session, as long as its ticket stands (a payment's cash sale is a document of that day by itself; an
+//   employee's consumption paid records no means of payment, and counts no money).
 QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params);
 
 // Amount as the cash printouts write it: two decimals, decimal comma, no grouping.

@@ -3,6 +3,7 @@
 #include "backoffice/accountpayment.h"
 #include "backoffice/salelistings.h"
 #include "backoffice/salesdocuments.h"
+#include "masterdata/employees.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 #include "till/cashclosing.h"
 #include "till/documentworktables.h"
@@ -352,6 +353,21 @@ TEST_F(SalesDocuments, AnAccountPaymentMovesNoMoneyOutOfTheDayThatRecordedItsTic
         EXPECT_EQ(dayFigures(Day, 100), recorded);
         EXPECT_EQ(ComputeCashQuery(db(), WorkDay).Cash, Mo("12.30"));
     }
+}
+
+// An employee's internal consumption of the 14th, paid on the 20th: the 14th, computed again, still counts it as
+// consumption owed, as its closing filed it.
+TEST_F(SalesDocuments, AnEmployeesPaidConsumptionStaysOwedOnTheDayThatRecordedIt)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"TK", 8, "3.50", 0, 6, 0, "0", 0, 100});
+    addDoc({"TK", 9, "5", 1, 1, 0, "0", 0, 100});
+    const std::string recorded = dayFigures(Day, 100);
+    ASSERT_EQ(CashClosing(db(), 100, Day, CashDesk::Till).compute().CI, Mo("3.50"));
+    ASSERT_EQ(PayConsumption(db(), 0, PendingConsumption(db(), 0), WorkDay), QString());
+    EXPECT_EQ(field("TK", 8, "pago").toInt(), 1);
+    EXPECT_EQ(dayFigures(Day, 100), recorded);
+    EXPECT_EQ(dayFigures(WorkDay, 100), dayFigures(WorkDay.addDays(1), 100));
 }
 
 TEST_F(SalesDocuments, CancellingAReceiptReopensItsInvoicesAndReactivatingSettlesThemAgain)
