@@ -156,6 +156,14 @@ void refuseNoteOfACancelledDocument(const Db& db, int note)
                                   .arg(DbRow(by.first()).toString(QStringLiteral("doc")))
                                   .arg(DbRow(by.first()).toInt(QStringLiteral("numero"))));
 }
+// Whether the document is the cash sale of an account payment. Its tickets answer for the stock its lines show,
+// whether the payment stands or not, so cancelling or reactivating it moves none.
+bool paysAccountTickets(const Db& db, const SalesDocument& d)
+{
+    return d.doc == DocKind::CashSale &&
+           db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pagtickets WHERE VD = ?)"), {d.numero}).toBool();
+}
+
 // A cash sale that paid account tickets in the back office: its cancel undoes that payment. The tickets are owed
 // on the customer's account again as they were, no longer converted, and the debt gets back what the payment took
 // off. The sale's own lines never moved stock, so nothing comes back into it.
@@ -500,7 +508,7 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
     const SalesDocument d = lockDocument(db, doc, numero);
     if (d.anulado)
         throw DocumentRefused(QStringLiteral("Este documento já está anulado."));
-    restock = restock && doc.restocksOnCancel();
+    restock = restock && doc.restocksOnCancel() && !paysAccountTickets(db, d);
     if (restock)
         lockStockOf(db, doc, numero);
     if (doc == DocKind::Invoice) {
@@ -567,7 +575,7 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     const SalesDocument d = lockDocument(db, doc, numero);
     if (!d.anulado)
         throw DocumentRefused(QStringLiteral("Este documento não está anulado."));
-    unstock = unstock && doc.restocksOnCancel();
+    unstock = unstock && doc.restocksOnCancel() && !paysAccountTickets(db, d);
     if (unstock)
         lockStockOf(db, doc, numero);
     if (doc == DocKind::CreditNote)

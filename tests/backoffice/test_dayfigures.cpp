@@ -330,21 +330,17 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
     TAVIX_REQUIRE_DB();
     recordTheDay();
     const QList<Doc> docs = documents();
-    const auto sum = [&](const std::function<bool(const Doc&)>& which) {
+    // Each document in its cents, as printed and paid; or, for a summary of stored amounts, which has its own rule
+    // (the cents of the whole, shared out to its rows), as stored.
+    const auto addUp = [](const QList<Doc>& list, const std::function<bool(const Doc&)>& which, bool inCents) {
         Money s;
-        for (const Doc& d : docs)
+        for (const Doc& d : list)
             if (which(d))
-                s += d.total.cents();
+                s += inCents ? d.total.cents() : d.total;
         return s;
     };
-    // A summary of stored amounts has its own rule: the cents of the whole, shared out to its rows.
-    const auto stored = [&](const std::function<bool(const Doc&)>& which) {
-        Money s;
-        for (const Doc& d : docs)
-            if (which(d))
-                s += d.total;
-        return s;
-    };
+    const auto sum = [&](const std::function<bool(const Doc&)>& which) { return addUp(docs, which, true); };
+    const auto stored = [&](const std::function<bool(const Doc&)>& which) { return addUp(docs, which, false); };
     const auto listed = [](const Doc& d) { return !d.anulado && d.doc != u"RC"; };
     const auto ofType = [&](const char* doc) {
         return [=](const Doc& d) { return listed(d) && d.doc == QLatin1String(doc); };
@@ -365,20 +361,8 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
                 if (option != AccountPayment::Option::CashSale)
                     money << Doc{QString(), ticket, docs[i].total, kind.toSql(), true, 0, false, std::nullopt};
             }
-    const auto moneySum = [&](const std::function<bool(const Doc&)>& which) {
-        Money s;
-        for (const Doc& d : money)
-            if (which(d))
-                s += d.total.cents();
-        return s;
-    };
-    const auto moneyStored = [&](const std::function<bool(const Doc&)>& which) {
-        Money s;
-        for (const Doc& d : money)
-            if (which(d))
-                s += d.total;
-        return s;
-    };
+    const auto moneySum = [&](const std::function<bool(const Doc&)>& which) { return addUp(money, which, true); };
+    const auto moneyStored = [&](const std::function<bool(const Doc&)>& which) { return addUp(money, which, false); };
     // Every document's lines make up its total.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos d WHERE d.doc <> 'RC' AND d.total <> "
                                          "(SELECT SUM(v.total) FROM vendas v WHERE v.doc = d.doc AND v.numero = "

@@ -287,6 +287,11 @@ TEST_F(SalesDocuments, AConversionMovesNoMoneyOutOfTheDayThatTookIt)
     ASSERT_EQ(family.lines.size(), 1);
     EXPECT_EQ(family.lines[0].total, Mo("12.30"));
     EXPECT_TRUE(CashClosing(db(), 100, next, CashDesk::Till).familySales(4).lines.isEmpty());
+    // The totals by payment type count the money on the day that took it too.
+    const ReportRows tookByPayment = paymentTotals(db(), Day, Day, 0, 999999);
+    ASSERT_EQ(tookByPayment.rowCount(), 1);
+    EXPECT_EQ(ReportFormat::toMoney(tookByPayment.value(0, QStringLiteral("total"))), Mo("17.30"));
+    EXPECT_EQ(paymentTotals(db(), next, next, 0, 999999).rowCount(), 0);
 
     CancelDocument(db(), DocKind::CashSale, vd, false, next);
     EXPECT_EQ(ComputeCashQuery(db(), Day).Cash, Mo("5"));
@@ -302,6 +307,7 @@ TEST_F(SalesDocuments, AnAccountPaymentMovesNoMoneyOutOfTheDayThatRecordedItsTic
 {
     TAVIX_REQUIRE_DB();
     using AccountPayment::Option;
+    setStock(1, "10");
     for (const Option option : {Option::CashSale, Option::ControlVoucher, Option::NoDocument}) {
         SCOPED_TRACE(int(option));
         clearTables({"documentos", "vendas", "TKConvert", "clientes", "docpag", "pagtickets"});
@@ -344,8 +350,10 @@ TEST_F(SalesDocuments, AnAccountPaymentMovesNoMoneyOutOfTheDayThatRecordedItsTic
         EXPECT_EQ(AccountPayment::Pending(db(), 20).size(), 2);
         EXPECT_EQ(dayFigures(Day, 100), recorded);
         EXPECT_EQ(dayFigures(WorkDay, 100), paymentDay);
+        EXPECT_EQ(stock(1), Mo("10")); // the ticket, which stands again, keeps its goods out
         // Reactivated, the sale pays the ticket again as it did.
         ReactivateDocument(db(), DocKind::CashSale, o.cashSale, true);
+        EXPECT_EQ(stock(1), Mo("10"));
         EXPECT_EQ(field("TK", 8, "anulado").toInt(), 1);
         EXPECT_EQ(field("TK", 8, "pago").toInt(), 1);
         EXPECT_EQ(debt(20), Money());
