@@ -34,9 +34,9 @@ void Tdm::openInvoicing(const QString& udlPath)
 
 QStringList Tdm::TablesTheUpgradeChanges()
 {
-    return {QStringLiteral("produtos"), QStringLiteral("cfext"),        QStringLiteral("vendas"),
-            QStringLiteral("movstock"), QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
-            QStringLiteral("ncemitida")};
+    return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
+            QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
+            QStringLiteral("ncemitida"), QStringLiteral("pagtickets")};
 }
 
 bool Tdm::UpgradeProductSchema()
@@ -80,6 +80,14 @@ bool Tdm::UpgradeProductSchema()
                                   "anulada SMALLINT)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_doc_numero ON ncemitida (doc, numero)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_nc ON ncemitida (nc)");
+    // ... nor what a payment of account tickets in the back office changed on them.
+    if (!cn.tableHasColumn(QStringLiteral("pagtickets"), QStringLiteral("tktipo")))
+        changes << QStringLiteral("CREATE TABLE IF NOT EXISTS pagtickets (TK INTEGER, data DATE, pagamento INTEGER, "
+                                  "VD INTEGER, valor NUMERIC(19,4), divida NUMERIC(19,4), tkpagamento INTEGER, "
+                                  "tktipo INTEGER)")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_tk ON pagtickets (TK)")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_vd ON pagtickets (VD)")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_data ON pagtickets (data)");
     if (changes.isEmpty())
         return true;
     // Made as the role that owns the shop's tables where this login is one of its members: what it adds belongs

@@ -37,7 +37,7 @@ struct TableRestore
 // never what a document of today with the same number took. The stock moved outside any document follows the stock it
 // moved: the stock on a date undoes it from the balance that holds it.
 const QList<QPair<QString, QStringList>> kDescribing = {
-    {"documentos", {"vendas", "docpag", "ncpagdoc", "ncemitida", "compensacoes", "TKConvert"}},
+    {"documentos", {"vendas", "docpag", "ncpagdoc", "ncemitida", "compensacoes", "TKConvert", "pagtickets"}},
     {"CF", {"CFExt", "CFExtCT"}},
     {"CF Anuladas", {"CFExt Anuladas"}},
     {"guiasforn", {"guiasext"}},

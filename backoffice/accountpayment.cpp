@@ -100,23 +100,42 @@ QStringList OptionCaptions()
 }
 
 namespace {
+// What the payment changed on one ticket.
+struct Paid
+{
+    int numero;
+    Money total;
+    int tipo;   // before the payment
+    Money debt; // what the payment took off the customer's debt for it
+};
+
 void writePayment(const Db& db, int customer, const QString& name, const QList<Ticket>& ticked, PaymentKind payment,
                   Option option, const QDate& workDate, Outcome& o)
 {
     const QString tkCode = DocKind::Ticket.code();
     const QString vdCode = DocKind::CashSale.code();
+    QList<Paid> paid;
     for (const Ticket& t : ticked) {
-        const int n = db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0, pagamento=? WHERE numero=? AND "
-                                             "doc=? AND pago=0 AND anulado=0 AND pagamento=?"),
-                              {payment.toSql(), t.numero, tkCode, PaymentKind::CustomerAccount.toSql()});
-        if (n == 0)
+        const QList<QSqlRecord> was =
+            db.rows(QStringLiteral("SELECT tipo FROM documentos WHERE numero=? AND doc=? AND pago=0 AND anulado=0 AND "
+                                   "pagamento=? FOR UPDATE"),
+                    {t.numero, tkCode, PaymentKind::CustomerAccount.toSql()});
+        if (was.isEmpty())
             throw DbError(
                 QStringLiteral("O talão %1 já não está por pagar: foi pago ou anulado noutro posto.").arg(t.numero));
+        db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0, pagamento=? WHERE numero=? AND doc=?"),
+                {payment.toSql(), t.numero, tkCode});
+        paid.append({t.numero, t.total, DbRow(was.first()).toInt(QStringLiteral("tipo")), Money()});
         o.paid += t.total;
     }
-    // The customer before the number, as a till's sale locks them.
-    db.exec(QStringLiteral("UPDATE clientes SET valordivida = GREATEST(valordivida - ?, 0) WHERE codigo=?"),
-            {o.paid.toVariant(), customer});
+    // The customer before the number, as a till's sale locks them. What the debt lost is kept per ticket, so that
+    // undoing the payment gives back exactly that.
+    QList<Money> totals;
+    for (const Paid& p : paid)
+        totals << p.total;
+    const QList<Money> fall = TakeOffDebt(db, customer, totals);
+    for (qsizetype i = 0; i < paid.size(); ++i)
+        paid[i].debt = fall[i];
 
     const auto owner = db.rows(QStringLiteral("SELECT * FROM clientes WHERE codigo=?"), {customer});
     if (!owner.isEmpty()) {
@@ -171,6 +190,11 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
                     {t.numero, o.cashSale, workDate});
         }
     }
+    for (const Paid& p : paid)
+        db.exec(QStringLiteral("INSERT INTO pagtickets (TK, data, pagamento, VD, valor, divida, tkpagamento, tktipo) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {p.numero, workDate, payment.toSql(), o.cashSale, p.total.toVariant(), p.debt.toVariant(),
+                 PaymentKind::CustomerAccount.toSql(), p.tipo});
 }
 } // namespace
 

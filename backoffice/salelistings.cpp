@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "till/cashclosing.h"
 
 #include <QMap>
 
@@ -295,12 +296,16 @@ QString paymentName(int code)
 
 ReportRows paymentTotals(const Db& db, QDate from, QDate to, int codeFrom, int codeTo)
 {
+    // The money of the period as it was taken: a ticket on account paid later counts on its day on the account,
+    // and the payment on its own day in the way it was paid.
+    QVariantList params;
+    const QString documents = MoneyDocuments(from, to, params);
+    params << codeFrom << codeTo;
     const QList<QSqlRecord> sums =
-        db.rows(QStringLiteral("SELECT COALESCE(pagamento, 0) AS pagamento, SUM(total) AS total FROM documentos "
-                               "WHERE data >= ? AND data <= ? AND anulado = 0 "
-                               "AND COALESCE(pagamento, 0) >= ? AND COALESCE(pagamento, 0) <= ? "
-                               "GROUP BY COALESCE(pagamento, 0)"),
-                {from, to, codeFrom, codeTo});
+        db.rows(QStringLiteral("SELECT COALESCE(pagamento, 0) AS pagamento, SUM(total) AS total FROM ") + documents +
+                    QStringLiteral(" WHERE anulado = 0 AND COALESCE(pagamento, 0) >= ? AND COALESCE(pagamento, 0) <= ? "
+                                   "GROUP BY COALESCE(pagamento, 0)"),
+                params);
     struct Row
     {
         int code;

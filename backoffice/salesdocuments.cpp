@@ -156,6 +156,66 @@ void refuseNoteOfACancelledDocument(const Db& db, int note)
                                   .arg(DbRow(by.first()).toString(QStringLiteral("doc")))
                                   .arg(DbRow(by.first()).toInt(QStringLiteral("numero"))));
 }
+// Whether the document is the cash sale of an account payment. Its tickets answer for the stock its lines show,
+// whether the payment stands or not, so cancelling or reactivating it moves none.
+bool paysAccountTickets(const Db& db, const SalesDocument& d)
+{
+    return d.doc == DocKind::CashSale &&
+           db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pagtickets WHERE VD = ?)"), {d.numero}).toBool();
+}
+
+// A cash sale that paid account tickets in the back office: its cancel undoes that payment. The tickets are owed
+// on the customer's account again as they were, no longer converted, and the debt gets back what the payment took
+// off. The sale's own lines never moved stock, so nothing comes back into it.
+void givePaidTicketsBack(const Db& db, const SalesDocument& d)
+{
+    Money debt;
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT TK, divida, tkpagamento, tktipo FROM pagtickets WHERE "
+                                                      "VD = ? ORDER BY TK"),
+                                       {d.numero})) {
+        const DbRow p(r);
+        const int tk = p.toInt(QStringLiteral("tk"));
+        db.exec(
+            QStringLiteral("UPDATE documentos SET anulado = 0, pago = 0, tipo = ?, pagamento = ? WHERE doc = ? "
+                           "AND numero = ?"),
+            {p.value(QStringLiteral("tktipo")), p.value(QStringLiteral("tkpagamento")), DocKind::Ticket.code(), tk});
+        db.exec(QStringLiteral("DELETE FROM TKConvert WHERE TK = ? AND VD = ?"), {tk, d.numero});
+        debt += p.toMoney(QStringLiteral("divida"));
+    }
+    if (!debt.isZero())
+        db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
+                {debt.toVariant(), d.cliente});
+}
+
+// Its reactivation pays the same tickets again as the payment did, while each is still owed on the account.
+void payTicketsAgain(const Db& db, const SalesDocument& d)
+{
+    const QList<QSqlRecord> rows = db.rows(
+        QStringLiteral("SELECT TK, data, pagamento, valor, tkpagamento FROM pagtickets WHERE VD = ? ORDER BY TK"),
+        {d.numero});
+    if (rows.isEmpty())
+        return;
+    QList<Money> amounts;
+    for (const QSqlRecord& r : rows) {
+        const DbRow p(r);
+        const int tk = p.toInt(QStringLiteral("tk"));
+        if (db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = 1, tipo = 0, pagamento = ? WHERE doc = ? "
+                                   "AND numero = ? AND anulado = 0 AND pago = 0 AND pagamento = ?"),
+                    {p.value(QStringLiteral("pagamento")), DocKind::Ticket.code(), tk,
+                     p.value(QStringLiteral("tkpagamento"))}) != 1)
+            throw DocumentRefused(QStringLiteral("O ticket %1, que esta venda a dinheiro pagou, já não está por pagar "
+                                                 "na conta do cliente: a venda a dinheiro não pode ser activada.")
+                                      .arg(tk));
+        db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"),
+                {tk, d.numero, p.value(QStringLiteral("data"))});
+        amounts << p.toMoney(QStringLiteral("valor"));
+    }
+    const QList<Money> shares = TakeOffDebt(db, d.cliente, amounts);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        db.exec(QStringLiteral("UPDATE pagtickets SET divida = ? WHERE VD = ? AND TK = ?"),
+                {shares[i].toVariant(), d.numero, DbRow(rows[i]).toInt(QStringLiteral("tk"))});
+}
+
 // Whether a compensacoes row recorded what its invoice was before the receipt settled it.
 const QString RecordedBefore =
     QStringLiteral("(fapagamento IS NOT NULL OR fatipo IS NOT NULL OR fadatapag IS NOT NULL)");
@@ -415,6 +475,25 @@ std::optional<SalesDocument> ReadDocument(const Db& db, DocKind doc, int numero)
     return fromRecord(rows.first());
 }
 
+QList<Money> TakeOffDebt(const Db& db, int customer, const QList<Money>& amounts)
+{
+    Money total;
+    for (const Money& a : amounts)
+        total += a;
+    const Money before = Money::fromSql(db.scalar(
+        QStringLiteral("SELECT COALESCE(valordivida, 0) FROM clientes WHERE codigo = ? FOR UPDATE"), {customer}));
+    db.exec(QStringLiteral("UPDATE clientes SET valordivida = GREATEST(valordivida - ?, 0) WHERE codigo = ?"),
+            {total.toVariant(), customer});
+    // Each amount takes what is left of the fall, up to itself; the last one the rest.
+    Money fall = before > total ? total : before;
+    QList<Money> shares;
+    for (qsizetype i = 0; i < amounts.size(); ++i) {
+        shares << (i + 1 == amounts.size() ? fall : qBound(Money(), fall, amounts[i]));
+        fall -= shares.last();
+    }
+    return shares;
+}
+
 QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt)
 {
     QList<QPair<int, Money>> out;
@@ -429,7 +508,7 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
     const SalesDocument d = lockDocument(db, doc, numero);
     if (d.anulado)
         throw DocumentRefused(QStringLiteral("Este documento já está anulado."));
-    restock = restock && doc.restocksOnCancel();
+    restock = restock && doc.restocksOnCancel() && !paysAccountTickets(db, d);
     if (restock)
         lockStockOf(db, doc, numero);
     if (doc == DocKind::Invoice) {
@@ -468,6 +547,8 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
     } else {
         addDebt(db, d.cliente, Money() - owed(d));
     }
+    if (doc == DocKind::CashSale)
+        givePaidTicketsBack(db, d);
     giveCreditNotesBack(db, doc, numero);
     cancelIssuedNotes(db, d);
     if (doc == DocKind::Ticket) {
@@ -494,7 +575,7 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     const SalesDocument d = lockDocument(db, doc, numero);
     if (!d.anulado)
         throw DocumentRefused(QStringLiteral("Este documento não está anulado."));
-    unstock = unstock && doc.restocksOnCancel();
+    unstock = unstock && doc.restocksOnCancel() && !paysAccountTickets(db, d);
     if (unstock)
         lockStockOf(db, doc, numero);
     if (doc == DocKind::CreditNote)
@@ -510,6 +591,8 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     } else {
         db.exec(QStringLiteral("UPDATE documentos SET anulado = 0 WHERE doc = ? AND numero = ?"), {doc.code(), numero});
     }
+    if (doc == DocKind::CashSale)
+        payTicketsAgain(db, d);
     if (doc == DocKind::Receipt) {
         Money settled;
         for (const QSqlRecord& r :

@@ -33,6 +33,10 @@
 // discount for the next purchase) are cancelled with it and valid again when it is reactivated; while one of them
 // pays another document that stands the sale is not cancelled, and while the sale is cancelled they are not
 // reactivated on their own. Undoing a sale never leaves credit it did not keep.
+//
+// A cash sale made by the account payment from a customer's account tickets (recorded in pagtickets) is that
+// payment: cancelling it gives the tickets back to the account as they were, and the debt what the payment took off;
+// reactivating it pays them again, or is refused when one of them is no longer owed on the account.
 
 // A refusal told to the user as it stands; nothing was written.
 class DocumentRefused : public std::runtime_error
@@ -129,3 +133,7 @@ QString SalesStockMovedSince(const QDate& from, QVariantList& params);
 
 // The invoices a receipt settled: invoice number and amount, in their order.
 QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt);
+
+// Takes the amounts paid off the customer's debt, which never falls below 0, within the caller's transaction, and
+// returns what each amount took off it.
+QList<Money> TakeOffDebt(const Db& db, int customer, const QList<Money>& amounts);

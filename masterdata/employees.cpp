@@ -94,15 +94,22 @@ QString ConsumptionListText(const ConsumptionLine& line)
            PadLeft(line.total.format(2), 18);
 }
 
-QString PayConsumption(const Db& db, int employee, const QList<ConsumptionLine>& chosen)
+QString PayConsumption(const Db& db, int employee, const QList<ConsumptionLine>& chosen, const QDate& workDate)
 {
     Transaction t(db);
     for (const ConsumptionLine& l : chosen) {
+        // What the ticket was, so that its day keeps counting it as consumption owed (no means of payment: the
+        // payment's day counts no money).
+        const int recorded = db.exec(
+            QStringLiteral("INSERT INTO pagtickets (TK, data, pagamento, VD, valor, divida, tkpagamento, tktipo) "
+                           "SELECT numero, ?, NULL, 0, total, 0, pagamento, tipo FROM documentos WHERE doc=? AND "
+                           "numero=? AND emp=? AND pagamento=? AND pago=0 AND anulado=0"),
+            {workDate, DocKind::Ticket.code(), l.numero, employee, PaymentKind::InternalConsumption.toSql()});
         const int paid =
             db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0 WHERE doc=? AND numero=? "
                                    "AND emp=? AND pagamento=? AND pago=0 AND anulado=0"),
                     {DocKind::Ticket.code(), l.numero, employee, PaymentKind::InternalConsumption.toSql()});
-        if (paid != 1)
+        if (paid != 1 || recorded != 1)
             return QStringLiteral("Atenção, o documento %1 já não está pendente: a conta foi alterada noutro posto. "
                                   "Nada foi pago.")
                 .arg(l.numero);

@@ -55,7 +55,7 @@ QString ConsumptionListText(const ConsumptionLine& line);
 // Marks the chosen tickets of the employee paid and settled, in one transaction. A ticket that is no longer
 // pending (paid or cancelled meanwhile on another workstation) undoes the whole payment: its refusal is
 // returned, empty when everything was paid.
-QString PayConsumption(const Db& db, int employee, const QList<ConsumptionLine>& chosen);
+QString PayConsumption(const Db& db, int employee, const QList<ConsumptionLine>& chosen, const QDate& workDate);
 
 // The payment receipt on the receipt printer.
 void PrintConsumptionPayment(const QString& employeeName, const QList<ConsumptionLine>& chosen);

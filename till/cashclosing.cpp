@@ -14,24 +14,6 @@ namespace {
 const QString PartsOfDocument = QStringLiteral("SELECT docpag.tipo, docpag.valor FROM docpag WHERE docpag.doc = "
                                                "documentos.doc AND docpag.numero = documentos.numero OFFSET 0");
 
-// The documents whose money the drawers took on `day`, as a table named documentos; its values go first in
-// `params`. They are the day's own, but for a cash sale made from a ticket of its cash session on another day:
-// the ticket took the money, so the sale counts on the ticket's day and not on its own. A conversion moves no
-// money.
-QString drawerDocuments(const QDate& day, QVariantList& params)
-{
-    const QString vd = DocKind::CashSale.code();
-    const QString tk = DocKind::Ticket.code();
-    params << day << vd << tk << vd << day << vd << tk << day;
-    return QStringLiteral(
-        "(SELECT d.* FROM documentos d WHERE d.data = ? AND NOT (d.doc = ? AND d.numero IN (SELECT v.numero "
-        "FROM documentos v JOIN TKConvert k ON k.VD = v.numero JOIN documentos t ON t.doc = ? AND t.numero = k.TK "
-        "WHERE v.doc = ? AND v.data = ? AND t.idcx = v.idcx AND t.data <> v.data)) "
-        "UNION ALL SELECT v.* FROM documentos t JOIN TKConvert k ON k.TK = t.numero AND k.VD <> 0 "
-        "JOIN documentos v ON v.doc = ? AND v.numero = k.VD WHERE t.doc = ? AND t.data = ? AND v.idcx = t.idcx "
-        "AND v.data <> t.data) documentos");
-}
-
 Money sumOf(const QVariant& v)
 {
     return v.isValid() && !v.isNull() ? Money::fromSql(v) : Money();
@@ -80,6 +62,39 @@ template <class Totals> void addPayments(Totals& t, const QList<QSqlRecord>& row
     }
 }
 } // namespace
+
+QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params)
+{
+    const QString vd = DocKind::CashSale.code();
+    const QString tk = DocKind::Ticket.code();
+    // The standing payment of a ticket paid later in the back office: one without a cash sale, or the one whose cash
+    // sale stands (a ticket has one at most; a cancelled sale gave its tickets back).
+    const QString paidLater =
+        QStringLiteral("(SELECT DISTINCT ON (p.TK) p.TK, p.VD, p.tkpagamento, p.tktipo FROM pagtickets p WHERE p.VD = "
+                       "0 OR EXISTS (SELECT 1 FROM documentos s WHERE s.doc = ? AND s.numero = p.VD AND s.anulado = "
+                       "0) ORDER BY p.TK, p.VD)");
+    params << vd << tk << from << to << vd << tk << vd << from << to << from << to;
+    params << vd << tk << from << to << from << to;
+    params << tk << from << to;
+    return QStringLiteral(
+               "(SELECT d.doc, d.numero, d.total, d.idcx, CASE WHEN p.VD <> 0 THEN 0 ELSE d.anulado END AS anulado, "
+               "CASE WHEN p.TK IS NULL THEN d.pago ELSE 0 END AS pago, COALESCE(p.tktipo, d.tipo) AS tipo, "
+               "COALESCE(p.tkpagamento, d.pagamento) AS pagamento FROM documentos d LEFT JOIN %1 p ON d.doc = ? "
+               "AND p.TK = d.numero WHERE d.data >= ? AND d.data <= ? AND NOT (d.doc = ? AND d.numero IN (SELECT "
+               "v.numero FROM documentos v JOIN TKConvert k ON k.VD = v.numero JOIN documentos t ON t.doc = ? AND "
+               "t.numero = k.TK WHERE v.doc = ? AND v.data >= ? AND v.data <= ? AND t.idcx = v.idcx AND (t.data < ? "
+               "OR t.data > ?))) "
+               "UNION ALL SELECT v.doc, v.numero, v.total, v.idcx, v.anulado, v.pago, v.tipo, v.pagamento FROM "
+               "documentos t JOIN TKConvert k ON k.TK = t.numero AND k.VD <> 0 JOIN documentos v ON v.doc = ? AND "
+               "v.numero = k.VD WHERE t.doc = ? AND t.data >= ? AND t.data <= ? AND v.idcx = t.idcx AND (v.data < ? "
+               "OR v.data > ?) "
+               "UNION ALL SELECT NULL, p.TK, p.valor, NULL, t.anulado, 1, 0, p.pagamento FROM pagtickets p JOIN "
+               "documentos t ON t.doc = ? AND t.numero = p.TK WHERE p.VD = 0 AND p.pagamento IS NOT NULL AND p.data >= "
+               "? AND "
+               "p.data <= ?) "
+               "documentos")
+        .arg(paidLater);
+}
 
 QString CashAmountText(Money amount)
 {
@@ -139,7 +154,7 @@ CashClosingTotals CashClosing::compute(const std::function<void()>& step) const
             "(SELECT SUM(valor) FROM entradascaixa WHERE idcx = ? AND data = ?) AS ec, "
             "(SELECT saldoinicial FROM caixa WHERE idcx = ? AND data = ? LIMIT 1) AS si) "
             "SELECT t.*, pay.pagamento, pay.soma FROM t LEFT JOIN pay ON true")
-            .arg(docTotal, drawerDocuments(m_day, sessionDocs));
+            .arg(docTotal, MoneyDocuments(m_day, m_day, sessionDocs));
     sessionDocs << m_idcx;
     const QVariantList params = sessionDocs + drawerDocs + counted + drawerDocs +
                                 QVariantList{PaymentKind::Split.toSql()} + counted +
@@ -260,7 +275,7 @@ FamilySales CashClosing::familySales(int family) const
     FamilySales out;
     out.descricao = m_db.scalar(QStringLiteral("SELECT descricao FROM familias WHERE codigo = ?"), {family}).toString();
     QVariantList params;
-    const QString docs = drawerDocuments(m_day, params);
+    const QString docs = MoneyDocuments(m_day, m_day, params);
     params << m_idcx << family;
     for (const QSqlRecord& r :
          m_db.rows(QStringLiteral(
@@ -351,7 +366,7 @@ CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day)
     CashQueryTotals t;
     // The day's documents as the drawers took their money.
     QVariantList params;
-    const QString docs = QStringLiteral(" FROM ") + drawerDocuments(day, params);
+    const QString docs = QStringLiteral(" FROM ") + MoneyDocuments(day, day, params);
     // Internal consumption is left out of the document totals.
     for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT doc, SUM(ROUND(total, 2)) AS soma") + docs +
                                            QStringLiteral(" WHERE anulado = 0 AND pagamento <> ? GROUP BY doc"),

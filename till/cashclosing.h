@@ -125,6 +125,18 @@ struct CashQueryTotals
 CashQueryTotals ComputeCashQuery(const Db& db, const QDate& day);
 QStringList CashQueryLines(const CashQueryTotals& t, const QDate& day, const QDateTime& now);
 
+// The documents whose money the drawers and the back office took from `from` to `to`, as a table named documentos
+// (doc, numero, total, idcx, anulado, pago, tipo, pagamento) for the closings, the cash query and the totals by
+// payment type; its values go to `params` in the order they appear. They are the days' own documents, but:
+// - a cash sale made from a ticket of its cash session on another day counts on the ticket's day: the ticket took
+//   the money, and a conversion moves none;
+// - a ticket paid later in the back office counts as it stood on its day, on the customer's account or as an
+//   employee's consumption owed: the payment moved no money into that day nor its session;
+// - the money of such a payment without a cash sale counts on the day it was taken, as a row of no document kind
+//   and no session, as long as its ticket stands (a payment's cash sale is a document of that day by itself; an
+//   employee's consumption paid records no means of payment, and counts no money).
+QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params);
+
 // Amount as the cash printouts write it: two decimals, decimal comma, no grouping.
 QString CashAmountText(Money amount);
 // A quantity in its shortest form: "2", "1,5".

@@ -1,6 +1,7 @@
 #include "masterdata/forms/pagemp.h"
 
 #include "app/fonts.h"
+#include "app/globals.h"
 #include "app/ui.h"
 
 #include <QFormLayout>
@@ -135,7 +136,7 @@ void Tpagemp::btokClick()
         Ui::error(QStringLiteral("Não seleccionou nenhum documento para liquidar!"));
         return;
     }
-    const QString refusal = PayConsumption(m_db, m_employee, paying);
+    const QString refusal = PayConsumption(m_db, m_employee, paying, run().WorkDate);
     if (!refusal.isEmpty()) {
         Ui::error(refusal);
         return;

@@ -714,8 +714,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
 }
 
 // A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
-// kept, sales recorded the credit notes they issued and receipts what they changed on their invoices and credit
-// notes, gets the columns and the tables.
+// kept, sales recorded the credit notes they issued, receipts what they changed on their invoices and credit notes
+// and account payments what they changed on their tickets, gets the columns and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -736,6 +736,7 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
          "DROP COLUMN IF EXISTS fadatapag",
          "compensacoes", "fadatapag"},
         {"ALTER TABLE ncpagdoc DROP COLUMN IF EXISTS datahora", "ncpagdoc", "datahora"},
+        {"DROP TABLE IF EXISTS pagtickets", "pagtickets", "tktipo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

@@ -21,7 +21,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"clientes", "documentos", "vendas", "TKConvert", "iva"})
+        for (const char* t : {"clientes", "documentos", "vendas", "TKConvert", "iva", "pagtickets"})
             db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
         db().exec("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), (6, 'Reduzida', 6)");
         db().exec("INSERT INTO clientes (codigo, nome, valordivida) VALUES (5, 'Ana', 20)");

@@ -82,9 +82,9 @@ protected:
         TillDbTest::SetUp();
         if (IsSkipped())
             return;
-        clearTables({"documentos", "vendas", "docpag", "compensacoes", "ncpagdoc", "TKConvert", "clientes", "incidtemp",
-                     "FAorigTemp", "FAdestTemp", "saidascaixa", "entradascaixa", "suspenso", "suspext", "unidades",
-                     "cctemp", "incidbak"});
+        clearTables({"documentos", "vendas", "docpag", "compensacoes", "ncpagdoc", "TKConvert", "pagtickets",
+                     "clientes", "incidtemp", "FAorigTemp", "FAdestTemp", "saidascaixa", "entradascaixa", "suspenso",
+                     "suspext", "unidades", "cctemp", "incidbak"});
         ASSERT_TRUE(m_dir.enter());
         db().exec(QStringLiteral("UPDATE numdoc SET VD = 0, TK = 0, FA = 0, NC = 0, RC = 0"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (0, 'Isento', 0), "
@@ -200,6 +200,8 @@ protected:
 
     ScriptedPayments pay;
     std::unique_ptr<TillPayments> payments;
+    // The tickets on the customer's account paid in the back office, how, and with which option.
+    QList<std::tuple<int, PaymentKind, AccountPayment::Option>> paidOnAccount;
 
 private:
     WorkFolder m_dir;
@@ -300,12 +302,15 @@ void DayFigures::recordTheDay()
     engine->RecalcTotals();
     pay.accept(PD::Cash);
     payments->payCash();
-    // Two tickets on the customer's account paid in the back office: one in cash, one by card with a cash sale.
+    // Three tickets on the customer's account paid in the back office, one with each option: in cash without a
+    // document, by card with a cash sale, by cheque with a control voucher.
     const int breads = ticketOnAccount({3, 3});
     const int book = ticketOnAccount({4});
-    for (const auto& [ticket, kind, option] :
-         {std::tuple{breads, PaymentKind::Cash, AccountPayment::Option::NoDocument},
-          std::tuple{book, PaymentKind::CreditCard, AccountPayment::Option::CashSale}}) {
+    const int mug = ticketOnAccount({1});
+    paidOnAccount = {std::tuple{breads, PaymentKind::Cash, AccountPayment::Option::NoDocument},
+                     std::tuple{book, PaymentKind::CreditCard, AccountPayment::Option::CashSale},
+                     std::tuple{mug, PaymentKind::Cheque, AccountPayment::Option::ControlVoucher}};
+    for (const auto& [ticket, kind, option] : paidOnAccount) {
         QList<AccountPayment::Ticket> ticked;
         for (const AccountPayment::Ticket& t : AccountPayment::Pending(db(), 20))
             if (t.numero == ticket)
@@ -325,33 +330,46 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
     TAVIX_REQUIRE_DB();
     recordTheDay();
     const QList<Doc> docs = documents();
-    const auto sum = [&](const std::function<bool(const Doc&)>& which) {
+    // Each document in its cents, as printed and paid; or, for a summary of stored amounts, which has its own rule
+    // (the cents of the whole, shared out to its rows), as stored.
+    const auto addUp = [](const QList<Doc>& list, const std::function<bool(const Doc&)>& which, bool inCents) {
         Money s;
-        for (const Doc& d : docs)
+        for (const Doc& d : list)
             if (which(d))
-                s += d.total.cents();
+                s += inCents ? d.total.cents() : d.total;
         return s;
     };
-    // A summary of stored amounts has its own rule: the cents of the whole, shared out to its rows.
-    const auto stored = [&](const std::function<bool(const Doc&)>& which) {
-        Money s;
-        for (const Doc& d : docs)
-            if (which(d))
-                s += d.total;
-        return s;
-    };
+    const auto sum = [&](const std::function<bool(const Doc&)>& which) { return addUp(docs, which, true); };
+    const auto stored = [&](const std::function<bool(const Doc&)>& which) { return addUp(docs, which, false); };
     const auto listed = [](const Doc& d) { return !d.anulado && d.doc != u"RC"; };
     const auto ofType = [&](const char* doc) {
         return [=](const Doc& d) { return listed(d) && d.doc == QLatin1String(doc); };
     };
     const Money day = sum(listed);
+    // The money views (closings, cash query, totals by payment type) read a ticket paid on account in the back office
+    // as it stood on its day, on the account, and the payment's money on the day it was taken, under no session: the
+    // payment's cash sale, or else a row of no document kind.
+    QList<Doc> money = docs;
+    for (const auto& [ticket, kind, option] : paidOnAccount)
+        for (qsizetype i = 0; i < docs.size(); ++i)
+            if (docs[i].doc == u"TK" && docs[i].numero == ticket) {
+                Doc& onAccount = money[i];
+                onAccount.pagamento = PaymentKind::CustomerAccount.toSql();
+                onAccount.pago = false;
+                onAccount.tipo = 1;
+                onAccount.anulado = false;
+                if (option != AccountPayment::Option::CashSale)
+                    money << Doc{QString(), ticket, docs[i].total, kind.toSql(), true, 0, false, std::nullopt};
+            }
+    const auto moneySum = [&](const std::function<bool(const Doc&)>& which) { return addUp(money, which, true); };
+    const auto moneyStored = [&](const std::function<bool(const Doc&)>& which) { return addUp(money, which, false); };
     // Every document's lines make up its total.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos d WHERE d.doc <> 'RC' AND d.total <> "
                                          "(SELECT SUM(v.total) FROM vendas v WHERE v.doc = d.doc AND v.numero = "
                                          "d.numero)"))
                   .toInt(),
               0);
-    EXPECT_EQ(day, *Money::parse(u"120.43"));
+    EXPECT_EQ(day, *Money::parse(u"122.67"));
 
     // Documents issued: each row in its cents, the totals the sums of the rows, as printed.
     const ReportRows issued = documentsIssued(db(), Day, Day, SalesDocTypes);
@@ -403,18 +421,19 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
         EXPECT_EQ(documentsTotal, sum(ofType(kind.code().toLatin1().constData())));
     }
 
-    // Totals by payment type: every document not cancelled, receipts included, by its payment code.
+    // Totals by payment type: every document not cancelled, receipts included, by its payment code, as the money
+    // views read them.
     const ReportRows byPayment = paymentTotals(db(), Day, Day, 1, 999999);
     Money allCodes;
     for (int i = 0; i < byPayment.rowCount(); ++i) {
         const int code = byPayment.value(i, QStringLiteral("codigo")).toInt();
         SCOPED_TRACE(code);
         const Money row = cents(byPayment.value(i, QStringLiteral("total")));
-        const Money codeTotal = stored([&](const Doc& d) { return !d.anulado && d.pagamento == code; });
+        const Money codeTotal = moneyStored([&](const Doc& d) { return !d.anulado && d.pagamento == code; });
         EXPECT_LT(std::abs((row - codeTotal).raw()), Money::fromCents(1).raw());
         allCodes += row;
     }
-    EXPECT_EQ(allCodes, stored([](const Doc& d) { return !d.anulado; }).cents());
+    EXPECT_EQ(allCodes, moneyStored([](const Doc& d) { return !d.anulado; }).cents());
 
     // The summaries of the lines print the cents of the lines' whole, rows adding up to it.
     const Money lineTotal = Money::fromSql(
@@ -456,10 +475,10 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
                                    {run().SessionId})),
         debt);
     EXPECT_EQ(cents(paymentTotals(db(), Day, Day, 5, 5).value(0, QStringLiteral("total"))),
-              stored([](const Doc& d) { return !d.anulado && d.pagamento == 5; }).cents());
+              moneyStored([](const Doc& d) { return !d.anulado && d.pagamento == 5; }).cents());
 
     // The till's closing counts every document of its session that is not cancelled, the back office's only the
-    // paid ones; the money of both is what was paid in it, split parts included.
+    // paid ones; the money of both is what was paid in it, split parts included. Both read the money views.
     const auto session = [](const Doc& d) { return !d.anulado && d.idcx == 100; };
     const auto sessionSales = [&](const Doc& d) { return session(d) && d.doc != u"RC"; };
     const auto splitParts = [&](int kind, bool inSession) {
@@ -471,9 +490,10 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
             {Day, kind, inSession ? 1 : 0}));
     };
     const auto paidIn = [&](int kind, bool inSession) {
-        return sum([&](const Doc& d) {
+        return moneySum([&](const Doc& d) {
                    return !d.anulado && d.pago && d.tipo == 0 && d.pagamento == kind &&
-                          (d.doc == u"TK" || d.doc == u"VD" || d.doc == u"RC") && (!inSession || d.idcx == 100);
+                          (d.doc == u"TK" || d.doc == u"VD" || d.doc == u"RC" || d.doc.isEmpty()) &&
+                          (!inSession || d.idcx == 100);
                }) +
                splitParts(kind, inSession);
     };
@@ -481,7 +501,7 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
         SCOPED_TRACE(desk == CashDesk::Till ? "till" : "back office");
         const CashClosingTotals c = CashClosing(db(), 100, Day, desk).compute();
         const auto counted = [&](const char* doc) {
-            return sum([&](const Doc& d) {
+            return moneySum([&](const Doc& d) {
                 return session(d) && d.doc == QLatin1String(doc) && (desk == CashDesk::Till || d.pago);
             });
         };
@@ -489,7 +509,8 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
         EXPECT_EQ(c.VD, counted("VD"));
         EXPECT_EQ(c.FA, counted("FA"));
         EXPECT_EQ(c.NC, counted("NC"));
-        EXPECT_EQ(c.CI, sum([&](const Doc& d) { return session(d) && d.pagamento == 6 && !d.pago && d.tipo == 1; }));
+        EXPECT_EQ(c.CI,
+                  moneySum([&](const Doc& d) { return session(d) && d.pagamento == 6 && !d.pago && d.tipo == 1; }));
         EXPECT_EQ(c.Cash, paidIn(1, true));
         EXPECT_EQ(c.Cheques, paidIn(2, true));
         EXPECT_EQ(c.Debit, paidIn(3, true));
@@ -506,18 +527,20 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
     const CashSessionRow z = *CashClosing(db(), 100, Day, CashDesk::Till).row();
     EXPECT_EQ(z.num, counted.num());
     EXPECT_EQ(z.movimento, counted.movimento());
-    EXPECT_EQ(z.TK + z.VD + z.CC + z.NC, sum(sessionSales));
-    // The cash query: every document of the day; the back office's cash sale of the account payment has no session.
+    EXPECT_EQ(z.TK + z.VD + z.CC + z.NC, moneySum(sessionSales));
+    // The cash query: every document of the day and the money the back office took on it, with no session (the
+    // account payments).
     const CashQueryTotals q = ComputeCashQuery(db(), Day);
-    EXPECT_EQ(q.TK, sum([&](const Doc& d) { return ofType("TK")(d) && d.pagamento != 6; }));
-    EXPECT_EQ(q.VD, sum(ofType("VD")));
-    EXPECT_EQ(q.FA, sum(ofType("FA")));
-    EXPECT_EQ(q.RC, sum([](const Doc& d) { return !d.anulado && d.doc == u"RC"; }));
+    EXPECT_EQ(q.TK, moneySum([&](const Doc& d) { return ofType("TK")(d) && d.pagamento != 6; }));
+    EXPECT_EQ(q.VD, moneySum(ofType("VD")));
+    EXPECT_EQ(q.FA, moneySum(ofType("FA")));
+    EXPECT_EQ(q.RC, moneySum([](const Doc& d) { return !d.anulado && d.doc == u"RC"; }));
     EXPECT_EQ(q.Cash, paidIn(1, false));
+    EXPECT_EQ(q.Cheques, paidIn(2, false));
     EXPECT_EQ(q.Credit, paidIn(4, false));
     EXPECT_EQ(q.totalCash(), q.Cash + Money::fromUnits(100 + 50 - 20));
-    const Money sessionless = sum([](const Doc& d) { return !d.anulado && !d.idcx; });
-    EXPECT_EQ(q.VD - z.VD, sessionless);
+    const Money sessionless = moneySum([](const Doc& d) { return !d.anulado && !d.idcx; });
+    EXPECT_EQ(q.VD - z.VD, moneySum([](const Doc& d) { return !d.anulado && !d.idcx && d.doc == u"VD"; }));
     EXPECT_EQ(q.Cash + q.Cheques + q.Debit + q.Credit,
               z.num + z.chq + z.deb + z.crd - Money::fromUnits(130) + sessionless);
 }

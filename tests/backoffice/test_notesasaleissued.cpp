@@ -25,7 +25,7 @@ protected:
         PaymentsDbTest::SetUp();
         if (IsSkipped())
             return;
-        clearTables({"TKConvert", "ncemitida"});
+        clearTables({"TKConvert", "ncemitida", "pagtickets"});
     }
 
     // The 50,00 ticket paid with a note of 60,00; its excess issued as a new note. Returns the ticket's number.

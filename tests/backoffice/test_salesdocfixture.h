@@ -29,7 +29,7 @@ protected:
         if (IsSkipped())
             return;
         clearTables({"documentos", "vendas", "TKConvert", "existencias", "compensacoes", "clientes", "cctemp",
-                     "incidbak", "iva", "unidades", "docpag", "ncpagdoc"});
+                     "incidbak", "iva", "unidades", "docpag", "ncpagdoc", "pagtickets"});
         db().exec(QStringLiteral("UPDATE numdoc SET VD = 0, TK = 0, FA = 0, NC = 0, RC = 0"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), "
                                  "(6, 'Reduzida', 6)"));

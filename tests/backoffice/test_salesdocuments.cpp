@@ -3,6 +3,7 @@
 #include "backoffice/accountpayment.h"
 #include "backoffice/salelistings.h"
 #include "backoffice/salesdocuments.h"
+#include "masterdata/employees.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 #include "till/cashclosing.h"
 #include "till/documentworktables.h"
@@ -39,6 +40,25 @@ protected:
         in.SplitCash = Mo(cash);
         in.SplitCreditNotes = Mo(notes);
         return RecordSettlement(db(), in).number;
+    }
+
+    // The figures of a day as the money views read them, for comparing a day before and after a later change.
+    static std::string dayFigures(const QDate& day, int idcx)
+    {
+        QStringList out;
+        for (const CashDesk desk : {CashDesk::Till, CashDesk::BackOffice}) {
+            const CashClosingTotals c = CashClosing(db(), idcx, day, desk).compute();
+            for (const Money m : {c.VD, c.TK, c.FA, c.NC, c.CI, c.Cash, c.Cheques, c.Debit, c.Credit, c.CreditNotes})
+                out << m.toPlain(2);
+        }
+        const CashQueryTotals q = ComputeCashQuery(db(), day);
+        for (const Money m : {q.VD, q.TK, q.FA, q.RC, q.CI, q.Cash, q.Cheques, q.Debit, q.Credit})
+            out << m.toPlain(2);
+        const ReportRows byPayment = paymentTotals(db(), day, day, 0, 999999);
+        for (int i = 0; i < byPayment.rowCount(); ++i)
+            out << byPayment.value(i, QStringLiteral("codigo")).toString() + u'=' +
+                       ReportFormat::toMoney(byPayment.value(i, QStringLiteral("total")))->toPlain(2);
+        return out.join(u' ').toStdString();
     }
 };
 
@@ -267,10 +287,95 @@ TEST_F(SalesDocuments, AConversionMovesNoMoneyOutOfTheDayThatTookIt)
     ASSERT_EQ(family.lines.size(), 1);
     EXPECT_EQ(family.lines[0].total, Mo("12.30"));
     EXPECT_TRUE(CashClosing(db(), 100, next, CashDesk::Till).familySales(4).lines.isEmpty());
+    // The totals by payment type count the money on the day that took it too.
+    const ReportRows tookByPayment = paymentTotals(db(), Day, Day, 0, 999999);
+    ASSERT_EQ(tookByPayment.rowCount(), 1);
+    EXPECT_EQ(ReportFormat::toMoney(tookByPayment.value(0, QStringLiteral("total"))), Mo("17.30"));
+    EXPECT_EQ(paymentTotals(db(), next, next, 0, 999999).rowCount(), 0);
 
     CancelDocument(db(), DocKind::CashSale, vd, false, next);
     EXPECT_EQ(ComputeCashQuery(db(), Day).Cash, Mo("5"));
     EXPECT_EQ(CashClosing(db(), 100, Day, CashDesk::Till).compute().saldofinal(), Mo("5"));
+}
+
+// Tickets on Maria's account recorded in session 100 on the 14th, one of 12,30 paid in the back office on the 20th,
+// in each way the payment offers. The 14th, computed again, keeps its figures: the ticket counts as a ticket on
+// account there. The 20th gains the money, in its cash query and its totals by payment type, and in no closing: the
+// payment is filed under no session. Cancelling the payment's cash sale gives back what the payment changed: the
+// ticket owed again on the account, the debt, and every figure.
+TEST_F(SalesDocuments, AnAccountPaymentMovesNoMoneyOutOfTheDayThatRecordedItsTickets)
+{
+    TAVIX_REQUIRE_DB();
+    using AccountPayment::Option;
+    setStock(1, "10");
+    for (const Option option : {Option::CashSale, Option::ControlVoucher, Option::NoDocument}) {
+        SCOPED_TRACE(int(option));
+        clearTables({"documentos", "vendas", "TKConvert", "clientes", "docpag", "pagtickets"});
+        addCustomer(20, "10"); // less than the tickets: the payment takes the debt to 0
+        addDoc({"TK", 8, "12.30", 0, 5, 20, "12.30", 0, 100});
+        addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+        addDoc({"TK", 9, "5", 1, 1, 0, "0", 0, 100});
+        addDoc({"TK", 10, "17.70", 0, 5, 20, "17.70", 0, 100});
+        const std::string recorded = dayFigures(Day, 100);
+        const std::string paymentDay = dayFigures(WorkDay, 100);
+        QList<AccountPayment::Ticket> ticked;
+        for (const AccountPayment::Ticket& t : AccountPayment::Pending(db(), 20))
+            if (t.numero == 8)
+                ticked << t;
+        const AccountPayment::Outcome o =
+            AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), ticked, PaymentKind::Cash, option, WorkDay);
+        ASSERT_EQ(debt(20), Money());
+
+        EXPECT_EQ(dayFigures(Day, 100), recorded);
+        const CashQueryTotals q = ComputeCashQuery(db(), WorkDay);
+        EXPECT_EQ(q.Cash, Mo("12.30"));
+        EXPECT_EQ(q.VD, option == Option::CashSale ? Mo("12.30") : Money());
+        EXPECT_EQ(q.TK, Money());
+        const ReportRows byPayment = paymentTotals(db(), WorkDay, WorkDay, 0, 999999);
+        ASSERT_EQ(byPayment.rowCount(), 1);
+        EXPECT_EQ(byPayment.value(0, QStringLiteral("codigo")).toInt(), 1);
+        EXPECT_EQ(ReportFormat::toMoney(byPayment.value(0, QStringLiteral("total"))), Mo("12.30"));
+        for (const CashDesk desk : {CashDesk::Till, CashDesk::BackOffice})
+            EXPECT_EQ(CashClosing(db(), 100, WorkDay, desk).compute().Cash, Money());
+
+        if (option != Option::CashSale)
+            continue;
+        CancelDocument(db(), DocKind::CashSale, o.cashSale, true, WorkDay);
+        EXPECT_EQ(field("TK", 8, "anulado").toInt(), 0);
+        EXPECT_EQ(field("TK", 8, "pago").toInt(), 0);
+        EXPECT_EQ(field("TK", 8, "tipo").toInt(), 1);
+        EXPECT_EQ(field("TK", 8, "pagamento").toInt(), 5);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert WHERE TK = 8")).toInt(), 0);
+        EXPECT_EQ(debt(20), Mo("10"));
+        EXPECT_EQ(AccountPayment::Pending(db(), 20).size(), 2);
+        EXPECT_EQ(dayFigures(Day, 100), recorded);
+        EXPECT_EQ(dayFigures(WorkDay, 100), paymentDay);
+        EXPECT_EQ(stock(1), Mo("10")); // the ticket, which stands again, keeps its goods out
+        // Reactivated, the sale pays the ticket again as it did.
+        ReactivateDocument(db(), DocKind::CashSale, o.cashSale, true);
+        EXPECT_EQ(stock(1), Mo("10"));
+        EXPECT_EQ(field("TK", 8, "anulado").toInt(), 1);
+        EXPECT_EQ(field("TK", 8, "pago").toInt(), 1);
+        EXPECT_EQ(debt(20), Money());
+        EXPECT_EQ(AccountPayment::Pending(db(), 20).size(), 1);
+        EXPECT_EQ(dayFigures(Day, 100), recorded);
+        EXPECT_EQ(ComputeCashQuery(db(), WorkDay).Cash, Mo("12.30"));
+    }
+}
+
+// An employee's internal consumption of the 14th, paid on the 20th: the 14th, computed again, still counts it as
+// consumption owed, as its closing filed it.
+TEST_F(SalesDocuments, AnEmployeesPaidConsumptionStaysOwedOnTheDayThatRecordedIt)
+{
+    TAVIX_REQUIRE_DB();
+    addDoc({"TK", 8, "3.50", 0, 6, 0, "0", 0, 100});
+    addDoc({"TK", 9, "5", 1, 1, 0, "0", 0, 100});
+    const std::string recorded = dayFigures(Day, 100);
+    ASSERT_EQ(CashClosing(db(), 100, Day, CashDesk::Till).compute().CI, Mo("3.50"));
+    ASSERT_EQ(PayConsumption(db(), 0, PendingConsumption(db(), 0), WorkDay), QString());
+    EXPECT_EQ(field("TK", 8, "pago").toInt(), 1);
+    EXPECT_EQ(dayFigures(Day, 100), recorded);
+    EXPECT_EQ(dayFigures(WorkDay, 100), dayFigures(WorkDay.addDays(1), 100));
 }
 
 TEST_F(SalesDocuments, CancellingAReceiptReopensItsInvoicesAndReactivatingSettlesThemAgain)

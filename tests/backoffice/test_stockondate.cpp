@@ -57,11 +57,36 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        clearTables({"consumo",  "documentos",       "vendas",      "incidtemp",      "docpag",        "ncpag",
-                     "ncpagdoc", "compensacoes",     "TKConvert",   "existencias",    "ExistenciasCT", "ExistenciasJR",
-                     "produtos", "produtos_edicoes", "clientes",    "fornecedores",   "iva",           "CF",
-                     "CFExt",    "CFExtCT",          "CF Anuladas", "CFExt Anuladas", "guiasforn",     "guiasext",
-                     "guiasdev", "guiasdevext",      "acertostk",   "movstock",       "insertprod"});
+        clearTables({"consumo",
+                     "documentos",
+                     "vendas",
+                     "incidtemp",
+                     "docpag",
+                     "ncpag",
+                     "ncpagdoc",
+                     "compensacoes",
+                     "TKConvert",
+                     "pagtickets",
+                     "existencias",
+                     "ExistenciasCT",
+                     "ExistenciasJR",
+                     "produtos",
+                     "produtos_edicoes",
+                     "clientes",
+                     "fornecedores",
+                     "iva",
+                     "CF",
+                     "CFExt",
+                     "CFExtCT",
+                     "CF Anuladas",
+                     "CFExt Anuladas",
+                     "guiasforn",
+                     "guiasext",
+                     "guiasdev",
+                     "guiasdevext",
+                     "acertostk",
+                     "movstock",
+                     "insertprod"});
         db().exec(QStringLiteral("UPDATE numdoc SET VD = 0, TK = 0, FA = 0, CF = 0, NC = 0, RC = 0, GF = 0, DF = 0"));
         db().exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
         db().exec(QStringLiteral("INSERT INTO clientes (codigo, nome, valordivida) VALUES (?, 'Ana', 0)"), {Customer});

@@ -107,15 +107,15 @@ TEST_F(PeopleTest, ConsumptionAccountListsAndPaysOnlyTheEmployeesOwnTickets)
 
     // A line that is not this employee's pending ticket undoes the whole payment.
     const QList<ConsumptionLine> forged{lines[0], ConsumptionLine{6, {}, Money::fromUnits(7)}};
-    EXPECT_FALSE(PayConsumption(db(), 1, forged).isEmpty());
+    EXPECT_FALSE(PayConsumption(db(), 1, forged, QDate(2026, 5, 20)).isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM documentos WHERE pago=1"), 1);
 
-    EXPECT_EQ(PayConsumption(db(), 1, {lines[0]}), "");
+    EXPECT_EQ(PayConsumption(db(), 1, {lines[0]}, QDate(2026, 5, 20)), "");
     EXPECT_EQ(count("SELECT COUNT(*) FROM documentos WHERE doc='TK' AND numero=1 AND pago=1 AND tipo=0"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM documentos WHERE doc='FA' AND numero=1 AND pago=0 AND tipo=1"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM documentos WHERE numero=6 AND pago=0"), 1);
     // Paid meanwhile on another workstation: refused, nothing else paid with it.
-    EXPECT_FALSE(PayConsumption(db(), 1, lines).isEmpty());
+    EXPECT_FALSE(PayConsumption(db(), 1, lines, QDate(2026, 5, 20)).isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM documentos WHERE doc='TK' AND numero=3 AND pago=0"), 1);
 }
 
