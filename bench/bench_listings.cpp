@@ -1,8 +1,9 @@
-// The listings on a two-year shop, each for a month, a year and two years: every page laid out (what a PDF
-// or a print waits for), the first page drawn (what the preview waits for; the rest is laid out while it shows),
-// the rows read alone, and the floor (one hand-written libpq query reading every value of the listing's own
-// statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and its CSV.
-//   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years]; scripts/testpg.sh stop
+// The listings on a two-year shop, each for a month, a year and two years: every page laid out as printing
+// lays them out (what a print or a PDF waits for), the first page drawn (what the preview waits for; the rest is
+// laid out while it shows), the rows read alone, and the floor (one hand-written libpq query reading every value
+// of the listing's own statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and
+// its CSV. A word after the scale runs only the listings whose name holds it ("detailed", "employee").
+//   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years] [word]; scripts/testpg.sh stop
 #include "app/report/reportoutput.h"
 #include "backoffice/employeelistings.h"
 #include "backoffice/reports/listingreports.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0; // whatever the locale
     const int runs = scale >= 0.5 ? 3 : 1;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     return bench::exitCode([&] {
         bench::FreshDb fresh("listings");
         Db db = fresh.open(QStringLiteral("cn"));
@@ -67,12 +69,23 @@ int main(int argc, char** argv)
         bench::makeTwoYearShop(db, scale);
         PGconn* pq = fresh.pq();
 
-        // A listing read as its report prints it: the laid-out pages count as its rows.
+        // A listing read as its report prints it: the laid-out pages count as its rows. The print handler takes
+        // the pages and prints nothing.
+        int printed = 0;
+        ReportOutput::setPrintHandler([&](const ReportDocument& doc, const QString&) {
+            printed = doc.pageCount();
+            return true;
+        });
         const auto listing = [&](const char* what, const std::function<ReportQuery(const Period&)>& query,
                                  const std::function<ReportPtr(ReportSource)>& report) {
+            if (!QString::fromLatin1(what).contains(only))
+                return;
             for (const Period& p : Periods) {
                 const ReportQuery q = query(p);
-                const bench::Cost ours = bench::measure(runs, [&] { return report(q)->prepare().pageCount(); });
+                const bench::Cost ours = bench::measure(runs, [&] {
+                    report(q)->print();
+                    return qsizetype(printed);
+                });
                 const bench::Cost read = bench::measure(runs, [&] {
                     qsizetype n = 0;
                     db.forEach(q.sql, q.params, [&](const QSqlRecord&) { ++n; });
@@ -102,6 +115,8 @@ int main(int argc, char** argv)
             "documents issued", [&](const Period& p) { return documentsIssuedQuery(db, p.from, p.to, SalesDocTypes); },
             [](ReportSource s) { return documentsIssuedReport(std::move(s), {}, {}, {}); });
 
+        if (!only.isEmpty())
+            return;
         // Aggregates and the ticket's rows are kept whole: small results of a big read.
         for (const Period& p : Periods) {
             const bench::Cost vat = bench::measure(runs, [&] {
