@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0; // whatever the locale
-    const int runs = scale >= 0.5 ? 3 : 1;
+    const int runs = scale >= 0.25 ? 3 : 1;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     return bench::exitCode([&] {
         bench::FreshDb fresh("listings");
