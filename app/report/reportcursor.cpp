@@ -2,8 +2,6 @@
 
 #include "app/db.h"
 
-#include <QSqlRecord>
-
 #include <atomic>
 
 bool ReportCursor::isAvailable(const ReportQuery& q)
@@ -44,13 +42,14 @@ bool ReportCursor::fetch(int count, std::vector<QVariantList>& rows)
     size_t n = 0;
     if (m_open) {
         Db(m_connection)
-            .forEach(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name), {}, [&](const QSqlRecord& rec) {
-                if (!m_reader)
-                    m_reader.emplace(rec);
-                if (n == rows.size())
-                    rows.emplace_back();
-                m_reader->read(rec, rows[n++]);
-            });
+            .forEachRow(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name), {},
+                        [&](const DbStreamRow& row) {
+                            if (!m_reader)
+                                m_reader.emplace(row);
+                            if (n == rows.size())
+                                rows.emplace_back();
+                            m_reader->read(row, rows[n++]);
+                        });
         if (n < size_t(count))
             close();
     }
