@@ -2,7 +2,8 @@
 // statement prepared once and the fewest round trips (the lines read, BEGIN, stock in one statement, the
 // VAT summary in one, the number, the lines in one multi-row insert, the document, COMMIT). Each runs on a
 // fresh database of its own, a run of each in turn, so that a change in the machine's pace falls on both
-// alike; both databases are dropped at the end.
+// alike; both databases are dropped at the end. Beside the times, the processor time each takes, here and in
+// its server process, which a busy machine hardly changes.
 //   eval "$(scripts/testpg.sh start)"; bench_recording [runs]; scripts/testpg.sh stop
 #include "bench/benchsupport.h"
 #include "till/recording.h"
@@ -11,6 +12,8 @@
 
 #include <QMap>
 #include <clocale>
+#include <ctime>
+#include <fstream>
 
 namespace {
 
@@ -64,8 +67,47 @@ std::string text(const QString& s)
     return s.toStdString();
 }
 
+// Processor time spent on a recording, in microseconds: this thread's, and the server process's that serves it (its
+// scheduler's count, in nanoseconds). Unlike the wall clock, it hardly moves when the machine is busy.
+struct Cpu
+{
+    double client = 0;
+    double server = 0;
+};
+
+double threadMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+double serverMicros(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    stat >> ns;
+    return ns / 1e3;
+}
+
+// Times `body` once, adding its processor time to `cpu`.
+double timeCounted(const std::function<void()>& body, int serverPid, Cpu& cpu)
+{
+    const double client = threadMicros(), server = serverMicros(serverPid);
+    const double ms = bench::timeOnce(body);
+    cpu.client += threadMicros() - client;
+    cpu.server += serverMicros(serverPid) - server;
+    return ms;
+}
+
+struct Runs
+{
+    std::vector<double> floorMs, oursMs;
+    Cpu floorCpu, oursCpu; // summed over the runs
+};
+
 // The floor: what a recording must do for this sale, and nothing else; timed in turn with the project's path.
-std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const std::function<void()>& ours)
+Runs runsInTurn(int runs, const std::function<void()>& ours, int oursPid)
 {
     bench::FreshDb fresh("rec_floor");
     seed(fresh.open(QStringLiteral("seed")));
@@ -174,12 +216,12 @@ std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const s
         floor();
         ours();
     }
-    std::vector<double> floorMs, oursMs;
+    Runs out;
     for (int i = 0; i < runs; ++i) {
-        floorMs.push_back(bench::timeOnce(floor));
-        oursMs.push_back(bench::timeOnce(ours));
+        out.floorMs.push_back(timeCounted(floor, PQbackendPID(c), out.floorCpu));
+        out.oursMs.push_back(timeCounted(ours, oursPid, out.oursCpu));
     }
-    return {floorMs, oursMs};
+    return out;
 }
 
 } // namespace
@@ -197,11 +239,19 @@ int main(int argc, char** argv)
         seed(db);
         SaleRecorder recorder(db);
         const SaleInput in = sale();
-        const auto [floorMs, ms] = runsInTurn(runs, [&] { recorder.record(in); });
-        const bench::Figures floor = bench::figures(floorMs);
+        const Runs r = runsInTurn(
+            runs, [&] { recorder.record(in); }, PQbackendPID(db.libpq()));
+        const bench::Figures floor = bench::figures(r.floorMs);
         const quint64 before = bench::roundTrips();
         recorder.record(in);
         const double trips = double(bench::roundTrips() - before);
-        bench::report("recording a 20-line sale", bench::figures(ms), &floor, trips);
+        bench::report("recording a 20-line sale", bench::figures(r.oursMs), &floor, trips);
+        const auto perSale = [runs](double us) { return us / runs; };
+        std::printf("processor time a sale: ours %.0f us (this program %.0f, server %.0f), floor %.0f us (%.0f, %.0f), "
+                    "ratio %.2f\n",
+                    perSale(r.oursCpu.client + r.oursCpu.server), perSale(r.oursCpu.client), perSale(r.oursCpu.server),
+                    perSale(r.floorCpu.client + r.floorCpu.server), perSale(r.floorCpu.client),
+                    perSale(r.floorCpu.server),
+                    (r.oursCpu.client + r.oursCpu.server) / std::max(1.0, r.floorCpu.client + r.floorCpu.server));
     });
 }
