@@ -43,11 +43,17 @@ QString inlined(const ReportQuery& q)
     return text;
 }
 
-void line(const QString& what, const bench::Cost& ours, const bench::Cost& read, double floor)
+// With processor times, theirs too (this program's and its server's, a run): a busy machine hardly moves them.
+void line(const QString& what, const bench::Cost& ours, const bench::Cost& read, double floor,
+          const bench::Cpu* oursCpu = nullptr, const bench::Cpu* floorCpu = nullptr)
 {
-    std::printf("%-46s %8.0f ms (%7lld rows, +%6ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx\n", qPrintable(what),
+    std::printf("%-46s %8.0f ms (%7lld rows, +%6ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx", qPrintable(what),
                 ours.ms.p50, static_cast<long long>(ours.rows), ours.kib, read.ms.p50, floor,
                 floor > 0 ? ours.ms.p50 / floor : 0.0);
+    if (oursCpu && floorCpu)
+        std::printf(" | processor %6.0f ms, floor %6.0f ms | %.2fx", oursCpu->msPerCall(), floorCpu->msPerCall(),
+                    floorCpu->msPerCall() > 0 ? oursCpu->msPerCall() / floorCpu->msPerCall() : 0.0);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -82,8 +88,9 @@ int main(int argc, char** argv)
                 return;
             for (const Period& p : Periods) {
                 const ReportQuery q = query(p);
+                bench::Cpu oursCpu, floorCpu;
                 const bench::Cost ours = bench::measure(runs, [&] {
-                    report(q)->print();
+                    bench::timeCounted([&] { report(q)->print(); }, PQbackendPID(db.libpq()), oursCpu);
                     return qsizetype(printed);
                 });
                 const bench::Cost read = bench::measure(runs, [&] {
@@ -96,9 +103,9 @@ int main(int argc, char** argv)
                     ReportPtr r = report(q);
                     return qsizetype(r->pagesAsAsked()->pageImage(0, 96).isNull() ? 0 : 1);
                 });
-                const double floor = bench::floorMs(pq, inlined(q), runs);
+                const double floor = bench::floorMs(pq, inlined(q), runs, &floorCpu);
                 line(QStringLiteral("%1, %2 (pages)").arg(QLatin1String(what), QLatin1String(p.name)), ours, read,
-                     floor);
+                     floor, &oursCpu, &floorCpu);
                 line(QStringLiteral("%1, %2 (first page)").arg(QLatin1String(what), QLatin1String(p.name)), first, read,
                      floor);
             }

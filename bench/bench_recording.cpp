@@ -12,8 +12,6 @@
 
 #include <QMap>
 #include <clocale>
-#include <ctime>
-#include <fstream>
 
 namespace {
 
@@ -67,43 +65,10 @@ std::string text(const QString& s)
     return s.toStdString();
 }
 
-// Processor time spent on a recording, in microseconds: this thread's, and the server process's that serves it (its
-// scheduler's count, in nanoseconds). Unlike the wall clock, it hardly moves when the machine is busy.
-struct Cpu
-{
-    double client = 0;
-    double server = 0;
-};
-
-double threadMicros()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-double serverMicros(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    stat >> ns;
-    return ns / 1e3;
-}
-
-// Times `body` once, adding its processor time to `cpu`.
-double timeCounted(const std::function<void()>& body, int serverPid, Cpu& cpu)
-{
-    const double client = threadMicros(), server = serverMicros(serverPid);
-    const double ms = bench::timeOnce(body);
-    cpu.client += threadMicros() - client;
-    cpu.server += serverMicros(serverPid) - server;
-    return ms;
-}
-
 struct Runs
 {
     std::vector<double> floorMs, oursMs;
-    Cpu floorCpu, oursCpu; // summed over the runs
+    bench::Cpu floorCpu, oursCpu; // summed over the runs
 };
 
 // The floor: what a recording must do for this sale, and nothing else; timed in turn with the project's path.
@@ -218,8 +183,8 @@ Runs runsInTurn(int runs, const std::function<void()>& ours, int oursPid)
     }
     Runs out;
     for (int i = 0; i < runs; ++i) {
-        out.floorMs.push_back(timeCounted(floor, PQbackendPID(c), out.floorCpu));
-        out.oursMs.push_back(timeCounted(ours, oursPid, out.oursCpu));
+        out.floorMs.push_back(bench::timeCounted(floor, PQbackendPID(c), out.floorCpu));
+        out.oursMs.push_back(bench::timeCounted(ours, oursPid, out.oursCpu));
     }
     return out;
 }

@@ -38,10 +38,11 @@ inline void makeTwoYearShop(const Db& db, double scale)
                            "CASE WHEN doc = 'FA' AND g % 3 = 0 THEN 24.6 ELSE 0 END, g * 730 / ") +
             documents + QStringLiteral(", g % 7, DATE '2025-01-01' + (g * 730 / ") + documents +
             // Recorded between 8:00 and 20:00, to the millisecond, as the tills write the moment.
-            QStringLiteral(") + make_interval(secs => 28800 + (g::bigint * 7919) % 43200 + (g % 1000) / 1000.0) FROM (SELECT "
-                           "g, CASE WHEN g % 100 < 40 THEN 'TK' WHEN g % 100 < 65 THEN 'VD' "
-                           "WHEN g % 100 < 83 THEN 'FA' WHEN g % 100 < 92 THEN 'RC' ELSE 'NC' END AS doc "
-                           "FROM generate_series(1, ") +
+            QStringLiteral(
+                ") + make_interval(secs => 28800 + (g::bigint * 7919) % 43200 + (g % 1000) / 1000.0) FROM (SELECT "
+                "g, CASE WHEN g % 100 < 40 THEN 'TK' WHEN g % 100 < 65 THEN 'VD' "
+                "WHEN g % 100 < 83 THEN 'FA' WHEN g % 100 < 92 THEN 'RC' ELSE 'NC' END AS doc "
+                "FROM generate_series(1, ") +
             documents + QStringLiteral(") g) s"));
     // About five lines a document (none on receipts).
     db.exec(QStringLiteral("INSERT INTO vendas (doc, numero, data, codigo, descricao, iva, qtd, punit, valor, total, "
