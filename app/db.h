@@ -120,10 +120,14 @@ public:
 
 private:
     friend class Db;
-    DbStreamRow(const pg_result* result, DbLink::StreamColumns* columns) : m_result(result), m_columns(columns) {}
+    DbStreamRow(const pg_result* result, int row, DbLink::StreamColumns* columns)
+        : m_result(result), m_row(row), m_columns(columns)
+    {
+    }
     DbStreamRow(const QSqlQuery* query, const QSqlRecord* record) : m_query(query), m_record(record) {}
 
     const pg_result* m_result = nullptr;
+    int m_row = 0;
     DbLink::StreamColumns* m_columns = nullptr;
     const QSqlQuery* m_query = nullptr;
     const QSqlRecord* m_record = nullptr;
@@ -168,9 +172,10 @@ public:
     void forEach(const QString& sql, const QVariantList& params,
                  const std::function<void(const QSqlRecord&)>& row) const;
     // The same read for long listings: each row by position (DbStreamRow) as it arrives, with no record built for
-    // it, which costs more than the server's read of the row.
-    void forEachRow(const QString& sql, const QVariantList& params,
-                    const std::function<void(const DbStreamRow&)>& row) const;
+    // it, which costs more than the server's read of the row. `whole` takes the result at once and then hands its
+    // rows out, for a read its statement bounds (a cursor's batch): libpq then makes one result, not one a row.
+    void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const DbStreamRow&)>& row,
+                    bool whole = false) const;
 
     // A connection found broken is reopened by begin and by a statement outside a transaction; inside
     // one, the transaction is lost and reported as such.

@@ -251,10 +251,10 @@ struct StreamColumns
     };
 
     // The value kept in `memo` when the column's text is the same as it was then; else read, and kept.
-    template <typename Read> QVariant memoised(const PGresult* r, int col, Last& memo, Read read)
+    template <typename Read> QVariant memoised(const PGresult* r, int row, int col, Last& memo, Read read)
     {
-        const char* v = PQgetvalue(r, 0, col);
-        const size_t length = size_t(PQgetlength(r, 0, col));
+        const char* v = PQgetvalue(r, row, col);
+        const size_t length = size_t(PQgetlength(r, row, col));
         if (memo.set && memo.raw.size() == length && std::memcmp(memo.raw.data(), v, length) == 0)
             return memo.value;
         memo.value = read();
@@ -263,40 +263,42 @@ struct StreamColumns
         return memo.value;
     }
 
-    QVariant value(const PGresult* r, int col)
+    QVariant value(const PGresult* r, int row, int col)
     {
         const Column kind = kinds[size_t(col)];
-        if (!remembered(kind) || PQgetisnull(r, 0, col))
-            return readValue(r, 0, col, kind, types[size_t(col)]);
-        return memoised(r, col, last[size_t(col)], [&] { return readValue(r, 0, col, kind, types[size_t(col)]); });
+        if (!remembered(kind) || PQgetisnull(r, row, col))
+            return readValue(r, row, col, kind, types[size_t(col)]);
+        return memoised(r, row, col, last[size_t(col)],
+                        [&] { return readValue(r, row, col, kind, types[size_t(col)]); });
     }
 
-    Money money(const PGresult* r, int col)
+    Money money(const PGresult* r, int row, int col)
     {
-        return memoised(r, col, lastMoney[size_t(col)],
+        return memoised(r, row, col, lastMoney[size_t(col)],
                         [&] {
                             const std::optional<Money> m =
-                                Money::parse(QLatin1StringView(PQgetvalue(r, 0, col), PQgetlength(r, 0, col)));
+                                Money::parse(QLatin1StringView(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
                             // A value Money cannot hold: Money::fromSql throws with its words for it.
-                            return QVariant::fromValue(m ? *m : Money::fromSql(value(r, col)));
+                            return QVariant::fromValue(m ? *m : Money::fromSql(value(r, row, col)));
                         })
             .value<Money>();
     }
 
-    QDateTime moment(const PGresult* r, int col)
+    QDateTime moment(const PGresult* r, int row, int col)
     {
-        if (PQgetisnull(r, 0, col))
+        if (PQgetisnull(r, row, col))
             return {};
         if (!plainMoment[size_t(col)])
-            return value(r, col).toDateTime();
-        return memoised(r, col, lastMoment[size_t(col)], [&] { return QVariant(readMoment(r, col)); }).toDateTime();
+            return value(r, row, col).toDateTime();
+        return memoised(r, row, col, lastMoment[size_t(col)], [&] { return QVariant(readMoment(r, row, col)); })
+            .toDateTime();
     }
 
     // "YYYY-MM-DD HH:MM:SS[.fraction]", the server's ISO text of a TIMESTAMP, at the local zone's offset then.
-    QDateTime readMoment(const PGresult* r, int col)
+    QDateTime readMoment(const PGresult* r, int row, int col)
     {
-        const char* v = PQgetvalue(r, 0, col);
-        const int length = PQgetlength(r, 0, col);
+        const char* v = PQgetvalue(r, row, col);
+        const int length = PQgetlength(r, row, col);
         const auto digits = [v](int at, int n) {
             int x = 0;
             for (int i = at; i < at + n; ++i) {
@@ -321,10 +323,10 @@ struct StreamColumns
             time = QTime::fromString(QString::fromLatin1(v + 11, length - 11), Qt::ISODate);
         }
         if (!time.isValid())
-            return readValue(r, 0, col, Column::DateTime, types[size_t(col)]).toDateTime();
+            return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
         const std::optional<int> offset = dayOffset(date);
         if (!offset) // a day the clocks change: as the driver places it
-            return readValue(r, 0, col, Column::DateTime, types[size_t(col)]).toDateTime();
+            return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
         return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
     }
 
@@ -715,8 +717,8 @@ void Db::forEach(const QString& sql, const QVariantList& params,
     runOnLink(m_name, db, sql, params, &each);
 }
 
-void Db::forEachRow(const QString& sql, const QVariantList& params,
-                    const std::function<void(const DbStreamRow&)>& row) const
+void Db::forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const DbStreamRow&)>& row,
+                    bool whole) const
 {
     QSqlDatabase db = database();
     if (!onLibpq(db)) {
@@ -729,10 +731,19 @@ void Db::forEachRow(const QString& sql, const QVariantList& params,
         return;
     }
     std::optional<StreamColumns> columns;
+    if (whole) {
+        const Result r = runOnLink(m_name, db, sql, params, nullptr);
+        const int n = PQntuples(r.get());
+        if (n > 0)
+            columns.emplace(r.get());
+        for (int i = 0; i < n; ++i)
+            row(DbStreamRow(r.get(), i, &*columns));
+        return;
+    }
     const RowSink each = [&](const PGresult* r) {
         if (!columns)
             columns.emplace(r);
-        row(DbStreamRow(r, &*columns));
+        row(DbStreamRow(r, 0, &*columns));
     };
     runOnLink(m_name, db, sql, params, &each);
 }
@@ -775,24 +786,24 @@ bool DbStreamRow::isMoment(int column) const
 
 bool DbStreamRow::isNull(int column) const
 {
-    return m_columns ? PQgetisnull(m_result, 0, column) != 0 : m_query->isNull(column);
+    return m_columns ? PQgetisnull(m_result, m_row, column) != 0 : m_query->isNull(column);
 }
 
 QVariant DbStreamRow::value(int column) const
 {
-    return m_columns ? m_columns->value(m_result, column) : m_query->value(column);
+    return m_columns ? m_columns->value(m_result, m_row, column) : m_query->value(column);
 }
 
 Money DbStreamRow::money(int column) const
 {
     if (!m_columns || m_columns->kinds.at(size_t(column)) != Column::Numeric)
         return Money::fromSql(value(column));
-    if (PQgetisnull(m_result, 0, column))
+    if (PQgetisnull(m_result, m_row, column))
         return Money();
-    return m_columns->money(m_result, column);
+    return m_columns->money(m_result, m_row, column);
 }
 
 QDateTime DbStreamRow::moment(int column) const
 {
-    return m_columns ? m_columns->moment(m_result, column) : m_query->value(column).toDateTime();
+    return m_columns ? m_columns->moment(m_result, m_row, column) : m_query->value(column).toDateTime();
 }

@@ -42,14 +42,16 @@ bool ReportCursor::fetch(int count, std::vector<QVariantList>& rows)
     size_t n = 0;
     if (m_open) {
         Db(m_connection)
-            .forEachRow(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name), {},
-                        [&](const DbStreamRow& row) {
-                            if (!m_reader)
-                                m_reader.emplace(row);
-                            if (n == rows.size())
-                                rows.emplace_back();
-                            m_reader->read(row, rows[n++]);
-                        });
+            .forEachRow(
+                QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name), {},
+                [&](const DbStreamRow& row) {
+                    if (!m_reader)
+                        m_reader.emplace(row);
+                    if (n == rows.size())
+                        rows.emplace_back();
+                    m_reader->read(row, rows[n++]);
+                },
+                true);
         if (n < size_t(count))
             close();
     }
