@@ -905,7 +905,7 @@ ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportP
             std::optional<ReportRecordReader> reader;
             QVariantList values[2];
             int k = 0;
-            Db(m_query->connection).forEachRow(m_query->sql, m_query->params, [&](const DbStreamRow& row) {
+            ReportCursor::readAll(*m_query, [&](const DbStreamRow& row) {
                 if (!reader) {
                     reader.emplace(row);
                     setColumnNames(reader->columns());
