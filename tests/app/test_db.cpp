@@ -160,33 +160,41 @@ TEST_F(DbLayer, StreamedRowsAreTheDriversValuesAmountsAndMoments)
     const QString sql = QStringLiteral("SELECT * FROM st WHERE k >= ? ORDER BY k");
     const QList<QSqlRecord> byDriver = d.rows(sql, {1});
     ASSERT_EQ(byDriver.size(), 9);
-    int row = 0;
-    d.forEachRow(sql, {1}, [&](const DbStreamRow& r) {
-        const QSqlRecord& want = byDriver[row];
-        ASSERT_EQ(r.count(), want.count());
-        for (int c = 0; c < r.count(); ++c) {
-            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << want.fieldName(c).toStdString());
-            EXPECT_EQ(r.name(c), want.fieldName(c));
-            const QVariant v = r.value(c), w = want.value(c);
-            EXPECT_EQ(v.metaType(), w.metaType());
-            EXPECT_EQ(v.isNull(), w.isNull());
-            EXPECT_EQ(r.isNull(c), w.isNull());
-            EXPECT_EQ(v, w);
-            const QString name = want.fieldName(c);
-            EXPECT_EQ(r.isNumber(c), name == u"m" || name == u"f");
-            EXPECT_EQ(r.isMoment(c), name == u"ts");
-            if (r.isNumber(c) && !w.isNull() && name == u"m")
-                EXPECT_EQ(r.money(c), Money::fromSql(w));
-            if ((name == u"ts" || name == u"tz") && !w.isNull()) {
-                const QDateTime m = r.moment(c), x = w.toDateTime();
-                EXPECT_EQ(m, x); // the same instant
-                EXPECT_EQ(m.date(), x.date());
-                EXPECT_EQ(m.time(), x.time()); // the same wall time
-            }
-        }
-        ++row;
-    });
-    EXPECT_EQ(row, 9);
+    // Row by row as they come, and out of one result taken whole (a cursor's batch).
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole" : "row by row");
+        int row = 0;
+        d.forEachRow(
+            sql, {1},
+            [&](const DbStreamRow& r) {
+                const QSqlRecord& want = byDriver[row];
+                ASSERT_EQ(r.count(), want.count());
+                for (int c = 0; c < r.count(); ++c) {
+                    SCOPED_TRACE(testing::Message() << "row " << row << ", column " << want.fieldName(c).toStdString());
+                    EXPECT_EQ(r.name(c), want.fieldName(c));
+                    const QVariant v = r.value(c), w = want.value(c);
+                    EXPECT_EQ(v.metaType(), w.metaType());
+                    EXPECT_EQ(v.isNull(), w.isNull());
+                    EXPECT_EQ(r.isNull(c), w.isNull());
+                    EXPECT_EQ(v, w);
+                    const QString name = want.fieldName(c);
+                    EXPECT_EQ(r.isNumber(c), name == u"m" || name == u"f");
+                    EXPECT_EQ(r.isMoment(c), name == u"ts");
+                    if (r.isNumber(c) && !w.isNull() && name == u"m") {
+                        EXPECT_EQ(r.money(c), Money::fromSql(w));
+                    }
+                    if ((name == u"ts" || name == u"tz") && !w.isNull()) {
+                        const QDateTime m = r.moment(c), x = w.toDateTime();
+                        EXPECT_EQ(m, x); // the same instant
+                        EXPECT_EQ(m.date(), x.date());
+                        EXPECT_EQ(m.time(), x.time()); // the same wall time
+                    }
+                }
+                ++row;
+            },
+            whole);
+        EXPECT_EQ(row, 9);
+    }
 }
 
 // Values bound as libpq text parameters: nulls of every type, bytes, and the read planned for its dates (numbers
