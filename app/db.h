@@ -2,6 +2,7 @@
 
 #include "app/money.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,7 +14,11 @@
 #include <stdexcept>
 #include <utility>
 
-struct pg_conn; // libpq's PGconn
+struct pg_conn;   // libpq's PGconn
+struct pg_result; // libpq's PGresult
+namespace DbLink {
+struct StreamColumns;
+}
 
 // A database error. Handlers catch it at their edge and show message(): a sentence of ours in Portuguese
 // and, beneath it, the server's own text.
@@ -96,6 +101,45 @@ struct ConnectionParams
     QList<std::pair<QString, QString>> sessionSettings() const;
 };
 
+// A row of a read handed out as it arrives (Db::forEachRow), its values taken by position from what the server
+// sent: no record is built for it. Valid only during the call that hands it out.
+class DbStreamRow
+{
+public:
+    int count() const;
+    QString name(int column) const;
+    // Where a column sits, to be found once for a whole read; throws DbError when the query lacks it.
+    int indexOf(const QString& column) const;
+    // A NUMERIC or floating-point column: the values Money reads exactly.
+    bool isNumber(int column) const;
+    // A TIMESTAMP column without a time zone.
+    bool isMoment(int column) const;
+    bool isNull(int column) const;
+    // The value as Db::rows and Db::forEach hand it out. A text the column repeats from the value asked for
+    // before is that same value, not read again.
+    QVariant value(int column) const;
+    // A number column's value, exact (NULL: 0); throws MoneyError for one Money cannot hold.
+    Money money(int column) const;
+    // A TIMESTAMP column's moment: the wall time and instant value() gives, at the offset from UTC the local
+    // zone has that day. The offset is found once a day of the read, not through the C library's time-zone code
+    // for each row (which re-reads the zone file each time where TZ is not set). Null for NULL.
+    QDateTime moment(int column) const;
+
+private:
+    friend class Db;
+    DbStreamRow(const pg_result* result, int row, DbLink::StreamColumns* columns)
+        : m_result(result), m_row(row), m_columns(columns)
+    {
+    }
+    DbStreamRow(const QSqlQuery* query, const QSqlRecord* record) : m_query(query), m_record(record) {}
+
+    const pg_result* m_result = nullptr;
+    int m_row = 0;
+    DbLink::StreamColumns* m_columns = nullptr;
+    const QSqlQuery* m_query = nullptr;
+    const QSqlRecord* m_record = nullptr;
+};
+
 // One connection to the shop's database, by Qt connection name. Cheap to copy.
 // Every statement is parameterised: values are bound with '?' placeholders, never spliced into text. A
 // statement with values is prepared once per connection (a bounded set, by its text) and then only executed.
@@ -134,6 +178,11 @@ public:
     // the call. Throwing from `row` stops the read.
     void forEach(const QString& sql, const QVariantList& params,
                  const std::function<void(const QSqlRecord&)>& row) const;
+    // The same read for long listings: each row by position (DbStreamRow) as it arrives, with no record built for
+    // it, which costs more than the server's read of the row. `whole` takes the result at once and then hands its
+    // rows out, for a read its statement bounds (a cursor's batch): libpq then makes one result, not one a row.
+    void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const DbStreamRow&)>& row,
+                    bool whole = false) const;
 
     // A connection found broken is reopened by begin and by a statement outside a transaction; inside
     // one, the transaction is lost and reported as such.

@@ -8,22 +8,26 @@
 #include <QSqlField>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace DbLink;
-
-namespace {
 
 // --- The hot paths (exec, scalar, rows, forEach) run through libpq on the connection's own link: the values go
 // as text parameters of a statement prepared once, instead of a statement text with every value quoted in by
 // the driver, and a row is read by its columns' types decided once per result, instead of a QSqlQuery and a
 // QSqlRecord built anew per row. The values handed out are those the driver hands out.
 
+namespace DbLink {
 // The driver's reading of a column, by its type OID (Qt's own table, OIDs it does not name read as text).
 enum class Column : unsigned char { Text, Bool, Int, LongLong, Numeric, Double, Date, Time, DateTime, Bytes };
+} // namespace DbLink
+
+namespace {
 
 Column columnOf(Oid type)
 {
@@ -99,8 +103,17 @@ QVariant readValue(const PGresult* r, int row, int col, Column kind, QMetaType t
         return QString::fromUtf8(v, length);
     case Column::Bool:
         return QVariant(v[0] == 't');
-    case Column::Int:
-        return QVariant(std::atoi(v));
+    case Column::Int: {
+        // The server's digits, read without the C library's locale-aware strtol.
+        const bool negative = v[0] == '-';
+        int x = 0;
+        for (const char* c = v + (negative ? 1 : 0); *c; ++c) {
+            if (*c < '0' || *c > '9')
+                return QVariant(std::atoi(v));
+            x = x * 10 + (*c - '0');
+        }
+        return QVariant(negative ? -x : x);
+    }
     case Column::LongLong: {
         // The driver's own split: a value that is not negative comes as unsigned.
         const QByteArray b = QByteArray::fromRawData(v, length);
@@ -198,6 +211,155 @@ struct Columns
     std::vector<QMetaType> types;
     QSqlRecord record;
 };
+
+} // namespace
+
+namespace DbLink {
+
+// A streamed read's columns (Db::forEachRow): how each is read, and what each last read, so that a value a column
+// repeats row after row (a document's date, its customer, a unit) is handed out again instead of read anew.
+struct StreamColumns
+{
+    explicit StreamColumns(const PGresult* r)
+    {
+        const int n = PQnfields(r);
+        for (int i = 0; i < n; ++i) {
+            const Oid oid = PQftype(r, i);
+            kinds.push_back(columnOf(oid));
+            types.push_back(metaTypeOf(kinds.back()));
+            names << QString::fromUtf8(PQfname(r, i));
+            // timestamptz text carries its offset: read as the driver reads it.
+            plainMoment.push_back(oid == 1114);
+        }
+        last.resize(size_t(n));
+        lastMoment.resize(size_t(n));
+        lastMoney.resize(size_t(n));
+    }
+
+    // Kinds worth remembering: those whose reading allocates or parses.
+    static bool remembered(Column kind)
+    {
+        return kind == Column::Text || kind == Column::Numeric || kind == Column::Date || kind == Column::Time ||
+               kind == Column::DateTime;
+    }
+
+    struct Last
+    {
+        std::string raw;
+        QVariant value;
+        bool set = false;
+    };
+
+    // The value kept in `memo` when the column's text is the same as it was then; else read, and kept.
+    template <typename Read> QVariant memoised(const PGresult* r, int row, int col, Last& memo, Read read)
+    {
+        const char* v = PQgetvalue(r, row, col);
+        const size_t length = size_t(PQgetlength(r, row, col));
+        if (memo.set && memo.raw.size() == length && std::memcmp(memo.raw.data(), v, length) == 0)
+            return memo.value;
+        memo.value = read();
+        memo.raw.assign(v, length);
+        memo.set = true;
+        return memo.value;
+    }
+
+    QVariant value(const PGresult* r, int row, int col)
+    {
+        const Column kind = kinds[size_t(col)];
+        if (!remembered(kind) || PQgetisnull(r, row, col))
+            return readValue(r, row, col, kind, types[size_t(col)]);
+        return memoised(r, row, col, last[size_t(col)],
+                        [&] { return readValue(r, row, col, kind, types[size_t(col)]); });
+    }
+
+    Money money(const PGresult* r, int row, int col)
+    {
+        return memoised(r, row, col, lastMoney[size_t(col)],
+                        [&] {
+                            const std::optional<Money> m =
+                                Money::parse(QLatin1StringView(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
+                            // A value Money cannot hold: Money::fromSql throws with its words for it.
+                            return QVariant::fromValue(m ? *m : Money::fromSql(value(r, row, col)));
+                        })
+            .value<Money>();
+    }
+
+    QDateTime moment(const PGresult* r, int row, int col)
+    {
+        if (PQgetisnull(r, row, col))
+            return {};
+        if (!plainMoment[size_t(col)])
+            return value(r, row, col).toDateTime();
+        return memoised(r, row, col, lastMoment[size_t(col)], [&] { return QVariant(readMoment(r, row, col)); })
+            .toDateTime();
+    }
+
+    // "YYYY-MM-DD HH:MM:SS[.fraction]", the server's ISO text of a TIMESTAMP, at the local zone's offset then.
+    QDateTime readMoment(const PGresult* r, int row, int col)
+    {
+        const char* v = PQgetvalue(r, row, col);
+        const int length = PQgetlength(r, row, col);
+        const auto digits = [v](int at, int n) {
+            int x = 0;
+            for (int i = at; i < at + n; ++i) {
+                if (v[i] < '0' || v[i] > '9')
+                    return -1;
+                x = x * 10 + (v[i] - '0');
+            }
+            return x;
+        };
+        const bool iso = length >= 19 && v[4] == '-' && v[7] == '-' && v[10] == ' ' && v[13] == ':' && v[16] == ':';
+        const QDate date = iso ? QDate(digits(0, 4), digits(5, 2), digits(8, 2)) : QDate();
+        QTime time;
+        if (date.isValid() && length == 19) {
+            time = QTime(digits(11, 2), digits(14, 2), digits(17, 2));
+        } else if (date.isValid() && length >= 21 && length <= 23 && v[19] == '.') {
+            // Up to milliseconds: exact. Longer fractions round as Qt rounds them, so Qt reads those.
+            int ms = digits(20, length - 20);
+            for (int i = length - 20; i < 3; ++i)
+                ms *= 10;
+            time = ms < 0 ? QTime() : QTime(digits(11, 2), digits(14, 2), digits(17, 2), ms);
+        } else if (date.isValid()) {
+            time = QTime::fromString(QString::fromLatin1(v + 11, length - 11), Qt::ISODate);
+        }
+        if (!time.isValid())
+            return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
+        const std::optional<int> offset = dayOffset(date);
+        if (!offset) // a day the clocks change: as the driver places it
+            return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
+        return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
+    }
+
+    // The local zone's offset from UTC for the whole of that day; none on a day it changes (the clocks go forward
+    // or back), whose moments are then read one by one. Asked of two UTC moments, which the zone maps one way only:
+    // 14 hours before the day begins in UTC and 14 hours after it ends, so that the day's local hours lie between
+    // them at any offset. The same offset at both means no change touches the day: no zone changes twice in two days.
+    std::optional<int> dayOffset(QDate date)
+    {
+        const auto found = offsets.constFind(date.toJulianDay());
+        if (found != offsets.cend())
+            return *found;
+        const QDateTime before = QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(-14 * 3600);
+        const QDateTime after = QDateTime(date.addDays(1), QTime(0, 0), Qt::UTC).addSecs(14 * 3600);
+        const int first = before.toLocalTime().offsetFromUtc();
+        std::optional<int> offset;
+        if (first == after.toLocalTime().offsetFromUtc())
+            offset = first;
+        offsets.insert(date.toJulianDay(), offset);
+        return offset;
+    }
+
+    std::vector<Column> kinds;
+    std::vector<QMetaType> types;
+    std::vector<bool> plainMoment;
+    QStringList names;
+    std::vector<Last> last, lastMoment, lastMoney;
+    QHash<qint64, std::optional<int>> offsets;
+};
+
+} // namespace DbLink
+
+namespace {
 
 struct ResultFree
 {
@@ -553,4 +715,95 @@ void Db::forEach(const QString& sql, const QVariantList& params,
         row(rec);
     };
     runOnLink(m_name, db, sql, params, &each);
+}
+
+void Db::forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const DbStreamRow&)>& row,
+                    bool whole) const
+{
+    QSqlDatabase db = database();
+    if (!onLibpq(db)) {
+        t_forwardOnly = true;
+        QSqlQuery q = query(sql, params);
+        const QSqlRecord columns = q.record();
+        const DbStreamRow current(&q, &columns);
+        while (q.next())
+            row(current);
+        return;
+    }
+    std::optional<StreamColumns> columns;
+    if (whole) {
+        const Result r = runOnLink(m_name, db, sql, params, nullptr);
+        const int n = PQntuples(r.get());
+        if (n > 0)
+            columns.emplace(r.get());
+        for (int i = 0; i < n; ++i)
+            row(DbStreamRow(r.get(), i, &*columns));
+        return;
+    }
+    const RowSink each = [&](const PGresult* r) {
+        if (!columns)
+            columns.emplace(r);
+        row(DbStreamRow(r, 0, &*columns));
+    };
+    runOnLink(m_name, db, sql, params, &each);
+}
+
+int DbStreamRow::count() const
+{
+    return m_columns ? int(m_columns->kinds.size()) : m_record->count();
+}
+
+QString DbStreamRow::name(int column) const
+{
+    return m_columns ? m_columns->names.at(column) : m_record->fieldName(column);
+}
+
+int DbStreamRow::indexOf(const QString& column) const
+{
+    const int n = count();
+    for (int i = 0; i < n; ++i)
+        if (name(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    throw DbError(QStringLiteral("A consulta não tem a coluna \"%1\".").arg(column));
+}
+
+bool DbStreamRow::isNumber(int column) const
+{
+    if (m_columns) {
+        const Column kind = m_columns->kinds.at(size_t(column));
+        return kind == Column::Numeric || kind == Column::Double;
+    }
+    const int type = m_record->field(column).metaType().id();
+    return type == QMetaType::Double || type == QMetaType::Float;
+}
+
+bool DbStreamRow::isMoment(int column) const
+{
+    if (m_columns)
+        return m_columns->plainMoment.at(size_t(column));
+    return m_record->field(column).metaType().id() == QMetaType::QDateTime;
+}
+
+bool DbStreamRow::isNull(int column) const
+{
+    return m_columns ? PQgetisnull(m_result, m_row, column) != 0 : m_query->isNull(column);
+}
+
+QVariant DbStreamRow::value(int column) const
+{
+    return m_columns ? m_columns->value(m_result, m_row, column) : m_query->value(column);
+}
+
+Money DbStreamRow::money(int column) const
+{
+    if (!m_columns || m_columns->kinds.at(size_t(column)) != Column::Numeric)
+        return Money::fromSql(value(column));
+    if (PQgetisnull(m_result, m_row, column))
+        return Money();
+    return m_columns->money(m_result, m_row, column);
+}
+
+QDateTime DbStreamRow::moment(int column) const
+{
+    return m_columns ? m_columns->moment(m_result, m_row, column) : m_query->value(column).toDateTime();
 }

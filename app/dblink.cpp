@@ -147,6 +147,12 @@ bool planForValues(const QString& sql, const QVariantList& params)
         dated = dated || p.userType() == QMetaType::QDate;
     if (!dated)
         return false;
+    // A cursor's query is planned as that query would be.
+    static const QRegularExpression cursor(QStringLiteral("^\\s*DECLARE\\s.*?\\sFOR\\s+"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch m = cursor.match(sql); m.hasMatch())
+        return planForValues(sql.mid(m.capturedEnd()), params);
     const QString head = sql.trimmed().left(6);
     if (head.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0)
         return true;

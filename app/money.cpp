@@ -48,14 +48,57 @@ Money Money::fromDouble(double v)
     return *m;
 }
 
-std::optional<Money> Money::parse(QStringView text)
+namespace {
+
+char16_t unit(QChar c)
 {
-    QStringView t = text.trimmed();
+    return c.unicode();
+}
+char16_t unit(char c)
+{
+    return char16_t(uchar(c));
+}
+char16_t unit(QLatin1Char c)
+{
+    return c.unicode();
+}
+
+// The parse of both kinds of text: QStringView, and the server's own Latin-1 digits.
+template <typename View> std::optional<std::int64_t> parseRaw(View text)
+{
+    // The common case first: the server's own "-123.4500", at most four decimals.
+    {
+        const qsizetype n = text.size();
+        qsizetype i = n > 0 && unit(text[0]) == u'-' ? 1 : 0;
+        const bool negative = i == 1;
+        std::int64_t whole = 0;
+        int digits = 0, decimals = -1;
+        for (; i < n && digits <= 18; ++i) {
+            const char16_t c = unit(text[i]);
+            if (c >= u'0' && c <= u'9') {
+                whole = whole * 10 + (c - u'0');
+                ++digits;
+                if (decimals >= 0 && ++decimals > 4)
+                    break;
+            } else if (c == u'.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+        }
+        // Scaled to four decimals, within eighteen digits: no overflow to check.
+        if (i == n && digits > 0 && decimals <= 4 && digits + 4 - std::max(decimals, 0) <= 18) {
+            for (int d = std::max(decimals, 0); d < 4; ++d)
+                whole *= 10;
+            return negative ? -whole : whole;
+        }
+    }
+    View t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     bool neg = false;
-    if (t.front() == u'-' || t.front() == u'+') {
-        neg = t.front() == u'-';
+    if (unit(t.front()) == u'-' || unit(t.front()) == u'+') {
+        neg = unit(t.front()) == u'-';
         t = t.mid(1);
     }
     __int128 digits = 0;
@@ -64,17 +107,18 @@ std::optional<Money> Money::parse(QStringView text)
     bool any = false;
     int extraDecimals = 0;
     __int128 extra = 0; // digits beyond the fourth decimal, kept for rounding
-    for (QChar c : t) {
+    for (const auto ch : t) {
+        const char16_t c = unit(ch);
         if (c == u'.' || c == u',') {
             if (seenSep)
                 return std::nullopt;
             seenSep = true;
             continue;
         }
-        if (!c.isDigit() || c.unicode() > 127)
+        if (c < u'0' || c > u'9')
             return std::nullopt;
         any = true;
-        int d = c.unicode() - '0';
+        int d = c - u'0';
         if (seenSep && decimals >= 4) {
             if (extraDecimals < 18) {
                 extra = extra * 10 + d;
@@ -102,7 +146,21 @@ std::optional<Money> Money::parse(QStringView text)
     }
     if (digits > INT64_MAX)
         return std::nullopt;
-    return Money(static_cast<std::int64_t>(neg ? -digits : digits));
+    return static_cast<std::int64_t>(neg ? -digits : digits);
+}
+
+} // namespace
+
+std::optional<Money> Money::parse(QStringView text)
+{
+    const std::optional<std::int64_t> raw = parseRaw(text);
+    return raw ? std::optional<Money>(Money(*raw)) : std::nullopt;
+}
+
+std::optional<Money> Money::parse(QLatin1StringView text)
+{
+    const std::optional<std::int64_t> raw = parseRaw(text);
+    return raw ? std::optional<Money>(Money(*raw)) : std::nullopt;
 }
 
 Money Money::fromSql(const QVariant& v)

@@ -57,6 +57,7 @@ public:
     // Exact decimal text: optional sign, digits, one decimal separator ('.' or ','), digits.
     // Thousands separators are not accepted. More than four decimals round ties to even.
     static std::optional<Money> parse(QStringView text);
+    static std::optional<Money> parse(QLatin1StringView text);
     // Value of a NUMERIC column read with QSql::HighPrecision (a string), or of a number; NULL is 0.
     // Throws MoneyError for a value it cannot hold.
     static Money fromSql(const QVariant& v);

@@ -228,45 +228,42 @@ void printSalesTotals(const SalesTotals& t, const QString& fromText, const QStri
 
 QList<SalesDetailRow> salesDetail(const Db& db, QDate from, QDate to, bool cancelled, bool accounts, bool internal)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT numero, doc, data, total, anulado, pago, pagamento FROM documentos "
-                                          "WHERE data >= ? AND data <= ? AND doc <> 'RC' ORDER BY numero, doc"),
-                           {from, to});
-    // Read as one result whose size is known, so the list is made once: two years are some 190,000 short rows,
-    // where growing the list row by row, or taking each row as a result and a record of its own (forEach),
-    // costs more than the server's read.
+    // Two years are some 190,000 short rows: read by position as they come, the columns found once by name.
     QList<SalesDetailRow> out;
-    out.reserve(q.size());
-    // Its columns found once by name; a record per row is what this read avoids.
-    const QSqlRecord columns = q.record();
-    const int numero = DbRow::indexOf(columns, QStringLiteral("numero"));
-    const int doc = DbRow::indexOf(columns, QStringLiteral("doc"));
-    const int data = DbRow::indexOf(columns, QStringLiteral("data"));
-    const int total = DbRow::indexOf(columns, QStringLiteral("total"));
-    const int anulado = DbRow::indexOf(columns, QStringLiteral("anulado"));
-    const int pago = DbRow::indexOf(columns, QStringLiteral("pago"));
-    const int pagamento = DbRow::indexOf(columns, QStringLiteral("pagamento"));
-    while (q.next()) {
-        const bool isCancelled = q.value(anulado).toInt() != 0;
-        const bool paid = q.value(pago).toInt() != 0;
-        const PaymentKind payment = PaymentKind::fromSql(q.value(pagamento).toInt());
-        bool listed = paid || (payment == PaymentKind::InternalConsumption ? internal
-                               : payment == PaymentKind::CustomerAccount   ? accounts
-                                                                           : true);
-        if (isCancelled && !cancelled)
-            listed = false;
-        if (!listed)
-            continue;
-        SalesDetailRow& r = out.emplace_back();
-        r.numero = q.value(numero).toInt();
-        r.doc = q.value(doc).toString();
-        r.data = q.value(data).toDate();
-        r.total = Money::fromSql(q.value(total));
-        r.tipo = payment == PaymentKind::CustomerAccount       ? QStringLiteral("CC")
-                 : payment == PaymentKind::InternalConsumption ? QStringLiteral("CI")
-                                                               : QStringLiteral("  ");
-        r.pago = paid ? QStringLiteral("P") : QStringLiteral(" ");
-        r.anul = isCancelled ? QStringLiteral("X") : QStringLiteral(" ");
-    }
+    int numero = -1, doc = -1, data = -1, total = -1, anulado = -1, pago = -1, pagamento = -1;
+    db.forEachRow(QStringLiteral("SELECT numero, doc, data, total, anulado, pago, pagamento FROM documentos "
+                                 "WHERE data >= ? AND data <= ? AND doc <> 'RC' ORDER BY numero, doc"),
+                  {from, to}, [&](const DbStreamRow& row) {
+                      if (numero < 0) {
+                          numero = row.indexOf(QStringLiteral("numero"));
+                          doc = row.indexOf(QStringLiteral("doc"));
+                          data = row.indexOf(QStringLiteral("data"));
+                          total = row.indexOf(QStringLiteral("total"));
+                          anulado = row.indexOf(QStringLiteral("anulado"));
+                          pago = row.indexOf(QStringLiteral("pago"));
+                          pagamento = row.indexOf(QStringLiteral("pagamento"));
+                      }
+                      const bool isCancelled = row.value(anulado).toInt() != 0;
+                      const bool paid = row.value(pago).toInt() != 0;
+                      const PaymentKind payment = PaymentKind::fromSql(row.value(pagamento).toInt());
+                      bool listed = paid || (payment == PaymentKind::InternalConsumption ? internal
+                                             : payment == PaymentKind::CustomerAccount   ? accounts
+                                                                                         : true);
+                      if (isCancelled && !cancelled)
+                          listed = false;
+                      if (!listed)
+                          return;
+                      SalesDetailRow& r = out.emplace_back();
+                      r.numero = row.value(numero).toInt();
+                      r.doc = row.value(doc).toString();
+                      r.data = row.value(data).toDate();
+                      r.total = row.money(total);
+                      r.tipo = payment == PaymentKind::CustomerAccount       ? QStringLiteral("CC")
+                               : payment == PaymentKind::InternalConsumption ? QStringLiteral("CI")
+                                                                             : QStringLiteral("  ");
+                      r.pago = paid ? QStringLiteral("P") : QStringLiteral(" ");
+                      r.anul = isCancelled ? QStringLiteral("X") : QStringLiteral(" ");
+                  });
     return out;
 }
 

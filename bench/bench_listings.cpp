@@ -1,8 +1,9 @@
-// The listings on a two-year shop, each for a month, a year and two years: every page laid out (what a PDF
-// or a print waits for), the first page drawn (what the preview waits for; the rest is laid out while it shows),
-// the rows read alone, and the floor (one hand-written libpq query reading every value of the listing's own
-// statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and its CSV.
-//   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years]; scripts/testpg.sh stop
+// The listings on a two-year shop, each for a month, a year and two years: every page laid out as printing
+// lays them out (what a print or a PDF waits for), the first page drawn (what the preview waits for; the rest is
+// laid out while it shows), the rows read alone, and the floor (one hand-written libpq query reading every value
+// of the listing's own statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and
+// its CSV. A word after the scale runs only the listings whose name holds it ("detailed", "employee").
+//   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years] [word]; scripts/testpg.sh stop
 #include "app/report/reportoutput.h"
 #include "backoffice/employeelistings.h"
 #include "backoffice/reports/listingreports.h"
@@ -42,11 +43,17 @@ QString inlined(const ReportQuery& q)
     return text;
 }
 
-void line(const QString& what, const bench::Cost& ours, const bench::Cost& read, double floor)
+// With processor times, theirs too (this program's and its server's, a run): a busy machine hardly moves them.
+void line(const QString& what, const bench::Cost& ours, const bench::Cost& read, double floor,
+          const bench::Cpu* oursCpu = nullptr, const bench::Cpu* floorCpu = nullptr)
 {
-    std::printf("%-46s %8.0f ms (%7lld rows, +%6ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx\n", qPrintable(what),
+    std::printf("%-46s %8.0f ms (%7lld rows, +%6ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx", qPrintable(what),
                 ours.ms.p50, static_cast<long long>(ours.rows), ours.kib, read.ms.p50, floor,
                 floor > 0 ? ours.ms.p50 / floor : 0.0);
+    if (oursCpu && floorCpu)
+        std::printf(" | processor %6.0f ms, floor %6.0f ms | %.2fx", oursCpu->msPerCall(), floorCpu->msPerCall(),
+                    floorCpu->msPerCall() > 0 ? oursCpu->msPerCall() / floorCpu->msPerCall() : 0.0);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -59,7 +66,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0; // whatever the locale
-    const int runs = scale >= 0.5 ? 3 : 1;
+    const int runs = scale >= 0.25 ? 3 : 1;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     return bench::exitCode([&] {
         bench::FreshDb fresh("listings");
         Db db = fresh.open(QStringLiteral("cn"));
@@ -67,12 +75,24 @@ int main(int argc, char** argv)
         bench::makeTwoYearShop(db, scale);
         PGconn* pq = fresh.pq();
 
-        // A listing read as its report prints it: the laid-out pages count as its rows.
+        // A listing read as its report prints it: the laid-out pages count as its rows. The print handler takes
+        // the pages and prints nothing.
+        int printed = 0;
+        ReportOutput::setPrintHandler([&](const ReportDocument& doc, const QString&) {
+            printed = doc.pageCount();
+            return true;
+        });
         const auto listing = [&](const char* what, const std::function<ReportQuery(const Period&)>& query,
                                  const std::function<ReportPtr(ReportSource)>& report) {
+            if (!QString::fromLatin1(what).contains(only))
+                return;
             for (const Period& p : Periods) {
                 const ReportQuery q = query(p);
-                const bench::Cost ours = bench::measure(runs, [&] { return report(q)->prepare().pageCount(); });
+                bench::Cpu oursCpu, floorCpu;
+                const bench::Cost ours = bench::measure(runs, [&] {
+                    bench::timeCounted([&] { report(q)->print(); }, PQbackendPID(db.libpq()), oursCpu);
+                    return qsizetype(printed);
+                });
                 const bench::Cost read = bench::measure(runs, [&] {
                     qsizetype n = 0;
                     db.forEach(q.sql, q.params, [&](const QSqlRecord&) { ++n; });
@@ -83,9 +103,9 @@ int main(int argc, char** argv)
                     ReportPtr r = report(q);
                     return qsizetype(r->pagesAsAsked()->pageImage(0, 96).isNull() ? 0 : 1);
                 });
-                const double floor = bench::floorMs(pq, inlined(q), runs);
+                const double floor = bench::floorMs(pq, inlined(q), runs, &floorCpu);
                 line(QStringLiteral("%1, %2 (pages)").arg(QLatin1String(what), QLatin1String(p.name)), ours, read,
-                     floor);
+                     floor, &oursCpu, &floorCpu);
                 line(QStringLiteral("%1, %2 (first page)").arg(QLatin1String(what), QLatin1String(p.name)), first, read,
                      floor);
             }
@@ -102,6 +122,8 @@ int main(int argc, char** argv)
             "documents issued", [&](const Period& p) { return documentsIssuedQuery(db, p.from, p.to, SalesDocTypes); },
             [](ReportSource s) { return documentsIssuedReport(std::move(s), {}, {}, {}); });
 
+        if (!only.isEmpty())
+            return;
         // Aggregates and the ticket's rows are kept whole: small results of a big read.
         for (const Period& p : Periods) {
             const bench::Cost vat = bench::measure(runs, [&] {

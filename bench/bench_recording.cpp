@@ -2,7 +2,8 @@
 // statement prepared once and the fewest round trips (the lines read, BEGIN, stock in one statement, the
 // VAT summary in one, the number, the lines in one multi-row insert, the document, COMMIT). Each runs on a
 // fresh database of its own, a run of each in turn, so that a change in the machine's pace falls on both
-// alike; both databases are dropped at the end.
+// alike; both databases are dropped at the end. Beside the times, the processor time each takes, here and in
+// its server process, which a busy machine hardly changes.
 //   eval "$(scripts/testpg.sh start)"; bench_recording [runs]; scripts/testpg.sh stop
 #include "bench/benchsupport.h"
 #include "till/recording.h"
@@ -71,9 +72,14 @@ std::string text(const QString& s)
     return s.toStdString();
 }
 
+struct Runs
+{
+    std::vector<double> floorMs, oursMs;
+    bench::Cpu floorCpu, oursCpu; // summed over the runs
+};
+
 // The floor: what a recording must do for this sale, and nothing else; timed in turn with the project's path.
-std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const std::function<void()>& ours,
-                                                               const std::function<void()>& before)
+Runs runsInTurn(int runs, const std::function<void()>& ours, const std::function<void()>& before, int oursPid)
 {
     bench::FreshDb fresh("rec_floor");
     seed(fresh.open(QStringLiteral("seed")));
@@ -183,13 +189,13 @@ std::pair<std::vector<double>, std::vector<double>> runsInTurn(int runs, const s
         before();
         ours();
     }
-    std::vector<double> floorMs, oursMs;
+    Runs out;
     for (int i = 0; i < runs; ++i) {
-        floorMs.push_back(bench::timeOnce(floor));
+        out.floorMs.push_back(bench::timeCounted(floor, PQbackendPID(c), out.floorCpu));
         before();
-        oursMs.push_back(bench::timeOnce(ours));
+        out.oursMs.push_back(bench::timeCounted(ours, oursPid, out.oursCpu));
     }
-    return {floorMs, oursMs};
+    return out;
 }
 
 } // namespace
@@ -207,13 +213,20 @@ int main(int argc, char** argv)
         seed(db);
         SaleRecorder recorder(db);
         const SaleInput in = sale();
-        const auto [floorMs, ms] = runsInTurn(
-            runs, [&] { recorder.record(in); }, [&] { keySale(db); });
-        const bench::Figures floor = bench::figures(floorMs);
+        const Runs r = runsInTurn(
+            runs, [&] { recorder.record(in); }, [&] { keySale(db); }, PQbackendPID(db.libpq()));
+        const bench::Figures floor = bench::figures(r.floorMs);
         keySale(db);
         const quint64 before = bench::roundTrips();
         recorder.record(in);
         const double trips = double(bench::roundTrips() - before);
-        bench::report("recording a 20-line sale", bench::figures(ms), &floor, trips);
+        bench::report("recording a 20-line sale", bench::figures(r.oursMs), &floor, trips);
+        const auto perSale = [runs](double us) { return us / runs; };
+        std::printf("processor time a sale: ours %.0f us (this program %.0f, server %.0f), floor %.0f us (%.0f, %.0f), "
+                    "ratio %.2f\n",
+                    perSale(r.oursCpu.client + r.oursCpu.server), perSale(r.oursCpu.client), perSale(r.oursCpu.server),
+                    perSale(r.floorCpu.client + r.floorCpu.server), perSale(r.floorCpu.client),
+                    perSale(r.floorCpu.server),
+                    (r.oursCpu.client + r.oursCpu.server) / std::max(1.0, r.floorCpu.client + r.floorCpu.server));
     });
 }

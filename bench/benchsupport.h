@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -212,6 +213,45 @@ inline void report(const char* what, const Figures& project, const Figures* floo
     std::fflush(stdout);
 }
 
+// Processor time, in microseconds: this thread's, and that of the server process serving a connection (its
+// scheduler's count, in nanoseconds). Unlike the wall clock, it hardly moves when the machine is busy.
+struct Cpu
+{
+    double client = 0;
+    double server = 0;
+    int calls = 0;
+    // Milliseconds a call, both sides.
+    double msPerCall() const { return calls ? (client + server) / 1e3 / calls : 0.0; }
+};
+
+inline double threadMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+inline double serverMicros(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    stat >> ns;
+    return ns / 1e3;
+}
+
+// Runs `body` once, adding its processor time to `cpu`; returns its milliseconds.
+inline double timeCounted(const std::function<void()>& body, int serverPid, Cpu& cpu)
+{
+    const double client = threadMicros(), server = serverMicros(serverPid);
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cpu.client += threadMicros() - client;
+    cpu.server += serverMicros(serverPid) - server;
+    ++cpu.calls;
+    return ms;
+}
+
 // Resident memory now, in KiB.
 inline long rssKiB(const char* key = "VmRSS:")
 {
@@ -258,20 +298,20 @@ inline void benchmark_sink(const char* v)
 namespace bench {
 
 // The p50 of a hand-written libpq query reading every value of every row, as a program would take them.
-inline double floorMs(PGconn* pq, const QString& sql, int runs)
+// With `cpu`, the processor time of its runs (the warm-up's too) is added to it.
+inline double floorMs(PGconn* pq, const QString& sql, int runs, Cpu* cpu = nullptr)
 {
     const std::string text = sql.toStdString();
+    const auto read = [&] {
+        PGresult* r = PQexec(pq, text.c_str());
+        check(pq, r);
+        for (int i = 0; i < PQntuples(r); ++i)
+            for (int j = 0; j < PQnfields(r); ++j)
+                benchmark_sink(PQgetvalue(r, i, j));
+        PQclear(r);
+    };
     return figures(timeRuns(
-                       runs,
-                       [&] {
-                           PGresult* r = PQexec(pq, text.c_str());
-                           check(pq, r);
-                           for (int i = 0; i < PQntuples(r); ++i)
-                               for (int j = 0; j < PQnfields(r); ++j)
-                                   benchmark_sink(PQgetvalue(r, i, j));
-                           PQclear(r);
-                       },
-                       1))
+                       runs, [&] { cpu ? void(timeCounted(read, PQbackendPID(pq), *cpu)) : read(); }, 1))
         .p50;
 }
 

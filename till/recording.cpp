@@ -240,15 +240,29 @@ SaleRecorder::SaleRecorder(const Db& db) : m_db(db) {}
 
 QList<SaleLine> SaleRecorder::readLines(int session) const
 {
+    return readLines(session, {true, true});
+}
+
+QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
+{
+    // The rate names come from one pass over iva joined to the lines, not a search of iva for each line; the stock
+    // and cost of the products are read only when asked for: a sale learns which products keep stock from the
+    // update that moves it.
+    QString sql = QStringLiteral(
+        "SELECT c.id, c.codigo, c.descricao, c.iva, c.qtd, c.preco, c.valor, c.desconto, c.dcomercial, c.unid1, "
+        "c.unid2, c.qtd2, c.comentario, c.tamcor, c.cor, c.tamanho, c.edicoes, c.edicao, c.empid, c.preco2, "
+        "r.descricao");
+    sql += facts.stock ? QStringLiteral(", e.codigo IS NOT NULL") : QStringLiteral(", false");
+    sql += facts.cost ? QStringLiteral(", p.precocompra") : QStringLiteral(", NULL::numeric");
+    sql += QStringLiteral(" FROM consumo c LEFT JOIN (SELECT DISTINCT ON (factor) factor, descricao FROM iva "
+                          "ORDER BY factor, codigo) r ON r.factor = c.iva");
+    if (facts.stock)
+        sql += QStringLiteral(" LEFT JOIN existencias e ON e.codigo = c.codigo");
+    if (facts.cost)
+        sql += QStringLiteral(" LEFT JOIN produtos p ON p.codigo = c.codigo");
+    sql += QStringLiteral(" WHERE c.sessao = ? ORDER BY c.id");
     QList<SaleLine> lines;
-    const QList<QVariantList> rows = m_db.rowValues(
-        QStringLiteral("SELECT c.id, c.codigo, c.descricao, c.iva, c.qtd, c.preco, c.valor, c.desconto, c.dcomercial, "
-                       "c.unid1, c.unid2, c.qtd2, c.comentario, c.tamcor, c.cor, c.tamanho, c.edicoes, c.edicao, "
-                       "c.empid, e.codigo IS NOT NULL, p.precocompra, c.preco2, "
-                       "(SELECT descricao FROM iva WHERE factor = c.iva ORDER BY codigo LIMIT 1) FROM consumo c "
-                       "LEFT JOIN existencias e ON e.codigo = c.codigo LEFT JOIN produtos p ON p.codigo = c.codigo "
-                       "WHERE c.sessao = ? ORDER BY c.id"),
-        {session});
+    const QList<QVariantList> rows = m_db.rowValues(sql, {session});
     lines.reserve(rows.size());
     for (const QVariantList& v : rows) {
         SaleLine l;
@@ -271,10 +285,10 @@ QList<SaleLine> SaleRecorder::readLines(int session) const
         l.edicoes = v[16].toInt() != 0;
         l.edicao = v[17].toInt();
         l.empid = v[18].toInt();
-        l.stocked = v[19].toBool();
-        l.precocompra = moneyOf(v[20]);
-        l.preco2 = moneyOf(v[21]);
-        l.vatName = v[22].toString();
+        l.preco2 = moneyOf(v[19]);
+        l.vatName = v[20].toString();
+        l.stocked = v[21].toBool();
+        l.precocompra = moneyOf(v[22]);
         lines << l;
     }
     return lines;
@@ -306,7 +320,8 @@ QList<Incidence> SaleRecorder::Incidences(const QList<SaleLine>& lines, const QL
 RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& ask)
 {
     m_moved.clear();
-    QList<SaleLine> lines = readLines(in.SessionId);
+    // Whether a product keeps stock is read beforehand only where a credit note asks about its lines.
+    QList<SaleLine> lines = readLines(in.SessionId, {in.isCreditNote() && bool(ask), in.Prices == LinePrices::AtCost});
     if (in.Shown)
         refuseUnlessShown(lines, *in.Shown);
     reprice(in.Prices, lines);
@@ -377,6 +392,8 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
     if (in.Prices != LinePrices::AsKeyed)
         writePrices(r.lines);
     const MovedBalances stocked = moveStock(in, m_moved);
+    for (SaleLine& l : r.lines)
+        l.stocked = l.stocked || stocked.products.contains(l.codigo);
 
     // The session's summary is replaced in one statement: the old rows go, the new ones come.
     QVariantList incid{in.SessionId};
@@ -412,13 +429,10 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
 
     // Each line records what it moved in each of its balances, for the second lives and the stock on a date: its
     // product's, and, as moveStock moved them, its size and colour's and its edition's.
-    QSet<int> moved, movedAside;
-    for (const SaleLine& l : m_moved) {
+    QSet<int> moved;
+    for (const SaleLine& l : m_moved)
         if (stocked.products.contains(l.codigo))
             moved.insert(l.id);
-        if (l.stocked)
-            movedAside.insert(l.id);
-    }
     JsonRows lines;
     for (const SaleLine& l : r.lines) {
         lines.row()
@@ -443,7 +457,7 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
             .add(QLatin1StringView("dcomercial"), l.dcomercial.toSql())
             .add(QLatin1StringView("qtdstock"), (moved.contains(l.id) ? StockChange(in, l) : Money()).toSql());
         // A line of no size and colour, or of no edition, leaves those NULL: it takes from no such balance.
-        const bool aside = movedAside.contains(l.id);
+        const bool aside = moved.contains(l.id);
         if (l.tamcor)
             lines.add(QLatin1StringView("qtdstockct"),
                       (aside && stocked.colourSizes.count({l.codigo, l.cor, l.tamanho}) ? StockChange(in, l) : Money())
@@ -557,20 +571,11 @@ void SaleRecorder::writePrices(const QList<SaleLine>& lines)
 
 SaleRecorder::MovedBalances SaleRecorder::moveStock(const SaleInput& in, const QList<SaleLine>& moved)
 {
-    // Summed per key first: one update per row, whatever the number of lines of a product.
+    // Summed per key first: one update per row, whatever the number of lines of a product. A product without a
+    // stock row keeps no stock here: the update finds no row for it, and its colours, sizes and editions stay.
     QMap<int, Money> product;
-    QMap<std::tuple<int, int, int>, Money> colourSize;
-    QMap<std::pair<int, int>, Money> edition;
-    for (const SaleLine& l : moved) {
-        if (!l.stocked)
-            continue; // a product without a stock row keeps no stock here
-        const Money change = StockChange(in, l);
-        product[l.codigo] += change;
-        if (l.tamcor)
-            colourSize[{l.codigo, l.cor, l.tamanho}] += change;
-        if (l.edicoes)
-            edition[{l.codigo, l.edicao}] += change;
-    }
+    for (const SaleLine& l : moved)
+        product[l.codigo] += StockChange(in, l);
     // Each statement locks its rows in key order before it changes them (the materialised CTE hands the
     // update only rows it has locked, in that order): tills selling the same products at once then wait
     // for each other instead of locking them in whatever order an update meets them, which deadlocks.
@@ -588,6 +593,17 @@ SaleRecorder::MovedBalances SaleRecorder::moveStock(const SaleInput& in, const Q
     MovedBalances stocked;
     for (const QVariantList& b : balances)
         stocked.products.insert(b.value(0).toInt());
+    QMap<std::tuple<int, int, int>, Money> colourSize;
+    QMap<std::pair<int, int>, Money> edition;
+    for (const SaleLine& l : moved) {
+        if (!stocked.products.contains(l.codigo))
+            continue;
+        const Money change = StockChange(in, l);
+        if (l.tamcor)
+            colourSize[{l.codigo, l.cor, l.tamanho}] += change;
+        if (l.edicoes)
+            edition[{l.codigo, l.edicao}] += change;
+    }
 
     rows.clear();
     for (auto it = colourSize.cbegin(); it != colourSize.cend(); ++it)

@@ -43,8 +43,15 @@ public:
     // unless the connection has a lock time-out of its own.
     static constexpr int LockTimeoutMs = 10000;
 
+    // What a reading of the lines brings beside them: whether each product keeps stock, and its cost.
+    struct LineFacts
+    {
+        bool stock = false;
+        bool cost = false;
+    };
     // The session's lines in id order, each marked with whether its product keeps stock.
     QList<SaleLine> readLines(int session) const;
+    QList<SaleLine> readLines(int session, LineFacts facts) const;
     // Reads the lines, asks the questions of a credit note and records. Throws DbError.
     RecordedSale record(const SaleInput& in, const RestockQuestion& ask = {});
     // The lines whose stock moved (all but the declined lines of a credit note), for the invoicing link.

@@ -132,8 +132,10 @@ struct SaleLine
     bool edicoes = false;
     int edicao = 0;
     int empid = 0;
-    bool stocked = false; // the product has a row in existencias
-    Money precocompra;    // the product's purchase price
+    // The product has a row in existencias: read with the lines for a credit note's questions, else known once the
+    // recording moved the stock.
+    bool stocked = false;
+    Money precocompra; // the product's purchase price, read where a sale is priced at cost
     Money preco2;
     QString vatName; // descricao of the first iva row whose factor is the line's rate
 

@@ -2,8 +2,6 @@
 
 #include "app/db.h"
 
-#include <QSqlRecord>
-
 #include <atomic>
 
 bool ReportCursor::isAvailable(const ReportQuery& q)
@@ -11,11 +9,70 @@ bool ReportCursor::isAvailable(const ReportQuery& q)
     return Db(q.connection).libpq() != nullptr;
 }
 
+QString ReportCursor::nextName()
+{
+    static std::atomic<quint64> serial{0};
+    return QStringLiteral("tavix_listagem_%1").arg(++serial);
+}
+
+void ReportCursor::readAll(const ReportQuery& q, const std::function<void(const DbStreamRow&)>& row)
+{
+    const Db db(q.connection);
+    if (!isAvailable(q)) {
+        db.forEachRow(q.sql, q.params, row);
+        return;
+    }
+    std::optional<Transaction> own;
+    if (!db.inTransaction()) {
+        own.emplace(db);
+        // Planned for all its rows, as they are all read: a cursor is otherwise planned for its first tenth.
+        db.exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
+    }
+    // Named by how deep it lies in other such reads on this thread, so that a listing read again declares its cursor
+    // with the same statement, prepared once; a read inside another's row gets a name of its own.
+    static thread_local int depth = 0;
+    const struct Deeper
+    {
+        Deeper() { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper;
+    const QString name = QStringLiteral("tavix_leitura_%1").arg(depth);
+    db.exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + q.sql, q.params);
+    // Enough rows for a few pages at a time; fewer than asked means the last batch.
+    constexpr int Batch = 1000;
+    const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(Batch).arg(name);
+    const QString close = QStringLiteral("CLOSE ") + name;
+    try {
+        for (int n = Batch; n == Batch;) {
+            n = 0;
+            db.forEachRow(
+                fetch, {},
+                [&](const DbStreamRow& r) {
+                    ++n;
+                    row(r);
+                },
+                true);
+        }
+    } catch (...) {
+        // Its own transaction rolls back with the cursor; in the caller's, the cursor would stay and refuse the
+        // next read of the same name. A transaction the server already ended refuses the CLOSE too: no matter.
+        if (!own) {
+            try {
+                db.exec(close);
+            } catch (const DbError&) {
+            }
+        }
+        throw;
+    }
+    if (own)
+        own->commit(); // the cursor ends with its transaction
+    else
+        db.exec(close);
+}
+
 ReportCursor::ReportCursor(const ReportQuery& q) : m_connection(q.connection)
 {
-    // A name of the program's own, never from outside; a different one for each cursor on the link.
-    static std::atomic<quint64> serial{0};
-    m_name = QStringLiteral("tavix_listagem_%1").arg(++serial);
+    m_name = nextName();
     // WITH HOLD: the cursor outlives the statement's own transaction, so no transaction stays open
     // while the pages are read.
     Db(m_connection).exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR ").arg(m_name) + q.sql, q.params);
@@ -44,13 +101,16 @@ bool ReportCursor::fetch(int count, std::vector<QVariantList>& rows)
     size_t n = 0;
     if (m_open) {
         Db(m_connection)
-            .forEach(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name), {}, [&](const QSqlRecord& rec) {
-                if (!m_reader)
-                    m_reader.emplace(rec);
-                if (n == rows.size())
-                    rows.emplace_back();
-                m_reader->read(rec, rows[n++]);
-            });
+            .forEachRow(
+                QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name), {},
+                [&](const DbStreamRow& row) {
+                    if (!m_reader)
+                        m_reader.emplace(row);
+                    if (n == rows.size())
+                        rows.emplace_back();
+                    m_reader->read(row, rows[n++]);
+                },
+                true);
         if (n < size_t(count))
             close();
     }

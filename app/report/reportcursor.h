@@ -2,6 +2,7 @@
 
 #include "app/report/reportrows.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,9 @@ class ReportCursor
 public:
     // Whether the query's link can hold a cursor (the shop's server; not a local file).
     static bool isAvailable(const ReportQuery& q);
+    // Hands every row of the query to `row`, read in batches through a cursor of the link's transaction (one opened
+    // for the read when there is none): libpq makes one result a batch instead of one a row. Throws DbError.
+    static void readAll(const ReportQuery& q, const std::function<void(const DbStreamRow&)>& row);
 
     // Opens the cursor: the server runs the query now (throws DbError).
     explicit ReportCursor(const ReportQuery& q);
@@ -27,6 +31,8 @@ public:
 
 private:
     void close();
+    // A name of the program's own, never from outside; a different one for each cursor on the link.
+    static QString nextName();
 
     QString m_connection;
     QString m_name;

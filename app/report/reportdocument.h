@@ -29,7 +29,7 @@ struct ReportItem
     bool bold = false, italic = false, underline = false;
     double baseline = 0;
     double clipLeft = 0, clipRight = 0;
-    QColor color = Qt::black;
+    QColor color{0, 0, 0}; // black, made without a call: a listing makes hundreds of items a page
     // Box and Line: pen (width in dots, none when 0) and fill.
     double penWidth = 0;
     QColor fill;

@@ -8,6 +8,7 @@
 #include "app/clock.h"
 #include "app/db.h"
 
+#include <QDateTime>
 #include <QTextLayout>
 
 #include <unordered_map>
@@ -29,15 +30,15 @@ QRectF toDots(const QRectF& mm)
     return {mm.x() * D, mm.y() * D, mm.width() * D, mm.height() * D};
 }
 
+bool isOneLine(const QString& text, bool wrap)
+{
+    return !wrap && !text.contains(u'\n') && !text.contains(u'\r');
+}
+
 // Splits a text into printed lines: at its line breaks always, at words when wrapping.
 std::vector<ReportTextLine> breakLines(const QString& text, LayoutFont& fi, double width, bool wrap)
 {
     std::vector<ReportTextLine> lines;
-    // Most texts are one short line: measured as they stand.
-    if (!wrap && !text.contains(u'\n') && !text.contains(u'\r')) {
-        lines.push_back({text, fi.width(text)});
-        return lines;
-    }
     QString normalised = text;
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     const QStringList paragraphs = normalised.split(u'\n');
@@ -214,7 +215,60 @@ private:
         // The text's field's column, while the source's columns stay those of columnsVersion.
         int column = -1;
         quint64 columnsVersion = 0;
+        // The value it last printed, through which mask, and the text that made: a column repeats its values
+        // (a date, a customer, a unit) row after row.
+        QVariant value;
+        QString mask;
+        QString shown;
+        bool hasShown = false;
     };
+
+    // Whether two values print alike through any mask: the same kind and the same content.
+    static bool sameValue(const QVariant& a, const QVariant& b)
+    {
+        if (a.metaType() != b.metaType())
+            return false;
+        const bool null = a.isNull();
+        if (null != b.isNull())
+            return false;
+        if (null)
+            return true;
+        const int type = a.userType();
+        if (type == qMetaTypeId<Money>())
+            return *static_cast<const Money*>(a.constData()) == *static_cast<const Money*>(b.constData());
+        switch (type) {
+        case QMetaType::QString:
+            return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+        case QMetaType::Int:
+            return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong*>(a.constData()) == *static_cast<const qlonglong*>(b.constData());
+        case QMetaType::ULongLong:
+            return *static_cast<const qulonglong*>(a.constData()) == *static_cast<const qulonglong*>(b.constData());
+        case QMetaType::QDate:
+            return *static_cast<const QDate*>(a.constData()) == *static_cast<const QDate*>(b.constData());
+        case QMetaType::QDateTime: {
+            // Printed as its own wall time: the date and time it shows, whatever its offset.
+            const QDateTime& x = *static_cast<const QDateTime*>(a.constData());
+            const QDateTime& y = *static_cast<const QDateTime*>(b.constData());
+            return x.date() == y.date() && x.time() == y.time();
+        }
+        default:
+            return false;
+        }
+    }
+
+    // The text of a value through the text's mask, made again only when the value or the mask changed.
+    static QString shownText(const ReportText& t, TextState& known, const QVariant& value)
+    {
+        if (known.hasShown && known.mask == t.mask() && sameValue(value, known.value))
+            return known.shown;
+        known.shown = ReportFormat::masked(value, t.mask());
+        known.value = value;
+        known.mask = t.mask();
+        known.hasShown = true;
+        return known.shown;
+    }
 
     std::vector<QVariant> groupKeys() const
     {
@@ -320,7 +374,7 @@ private:
         QString text;
         if (computed || t.system() != ReportSystem::None) {
             value = rawValue(t, known);
-            text = ReportFormat::masked(value, t.mask());
+            text = shownText(t, known, value);
         } else {
             text = t.source().caption;
         }
@@ -348,7 +402,14 @@ private:
         }
         LayoutFont& fi = *known.info;
         if (known.width != r.width() || known.wrap != t.wordWrap() || known.text != text) {
-            known.lines = breakLines(text, fi, r.width(), t.wordWrap());
+            if (isOneLine(text, t.wordWrap())) {
+                // Most texts are one short line: measured as they stand, kept in place.
+                known.lines.resize(1);
+                known.lines[0].text = text;
+                known.lines[0].width = fi.width(text);
+            } else {
+                known.lines = breakLines(text, fi, r.width(), t.wordWrap());
+            }
             known.text = text;
             known.width = r.width();
             known.wrap = t.wordWrap();
@@ -844,12 +905,12 @@ ReportDocument Report::layOut(bool recordTable, const std::function<void(ReportP
             std::optional<ReportRecordReader> reader;
             QVariantList values[2];
             int k = 0;
-            Db(m_query->connection).forEach(m_query->sql, m_query->params, [&](const QSqlRecord& rec) {
+            ReportCursor::readAll(*m_query, [&](const DbStreamRow& row) {
                 if (!reader) {
-                    reader.emplace(rec);
+                    reader.emplace(row);
                     setColumnNames(reader->columns());
                 }
-                reader->read(rec, values[k]);
+                reader->read(row, values[k]);
                 engine.row(&values[k]);
                 k ^= 1;
             });

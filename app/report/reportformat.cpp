@@ -18,6 +18,41 @@ void appendLiteral(QString& out, QStringView s)
             out += c;
 }
 
+// dd/MM/yyyy, and " hh:mm:ss" after it for a time, written digit by digit: a listing prints a date on each
+// of thousands of lines. Years of other than four digits go through Qt's own formatting.
+void appendNumber(QString& out, int value, int digits)
+{
+    char16_t d[4];
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        d[i] = char16_t(u'0' + value % 10);
+    out.append(reinterpret_cast<const QChar*>(d), digits);
+}
+
+QString shortDate(QDate date, const QTime* time)
+{
+    QString out;
+    out.reserve(time ? 19 : 10);
+    appendNumber(out, date.day(), 2);
+    out += u'/';
+    appendNumber(out, date.month(), 2);
+    out += u'/';
+    appendNumber(out, date.year(), 4);
+    if (time) {
+        out += u' ';
+        appendNumber(out, time->hour(), 2);
+        out += u':';
+        appendNumber(out, time->minute(), 2);
+        out += u':';
+        appendNumber(out, time->second(), 2);
+    }
+    return out;
+}
+
+bool fourDigitYear(QDate date)
+{
+    return date.isValid() && date.year() >= 1000 && date.year() <= 9999;
+}
+
 } // namespace
 
 std::optional<Money> ReportFormat::toMoney(const QVariant& value)
@@ -58,16 +93,27 @@ QString ReportFormat::plain(const QVariant& value)
         return t == QLatin1String("-0") ? QStringLiteral("0") : t;
     }
     switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        return fourDigitYear(date) ? shortDate(date, nullptr) : date.toString(QStringLiteral("dd/MM/yyyy"));
+    }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
-        return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        const QDate date = dt.date();
+        const QTime time = dt.time();
+        if (time == QTime(0, 0))
+            return fourDigitYear(date) ? shortDate(date, nullptr) : date.toString(QStringLiteral("dd/MM/yyyy"));
+        return fourDigitYear(date) && time.isValid() ? shortDate(date, &time)
+                                                     : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     }
     case QMetaType::QTime:
         return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Int:
+        return QString::number(*static_cast<const int*>(value.constData()));
+    case QMetaType::LongLong:
+        return QString::number(*static_cast<const qlonglong*>(value.constData()));
+    case QMetaType::QString:
+        return *static_cast<const QString*>(value.constData());
     default:
         return value.toString();
     }

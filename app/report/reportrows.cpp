@@ -2,51 +2,51 @@
 
 #include "app/db.h"
 
-#include <QSqlField>
-#include <QSqlRecord>
-
-ReportRecordReader::ReportRecordReader(const QSqlRecord& first)
+ReportRecordReader::ReportRecordReader(const DbStreamRow& first)
 {
     for (int i = 0; i < first.count(); ++i) {
-        const QString base = first.fieldName(i);
+        const QString base = first.name(i);
         QString name = base;
         for (int n = 1; m_columns.contains(name, Qt::CaseInsensitive); ++n)
             name = base + u'_' + QString::number(n);
         m_columns << name;
-        // NUMERIC columns come as text under the high-precision policy; keep them exact.
-        const int type = first.field(i).metaType().id();
-        m_numeric.push_back(type == QMetaType::Double || type == QMetaType::Float);
+        m_kinds.push_back(first.isNumber(i) ? Kind::Number : first.isMoment(i) ? Kind::Moment : Kind::Plain);
     }
 }
 
-void ReportRecordReader::read(const QSqlRecord& rec, QVariantList& values) const
+void ReportRecordReader::read(const DbStreamRow& row, QVariantList& values) const
 {
-    const int n = int(m_numeric.size());
+    const int n = int(m_kinds.size());
     values.resize(n);
+    QVariant* out = values.data();
     for (int i = 0; i < n; ++i) {
-        QVariant v = rec.value(i);
-        if (m_numeric[size_t(i)] && !v.isNull())
-            v = QVariant::fromValue(Money::fromSql(v));
-        values[i] = std::move(v);
+        switch (m_kinds[size_t(i)]) {
+        case Kind::Number:
+            // Kept exact: NUMERIC columns come as text under the high-precision policy.
+            out[i] = row.isNull(i) ? row.value(i) : QVariant::fromValue(row.money(i));
+            break;
+        case Kind::Moment:
+            out[i] = row.isNull(i) ? row.value(i) : QVariant(row.moment(i));
+            break;
+        case Kind::Plain:
+            out[i] = row.value(i);
+            break;
+        }
     }
-}
-
-ReportRows ReportRows::fromQuery(QSqlQuery& query)
-{
-    const ReportRecordReader reader(query.record());
-    ReportRows rows(reader.columns());
-    while (query.next()) {
-        QVariantList values;
-        reader.read(query.record(), values);
-        rows.m_rows.push_back(std::move(values));
-    }
-    return rows;
 }
 
 ReportRows ReportRows::fromQuery(const Db& db, const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q = db.query(sql, params);
-    return fromQuery(q);
+    std::optional<ReportRecordReader> reader;
+    ReportRows rows;
+    db.forEachRow(sql, params, [&](const DbStreamRow& row) {
+        if (!reader) {
+            reader.emplace(row);
+            rows.m_columns = reader->columns();
+        }
+        reader->read(row, rows.m_rows.emplace_back());
+    });
+    return rows;
 }
 
 ReportRows ReportRows::fromQuery(const ReportQuery& q)

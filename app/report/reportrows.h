@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -9,22 +8,23 @@
 #include <vector>
 
 class Db;
-class QSqlRecord;
+class DbStreamRow;
 
 // How a report names and holds the columns of a query's rows: a column name met again gets "_1", "_2" ...
 // appended (vendas.total, documentos.total -> total, total_1); numeric columns arrive as Money values.
 class ReportRecordReader
 {
 public:
-    // Takes the names and types from the first record; the same for every record of the query.
-    explicit ReportRecordReader(const QSqlRecord& first);
+    // Takes the names and types from the first row; the same for every row of the query.
+    explicit ReportRecordReader(const DbStreamRow& first);
     const QStringList& columns() const { return m_columns; }
-    // Fills `values` from `rec`, reusing its storage.
-    void read(const QSqlRecord& rec, QVariantList& values) const;
+    // Fills `values` from `row`, reusing its storage.
+    void read(const DbStreamRow& row, QVariantList& values) const;
 
 private:
+    enum class Kind : unsigned char { Plain, Number, Moment };
     QStringList m_columns;
-    std::vector<bool> m_numeric;
+    std::vector<Kind> m_kinds;
 };
 
 // A statement whose rows a report reads as they come, through the Db layer, without keeping them.
@@ -43,8 +43,6 @@ public:
     ReportRows() = default;
     explicit ReportRows(const QStringList& columns) : m_columns(columns) {}
 
-    // All rows of an executed query (names as ReportRecordReader gives them).
-    static ReportRows fromQuery(QSqlQuery& query);
     // Runs a parameterised statement through the Db layer (throws DbError).
     static ReportRows fromQuery(const Db& db, const QString& sql, const QVariantList& params = {});
     static ReportRows fromQuery(const ReportQuery& q);

@@ -137,6 +137,66 @@ TEST_F(DbLayer, EveryReadHandsOutTheDriversValuesAndTypes)
     EXPECT_FALSE(d.scalar(QStringLiteral("SELECT k FROM ty WHERE k = ?"), {99}).isValid());
 }
 
+// A listing's read (forEachRow) hands out the driver's values by position, exact amounts, and moments with the wall
+// time and instant the driver gives, while it reuses what a column repeats: a value equal to the one before, an
+// empty text after a NULL, and the days the clocks change in the tests' zone (Atlantic/Azores: forward at 00:00 on
+// 31 March 2024, back at 01:00 on 27 October 2024; the hour that happens twice is left out, as the driver itself
+// places it either way).
+TEST_F(DbLayer, StreamedRowsAreTheDriversValuesAmountsAndMoments)
+{
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE st (k INT, s VARCHAR(20), m NUMERIC(19,4), f FLOAT8, dt DATE, "
+                          "ts TIMESTAMP, tz TIMESTAMPTZ)"));
+    d.exec(QStringLiteral(
+        "INSERT INTO st VALUES (1, 'a', 1.5, 0.25, '2024-01-01', '2024-01-01 08:00:00', '2024-01-01 08:00:00+00'), "
+        "(2, 'a', 1.5, 0.25, '2024-01-01', '2024-01-01 08:00:00', '2024-01-01 08:00:00+00'), "
+        "(3, 'b', -0.0001, NULL, '2024-01-01', '2024-01-01 08:00:00.5', NULL), "
+        "(4, NULL, NULL, -2, NULL, NULL, NULL), "
+        "(5, '', 922337203685477.5807, 1e300, '2024-03-31', '2024-03-31 12:00:00', '2024-03-31 00:30:00+00'), "
+        "(6, '', 3, 1, '2024-03-31', '2024-03-31 01:30:00.125', NULL), "
+        "(7, 'ab', 3, 1, '2024-10-27', '2024-10-27 01:30:00.123456', NULL), "
+        "(8, 'ba', 3, 1, '2024-10-27', '2024-10-27 23:59:59.999', NULL), "
+        "(9, 'b', 3, 1, '2024-07-01', '2024-07-01 12:00:00', NULL)"));
+    const QString sql = QStringLiteral("SELECT * FROM st WHERE k >= ? ORDER BY k");
+    const QList<QSqlRecord> byDriver = d.rows(sql, {1});
+    ASSERT_EQ(byDriver.size(), 9);
+    // Row by row as they come, and out of one result taken whole (a cursor's batch).
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole" : "row by row");
+        int row = 0;
+        d.forEachRow(
+            sql, {1},
+            [&](const DbStreamRow& r) {
+                const QSqlRecord& want = byDriver[row];
+                ASSERT_EQ(r.count(), want.count());
+                for (int c = 0; c < r.count(); ++c) {
+                    SCOPED_TRACE(testing::Message() << "row " << row << ", column " << want.fieldName(c).toStdString());
+                    EXPECT_EQ(r.name(c), want.fieldName(c));
+                    const QVariant v = r.value(c), w = want.value(c);
+                    EXPECT_EQ(v.metaType(), w.metaType());
+                    EXPECT_EQ(v.isNull(), w.isNull());
+                    EXPECT_EQ(r.isNull(c), w.isNull());
+                    EXPECT_EQ(v, w);
+                    const QString name = want.fieldName(c);
+                    EXPECT_EQ(r.isNumber(c), name == u"m" || name == u"f");
+                    EXPECT_EQ(r.isMoment(c), name == u"ts");
+                    if (r.isNumber(c) && !w.isNull() && name == u"m") {
+                        EXPECT_EQ(r.money(c), Money::fromSql(w));
+                    }
+                    if ((name == u"ts" || name == u"tz") && !w.isNull()) {
+                        const QDateTime m = r.moment(c), x = w.toDateTime();
+                        EXPECT_EQ(m, x); // the same instant
+                        EXPECT_EQ(m.date(), x.date());
+                        EXPECT_EQ(m.time(), x.time()); // the same wall time
+                    }
+                }
+                ++row;
+            },
+            whole);
+        EXPECT_EQ(row, 9);
+    }
+}
+
 // Values bound as libpq text parameters: nulls of every type, bytes, and the read planned for its dates (numbers
 // typed as their literals were) give what they gave when written into the statement.
 TEST_F(DbLayer, NullsBytesAndDatedReadsBindAsBefore)

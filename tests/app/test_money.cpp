@@ -19,15 +19,39 @@ TEST(Money, ParsesExactDecimals)
         std::int64_t raw;
     };
     const Case cases[] = {
-        {"0", 0},          {"1", 10000},    {"1,5", 15000},  {"1.5", 15000},
-        {"-2,25", -22500}, {"+3", 30000},   {"0,0001", 1},   {"0,00005", 0},
-        {"0,00015", 2},    {"0,000051", 1}, {"-0,00005", 0}, {"123456789,1234", 1234567891234},
-        {" 7,10 ", 71000}, {",5", 5000},
+        {"0", 0},
+        {"1", 10000},
+        {"1,5", 15000},
+        {"1.5", 15000},
+        {"-2,25", -22500},
+        {"+3", 30000},
+        {"0,0001", 1},
+        {"0,00005", 0},
+        {"0,00015", 2},
+        {"0,000051", 1},
+        {"-0,00005", 0},
+        {"123456789,1234", 1234567891234},
+        {" 7,10 ", 71000},
+        {",5", 5000},
+        // as the server writes NUMERIC(19,4): the widest it holds within Money, and past four decimals
+        {"-12.3400", -123400},
+        {"5.", 50000},
+        {"99999999999999.9999", 999999999999999999},
+        {"922337203685477.5807", INT64_MAX},
+        {"-922337203685477.5807", -INT64_MAX},
+        {"1.23455", 12346},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(m(c.text).raw(), c.raw) << c.text;
-    for (const char* bad : {"", "abc", "1,2,3", "1.234,5", "--1", "1e5", ",", "١"})
+        // The server's own Latin-1 text reads alike.
+        EXPECT_EQ(Money::parse(QLatin1StringView(c.text)), Money::fromRaw(c.raw)) << c.text;
+    }
+    for (const char* bad : {"", "abc", "1,2,3", "1.234,5", "--1", "1e5", ",", "-", "1.2.3", "922337203685477.5808",
+                            "9999999999999999999"}) {
         EXPECT_FALSE(Money::parse(QString::fromUtf8(bad)).has_value()) << bad;
+        EXPECT_FALSE(Money::parse(QLatin1StringView(bad)).has_value()) << bad;
+    }
+    EXPECT_FALSE(Money::parse(QString::fromUtf8("١")).has_value());
 }
 
 TEST(Money, FormulasRoundTiesToEvenAndCentsHalvesAwayFromZero)

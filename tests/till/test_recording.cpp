@@ -306,6 +306,41 @@ TEST_F(Recording, StockMovesOnlyForConfirmedCreditNoteLines)
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT SUM(total) FROM incidtemp"))), m("33"));
 }
 
+// A sale learns which products keep stock from the update that moves it: their colours, sizes and editions move
+// with them, and a product without a stock row keeps none of these either, whatever its lines say.
+TEST_F(Recording, ASalesColoursSizesAndEditionsMoveOnlyWithTheirProductsStock)
+{
+    setStock(10, "5");
+    setStock(11, "5");
+    db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (10, 1, 2, 3), "
+                             "(30, 1, 2, 3)"));
+    db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (11, 40, 7)"));
+    addLine({10, "Camisa", "2", "10", "20", 23, "0", "0", 1, 1, 2});
+    addLine({11, "Revista", "1", "3", "3", 6, "0", "0", 0, 0, 0, 1, 40});
+    addLine({11, "Revista", "1", "3", "3", 6, "0", "0", 0, 0, 0, 1, 41}); // edition without a stock row
+    addLine({30, "Meias", "1", "2", "2", 23, "0", "0", 1, 1, 2});         // no stock row: its size stays
+    addLine({31, "Jornal", "1", "1", "1", 6, "0", "0", 0, 0, 0, 1, 50});  // no stock row: no edition row
+    SaleRecorder recorder(db());
+    const RecordedSale r = recorder.record(input("VD", 1));
+
+    EXPECT_EQ(stock(10), m("3"));
+    EXPECT_EQ(stock(11), m("3"));
+    QStringList rows;
+    for (const QSqlRecord& rec : db().rows(QStringLiteral("SELECT 'CT ' || codigo || ' ' || existencia FROM "
+                                                          "ExistenciasCT UNION ALL SELECT 'JR ' || codigo || '/' || "
+                                                          "edicao || ' ' || existencia FROM ExistenciasJR ORDER BY 1")))
+        rows << rec.value(0).toString();
+    EXPECT_EQ(rows, QStringList({"CT 10 1.0000", "CT 30 3.0000", "JR 11/40 6.0000", "JR 11/41 -1.0000"}));
+    QList<bool> stocked;
+    for (const SaleLine& l : r.lines)
+        stocked << l.stocked;
+    EXPECT_EQ(stocked, (QList<bool>{true, true, true, false, false}));
+    QList<Money> recorded;
+    for (const QSqlRecord& l : db().rows(QStringLiteral("SELECT qtdstock FROM vendas ORDER BY id")))
+        recorded << Money::fromSql(l.value(0));
+    EXPECT_EQ(recorded, (QList<Money>{m("-2"), m("-1"), m("-1"), Money(), Money()}));
+}
+
 TEST_F(Recording, ASaleTakesStockOncePerProductWhateverTheLines)
 {
     setStock(10, "10");

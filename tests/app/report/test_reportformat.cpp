@@ -63,6 +63,15 @@ TEST(ReportFormat, PlainValues)
     EXPECT_EQ(ReportFormat::plain(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
               QStringLiteral("05/03/2024 14:07:09"));
     EXPECT_EQ(ReportFormat::plain(17), QStringLiteral("17"));
+    // Dates of every year print as Qt prints them; a moment shows its own wall time, whatever its offset.
+    for (const QDate d :
+         {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-44, 3, 15)}) {
+        EXPECT_EQ(ReportFormat::plain(d), d.toString(QStringLiteral("dd/MM/yyyy"))) << d.year();
+        const QDateTime dt(d, QTime(9, 5, 7, 999));
+        EXPECT_EQ(ReportFormat::plain(dt), dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))) << d.year();
+    }
+    EXPECT_EQ(ReportFormat::plain(QDateTime(QDate(2024, 7, 1), QTime(23, 59, 59), Qt::OffsetFromUTC, -3600)),
+              QStringLiteral("01/07/2024 23:59:59"));
 }
 
 } // namespace

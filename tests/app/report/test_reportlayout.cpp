@@ -276,6 +276,32 @@ TEST(ReportLayout, LabelSheetFillsColumnsAcrossThenDown)
     EXPECT_EQ(lines.value(2), QStringLiteral("Produto 5 Produto 6 Produto 7"));
 }
 
+// A text that prints the same value again prints the same text, but only while its mask is the same, and a moment
+// prints its own wall time: the same instant at another offset prints another time.
+TEST(ReportLayout, RepeatedValuesPrintAsTheirMaskAndKindSay)
+{
+    Report r;
+    ReportText& value =
+        r.detail().setHeight(5).addField(0, 0, 60, 5, QStringLiteral("v")).setMask(QStringLiteral("#0.00"));
+    int line = 0;
+    r.detail().setBeforePrint([&] {
+        value.setMask(++line == 3 ? QStringLiteral("#0.0") : QStringLiteral("#0.00"));
+        return true;
+    });
+    const QVariant amount = QVariant::fromValue(*Money::parse(u"1.5"));
+    const QDateTime noon(QDate(2024, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, 0);
+    ReportRows rows({QStringLiteral("v")});
+    for (const QVariant& v : {amount, amount, amount, amount, QVariant(15), QVariant(qint64(15)),
+                              QVariant(QStringLiteral("15")), QVariant(noon), QVariant(noon.toOffsetFromUtc(3600))})
+        rows.addRow({v});
+    r.setRows(rows);
+    EXPECT_EQ(
+        r.prepare().pageTexts(0),
+        (QStringList{QStringLiteral("1,50"), QStringLiteral("1,50"), QStringLiteral("1,5"), QStringLiteral("1,50"),
+                     QStringLiteral("15,00"), QStringLiteral("15,00"), QStringLiteral("15,00"),
+                     QStringLiteral("01/07/2024 12:00:00"), QStringLiteral("01/07/2024 13:00:00")}));
+}
+
 TEST(ReportLayout, AlternateRowColours)
 {
     Report r;

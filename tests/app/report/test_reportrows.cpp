@@ -3,9 +3,13 @@
 #include "tests/support/testdb.h"
 
 #include "app/db.h"
+#include "app/report/reportcursor.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -99,6 +103,80 @@ TEST_F(ReportRowsDb, QueryReadAsItPrintsGivesThePagesOfTheCopiedRows)
     EXPECT_TRUE(streamed.prepare().isEmpty());
     EXPECT_FALSE(hasRows(ReportQuery{db().connectionName(), sql, {0}}));
     EXPECT_TRUE(hasRows(ReportQuery{db().connectionName(), sql, {1}}));
+}
+
+// A whole layout reads its query in batches through a cursor: every row whatever the batches' edges, inside the
+// caller's transaction when there is one (its own rows seen, the transaction left open) and in one of its own
+// otherwise, with no cursor left behind either way.
+TEST_F(ReportRowsDb, AWholeLayoutReadsEveryRowInBatchesInsideOrOutsideATransaction)
+{
+    TAVIX_REQUIRE_DB();
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE lote (n INT, dia DATE)"));
+    // Dated, as the listings are: its cursor's query is planned for its dates.
+    const QString sql = QStringLiteral("SELECT n AS numero FROM lote WHERE dia >= ? UNION ALL "
+                                       "SELECT g FROM generate_series(1, ?) AS g ORDER BY 1");
+    const auto cursors = [&] { return d.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")).toInt(); };
+    for (const int rows : {999, 1000, 1001, 2000}) {
+        for (const bool inside : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 rows, %2").arg(rows).arg(inside ? "inside" : "outside").toStdString());
+            std::optional<Transaction> t;
+            if (inside) {
+                t.emplace(d);
+                d.exec(QStringLiteral("INSERT INTO lote VALUES (0, '2026-01-01')"));
+            }
+            Report r;
+            r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("numero"));
+            r.setQuery(d, sql, {QDate(2025, 1, 1), rows});
+            const ReportDocument doc = r.prepare();
+            ASSERT_EQ(doc.table.rows.size(), size_t(rows + (inside ? 1 : 0)));
+            EXPECT_EQ(doc.table.rows.back()[0].text, QString::number(rows));
+            EXPECT_EQ(d.inTransaction(), inside);
+            EXPECT_EQ(cursors(), 0);
+        }
+    }
+}
+
+// A whole layout's read stopped by its own row (a page that cannot be written) or by the server (a row it cannot
+// compute, met in a later batch) leaves no cursor behind: its own transaction is rolled back, and inside the
+// caller's the next read of the same listing still works.
+TEST_F(ReportRowsDb, AWholeLayoutReadStoppedHalfWayLeavesNoCursorBehind)
+{
+    TAVIX_REQUIRE_DB();
+    Db d = db();
+    const ReportQuery failing{
+        d.connectionName(), QStringLiteral("SELECT 1 / (1500 - g) AS n FROM generate_series(1, ?) AS g"), {2000}};
+    const ReportQuery fine{d.connectionName(), QStringLiteral("SELECT g AS n FROM generate_series(1, ?) AS g"), {2000}};
+    const auto cursors = [&] { return d.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")).toInt(); };
+    const auto readAll = [](const ReportQuery& q, int stopAt) {
+        int n = 0;
+        ReportCursor::readAll(q, [&](const DbStreamRow&) {
+            if (++n == stopAt)
+                throw std::runtime_error("página por escrever");
+        });
+        return n;
+    };
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "inside" : "outside");
+        {
+            std::optional<Transaction> t;
+            if (inside)
+                t.emplace(d);
+            EXPECT_THROW(readAll(fine, 10), std::runtime_error);
+            EXPECT_EQ(d.inTransaction(), inside);
+            EXPECT_EQ(cursors(), 0);
+            EXPECT_EQ(readAll(fine, -1), 2000);
+        }
+        std::optional<Transaction> t;
+        if (inside)
+            t.emplace(d);
+        EXPECT_THROW(readAll(failing, -1), DbError);
+        EXPECT_EQ(d.inTransaction(), inside);
+        t.reset(); // the server's error ends the caller's transaction: its owner rolls it back
+        EXPECT_FALSE(d.inTransaction());
+        EXPECT_EQ(cursors(), 0);
+        EXPECT_EQ(readAll(fine, -1), 2000);
+    }
 }
 
 // The preview's pages, laid out as asked: the same pages as the whole layout, page by page, over batches of the
