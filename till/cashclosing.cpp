@@ -73,14 +73,25 @@ QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params)
         QStringLiteral("(SELECT DISTINCT ON (p.TK) p.TK, p.VD, p.tkpagamento, p.tktipo FROM pagtickets p WHERE p.VD = "
                        "0 OR EXISTS (SELECT 1 FROM documentos s WHERE s.doc = ? AND s.numero = p.VD AND s.anulado = "
                        "0) ORDER BY p.TK, p.VD)");
-    params << vd << tk << from << to << vd << tk << vd << from << to << from << to;
+    // What an invoice settled by a standing receipt was before it (recorded with the settlement): the receipt
+    // brought the money in on its own day. A cancelled receipt already put its invoices back; a row that recorded
+    // nothing (older receipts) leaves the invoice as it stands.
+    const QString settledLater = QStringLiteral(
+        "LEFT JOIN LATERAL (SELECT 1 AS settled, c.fapagamento, c.fatipo FROM compensacoes c JOIN documentos r ON "
+        "r.doc = ? AND r.numero = c.RC AND r.anulado = 0 WHERE d.doc = ? AND c.FA = d.numero AND "
+        "(c.fapagamento IS NOT NULL OR c.fatipo IS NOT NULL OR c.fadatapag IS NOT NULL) ORDER BY c.RC DESC LIMIT 1) c "
+        "ON true");
+    params << vd << tk << DocKind::Receipt.code() << DocKind::Invoice.code() << from << to << vd << tk << vd << from
+           << to << from << to;
     params << vd << tk << from << to << from << to;
     params << tk << from << to;
     return QStringLiteral(
                "(SELECT d.doc, d.numero, d.total, d.idcx, CASE WHEN p.VD <> 0 THEN 0 ELSE d.anulado END AS anulado, "
-               "CASE WHEN p.TK IS NULL THEN d.pago ELSE 0 END AS pago, COALESCE(p.tktipo, d.tipo) AS tipo, "
-               "COALESCE(p.tkpagamento, d.pagamento) AS pagamento FROM documentos d LEFT JOIN %1 p ON d.doc = ? "
-               "AND p.TK = d.numero WHERE d.data >= ? AND d.data <= ? AND NOT (d.doc = ? AND d.numero IN (SELECT "
+               "CASE WHEN p.TK IS NULL AND c.settled IS NULL THEN d.pago ELSE 0 END AS pago, CASE WHEN c.settled "
+               "IS NULL THEN COALESCE(p.tktipo, d.tipo) ELSE c.fatipo END AS tipo, CASE WHEN c.settled IS NULL THEN "
+               "COALESCE(p.tkpagamento, d.pagamento) ELSE c.fapagamento END AS pagamento FROM documentos d LEFT JOIN "
+               "%1 p ON d.doc = ? AND p.TK = d.numero %2 "
+               "WHERE d.data >= ? AND d.data <= ? AND NOT (d.doc = ? AND d.numero IN (SELECT "
                "v.numero FROM documentos v JOIN TKConvert k ON k.VD = v.numero JOIN documentos t ON t.doc = ? AND "
                "t.numero = k.TK WHERE v.doc = ? AND v.data >= ? AND v.data <= ? AND t.idcx = v.idcx AND (t.data < ? "
                "OR t.data > ?))) "
@@ -93,7 +104,7 @@ QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params)
                "? AND "
                "p.data <= ?) "
                "documentos")
-        .arg(paidLater);
+        .arg(paidLater, settledLater);
 }
 
 QString CashAmountText(Money amount)

@@ -135,6 +135,8 @@ QStringList CashQueryLines(const CashQueryTotals& t, const QDate& day, const QDa
 // - the money of such a payment without a cash sale counts on the day it was taken, as a row of no document kind
 //   and no session, as long as its ticket stands (a payment's cash sale is a document of that day by itself; an
 //   employee's consumption paid records no means of payment, and counts no money).
+// - an invoice settled by a receipt that stands counts as it was before the receipt (on the customer's account):
+//   the receipt, a document of its own day and session, took the money.
 QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params);
 
 // Amount as the cash printouts write it: two decimals, decimal comma, no grouping.

@@ -9,6 +9,7 @@
 #include "backoffice/salelistings.h"
 #include "backoffice/salesdocuments.h"
 #include "tests/app/report/reporttest.h"
+#include "tests/backoffice/moneyfigures.h"
 #include "tests/support/workfolder.h"
 #include "tests/till/scriptedsettlement.h"
 #include "tests/till/tillfixture.h"
@@ -202,6 +203,9 @@ protected:
     std::unique_ptr<TillPayments> payments;
     // The tickets on the customer's account paid in the back office, how, and with which option.
     QList<std::tuple<int, PaymentKind, AccountPayment::Option>> paidOnAccount;
+    // The invoice whose receipt stands, and the one whose receipt was cancelled.
+    int settledInvoice = 0;
+    int reopenedInvoice = 0;
 
 private:
     WorkFolder m_dir;
@@ -265,6 +269,8 @@ void DayFigures::recordTheDay()
     settleInvoice(reopened, *Money::parse(u"24.60"));
     CancelDocument(db(), DocKind::Receipt, last("RC"), false, Day);
     settleInvoice(settled, *Money::parse(u"1.20"));
+    settledInvoice = settled;
+    reopenedInvoice = reopened;
     // Bread taken by the operator at cost.
     key({3, 3});
     pay.accept(PD::InternalConsumption);
@@ -348,8 +354,15 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
     const Money day = sum(listed);
     // The money views (closings, cash query, totals by payment type) read a ticket paid on account in the back office
     // as it stood on its day, on the account, and the payment's money on the day it was taken, under no session: the
-    // payment's cash sale, or else a row of no document kind.
+    // payment's cash sale, or else a row of no document kind. An invoice settled by a receipt that stands reads as
+    // it was before, on the account; the receipt brings the money.
     QList<Doc> money = docs;
+    for (Doc& d : money)
+        if (d.doc == u"FA" && d.numero == settledInvoice) {
+            d.pagamento = PaymentKind::CustomerAccount.toSql();
+            d.pago = false;
+            d.tipo = 1;
+        }
     for (const auto& [ticket, kind, option] : paidOnAccount)
         for (qsizetype i = 0; i < docs.size(); ++i)
             if (docs[i].doc == u"TK" && docs[i].numero == ticket) {
@@ -543,6 +556,26 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
     EXPECT_EQ(q.VD - z.VD, moneySum([](const Doc& d) { return !d.anulado && !d.idcx && d.doc == u"VD"; }));
     EXPECT_EQ(q.Cash + q.Cheques + q.Debit + q.Credit,
               z.num + z.chq + z.deb + z.crd - Money::fromUnits(130) + sessionless);
+
+    // The next day a receipt settles the invoice reopened by the cancelled one: the day, computed again, keeps every
+    // figure it filed.
+    const std::string filed = MoneyFiguresOf(db(), Day, 100);
+    const QDate next = Day.addDays(1);
+    db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) VALUES (?, 101, 1, 1)"), {next});
+    InvoiceSelection selection(db(), run().SessionId);
+    selection.load(20);
+    selection.add(reopenedInvoice);
+    selection.close();
+    SettlementInput in;
+    in.SessionId = run().SessionId;
+    in.WorkDate = next;
+    in.CashSessionId = 101;
+    in.DocCustomerCode = 20;
+    in.SplitCash = *Money::parse(u"24.60");
+    RecordSettlement(db(), in);
+    EXPECT_EQ(MoneyFiguresOf(db(), Day, 100), filed);
+    EXPECT_EQ(CashClosing(db(), 100, Day, CashDesk::Till).compute().movimento(), z.movimento);
+    EXPECT_EQ(ComputeCashQuery(db(), next).Cash, *Money::parse(u"24.60"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "backoffice/salelistings.h"
 #include "backoffice/salesdocuments.h"
 #include "masterdata/employees.h"
+#include "tests/backoffice/moneyfigures.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 #include "till/cashclosing.h"
 #include "till/documentworktables.h"
@@ -42,24 +43,28 @@ protected:
         return RecordSettlement(db(), in).number;
     }
 
-    // The figures of a day as the money views read them, for comparing a day before and after a later change.
-    static std::string dayFigures(const QDate& day, int idcx)
+    // An invoice of one line recorded at the till in session 3 on the 14th for customer 20, owing what the payment
+    // leaves unpaid; its number.
+    static int recordInvoice(const char* total, PaymentKind payment)
     {
-        QStringList out;
-        for (const CashDesk desk : {CashDesk::Till, CashDesk::BackOffice}) {
-            const CashClosingTotals c = CashClosing(db(), idcx, day, desk).compute();
-            for (const Money m : {c.VD, c.TK, c.FA, c.NC, c.CI, c.Cash, c.Cheques, c.Debit, c.Credit, c.CreditNotes})
-                out << m.toPlain(2);
-        }
-        const CashQueryTotals q = ComputeCashQuery(db(), day);
-        for (const Money m : {q.VD, q.TK, q.FA, q.RC, q.CI, q.Cash, q.Cheques, q.Debit, q.Credit})
-            out << m.toPlain(2);
-        const ReportRows byPayment = paymentTotals(db(), day, day, 0, 999999);
-        for (int i = 0; i < byPayment.rowCount(); ++i)
-            out << byPayment.value(i, QStringLiteral("codigo")).toString() + u'=' +
-                       ReportFormat::toMoney(byPayment.value(i, QStringLiteral("total")))->toPlain(2);
-        return out.join(u' ').toStdString();
+        db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                                 "dcomercial, preco2, unid1, empid) VALUES (?, 1, 'Bolo', 1, ?, ?, 23, 0, 0, ?, 1, 2)"),
+                  {Session, Mo(total).toVariant(), Mo(total).toVariant(), Mo(total).toVariant()});
+        SaleInput in;
+        in.CurrentDocType = DocKind::Invoice;
+        in.SessionId = Session;
+        in.WorkDate = Day;
+        in.CashSessionId = 3;
+        in.DocCustomerCode = 20;
+        in.PaymentCode = payment;
+        in.DocPending = 1;
+        in.SplitInvoice = Mo(total);
+        const int n = SaleRecorder(db()).record(in).number;
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+        return n;
     }
+
+    static std::string dayFigures(const QDate& day, int idcx) { return MoneyFiguresOf(db(), day, idcx); }
 };
 
 // What a cancellation and a reactivation leave behind, per document type.
@@ -578,25 +583,8 @@ TEST_F(SalesDocuments, ACancelledSettlementPutsItsInvoicesBackAsTheyWere)
     openCashSession(Day);
     clearTables({"consumo", "incidtemp", "ncpag", "FAorigTemp", "FAdestTemp"});
     addCustomer(20, "0");
-    const auto invoice = [&](const char* total, PaymentKind payment) {
-        db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
-                                 "dcomercial, preco2, unid1, empid) VALUES (?, 1, 'Bolo', 1, ?, ?, 23, 0, 0, ?, 1, 2)"),
-                  {Session, Mo(total).toVariant(), Mo(total).toVariant(), Mo(total).toVariant()});
-        SaleInput in;
-        in.CurrentDocType = DocKind::Invoice;
-        in.SessionId = Session;
-        in.WorkDate = Day;
-        in.CashSessionId = 3;
-        in.DocCustomerCode = 20;
-        in.PaymentCode = payment;
-        in.DocPending = 1;
-        in.SplitInvoice = Mo(total);
-        const int n = SaleRecorder(db()).record(in).number;
-        db().exec(QStringLiteral("DELETE FROM consumo"));
-        return n;
-    };
-    const int onAccount = invoice("24.60", PaymentKind::CustomerAccount);
-    const int split = invoice("10", PaymentKind::Split);
+    const int onAccount = recordInvoice("24.60", PaymentKind::CustomerAccount);
+    const int split = recordInvoice("10", PaymentKind::Split);
     ASSERT_EQ(debt(20), Mo("34.60"));
 
     const int rc = settleAll("34.60");
@@ -647,6 +635,40 @@ TEST_F(SalesDocuments, ACancelledSettlementPutsItsInvoicesBackAsTheyWere)
     CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
     expectOwed({onAccount, 5});
     expectOwed({split, 9});
+}
+
+// An invoice on Maria's account recorded at the till on the 14th and settled by a receipt in cash on the 20th. The
+// 14th, computed again, keeps its figures: the invoice counts there as it was, owed on the account. The receipt's
+// money counts once, on the 20th. Cancelling the receipt gives the 20th back its figures and leaves the 14th alone.
+TEST_F(SalesDocuments, AReceiptMovesNoMoneyIntoTheDayThatRecordedItsInvoices)
+{
+    TAVIX_REQUIRE_DB();
+    openCashSession(Day);
+    clearTables({"consumo", "incidtemp", "ncpag", "FAorigTemp", "FAdestTemp"});
+    addCustomer(20, "0");
+    recordInvoice("24.60", PaymentKind::CustomerAccount);
+    addDoc({"VD", 1, "5"}); // a cash sale of session 3, so the day has money of its own
+    const std::string recorded = dayFigures(Day, 3);
+    const std::string beforeReceipt = dayFigures(WorkDay, 3);
+
+    const int rc = settleAll("24.60");
+    EXPECT_EQ(dayFigures(Day, 3), recorded);
+    for (const CashDesk desk : {CashDesk::Till, CashDesk::BackOffice}) {
+        const CashClosingTotals c = CashClosing(db(), 3, WorkDay, desk).compute();
+        EXPECT_EQ(c.Cash, Mo("24.60"));
+        EXPECT_EQ(c.FA, Money());
+    }
+    const CashQueryTotals q = ComputeCashQuery(db(), WorkDay);
+    EXPECT_EQ(q.RC, Mo("24.60"));
+    EXPECT_EQ(q.Cash, Mo("24.60"));
+    EXPECT_EQ(q.FA, Money());
+    const ReportRows byPayment = paymentTotals(db(), WorkDay, WorkDay, 0, 999999);
+    ASSERT_EQ(byPayment.rowCount(), 1);
+    EXPECT_EQ(ReportFormat::toMoney(byPayment.value(0, QStringLiteral("total"))), Mo("24.60"));
+
+    CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
+    EXPECT_EQ(dayFigures(Day, 3), recorded);
+    EXPECT_EQ(dayFigures(WorkDay, 3), beforeReceipt);
 }
 
 TEST_F(SalesDocuments, AConvertedTicketIsNotReactivatedAndItsStoryNamesTheSale)
