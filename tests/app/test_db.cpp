@@ -101,8 +101,9 @@ TEST_F(DbLayer, EveryReadHandsOutTheDriversValuesAndTypes)
             const QVariant va = a.value(c), vb = b.value(c);
             EXPECT_EQ(va.metaType(), vb.metaType());
             EXPECT_EQ(va.isNull(), vb.isNull());
-            if (va.userType() == QMetaType::QDateTime)
+            if (va.userType() == QMetaType::QDateTime) {
                 EXPECT_EQ(va.toDateTime().toString(Qt::ISODateWithMs), vb.toDateTime().toString(Qt::ISODateWithMs));
+            }
             if (va.userType() == QMetaType::Double && qIsNaN(va.toDouble()))
                 EXPECT_TRUE(qIsNaN(vb.toDouble()));
             else

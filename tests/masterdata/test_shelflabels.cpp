@@ -381,8 +381,9 @@ TEST_F(DirectEntryTest, LabelsAreHeadedByTheTitleTheConfigurationStores)
             ASSERT_EQ(jobs.size(), 1);
             const QStringList lines = jobs[0].pageTexts(0);
             EXPECT_FALSE(jobs[0].allText().contains(QStringLiteral("Teste")));
-            if (!heading.isEmpty())
+            if (!heading.isEmpty()) {
                 EXPECT_EQ(lines.value(0), heading) << lines.join(u'|').toStdString();
+            }
         }
     }
     ReportOutput::setPrintHandler(old);

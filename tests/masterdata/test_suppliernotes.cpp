@@ -410,8 +410,9 @@ TEST_F(SupplierNoteTest, ADocumentNamingAProductRemovedMeanwhileIsRefused)
                     count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE codigo = ?").arg(QLatin1String(t)), {d.codigo}),
                     0)
                     << t;
-            if (taken)
+            if (taken) {
                 ASSERT_EQ(ProductStore::remove(db(), d.codigo), QString());
+            }
         }
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM guiasforn")), 0);

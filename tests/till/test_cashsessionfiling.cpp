@@ -140,8 +140,9 @@ TEST_F(SessionFiling, EveryWriterFilesOnlyUnderASessionThatTakesIt)
             }
             EXPECT_EQ(w.written(), st.takes);
             EXPECT_EQ(refusal.toStdString(), st.takes ? "" : "Falta abrir a sessão!");
-            if (!st.takes && std::string(w.name) == "sale")
+            if (!st.takes && std::string(w.name) == "sale") {
                 EXPECT_EQ(count("consumo"), 1); // the sale stays on its screen
+            }
         }
     }
 }
@@ -225,8 +226,9 @@ TEST_F(SessionFiling, AClosingCountsExactlyWhatItFiles)
         office.join();
         expectStoredAsComputed();
         EXPECT_EQ(refusal.toStdString(), c.refused ? "Falta abrir a sessão!" : "");
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(count("consumo"), 1);
+        }
     }
 }
 

@@ -52,10 +52,12 @@ TEST(CodeDecoder, ReadsEveryKindOfEntry)
         SCOPED_TRACE(c.text);
         const DecodedCode d = decodeEnteredCode(QString::fromLatin1(c.text), rules());
         EXPECT_EQ(d.kind, c.kind);
-        if (c.kind != DecodedCode::Unknown && c.kind != DecodedCode::NotANumber)
+        if (c.kind != DecodedCode::Unknown && c.kind != DecodedCode::NotANumber) {
             EXPECT_EQ(d.code, c.code);
-        if (*c.amount)
+        }
+        if (*c.amount) {
             EXPECT_EQ(d.amount, *Money::parse(QString::fromLatin1(c.amount)));
+        }
     }
 }
 

@@ -51,9 +51,10 @@ TEST(DateRange, ReadsAPeriodOrSaysWhichFieldIsWrong)
         }
         EXPECT_FALSE(period);
         EXPECT_EQ(ui.texts(), QStringList{QString::fromUtf8(c.message)});
-        if (c.focused)
+        if (c.focused) {
             EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
                       QString::fromLatin1(c.focused));
+        }
     }
 }
 
