@@ -156,6 +156,15 @@ void refuseNoteOfACancelledDocument(const Db& db, int note)
                                   .arg(DbRow(by.first()).toString(QStringLiteral("doc")))
                                   .arg(DbRow(by.first()).toInt(QStringLiteral("numero"))));
 }
+
+// The customer's debt moves by `amount`, which may be negative.
+void addDebt(const Db& db, int customer, Money amount)
+{
+    if (!amount.isZero())
+        db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
+                {amount.toVariant(), customer});
+}
+
 // Whether the document is the cash sale of an account payment. Its tickets answer for the stock its lines show,
 // whether the payment stands or not, so cancelling or reactivating it moves none.
 bool paysAccountTickets(const Db& db, const SalesDocument& d)
@@ -182,9 +191,7 @@ void givePaidTicketsBack(const Db& db, const SalesDocument& d)
         db.exec(QStringLiteral("DELETE FROM TKConvert WHERE TK = ? AND VD = ?"), {tk, d.numero});
         debt += p.toMoney(QStringLiteral("divida"));
     }
-    if (!debt.isZero())
-        db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
-                {debt.toVariant(), d.cliente});
+    addDebt(db, d.cliente, debt);
 }
 
 // Its reactivation pays the same tickets again as the payment did, while each is still owed on the account.
@@ -219,13 +226,6 @@ void payTicketsAgain(const Db& db, const SalesDocument& d)
 // Whether a compensacoes row recorded what its invoice was before the receipt settled it.
 const QString RecordedBefore =
     QStringLiteral("(fapagamento IS NOT NULL OR fatipo IS NOT NULL OR fadatapag IS NOT NULL)");
-
-void addDebt(const Db& db, int customer, Money amount)
-{
-    if (!amount.isZero())
-        db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
-                {amount.toVariant(), customer});
-}
 
 // The lines (v) whose stock the document answers for: its own and, for a cash sale made from tickets, the
 // tickets' lines, which took out the stock the sale took over. Its values go to `params`.

@@ -81,30 +81,41 @@ QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params)
         "r.doc = ? AND r.numero = c.RC AND r.anulado = 0 WHERE d.doc = ? AND c.FA = d.numero AND "
         "(c.fapagamento IS NOT NULL OR c.fatipo IS NOT NULL OR c.fadatapag IS NOT NULL) ORDER BY c.RC DESC LIMIT 1) c "
         "ON true");
-    params << vd << tk << DocKind::Receipt.code() << DocKind::Invoice.code() << from << to << vd << tk << vd << from
-           << to << from << to;
+    // A ticket paid later without a sale of its own and then converted stands through its conversion's sale: the
+    // money was taken by the payment, the ticket was on the account on its day, and the sale moves neither.
+    const QString convertedStanding =
+        QStringLiteral("EXISTS (SELECT 1 FROM TKConvert k JOIN documentos s ON s.doc = ? AND s.numero = k.VD AND "
+                       "s.anulado = 0 WHERE k.TK = %1.numero AND k.VD <> 0)");
+    const QString paidWithoutSale = QStringLiteral("EXISTS (SELECT 1 FROM pagtickets x WHERE x.TK = %1 AND x.VD = 0)");
+    params << vd << vd << tk << DocKind::Receipt.code() << DocKind::Invoice.code() << from << to << vd << vd << tk << vd
+           << from << to << from << to;
     params << vd << tk << from << to << from << to;
-    params << tk << from << to;
+    params << vd << tk << from << to;
     return QStringLiteral(
-               "(SELECT d.doc, d.numero, d.total, d.idcx, CASE WHEN p.VD <> 0 THEN 0 ELSE d.anulado END AS anulado, "
+               "(SELECT d.doc, d.numero, d.total, d.idcx, CASE WHEN p.VD <> 0 OR (p.TK IS NOT NULL AND d.anulado = 1 "
+               "AND %3) THEN 0 ELSE d.anulado END AS anulado, "
                "CASE WHEN p.TK IS NULL AND c.settled IS NULL THEN d.pago ELSE 0 END AS pago, CASE WHEN c.settled "
                "IS NULL THEN COALESCE(p.tktipo, d.tipo) ELSE c.fatipo END AS tipo, CASE WHEN c.settled IS NULL THEN "
                "COALESCE(p.tkpagamento, d.pagamento) ELSE c.fapagamento END AS pagamento FROM documentos d LEFT JOIN "
                "%1 p ON d.doc = ? AND p.TK = d.numero %2 "
-               "WHERE d.data >= ? AND d.data <= ? AND NOT (d.doc = ? AND d.numero IN (SELECT "
+               "WHERE d.data >= ? AND d.data <= ? AND NOT (d.doc = ? AND d.numero IN (SELECT k.VD FROM TKConvert k "
+               "WHERE k.VD <> 0 AND %4)) AND NOT (d.doc = ? AND d.numero IN (SELECT "
                "v.numero FROM documentos v JOIN TKConvert k ON k.VD = v.numero JOIN documentos t ON t.doc = ? AND "
                "t.numero = k.TK WHERE v.doc = ? AND v.data >= ? AND v.data <= ? AND t.idcx = v.idcx AND (t.data < ? "
                "OR t.data > ?))) "
                "UNION ALL SELECT v.doc, v.numero, v.total, v.idcx, v.anulado, v.pago, v.tipo, v.pagamento FROM "
                "documentos t JOIN TKConvert k ON k.TK = t.numero AND k.VD <> 0 JOIN documentos v ON v.doc = ? AND "
                "v.numero = k.VD WHERE t.doc = ? AND t.data >= ? AND t.data <= ? AND v.idcx = t.idcx AND (v.data < ? "
-               "OR v.data > ?) "
-               "UNION ALL SELECT NULL, p.TK, p.valor, NULL, t.anulado, 1, 0, p.pagamento FROM pagtickets p JOIN "
+               "OR v.data > ?) AND NOT %5 "
+               "UNION ALL SELECT NULL, p.TK, p.valor, NULL, CASE WHEN %6 THEN 0 ELSE t.anulado END, 1, 0, p.pagamento "
+               "FROM pagtickets p JOIN "
                "documentos t ON t.doc = ? AND t.numero = p.TK WHERE p.VD = 0 AND p.pagamento IS NOT NULL AND p.data >= "
                "? AND "
                "p.data <= ?) "
                "documentos")
-        .arg(paidLater, settledLater);
+        .arg(paidLater, settledLater, convertedStanding.arg(QStringLiteral("d")),
+             paidWithoutSale.arg(QStringLiteral("k.TK")), paidWithoutSale.arg(QStringLiteral("t.numero")),
+             convertedStanding.arg(QStringLiteral("t")));
 }
 
 QString CashAmountText(Money amount)

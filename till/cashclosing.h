@@ -134,7 +134,8 @@ QStringList CashQueryLines(const CashQueryTotals& t, const QDate& day, const QDa
 //   employee's consumption owed: the payment moved no money into that day nor its session;
 // - the money of such a payment without a cash sale counts on the day it was taken, as a row of no document kind
 //   and no session, as long as its ticket stands (a payment's cash sale is a document of that day by itself; an
-//   employee's consumption paid records no means of payment, and counts no money).
+//   employee's consumption paid records no means of payment, and counts no money); such a ticket converted later
+//   stands as long as its conversion's cash sale does, and that sale counts on no day: it moved no money;
 // - an invoice settled by a receipt that stands counts as it was before the receipt (on the customer's account):
 //   the receipt, a document of its own day and session, took the money.
 QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params);

@@ -578,4 +578,38 @@ TEST_F(DayFigures, EveryFigureAgreesWithTheDocumentsAndWithTheOthers)
     EXPECT_EQ(ComputeCashQuery(db(), next).Cash, *Money::parse(u"24.60"));
 }
 
+// A ticket on account paid later without a sale of its own, then made a cash sale: the money was taken on the
+// payment's day and the ticket stood on the account on its own; the conversion moves none of it.
+TEST_F(DayFigures, ATicketPaidLaterAndThenConvertedLeavesEveryDayAsItWas)
+{
+    TAVIX_REQUIRE_DB();
+    for (const AccountPayment::Option option :
+         {AccountPayment::Option::NoDocument, AccountPayment::Option::ControlVoucher}) {
+        SCOPED_TRACE(static_cast<int>(option));
+        const int ticket = ticketOnAccount({4});
+        const QDate paidOn = Day.addDays(1), convertedOn = Day.addDays(2);
+        QList<AccountPayment::Ticket> ticked;
+        for (const AccountPayment::Ticket& t : AccountPayment::Pending(db(), 20))
+            if (t.numero == ticket)
+                ticked << t;
+        ASSERT_EQ(ticked.size(), 1);
+        AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), ticked, PaymentKind::Cash, option, paidOn);
+        const std::string ticketDay = MoneyFiguresOf(db(), Day, 100);
+        const std::string paymentDay = MoneyFiguresOf(db(), paidOn, 100);
+        const std::string conversionDay = MoneyFiguresOf(db(), convertedOn, 100);
+        const int vd = ConvertTicket(db(), ticket, {0, QStringLiteral("Rui Costa")}, convertedOn, Clock::now());
+        EXPECT_EQ(MoneyFiguresOf(db(), Day, 100), ticketDay);
+        EXPECT_EQ(MoneyFiguresOf(db(), paidOn, 100), paymentDay);
+        EXPECT_EQ(MoneyFiguresOf(db(), convertedOn, 100), conversionDay);
+        // Cancelling the sale cancels the ticket it took over, and with it the payment's money.
+        CancelDocument(db(), DocKind::CashSale, vd, false, convertedOn);
+        EXPECT_EQ(ComputeCashQuery(db(), paidOn).Cash, Money());
+        EXPECT_EQ(ComputeCashQuery(db(), Day).TK, Money());
+        ReactivateDocument(db(), DocKind::CashSale, vd, false);
+        EXPECT_EQ(MoneyFiguresOf(db(), Day, 100), ticketDay);
+        EXPECT_EQ(MoneyFiguresOf(db(), paidOn, 100), paymentDay);
+        CancelDocument(db(), DocKind::CashSale, vd, false, convertedOn);
+    }
+}
+
 } // namespace
