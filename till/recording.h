@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -80,6 +81,8 @@ private:
 
     Db m_db;
     QList<SaleLine> m_moved;
+    // The claimed notes' moments of recording before the claim overwrote them: numero -> datahora as text.
+    QMap<int, QString> m_noteMoments;
 };
 
 // The stock change of a line: plus its quantity on a credit note, minus it otherwise.
