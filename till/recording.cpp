@@ -238,11 +238,6 @@ Money StockChange(const SaleInput& in, const SaleLine& line)
 
 SaleRecorder::SaleRecorder(const Db& db) : m_db(db) {}
 
-QList<SaleLine> SaleRecorder::readLines(int session) const
-{
-    return readLines(session, {true, true});
-}
-
 QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
 {
     // The rate names come from one pass over iva joined to the lines, not a search of iva for each line; the stock

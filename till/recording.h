@@ -50,8 +50,7 @@ public:
         bool stock = false;
         bool cost = false;
     };
-    // The session's lines in id order, each marked with whether its product keeps stock.
-    QList<SaleLine> readLines(int session) const;
+    // The session's lines in id order, with the facts asked for.
     QList<SaleLine> readLines(int session, LineFacts facts) const;
     // Reads the lines, asks the questions of a credit note and records. Throws DbError.
     RecordedSale record(const SaleInput& in, const RestockQuestion& ask = {});
