@@ -238,11 +238,6 @@ Money StockChange(const SaleInput& in, const SaleLine& line)
 
 SaleRecorder::SaleRecorder(const Db& db) : m_db(db) {}
 
-QList<SaleLine> SaleRecorder::readLines(int session) const
-{
-    return readLines(session, {true, true});
-}
-
 QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
 {
     // The rate names come from one pass over iva joined to the lines, not a search of iva for each line; the stock
@@ -527,10 +522,15 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
         params << in.IssuedBy->doc.code() << in.IssuedBy->numero << r.number;
     }
     if (in.paidWithCreditNotes()) {
-        // Which notes paid which document: a cancellation gives them back.
-        with << QStringLiteral("n AS (INSERT INTO ncpagdoc (doc, numero, nc, valor) SELECT ?, ?::int, numero, valor "
-                               "FROM ncpag WHERE sessao = ?)");
-        params << paidBy.code() << r.CurrentDocNumber() << in.SessionId;
+        // Which notes paid which document, each with the moment of its recording that marking it used overwrote:
+        // a cancellation gives them back as they were.
+        JsonRows moments;
+        for (auto it = m_noteMoments.cbegin(); it != m_noteMoments.cend(); ++it)
+            moments.row().add(QLatin1StringView("nc"), it.key()).add(QLatin1StringView("datahora"), it.value());
+        with << QStringLiteral("n AS (INSERT INTO ncpagdoc (doc, numero, nc, valor, datahora) SELECT ?, ?::int, "
+                               "p.numero, p.valor, m.datahora FROM ncpag p LEFT JOIN json_to_recordset(?::json) AS m "
+                               "(nc int, datahora timestamp) ON m.nc = p.numero WHERE p.sessao = ?)");
+        params << paidBy.code() << r.CurrentDocNumber() << moments.text() << in.SessionId;
     }
     // The sale leaves the screen's work rows with its commit (every part of the statement reads them as they were
     // before it): a till that loses its link afterwards finds nothing to record a second time.
@@ -639,6 +639,7 @@ QList<QPair<int, Money>> SaleRecorder::claimCreditNotes(const SaleInput& in)
     // Only notes that paid this sale are marked, and only while still unpaid and not cancelled: a note
     // another till has just used makes this sale fail instead of being used twice.
     QList<QPair<int, Money>> paid;
+    m_noteMoments.clear();
     if (!in.paidWithCreditNotes())
         return paid;
     // Locked, the list stays what is checked here until the notes are recorded as this sale's.
@@ -655,12 +656,15 @@ QList<QPair<int, Money>> SaleRecorder::claimCreditNotes(const SaleInput& in)
         return paid;
     QMap<int, std::pair<bool, bool>> notes; // numero -> (pago, anulado)
     for (const QSqlRecord& rec :
-         m_db.rows(QStringLiteral("SELECT numero, pago, anulado FROM documentos WHERE doc = ? AND numero IN "
-                                  "(SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero FOR UPDATE"),
+         m_db.rows(QStringLiteral("SELECT numero, pago, anulado, datahora::text AS momento FROM documentos WHERE "
+                                  "doc = ? AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero "
+                                  "FOR UPDATE"),
                    {DocKind::CreditNote.code(), in.SessionId})) {
         const DbRow note(rec);
-        notes.insert(note.toInt(QStringLiteral("numero")),
-                     {note.toBool(QStringLiteral("pago")), note.toBool(QStringLiteral("anulado"))});
+        const int numero = note.toInt(QStringLiteral("numero"));
+        notes.insert(numero, {note.toBool(QStringLiteral("pago")), note.toBool(QStringLiteral("anulado"))});
+        if (const QString moment = note.toString(QStringLiteral("momento")); !moment.isEmpty())
+            m_noteMoments.insert(numero, moment);
     }
     for (const QSqlRecord& rec : listed) {
         const int n = DbRow(rec).toInt(QStringLiteral("numero"));

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -49,8 +50,7 @@ public:
         bool stock = false;
         bool cost = false;
     };
-    // The session's lines in id order, each marked with whether its product keeps stock.
-    QList<SaleLine> readLines(int session) const;
+    // The session's lines in id order, with the facts asked for.
     QList<SaleLine> readLines(int session, LineFacts facts) const;
     // Reads the lines, asks the questions of a credit note and records. Throws DbError.
     RecordedSale record(const SaleInput& in, const RestockQuestion& ask = {});
@@ -80,6 +80,8 @@ private:
 
     Db m_db;
     QList<SaleLine> m_moved;
+    // The claimed notes' moments of recording before the claim overwrote them: numero -> datahora as text.
+    QMap<int, QString> m_noteMoments;
 };
 
 // The stock change of a line: plus its quantity on a credit note, minus it otherwise.

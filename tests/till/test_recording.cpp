@@ -355,6 +355,8 @@ TEST_F(Recording, CreditNotesThatPaidAreMarkedAndOnlyThose)
     addCreditNote(7, "10");
     addCreditNote(8, "25");
     addCreditNote(9, "4");
+    const QDateTime issued(QDate(2026, 5, 1), QTime(12, 30));
+    db().exec(QStringLiteral("UPDATE documentos SET datahora = ? WHERE doc = 'NC'"), {issued});
     addLine({11, "Vinho", "1", "30", "30"});
     listCreditNote(7, "10");
     listCreditNote(8, "25");
@@ -366,6 +368,11 @@ TEST_F(Recording, CreditNotesThatPaidAreMarkedAndOnlyThose)
         EXPECT_EQ(nc.value("tipo").toInt(), 0);
         EXPECT_EQ(nc.value("datapag").toDate(), Day);
         EXPECT_EQ(nc.value("datahora").toDateTime(), Now);
+        // Marking it used overwrote its moment of recording: the sale keeps it, for a cancel to give it back.
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("SELECT datahora FROM ncpagdoc WHERE doc = 'TK' AND numero = 1 AND nc = ?"), {n})
+                .toDateTime(),
+            issued);
     }
     EXPECT_EQ(document("NC", 9).value("pago").toInt(), 0);
 
