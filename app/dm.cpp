@@ -39,56 +39,69 @@ QStringList Tdm::TablesTheUpgradeChanges()
             QStringLiteral("ncemitida"), QStringLiteral("pagtickets")};
 }
 
-bool Tdm::UpgradeProductSchema()
+namespace {
+
+// Whoever holds it changes the shop's tables; the others wait for it.
+constexpr qint64 UpgradeLock = 0x7461766978; // "tavix"
+
+// The statements that bring the shop's tables to this version; none when they are there.
+QStringList pendingChanges(const Db& db)
 {
-    // Looked at first, outside the changes: what the server refuses while looking (a lost link, a pooler that
-    // shares this session) reaches the caller as it is. Only a change refused means this version cannot be had.
     QStringList changes;
-    if (!cn.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")))
+    if (!db.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")))
         changes << QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER NULL, "
                                   "ADD COLUMN inicioprom TIMESTAMP NULL, ADD COLUMN fimprom TIMESTAMP NULL, "
                                   "ADD COLUMN percentprom NUMERIC(19,4) NULL");
     // What a purchase line added to the stock, for its cancel and re-save.
-    if (!cn.tableHasColumn(QStringLiteral("cfext"), QStringLiteral("qtdstock")))
+    if (!db.tableHasColumn(QStringLiteral("cfext"), QStringLiteral("qtdstock")))
         changes << QStringLiteral("ALTER TABLE CFExt ADD COLUMN qtdstock NUMERIC(19,4)");
     // What a sale line moved in the stock, for its document's cancel and reactivation and the stock on a date.
-    if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstock")))
+    if (!db.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstock")))
         changes << QStringLiteral("ALTER TABLE vendas ADD COLUMN qtdstock NUMERIC(19,4)");
     // What moved the stock outside any document, for the stock on a date.
-    if (!cn.tableHasColumn(QStringLiteral("movstock"), QStringLiteral("qtd")))
+    if (!db.tableHasColumn(QStringLiteral("movstock"), QStringLiteral("qtd")))
         changes << QStringLiteral("CREATE TABLE IF NOT EXISTS movstock (data DATE, codigo INTEGER, qtd NUMERIC(19,4))")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS movstock_data ON movstock (data)");
     // The same in its size and colour balance and its edition's.
-    if (!cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstockjr")))
+    if (!db.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstockjr")))
         changes << QStringLiteral("ALTER TABLE vendas ADD COLUMN IF NOT EXISTS edicao INTEGER, ADD COLUMN IF NOT "
                                   "EXISTS qtdstockct NUMERIC(19,4), ADD COLUMN IF NOT EXISTS qtdstockjr NUMERIC(19,4)");
     // What an invoice was before a receipt settled it, for the receipt's cancel.
-    if (!cn.tableHasColumn(QStringLiteral("compensacoes"), QStringLiteral("fapagamento")))
+    if (!db.tableHasColumn(QStringLiteral("compensacoes"), QStringLiteral("fapagamento")))
         changes << QStringLiteral("ALTER TABLE compensacoes ADD COLUMN fapagamento INTEGER, ADD COLUMN fatipo "
                                   "INTEGER, ADD COLUMN fadatapag DATE");
     // A shop's database made before sales recorded which credit notes paid them. Looked for first: the program's
     // login may not create anything once the table is there.
-    if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("nc")))
+    if (!db.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("nc")))
         changes << QStringLiteral("CREATE TABLE IF NOT EXISTS ncpagdoc (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
                                   "valor NUMERIC(19,4))")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncpagdoc_doc_numero ON ncpagdoc (doc, numero)");
-    if (!cn.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("datahora")))
+    if (!db.tableHasColumn(QStringLiteral("ncpagdoc"), QStringLiteral("datahora")))
         changes << QStringLiteral("ALTER TABLE ncpagdoc ADD COLUMN datahora TIMESTAMP");
     // ... nor which credit notes a sale issued.
-    if (!cn.tableHasColumn(QStringLiteral("ncemitida"), QStringLiteral("anulada")))
+    if (!db.tableHasColumn(QStringLiteral("ncemitida"), QStringLiteral("anulada")))
         changes << QStringLiteral("CREATE TABLE IF NOT EXISTS ncemitida (doc VARCHAR(2), numero INTEGER, nc INTEGER, "
                                   "anulada SMALLINT)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_doc_numero ON ncemitida (doc, numero)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncemitida_nc ON ncemitida (nc)");
     // ... nor what a payment of account tickets in the back office changed on them.
-    if (!cn.tableHasColumn(QStringLiteral("pagtickets"), QStringLiteral("tktipo")))
+    if (!db.tableHasColumn(QStringLiteral("pagtickets"), QStringLiteral("tktipo")))
         changes << QStringLiteral("CREATE TABLE IF NOT EXISTS pagtickets (TK INTEGER, data DATE, pagamento INTEGER, "
                                   "VD INTEGER, valor NUMERIC(19,4), divida NUMERIC(19,4), tkpagamento INTEGER, "
                                   "tktipo INTEGER)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_tk ON pagtickets (TK)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_vd ON pagtickets (VD)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_data ON pagtickets (data)");
-    if (changes.isEmpty())
+    return changes;
+}
+
+} // namespace
+
+bool Tdm::UpgradeProductSchema()
+{
+    // Looked at first, outside the changes: what the server refuses while looking (a lost link, a pooler that
+    // shares this session) reaches the caller as it is. Only a change refused means this version cannot be had.
+    if (pendingChanges(cn).isEmpty())
         return true;
     // Made as the role that owns the shop's tables where this login is one of its members: what it adds belongs
     // to that role as the rest does, so every login of the shop may change it in turn.
@@ -97,23 +110,21 @@ bool Tdm::UpgradeProductSchema()
                                  "to_regclass('produtos') AND NOT r.rolcanlogin AND r.rolname <> current_user AND "
                                  "pg_has_role(current_user, r.oid, 'MEMBER')"))
             .toString();
-    bool done = true;
+    // Every till starts at once after an update: one makes the changes, all of them or none, and the others wait
+    // for it, then look again and find them made.
+    Transaction t(cn);
+    cn.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {UpgradeLock});
+    const QStringList changes = pendingChanges(cn);
     try {
-        if (!owner.isEmpty())
-            cn.exec(QStringLiteral("SET ROLE ") + cn.quoteName(owner));
+        if (!owner.isEmpty() && !changes.isEmpty())
+            cn.exec(QStringLiteral("SET LOCAL ROLE ") + cn.quoteName(owner)); // back to this login at the end
         for (const QString& sql : changes)
             cn.exec(sql);
+        t.commit();
     } catch (const DbError&) {
-        done = false;
+        return false; // nothing changed
     }
-    if (!owner.isEmpty()) {
-        try {
-            cn.exec(QStringLiteral("RESET ROLE"));
-        } catch (const DbError&) {
-            done = false;
-        }
-    }
-    return done;
+    return true;
 }
 
 int Tdm::NextIdxServer()

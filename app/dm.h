@@ -26,7 +26,8 @@ public:
     void openInvoicing(const QString& udlPath = QStringLiteral("Fanvo.UDL"));
 
     // Adds the promotion columns to produtos, the stock a purchase or sale line moved to CFExt and vendas and the
-    // table of stock moved outside documents when missing; false when a change is refused. Throws DbError when
+    // table of stock moved outside documents when missing, all in one transaction; false when a change is refused
+    // (nothing changed then). Workstations starting at once wait for one another's changes. Throws DbError when
     // the server refuses to say what is there.
     bool UpgradeProductSchema();
     // The tables the upgrade changes or makes, in lower case: the installer hands them to a role every login of

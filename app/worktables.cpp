@@ -2,6 +2,7 @@
 
 #include "app/db.h"
 #include "app/dbrow.h"
+#include "app/dockind.h"
 #include "app/money.h"
 #include "app/paymentkind.h"
 
@@ -116,8 +117,9 @@ void FillEmployeeTotals(const Db& db, int sessao)
     const QList<QSqlRecord> sums =
         db.rows(QStringLiteral("SELECT d.emp, COALESCE(e.nome, '') AS nome, d.total FROM ("
                                "SELECT COALESCE(emp, 0) AS emp, SUM(COALESCE(total, 0)) AS total FROM documentos "
-                               "WHERE anulado = 0 AND doc <> 'RC' GROUP BY COALESCE(emp, 0)) d "
-                               "LEFT JOIN empregados e ON e.codigo = d.emp ORDER BY nome, d.emp"));
+                               "WHERE anulado = 0 AND doc <> ? GROUP BY COALESCE(emp, 0)) d "
+                               "LEFT JOIN empregados e ON e.codigo = d.emp ORDER BY nome, d.emp"),
+                {DocKind::Receipt.code()});
     // A summary of stored amounts, printed in cents that add up to the cents of the whole (the rule beside Money).
     QList<Money> totals;
     for (const QSqlRecord& r : sums)

@@ -13,11 +13,14 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -322,6 +325,44 @@ TEST_F(StartupTest, PlaceholderRowsLeaveExistingRowsZeroAlone)
     EXPECT_EQ(shop->check.scalar("SELECT descricao FROM familias WHERE codigo = 0").toString(), "Diversos");
     EXPECT_EQ(count("SELECT count(*) FROM familias"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM produtos WHERE codigo = 0"), 1);
+}
+
+// The morning after an update every till starts at once: a workstation that looked while another one was changing
+// the tables takes the upgrade as made, rather than refusing the database as of the wrong version.
+TEST_F(StartupTest, WorkstationsStartingTogetherBothTakeTheUpgrade)
+{
+    ASSERT_FALSE(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
+    // A sale in progress holds produtos, so that both workstations look before either changes anything.
+    std::optional<Db> sale = TestDb::open(shop->database, QStringLiteral("sale"));
+    std::optional<Transaction> holding(std::in_place, *sale);
+    sale->exec(QStringLiteral("LOCK TABLE produtos IN ACCESS EXCLUSIVE MODE"));
+    const QString database = shop->database;
+    std::atomic<int> upgraded{0};
+    const auto workstation = [&](const QString& name) {
+        {
+            Tdm data;
+            data.cn = TestDb::open(database, name);
+            if (data.UpgradeProductSchema())
+                ++upgraded;
+            data.cn = Db();
+        }
+        Db::remove(name);
+    };
+    std::thread first(workstation, QStringLiteral("till-1")), second(workstation, QStringLiteral("till-2"));
+    int waiting = 0;
+    for (int i = 0; i < 500 && waiting < 2; ++i) {
+        QThread::msleep(20);
+        waiting =
+            count("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND wait_event_type = 'Lock'", {database});
+    }
+    EXPECT_EQ(waiting, 2);
+    holding.reset(); // the sale ends
+    sale.reset();
+    first.join();
+    second.join();
+    EXPECT_EQ(upgraded, 2);
+    EXPECT_TRUE(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
+    Db::remove(QStringLiteral("sale"));
 }
 
 TEST_F(StartupTest, SchemaThatCannotBeUpgradedEndsTheProgram)
