@@ -3,6 +3,7 @@
 //   eval "$(scripts/testpg.sh start)"; bench_tills [seconds] [shared]; scripts/testpg.sh stop
 // "shared" makes every till sell the same products (their stock rows are then the common lock).
 #include "app/db.h"
+#include "bench/benchsupport.h"
 #include "till/recording.h"
 
 #include <QCoreApplication>
