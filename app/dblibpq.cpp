@@ -104,15 +104,16 @@ QVariant readValue(const PGresult* r, int row, int col, Column kind, QMetaType t
     case Column::Bool:
         return QVariant(v[0] == 't');
     case Column::Int: {
-        // The server's digits, read without the C library's locale-aware strtol.
+        // The server's digits, read without the C library's locale-aware strtol; counted wide, as -2147483648
+        // passes INT_MAX on the way and the unsigned xid goes past it (wrapping as strtol's reading did).
         const bool negative = v[0] == '-';
-        int x = 0;
+        qint64 x = 0;
         for (const char* c = v + (negative ? 1 : 0); *c; ++c) {
-            if (*c < '0' || *c > '9')
+            if (*c < '0' || *c > '9' || c - v >= 11)
                 return QVariant(std::atoi(v));
             x = x * 10 + (*c - '0');
         }
-        return QVariant(negative ? -x : x);
+        return QVariant(int(negative ? -x : x));
     }
     case Column::LongLong: {
         // The driver's own split: a value that is not negative comes as unsigned.

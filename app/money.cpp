@@ -73,7 +73,7 @@ template <typename View> std::optional<std::int64_t> parseRaw(View text)
         const bool negative = i == 1;
         std::int64_t whole = 0;
         int digits = 0, decimals = -1;
-        for (; i < n && digits <= 18; ++i) {
+        for (; i < n && digits < 18; ++i) {
             const char16_t c = unit(text[i]);
             if (c >= u'0' && c <= u'9') {
                 whole = whole * 10 + (c - u'0');

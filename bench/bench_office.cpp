@@ -87,15 +87,6 @@ void setUp(Db& db, int tills)
         }
 }
 
-// The till's sale keyed again: a recorded sale takes its lines with it.
-void keySale(const Db& db, int till)
-{
-    db.exec(QStringLiteral("INSERT INTO consumo (sessao, %1) SELECT ?, %1 FROM consumo WHERE sessao = ? ORDER BY id")
-                .arg(QStringLiteral("codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, preco2, unid1, "
-                                    "unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid")),
-            {till + 1, Keyed + till + 1});
-}
-
 // One back-office workstation's round of operations, picked at random.
 class Office
 {
@@ -287,7 +278,7 @@ Run runOnce(int seconds, int tills, int offices)
                 in.DocCustomerCode = n % 3 == 0 ? 1 : 2 + (till + n) % Customers;
                 QElapsedTimer t;
                 try {
-                    keySale(db, till);
+                    bench::keyAgain(db, till + 1, Keyed + till + 1);
                     t.start();
                     recorder.record(in);
                     ++sales;

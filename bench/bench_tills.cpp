@@ -3,6 +3,7 @@
 //   eval "$(scripts/testpg.sh start)"; bench_tills [seconds] [shared]; scripts/testpg.sh stop
 // "shared" makes every till sell the same products (their stock rows are then the common lock).
 #include "app/db.h"
+#include "bench/benchsupport.h"
 #include "till/recording.h"
 
 #include <QCoreApplication>
@@ -100,14 +101,7 @@ int main(int argc, char** argv)
                 in.PaymentCode = PaymentKind::Cash;
                 QElapsedTimer t;
                 while (!stop.load()) {
-                    // Keyed again: a recorded sale takes its lines with it.
-                    db.exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, "
-                                           "desconto, dcomercial, preco2, unid1, unid2, qtd2, comentario, tamcor, cor, "
-                                           "tamanho, edicoes, edicao, empid) SELECT ?, codigo, descricao, qtd, preco, "
-                                           "valor, iva, desconto, dcomercial, preco2, unid1, unid2, qtd2, comentario, "
-                                           "tamcor, cor, tamanho, edicoes, edicao, empid FROM consumo "
-                                           "WHERE sessao = ? ORDER BY id"),
-                            {till + 1, Keyed + till + 1});
+                    bench::keyAgain(db, till + 1, Keyed + till + 1);
                     t.start();
                     recorder.record(in);
                     results[till].slowestMs = std::max(results[till].slowestMs, t.elapsed());

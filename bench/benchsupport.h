@@ -159,6 +159,18 @@ inline quint64 roundTrips()
 #endif
 }
 
+// A sale keyed again on `session` from the lines kept under `from`: a recorded sale takes its lines with it.
+inline void keyAgain(const Db& db, int session, int from)
+{
+    db.exec(
+        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, "
+                       "preco2, unid1, unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid) "
+                       "SELECT ?, codigo, descricao, qtd, preco, valor, iva, desconto, dcomercial, preco2, unid1, "
+                       "unid2, qtd2, comentario, tamcor, cor, tamanho, edicoes, edicao, empid FROM consumo "
+                       "WHERE sessao = ? ORDER BY id"),
+        {session, from});
+}
+
 // --- timing ---
 
 struct Figures

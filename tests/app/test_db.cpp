@@ -196,6 +196,15 @@ TEST_F(DbLayer, StreamedRowsAreTheDriversValuesAmountsAndMoments)
             whole);
         EXPECT_EQ(row, 9);
     }
+    // INT's ends, whose digits pass INT_MAX on the way to -2147483648.
+    QList<int> ints;
+    d.forEachRow(QStringLiteral("SELECT x::int AS x FROM unnest(ARRAY[-2147483648, 2147483647, 0, -7]::bigint[]) AS x "
+                                "WHERE ? = 1"),
+                 {1}, [&](const DbStreamRow& r) {
+                     EXPECT_EQ(r.value(0).metaType(), QMetaType(QMetaType::Int));
+                     ints << r.value(0).toInt();
+                 });
+    EXPECT_EQ(ints, (QList<int>{INT_MIN, INT_MAX, 0, -7}));
 }
 
 // Values bound as libpq text parameters: nulls of every type, bytes, and the read planned for its dates (numbers
