@@ -77,7 +77,9 @@ ReportRows vatSummary(const Db& db, QDate from, QDate to, const QList<DocKind>& 
 
 // Orders of the internal consumption listing and of the customer accounts.
 enum class ConsumptionOrder { Number, Name, Date, Total, Paid, Unpaid };
-// Listings of documents give each document's total in its cents, so that their totals add up the rows they print.
+
+// The listings of documents below give each document's total in its cents, so that their totals add up the rows
+// they print.
 
 // Internal consumption (payment 6) not cancelled of employees [empFrom, empTo]: codigo, nome, data,
 // total, numero, pago.

@@ -76,8 +76,8 @@ public:
     // from a ticket of the session counts on the ticket's day, where the money was taken.
     CashClosing(const Db& db, int idcx, const QDate& day, CashDesk desk);
 
-    // Every total of the session as the documents stand now. `step` runs before each of the nine steps
-    // of the closing (the wait window's progress bar).
+    // Every total of the session as the documents stand now, read in one statement. `step` runs eight times
+    // before it (the wait window's progress bar).
     CashClosingTotals compute(const std::function<void()>& step = {}) const;
 
     // Computes the totals and writes them with the closing moment and operator, status 0, all in one
