@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/privatecups.h"
+#include "tests/support/settled.h"
 #include "tests/support/textfit.h"
 
 #include <QAbstractButton>
@@ -179,7 +180,7 @@ TEST_F(QtDialogs, PrintDialogReadsInEuropeanPortuguese)
     QPrinter printer;
     QPrintDialog dialog(&printer);
     dialog.show();
-    QTest::qWait(30);
+    ASSERT_TRUE(windowSettled(&dialog));
     // The options too, as a user who opens them reads them.
     for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
         if (b->text().startsWith(QStringLiteral("&Opções")))

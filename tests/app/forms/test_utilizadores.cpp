@@ -4,6 +4,7 @@
 #include "app/users.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/settled.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>
@@ -104,7 +105,7 @@ TEST_F(UsersForm, ABackgroundIsChosenFromTheKeyboard)
     run().CurrentUserId = 1;
     Teditutilizadorfundo d(db());
     d.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(windowSettled(&d, true));
     for (int i = 0; i < 2; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), d.thumbnails.value(2));

@@ -14,6 +14,7 @@
 #include "backoffice/forms/totvendas.h"
 #include "tests/backoffice/listingfixture.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/settled.h"
 #include "tests/support/textfit.h"
 
 #include <QApplication>
@@ -266,7 +267,9 @@ TEST_F(ListingDialogs, MonthlyChartMarksReadAsTheGridAndWhole)
     EXPECT_LE(chart.frameGeometry().height() + 32, 768);
     for (int kind : {0, 2, 3}) {
         chart.showKind(kind);
-        QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 30);
+        ASSERT_TRUE(windowSettled(&chart));
+        if (qEnvironmentVariableIsSet("TAVIX_SHOTS"))
+            QTest::qWait(300);
         saveShot(&chart, QStringLiteral("Tgrafico-%1").arg(kind));
         QChartView* view = chart.visibleChart();
         ASSERT_TRUE(view);

@@ -24,6 +24,7 @@
 #include "masterdata/forms/promocoes.h"
 #include "tests/masterdata/forms/menuformstest.h"
 #include "tests/support/modalsteps.h"
+#include "tests/support/settled.h"
 #include "tests/support/textfit.h"
 
 #include <QAbstractButton>
@@ -168,7 +169,8 @@ QStringList faults(QWidget* window, Qt::Key key, bool takesInput)
 // of its tabs. Enter is walked in the forms where it moves the focus as Tab does.
 QStringList pageFaults(QWidget* editor, bool takesInput = true)
 {
-    QTest::qWait(20);
+    if (!windowSettled(editor, true))
+        return {QStringLiteral("never became the active window")};
     const bool enter = qobject_cast<TcsEZForm*>(editor);
     const auto walked = [&] {
         return faults(editor, Qt::Key_Tab, takesInput) +

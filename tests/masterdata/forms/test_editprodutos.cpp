@@ -5,6 +5,7 @@
 #include "masterdata/forms/listatamanhos.h"
 #include "masterdata/product.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/settled.h"
 #include "tests/support/testdb.h"
 
 #include <QCheckBox>
@@ -180,7 +181,7 @@ TEST_F(ProductEditor, PagesRender)
     const QString folder = qEnvironmentVariable("TAVIX_SHOTS");
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
-        QTest::qWait(10);
+        ASSERT_TRUE(windowSettled(&ed));
         const QImage shot = ed.grab().toImage();
         EXPECT_FALSE(shot.isNull());
         if (!folder.isEmpty())

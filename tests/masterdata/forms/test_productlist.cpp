@@ -11,6 +11,7 @@
 #include "masterdata/productmirror.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/settled.h"
 #include "tests/support/testdb.h"
 
 #include <QCalendarWidget>
@@ -62,7 +63,7 @@ TEST_F(ProductLists, FamilyFilterSortsAndDirectCode)
     TAVIX_REQUIRE_DB();
     Tprodutos list;
     list.show();
-    QTest::qWait(10);
+    ASSERT_TRUE(windowSettled(&list));
     auto* grid = list.findChild<QTableWidget*>(QStringLiteral("lista"));
     // "TODAS" hides family 0 and the placeholder.
     EXPECT_EQ(column(grid, 1), (QStringList{"Agua", "Caneta", "Jornal"}));
@@ -87,7 +88,7 @@ TEST_F(ProductLists, ALongListReadsAPageAtATime)
                              "SELECT g, 'Produto ' || lpad(g::text, 4, '0'), 1, 1, 0 FROM generate_series(10, 459) g"));
     Tprodutos list;
     list.show();
-    QTest::qWait(10);
+    ASSERT_TRUE(windowSettled(&list));
     auto* grid = list.findChild<QTableWidget*>(QStringLiteral("lista"));
     EXPECT_EQ(grid->rowCount(), 200);
     grid->setCurrentCell(199, 0);
@@ -118,7 +119,7 @@ TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
     {
         Tprodutos list;
         list.show();
-        QTest::qWait(10);
+        ASSERT_TRUE(windowSettled(&list));
         auto* grid = list.findChild<QTableWidget*>(QStringLiteral("lista"));
         grid->setCurrentCell(0, 0); // Agua, sold
         list.btdelClick();
@@ -160,7 +161,7 @@ TEST_F(ProductLists, EditionsOfTheChosenProductNewestFirst)
     Tprodedicoes list;
     list.RunSearch = [] { return 4; };
     list.show();
-    QTest::qWait(10);
+    ASSERT_TRUE(windowSettled(&list));
     auto* grid = list.findChild<QTableWidget*>(QStringLiteral("lista"));
     EXPECT_EQ(grid->rowCount(), 0);
     list.btaddClick();
@@ -190,7 +191,9 @@ TEST_F(ProductLists, ListsRender)
          {std::pair<QWidget*, const char*>{&products, "produtos"}, {&props, "prop"}, {&editions, "prodedicoes"}}) {
         w->resize(1000, 680);
         w->show();
-        QTest::qWait(400);
+        ASSERT_TRUE(windowSettled(w));
+        if (!folder.isEmpty())
+            QTest::qWait(400);
         const QImage shot = w->grab().toImage();
         EXPECT_FALSE(shot.isNull());
         if (!folder.isEmpty())

@@ -8,6 +8,7 @@
 #include "masterdata/forms/editprop.h"
 #include "masterdata/forms/promocoes.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/settled.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>
@@ -203,7 +204,7 @@ TEST_F(SmallDialogs, DialogsRender)
     const QString folder = qEnvironmentVariable("TAVIX_SHOTS");
     const auto shoot = [&](QWidget* w, const char* name) {
         w->show();
-        QTest::qWait(10);
+        ASSERT_TRUE(windowSettled(w)) << name;
         const QImage shot = w->grab().toImage();
         EXPECT_FALSE(shot.isNull()) << name;
         if (!folder.isEmpty())

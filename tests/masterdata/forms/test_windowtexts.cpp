@@ -1,5 +1,6 @@
 #include "app/controls/exbar.h"
 #include "tests/masterdata/forms/menuformstest.h"
+#include "tests/support/settled.h"
 #include "tests/support/textfit.h"
 
 #include <QDialog>
@@ -26,7 +27,9 @@ protected:
                 if (bar->group(i)->Slide.State == ExSlide::Collapsed)
                     bar->group(i)->Toggle();
         }
-        QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 500 : 30);
+        EXPECT_TRUE(windowSettled(w)) << name.toStdString();
+        if (qEnvironmentVariableIsSet("TAVIX_SHOTS"))
+            QTest::qWait(500);
         saveShot(w, name);
         return cutTexts(w) + foreignFonts(w);
     }

@@ -1,5 +1,6 @@
 // One offscreen flow through the till's windows: sign in, scan two products, change a quantity,
 // delete a line, close.
+#include "tests/support/settled.h"
 #include "tests/support/workfolder.h"
 #include "tests/till/tillfixture.h"
 
@@ -180,7 +181,7 @@ TEST_F(TillWindows, ALargeTotalIsShownWhole)
         EXPECT_EQ(total->text(), QString::fromLatin1(text));
         EXPECT_LE(QFontMetrics(total->font()).horizontalAdvance(total->text()), total->contentsRect().width()) << text;
     }
-    QTest::qWait(20);
+    ASSERT_TRUE(windowSettled(&screen));
     screen.grab().save(m_dir.filePath(QStringLiteral("lbtotal.png")));
     if (qEnvironmentVariableIsSet("TAVIX_SCREENSHOT_DIR"))
         screen.grab().save(qEnvironmentVariable("TAVIX_SCREENSHOT_DIR") + QStringLiteral("/frontoffice_total.png"));

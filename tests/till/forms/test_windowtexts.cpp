@@ -3,6 +3,7 @@
 // a folder, each window is saved there as it stands on each screen, to be looked at.
 #include "app/forms/aguarde.h"
 #include "app/passwordhash.h"
+#include "tests/support/settled.h"
 #include "tests/support/textfit.h"
 #include "tests/support/workfolder.h"
 #include "tests/till/forms/touchtest.h"
@@ -205,7 +206,9 @@ protected:
     {
         if (!w->isVisible())
             w->show();
-        QTest::qWait(qEnvironmentVariableIsSet("TAVIX_SHOTS") ? 300 : 30);
+        EXPECT_TRUE(windowSettled(w)) << name.toStdString();
+        if (qEnvironmentVariableIsSet("TAVIX_SHOTS"))
+            QTest::qWait(300);
         QStringList cut;
         for (const QString& t : cutTillTexts(w) + foreignFonts(w))
             cut << name + QStringLiteral(" ") + t;
