@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlField>
-#include <QThread>
 #include <QTimeZone>
 
 #include <future>
@@ -309,9 +308,10 @@ TEST_F(DbLayer, StatementsArePreparedOncePerConnectionAndResultsStayTheirOwn)
     EXPECT_EQ(c.rows(QStringLiteral("SELECT * FROM wide WHERE a = ?"), {7}).first().count(), 1);
     c.exec(QStringLiteral("ALTER TABLE wide ADD b INTEGER"));
     EXPECT_EQ(c.rows(QStringLiteral("SELECT * FROM wide WHERE a = ?"), {7}).first().count(), 2);
-    db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"),
-                {c.scalar(QStringLiteral("SELECT pg_backend_pid()"))});
-    QThread::msleep(50);
+    // Returns once the server process has ended.
+    ASSERT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"),
+                            {c.scalar(QStringLiteral("SELECT pg_backend_pid()"))})
+                    .toBool());
     EXPECT_EQ(c.scalar(sql, {4, QStringLiteral("a"), QStringLiteral("b")}).toInt(), 5);
     EXPECT_EQ(c.preparedCount(), 1);
 
@@ -452,9 +452,9 @@ TEST_F(DbLayer, ConnectionsCarryLockIdleAndStatementTimeOuts)
     EXPECT_EQ(settings(), expected);
     EXPECT_TRUE(p.connectOptions().contains(QStringLiteral("keepalives=1")));
     // The server ended the session; the link opened again has them too.
-    db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"),
-                {c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt()});
-    QThread::msleep(50);
+    ASSERT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"),
+                            {c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt()})
+                    .toBool()); // returns once the server process has ended
     EXPECT_EQ(settings(), expected);
     Db::remove(QStringLiteral("timeouts"));
 }
@@ -502,8 +502,8 @@ TEST_F(DbLayer, DroppedConnectionIsReopenedOrReportedAsLost)
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS drops (x INTEGER)"));
     const auto drop = [&] {
         const int pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-        db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
-        QThread::msleep(50);
+        // Returns once the server process has ended.
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
     };
 
     drop(); // a read is tried again on a new link
@@ -648,11 +648,11 @@ TEST_F(DataModule, StartClearsTheWorkRowsOfRunsThatAreOver)
     };
     const auto terminate = [&](int sessao) {
         // Only this test's database: tests running beside it name their runs alike.
-        db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+        // Each call returns once that server process has ended.
+        db().exec(QStringLiteral("SELECT pg_terminate_backend(pid, 30000) FROM pg_stat_activity WHERE datname = "
                                  "current_database() AND application_name = ?"),
                   {Tdm::SessionName(sessao)});
-        for (int i = 0; i < 100 && connected(sessao); ++i)
-            QThread::msleep(20);
+        EXPECT_FALSE(connected(sessao));
     };
     const QString liveName = QStringLiteral("live-run");
     const QString droppedName = QStringLiteral("dropped-run");

@@ -350,7 +350,7 @@ TEST_F(StartupTest, WorkstationsStartingTogetherBothTakeTheUpgrade)
     };
     std::thread first(workstation, QStringLiteral("till-1")), second(workstation, QStringLiteral("till-2"));
     int waiting = 0;
-    for (int i = 0; i < 500 && waiting < 2; ++i) {
+    for (int i = 0; i < 1500 && waiting < 2; ++i) { // 30 s at least
         QThread::msleep(20);
         waiting =
             count("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND wait_event_type = 'Lock'", {database});

@@ -56,7 +56,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000) {
+        while (t.elapsed() < 30000) {
             // Inside a transaction the activity view keeps its first reading unless told otherwise.
             db().exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
             if (db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ? AND wait_event_type = 'Lock'"),

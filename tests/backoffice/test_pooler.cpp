@@ -51,11 +51,8 @@ protected:
     static void dropServerSession(const Db& d)
     {
         const int pid = d.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-        db().exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
-        for (int i = 0;
-             i < 100 && db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid();
-             ++i)
-            QThread::msleep(20);
+        // Returns once the server process has ended.
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
     }
 };
 
@@ -127,7 +124,7 @@ TEST_F(ThroughPooler, ARunsNameIsOnTheServerWhileItsLinkIsOpen)
     Db::remove(QStringLiteral("pooled-run"));
     QElapsedTimer waited;
     waited.start();
-    while (carried() > 0 && waited.elapsed() < 5000)
+    while (carried() > 0 && waited.elapsed() < 30000)
         QThread::msleep(20);
     EXPECT_EQ(carried(), 0) << "a pooled server session kept the name of a run that is over";
 }

@@ -208,7 +208,7 @@ TEST_F(SessionFiling, AClosingCountsExactlyWhatItFiles)
                 done = true;
             });
             // Until it is done, or waits for the closing.
-            for (int i = 0; i < 250 && !done; ++i) {
+            for (int i = 0; i < 1500 && !done; ++i) { // 30 s at least
                 if (pid != 0) {
                     db().exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
                     if (db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ? AND "

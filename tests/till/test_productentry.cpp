@@ -366,7 +366,7 @@ TEST_F(ProductEntry, ARemovalWaitsForALineBeingWrittenAndKeepsTheProduct)
     while (pid == 0)
         std::this_thread::yield();
     bool waited = false;
-    for (int i = 0; i < 250 && !waited; ++i) {
+    for (int i = 0; i < 1500 && !waited; ++i) { // 30 s at least
         db().exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
         waited = db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ? AND wait_event_type = "
                                             "'Lock'"),

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace recfx {
 
@@ -163,11 +162,13 @@ protected:
         const QString name = QStringLiteral("cutter");
         {
             const Db cutter = TestDb::open(databaseName(), name);
-            cutter.scalar(QStringLiteral("SELECT pg_terminate_backend(?)"),
-                          {db().scalar(QStringLiteral("SELECT pg_backend_pid()"))});
+            // Returns once the server process has ended.
+            EXPECT_TRUE(cutter
+                            .scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"),
+                                    {db().scalar(QStringLiteral("SELECT pg_backend_pid()"))})
+                            .toBool());
         }
         Db::remove(name);
-        QThread::msleep(50);
     }
 
     ScriptedUi m_ui;
