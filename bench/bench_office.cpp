@@ -17,6 +17,7 @@
 #include "till/settlement.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSqlRecord>
 
@@ -251,6 +252,14 @@ Run runOnce(int seconds, int tills, int offices)
         db.exec(
             QStringLiteral("ALTER DATABASE %1 SET deadlock_timeout = '%2ms'").arg(fresh.name()).arg(DeadlockTimeoutMs));
     }
+    Db admin = fresh.open(QStringLiteral("stats"));
+    const auto others = [&] {
+        return admin
+            .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                   "pid <> pg_backend_pid()"))
+            .toInt();
+    };
+    const int othersBefore = others();
     std::atomic<bool> stop{false};
     std::mutex merge;
     Run result;
@@ -326,9 +335,13 @@ Run runOnce(int seconds, int tills, int offices)
     result.retries = Db::conflictRetries() - retriesBefore;
 
     // The server counts every deadlock it broke, also those a retry then hid; a session hands its counts in
-    // when it ends.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Db admin = fresh.open(QStringLiteral("stats"));
+    // when it ends, before it leaves the activity view: read once the workers' sessions have left it.
+    const QDeadlineTimer left(30000);
+    while (others() > othersBefore) {
+        if (left.hasExpired())
+            throw DbError(QStringLiteral("As sessões da medida não terminaram."));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     result.deadlocks =
         admin.scalar(QStringLiteral("SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()"))
             .toLongLong();

@@ -362,9 +362,7 @@ TEST_F(Configuracao, NumberFieldsTakeOnlyTheirKeysAndAreCheckedOnLeaving)
     discount->setText(u"1,2,"_s);
     leave(discount, list(d, u"fcxfam"_s));
     EXPECT_EQ(ui.texts(), QStringList{u"Desconto incorrecto!"_s});
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(discount->hasFocus()); // back into the field
+    EXPECT_TRUE(QTest::qWaitFor([&] { return discount->hasFocus(); }, 30000)); // back into the field
     discount->setText(u"7,50"_s);
     leave(discount, list(d, u"fcxfam"_s));
     EXPECT_EQ(discount->text(), u"7,5");

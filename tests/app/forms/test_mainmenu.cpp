@@ -502,8 +502,8 @@ TEST_F(MainMenu, WaitingWindowShowsOnceAndAgainAfterClosingAndByItselfWhenSetToA
         settings().AutoWaitWindow = automatic;
         main.ttlancamento()->setInterval(1);
         main.ttlancamento()->start();
-        QTest::qWait(50);
-        EXPECT_FALSE(main.ttlancamento()->isActive());
+        // Its handler stops it first: stopped, it has decided.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !main.ttlancamento()->isActive(); }, 30000));
         EXPECT_EQ(shows, automatic ? 1 : 0);
     }
 }

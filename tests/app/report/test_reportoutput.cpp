@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
 
@@ -348,7 +349,14 @@ TEST(ReportPreviewWindow, AFailureBehindTheFirstPageIsToldOnce)
     {
         std::unique_ptr<ReportPages> pages = r.pagesAsAsked();
         ReportPreview preview(*pages);
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 30000));
+        // Nothing more is asked: no timer of the preview's runs, and a few more turns of the loop ask nothing.
+        for (const QTimer* t : preview.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(t->isActive());
+        const int asked = rows;
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(rows, asked);
         EXPECT_EQ(told.size(), 1);
         EXPECT_EQ(told.value(0).toStdString(), "Perdeu-se a ligação ao servidor de base de dados.");
         const int laidOut = pages->laidOut();

@@ -3,6 +3,7 @@
 #include "backoffice/forms/clientes.h"
 #include "backoffice/forms/installforms.h"
 #include "backoffice/forms/pagcli.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -93,8 +93,8 @@ TEST_F(CustomerForms, ListOrdersAndPaysTheAccount)
     list->lista->selectRow(0);
 
     QStringList seen;
-    QTimer::singleShot(50, [&] {
-        auto* pay = qobject_cast<Tpagcli*>(QApplication::activeModalWidget());
+    ModalSteps steps({[&](QWidget* w) {
+        auto* pay = qobject_cast<Tpagcli*>(w);
         ASSERT_NE(pay, nullptr);
         EXPECT_EQ(pay->nome->text(), "Ana");
         pay->btok->click(); // nothing ticked
@@ -104,8 +104,9 @@ TEST_F(CustomerForms, ListOrdersAndPaysTheAccount)
         seen << pay->fpago->text();
         pay->opcao->setCurrentIndex(2);
         pay->btok->click();
-    });
+    }});
     list->ItemClick(4);
+    EXPECT_TRUE(steps.done());
     EXPECT_EQ(seen, QStringList({"20,00", "20,00", "0,00", "10,00"}));
     EXPECT_EQ(m_ui.texts(), QStringList({"Não seleccionou nenhum documento para liquidar!"}));
     EXPECT_EQ(db().scalar("SELECT valordivida FROM clientes WHERE codigo=3").toDouble(), 15.0);

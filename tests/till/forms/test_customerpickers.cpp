@@ -49,9 +49,13 @@ TEST_F(CustomerPickerWindows, PickFromTheList)
     {
         // The keyboard cancelled at once: an empty list, OK does nothing, "(Manual)" still answers.
         Tsrxclitouch list;
-        list.setKeyboard(answers({}));
+        int asked = 0;
+        list.setKeyboard([&asked](QString&) {
+            ++asked;
+            return false;
+        });
         list.show();
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 30000));
         EXPECT_EQ(rows(&list), 0);
         click(&list, "okbt");
         EXPECT_TRUE(list.isVisible());
