@@ -75,6 +75,25 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
                 {data, codigo, qtd.toVariant()});
 }
 
+QString undoneOnDay(const QDate& day, const QString& changes, const QVariantList& changesParams, QVariantList& params)
+{
+    params << day << changesParams << day;
+    // Each change twice: taken off its line's day, moved on the undo's.
+    return QStringLiteral("INSERT INTO movstock (data, codigo, qtd) SELECT CASE WHEN o.later THEN CAST(? AS DATE) ELSE "
+                          "x.data END, x.codigo, CASE WHEN o.later THEN x.q ELSE -x.q END FROM (SELECT c.data, "
+                          "c.codigo, SUM(c.q) AS q FROM (%1) c WHERE c.data <> ? AND EXISTS (SELECT 1 FROM existencias "
+                          "e WHERE e.codigo = c.codigo) GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x "
+                          "CROSS JOIN (VALUES (false), (true)) o (later)")
+        .arg(changes);
+}
+
+void recordUndone(const Db& db, const QDate& day, const QString& changes, const QVariantList& changesParams)
+{
+    QVariantList params;
+    const QString sql = undoneOnDay(day, changes, changesParams, params);
+    db.exec(sql, params);
+}
+
 void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill)
 {
     db.exec(QStringLiteral("CREATE TEMP TABLE existencias_antes (codigo INTEGER, existencia NUMERIC(19,4)) "
