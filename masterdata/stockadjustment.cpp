@@ -2,6 +2,8 @@
 
 #include "app/db.h"
 #include "app/dbrow.h"
+#include "app/lockorder.h"
+#include "masterdata/product.h"
 
 namespace StockAdjustment {
 
@@ -31,6 +33,13 @@ void enableStock(const Db& db, int codigo)
 std::optional<Result> apply(const Db& db, const QDate& data, int codigo, const QString& descricao, Money adicional)
 {
     Transaction t(db);
+    // The stock row, then the product held: one whose code went to another product since it was shown is refused
+    // rather than adjusted in the other's name.
+    lockStock(db, {codigo});
+    const QHash<int, QString> there = holdProducts(db, {codigo});
+    if (there.contains(codigo) && there.value(codigo) != descricao)
+        throw DbError(ProductStore::CodeTakenRefusal(descricao, codigo, there.value(codigo)) +
+                      QStringLiteral(" Nada foi gravado."));
     // The row is locked by the update itself: the balance before is the new one less what was added.
     const QList<QSqlRecord> rows =
         db.rows(QStringLiteral("UPDATE existencias SET existencia = COALESCE(existencia, 0) + ? WHERE codigo = ? "

@@ -39,7 +39,8 @@ struct Result
 // Adds `adicional` to the product's balance and records the adjustment, in one transaction. The change is
 // relative and the record holds the row's own values before and after it, so a sale made between showing
 // the balance and confirming is neither lost nor misrecorded. Nothing when the product has no balance row:
-// nothing is written then.
+// nothing is written then. Refused (DbError), nothing written, when the code went to another product than the one
+// shown as `descricao`.
 std::optional<Result> apply(const Db& db, const QDate& data, int codigo, const QString& descricao, Money adicional);
 
 struct Record
