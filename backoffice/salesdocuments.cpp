@@ -1,7 +1,9 @@
 #include "backoffice/salesdocuments.h"
 
 #include "app/dbrow.h"
+#include "app/globals.h"
 #include "app/lockorder.h"
+#include "masterdata/stockadjustment.h"
 
 #include <QSet>
 #include <QSqlRecord>
@@ -249,44 +251,69 @@ QString movedAtTheTill(QVariantList& params)
 }
 
 // A balance a sale line moves: its table, the line's columns keying its row besides codigo, the line's column
-// recording what it moved there and has not given back, and when the till moves it (SQL over the line v, its
-// product's balance row e and this balance's row b).
+// recording what it moved there and has not given back, when the till moves it (SQL over the line v, its product's
+// balance row e and this balance's row b), and what a line recorded before it kept the column moved there, as the
+// till of its time moved it (SQL over v, e and b; %1 stands for what the till moved in the product's balance; empty:
+// not known, and such lines are left alone).
 struct LineBalance
 {
     QString table;
     QStringList keys;
     QString column;
     QString tillMoves;
-    bool recordedOnly; // lines that never kept the column (NULL) take from no such balance
-    bool made;         // a missing row is made, as the till makes an edition's
+    QString unrecorded;
+    bool made; // a missing row is made, as the till makes an edition's
 };
 
-const LineBalance ProductBalance{QStringLiteral("existencias"),          {},    QStringLiteral("qtdstock"),
-                                 QStringLiteral("e.codigo IS NOT NULL"), false, false};
-// The till takes a size and colour only from a row that is there, an edition from its row or a new one.
-const LineBalance ColourSizeBalance{QStringLiteral("ExistenciasCT"),
-                                    {QStringLiteral("cor"), QStringLiteral("tamanho")},
-                                    QStringLiteral("qtdstockct"),
-                                    QStringLiteral("e.codigo IS NOT NULL AND b.codigo IS NOT NULL"),
-                                    true,
-                                    false};
+const LineBalance ProductBalance{QStringLiteral("existencias"), {},
+                                 QStringLiteral("qtdstock"),    QStringLiteral("e.codigo IS NOT NULL"),
+                                 QStringLiteral("%1"),          false};
+// The till takes a size and colour only from a row that is there, an edition from its row or a new one. The till
+// of a line recorded before the size's column took from the size what it took from the product; a line recorded
+// before the edition's column does not say which edition it was sold from.
+const LineBalance ColourSizeBalance{
+    QStringLiteral("ExistenciasCT"),
+    {QStringLiteral("cor"), QStringLiteral("tamanho")},
+    QStringLiteral("qtdstockct"),
+    QStringLiteral("e.codigo IS NOT NULL AND b.codigo IS NOT NULL"),
+    QStringLiteral("CASE WHEN e.codigo IS NOT NULL AND b.codigo IS NOT NULL THEN COALESCE(v.qtdstock, %1) ELSE 0 END"),
+    false};
 const LineBalance EditionBalance{QStringLiteral("ExistenciasJR"),
                                  {QStringLiteral("edicao")},
                                  QStringLiteral("qtdstockjr"),
                                  QStringLiteral("e.codigo IS NOT NULL"),
-                                 true,
+                                 {},
                                  true};
+// The size's and the edition's first: what a line recorded before them moved there follows from its product's
+// column as it stands before the product's own restatement.
+const LineBalance* const LineBalances[] = {&ColourSizeBalance, &EditionBalance, &ProductBalance};
+
+// What the line recorded in the balance's column, or what it moved there before it kept it.
+QString recorded(const LineBalance& b)
+{
+    return b.unrecorded.isEmpty() ? QStringLiteral("v.") + b.column
+                                  : QStringLiteral("COALESCE(v.%1, %2)").arg(b.column, b.unrecorded);
+}
 
 // Every line the document answers for goes from having moved `was` to having moved `becomes` in the balance (SQL
-// over the line v, its product's balance row e and the balance's row b; %1, in one of them, stands for what the
-// till moved), and the balance moves by the difference.
+// over the line v, its product's balance row e and the balance's row b; each %1 in them stands for what the till
+// moved), and the balance moves by the difference. Done on `undoDay`, a later day than a line's, the product's
+// change is a movement of that day for the stock on a date.
 void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, const QString& was,
-                  const QString& becomes)
+                  const QString& becomes, const QDate& undoDay)
 {
     QVariantList params;
-    const QString moved = movedAtTheTill(params);
+    const auto tillMoved = [&params](QString sql) {
+        for (qsizetype at; (at = sql.indexOf(QLatin1String("%1"))) >= 0;) {
+            QVariantList p;
+            sql.replace(at, 2, movedAtTheTill(p));
+            params << p;
+        }
+        return sql;
+    };
+    const QString wasSql = tillMoved(was), becomesSql = tillMoved(becomes);
     QString lines = answeredLines(doc, numero, params);
-    if (b.recordedOnly)
+    if (b.unrecorded.isEmpty())
         lines = u'(' + lines + QStringLiteral(") AND v.") + b.column + QStringLiteral(" IS NOT NULL");
     QString key = QStringLiteral("codigo"), lineKey = QStringLiteral("v.codigo"),
             rowOfLine = QStringLiteral("b.codigo = v.codigo"), rowOfSum = QStringLiteral("x.codigo = s.codigo");
@@ -296,40 +323,54 @@ void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, c
         rowOfLine += QStringLiteral(" AND b.%1 = v.%1").arg(k);
         rowOfSum += QStringLiteral(" AND x.%1 = s.%1").arg(k);
     }
+    QString moved;
+    if (&b == &ProductBalance)
+        moved = QStringLiteral("m AS (") +
+                StockAdjustment::undoneOnDay(undoDay, QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"),
+                                             {}, params) +
+                QStringLiteral("), ");
     const QString change =
         b.made ? QStringLiteral("INSERT INTO %1 (%2, existencia) SELECT %2, q FROM s WHERE q <> 0 ON CONFLICT (%2) DO "
                                 "UPDATE SET existencia = COALESCE(%1.existencia, 0) + EXCLUDED.existencia")
                      .arg(b.table, key)
-               : QStringLiteral("UPDATE %1 x SET existencia = COALESCE(x.existencia, 0) + s.q FROM s WHERE %2")
+               : QStringLiteral("UPDATE %1 x SET existencia = COALESCE(x.existencia, 0) + s.q FROM s WHERE %2 AND "
+                                "s.q <> 0")
                      .arg(b.table, rowOfSum);
-    db.exec(QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, %1, %2 AS was, %3 AS becomes FROM vendas v "
+    db.exec(QStringLiteral("WITH l AS MATERIALIZED (SELECT v.id, v.data, %1, %2 AS was, %3 AS becomes FROM vendas v "
                            "LEFT JOIN existencias e ON e.codigo = v.codigo LEFT JOIN %4 b ON %5 WHERE %6), "
-                           "u AS (UPDATE vendas SET %7 = l.becomes FROM l WHERE vendas.id = l.id), "
+                           "u AS (UPDATE vendas SET %7 = l.becomes FROM l WHERE vendas.id = l.id), %9"
                            "s AS (SELECT %8, SUM(becomes - was) AS q FROM l GROUP BY %8) ")
-                    .arg(lineKey, QString(was).replace(QStringLiteral("%1"), moved),
-                         QString(becomes).replace(QStringLiteral("%1"), moved), b.table, rowOfLine, lines, b.column,
-                         key) +
+                    .arg(lineKey, wasSql, becomesSql, b.table, rowOfLine, lines, b.column, key, moved) +
                 change,
             params);
 }
 
 // A cancellation's stock: every line gives back what it moved in each balance and has not given back, and moves
-// nothing from then on. A line recorded before lines kept it gives back what the till moved in its product's.
-void giveStockBack(const Db& db, DocKind doc, int numero)
+// nothing from then on. A line recorded before lines kept it gives back what the till of its time moved.
+void giveStockBack(const Db& db, DocKind doc, int numero, const QDate& workDate)
 {
-    for (const LineBalance* b : {&ProductBalance, &ColourSizeBalance, &EditionBalance})
-        restateStock(db, doc, numero, *b, QStringLiteral("COALESCE(v.%1, %2)").arg(b->column, QStringLiteral("%1")),
-                     QStringLiteral("0"));
+    for (const LineBalance* b : LineBalances)
+        restateStock(db, doc, numero, *b, recorded(*b), QStringLiteral("0"), workDate);
+}
+
+// A cancellation that leaves the stock out: a line recorded before lines kept what they moved records it now, so
+// that a reactivation knows it is still out.
+void keepStockOut(const Db& db, DocKind doc, int numero)
+{
+    for (const LineBalance* b : LineBalances)
+        if (!b->unrecorded.isEmpty())
+            restateStock(db, doc, numero, *b, recorded(*b), recorded(*b), {});
 }
 
 // A reactivation's stock: every line moves again in each balance what the till would move there, less what it still
-// has out (a cancellation that left the stock out gave nothing back, so nothing is taken twice). A line recorded
-// before lines kept it counts as given back by the cancellation.
-void takeStockAgain(const Db& db, DocKind doc, int numero)
+// has out (a cancellation that left the stock out gave nothing back, so nothing is taken twice). A line that records
+// nothing was given back by the cancellation.
+void takeStockAgain(const Db& db, DocKind doc, int numero, const QDate& workDate)
 {
-    for (const LineBalance* b : {&ProductBalance, &ColourSizeBalance, &EditionBalance})
+    for (const LineBalance* b : LineBalances)
         restateStock(db, doc, numero, *b, QStringLiteral("COALESCE(v.%1, 0)").arg(b->column),
-                     QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(b->tillMoves, QStringLiteral("%1")));
+                     QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(b->tillMoves, QStringLiteral("%1")),
+                     workDate);
 }
 
 // The stock rows of the document's products, locked before its customer as a till's sale locks them.
@@ -562,7 +603,9 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
         db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {doc.code(), numero});
     }
     if (restock)
-        giveStockBack(db, doc, numero);
+        giveStockBack(db, doc, numero, workDate);
+    else
+        keepStockOut(db, doc, numero);
 }
 
 void CancelDocument(const Db& db, DocKind doc, int numero, bool restock, const QDate& workDate)
@@ -638,7 +681,7 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     claimCreditNotesAgain(db, d);
     restoreIssuedNotes(db, d);
     if (unstock)
-        takeStockAgain(db, doc, numero);
+        takeStockAgain(db, doc, numero, run().workDateOrToday());
 }
 
 void ReactivateDocument(const Db& db, DocKind doc, int numero, bool unstock)

@@ -220,9 +220,11 @@ private:
                 ReactivateDocument(m_db, DocKind::Ticket, tk.toInt(), true);
             return true;
         }
-        default:
-            return StockAdjustment::apply(m_db, Day, pick(1, Products), QStringLiteral("Artigo"), Money::fromUnits(1))
+        default: {
+            const int code = pick(1, Products);
+            return StockAdjustment::apply(m_db, Day, code, QStringLiteral("Artigo %1").arg(code), Money::fromUnits(1))
                 .has_value();
+        }
         }
     }
 

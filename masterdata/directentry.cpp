@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "app/lockorder.h"
+#include "masterdata/product.h"
 #include "masterdata/stockadjustment.h"
 
 #include <QSqlRecord>
@@ -66,6 +67,13 @@ static void confirmOnce(const Db& db, int sessao, const LabelSettings& s, int st
     for (const Line& l : entered)
         products << l.codigo;
     lockStock(db, products);
+    // Held after them: a line whose code went to another product since it was listed would write that one's price
+    // and stock. A line whose product is gone and its code free is passed over.
+    const QHash<int, QString> there = holdProducts(db, products);
+    for (const Line& l : entered)
+        if (there.contains(l.codigo) && there.value(l.codigo) != l.descricao)
+            throw DbError(ProductStore::CodeTakenRefusal(l.descricao, l.codigo, there.value(l.codigo)) +
+                          QStringLiteral(" Nada foi gravado."));
     for (const Line& l : entered) {
         if (l.qtd > Money()) {
             db.exec(QStringLiteral("UPDATE produtos SET precovenda = ? WHERE codigo = ?"),

@@ -52,7 +52,8 @@ struct Outcome
 // quantity as balance and maximum; an existing maximum is only raised, never lowered), recorded as moved on `day`
 // for the stock on a date; then its labels, with
 // the product's price as stored after that, go to the outcome (format 0) or to the session's label rows
-// with (startLabel - 1) blank labels before them (formats 1 to 4).
+// with (startLabel - 1) blank labels before them (formats 1 to 4). Refused (DbError), nothing written, when a
+// line's code went to another product than the one the line shows.
 Outcome confirm(const Db& db, int sessao, const LabelSettings& s, int startLabel, const QDate& day);
 
 // Prints what confirm left: each single label as its own job on the default printer, or the sheet of the

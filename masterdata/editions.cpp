@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "masterdata/fieldrules.h"
+#include "masterdata/product.h"
 #include "masterdata/sqlvalues.h"
 
 #include <QSqlRecord>
@@ -101,9 +102,12 @@ Edition withDefaults(const EditionInput& in, const QDate& workDate, const Editio
     return e;
 }
 
-void save(const Db& db, const Edition& e, const Money& loadedStock)
+void save(const Db& db, const Edition& e, const Money& loadedStock, const std::optional<QString>& shownProduct)
 {
     Transaction t(db);
+    if (shownProduct)
+        if (const QString gone = ProductStore::holdProducts(db, {{e.codigo, *shownProduct}}); !gone.isEmpty())
+            throw DbError(gone);
     db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
                            "fimdevolucao, criacao) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (codigo, edicao) DO UPDATE "
                            "SET preco=EXCLUDED.preco, precocompra=EXCLUDED.precocompra, "

@@ -47,8 +47,11 @@ EditionInput fieldsOf(const Edition& e, int decimals);
 Edition withDefaults(const EditionInput& in, const QDate& workDate, const Edition* loaded = nullptr, int decimals = 2);
 // Writes the edition and its stock in one transaction: an existing number is updated, not doubled. The
 // stock moves by what was typed minus `loadedStock` (what the editor showed; 0 for a new edition), so a
-// copy sold meanwhile stays counted; the product's total in existencias is not touched.
-void save(const Db& db, const Edition& e, const Money& loadedStock);
+// copy sold meanwhile stays counted; the product's total in existencias is not touched. With `shownProduct`, the
+// description of the product the editor showed: a product removed since, or whose code went to another one, is
+// refused (DbError) and nothing is written.
+void save(const Db& db, const Edition& e, const Money& loadedStock,
+          const std::optional<QString>& shownProduct = std::nullopt);
 // Removes the edition; its stock row goes too only when it holds less than one whole unit.
 void remove(const Db& db, int product, int edition);
 // The question asked before a removal: with whole units in stock it names them.

@@ -2,12 +2,14 @@
 
 #include "app/dbrow.h"
 #include "app/dockind.h"
+#include "app/globals.h"
 #include "app/lockorder.h"
 #include "app/pagedquery.h"
 #include "app/report/reportformat.h"
 #include "masterdata/documentversion.h"
 #include "masterdata/product.h"
 #include "masterdata/sqlvalues.h"
+#include "masterdata/stockadjustment.h"
 
 #include <QSet>
 #include <QSqlRecord>
@@ -181,6 +183,18 @@ Money money(const QSqlRecord& r, const char* field)
 const QString AddedByLine = QStringLiteral("COALESCE(l.qtdstock, CASE WHEN p.codigo IS NOT NULL AND "
                                            "COALESCE(p.edicoes, 0) = 0 THEN l.qtd ELSE 0 END)");
 
+// What the stored document's lines added to their products' balances, dated as the document, for an undo's record
+// (`sign` -1: taken back) on a later day; then what its new lines add (+1).
+void recordUndone(const Db& db, int numero, const QDate& day, int sign)
+{
+    StockAdjustment::recordUndone(db, day,
+                                  QStringLiteral("SELECT c.data, l.codigo, %1 * ? AS q FROM CFExt l JOIN CF c ON "
+                                                 "c.numero = l.numero LEFT JOIN produtos p ON p.codigo = l.codigo "
+                                                 "WHERE l.numero = ?")
+                                      .arg(AddedByLine),
+                                  {sign, numero});
+}
+
 void takeBackStock(const Db& db, int numero)
 {
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) - l.qtd "
@@ -324,6 +338,7 @@ static int saveOnce(const Db& db, const Purchase& p)
     if (numero == 0) {
         numero = nextDocumentNumber(db, DocKind::Purchase);
     } else {
+        recordUndone(db, numero, run().workDateOrToday(), -1);
         takeBackStock(db, numero);
         ownPrice = pricedByStored(db, numero);
         db.exec(QStringLiteral("DELETE FROM CF WHERE numero = ?"), {numero});
@@ -382,6 +397,8 @@ static int saveOnce(const Db& db, const Purchase& p)
                     {s.produto, s.qtd.toVariant(), s.cor, s.tamanho});
         }
     }
+    if (p.numero != 0)
+        recordUndone(db, numero, run().workDateOrToday(), +1);
     return numero;
 }
 
@@ -412,6 +429,7 @@ static bool cancelOnce(const Db& db, int numero, const QDate& workDate, int user
                            "referencia, refforn, ddoc, dpercent, dvalor, dextenso, desconto, obs "
                            "FROM CFExt WHERE numero = ? ORDER BY autof"),
             {numero});
+    recordUndone(db, numero, workDate, -1);
     takeBackStock(db, numero);
     db.exec(QStringLiteral("DELETE FROM CF WHERE numero = ?"), {numero});
     db.exec(QStringLiteral("DELETE FROM CFExt WHERE numero = ?"), {numero});

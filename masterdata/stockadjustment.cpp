@@ -2,6 +2,8 @@
 
 #include "app/db.h"
 #include "app/dbrow.h"
+#include "app/lockorder.h"
+#include "masterdata/product.h"
 
 namespace StockAdjustment {
 
@@ -31,6 +33,13 @@ void enableStock(const Db& db, int codigo)
 std::optional<Result> apply(const Db& db, const QDate& data, int codigo, const QString& descricao, Money adicional)
 {
     Transaction t(db);
+    // The stock row, then the product held: one whose code went to another product since it was shown is refused
+    // rather than adjusted in the other's name.
+    lockStock(db, {codigo});
+    const QHash<int, QString> there = holdProducts(db, {codigo});
+    if (there.contains(codigo) && there.value(codigo) != descricao)
+        throw DbError(ProductStore::CodeTakenRefusal(descricao, codigo, there.value(codigo)) +
+                      QStringLiteral(" Nada foi gravado."));
     // The row is locked by the update itself: the balance before is the new one less what was added.
     const QList<QSqlRecord> rows =
         db.rows(QStringLiteral("UPDATE existencias SET existencia = COALESCE(existencia, 0) + ? WHERE codigo = ? "
@@ -73,6 +82,25 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
     if (!qtd.isZero())
         db.exec(QStringLiteral("INSERT INTO movstock (data, codigo, qtd) VALUES (?, ?, ?)"),
                 {data, codigo, qtd.toVariant()});
+}
+
+QString undoneOnDay(const QDate& day, const QString& changes, const QVariantList& changesParams, QVariantList& params)
+{
+    params << day << changesParams << day;
+    // Each change twice: taken off its line's day, moved on the undo's.
+    return QStringLiteral("INSERT INTO movstock (data, codigo, qtd) SELECT CASE WHEN o.later THEN CAST(? AS DATE) ELSE "
+                          "x.data END, x.codigo, CASE WHEN o.later THEN x.q ELSE -x.q END FROM (SELECT c.data, "
+                          "c.codigo, SUM(c.q) AS q FROM (%1) c WHERE c.data <> ? AND EXISTS (SELECT 1 FROM existencias "
+                          "e WHERE e.codigo = c.codigo) GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x "
+                          "CROSS JOIN (VALUES (false), (true)) o (later)")
+        .arg(changes);
+}
+
+void recordUndone(const Db& db, const QDate& day, const QString& changes, const QVariantList& changesParams)
+{
+    QVariantList params;
+    const QString sql = undoneOnDay(day, changes, changesParams, params);
+    db.exec(sql, params);
 }
 
 void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill)

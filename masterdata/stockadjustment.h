@@ -39,7 +39,8 @@ struct Result
 // Adds `adicional` to the product's balance and records the adjustment, in one transaction. The change is
 // relative and the record holds the row's own values before and after it, so a sale made between showing
 // the balance and confirming is neither lost nor misrecorded. Nothing when the product has no balance row:
-// nothing is written then.
+// nothing is written then. Refused (DbError), nothing written, when the code went to another product than the one
+// shown as `descricao`.
 std::optional<Result> apply(const Db& db, const QDate& data, int codigo, const QString& descricao, Money adicional);
 
 struct Record
@@ -61,6 +62,15 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd);
 // balance), and records what that moved in each product's balance on `data`, a product that lost its row or came
 // with a new one included.
 void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill);
+
+// Inside the caller's transaction: an undo done on `day` (a cancel, a reactivation, a document saved again or
+// removed) changed what lines of documents record as moved in their products' balances, and moved the balances by as
+// much. `changes`: SQL rows (data, codigo, q) of the lines' dates, their products and the changes, its values in
+// `changesParams`. Where a line's date is not `day`, the change is kept off the line's day and recorded as moved on
+// `day`, so the stock every past day began with reads as before. A product without a balance row moved nothing.
+void recordUndone(const Db& db, const QDate& day, const QString& changes, const QVariantList& changesParams);
+// The same as SQL, one INSERT to run inside a statement of the caller's (as a WITH part); its values go to `params`.
+QString undoneOnDay(const QDate& day, const QString& changes, const QVariantList& changesParams, QVariantList& params);
 
 // What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q)
 // whose values go to `params`.

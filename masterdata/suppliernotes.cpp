@@ -2,11 +2,13 @@
 
 #include "app/dbrow.h"
 #include "app/dockind.h"
+#include "app/globals.h"
 #include "app/lockorder.h"
 #include "app/pagedquery.h"
 #include "masterdata/documentversion.h"
 #include "masterdata/isoweek.h"
 #include "masterdata/product.h"
+#include "masterdata/stockadjustment.h"
 
 #include <QSet>
 #include <QSqlRecord>
@@ -194,6 +196,19 @@ void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const M
 
 namespace {
 
+// What the note's lines moved in their products' balances, dated as the note, for an undo's record on the working
+// day: `sign` 1 when they are undone, -1 when they are written anew.
+void recordUndone(const Db& db, SupplierNoteKind kind, int numero, int sign)
+{
+    const Tables t = tables(kind);
+    StockAdjustment::recordUndone(
+        db, run().workDateOrToday(),
+        QStringLiteral("SELECT h.data, x.codigo, x.%1 * ? AS q FROM %2 x JOIN %3 h ON h.numero = x.numero "
+                       "WHERE x.numero = ?")
+            .arg(t.quantity, t.lines, t.header),
+        {t.sign * sign, numero});
+}
+
 // False when the note is no longer there (removed on another workstation). `version`: the one the editor
 // opened; a note saved since is refused. `products`: those of the lines that replace the stored ones, locked
 // with the stored lines' own, which go to `storedProducts` when given.
@@ -212,6 +227,7 @@ bool undoStored(const Db& db, SupplierNoteKind kind, int numero, const std::opti
             storedProducts->insert(products.last());
     }
     lockStock(db, products);
+    recordUndone(db, kind, numero, 1);
     // Summed per balance row: an UPDATE ... FROM applies one source row per target only.
     db.exec(QStringLiteral("UPDATE existencias e SET existencia = COALESCE(e.existencia, 0) + s.q FROM "
                            "(SELECT codigo, SUM(%1) * ? AS q FROM %2 WHERE numero=? GROUP BY codigo) s "
@@ -269,6 +285,8 @@ int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
             h.numero = nextDocumentNumber(db, tables(kind).doc);
         writeLines(h.numero);
         insertHeader(db, kind, h);
+        if (saved)
+            recordUndone(db, kind, h.numero, -1);
         h.versao =
             db.scalar(QStringLiteral("SELECT xmin::text FROM %1 WHERE numero=?").arg(tables(kind).header), {h.numero})
                 .toString();

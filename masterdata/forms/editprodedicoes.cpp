@@ -199,7 +199,7 @@ void Teditprodedicoes::confirmClick()
         run().workDateOrToday(), m_loaded ? &*m_loaded : nullptr, CurrencyDecimals());
     // A number typed over an existing edition updates it: its stock moves from what it holds.
     const Money loaded = m_adding ? Editions::stock(m_db, m_product, e.edicao) : m_loadedStock;
-    Editions::save(m_db, e, loaded);
+    Editions::save(m_db, e, loaded, m_descricao->text());
     m_currentCode = e.edicao;
     m_recordSaved = true;
     accept();

@@ -538,6 +538,79 @@ TEST_F(SalesDocuments, ACancellationGivesBackEveryBalanceTheLinesTookAndAReactiv
     }
 }
 
+// Lines recorded before they kept what they moved in the size and colour and edition balances (an earlier version's,
+// or restored from its backup): a shirt of size 4 and a magazine of edition 7, two of each, sold at the till of that
+// time, which took them from the products' balances and the size's. Cancelled with the stock put back they give back
+// what that till took, the size's included; the edition they came from is not known, so no edition's balance moves.
+// Cancelled with the stock left out, their reactivation takes nothing twice.
+TEST_F(SalesDocuments, LinesRecordedBeforeTheSizeColumnGiveBackWhatTheTillOfTheirTimeTook)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        const char* forget; // the columns the lines' version did not keep
+        bool convert;
+        bool restock;
+        const char* cancelled;
+    };
+    const Case cases[] = {
+        {"before every column", "qtdstock = NULL, ", false, true, "10 10 10 8"},
+        {"keeping only the product's", "", false, true, "10 10 10 8"},
+        {"cash sale made from such a ticket", "qtdstock = NULL, ", true, true, "10 10 10 8"},
+        {"stock left out", "qtdstock = NULL, ", false, false, "8 8 8 8"},
+        {"stock left out, keeping only the product's", "", false, false, "8 8 8 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        openCashSession(Day);
+        clearTables({"consumo", "incidtemp", "ncpag", "ExistenciasCT", "ExistenciasJR"});
+        setStock(1, "10");
+        setStock(2, "10");
+        db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (1, 3, 4, 10)"));
+        db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (2, 7, 10)"));
+        db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                                 "dcomercial, preco2, unid1, empid, tamcor, cor, tamanho, edicoes, edicao) VALUES "
+                                 "(?, 1, 'Camisa', 2, 10, 20, 23, 0, 0, 10, 1, 2, 1, 3, 4, 0, 0), "
+                                 "(?, 2, 'Revista', 2, 3, 6, 6, 0, 0, 3, 1, 2, 0, 0, 0, 1, 7)"),
+                  {Session, Session});
+        SaleInput in;
+        in.CurrentDocType = DocKind::Ticket;
+        in.SessionId = Session;
+        in.WorkDate = Day;
+        in.CashSessionId = 3;
+        const int tk = SaleRecorder(db()).record(in).number;
+        db().exec(QStringLiteral("UPDATE vendas SET ") + QLatin1String(c.forget) +
+                  QStringLiteral("edicao = NULL, qtdstockct = NULL, qtdstockjr = NULL"));
+        // The shirt's, its size's, the magazine's and its edition's balances.
+        const auto balances = [] {
+            return db()
+                .scalar(
+                    QStringLiteral("SELECT concat_ws(' ', (SELECT existencia::int FROM existencias WHERE codigo = 1), "
+                                   "(SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 4), "
+                                   "(SELECT existencia::int FROM existencias WHERE codigo = 2), "
+                                   "(SELECT existencia::int FROM ExistenciasJR WHERE edicao = 7))"))
+                .toString()
+                .toStdString();
+        };
+        ASSERT_EQ(balances(), "8 8 8 8");
+        DocKind doc = DocKind::Ticket;
+        int numero = tk;
+        if (c.convert) {
+            doc = DocKind::CashSale;
+            numero = ConvertTicket(db(), tk, {}, WorkDay, Now);
+        }
+
+        CancelDocument(db(), doc, numero, c.restock, WorkDay);
+        EXPECT_EQ(balances(), c.cancelled);
+        ReactivateDocument(db(), doc, numero, true);
+        EXPECT_EQ(balances(), "8 8 8 8");
+        CancelDocument(db(), doc, numero, true, WorkDay);
+        EXPECT_EQ(balances(), "10 10 10 8");
+    }
+}
+
 // A cash sale made from a ticket, by the conversion or by the account payment, prints what the ticket printed: its
 // line of 2 x 10,00 less 10 % stays 18,00 with its 10 %, and every other field the line prints stays the ticket's;
 // the sale keeps the ticket's commercial discount.

@@ -218,7 +218,8 @@ protected:
     static void enterDirectly(int codigo, const char* qtd)
     {
         DirectEntry::start(db(), Session);
-        DirectEntry::add(db(), Session, DirectEntry::Line{0, codigo, QStringLiteral("Artigo"), Q("1"), 0, Q(qtd)});
+        DirectEntry::add(db(), Session,
+                         DirectEntry::Line{0, codigo, QStringLiteral("Artigo %1").arg(codigo), Q("1"), 0, Q(qtd)});
         DirectEntry::confirm(db(), Session, LabelSettings{}, 1, run().WorkDate);
     }
 
@@ -514,6 +515,103 @@ TEST_F(StockOnDate, LinesRecordedBeforeTheirMovementWasKeptCountAsTheTillMovedTh
     document("NC", 7, 0, "-2"); // +2
     db().exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (3, 4, ?), (5, 6, ?)"), {Day, Day});
     EXPECT_EQ(listed(Day), "1: 11,0000 22,00\n");
+}
+
+} // namespace
+
+namespace {
+
+// An undo done on a later day is a movement of that day: 10 on hand, a document of the 11th undone on the 12th; the
+// stock every day began with reads the same before and after the undo, and the day after it the stock on hand.
+TEST_F(StockOnDate, AnUndoOnALaterDayLeavesEveryPastDayAsItWas)
+{
+    TAVIX_REQUIRE_DB();
+    using Undo = std::function<void()>;
+    const struct
+    {
+        const char* name;
+        std::function<Undo()> done; // on the 11th; returns the undo of the 12th
+    } cases[] = {
+        {"a sale of 3 cancelled with its stock put back",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             return Undo([vd] { cancel(DocKind::CashSale, vd, true); });
+         }},
+        {"a sale cancelled the same day, reactivated",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             cancel(DocKind::CashSale, vd, true);
+             return Undo([vd] { ReactivateDocument(db(), DocKind::CashSale, vd, true); });
+         }},
+        {"a sale cancelled leaving its stock out, reactivated taking it out",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             return Undo([vd] {
+                 cancel(DocKind::CashSale, vd, false);
+                 ReactivateDocument(db(), DocKind::CashSale, vd, true);
+             });
+         }},
+        {"a ticket of 4 converted, its cash sale cancelled with the stock put back",
+         [] {
+             const int tk = sell(DocKind::Ticket, {{1, "4"}});
+             return Undo([tk] {
+                 cancel(DocKind::CashSale, ConvertTicket(db(), tk, DocumentCustomer{0}, run().WorkDate, Clock::now()),
+                        true);
+             });
+         }},
+        {"a credit note of 2 cancelled",
+         [] {
+             const int nc = sell(DocKind::CreditNote, {{1, "2"}});
+             return Undo([nc] { cancel(DocKind::CreditNote, nc, true); });
+         }},
+        {"a purchase of 5 cancelled",
+         [] {
+             const int n = purchase(1, "5");
+             return Undo([n] { Purchases::cancel(db(), n, run().WorkDate, 1); });
+         }},
+        {"a purchase of 5 saved again with 2",
+         [] {
+             const int n = purchase(1, "5");
+             return Undo([n] { resavePurchase(n, "2"); });
+         }},
+        {"a delivery note of 5 removed",
+         [] {
+             const int n = deliver(1, 7, 5);
+             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, n); });
+         }},
+        {"a delivery note of 5 saved again with 3",
+         [] {
+             const int n = deliver(1, 7, 5);
+             return Undo([n] {
+                 DeliveryNote note = DeliveryNotes::load(db(), n);
+                 note.lines[0].qtd = 3;
+                 DeliveryNotes::save(db(), note);
+             });
+         }},
+        {"a return note of 2 removed",
+         [] {
+             const int n = sendBack(1, 7, 2);
+             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Return, n); });
+         }},
+    };
+    const QDate done = Day.addDays(1), undone = Day.addDays(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        product(1, "2", "10");
+        on(done);
+        const Undo undo = c.done();
+        on(undone);
+        std::string before;
+        for (QDate d = Day; d <= undone; d = d.addDays(1))
+            before += listed(d);
+        undo();
+        std::string after;
+        for (QDate d = Day; d <= undone; d = d.addDays(1))
+            after += listed(d);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(listed(undone.addDays(1)), onHand());
+    }
 }
 
 } // namespace

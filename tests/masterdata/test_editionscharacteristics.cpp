@@ -68,6 +68,28 @@ TEST_F(EditionTest, EmptyFieldsTakeTheirDefaultsAndAnExistingNumberIsUpdated)
     EXPECT_EQ(jr(4, 7), m("2"));
 }
 
+// The editions editor open on "Vela" (code 80); meanwhile removed on another workstation and its code given to
+// "Pão": the edition is refused, as the purchase editor refuses a line, and nothing is written.
+TEST_F(EditionTest, AnEditionOfAProductWhoseCodeWentToAnotherIsRefused)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, edicoes) VALUES (80, 'Vela', 1)"));
+    const Edition e = Editions::withDefaults(
+        EditionInput{80, QStringLiteral("1"), QStringLiteral("2"), {}, {}, {}, {}, QStringLiteral("4")},
+        QDate(2026, 3, 10));
+    ASSERT_EQ(ProductStore::remove(db(), 80), QString());
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao) VALUES (80, 'Pão')"));
+    QString refusal;
+    try {
+        Editions::save(db(), e, Money(), QStringLiteral("Vela"));
+    } catch (const DbError& error) {
+        refusal = error.message();
+    }
+    EXPECT_EQ(refusal, "O produto Vela já não existe: o código 80 pertence agora a Pão. Não foi gravada.");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_edicoes")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ExistenciasJR")), 0);
+}
+
 // The editor's texts say every stored decimal, and an amount left as shown reads back as stored, an unknown
 // purchase price included; a typed amount is taken as typed.
 TEST_F(EditionTest, FieldsLeftAsShownKeepTheStoredAmounts)

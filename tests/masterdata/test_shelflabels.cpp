@@ -244,7 +244,7 @@ protected:
     {
         DirectEntry::Line l;
         l.codigo = code;
-        l.descricao = QStringLiteral("x");
+        l.descricao = DirectEntry::findProduct(db(), code)->descricao; // as the entry shows it
         l.pvp = m(pvp);
         l.qtd = m(qtd);
         l.etiquetas = labels;
@@ -404,6 +404,48 @@ TEST_F(DirectEntryTest, SettingsComeFromTheEtiquetasSection)
     EXPECT_EQ(s.Codigo, QStringLiteral("code39"));
     EXPECT_TRUE(s.Validacao);
     EXPECT_FALSE(s.ByReference);
+}
+
+// "Vela" (code 80) on the list; meanwhile removed on another workstation and its code given to "Pão" (1,00, no
+// stock): the confirmation is refused as the purchase editor refuses it, and nothing on the list is written. A
+// product removed whose code nobody took is passed over as before.
+TEST_F(DirectEntryTest, AProductWhoseCodeWentToAnotherIsRefusedAndNothingIsWritten)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precovenda) VALUES (80, 'Vela', 2), "
+                             "(81, 'Fósforos', 1)"));
+    line(9, "3.1", "5", 0);
+    line(80, "3", "5", 1);
+    line(81, "2", "4", 0);
+    ASSERT_EQ(ProductStore::remove(db(), 81), QString());
+    ASSERT_EQ(ProductStore::remove(db(), 80), QString());
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precovenda) VALUES (80, 'Pão', 1)"));
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia, stkmin, stkmax) VALUES (80, 0, 0, 0)"));
+    db().exec(QStringLiteral("DELETE FROM movstock"));
+
+    LabelSettings s;
+    s.LabelType = 1;
+    QString refusal;
+    try {
+        DirectEntry::confirm(db(), Sessao, s, 1, QDate(2026, 3, 2));
+    } catch (const DbError& e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, "O produto Vela já não existe: o código 80 pertence agora a Pão. Nada foi gravado.");
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT precovenda FROM produtos WHERE codigo = 80"))), m("1"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT precovenda FROM produtos WHERE codigo = 9"))), m("2"));
+    EXPECT_EQ(stock(80), QStringLiteral("0/0/0"));
+    EXPECT_EQ(stock(9), QStringLiteral("3/1/20"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM movstock")), 0);
+    EXPECT_FALSE(LabelRows::any(db(), Sessao));
+
+    // Vela taken off the list, the rest is written; Fósforos, gone with its code free, is passed over.
+    for (const DirectEntry::Line& l : DirectEntry::lines(db(), Sessao))
+        if (l.codigo == 80)
+            DirectEntry::remove(db(), Sessao, l.autof);
+    DirectEntry::confirm(db(), Sessao, s, 1, QDate(2026, 3, 2));
+    EXPECT_EQ(stock(9), QStringLiteral("8/1/20"));
+    EXPECT_EQ(stock(81), QStringLiteral("-"));
 }
 
 } // namespace

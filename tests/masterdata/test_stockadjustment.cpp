@@ -84,4 +84,28 @@ TEST_F(StockAdjustmentTest, AProductWithoutBalanceRowIsNeverAdjustedUntilItsStoc
     EXPECT_EQ(recorded(day), QStringList{"2 Lápis 0,00 4,00 4,00"});
 }
 
+// "Vela" (code 80) shown for adjusting; meanwhile removed on another workstation and its code given to "Pão" (no
+// stock): confirming is refused as the purchase editor refuses it, and nothing is written.
+TEST_F(StockAdjustmentTest, AProductWhoseCodeWentToAnotherIsRefusedAndNothingIsWritten)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao) VALUES (80, 'Vela')"));
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (80, 5)"));
+    const auto shown = lookup(db(), 80);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(ProductStore::remove(db(), 80), QString());
+    db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao) VALUES (80, 'Pão')"));
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (80, 0)"));
+
+    QString refusal;
+    try {
+        apply(db(), day, 80, shown->descricao, m("1"));
+    } catch (const DbError& e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, "O produto Vela já não existe: o código 80 pertence agora a Pão. Nada foi gravado.");
+    EXPECT_EQ(balance(80), "0,00");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM acertostk")), 0);
+}
+
 } // namespace

@@ -139,7 +139,8 @@ TEST_F(DocumentListWindow, CancelAsksBothQuestionsThenSwapsTheButtons)
         w->activarClick();
     }
     EXPECT_EQ(field("FA", 1, "anulado").toInt(), 0);
-    EXPECT_EQ(stock(1), Mo("8"));
+    // The cancellation left the 2 out: taking the stock again takes nothing twice.
+    EXPECT_EQ(stock(1), Mo("10"));
 }
 
 TEST_F(DocumentListWindow, TicketDetailConvertsThroughTheCustomerDialog)
