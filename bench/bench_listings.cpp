@@ -13,7 +13,9 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 namespace {
 
@@ -57,6 +59,36 @@ void line(const QString& what, const bench::Cost& ours, const bench::Cost& read,
     std::fflush(stdout);
 }
 
+// Every listing's text, page by page, for each period: what a change of the layout must leave as it is.
+void writeListingTexts(const Db& db, const QString& dir)
+{
+    const auto write = [&](const QString& name, const ReportDocument& doc) {
+        QFile f(dir + u'/' + name + QStringLiteral(".txt"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write " + f.fileName().toStdString());
+        QTextStream out(&f);
+        for (int i = 0; i < doc.pageCount(); ++i)
+            out << "=== " << (i + 1) << '\n' << doc.pageTexts(i).join(u'\n') << '\n';
+    };
+    for (const Period& p : Periods) {
+        const QString period = QString::fromLatin1(p.name).replace(u' ', u'-');
+        write(QStringLiteral("detailed-") + period,
+              detailedSalesReport(detailedSalesQuery(db, DocKind::Invoice, p.from, p.to, 0, 999999999, -1), {})
+                  ->prepare());
+        detailedSalesReport(detailedSalesQuery(db, DocKind::Invoice, p.from, p.to, 0, 999999999, -1), {})
+            ->exportCsv(dir + QStringLiteral("/detailed-") + period + QStringLiteral(".csv"));
+        employeeDocumentsReport(employeeDocumentsQuery(db, p.from, p.to, 0, 999999999))
+            ->exportCsv(dir + QStringLiteral("/employee-") + period + QStringLiteral(".csv"));
+        write(QStringLiteral("employee-") + period,
+              employeeDocumentsReport(employeeDocumentsQuery(db, p.from, p.to, 0, 999999999))->prepare());
+        write(QStringLiteral("issued-") + period,
+              documentsIssuedReport(documentsIssuedQuery(db, p.from, p.to, SalesDocTypes), {}, {}, {})->prepare());
+        write(QStringLiteral("vatfamily-") + period,
+              vatFamilyReport(vatFamilySales(db, p.from, p.to, 0, 999999999, 0, 100), {}, {}, {}, {})->prepare());
+    }
+    write(QStringLiteral("products"), allProductsReport(allProductsQuery(db, true), true)->prepare());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,6 +106,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a two-year shop at scale %.3f ...\n", scale);
         bench::makeTwoYearShop(db, scale);
         PGconn* pq = fresh.pq();
+        if (const QString dir = qEnvironmentVariable("TAVIX_LISTING_TEXTS"); !dir.isEmpty()) {
+            writeListingTexts(db, dir);
+            return;
+        }
 
         // A listing read as its report prints it: the laid-out pages count as its rows. The print handler takes
         // the pages and prints nothing.
