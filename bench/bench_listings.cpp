@@ -11,9 +11,9 @@
 #include "bench/benchsupport.h"
 #include "bench/twoyearshop.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
