@@ -1,9 +1,12 @@
-// The listings on a two-year shop, each for a month, a year and two years: every page laid out as printing
-// lays them out (what a print or a PDF waits for), the first page drawn (what the preview waits for; the rest is
-// laid out while it shows), the rows read alone, and the floor (one hand-written libpq query reading every value
-// of the listing's own statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and
-// its CSV. A word after the scale runs only the listings whose name holds it ("detailed", "employee").
+// The listings on a two-year shop, each for a month, a year and two years: printed to a file (every page laid out
+// and drawn, in order, as a printer takes them), written as a PDF, the preview's first page drawn (the rest is laid
+// out while it shows) and its last page drawn, each with the peak of memory it added to the process; beside them the
+// rows read alone and the floor (one hand-written libpq query reading every value of the listing's own statement),
+// in the same run. Then a 100,000-row listing's first preview page, its PDF and its CSV. A word after the scale runs
+// only the listings whose name holds it ("detailed", "employee").
 //   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years] [word]; scripts/testpg.sh stop
+// With TAVIX_LISTING_TEXTS=folder, it writes instead every listing's page texts (laid out whole, printed in order,
+// and previewed from the last page back) and its CSV there, to compare two versions of the layout.
 #include "app/report/reportoutput.h"
 #include "backoffice/employeelistings.h"
 #include "backoffice/reports/listingreports.h"
@@ -49,7 +52,7 @@ QString inlined(const ReportQuery& q)
 void line(const QString& what, const bench::Cost& ours, const bench::Cost& read, double floor,
           const bench::Cpu* oursCpu = nullptr, const bench::Cpu* floorCpu = nullptr)
 {
-    std::printf("%-46s %8.0f ms (%7lld rows, +%6ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx", qPrintable(what),
+    std::printf("%-46s %8.0f ms (%7lld rows, +%7ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx", qPrintable(what),
                 ours.ms.p50, static_cast<long long>(ours.rows), ours.kib, read.ms.p50, floor,
                 floor > 0 ? ours.ms.p50 / floor : 0.0);
     if (oursCpu && floorCpu)
@@ -59,34 +62,60 @@ void line(const QString& what, const bench::Cost& ours, const bench::Cost& read,
     std::fflush(stdout);
 }
 
+// Each page's texts, as the whole layout, a print (in order) or the preview (from the last page back) gives them.
+void writeTexts(const QString& path, ReportPages& pages, bool backwards)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    pages.complete();
+    const int count = pages.laidOut();
+    QStringList texts(count);
+    for (int n = 0; n < count; ++n) {
+        const int i = backwards ? count - 1 - n : n;
+        texts[i] = ReportDocument::pageTexts(*pages.page(i)).join(u'\n');
+    }
+    QTextStream out(&f);
+    for (int i = 0; i < count; ++i)
+        out << "=== " << (i + 1) << '\n' << texts[i] << '\n';
+}
+
 // Every listing's text, page by page, for each period: what a change of the layout must leave as it is.
 void writeListingTexts(const Db& db, const QString& dir)
 {
-    const auto write = [&](const QString& name, const ReportDocument& doc) {
-        QFile f(dir + u'/' + name + QStringLiteral(".txt"));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot write " + f.fileName().toStdString());
-        QTextStream out(&f);
-        for (int i = 0; i < doc.pageCount(); ++i)
-            out << "=== " << (i + 1) << '\n' << doc.pageTexts(i).join(u'\n') << '\n';
+    const auto write = [&](const QString& name, const std::function<ReportPtr()>& make) {
+        {
+            ReportPages whole(make()->prepare());
+            writeTexts(dir + u'/' + name + QStringLiteral(".txt"), whole, false);
+        }
+        ReportPtr printed = make();
+        const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
+            writeTexts(dir + u'/' + name + QStringLiteral(".print.txt"), pages, false);
+            return true;
+        });
+        printed->print();
+        ReportOutput::setPrintHandler(old);
+        ReportPtr previewed = make();
+        writeTexts(dir + u'/' + name + QStringLiteral(".preview.txt"), *previewed->pagesAsAsked(), true);
     };
     for (const Period& p : Periods) {
         const QString period = QString::fromLatin1(p.name).replace(u' ', u'-');
-        write(QStringLiteral("detailed-") + period,
-              detailedSalesReport(detailedSalesQuery(db, DocKind::Invoice, p.from, p.to, 0, 999999999, -1), {})
-                  ->prepare());
-        detailedSalesReport(detailedSalesQuery(db, DocKind::Invoice, p.from, p.to, 0, 999999999, -1), {})
-            ->exportCsv(dir + QStringLiteral("/detailed-") + period + QStringLiteral(".csv"));
-        employeeDocumentsReport(employeeDocumentsQuery(db, p.from, p.to, 0, 999999999))
-            ->exportCsv(dir + QStringLiteral("/employee-") + period + QStringLiteral(".csv"));
-        write(QStringLiteral("employee-") + period,
-              employeeDocumentsReport(employeeDocumentsQuery(db, p.from, p.to, 0, 999999999))->prepare());
+        const auto detailed = [&] {
+            return detailedSalesReport(detailedSalesQuery(db, DocKind::Invoice, p.from, p.to, 0, 999999999, -1), {});
+        };
+        const auto employee = [&] {
+            return employeeDocumentsReport(employeeDocumentsQuery(db, p.from, p.to, 0, 999999999));
+        };
+        write(QStringLiteral("detailed-") + period, detailed);
+        detailed()->exportCsv(dir + QStringLiteral("/detailed-") + period + QStringLiteral(".csv"));
+        write(QStringLiteral("employee-") + period, employee);
+        employee()->exportCsv(dir + QStringLiteral("/employee-") + period + QStringLiteral(".csv"));
         write(QStringLiteral("issued-") + period,
-              documentsIssuedReport(documentsIssuedQuery(db, p.from, p.to, SalesDocTypes), {}, {}, {})->prepare());
+              [&] { return documentsIssuedReport(documentsIssuedQuery(db, p.from, p.to, SalesDocTypes), {}, {}, {}); });
         write(QStringLiteral("vatfamily-") + period,
-              vatFamilyReport(vatFamilySales(db, p.from, p.to, 0, 999999999, 0, 100), {}, {}, {}, {})->prepare());
+              [&] { return vatFamilyReport(vatFamilySales(db, p.from, p.to, 0, 999999999, 0, 100), {}, {}, {}, {}); });
     }
-    write(QStringLiteral("products"), allProductsReport(allProductsQuery(db, true), true)->prepare());
+    write(QStringLiteral("products"), [&] { return allProductsReport(allProductsQuery(db, true), true); });
 }
 
 } // namespace
@@ -111,12 +140,17 @@ int main(int argc, char** argv)
             return;
         }
 
-        // A listing read as its report prints it: the laid-out pages count as its rows. The print handler takes
-        // the pages and prints nothing.
+        // A listing printed to a file: each page drawn into a PDF as the printer's handler takes it; the pages count
+        // as its rows.
+        QTemporaryDir out;
+        const QString printFile = out.filePath(QStringLiteral("impressao.pdf"));
         int printed = 0;
-        ReportOutput::setPrintHandler([&](const ReportDocument& doc, const QString&) {
-            printed = doc.pageCount();
-            return true;
+        ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
+            ReportPdfWriter file(printFile, pages.title(), pages.pageSizeMm());
+            printed = 0;
+            for (const ReportPage* p = pages.page(0); p; p = pages.page(++printed))
+                file.write(*p);
+            return file.finish();
         });
         const auto listing = [&](const char* what, const std::function<ReportQuery(const Period&)>& query,
                                  const std::function<ReportPtr(ReportSource)>& report) {
@@ -134,16 +168,26 @@ int main(int argc, char** argv)
                     db.forEach(q.sql, q.params, [&](const QSqlRecord&) { ++n; });
                     return n;
                 });
-                // What the preview waits for: its first page drawn, the rest laid out later.
+                const bench::Cost pdf = bench::measure(runs, [&] {
+                    return qsizetype(report(q)->exportPdf(out.filePath(QStringLiteral("listagem.pdf"))));
+                });
+                // What the preview waits for: its first page drawn, the rest laid out later; and its last page.
                 const bench::Cost first = bench::measure(runs, [&] {
                     ReportPtr r = report(q);
                     return qsizetype(r->pagesAsAsked()->pageImage(0, 96).isNull() ? 0 : 1);
                 });
+                const bench::Cost last = bench::measure(runs, [&] {
+                    ReportPtr r = report(q);
+                    const std::unique_ptr<ReportPages> pages = r->pagesAsAsked();
+                    pages->complete();
+                    return qsizetype(pages->pageImage(pages->laidOut() - 1, 96).isNull() ? 0 : pages->laidOut());
+                });
                 const double floor = bench::floorMs(pq, inlined(q), runs, &floorCpu);
-                line(QStringLiteral("%1, %2 (pages)").arg(QLatin1String(what), QLatin1String(p.name)), ours, read,
-                     floor, &oursCpu, &floorCpu);
-                line(QStringLiteral("%1, %2 (first page)").arg(QLatin1String(what), QLatin1String(p.name)), first, read,
-                     floor);
+                const QString name = QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(p.name));
+                line(name + QStringLiteral(" (print)"), ours, read, floor, &oursCpu, &floorCpu);
+                line(name + QStringLiteral(" (PDF)"), pdf, read, floor);
+                line(name + QStringLiteral(" (first page)"), first, read, floor);
+                line(name + QStringLiteral(" (last page)"), last, read, floor);
             }
         };
         listing(
