@@ -335,8 +335,8 @@ TEST_F(ReportRowsDb, PagesAskedInAnyOrderAreTheWholeLayoutsAndFewAreKept)
         peak = std::max(peak, heapInUse());
     }
     EXPECT_EQ(pages->laidOut(), count);
-    // The whole layout's pages take several times this.
-    EXPECT_LT(peak - before, size_t(4) << 20) << "heap grew by " << (peak - before) / 1024 << " KiB";
+    // The whole layout's pages take about ten times this.
+    EXPECT_LT(peak - before, size_t(2) << 20) << "heap grew by " << (peak - before) / 1024 << " KiB";
 
     for (const int i : {count - 1, 0, count / 2, count / 2 - 1, count - 2, 1, count / 3, count / 2})
         EXPECT_EQ(pageText(*pages->page(i)), expected.pageTexts(i).join(u'\n')) << "page " << i + 1;
@@ -360,28 +360,28 @@ TEST_F(ReportRowsDb, PrintAndSpreadsheetsKeepNoPageNorRow)
         peak = std::max(peak, heapInUse());
         return true;
     });
-    QStringList printed;
+    int printed = 0;
     const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
-        for (int i = 0; const ReportPage* p = pages.page(i); ++i)
-            printed << ReportDocument::pageTexts(*p).join(u'\n');
+        for (const ReportPage* p = pages.page(0); p; p = pages.page(++printed))
+            EXPECT_EQ(ReportDocument::pageTexts(*p), expected.pageTexts(printed)) << "page " << printed + 1;
         return true;
     });
     before = peak = heapInUse();
     EXPECT_TRUE(r.print());
     ReportOutput::setPrintHandler(old);
-    EXPECT_EQ(printed.join(u'\n'), expected.allText());
-    EXPECT_LT(peak - before, size_t(4) << 20) << "print: heap grew by " << (peak - before) / 1024 << " KiB";
+    EXPECT_EQ(printed, expected.pageCount());
+    EXPECT_LT(peak - before, size_t(2) << 20) << "print: heap grew by " << (peak - before) / 1024 << " KiB";
 
     before = peak = heapInUse();
     ASSERT_TRUE(r.exportCsv(dir.filePath(QStringLiteral("depois.csv"))));
-    EXPECT_LT(peak - before, size_t(4) << 20) << "CSV: heap grew by " << (peak - before) / 1024 << " KiB";
+    EXPECT_LT(peak - before, size_t(1) << 20) << "CSV: heap grew by " << (peak - before) / 1024 << " KiB";
     QFile a(dir.filePath(QStringLiteral("antes.csv"))), b(dir.filePath(QStringLiteral("depois.csv")));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), a.readAll());
 
     before = peak = heapInUse();
     ASSERT_TRUE(r.exportXlsx(dir.filePath(QStringLiteral("depois.xlsx"))));
-    EXPECT_LT(peak - before, size_t(4) << 20) << "XLSX: heap grew by " << (peak - before) / 1024 << " KiB";
+    EXPECT_LT(peak - before, size_t(1) << 20) << "XLSX: heap grew by " << (peak - before) / 1024 << " KiB";
 }
 
 } // namespace
