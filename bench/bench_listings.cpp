@@ -1,9 +1,9 @@
-// The listings on a two-year shop, each for a month, a year and two years: printed to a file (every page laid out
-// and drawn, in order, as a printer takes them), written as a PDF, the preview's first page drawn (the rest is laid
-// out while it shows) and its last page drawn, each with the peak of memory it added to the process; beside them the
-// rows read alone and the floor (one hand-written libpq query reading every value of the listing's own statement),
-// in the same run. Then a 100,000-row listing's first preview page, its PDF and its CSV. A word after the scale runs
-// only the listings whose name holds it ("detailed", "employee").
+// The listings on a two-year shop, each for a month, a year and two years: printed (every page laid out in order, as
+// a printer takes them), printed to a file (each page drawn as well), written as a PDF, the preview's first page
+// drawn (the rest is laid out while it shows) and its last page drawn, each with the peak of memory it added to the
+// process; beside them the rows read alone and the floor (one hand-written libpq query reading every value of the
+// listing's own statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and its CSV.
+// A word after the scale runs only the listings whose name holds it ("detailed", "employee").
 //   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years] [word]; scripts/testpg.sh stop
 // With TAVIX_LISTING_TEXTS=folder, it writes instead every listing's page texts (laid out whole, printed in order,
 // and previewed from the last page back) and its CSV there, to compare two versions of the layout.
@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -129,6 +131,10 @@ int main(int argc, char** argv)
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0; // whatever the locale
     const int runs = scale >= 0.25 ? 3 : 1;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // A third word keeps only the periods it names ("two"); TAVIX_BENCH_NO_DRAW leaves out the drawn outputs,
+    // which take minutes on the largest shops.
+    const QString period = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool draw = qEnvironmentVariableIsEmpty("TAVIX_BENCH_NO_DRAW");
     return bench::exitCode([&] {
         bench::FreshDb fresh("listings");
         Db db = fresh.open(QStringLiteral("cn"));
@@ -140,25 +146,32 @@ int main(int argc, char** argv)
             return;
         }
 
-        // A listing printed to a file: each page drawn into a PDF as the printer's handler takes it; the pages count
-        // as its rows.
+        // A listing printed: the handler takes every page in order, as a printer does; laid out only (the pages
+        // count as its rows), or drawn into a file as well.
         QTemporaryDir out;
         const QString printFile = out.filePath(QStringLiteral("impressao.pdf"));
         int printed = 0;
+        bool toFile = false;
         ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
-            ReportPdfWriter file(printFile, pages.title(), pages.pageSizeMm());
+            std::optional<ReportPdfWriter> file;
+            if (toFile)
+                file.emplace(printFile, pages.title(), pages.pageSizeMm());
             printed = 0;
             for (const ReportPage* p = pages.page(0); p; p = pages.page(++printed))
-                file.write(*p);
-            return file.finish();
+                if (file)
+                    file->write(*p);
+            return !file || file->finish();
         });
         const auto listing = [&](const char* what, const std::function<ReportQuery(const Period&)>& query,
                                  const std::function<ReportPtr(ReportSource)>& report) {
             if (!QString::fromLatin1(what).contains(only))
                 return;
             for (const Period& p : Periods) {
+                if (!QString::fromLatin1(p.name).contains(period))
+                    continue;
                 const ReportQuery q = query(p);
                 bench::Cpu oursCpu, floorCpu;
+                toFile = false;
                 const bench::Cost ours = bench::measure(runs, [&] {
                     bench::timeCounted([&] { report(q)->print(); }, PQbackendPID(db.libpq()), oursCpu);
                     return qsizetype(printed);
@@ -168,9 +181,18 @@ int main(int argc, char** argv)
                     db.forEach(q.sql, q.params, [&](const QSqlRecord&) { ++n; });
                     return n;
                 });
-                const bench::Cost pdf = bench::measure(runs, [&] {
-                    return qsizetype(report(q)->exportPdf(out.filePath(QStringLiteral("listagem.pdf"))));
-                });
+                // Drawing the pages costs far more than laying them out: once each.
+                toFile = true;
+                bench::Cost file, pdf;
+                if (draw) {
+                    file = bench::measure(1, [&] {
+                        report(q)->print();
+                        return qsizetype(printed);
+                    });
+                    pdf = bench::measure(1, [&] {
+                        return qsizetype(report(q)->exportPdf(out.filePath(QStringLiteral("listagem.pdf"))));
+                    });
+                }
                 // What the preview waits for: its first page drawn, the rest laid out later; and its last page.
                 const bench::Cost first = bench::measure(runs, [&] {
                     ReportPtr r = report(q);
@@ -184,8 +206,11 @@ int main(int argc, char** argv)
                 });
                 const double floor = bench::floorMs(pq, inlined(q), runs, &floorCpu);
                 const QString name = QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(p.name));
-                line(name + QStringLiteral(" (print)"), ours, read, floor, &oursCpu, &floorCpu);
-                line(name + QStringLiteral(" (PDF)"), pdf, read, floor);
+                line(name + QStringLiteral(" (pages)"), ours, read, floor, &oursCpu, &floorCpu);
+                if (draw) {
+                    line(name + QStringLiteral(" (print to a file)"), file, read, floor);
+                    line(name + QStringLiteral(" (PDF)"), pdf, read, floor);
+                }
                 line(name + QStringLiteral(" (first page)"), first, read, floor);
                 line(name + QStringLiteral(" (last page)"), last, read, floor);
             }

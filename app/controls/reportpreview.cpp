@@ -209,7 +209,10 @@ void ReportPreview::renderPage()
     else if (m_zoom == Zoom::WholePage)
         pxPerMm = std::max(1.0, std::min(room.width() / mm.width(), room.height() / mm.height()));
     const double ratio = devicePixelRatioF();
-    QImage img = m_pages->pageImage(m_page, pxPerMm * 25.4 * ratio);
+    // A page no longer kept is laid out again, which reads the report's rows again.
+    QImage img;
+    if (!Ui::guarded([&] { img = m_pages->pageImage(m_page, pxPerMm * 25.4 * ratio); }))
+        m_failed = true;
     img.setDevicePixelRatio(ratio);
     m_pageView->setPixmap(QPixmap::fromImage(img));
     m_pageView->setMinimumSize(QSize(qRound(img.width() / ratio), qRound(img.height() / ratio)) +

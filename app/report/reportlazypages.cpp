@@ -53,8 +53,12 @@ public:
 protected:
     bool next() override
     {
-        if (!m_complete && !atFrontier())
-            restart(m_count);
+        if (!m_complete && !atFrontier()) {
+            if (m_count < int(m_starts.size()))
+                restart(m_count);
+            else // the first page not counted begins the next copy
+                startCopy(m_starts.back().copy + 1, m_count);
+        }
         const int before = m_count;
         while (!m_complete && m_count == before)
             step();

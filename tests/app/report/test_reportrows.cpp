@@ -313,16 +313,25 @@ void longListing(Report& r, const Db& db, int rows)
                {rows});
 }
 
+// The long listing's pages, laid out whole, and its spreadsheet from that layout.
+ReportDocument longListingWhole(const Db& db, const QString& csv = {})
+{
+    Report whole;
+    longListing(whole, db, 12000);
+    if (!csv.isEmpty())
+        EXPECT_TRUE(whole.exportCsv(csv));
+    return whole.prepare();
+}
+
 // Any page of the preview, asked in any order, is the page the whole layout gives (laid out again from where it
 // began, with the groups, the totals and the report's own figure as they stood there), and walking the pages keeps
 // only a few of them: the heap does not grow with the pages.
 TEST_F(ReportRowsDb, PagesAskedInAnyOrderAreTheWholeLayoutsAndFewAreKept)
 {
     TAVIX_REQUIRE_DB();
-    Report whole, asked;
-    longListing(whole, db(), 12000);
+    Report asked;
     longListing(asked, db(), 12000);
-    const ReportDocument expected = whole.prepare();
+    const ReportDocument expected = longListingWhole(db());
     const int count = expected.pageCount();
     ASSERT_GT(count, 300);
     const auto pageText = [](const ReportPage& p) { return ReportDocument::pageTexts(p).join(u'\n'); };
@@ -347,12 +356,10 @@ TEST_F(ReportRowsDb, PagesAskedInAnyOrderAreTheWholeLayoutsAndFewAreKept)
 TEST_F(ReportRowsDb, PrintAndSpreadsheetsKeepNoPageNorRow)
 {
     TAVIX_REQUIRE_DB();
-    Report whole, r;
-    longListing(whole, db(), 12000);
-    longListing(r, db(), 12000);
-    const ReportDocument expected = whole.prepare();
     QTemporaryDir dir;
-    ASSERT_TRUE(whole.exportCsv(dir.filePath(QStringLiteral("antes.csv"))));
+    Report r;
+    longListing(r, db(), 12000);
+    const ReportDocument expected = longListingWhole(db(), dir.filePath(QStringLiteral("antes.csv")));
 
     size_t before = 0, peak = 0;
     // Sampled as each row is read.
