@@ -1,6 +1,7 @@
-// A report's pages laid out as they are asked for, a few of them kept. Where each page begins is remembered (the row
-// it began on, the copy, and the engine's state at that row's start), so that any page can be laid out again, the
-// same, from there: a jump to a page far back costs one page's layout, and memory does not grow with the pages.
+// A report's pages laid out as they are asked for, a few of them kept. Where every eighth page begins is remembered
+// (the row it began on, the copy, and the engine's state at that row's start), so that any page can be laid out
+// again, the same, from the nearest before it: a jump to a page far back costs a few pages' layout, and what is
+// remembered of a page is a few dozen bytes.
 #include "app/report/report.h"
 #include "app/report/reportengine.h"
 #include "app/report/reportfeed.h"
@@ -54,7 +55,7 @@ protected:
     bool next() override
     {
         if (!m_complete && !atFrontier()) {
-            if (m_count < int(m_starts.size()))
+            if (m_count / StartEvery < int(m_starts.size()))
                 restart(m_count);
             else // the first page not counted begins the next copy
                 startCopy(m_starts.back().copy + 1, m_count);
@@ -68,6 +69,8 @@ protected:
 private:
     // Pages kept for showing again without laying them out: about a screenful of thumbnails, or pages turned back.
     static constexpr size_t Kept = 16;
+    // Where every so many pages begin is remembered: a page is laid out again from the nearest before it.
+    static constexpr int StartEvery = 8;
 
     struct Start
     {
@@ -148,7 +151,7 @@ private:
     {
         m_open = m_pagesBefore + number - 1;
         m_openWhole = true;
-        if (m_open == int(m_starts.size()))
+        if (m_open % StartEvery == 0 && m_open / StartEvery == int(m_starts.size()))
             m_starts.push_back({m_copy, m_pagesBefore, m_row, m_engine->rowStart()});
     }
 
@@ -167,10 +170,11 @@ private:
             m_kept.pop_back();
     }
 
-    // Lays out again from where page `index` began: the page then in progress is laid out from the row on, not whole.
+    // Lays out again from where the nearest remembered page at or before `index` began: the page then in progress is
+    // laid out from the row on, not whole; the pages from there on are.
     void restart(int index)
     {
-        const Start& s = m_starts.at(size_t(index));
+        const Start& s = m_starts.at(size_t(index / StartEvery));
         if (!m_engine || m_copy != s.copy)
             startCopy(s.copy, s.offset);
         m_pagesBefore = s.offset;

@@ -318,8 +318,9 @@ ReportDocument longListingWhole(const Db& db, const QString& csv = {})
 {
     Report whole;
     longListing(whole, db, 12000);
-    if (!csv.isEmpty())
+    if (!csv.isEmpty()) {
         EXPECT_TRUE(whole.exportCsv(csv));
+    }
     return whole.prepare();
 }
 
