@@ -1,9 +1,12 @@
-// The listings on a two-year shop, each for a month, a year and two years: every page laid out as printing
-// lays them out (what a print or a PDF waits for), the first page drawn (what the preview waits for; the rest is
-// laid out while it shows), the rows read alone, and the floor (one hand-written libpq query reading every value
-// of the listing's own statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and
-// its CSV. A word after the scale runs only the listings whose name holds it ("detailed", "employee").
+// The listings on a two-year shop, each for a month, a year and two years: printed (every page laid out in order, as
+// a printer takes them), printed to a file (each page drawn as well), written as a PDF, the preview's first page
+// drawn (the rest is laid out while it shows) and its last page drawn, each with the peak of memory it added to the
+// process; beside them the rows read alone and the floor (one hand-written libpq query reading every value of the
+// listing's own statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and its CSV.
+// A word after the scale runs only the listings whose name holds it ("detailed", "employee").
 //   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years] [word]; scripts/testpg.sh stop
+// With TAVIX_LISTING_TEXTS=folder, it writes instead every listing's page texts (laid out whole, printed in order,
+// and previewed from the last page back) and its CSV there, to compare two versions of the layout.
 #include "app/report/reportoutput.h"
 #include "backoffice/employeelistings.h"
 #include "backoffice/reports/listingreports.h"
@@ -11,9 +14,13 @@
 #include "bench/benchsupport.h"
 #include "bench/twoyearshop.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -47,7 +54,7 @@ QString inlined(const ReportQuery& q)
 void line(const QString& what, const bench::Cost& ours, const bench::Cost& read, double floor,
           const bench::Cpu* oursCpu = nullptr, const bench::Cpu* floorCpu = nullptr)
 {
-    std::printf("%-46s %8.0f ms (%7lld rows, +%6ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx", qPrintable(what),
+    std::printf("%-46s %8.0f ms (%7lld rows, +%7ld KiB) | read %8.0f ms | floor %8.0f ms | %.2fx", qPrintable(what),
                 ours.ms.p50, static_cast<long long>(ours.rows), ours.kib, read.ms.p50, floor,
                 floor > 0 ? ours.ms.p50 / floor : 0.0);
     if (oursCpu && floorCpu)
@@ -55,6 +62,62 @@ void line(const QString& what, const bench::Cost& ours, const bench::Cost& read,
                     floorCpu->msPerCall() > 0 ? oursCpu->msPerCall() / floorCpu->msPerCall() : 0.0);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// Each page's texts, as the whole layout, a print (in order) or the preview (from the last page back) gives them.
+void writeTexts(const QString& path, ReportPages& pages, bool backwards)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    pages.complete();
+    const int count = pages.laidOut();
+    QStringList texts(count);
+    for (int n = 0; n < count; ++n) {
+        const int i = backwards ? count - 1 - n : n;
+        texts[i] = ReportDocument::pageTexts(*pages.page(i)).join(u'\n');
+    }
+    QTextStream out(&f);
+    for (int i = 0; i < count; ++i)
+        out << "=== " << (i + 1) << '\n' << texts[i] << '\n';
+}
+
+// Every listing's text, page by page, for each period: what a change of the layout must leave as it is.
+void writeListingTexts(const Db& db, const QString& dir)
+{
+    const auto write = [&](const QString& name, const std::function<ReportPtr()>& make) {
+        {
+            ReportPages whole(make()->prepare());
+            writeTexts(dir + u'/' + name + QStringLiteral(".txt"), whole, false);
+        }
+        ReportPtr printed = make();
+        const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
+            writeTexts(dir + u'/' + name + QStringLiteral(".print.txt"), pages, false);
+            return true;
+        });
+        printed->print();
+        ReportOutput::setPrintHandler(old);
+        ReportPtr previewed = make();
+        writeTexts(dir + u'/' + name + QStringLiteral(".preview.txt"), *previewed->pagesAsAsked(), true);
+    };
+    for (const Period& p : Periods) {
+        const QString period = QString::fromLatin1(p.name).replace(u' ', u'-');
+        const auto detailed = [&] {
+            return detailedSalesReport(detailedSalesQuery(db, DocKind::Invoice, p.from, p.to, 0, 999999999, -1), {});
+        };
+        const auto employee = [&] {
+            return employeeDocumentsReport(employeeDocumentsQuery(db, p.from, p.to, 0, 999999999));
+        };
+        write(QStringLiteral("detailed-") + period, detailed);
+        detailed()->exportCsv(dir + QStringLiteral("/detailed-") + period + QStringLiteral(".csv"));
+        write(QStringLiteral("employee-") + period, employee);
+        employee()->exportCsv(dir + QStringLiteral("/employee-") + period + QStringLiteral(".csv"));
+        write(QStringLiteral("issued-") + period,
+              [&] { return documentsIssuedReport(documentsIssuedQuery(db, p.from, p.to, SalesDocTypes), {}, {}, {}); });
+        write(QStringLiteral("vatfamily-") + period,
+              [&] { return vatFamilyReport(vatFamilySales(db, p.from, p.to, 0, 999999999, 0, 100), {}, {}, {}, {}); });
+    }
+    write(QStringLiteral("products"), [&] { return allProductsReport(allProductsQuery(db, true), true); });
 }
 
 } // namespace
@@ -68,27 +131,47 @@ int main(int argc, char** argv)
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0; // whatever the locale
     const int runs = scale >= 0.25 ? 3 : 1;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // A third word keeps only the periods it names ("two"); TAVIX_BENCH_NO_DRAW leaves out the drawn outputs,
+    // which take minutes on the largest shops.
+    const QString period = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool draw = qEnvironmentVariableIsEmpty("TAVIX_BENCH_NO_DRAW");
     return bench::exitCode([&] {
         bench::FreshDb fresh("listings");
         Db db = fresh.open(QStringLiteral("cn"));
         std::fprintf(stderr, "a two-year shop at scale %.3f ...\n", scale);
         bench::makeTwoYearShop(db, scale);
         PGconn* pq = fresh.pq();
+        if (const QString dir = qEnvironmentVariable("TAVIX_LISTING_TEXTS"); !dir.isEmpty()) {
+            writeListingTexts(db, dir);
+            return;
+        }
 
-        // A listing read as its report prints it: the laid-out pages count as its rows. The print handler takes
-        // the pages and prints nothing.
+        // A listing printed: the handler takes every page in order, as a printer does; laid out only (the pages
+        // count as its rows), or drawn into a file as well.
+        QTemporaryDir out;
+        const QString printFile = out.filePath(QStringLiteral("impressao.pdf"));
         int printed = 0;
-        ReportOutput::setPrintHandler([&](const ReportDocument& doc, const QString&) {
-            printed = doc.pageCount();
-            return true;
+        bool toFile = false;
+        ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
+            std::optional<ReportPdfWriter> file;
+            if (toFile)
+                file.emplace(printFile, pages.title(), pages.pageSizeMm());
+            printed = 0;
+            for (const ReportPage* p = pages.page(0); p; p = pages.page(++printed))
+                if (file)
+                    file->write(*p);
+            return !file || file->finish();
         });
         const auto listing = [&](const char* what, const std::function<ReportQuery(const Period&)>& query,
                                  const std::function<ReportPtr(ReportSource)>& report) {
             if (!QString::fromLatin1(what).contains(only))
                 return;
             for (const Period& p : Periods) {
+                if (!QString::fromLatin1(p.name).contains(period))
+                    continue;
                 const ReportQuery q = query(p);
                 bench::Cpu oursCpu, floorCpu;
+                toFile = false;
                 const bench::Cost ours = bench::measure(runs, [&] {
                     bench::timeCounted([&] { report(q)->print(); }, PQbackendPID(db.libpq()), oursCpu);
                     return qsizetype(printed);
@@ -98,16 +181,38 @@ int main(int argc, char** argv)
                     db.forEach(q.sql, q.params, [&](const QSqlRecord&) { ++n; });
                     return n;
                 });
-                // What the preview waits for: its first page drawn, the rest laid out later.
+                // Drawing the pages costs far more than laying them out: once each.
+                toFile = true;
+                bench::Cost file, pdf;
+                if (draw) {
+                    file = bench::measure(1, [&] {
+                        report(q)->print();
+                        return qsizetype(printed);
+                    });
+                    pdf = bench::measure(1, [&] {
+                        return qsizetype(report(q)->exportPdf(out.filePath(QStringLiteral("listagem.pdf"))));
+                    });
+                }
+                // What the preview waits for: its first page drawn, the rest laid out later; and its last page.
                 const bench::Cost first = bench::measure(runs, [&] {
                     ReportPtr r = report(q);
                     return qsizetype(r->pagesAsAsked()->pageImage(0, 96).isNull() ? 0 : 1);
                 });
+                const bench::Cost last = bench::measure(runs, [&] {
+                    ReportPtr r = report(q);
+                    const std::unique_ptr<ReportPages> pages = r->pagesAsAsked();
+                    pages->complete();
+                    return qsizetype(pages->pageImage(pages->laidOut() - 1, 96).isNull() ? 0 : pages->laidOut());
+                });
                 const double floor = bench::floorMs(pq, inlined(q), runs, &floorCpu);
-                line(QStringLiteral("%1, %2 (pages)").arg(QLatin1String(what), QLatin1String(p.name)), ours, read,
-                     floor, &oursCpu, &floorCpu);
-                line(QStringLiteral("%1, %2 (first page)").arg(QLatin1String(what), QLatin1String(p.name)), first, read,
-                     floor);
+                const QString name = QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(p.name));
+                line(name + QStringLiteral(" (pages)"), ours, read, floor, &oursCpu, &floorCpu);
+                if (draw) {
+                    line(name + QStringLiteral(" (print to a file)"), file, read, floor);
+                    line(name + QStringLiteral(" (PDF)"), pdf, read, floor);
+                }
+                line(name + QStringLiteral(" (first page)"), first, read, floor);
+                line(name + QStringLiteral(" (last page)"), last, read, floor);
             }
         };
         listing(

@@ -162,7 +162,7 @@ void ReportPreview::showPage(int page)
         Waiting wait;
         layOut([&] {
             if (page == INT_MAX)
-                m_pages->whole();
+                m_pages->complete();
             else
                 m_pages->page(page);
         });
@@ -209,7 +209,10 @@ void ReportPreview::renderPage()
     else if (m_zoom == Zoom::WholePage)
         pxPerMm = std::max(1.0, std::min(room.width() / mm.width(), room.height() / mm.height()));
     const double ratio = devicePixelRatioF();
-    QImage img = m_pages->pageImage(m_page, pxPerMm * 25.4 * ratio);
+    // A page no longer kept is laid out again, which reads the report's rows again.
+    QImage img;
+    if (!Ui::guarded([&] { img = m_pages->pageImage(m_page, pxPerMm * 25.4 * ratio); }))
+        m_failed = true;
     img.setDevicePixelRatio(ratio);
     m_pageView->setPixmap(QPixmap::fromImage(img));
     m_pageView->setMinimumSize(QSize(qRound(img.width() / ratio), qRound(img.height() / ratio)) +
@@ -257,7 +260,7 @@ void ReportPreview::printFromPreview()
     {
         // Printing wants every page, and the page count for the dialog.
         Waiting wait;
-        layOut([this] { m_pages->whole(); });
+        layOut([this] { m_pages->complete(); });
     }
     updateNavigation();
     if (m_failed)
@@ -268,20 +271,11 @@ void ReportPreview::printFromPreview()
     dialog.setMinMax(1, std::max(1, m_pages->laidOut()));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const ReportDocument& doc = m_pages->whole();
-    if (printer.printRange() != QPrinter::PageRange) {
-        printReportDocument(doc, printer);
-        return;
-    }
-    // Only the pages asked for are copied: a long listing's whole document is large.
-    ReportDocument part;
-    part.title = doc.title;
-    part.pageSizeMm = doc.pageSizeMm;
-    part.landscape = doc.landscape;
-    const int from = std::max(1, printer.fromPage()), to = std::min(doc.pageCount(), printer.toPage());
-    if (from <= to)
-        part.pages.assign(doc.pages.begin() + (from - 1), doc.pages.begin() + to);
-    printReportDocument(part, printer);
+    // The pages are laid out again as they print: none is kept for it.
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    layOut([&] {
+        printReportPages(*m_pages, printer, range ? std::max(1, printer.fromPage()) : 1, range ? printer.toPage() : 0);
+    });
 }
 
 void showReportPreview(ReportPages& pages, QWidget* parent)

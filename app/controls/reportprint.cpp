@@ -4,15 +4,16 @@
 #include "app/report/reportoutput.h"
 
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 namespace {
 
-QPageLayout layoutFor(const ReportDocument& doc)
+QPageLayout layoutFor(const QSizeF& pageSizeMm)
 {
-    const bool turned = doc.pageSizeMm.width() > doc.pageSizeMm.height();
-    const QSizeF portrait = turned ? doc.pageSizeMm.transposed() : doc.pageSizeMm;
+    const bool turned = pageSizeMm.width() > pageSizeMm.height();
+    const QSizeF portrait = turned ? pageSizeMm.transposed() : pageSizeMm;
     // A4 and the other standard sheets go by name, so the driver picks the right tray.
     const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     return QPageLayout(size, turned ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
@@ -20,18 +21,36 @@ QPageLayout layoutFor(const ReportDocument& doc)
 
 } // namespace
 
-bool printReportDocument(const ReportDocument& doc, QPrinter& printer)
+bool printReportPages(ReportPages& pages, QPrinter& printer, int from, int to)
 {
-    if (doc.isEmpty())
+    const ReportPage* page = pages.page(from - 1);
+    if (!page)
         return true;
     printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(doc));
+    printer.setPageLayout(layoutFor(pages.pageSizeMm()));
     if (printer.docName().isEmpty())
-        printer.setDocName(doc.title);
-    return doc.render(printer);
+        printer.setDocName(pages.title());
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const double scale = printer.logicalDpiX() / ReportDocument::DotsPerInch;
+    for (int i = from - 1; page; page = (to <= 0 || i + 1 < to) ? pages.page(++i) : nullptr) {
+        if (i > from - 1 && !printer.newPage())
+            return false;
+        ReportDocument::paintPage(painter, *page, scale);
+    }
+    return painter.end();
 }
 
-bool printReportDocument(const ReportDocument& doc, const QString& printerName)
+bool printReportDocument(const ReportDocument& doc, QPrinter& printer)
+{
+    ReportPages pages(doc);
+    return printReportPages(pages, printer);
+}
+
+namespace {
+
+template <typename Print> bool onNamedPrinter(const QString& printerName, Print print)
 {
     QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
     if (info.isNull())
@@ -39,12 +58,24 @@ bool printReportDocument(const ReportDocument& doc, const QString& printerName)
     if (info.isNull())
         return false;
     QPrinter printer(info, QPrinter::HighResolution);
-    return printReportDocument(doc, printer);
+    return print(printer);
+}
+
+} // namespace
+
+bool printReportDocument(const ReportDocument& doc, const QString& printerName)
+{
+    return onNamedPrinter(printerName, [&doc](QPrinter& printer) { return printReportDocument(doc, printer); });
+}
+
+bool printReportPages(ReportPages& pages, const QString& printerName)
+{
+    return onNamedPrinter(printerName, [&pages](QPrinter& printer) { return printReportPages(pages, printer); });
 }
 
 void installReportOutput()
 {
     ReportOutput::setPreviewHandler([](ReportPages& pages) { showReportPreview(pages); });
     ReportOutput::setPrintHandler(
-        [](const ReportDocument& doc, const QString& printerName) { return printReportDocument(doc, printerName); });
+        [](ReportPages& pages, const QString& printerName) { return printReportPages(pages, printerName); });
 }

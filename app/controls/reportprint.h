@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/report/reportdocument.h"
+#include "app/report/reportpages.h"
 
 #include <QString>
 
@@ -15,3 +16,7 @@ void installReportOutput();
 bool printReportDocument(const ReportDocument& doc, const QString& printerName);
 // Prints on a printer the caller has chosen (the preview's print dialog, tests writing a PDF).
 bool printReportDocument(const ReportDocument& doc, QPrinter& printer);
+// Prints pages `from` to `to` (from 1; 0: to the last) as they are laid out, each let go once printed; true when
+// there is none.
+bool printReportPages(ReportPages& pages, QPrinter& printer, int from = 1, int to = 0);
+bool printReportPages(ReportPages& pages, const QString& printerName);

@@ -1,7 +1,5 @@
 #include "app/report/report.h"
 
-#include "app/report/reportoutput.h"
-
 #include "app/db.h"
 
 #include <QImageReader>
@@ -573,40 +571,4 @@ ReportText& Report::text(const QString& name) const
     if (!e || e->kind() != ReportElement::Kind::Text)
         throw std::out_of_range("report text not found: " + name.toStdString());
     return static_cast<ReportText&>(*e);
-}
-
-bool Report::exportPdf(const QString& path)
-{
-    // Each page goes to the file as soon as it is laid out.
-    std::optional<ReportPdfWriter> pdf;
-    bool ok = true;
-    layOut(false, [&](ReportPage&& page) {
-        if (!pdf)
-            pdf.emplace(path, m_title, pageSizeMm());
-        ok = pdf->write(page) && ok;
-    });
-    return pdf ? pdf->finish() && ok : true;
-}
-// A spreadsheet takes the rows as printed, not the pages: they are dropped as they are laid out.
-bool Report::exportCsv(const QString& path)
-{
-    return layOut(
-               true, [](ReportPage&&) {}, true)
-        .writeCsv(path);
-}
-bool Report::exportXlsx(const QString& path)
-{
-    return layOut(
-               true, [](ReportPage&&) {}, true)
-        .writeXlsx(path);
-}
-// The preview and the printer need no spreadsheet table; the preview lays its pages out as it shows them.
-void Report::preview()
-{
-    const std::unique_ptr<ReportPages> pages = pagesAsAsked();
-    ReportOutput::preview(*pages);
-}
-bool Report::print(const QString& printerName)
-{
-    return ReportOutput::print(layOut(false, {}), printerName);
 }

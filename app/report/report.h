@@ -42,10 +42,11 @@
 // Data comes from a query read as its rows come (`setQuery`, read again for each copy), from
 // `ReportRows` (rows added in code, or a query kept whole where a caller needs them twice), or from a
 // `setNeedData` callback that the report calls before each detail band until it returns false.
-// Outputs go through `prepare()`, which lays the pages out on any paged device: the preview and
-// the printer live in app/controls (installReportOutput), PDF and spreadsheets here. A PDF is
-// written a page at a time as the pages are laid out, without keeping them. The preview takes the pages
-// as it shows them (`pagesAsAsked()`): the first page of a long listing shows while the rest is laid out.
+// Every output lays the pages out a page at a time and lets each go once drawn: a PDF and a print are written as
+// the pages are laid out, a spreadsheet as its rows are. The preview and the printer live in app/controls
+// (installReportOutput). The preview takes the pages as it shows them (`pagesAsAsked()`): the first page of a
+// long listing shows while the rest is laid out, and a page it no longer keeps is laid out again from where it
+// began. State that a report's callbacks keep across rows must be kept with `keepAtPageStart` for that.
 
 #include "app/report/reportdocument.h"
 #include "app/report/reportpages.h"
@@ -68,6 +69,7 @@
 class Db;
 class Report;
 class ReportBand;
+class ReportTableSink;
 
 enum class ReportBandKind {
     Title,
@@ -465,13 +467,18 @@ public:
     // A named text that must exist (throws std::out_of_range otherwise).
     ReportText& text(const QString& name) const;
 
-    // Lays the pages out.
+    // Running figures of the report's own, kept by its callbacks (a total of the totals its footers printed): each
+    // is saved where a page begins, so that a page laid out again starts from it as it first did.
+    void keepAtPageStart(std::shared_ptr<Money> figure) { m_kept.push_back(std::move(figure)); }
+
+    // Lays the pages out, every one kept: for a document of a few pages.
     ReportDocument prepare();
-    // The pages, laid out as they are asked for; a query is then read in batches through a cursor. The
-    // report must outlive them.
+    // The pages, laid out as they are asked for: a query is then read in batches through a cursor. A bounded number
+    // of them is kept; any other is laid out again when asked, from where it began. The report must outlive them.
     std::unique_ptr<ReportPages> pagesAsAsked();
+    // Each page goes to the file as it is laid out, and is let go.
     bool exportPdf(const QString& path);
-    // The detail rows (with the column header's captions) as a spreadsheet.
+    // The detail rows (with the column header's captions) as a spreadsheet, written as they are laid out.
     bool exportCsv(const QString& path);
     bool exportXlsx(const QString& path);
     // Modal preview; printing to a named printer (empty: the default one) without a dialog.
@@ -480,11 +487,16 @@ public:
 
 private:
     friend class ReportEngine;
+    friend class ReportBandLayout;
+    friend class ReportTotals;
+    friend class ReportRowFeed;
     friend class ReportLazyPages;
     void forEachBand(const std::function<void(ReportBand&)>& fn) const;
-    // Lays the report out, handing each finished page to `page` (kept in the document without one). With
-    // `tableOnly`, only the table is wanted: texts are not placed where that cannot move a page break.
-    ReportDocument layOut(bool recordTable, const std::function<void(ReportPage&&)>& page, bool tableOnly = false);
+    // Lays the whole report out, every copy, reading a query in one pass: each finished page goes to `page` (with
+    // its number) and is let go, the detail rows as printed go to `table` when there is one. With `tableOnly`,
+    // only the table is wanted: texts are not placed where that cannot move a page break.
+    void layOut(const std::function<void(ReportPage&&, int)>& page, ReportTableSink* table = nullptr,
+                bool tableOnly = false);
     void setColumnNames(const QStringList& columns);
     // Where a field lies in the current source's rows (-1: nowhere), and the current row's value there.
     int columnOf(const QString& name) const;
@@ -513,6 +525,7 @@ private:
     int m_copies = 1;
     std::function<void(int)> m_beforeCopy;
     std::function<void()> m_beforePrint;
+    std::vector<std::shared_ptr<Money>> m_kept;
 
     // Printing state read by field() and pageNumber().
     const QVariantList* m_activeRow = nullptr;

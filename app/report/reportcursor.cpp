@@ -70,12 +70,17 @@ void ReportCursor::readAll(const ReportQuery& q, const std::function<void(const 
         db.exec(close);
 }
 
-ReportCursor::ReportCursor(const ReportQuery& q) : m_connection(q.connection)
+ReportCursor::ReportCursor(const ReportQuery& q, bool scrollable) : m_connection(q.connection), m_scrollable(scrollable)
 {
     m_name = nextName();
     // WITH HOLD: the cursor outlives the statement's own transaction, so no transaction stays open
-    // while the pages are read.
-    Db(m_connection).exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR ").arg(m_name) + q.sql, q.params);
+    // while the pages are read. The server keeps its rows as they were then, so a page laid out again reads
+    // the same rows.
+    Db(m_connection)
+        .exec(QStringLiteral("DECLARE %1 %2 CURSOR WITH HOLD FOR ")
+                      .arg(m_name, scrollable ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL")) +
+                  q.sql,
+              q.params);
     m_open = true;
 }
 
@@ -111,11 +116,17 @@ bool ReportCursor::fetch(int count, std::vector<QVariantList>& rows)
                     m_reader->read(row, rows[n++]);
                 },
                 true);
-        if (n < size_t(count))
+        if (n < size_t(count) && !m_scrollable)
             close();
     }
     rows.resize(n);
     return n > 0;
+}
+
+void ReportCursor::seek(qint64 row)
+{
+    if (m_open)
+        Db(m_connection).exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(row).arg(m_name));
 }
 
 QStringList ReportCursor::columns() const

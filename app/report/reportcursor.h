@@ -18,14 +18,18 @@ public:
     // for the read when there is none): libpq makes one result a batch instead of one a row. Throws DbError.
     static void readAll(const ReportQuery& q, const std::function<void(const DbStreamRow&)>& row);
 
-    // Opens the cursor: the server runs the query now (throws DbError).
-    explicit ReportCursor(const ReportQuery& q);
+    // Opens the cursor: the server runs the query now (throws DbError). A scrollable one reads any row again
+    // (seek), and stays open to its end.
+    explicit ReportCursor(const ReportQuery& q, bool scrollable = false);
     ~ReportCursor();
     ReportCursor(const ReportCursor&) = delete;
     ReportCursor& operator=(const ReportCursor&) = delete;
 
     // The next rows, up to `count`, into `rows` (its storage reused); false when none were left.
     bool fetch(int count, std::vector<QVariantList>& rows);
+    bool isScrollable() const { return m_scrollable; }
+    // The next row fetched is `row` (from 0). Throws DbError.
+    void seek(qint64 row);
     // The columns as ReportRecordReader names them; empty until a row was read.
     QStringList columns() const;
 
@@ -37,5 +41,6 @@ private:
     QString m_connection;
     QString m_name;
     bool m_open = false;
+    bool m_scrollable = false;
     std::optional<ReportRecordReader> m_reader;
 };

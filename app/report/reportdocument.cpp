@@ -2,48 +2,72 @@
 
 #include <QFile>
 #include <QFont>
+#include <QMutex>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
-
-#include <xlsxwriter.h>
-
-#include <clocale>
-#include <locale.h>
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace {
 
-QFont itemFont(const ReportItem& it)
+QFont itemFont(const ReportStyle& st)
 {
-    QFont f(it.family);
-    f.setPixelSize(std::max(1, qRound(it.pointSize * 10)));
-    f.setBold(it.bold);
-    f.setItalic(it.italic);
-    f.setUnderline(it.underline);
+    QFont f(st.family);
+    f.setPixelSize(std::max(1, qRound(st.pointSize * 10)));
+    f.setBold(st.bold);
+    f.setItalic(st.italic);
+    f.setUnderline(st.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
-QString csvField(const QString& s)
+} // namespace
+
+const ReportStyle* ReportStyle::get(const QString& family, double pointSize, bool bold, bool italic, bool underline,
+                                    const QColor& color)
 {
-    if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
-        return s;
-    QString q = s;
-    q.replace(u'"', QLatin1String("\"\""));
-    return u'"' + q + u'"';
+    struct Key
+    {
+        QString family;
+        double pointSize;
+        int flags;
+        QRgb rgba;
+        bool valid;
+        bool operator<(const Key& o) const
+        {
+            return std::tie(family, pointSize, flags, rgba, valid) <
+                   std::tie(o.family, o.pointSize, o.flags, o.rgba, o.valid);
+        }
+    };
+    static QMutex guard;
+    static std::map<Key, std::unique_ptr<ReportStyle>> styles;
+    const Key key{family, pointSize, int(bold) | int(italic) << 1 | int(underline) << 2, color.rgba(), color.isValid()};
+    const QMutexLocker lock(&guard);
+    std::unique_ptr<ReportStyle>& st = styles[key];
+    if (!st)
+        st.reset(new ReportStyle{family, pointSize, bold, italic, underline, color});
+    return st.get();
 }
 
-} // namespace
+const ReportStyle& ReportStyle::plain()
+{
+    static const ReportStyle black;
+    return black;
+}
 
 QStringList ReportDocument::pageTexts(int page) const
 {
+    return pageTexts(pages.at(size_t(page)));
+}
+
+QStringList ReportDocument::pageTexts(const ReportPage& page)
+{
     std::vector<const ReportItem*> texts;
-    for (const ReportItem& it : pages.at(size_t(page)).items)
+    for (const ReportItem& it : page.items)
         if (it.kind == ReportItem::Kind::Text)
             texts.push_back(&it);
     std::stable_sort(texts.begin(), texts.end(),
@@ -83,20 +107,22 @@ void ReportDocument::paintPage(QPainter& p, const ReportPage& page, double scale
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    // Consecutive texts mostly share their font and colour: set them only when they change.
-    const ReportItem* fontOf = nullptr;
+    // Consecutive texts mostly share their style: the font and the pen are set only when it changes.
+    const ReportStyle* fontOf = nullptr;
     QColor pen;
     for (const ReportItem& it : page.items) {
+        const ReportStyle& st = it.look();
         switch (it.kind) {
         case ReportItem::Kind::Text: {
-            if (!fontOf || it.pointSize != fontOf->pointSize || it.bold != fontOf->bold ||
-                it.italic != fontOf->italic || it.underline != fontOf->underline || it.family != fontOf->family) {
-                p.setFont(itemFont(it));
-                fontOf = &it;
+            if (fontOf != &st) {
+                if (!fontOf || st.pointSize != fontOf->pointSize || st.bold != fontOf->bold ||
+                    st.italic != fontOf->italic || st.underline != fontOf->underline || st.family != fontOf->family)
+                    p.setFont(itemFont(st));
+                fontOf = &st;
             }
-            if (it.color != pen) {
-                p.setPen(it.color);
-                pen = it.color;
+            if (st.color != pen) {
+                p.setPen(st.color);
+                pen = st.color;
             }
             const bool clip = it.rect.left() < it.clipLeft - 0.5 || it.rect.right() > it.clipRight + 0.5;
             if (clip)
@@ -111,14 +137,14 @@ void ReportDocument::paintPage(QPainter& p, const ReportPage& page, double scale
             if (it.fill.isValid())
                 p.fillRect(it.rect, it.fill);
             if (it.penWidth > 0) {
-                p.setPen(QPen(it.color, it.penWidth));
+                p.setPen(QPen(st.color, it.penWidth));
                 pen = QColor();
                 p.setBrush(Qt::NoBrush);
                 p.drawRect(it.rect);
             }
             break;
         case ReportItem::Kind::Line:
-            p.setPen(QPen(it.color, std::max(it.penWidth, 1.0)));
+            p.setPen(QPen(st.color, std::max(it.penWidth, 1.0)));
             pen = QColor();
             p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
             break;
@@ -146,6 +172,11 @@ bool ReportDocument::render(QPagedPaintDevice& device) const
 }
 
 QImage ReportDocument::pageImage(int page, double dotsPerInch) const
+{
+    return pageImage(pages.at(size_t(page)), pageSizeMm, dotsPerInch);
+}
+
+QImage ReportDocument::pageImage(const ReportPage& page, const QSizeF& pageSizeMm, double dotsPerInch)
 {
     const QSize size(qRound(pageSizeMm.width() / 25.4 * dotsPerInch), qRound(pageSizeMm.height() / 25.4 * dotsPerInch));
     QImage img(size, QImage::Format_RGB32);
@@ -211,89 +242,18 @@ bool ReportPdfWriter::finish()
 
 bool ReportDocument::writeCsv(const QString& path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray out("\xEF\xBB\xBF");
-    auto line = [&out](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& s : fields)
-            quoted << csvField(s);
-        out += quoted.join(u';').toUtf8() + "\r\n";
-    };
-    if (!table.header.isEmpty())
-        line(table.header);
-    for (const auto& row : table.rows) {
-        QStringList fields;
-        for (const ReportCell& c : row)
-            fields << c.text;
-        line(fields);
-    }
-    return f.write(out) == out.size() && f.commit();
+    ReportCsvWriter csv(path);
+    csv.header(table.header);
+    for (const auto& row : table.rows)
+        csv.row(row);
+    return csv.finish();
 }
-
-namespace {
-// The spreadsheet's XML wants numbers with a decimal point whatever the program's locale: the library
-// prints them with the C library, which follows the locale the application set (a comma in Portugal).
-class CNumericLocale
-{
-public:
-    CNumericLocale() : m_c(newlocale(LC_NUMERIC_MASK, "C", locale_t(0))), m_old(m_c ? uselocale(m_c) : locale_t(0)) {}
-    ~CNumericLocale()
-    {
-        if (m_c) {
-            uselocale(m_old);
-            freelocale(m_c);
-        }
-    }
-
-private:
-    locale_t m_c;
-    locale_t m_old;
-};
-} // namespace
 
 bool ReportDocument::writeXlsx(const QString& path) const
 {
-    const CNumericLocale cLocale;
-    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
-    if (!wb)
-        return false;
-    QString sheetName = title.left(31);
-    for (QChar bad : QStringLiteral("[]:*?/\\"))
-        sheetName.replace(bad, u' ');
-    lxw_worksheet* ws =
-        workbook_add_worksheet(wb, sheetName.trimmed().isEmpty() ? nullptr : sheetName.toUtf8().constData());
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    std::map<int, lxw_format*> numberFormats;
-    auto numberFormat = [&](int decimals) -> lxw_format* {
-        if (decimals < 0)
-            return nullptr;
-        auto it = numberFormats.find(decimals);
-        if (it == numberFormats.end()) {
-            lxw_format* f = workbook_add_format(wb);
-            const QByteArray code = decimals > 0 ? "#,##0." + QByteArray(decimals, '0') : QByteArray("#,##0");
-            format_set_num_format(f, code.constData());
-            it = numberFormats.emplace(decimals, f).first;
-        }
-        return it->second;
-    };
-    lxw_row_t r = 0;
-    if (!table.header.isEmpty()) {
-        for (int c = 0; c < table.header.size(); ++c)
-            worksheet_write_string(ws, r, lxw_col_t(c), table.header[c].toUtf8().constData(), bold);
-        ++r;
-    }
-    for (const auto& row : table.rows) {
-        for (size_t c = 0; c < row.size(); ++c) {
-            const ReportCell& cell = row[c];
-            if (cell.number.isValid())
-                worksheet_write_number(ws, r, lxw_col_t(c), cell.number.toDouble(), numberFormat(cell.decimals));
-            else if (!cell.text.isEmpty())
-                worksheet_write_string(ws, r, lxw_col_t(c), cell.text.toUtf8().constData(), nullptr);
-        }
-        ++r;
-    }
-    return workbook_close(wb) == LXW_NO_ERROR;
+    ReportXlsxWriter xlsx(path, title);
+    xlsx.header(table.header);
+    for (const auto& row : table.rows)
+        xlsx.row(row);
+    return xlsx.finish();
 }

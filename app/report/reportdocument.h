@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/report/reporttable.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -15,6 +17,21 @@ class QPainter;
 class QPagedPaintDevice;
 class QPdfWriter;
 
+// What many laid-out items have in common: a text's font and colour, a line's or a box's pen colour. Each is made
+// once and shared by every item that has it, for the program's life: a listing makes hundreds of items a page.
+struct ReportStyle
+{
+    QString family;
+    double pointSize = 10;
+    bool bold = false, italic = false, underline = false;
+    QColor color{0, 0, 0};
+
+    static const ReportStyle* get(const QString& family, double pointSize, bool bold, bool italic, bool underline,
+                                  const QColor& color);
+    // Black, the default font: what an item made without a style shows.
+    static const ReportStyle& plain();
+};
+
 // A laid-out report: pages of positioned items, ready to paint on any paged device.
 // Positions are in dots of 1/720 inch (a tenth of a point) from the page's top left corner.
 struct ReportItem
@@ -22,14 +39,12 @@ struct ReportItem
     enum class Kind { Text, Box, Line, Image };
     Kind kind = Kind::Text;
     QRectF rect;
-    // Text: one line, its font and where its baseline lies; clipLeft/clipRight keep it in its box.
+    // Text: one line, where its baseline lies; clipLeft/clipRight keep it in its box.
     QString text;
-    QString family;
-    double pointSize = 10;
-    bool bold = false, italic = false, underline = false;
     double baseline = 0;
     double clipLeft = 0, clipRight = 0;
-    QColor color{0, 0, 0}; // black, made without a call: a listing makes hundreds of items a page
+    // Text: its font and colour; Box and Line: the pen's colour. Null: plain().
+    const ReportStyle* style = nullptr;
     // Box and Line: pen (width in dots, none when 0) and fill.
     double penWidth = 0;
     QColor fill;
@@ -37,25 +52,13 @@ struct ReportItem
     // of it shown.
     std::shared_ptr<const QImage> image;
     QRectF source;
+
+    const ReportStyle& look() const { return style ? *style : ReportStyle::plain(); }
 };
 
 struct ReportPage
 {
     std::vector<ReportItem> items;
-};
-
-// The detail rows as they printed, for spreadsheets: formatted text and, for numbers, the value.
-struct ReportCell
-{
-    QString text;
-    QVariant number; // double when the cell holds a number
-    int decimals = -1;
-};
-
-struct ReportTable
-{
-    QStringList header;
-    std::vector<std::vector<ReportCell>> rows;
 };
 
 class ReportDocument
@@ -75,6 +78,7 @@ public:
 
     // The text lines of a page in reading order (top to bottom, left to right).
     QStringList pageTexts(int page) const;
+    static QStringList pageTexts(const ReportPage& page);
     // Every page's lines joined with '\n'.
     QString allText() const;
 
@@ -87,6 +91,7 @@ public:
     bool render(QPagedPaintDevice& device) const;
     // An image of one page at the given resolution (preview, tests).
     QImage pageImage(int page, double dotsPerInch) const;
+    static QImage pageImage(const ReportPage& page, const QSizeF& pageSizeMm, double dotsPerInch);
 
     // Nothing is written for a document without pages.
     bool writePdf(const QString& path) const;

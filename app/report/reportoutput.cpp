@@ -6,13 +6,14 @@ namespace {
 
 void consolePreview(ReportPages& pages)
 {
-    const ReportDocument& doc = pages.whole();
-    QTextStream(stderr) << "Pré-visualização sem janelas: " << doc.title << " (" << doc.pageCount() << " páginas)\n";
+    pages.complete();
+    QTextStream(stderr) << "Pré-visualização sem janelas: " << pages.title() << " (" << pages.laidOut()
+                        << " páginas)\n";
 }
 
-bool consolePrint(const ReportDocument& doc, const QString& printerName)
+bool consolePrint(ReportPages& pages, const QString& printerName)
 {
-    QTextStream(stderr) << "Impressão sem impressora instalada: " << doc.title << " -> " << printerName << '\n';
+    QTextStream(stderr) << "Impressão sem impressora instalada: " << pages.title() << " -> " << printerName << '\n';
     return false;
 }
 
@@ -51,12 +52,21 @@ ReportOutput::PrintHandler ReportOutput::setPrintHandler(PrintHandler h)
     return old;
 }
 
+ReportOutput::PrintHandler
+ReportOutput::setPrintHandler(std::function<bool(const ReportDocument&, const QString& printerName)> h)
+{
+    if (!h)
+        return setPrintHandler(PrintHandler());
+    return setPrintHandler(
+        [h = std::move(h)](ReportPages& pages, const QString& printerName) { return h(pages.whole(), printerName); });
+}
+
 void ReportOutput::preview(ReportPages& pages)
 {
     previewHandler()(pages);
 }
 
-bool ReportOutput::print(const ReportDocument& doc, const QString& printerName)
+bool ReportOutput::print(ReportPages& pages, const QString& printerName)
 {
-    return printHandler()(doc, printerName);
+    return printHandler()(pages, printerName);
 }

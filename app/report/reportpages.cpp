@@ -1,21 +1,21 @@
 #include "app/report/reportpages.h"
 
 #include <QElapsedTimer>
-#include <QImage>
 
-ReportPages::ReportPages(ReportDocument doc) : m_doc(std::move(doc)) {}
+ReportPages::ReportPages(ReportDocument doc) : m_doc(std::move(doc)), m_count(m_doc.pageCount()) {}
 
-ReportPages::ReportPages() : m_complete(false) {}
+ReportPages::ReportPages(const QString& title, const QSizeF& pageSizeMm, bool landscape) : m_complete(false)
+{
+    m_doc.title = title;
+    m_doc.pageSizeMm = pageSizeMm;
+    m_doc.landscape = landscape;
+}
 
 ReportPages::~ReportPages() = default;
 
 const ReportPage* ReportPages::page(int index)
 {
-    if (index < 0)
-        return nullptr;
-    while (index >= m_doc.pageCount() && !m_complete)
-        next();
-    return index < m_doc.pageCount() ? &m_doc.pages[size_t(index)] : nullptr;
+    return index >= 0 && index < m_doc.pageCount() ? &m_doc.pages[size_t(index)] : nullptr;
 }
 
 bool ReportPages::layOutMore(int milliseconds)
@@ -30,14 +30,19 @@ bool ReportPages::layOutMore(int milliseconds)
     return !m_complete;
 }
 
-const ReportDocument& ReportPages::whole()
+void ReportPages::complete()
 {
     while (!m_complete)
         next();
+}
+
+const ReportDocument& ReportPages::whole()
+{
     return m_doc;
 }
 
 QImage ReportPages::pageImage(int index, double dotsPerInch)
 {
-    return page(index) ? m_doc.pageImage(index, dotsPerInch) : QImage();
+    const ReportPage* p = page(index);
+    return p ? ReportDocument::pageImage(*p, m_doc.pageSizeMm, dotsPerInch) : QImage();
 }

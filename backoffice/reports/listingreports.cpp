@@ -294,6 +294,7 @@ ReportPtr detailedSalesReport(ReportSource rows, const ListingLines& filters)
     Report* rp = r.get();
     auto grand = std::make_shared<Money>();
     r->setBeforePrint([grand] { *grand = Money(); });
+    r->keepAtPageStart(grand);
     ReportBand& head = r->addGroup(QStringLiteral("numero")).setHeight(7);
     head.addText(0, 1, 12, 5, QStringLiteral("Data")).setBold();
     head.addField(12, 1, 30, 5, QStringLiteral("data"));

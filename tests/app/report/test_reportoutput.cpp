@@ -73,7 +73,7 @@ std::unique_ptr<Report> productList()
     return r;
 }
 
-// Cells of the first sheet of an XLSX file: reference -> shared string or number text.
+// Cells of the first sheet of an XLSX file: reference -> string (shared or written in the cell) or number text.
 std::map<QString, QString> xlsxCells(const QString& path, std::map<QString, bool>* numeric)
 {
     const QString strings =
@@ -93,6 +93,9 @@ std::map<QString, QString> xlsxCells(const QString& path, std::map<QString, bool
         if (x.name() == QLatin1String("c")) {
             ref = x.attributes().value(QLatin1String("r")).toString();
             type = x.attributes().value(QLatin1String("t")).toString();
+        } else if (x.name() == QLatin1String("t") && type == QLatin1String("inlineStr")) {
+            cells[ref] = x.readElementText();
+            (*numeric)[ref] = false;
         } else if (x.name() == QLatin1String("v")) {
             const QString v = x.readElementText();
             cells[ref] = type == QLatin1String("s") ? shared.value(v.toInt()) : v;

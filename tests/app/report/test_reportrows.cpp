@@ -4,10 +4,17 @@
 
 #include "app/db.h"
 #include "app/report/reportcursor.h"
+#include "app/report/reportoutput.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -229,6 +236,9 @@ TEST_F(ReportRowsDb, PagesAsAskedAreTheWholeLayoutsPagesAndLeaveTheLinkFree)
             EXPECT_EQ(texts(*pages), expected.allText());
             EXPECT_EQ(pages->laidOut(), expected.pageCount());
             EXPECT_TRUE(pages->isComplete());
+            // Kept to lay pages out again from the rows as they were read, and closed with the pages.
+            EXPECT_EQ(cursors(), 1);
+            pages.reset();
             EXPECT_EQ(cursors(), 0);
         }
     }
@@ -271,6 +281,115 @@ TEST(ReportPagesLocal, AQueryOnALocalFileGivesTheWholeLayoutsPages)
         EXPECT_EQ(pages->whole().allText(), expected.allText());
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// Memory the program has taken from the heap, in bytes.
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+// A long listing over a query: groups whose footers print the group's sum, a page footer's running total, a figure of
+// the report's own kept by a footer's callback, texts that stretch over several lines and a band taller than a page.
+void longListing(Report& r, const Db& db, int rows)
+{
+    groupedNumbers(r);
+    r.pageFooter().setHeight(6).addText(40, 0, 30, 5).setSum(QStringLiteral("valor")).setMask(QStringLiteral(",#0.00"));
+    auto own = std::make_shared<Money>();
+    r.setBeforePrint([own] { *own = Money(); });
+    r.keepAtPageStart(own);
+    Report* rp = &r;
+    r.groups()[0]->groupFooter().setBeforePrint([rp, own] {
+        *own += rp->field(QStringLiteral("valor")).value<Money>();
+        return true;
+    });
+    r.groups()[0]->groupFooter().addText(80, 0, 40, 5).setExpression([own] { return QVariant(own->formatEuro()); });
+    r.detail().addField(25, 0, 60, 5, QStringLiteral("texto")).setStretch();
+    r.setQuery(db,
+               QStringLiteral("SELECT n / 9 AS grupo, n AS numero, n * 0.5 AS valor, "
+                              "CASE WHEN n % 50 = 0 THEN repeat('Linha comprida ', 40) "
+                              "WHEN n = 777 THEN repeat('Muito comprida ', 900) ELSE 'Linha ' || n END AS texto "
+                              "FROM generate_series(1, ?) AS n ORDER BY n"),
+               {rows});
+}
+
+// The long listing's pages, laid out whole, and its spreadsheet from that layout.
+ReportDocument longListingWhole(const Db& db, const QString& csv = {})
+{
+    Report whole;
+    longListing(whole, db, 12000);
+    if (!csv.isEmpty()) {
+        EXPECT_TRUE(whole.exportCsv(csv));
+    }
+    return whole.prepare();
+}
+
+// Any page of the preview, asked in any order, is the page the whole layout gives (laid out again from where it
+// began, with the groups, the totals and the report's own figure as they stood there), and walking the pages keeps
+// only a few of them: the heap does not grow with the pages.
+TEST_F(ReportRowsDb, PagesAskedInAnyOrderAreTheWholeLayoutsAndFewAreKept)
+{
+    TAVIX_REQUIRE_DB();
+    Report asked;
+    longListing(asked, db(), 12000);
+    const ReportDocument expected = longListingWhole(db());
+    const int count = expected.pageCount();
+    ASSERT_GT(count, 300);
+    const auto pageText = [](const ReportPage& p) { return ReportDocument::pageTexts(p).join(u'\n'); };
+
+    std::unique_ptr<ReportPages> pages = asked.pagesAsAsked();
+    const size_t before = heapInUse();
+    size_t peak = before;
+    for (int i = 0; const ReportPage* p = pages->page(i); ++i) {
+        ASSERT_EQ(pageText(*p), expected.pageTexts(i).join(u'\n')) << "page " << i + 1;
+        peak = std::max(peak, heapInUse());
+    }
+    EXPECT_EQ(pages->laidOut(), count);
+    // The whole layout's pages take about ten times this.
+    EXPECT_LT(peak - before, size_t(2) << 20) << "heap grew by " << (peak - before) / 1024 << " KiB";
+
+    for (const int i : {count - 1, 0, count / 2, count / 2 - 1, count - 2, 1, count / 3, count / 2})
+        EXPECT_EQ(pageText(*pages->page(i)), expected.pageTexts(i).join(u'\n')) << "page " << i + 1;
+    EXPECT_EQ(pages->page(count), nullptr);
+}
+
+// A print and the spreadsheets take the pages and the rows as they are laid out: the heap does not grow with them.
+TEST_F(ReportRowsDb, PrintAndSpreadsheetsKeepNoPageNorRow)
+{
+    TAVIX_REQUIRE_DB();
+    QTemporaryDir dir;
+    Report r;
+    longListing(r, db(), 12000);
+    const ReportDocument expected = longListingWhole(db(), dir.filePath(QStringLiteral("antes.csv")));
+
+    size_t before = 0, peak = 0;
+    // Sampled as each row is read.
+    r.detail().setBeforePrint([&peak] {
+        peak = std::max(peak, heapInUse());
+        return true;
+    });
+    int printed = 0;
+    const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
+        for (const ReportPage* p = pages.page(0); p; p = pages.page(++printed))
+            EXPECT_EQ(ReportDocument::pageTexts(*p), expected.pageTexts(printed)) << "page " << printed + 1;
+        return true;
+    });
+    before = peak = heapInUse();
+    EXPECT_TRUE(r.print());
+    ReportOutput::setPrintHandler(old);
+    EXPECT_EQ(printed, expected.pageCount());
+    EXPECT_LT(peak - before, size_t(2) << 20) << "print: heap grew by " << (peak - before) / 1024 << " KiB";
+
+    before = peak = heapInUse();
+    ASSERT_TRUE(r.exportCsv(dir.filePath(QStringLiteral("depois.csv"))));
+    EXPECT_LT(peak - before, size_t(1) << 20) << "CSV: heap grew by " << (peak - before) / 1024 << " KiB";
+    QFile a(dir.filePath(QStringLiteral("antes.csv"))), b(dir.filePath(QStringLiteral("depois.csv")));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), a.readAll());
+
+    before = peak = heapInUse();
+    ASSERT_TRUE(r.exportXlsx(dir.filePath(QStringLiteral("depois.xlsx"))));
+    EXPECT_LT(peak - before, size_t(1) << 20) << "XLSX: heap grew by " << (peak - before) / 1024 << " KiB";
 }
 
 } // namespace

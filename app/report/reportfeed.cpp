@@ -1,0 +1,63 @@
+#include "app/report/reportfeed.h"
+
+#include "app/report/report.h"
+
+ReportRowFeed::ReportRowFeed(Report& report, bool seekable) : m_r(report)
+{
+    if (!m_r.m_query)
+        return;
+    // Each feed reads the query again, as each copy of a report does.
+    if (ReportCursor::isAvailable(*m_r.m_query)) {
+        m_cursor.emplace(*m_r.m_query, seekable);
+    } else {
+        m_read = ReportRows::fromQuery(*m_r.m_query);
+        m_r.setColumnNames(m_read.columns());
+    }
+}
+
+bool ReportRowFeed::canSeek() const
+{
+    return !m_r.m_needData && (!m_cursor || m_cursor->isScrollable());
+}
+
+bool ReportRowFeed::next(const QVariantList*& values)
+{
+    values = nullptr;
+    if (m_r.m_needData) {
+        if (!m_r.m_needData())
+            return false;
+        ++m_position;
+        return true;
+    }
+    if (!m_r.m_query || !m_cursor) {
+        const ReportRows& rows = m_r.m_query ? m_read : m_r.m_rows;
+        if (m_position >= rows.rowCount())
+            return false;
+        values = &rows.row(int(m_position++));
+        return true;
+    }
+    if (m_next >= m_batches[m_batch].size()) {
+        // The other batch stays as it is: the engine's previous row, on which group footers print, lies there.
+        m_batch ^= 1;
+        m_next = 0;
+        if (!m_cursor->fetch(Batch, m_batches[m_batch]))
+            return false;
+        if (m_r.m_fieldNames.isEmpty())
+            m_r.setColumnNames(m_cursor->columns());
+    }
+    values = &m_batches[m_batch][m_next++];
+    ++m_position;
+    return true;
+}
+
+void ReportRowFeed::seek(qint64 row)
+{
+    m_position = row;
+    if (m_cursor) {
+        m_cursor->seek(row);
+        // What was read is left behind: the next row comes from the cursor's new place.
+        m_batch ^= 1;
+        m_batches[m_batch].clear();
+        m_next = 0;
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/report/reportcursor.h"
+#include "app/report/reportrows.h"
+
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+class Report;
+
+// A report's rows handed one at a time, from wherever the report takes them (its query through a cursor, its rows,
+// its callback), with where the next one lies. A row handed stays valid until the one after the next is asked for,
+// as group footers print on the row before.
+class ReportRowFeed
+{
+public:
+    // `seekable`: the rows can be read again from any of them (the query's cursor can go back).
+    ReportRowFeed(Report& report, bool seekable);
+    ReportRowFeed(const ReportRowFeed&) = delete;
+    ReportRowFeed& operator=(const ReportRowFeed&) = delete;
+
+    // The next row into `values` (null for a report fed by its callback); false when there is none left.
+    bool next(const QVariantList*& values);
+    // Rows handed so far.
+    qint64 position() const { return m_position; }
+    // Whether seek() can be asked: not of a report fed by its callback.
+    bool canSeek() const;
+    // The next row handed is `row` (from 0).
+    void seek(qint64 row);
+
+private:
+    // Rows read from the cursor at a time: a few pages' worth.
+    static constexpr int Batch = 500;
+
+    Report& m_r;
+    qint64 m_position = 0;
+    std::optional<ReportCursor> m_cursor;
+    ReportRows m_read;
+    std::vector<QVariantList> m_batches[2];
+    int m_batch = 0;
+    size_t m_next = 0;
+};

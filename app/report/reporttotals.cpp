@@ -1,0 +1,60 @@
+#include "app/report/reporttotals.h"
+
+#include "app/report/report.h"
+#include "app/report/reportformat.h"
+
+ReportTotals::ReportTotals(Report& report) : m_r(report)
+{
+    report.forEachBand([this](ReportBand& b) {
+        for (const auto& e : b.elements())
+            if (e->kind() == ReportElement::Kind::Text &&
+                static_cast<ReportText&>(*e).aggregate() != ReportText::Aggregate::None) {
+                m_index.emplace(static_cast<ReportText*>(e.get()), m_texts.size());
+                m_texts.push_back(static_cast<ReportText*>(e.get()));
+            }
+    });
+    m_figures.resize(m_texts.size());
+}
+
+const ReportTotals::Figure* ReportTotals::find(const ReportText& t) const
+{
+    auto it = m_index.find(&t);
+    return it == m_index.end() ? nullptr : &m_figures[it->second];
+}
+
+Money ReportTotals::sum(const ReportText& t) const
+{
+    const Figure* f = find(t);
+    return f ? f->sum : Money();
+}
+
+qint64 ReportTotals::count(const ReportText& t) const
+{
+    const Figure* f = find(t);
+    return f ? f->count : 0;
+}
+
+void ReportTotals::accumulate()
+{
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        const ReportText* t = m_texts[i];
+        Figure& f = m_figures[i];
+        ++f.count;
+        if (t->aggregate() == ReportText::Aggregate::Sum)
+            f.sum +=
+                t->sumValue() ? t->sumValue()() : ReportFormat::toMoney(m_r.field(t->source().field)).value_or(Money());
+    }
+}
+
+void ReportTotals::resetAfter(const ReportBand& band)
+{
+    for (const auto& e : band.elements()) {
+        if (!e->isEnabled() || e->kind() != ReportElement::Kind::Text)
+            continue;
+        const auto& t = static_cast<const ReportText&>(*e);
+        if (t.aggregate() != ReportText::Aggregate::None &&
+            t.resetAfterPrint().value_or(band.kind() == ReportBandKind::GroupFooter))
+            if (auto it = m_index.find(&t); it != m_index.end())
+                m_figures[it->second] = Figure();
+    }
+}
