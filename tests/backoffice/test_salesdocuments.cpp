@@ -368,6 +368,29 @@ TEST_F(SalesDocuments, AnAccountPaymentMovesNoMoneyOutOfTheDayThatRecordedItsTic
     }
 }
 
+// Maria's ticket paid with the payment's cash sale, whose customer is then changed to none: undoing the payment and
+// doing it again move the debt of Maria, whose ticket it settled, whatever customer the sale names by then.
+TEST_F(SalesDocuments, UndoingAnAccountPaymentMovesTheDebtOfTheCustomerWhoseTicketsItSettled)
+{
+    TAVIX_REQUIRE_DB();
+    addCustomer(20, "12.30");
+    addDoc({"TK", 8, "12.30", 0, 5, 20, "12.30", 0, 100});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    const AccountPayment::Outcome o =
+        AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20), PaymentKind::Cash,
+                            AccountPayment::Option::CashSale, WorkDay);
+    ASSERT_EQ(debt(20), Money());
+    ChangeSaleCustomer(db(), o.cashSale, QString(), QString(), QString());
+
+    CancelDocument(db(), DocKind::CashSale, o.cashSale, false, WorkDay);
+    EXPECT_EQ(AccountPayment::Pending(db(), 20).size(), 1);
+    EXPECT_EQ(debt(20), Mo("12.30"));
+    ReactivateDocument(db(), DocKind::CashSale, o.cashSale, false);
+    EXPECT_TRUE(AccountPayment::Pending(db(), 20).isEmpty());
+    EXPECT_EQ(debt(20), Money());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT divida FROM pagtickets WHERE TK = 8")).toString(), "12.3000");
+}
+
 // An employee's internal consumption of the 14th, paid on the 20th: the 14th, computed again, still counts it as
 // consumption owed, as its closing filed it.
 TEST_F(SalesDocuments, AnEmployeesPaidConsumptionStaysOwedOnTheDayThatRecordedIt)
