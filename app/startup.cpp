@@ -171,7 +171,7 @@ void Startup::continueStartup(const IniFile& ini)
         m_windows.closeMain();
     }
 
-    repairCashSessions();
+    FileUnderSessionZero(m_dm.cn);
 }
 
 void Startup::placeholderRows()
@@ -218,10 +218,8 @@ void Startup::backOfficeLogin()
     }
 }
 
-void Startup::repairCashSessions()
+void FileUnderSessionZero(const Db& db)
 {
-    // Cash rows written before cash sessions were numbered belong to session 0.
-    const Db& db = m_dm.cn;
     db.exec(QStringLiteral("UPDATE caixa SET idcx = 0 WHERE idcx IS NULL"));
     db.exec(QStringLiteral("UPDATE documentos SET idcx = 0 WHERE idcx IS NULL"));
     db.exec(QStringLiteral("UPDATE saidascaixa SET idcx = 0 WHERE idcx IS NULL"));

@@ -19,6 +19,10 @@ QStringList InstallQtTranslations();
 // The rows of code 0 that loose product, family and sub-family codes fall back on, added when missing.
 void InsertPlaceholderRows(const Db& db);
 
+// Cash rows and documents written before cash sessions were numbered, or by writers that file none, go under
+// session 0. Every start runs it.
+void FileUnderSessionZero(const Db& db);
+
 // The windows the start-up opens, supplied by the program's forms (or by tests, which answer for them).
 class StartupWindows
 {
@@ -76,7 +80,6 @@ private:
     void continueStartup(const IniFile& ini);
     void placeholderRows();
     void backOfficeLogin();
-    void repairCashSessions();
     void end(int code);
     void closeWait();
 

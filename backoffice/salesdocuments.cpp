@@ -5,6 +5,7 @@
 #include "app/lockorder.h"
 #include "masterdata/stockadjustment.h"
 
+#include <QMap>
 #include <QSet>
 #include <QSqlRecord>
 
@@ -175,15 +176,23 @@ bool paysAccountTickets(const Db& db, const SalesDocument& d)
            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pagtickets WHERE VD = ?)"), {d.numero}).toBool();
 }
 
+// The tickets an account payment's cash sale paid, as the payment recorded them, with the customer whose account they
+// were on: the sale's own customer may have been changed since.
+QList<QSqlRecord> paidTickets(const Db& db, const SalesDocument& d)
+{
+    return db.rows(QStringLiteral("SELECT p.TK, p.data, p.pagamento, p.valor, p.divida, p.tkpagamento, p.tktipo, "
+                                  "t.cliente FROM pagtickets p JOIN documentos t ON t.doc = ? AND t.numero = p.TK "
+                                  "WHERE p.VD = ? ORDER BY p.TK"),
+                   {DocKind::Ticket.code(), d.numero});
+}
+
 // A cash sale that paid account tickets in the back office: its cancel undoes that payment. The tickets are owed
 // on the customer's account again as they were, no longer converted, and the debt gets back what the payment took
 // off. The sale's own lines never moved stock, so nothing comes back into it.
 void givePaidTicketsBack(const Db& db, const SalesDocument& d)
 {
-    Money debt;
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT TK, divida, tkpagamento, tktipo FROM pagtickets WHERE "
-                                                      "VD = ? ORDER BY TK"),
-                                       {d.numero})) {
+    QMap<int, Money> debts;
+    for (const QSqlRecord& r : paidTickets(db, d)) {
         const DbRow p(r);
         const int tk = p.toInt(QStringLiteral("tk"));
         db.exec(
@@ -191,22 +200,20 @@ void givePaidTicketsBack(const Db& db, const SalesDocument& d)
                            "AND numero = ?"),
             {p.value(QStringLiteral("tktipo")), p.value(QStringLiteral("tkpagamento")), DocKind::Ticket.code(), tk});
         db.exec(QStringLiteral("DELETE FROM TKConvert WHERE TK = ? AND VD = ?"), {tk, d.numero});
-        debt += p.toMoney(QStringLiteral("divida"));
+        debts[p.toInt(QStringLiteral("cliente"))] += p.toMoney(QStringLiteral("divida"));
     }
-    addDebt(db, d.cliente, debt);
+    for (auto it = debts.cbegin(); it != debts.cend(); ++it)
+        addDebt(db, it.key(), it.value());
 }
 
-// Its reactivation pays the same tickets again as the payment did, while each is still owed on the account.
+// Its reactivation pays the same tickets again as the payment did, while each is still owed on the account, and takes
+// them off the debt of the customer whose account they are on.
 void payTicketsAgain(const Db& db, const SalesDocument& d)
 {
-    const QList<QSqlRecord> rows = db.rows(
-        QStringLiteral("SELECT TK, data, pagamento, valor, tkpagamento FROM pagtickets WHERE VD = ? ORDER BY TK"),
-        {d.numero});
-    if (rows.isEmpty())
-        return;
-    QList<Money> amounts;
-    for (const QSqlRecord& r : rows) {
-        const DbRow p(r);
+    const QList<QSqlRecord> rows = paidTickets(db, d);
+    QMap<int, QList<qsizetype>> byCustomer;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const DbRow p(rows[i]);
         const int tk = p.toInt(QStringLiteral("tk"));
         if (db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = 1, tipo = 0, pagamento = ? WHERE doc = ? "
                                    "AND numero = ? AND anulado = 0 AND pago = 0 AND pagamento = ?"),
@@ -217,12 +224,17 @@ void payTicketsAgain(const Db& db, const SalesDocument& d)
                                       .arg(tk));
         db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"),
                 {tk, d.numero, p.value(QStringLiteral("data"))});
-        amounts << p.toMoney(QStringLiteral("valor"));
+        byCustomer[p.toInt(QStringLiteral("cliente"))] << i;
     }
-    const QList<Money> shares = TakeOffDebt(db, d.cliente, amounts);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        db.exec(QStringLiteral("UPDATE pagtickets SET divida = ? WHERE VD = ? AND TK = ?"),
-                {shares[i].toVariant(), d.numero, DbRow(rows[i]).toInt(QStringLiteral("tk"))});
+    for (auto it = byCustomer.cbegin(); it != byCustomer.cend(); ++it) {
+        QList<Money> amounts;
+        for (const qsizetype i : it.value())
+            amounts << DbRow(rows[i]).toMoney(QStringLiteral("valor"));
+        const QList<Money> shares = TakeOffDebt(db, it.key(), amounts);
+        for (qsizetype j = 0; j < shares.size(); ++j)
+            db.exec(QStringLiteral("UPDATE pagtickets SET divida = ? WHERE VD = ? AND TK = ?"),
+                    {shares[j].toVariant(), d.numero, DbRow(rows[it.value()[j]]).toInt(QStringLiteral("tk"))});
+    }
 }
 
 // Whether a compensacoes row recorded what its invoice was before the receipt settled it.

@@ -36,7 +36,8 @@
 //
 // A cash sale made by the account payment from a customer's account tickets (recorded in pagtickets) is that
 // payment: cancelling it gives the tickets back to the account as they were, and the debt what the payment took off;
-// reactivating it pays them again, or is refused when one of them is no longer owed on the account.
+// reactivating it pays them again, or is refused when one of them is no longer owed on the account. Both move the debt
+// of the customer whose account the tickets are on, whatever customer the sale names by then.
 
 // A refusal told to the user as it stands; nothing was written.
 class DocumentRefused : public std::runtime_error

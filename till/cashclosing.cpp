@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "app/dockind.h"
+#include "app/namedvalues.h"
 #include "app/paymentkind.h"
 #include "app/text.h"
 #include "till/cashdocument.h"
@@ -65,57 +66,78 @@ template <class Totals> void addPayments(Totals& t, const QList<QSqlRecord>& row
 
 QString MoneyDocuments(const QDate& from, const QDate& to, QVariantList& params)
 {
-    const QString vd = DocKind::CashSale.code();
-    const QString tk = DocKind::Ticket.code();
-    // The standing payment of a ticket paid later in the back office: one without a cash sale, or the one whose cash
-    // sale stands (a ticket has one at most; a cancelled sale gave its tickets back).
-    const QString paidLater =
-        QStringLiteral("(SELECT DISTINCT ON (p.TK) p.TK, p.VD, p.tkpagamento, p.tktipo FROM pagtickets p WHERE p.VD = "
-                       "0 OR EXISTS (SELECT 1 FROM documentos s WHERE s.doc = ? AND s.numero = p.VD AND s.anulado = "
-                       "0) ORDER BY p.TK, p.VD)");
-    // What an invoice settled by a standing receipt was before it (recorded with the settlement): the receipt
-    // brought the money in on its own day. A cancelled receipt already put its invoices back; a row that recorded
-    // nothing (older receipts) leaves the invoice as it stands.
-    const QString settledLater = QStringLiteral(
-        "LEFT JOIN LATERAL (SELECT 1 AS settled, c.fapagamento, c.fatipo FROM compensacoes c JOIN documentos r ON "
-        "r.doc = ? AND r.numero = c.RC AND r.anulado = 0 WHERE d.doc = ? AND c.FA = d.numero AND "
-        "(c.fapagamento IS NOT NULL OR c.fatipo IS NOT NULL OR c.fadatapag IS NOT NULL) ORDER BY c.RC DESC LIMIT 1) c "
-        "ON true");
-    // A ticket paid later without a sale of its own and then converted stands through its conversion's sale: the
-    // money was taken by the payment, the ticket was on the account on its day, and the sale moves neither.
-    const QString convertedStanding =
-        QStringLiteral("EXISTS (SELECT 1 FROM TKConvert k JOIN documentos s ON s.doc = ? AND s.numero = k.VD AND "
-                       "s.anulado = 0 WHERE k.TK = %1.numero AND k.VD <> 0)");
-    const QString paidWithoutSale = QStringLiteral("EXISTS (SELECT 1 FROM pagtickets x WHERE x.TK = %1 AND x.VD = 0)");
-    params << vd << vd << tk << DocKind::Receipt.code() << DocKind::Invoice.code() << from << to << vd << vd << tk << vd
-           << from << to << from << to;
-    params << vd << tk << from << to << from << to;
-    params << vd << tk << from << to;
-    return QStringLiteral(
-               "(SELECT d.doc, d.numero, d.total, d.idcx, CASE WHEN p.VD <> 0 OR (p.TK IS NOT NULL AND d.anulado = 1 "
-               "AND %3) THEN 0 ELSE d.anulado END AS anulado, "
-               "CASE WHEN p.TK IS NULL AND c.settled IS NULL THEN d.pago ELSE 0 END AS pago, CASE WHEN c.settled "
-               "IS NULL THEN COALESCE(p.tktipo, d.tipo) ELSE c.fatipo END AS tipo, CASE WHEN c.settled IS NULL THEN "
-               "COALESCE(p.tkpagamento, d.pagamento) ELSE c.fapagamento END AS pagamento FROM documentos d LEFT JOIN "
-               "%1 p ON d.doc = ? AND p.TK = d.numero %2 "
-               "WHERE d.data >= ? AND d.data <= ? AND NOT (d.doc = ? AND d.numero IN (SELECT k.VD FROM TKConvert k "
-               "WHERE k.VD <> 0 AND %4)) AND NOT (d.doc = ? AND d.numero IN (SELECT "
-               "v.numero FROM documentos v JOIN TKConvert k ON k.VD = v.numero JOIN documentos t ON t.doc = ? AND "
-               "t.numero = k.TK WHERE v.doc = ? AND v.data >= ? AND v.data <= ? AND t.idcx = v.idcx AND (t.data < ? "
-               "OR t.data > ?))) "
-               "UNION ALL SELECT v.doc, v.numero, v.total, v.idcx, v.anulado, v.pago, v.tipo, v.pagamento FROM "
-               "documentos t JOIN TKConvert k ON k.TK = t.numero AND k.VD <> 0 JOIN documentos v ON v.doc = ? AND "
-               "v.numero = k.VD WHERE t.doc = ? AND t.data >= ? AND t.data <= ? AND v.idcx = t.idcx AND (v.data < ? "
-               "OR v.data > ?) AND NOT %5 "
-               "UNION ALL SELECT NULL, p.TK, p.valor, NULL, CASE WHEN %6 THEN 0 ELSE t.anulado END, 1, 0, p.pagamento "
-               "FROM pagtickets p JOIN "
-               "documentos t ON t.doc = ? AND t.numero = p.TK WHERE p.VD = 0 AND p.pagamento IS NOT NULL AND p.data >= "
-               "? AND "
-               "p.data <= ?) "
-               "documentos")
-        .arg(paidLater, settledLater, convertedStanding.arg(QStringLiteral("d")),
-             paidWithoutSale.arg(QStringLiteral("k.TK")), paidWithoutSale.arg(QStringLiteral("t.numero")),
-             convertedStanding.arg(QStringLiteral("t")));
+    // One named part for each rule of how a day's money reads; the last SELECT puts the parts together. Every part is
+    // written inline where it is used (NOT MATERIALIZED), so the planner sees the day's documents lead, as if the
+    // query were written out in one piece.
+    const QString sql = QStringLiteral(
+        "(WITH "
+        // A conversion: a ticket made a cash sale. An account payment's cash sale links its tickets in TKConvert
+        // too, but it is that payment, a document of its own day and session: never a conversion.
+        "conversion AS NOT MATERIALIZED (SELECT k.TK, k.VD FROM TKConvert k WHERE k.VD <> 0 AND NOT EXISTS (SELECT 1 "
+        "FROM pagtickets x WHERE x.VD = k.VD)), "
+        // A ticket paid later in the back office without a cash sale of its own.
+        "paid_without_sale AS NOT MATERIALIZED (SELECT x.TK FROM pagtickets x WHERE x.VD = 0), "
+        // The cash sale of such a ticket converted later (a paid ticket is paid by no payment's sale, so every sale
+        // it links to is a conversion): the payment took the money and the ticket stood on the account on its day,
+        // so the sale moves neither and counts on no day.
+        "sale_after_payment AS NOT MATERIALIZED (SELECT k.VD FROM TKConvert k WHERE k.VD <> 0 AND EXISTS (SELECT 1 "
+        "FROM paid_without_sale w WHERE w.TK = k.TK)), "
+        // ... and such a ticket stands as long as the sale it became does.
+        "standing_sale_of_ticket AS NOT MATERIALIZED (SELECT k.TK FROM TKConvert k JOIN documentos s ON s.doc = :vd "
+        "AND s.numero = k.VD AND s.anulado = 0 WHERE k.VD <> 0), "
+        // A cash sale made from a ticket of its own cash session, with the ticket's day: it counts on that day, where
+        // the ticket took the money.
+        "sale_of_session_ticket AS NOT MATERIALIZED (SELECT v.doc, v.numero, v.total, v.idcx, v.anulado, v.pago, "
+        "v.tipo, v.pagamento, v.data, t.data AS ticket_day FROM conversion c JOIN documentos t ON t.doc = :tk AND "
+        "t.numero = c.TK JOIN documentos v ON v.doc = :vd AND v.numero = c.VD WHERE v.idcx = t.idcx AND NOT EXISTS "
+        "(SELECT 1 FROM paid_without_sale w WHERE w.TK = c.TK)), "
+        // The standing payment of a ticket paid later in the back office: one without a cash sale, or the one whose
+        // cash sale stands (a ticket has one at most; a cancelled sale gave its tickets back).
+        "standing_payment AS NOT MATERIALIZED (SELECT DISTINCT ON (p.TK) p.TK, p.VD, p.tkpagamento, p.tktipo FROM "
+        "pagtickets p WHERE p.VD = 0 OR EXISTS (SELECT 1 FROM documentos s WHERE s.doc = :vd AND s.numero = p.VD AND "
+        "s.anulado = 0) ORDER BY p.TK, p.VD), "
+        // What an invoice settled by a standing receipt was before it, as the settlement recorded it (a cancelled
+        // receipt already put its invoices back; a row that recorded nothing, of older receipts, leaves the invoice
+        // as it stands).
+        "standing_settlement AS NOT MATERIALIZED (SELECT c.FA, c.RC, c.fapagamento, c.fatipo FROM compensacoes c JOIN "
+        "documentos r ON r.doc = :rc AND r.numero = c.RC AND r.anulado = 0 WHERE c.fapagamento IS NOT NULL OR "
+        "c.fatipo IS NOT NULL OR c.fadatapag IS NOT NULL), "
+        // The days' own documents, each as it stood on its day: a ticket paid later on the account (or as an
+        // employee's consumption owed), an invoice settled later as it was before its receipt. Left out: the sales
+        // that count on another day or on none.
+        "days_documents AS NOT MATERIALIZED (SELECT d.doc, d.numero, d.total, d.idcx, CASE WHEN p.VD <> 0 OR (p.TK IS "
+        "NOT NULL AND d.anulado = 1 AND EXISTS (SELECT 1 FROM standing_sale_of_ticket s WHERE s.TK = d.numero)) THEN 0 "
+        "ELSE d.anulado END AS anulado, CASE WHEN p.TK IS NULL AND c.FA IS NULL THEN d.pago ELSE 0 END AS pago, "
+        "CASE WHEN c.FA IS NULL THEN COALESCE(p.tktipo, d.tipo) ELSE c.fatipo END AS tipo, CASE WHEN c.FA IS NULL "
+        "THEN COALESCE(p.tkpagamento, d.pagamento) ELSE c.fapagamento END AS pagamento FROM documentos d LEFT JOIN "
+        "standing_payment p ON d.doc = :tk AND p.TK = d.numero LEFT JOIN LATERAL (SELECT s.FA, s.fapagamento, "
+        "s.fatipo FROM standing_settlement s WHERE d.doc = :fa AND s.FA = d.numero ORDER BY s.RC DESC LIMIT 1) c ON "
+        "true WHERE d.data >= :from AND d.data <= :to AND NOT (d.doc = :vd AND d.numero IN (SELECT VD FROM "
+        "sale_after_payment)) AND NOT (d.doc = :vd AND d.numero IN (SELECT m.numero FROM sale_of_session_ticket m "
+        "WHERE m.data >= :from AND m.data <= :to AND (m.ticket_day < :from OR m.ticket_day > :to)))), "
+        // The sales of another day made from the days' tickets.
+        "sales_on_ticket_day AS NOT MATERIALIZED (SELECT m.doc, m.numero, m.total, m.idcx, m.anulado, m.pago, m.tipo, "
+        "m.pagamento FROM sale_of_session_ticket m WHERE m.ticket_day >= :from AND m.ticket_day <= :to AND (m.data < "
+        ":from OR m.data > :to)), "
+        // The money of a payment without a cash sale, on the day it was taken, as a row of no document kind and no
+        // session, as long as its ticket stands. An employee's consumption paid records no means of payment and counts
+        // no money.
+        "payments_without_sale AS NOT MATERIALIZED (SELECT NULL::varchar AS doc, p.TK AS numero, p.valor AS total, "
+        "NULL::integer AS idcx, CASE WHEN EXISTS (SELECT 1 FROM standing_sale_of_ticket s WHERE s.TK = t.numero) THEN "
+        "0 "
+        "ELSE t.anulado END AS anulado, 1 AS pago, 0 AS tipo, p.pagamento FROM pagtickets p JOIN documentos t ON "
+        "t.doc = :tk AND t.numero = p.TK WHERE p.VD = 0 AND p.pagamento IS NOT NULL AND p.data >= :from AND p.data "
+        "<= :to) "
+        "SELECT * FROM days_documents UNION ALL SELECT * FROM sales_on_ticket_day UNION ALL SELECT * FROM "
+        "payments_without_sale) documentos");
+    return BindNames(sql,
+                     {{QStringLiteral("from"), from},
+                      {QStringLiteral("to"), to},
+                      {QStringLiteral("tk"), DocKind::Ticket.code()},
+                      {QStringLiteral("vd"), DocKind::CashSale.code()},
+                      {QStringLiteral("fa"), DocKind::Invoice.code()},
+                      {QStringLiteral("rc"), DocKind::Receipt.code()}},
+                     params);
 }
 
 QString CashAmountText(Money amount)

@@ -130,6 +130,8 @@ QStringList CashQueryLines(const CashQueryTotals& t, const QDate& day, const QDa
 // payment type; its values go to `params` in the order they appear. They are the days' own documents, but:
 // - a cash sale made from a ticket of its cash session on another day counts on the ticket's day: the ticket took
 //   the money, and a conversion moves none;
+// - an account payment's cash sale is that payment, never a conversion of the tickets it paid: it counts on its own
+//   day, whatever session it is filed under;
 // - a ticket paid later in the back office counts as it stood on its day, on the customer's account or as an
 //   employee's consumption owed: the payment moved no money into that day nor its session;
 // - the money of such a payment without a cash sale counts on the day it was taken, as a row of no document kind

@@ -3,6 +3,7 @@
 #include "app/dm.h"
 #include "app/dockind.h"
 #include "app/globals.h"
+#include "app/namedvalues.h"
 #include "app/ui.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
@@ -35,6 +36,23 @@ TEST_F(DbLayer, BindsMoneyDatesAndTextExactly)
     EXPECT_EQ(q.value(1).toDate(), QDate(2026, 12, 31));
     EXPECT_EQ(q.value(2).toDateTime(), moment);
     EXPECT_EQ(q.value(3).toString(), evil);
+}
+
+// A statement written with named values runs as its '?' form: each name bound where it stands, as often as it stands,
+// after the values already there; a cast and quoted text stay as they are; a name without a value is refused.
+TEST_F(DbLayer, NamedValuesBindWhereTheyStand)
+{
+    QVariantList params{7};
+    const QString sql =
+        BindNames(QStringLiteral("SELECT ?::int + :a::int * :b_2::int AS n, ':a' AS s, :a::int AS a"),
+                  {{QStringLiteral("a"), 2}, {QStringLiteral("b_2"), 10}, {QStringLiteral("c"), 0}}, params);
+    EXPECT_EQ(sql, QStringLiteral("SELECT ?::int + ?::int * ?::int AS n, ':a' AS s, ?::int AS a"));
+    EXPECT_EQ(params, QVariantList({7, 2, 10, 2}));
+    const QList<QVariantList> rows = db().rowValues(sql, params);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], QVariantList({27, QStringLiteral(":a"), 2}));
+    QVariantList none;
+    EXPECT_THROW(BindNames(QStringLiteral("SELECT :missing"), {}, none), std::invalid_argument);
 }
 
 TEST_F(DbLayer, ForEachHandsOutTheRowsOfRowsInOrderAndStopsOnAThrow)

@@ -1,4 +1,5 @@
 #include "app/report/reportformat.h"
+#include "app/startup.h"
 #include "app/worktables.h"
 #include "backoffice/accountpayment.h"
 #include "backoffice/salelistings.h"
@@ -365,6 +366,61 @@ TEST_F(SalesDocuments, AnAccountPaymentMovesNoMoneyOutOfTheDayThatRecordedItsTic
         EXPECT_EQ(AccountPayment::Pending(db(), 20).size(), 1);
         EXPECT_EQ(dayFigures(Day, 100), recorded);
         EXPECT_EQ(ComputeCashQuery(db(), WorkDay).Cash, Mo("12.30"));
+    }
+}
+
+// Maria's ticket paid with the payment's cash sale, whose customer is then changed to none: undoing the payment and
+// doing it again move the debt of Maria, whose ticket it settled, whatever customer the sale names by then.
+TEST_F(SalesDocuments, UndoingAnAccountPaymentMovesTheDebtOfTheCustomerWhoseTicketsItSettled)
+{
+    TAVIX_REQUIRE_DB();
+    addCustomer(20, "12.30");
+    addDoc({"TK", 8, "12.30", 0, 5, 20, "12.30", 0, 100});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    const AccountPayment::Outcome o =
+        AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20), PaymentKind::Cash,
+                            AccountPayment::Option::CashSale, WorkDay);
+    ASSERT_EQ(debt(20), Money());
+    ChangeSaleCustomer(db(), o.cashSale, QString(), QString(), QString());
+
+    CancelDocument(db(), DocKind::CashSale, o.cashSale, false, WorkDay);
+    EXPECT_EQ(AccountPayment::Pending(db(), 20).size(), 1);
+    EXPECT_EQ(debt(20), Mo("12.30"));
+    ReactivateDocument(db(), DocKind::CashSale, o.cashSale, false);
+    EXPECT_TRUE(AccountPayment::Pending(db(), 20).isEmpty());
+    EXPECT_EQ(debt(20), Money());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT divida FROM pagtickets WHERE TK = 8")).toString(), "12.3000");
+}
+
+// A database from before numbered sessions: Maria's ticket on account of the 14th filed under session 0, paid on the
+// 20th with the payment's cash sale, which is filed under no session until the next start files it under session 0
+// too. The sale is the money of its own day, never a conversion of the ticket: each day reads as it was filed.
+TEST_F(SalesDocuments, APaymentsSaleFiledUnderItsTicketsSessionStaysOnItsOwnDay)
+{
+    TAVIX_REQUIRE_DB();
+    addCustomer(20, "12.30");
+    addDoc({"TK", 8, "12.30", 0, 5, 20, "12.30", 0, 0});
+    addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20), PaymentKind::Cash,
+                        AccountPayment::Option::CashSale, WorkDay);
+    const std::string ticketDay = dayFigures(Day, 0);
+    const CashQueryTotals paid = ComputeCashQuery(db(), WorkDay);
+    ASSERT_EQ(paid.VD, Mo("12.30"));
+    ASSERT_EQ(paid.Cash, Mo("12.30"));
+
+    FileUnderSessionZero(db());
+    ASSERT_EQ(db().scalar(QStringLiteral("SELECT idcx FROM documentos WHERE doc = 'VD'")).toInt(), 0);
+    EXPECT_EQ(dayFigures(Day, 0), ticketDay);
+    const CashQueryTotals q = ComputeCashQuery(db(), WorkDay);
+    EXPECT_EQ(q.VD, Mo("12.30"));
+    EXPECT_EQ(q.Cash, Mo("12.30"));
+    EXPECT_EQ(ReportFormat::toMoney(paymentTotals(db(), WorkDay, WorkDay, 1, 1).value(0, QStringLiteral("total"))),
+              Mo("12.30"));
+    // Now filed under session 0, the sale counts in that session's closings of its own day.
+    for (const CashDesk desk : {CashDesk::Till, CashDesk::BackOffice}) {
+        const CashClosingTotals z = CashClosing(db(), 0, WorkDay, desk).compute();
+        EXPECT_EQ(z.VD, Mo("12.30"));
+        EXPECT_EQ(z.Cash, Mo("12.30"));
     }
 }
 
