@@ -196,9 +196,20 @@ void Tdm::StartKeepAlive()
 void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
-    try {
+    const auto tick = [this] {
         cn.exec(QStringLiteral("UPDATE sessoes SET saida = now() AT TIME ZONE 'UTC' WHERE sessao = ?"),
                 {run().SessionId});
+    };
+    try {
+        try {
+            tick();
+        } catch (const DbError& e) {
+            // The server ended the session since the last tick (a restart): the link opens again for the next
+            // statement, and a tick written twice is the one moment written once.
+            if (e.kind() != DbError::Kind::ConnectionLost)
+                throw;
+            tick();
+        }
     } catch (const DbError& e) {
         // The timer also fires inside the box: while one is up, a failing tick adds no other.
         if (m_reporting)
