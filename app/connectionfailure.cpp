@@ -27,6 +27,27 @@ QString ConnectionFailure::serverText(const QString& libpqError)
     return lines.join(u'\n');
 }
 
+QString ConnectionFailure::poolerCannotReachServer(const ConnectionParams& p, int waitedSeconds)
+{
+    const QString where =
+        QStringLiteral("\"%1\", porta %2").arg(p.host.isEmpty() ? p.passwordFileHost() : p.host).arg(p.effectivePort());
+    const QString what =
+        waitedSeconds > 0
+            ? QStringLiteral("A ligação a %1 abriu, mas em %2 s não veio resposta: o agrupador de ligações (PgBouncer) "
+                             "que ali atende não conseguiu chegar ao servidor de base de dados para este posto.")
+                  .arg(where)
+                  .arg(waitedSeconds)
+            : QStringLiteral("O agrupador de ligações (PgBouncer) em %1 não conseguiu chegar ao servidor de base de "
+                             "dados.")
+                  .arg(where);
+    return what + QStringLiteral(
+                      " Verifique se o servidor de base de dados está a correr e se admite o agrupador (o registo do "
+                      "agrupador diz porquê: a linha [databases] do pgbouncer.ini, as passwords do userlist.txt, o "
+                      "pg_hba.conf do servidor), e se o default_pool_size do agrupador chega para as ligações de todos "
+                      "os postos. Depois de uma falha, o agrupador só volta a tentar ao fim de server_login_retry "
+                      "segundos.");
+}
+
 ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionParams& p)
 {
     // libpq tries each address of a host in turn and lists every failure: what the server itself said, where any
@@ -43,7 +64,12 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
     static const QRegularExpression host(QStringLiteral("could not translate host name \"(.*)\" to"));
     static const QRegularExpression socket(QStringLiteral("on socket \"([^\"]*)\" failed"));
     ConnectionFailure f;
-    if (has("Peer authentication failed")) {
+    // PgBouncer's words: it has tried the server and failed, or waited for a server session in vain.
+    if (has("server login has been failing") || has("query_wait_timeout") ||
+        has("pgbouncer cannot connect to server")) {
+        f.refusal = Refusal::PoolerCannotReachServer;
+        f.explanation = poolerCannotReachServer(p, 0);
+    } else if (has("Peer authentication failed")) {
         f.refusal = Refusal::PeerRule;
         f.explanation = QStringLiteral("Pelo socket local, o servidor só admite o utilizador \"%1\" a quem entrou no "
                                        "sistema com esse mesmo nome (regra \"peer\" do pg_hba.conf, como o Debian o "

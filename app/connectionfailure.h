@@ -16,10 +16,11 @@ struct ConnectionFailure
         NoPassword,          // the server asks for one and libpq had none: no password file, or no line for it
         PasswordFileIgnored, // libpq left the password file aside because others may read it
         UnknownHost,
-        PortRefused, // nothing answers at that address and port
-        NoSocket,    // no server behind that socket
-        PeerRule,    // the local socket admits only the system user of the same name (Debian's "peer")
-        NoRule,      // no line of pg_hba.conf admits this connection
+        PortRefused,             // nothing answers at that address and port
+        NoSocket,                // no server behind that socket
+        PeerRule,                // the local socket admits only the system user of the same name (Debian's "peer")
+        NoRule,                  // no line of pg_hba.conf admits this connection
+        PoolerCannotReachServer, // a connection pooler let the link in but has no server session for it
     };
 
     Refusal refusal = Refusal::Other;
@@ -29,4 +30,7 @@ struct ConnectionFailure
     static ConnectionFailure read(const QString& libpqError, const ConnectionParams& params);
     // libpq's text as it came, one line per host tried, without the hints it indents beneath them.
     static QString serverText(const QString& libpqError);
+    // That the connection pooler at that address could not reach the database server, and what to check: in its
+    // own words (waitedSeconds 0), or by keeping a link's first statement unanswered for waitedSeconds.
+    static QString poolerCannotReachServer(const ConnectionParams& params, int waitedSeconds);
 };

@@ -100,10 +100,7 @@ DbError DbError::fromSql(const QSqlError& e, bool connectionLost)
         {"22", Kind::ValueRefused, "A base de dados recusou um dos valores."},
         // Our statements are prepared under names of this link's session: one already there came from another
         // workstation, which a pooler in transaction mode hands the same server session.
-        {"42P05", Kind::Other,
-         "A sessão do servidor de base de dados não é só deste posto: um agrupador de ligações (PgBouncer) em modo "
-         "de transacção passa-a de posto para posto. O agrupador tem de funcionar em modo de sessão "
-         "(pool_mode = session)."},
+        {"42P05", Kind::Other, SharedServerSession},
     };
     for (const Rule& r : rules)
         if (state.startsWith(QLatin1String(r.state)))
@@ -138,6 +135,13 @@ Db Db::open(const ConnectionParams& params, const QString& connectionName)
 
 Db Db::openDataLink(const QString& udlPath, const QString& connectionName, int statementTimeoutSeconds)
 {
+    ConnectionParams p = dataLinkParams(udlPath);
+    p.statementTimeoutSeconds = statementTimeoutSeconds;
+    return open(p, connectionName);
+}
+
+ConnectionParams Db::dataLinkParams(const QString& udlPath)
+{
     QString err;
     auto init = DataLink::readInitString(udlPath, &err);
     if (!init && QFileInfo(udlPath).isFile())
@@ -146,9 +150,7 @@ Db Db::openDataLink(const QString& udlPath, const QString& connectionName, int s
                       err);
     if (!init)
         throw DbError(QStringLiteral("Não foi possível ler \"%1\": %2").arg(udlPath, err));
-    ConnectionParams p = ConnectionParams::fromInitString(*init);
-    p.statementTimeoutSeconds = statementTimeoutSeconds;
-    return open(p, connectionName);
+    return ConnectionParams::fromInitString(*init);
 }
 
 void Db::remove(const QString& connectionName)

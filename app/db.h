@@ -154,6 +154,12 @@ public:
     // Reads a data-link file and opens the connection it names; statements then run at most
     // statementTimeoutSeconds (0: no limit).
     static Db openDataLink(const QString& udlPath, const QString& connectionName, int statementTimeoutSeconds = 0);
+    // What a data-link file names; throws DbError when it cannot be read or is damaged.
+    static ConnectionParams dataLinkParams(const QString& udlPath);
+    // Opens the connection as a start does, before anything is changed in the database: nothing, not even a
+    // connection pooler (PgBouncer) that cannot reach the server, keeps it waiting longer than the connection's
+    // time-out, and a pooler that hands the server sessions from one link to another (transaction mode) is refused.
+    static Db openAtStart(const ConnectionParams& params, const QString& connectionName);
     static void remove(const QString& connectionName);
 
     bool isValid() const;

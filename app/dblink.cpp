@@ -187,14 +187,18 @@ DbError openFailure(const QSqlDatabase& db)
     p.database = db.databaseName();
     p.user = db.userName();
     p.password = db.password();
-    const QString libpq = db.lastError().databaseText();
+    return openFailure(db.lastError().databaseText(), errorText(db.lastError()), p);
+}
+
+DbError openFailure(const QString& libpq, const QString& fallback, const ConnectionParams& p)
+{
     const ConnectionFailure failure = ConnectionFailure::read(libpq, p);
     const QString server = ConnectionFailure::serverText(libpq);
     return DbError(DbError::Kind::ConnectionLost,
                    failure.explanation.isEmpty()
                        ? QStringLiteral("Não foi possível ligar ao servidor de base de dados.")
                        : failure.explanation,
-                   server.isEmpty() ? errorText(db.lastError()) : server);
+                   server.isEmpty() ? fallback : server);
 }
 
 bool isRead(const QString& sql)

@@ -188,6 +188,10 @@ void reopen(QSqlDatabase& db);
 // Why the link could not be opened, as the user should hear it: what the server or libpq refused and what to check,
 // else our plain sentence, with libpq's own text beneath.
 DbError openFailure(const QSqlDatabase& db);
+// The same from libpq's text (else `fallback`) for a link opened with those parameters.
+DbError openFailure(const QString& libpqError, const QString& fallback, const ConnectionParams& params);
+// That a pooler hands this workstation's server session to others, and that it must run in session mode.
+extern const char* const SharedServerSession;
 // Throws when a forEach on this thread is still reading from the link.
 void refuseWhileStreaming(PGconn* link);
 bool isRead(const QString& sql);

@@ -23,13 +23,15 @@ Tdm::~Tdm()
 void Tdm::openMain(const QString& udlPath)
 {
     // "Tempo de espera" limits every statement, also on a link reopened after an outage.
-    cn = Db::openDataLink(udlPath, MainConnection, settings().WaitTime);
+    ConnectionParams p = Db::dataLinkParams(udlPath);
+    p.statementTimeoutSeconds = settings().WaitTime;
+    cn = Db::openAtStart(p, MainConnection);
 }
 
 void Tdm::openInvoicing(const QString& udlPath)
 {
     // The file is found whatever the case of its name, the way the start-up looks for it.
-    cnfact = Db::openDataLink(FindFileIgnoringCase(udlPath), InvoicingConnection);
+    cnfact = Db::openAtStart(Db::dataLinkParams(FindFileIgnoringCase(udlPath)), InvoicingConnection);
 }
 
 QStringList Tdm::TablesTheUpgradeChanges()
@@ -97,7 +99,7 @@ QStringList pendingChanges(const Db& db)
 
 } // namespace
 
-bool Tdm::UpgradeProductSchema()
+bool Tdm::UpgradeProductSchema(std::optional<DbError>* refusal)
 {
     // Looked at first, outside the changes: what the server refuses while looking (a lost link, a pooler that
     // shares this session) reaches the caller as it is. Only a change refused means this version cannot be had.
@@ -121,7 +123,9 @@ bool Tdm::UpgradeProductSchema()
         for (const QString& sql : changes)
             cn.exec(sql);
         t.commit();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (refusal)
+            refusal->emplace(e);
         return false; // nothing changed
     }
     return true;
@@ -196,9 +200,20 @@ void Tdm::StartKeepAlive()
 void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
-    try {
+    const auto tick = [this] {
         cn.exec(QStringLiteral("UPDATE sessoes SET saida = now() AT TIME ZONE 'UTC' WHERE sessao = ?"),
                 {run().SessionId});
+    };
+    try {
+        try {
+            tick();
+        } catch (const DbError& e) {
+            // The server ended the session since the last tick (a restart): the link opens again for the next
+            // statement, and a tick written twice is the one moment written once.
+            if (e.kind() != DbError::Kind::ConnectionLost)
+                throw;
+            tick();
+        }
     } catch (const DbError& e) {
         // The timer also fires inside the box: while one is up, a failing tick adds no other.
         if (m_reporting)

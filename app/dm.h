@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 // The program's data module: its database connections, the session registration with its keep-alive,
 // the server-wide number allocator and the one schema upgrade.
 class Tdm : public QObject
@@ -27,9 +29,9 @@ public:
 
     // Adds the promotion columns to produtos, the stock a purchase or sale line moved to CFExt and vendas and the
     // table of stock moved outside documents when missing, all in one transaction; false when a change is refused
-    // (nothing changed then). Workstations starting at once wait for one another's changes. Throws DbError when
-    // the server refuses to say what is there.
-    bool UpgradeProductSchema();
+    // (nothing changed then; *refusal says why). Workstations starting at once wait for one another's changes.
+    // Throws DbError when the server refuses to say what is there.
+    bool UpgradeProductSchema(std::optional<DbError>* refusal = nullptr);
     // The tables the upgrade changes or makes, in lower case: the installer hands them to a role every login of
     // the shop is a member of, so that whichever login starts first may change them.
     static QStringList TablesTheUpgradeChanges();

@@ -6,6 +6,8 @@
 #include "app/notice.h"
 #include "app/settings.h"
 
+#include <optional>
+
 QString invoicingLinkFile()
 {
     return FindFileIgnoringCase(QStringLiteral("Fanvo.UDL"));
@@ -65,7 +67,14 @@ void mirrorWrite(const Db& fact, const InvoicingMirror& m, std::optional<int> ow
 
 void mirrorDelete(const Db& fact, const InvoicingMirror& m, int code)
 {
+    // In a transaction of its own where none is open: a link the server ended since its last use (a restart) opens
+    // again at the BEGIN, where a plain write would be reported lost.
+    std::optional<Transaction> t;
+    if (!fact.inTransaction())
+        t.emplace(fact);
     fact.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(m.table), {code});
+    if (t)
+        t->commit();
 }
 
 bool invoicingLinkOn()

@@ -117,9 +117,18 @@ bool Startup::connect()
 
 void Startup::continueStartup(const IniFile& ini)
 {
-    if (!m_dm.UpgradeProductSchema()) {
-        m_windows.tell(
-            Notice::error(QStringLiteral("Base de dados de versão incorrecta! Não foi possivel actualizar!")));
+    std::optional<DbError> refusal;
+    if (!m_dm.UpgradeProductSchema(&refusal)) {
+        QString text = QStringLiteral("Base de dados de versão incorrecta! Não foi possivel actualizar!");
+        if (refusal) {
+            text += u'\n' + (refusal->serverText().isEmpty() ? refusal->message() : refusal->serverText());
+            // 42501: the login may not change the tables, as on a database an earlier installer made.
+            if (refusal->sqlState() == QLatin1String("42501"))
+                text += QStringLiteral("\nO utilizador desta ligação não pode alterar as tabelas da base de dados. "
+                                       "Corra de novo o passo da base de dados do Nerbix, como administrador do "
+                                       "servidor (por exemplo postgres), e volte a abrir o programa.");
+        }
+        m_windows.tell(Notice::error(text));
         closeWait();
         end(1);
         return;

@@ -763,6 +763,28 @@ TEST_F(DataModule, WhetherARunIsOverHangsOnNoWorkstationsClock)
     }
 }
 
+// A server restart ends the run's server session between two ticks: the next tick opens the link again and
+// keeps the run alive without a word to the operator.
+TEST_F(DataModule, AKeepAliveThatReconnectsSaysNothing)
+{
+    ScriptedUi ui;
+    const QString name = QStringLiteral("restarted-run");
+    m_dm.cn = TestDb::open(databaseName(), name);
+    const int id = m_dm.RegisterSession(1, QStringLiteral("ana"));
+    const int pid = m_dm.cn.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    db().exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+    for (int i = 0;
+         i < 250 && db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid(); ++i)
+        QThread::msleep(20);
+
+    m_dm.ttpingTimer();
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
+    EXPECT_NE(m_dm.cn.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt(), pid);
+    m_dm.DeleteSession();
+    Db::remove(name);
+}
+
 // The keep-alive's timer also fires inside the box it shows: one failing server gives one box at a time.
 TEST_F(DataModule, KeepAliveShowsOneBoxAtATime)
 {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTcpServer>
@@ -244,29 +245,97 @@ TEST_F(StartupTest, ARefusedConnectionSaysWhatWasRefusedAndWhatToCheck)
     qunsetenv("PGPASSFILE");
 }
 
-// Through a pooler in transaction mode another workstation's session, with its prepared statements, comes to this
-// one: the start-up says so and that the pooler must run in session mode, rather than blame the database's
-// version, and changes nothing.
+// A pooler in transaction mode hands the server sessions from one workstation to another: the start finds it out by
+// itself, also as the first workstation of the day (no other's statements on the session it gets), says that the
+// pooler must run in session mode, rather than blame the database's version, and changes nothing.
 TEST_F(StartupTest, APoolerInTransactionModeIsNamedAndNothingChanges)
 {
     TAVIX_REQUIRE_POOLER();
     ConnectionParams pooled = *TestPooler::start(TestPooler::Mode::Transaction);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first workstation" : "after another workstation's statements");
+        shop.emplace(); // a database of its own: a server session no workstation has used yet
+        ui.clear();
+        ::run() = RunState{};
+        pooled.database = shop->database;
+        std::optional<Db> other;
+        if (!first) {
+            other = Db::open(pooled, QStringLiteral("other-workstation"));
+            other->scalar(QStringLiteral("SELECT count(*) FROM produtos WHERE codigo > ?"), {0});
+        }
+        DataLink::write(shop->path(QStringLiteral("Tavix.UDL")),
+                        DataLink::postgresInitString(QStringLiteral("postgres"), shop->database,
+                                                     QStringLiteral("%1:%2").arg(pooled.host).arg(pooled.port)));
+        FakeWindows w(ui);
+        w.mode = 2;
+        EXPECT_EQ(start(w), Startup::Result::Ended);
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(ui.texts().size(), 1);
+        EXPECT_TRUE(ui.texts()[0].startsWith(QStringLiteral("Erro na ligação ao servidor de base de dados!\n")))
+            << ui.texts()[0].toStdString();
+        EXPECT_TRUE(ui.texts()[0].contains(QStringLiteral("pool_mode = session"))) << ui.texts()[0].toStdString();
+        EXPECT_FALSE(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
+        EXPECT_EQ(sessions(), 0);
+        other.reset();
+        Db::remove(QStringLiteral("other-workstation"));
+        Db::remove(Tdm::MainConnection);
+    }
+}
+
+// The server behind the pooler refuses the pooler's login (stopped, restarting, the login barred): the pooler lets a
+// workstation in and keeps its first statement waiting for a server. The start waits no longer than it waits for a
+// connection, then says that the pooler cannot reach the server and what to check; while the pooler waits before
+// trying the server again, at once and with the pooler's own words beneath.
+TEST_F(StartupTest, APoolerThatCannotReachTheServerIsSaidAtOnceWithWhatToCheck)
+{
+    TAVIX_REQUIRE_POOLER();
+    ConnectionParams pooled = *TestPooler::start(TestPooler::Mode::RetryingLate);
+    const QString login = TestPooler::Unreachable;
+    shop->check.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
+    shop->check.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(login));
     pooled.database = shop->database;
-    const Db other = Db::open(pooled, QStringLiteral("other-workstation"));
-    other.scalar(QStringLiteral("SELECT count(*) FROM produtos WHERE codigo > ?"), {0});
-    DataLink::write(shop->path(QStringLiteral("Tavix.UDL")),
-                    DataLink::postgresInitString(QStringLiteral("postgres"), shop->database,
-                                                 QStringLiteral("%1:%2").arg(pooled.host).arg(pooled.port)));
+    pooled.user = login;
+    // The pooler has reached the server as that login once: it lets the login in from then on without a server.
+    Db::open(pooled, QStringLiteral("earlier-workstation")).scalar(QStringLiteral("SELECT 1"));
+    Db::remove(QStringLiteral("earlier-workstation"));
+    shop->check.exec(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(login));
+    shop->check.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"),
+                     {login});
+    for (int i = 0; i < 250 && count("SELECT count(*) FROM pg_stat_activity WHERE usename = ?", {login}) > 0; ++i)
+        QThread::msleep(20);
+
+    pooled.timeoutSeconds = 2;
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Db::openAtStart(pooled, QStringLiteral("bounded"));
+        ADD_FAILURE() << "a link through a pooler without a server opened";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não conseguiu chegar ao servidor de base de dados")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("2 s"))) << e.message().toStdString();
+    }
+    EXPECT_LT(waited.elapsed(), 15000);
+    Db::remove(QStringLiteral("bounded"));
+
+    DataLink::write(
+        shop->path(QStringLiteral("Tavix.UDL")),
+        DataLink::postgresInitString(login, shop->database, QStringLiteral("%1:%2").arg(pooled.host).arg(pooled.port)));
     FakeWindows w(ui);
-    w.mode = 2;
+    waited.restart();
     EXPECT_EQ(start(w), Startup::Result::Ended);
+    EXPECT_LT(waited.elapsed(), 5000);
     EXPECT_EQ(exitCode, 1);
     ASSERT_EQ(ui.texts().size(), 1);
-    EXPECT_TRUE(ui.texts()[0].contains(QStringLiteral("pool_mode = session"))) << ui.texts()[0].toStdString();
-    EXPECT_TRUE(ui.texts()[0].contains(QStringLiteral("tvx_1"))) << ui.texts()[0].toStdString();
-    EXPECT_FALSE(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
+    const QString text = ui.texts()[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Erro na ligação ao servidor de base de dados!\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("não conseguiu chegar ao servidor de base de dados")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("server login has been failing"))) << text.toStdString();
     EXPECT_EQ(sessions(), 0);
-    Db::remove(QStringLiteral("other-workstation"));
+    Db::remove(Tdm::MainConnection);
+    shop->check.exec(QStringLiteral("DROP ROLE %1").arg(login));
 }
 
 TEST_F(StartupTest, FirstStartUpgradesTheSchemaAndAddsThePlaceholdersOnce)
@@ -365,19 +434,62 @@ TEST_F(StartupTest, WorkstationsStartingTogetherBothTakeTheUpgrade)
     Db::remove(QStringLiteral("sale"));
 }
 
-TEST_F(StartupTest, SchemaThatCannotBeUpgradedEndsTheProgram)
+// Beneath the sentence, why the server refused the change and what to do: on a database an older installer made,
+// the program's login does not own the tables it changes.
+TEST_F(StartupTest, SchemaThatCannotBeUpgradedEndsTheProgramSayingWhyAndWhatToDo)
 {
-    // produtos as a view: its promotion columns cannot be added.
-    shop->check.exec("ALTER TABLE produtos RENAME TO produtos_antigos");
-    shop->check.exec("CREATE VIEW produtos AS SELECT * FROM produtos_antigos");
-    shop->writeIni(QStringLiteral("[OPCOES]\nTempo de espera=3\n"));
-    FakeWindows w(ui);
-    EXPECT_EQ(start(w), Startup::Result::Ended);
-    EXPECT_EQ(exitCode, 1);
-    EXPECT_EQ(ui.texts(), QStringList{"Base de dados de versão incorrecta! Não foi possivel actualizar!"});
-    // The message comes first, then the wait window closes.
-    EXPECT_EQ(w.events, (QStringList{kCaption, "wait", "close wait after 1 messages"}));
-    EXPECT_EQ(sessions(), 0);
+    const QString login = shop->database + QStringLiteral("_caixa");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString reason;
+        bool runTheInstallerAgain;
+    };
+    const Case cases[] = {
+        {"produtos is a view, whose columns cannot be added",
+         [&] {
+             shop->check.exec("ALTER TABLE produtos RENAME TO produtos_antigos");
+             shop->check.exec("CREATE VIEW produtos AS SELECT * FROM produtos_antigos");
+         },
+         QStringLiteral("cannot be performed on relation \"produtos\""), false},
+        {"the login does not own the tables",
+         [&] {
+             shop->check.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(login));
+             shop->check.exec(
+                 QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
+                     .arg(login));
+             DataLink::write(shop->path(QStringLiteral("Tavix.UDL")),
+                             DataLink::postgresInitString(login, shop->database, TestDb::dataSource()));
+         },
+         QStringLiteral("must be owner of table"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shop.emplace();
+        ui.clear();
+        c.arrange();
+        shop->writeIni(QStringLiteral("[OPCOES]\nTempo de espera=3\n"));
+        FakeWindows w(ui);
+        EXPECT_EQ(start(w), Startup::Result::Ended);
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(ui.texts().size(), 1);
+        const QString text = ui.texts()[0];
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("Base de dados de versão incorrecta! Não foi possivel actualizar!\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Corra de novo o passo da base de dados do Nerbix")),
+                  c.runTheInstallerAgain)
+            << text.toStdString();
+        // The message comes first, then the wait window closes.
+        EXPECT_EQ(w.events, (QStringList{kCaption, "wait", "close wait after 1 messages"}));
+        EXPECT_EQ(sessions(), 0);
+        EXPECT_FALSE(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
+    }
+    Db::remove(Tdm::MainConnection);
+    shop->check.exec(QStringLiteral("DROP OWNED BY %1").arg(login));
+    shop->check.exec(QStringLiteral("DROP ROLE %1").arg(login));
 }
 
 TEST_F(StartupTest, WaitTimeLimitsEveryStatement)

@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 class ThroughPooler : public DbTest
@@ -127,6 +131,65 @@ TEST_F(ThroughPooler, ARunsNameIsOnTheServerWhileItsLinkIsOpen)
     while (carried() > 0 && waited.elapsed() < 30000)
         QThread::msleep(20);
     EXPECT_EQ(carried(), 0) << "a pooled server session kept the name of a run that is over";
+}
+
+// A start finds out by itself whether a pooler stands between it and the server and, through one, whether each of
+// its links keeps a server session of its own: only a pooler that shares them is refused.
+TEST_F(ThroughPooler, AStartRefusesOnlyAPoolerThatSharesServerSessions)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<ConnectionParams> params;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the server itself", TestDb::server(), false},
+        {"a pooler in session mode", TestPooler::start(TestPooler::Mode::Session), false},
+        {"a pooler in transaction mode", TestPooler::start(TestPooler::Mode::Transaction), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionParams p = *c.params;
+        p.database = databaseName();
+        const QString name = QStringLiteral("starting");
+        try {
+            const Db d = Db::openAtStart(p, name);
+            EXPECT_FALSE(c.refused);
+            EXPECT_EQ(d.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+        } catch (const DbError& e) {
+            EXPECT_TRUE(c.refused) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("pool_mode = session"))) << e.message().toStdString();
+            EXPECT_FALSE(Db(name).isOpen());
+        }
+        Db::remove(name);
+    }
+}
+
+// Every till starts at once in the morning: through a pooler in session mode none of them is taken for one that
+// shares its server session.
+TEST_F(ThroughPooler, WorkstationsStartingTogetherThroughASessionPoolerAllStart)
+{
+    ConnectionParams p = *TestPooler::start();
+    p.database = databaseName();
+    constexpr int Tills = 6;
+    std::atomic<int> started{0};
+    std::vector<std::thread> tills;
+    for (int i = 0; i < Tills; ++i)
+        tills.emplace_back([&, i] {
+            const QString name = QStringLiteral("till-%1").arg(i);
+            try {
+                Db d = Db::openAtStart(p, name);
+                d.scalar(QStringLiteral("SELECT count(*) FROM produtos"));
+                ++started;
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.message().toStdString();
+            }
+            Db::remove(name);
+        });
+    for (std::thread& t : tills)
+        t.join();
+    EXPECT_EQ(started, Tills);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -374,6 +375,22 @@ TEST_F(InvoicingMirrorTest, AMirrorFailureIsReportedAndTheLocalChangeStays)
     TestDb::open(s_fact, QStringLiteral("cnfact"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM unidades"), 0);
     EXPECT_EQ(m_ui.shown().size(), 1);
+}
+
+// The invoicing server restarted since the link's last use: a removal's mirror opens the link again and goes
+// through without a word to the user.
+TEST_F(InvoicingMirrorTest, ARemovalAfterTheInvoicingServerEndedItsSessionIsMirroredWithoutAWord)
+{
+    const SaveOutcome r = saveMasterRow(db(), CodeTables::unidades(), SaveMode::Add, 0, desc("KG"));
+    ASSERT_TRUE(r.saved);
+    const int pid = fact().scalar("SELECT pg_backend_pid()").toInt();
+    db().exec("SELECT pg_terminate_backend(?)", {pid});
+    for (int i = 0; i < 250 && db().scalar("SELECT 1 FROM pg_stat_activity WHERE pid = ?", {pid}).isValid(); ++i)
+        QThread::msleep(20);
+
+    EXPECT_EQ(removeMasterRow(db(), CodeTables::unidades(), r.code), "");
+    EXPECT_TRUE(m_ui.shown().isEmpty()) << m_ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(fact().scalar("SELECT count(*) FROM unidades").toInt(), 0);
 }
 
 } // namespace

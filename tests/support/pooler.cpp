@@ -26,7 +26,8 @@ struct Pooler
 };
 
 // By mode, then the one set up as the README says.
-Pooler* g_poolers[3] = {nullptr, nullptr, nullptr};
+Pooler* g_poolers[4] = {nullptr, nullptr, nullptr, nullptr};
+constexpr int AsTheReadmeSays = 3;
 
 void write(const QString& path, const QString& text)
 {
@@ -114,19 +115,23 @@ std::optional<ConnectionParams> TestPooler::start(Mode mode)
     if (!server || program().isEmpty())
         return std::nullopt;
     Pooler*& slot = g_poolers[int(mode)];
-    if (!slot)
-        slot =
-            launch(QStringLiteral("* = host=%1 port=%2").arg(server->host).arg(server->port),
-                   QStringLiteral("auth_type = trust\n") +
-                       (mode == Mode::Transaction ? QStringLiteral("pool_mode = transaction\ndefault_pool_size = 1\n")
-                                                  : QString()),
-                   QStringLiteral("\"postgres\" \"\"\n"));
+    if (!slot) {
+        QString settings = QStringLiteral("auth_type = trust\n");
+        QString logins = QStringLiteral("\"postgres\" \"\"\n");
+        if (mode == Mode::Transaction)
+            settings += QStringLiteral("pool_mode = transaction\ndefault_pool_size = 1\n");
+        if (mode == Mode::RetryingLate) {
+            settings += QStringLiteral("server_login_retry = 600\n");
+            logins += QStringLiteral("\"%1\" \"\"\n").arg(Unreachable);
+        }
+        slot = launch(QStringLiteral("* = host=%1 port=%2").arg(server->host).arg(server->port), settings, logins);
+    }
     return through(slot, *server);
 }
 
 ConnectionParams TestPooler::startAsTheReadmeSays(int serverPort, const QList<std::pair<QString, QString>>& logins)
 {
-    Pooler*& slot = g_poolers[2];
+    Pooler*& slot = g_poolers[AsTheReadmeSays];
     if (!slot) {
         QString userlist;
         for (const auto& [login, password] : logins)
