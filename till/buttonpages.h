@@ -71,6 +71,8 @@ public:
     const ProductPage& productPage() const { return m_page; }
     void productsUp();
     void productsDown();
+    // The same page read again: a product on it changed or went since.
+    void readPageAgain() { readPage(); }
 
     // Deletes the session's rows (creation and closing of the sales screen).
     void clear();

@@ -15,6 +15,8 @@
 #include <QScopeGuard>
 #include <QSqlRecord>
 
+#include <exception>
+
 namespace {
 
 QVariant paymentMoney(Money m)
@@ -224,6 +226,10 @@ ShownSale TillPayments::shownSale() const
 
 bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices prices)
 {
+    const bool creditNote = sale().CurrentDocType == DocKind::CreditNote;
+    std::exception_ptr failure;
+    QString why;
+    bool asShown = false;
     try {
         const RecordedSale r = RecordSale(
             paid,
@@ -236,22 +242,32 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
         return true;
     } catch (const SaleNotAsShown& e) {
         // The screen keeps the sale the customer was charged for: reading the rows back would show another.
-        m_till.tell(Notice::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message()));
-        sale().CurrentDocType = kindBefore;
-        return false;
+        failure = std::current_exception();
+        why = e.message();
+        asShown = true;
     } catch (const DbError& e) {
-        m_till.tell(Notice::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message()));
+        failure = std::current_exception();
+        why = e.message();
     } catch (const MoneyError& e) {
-        m_till.tell(Notice::error(QStringLiteral("A venda não foi registada e continua no ecrã.\n") + e.message()));
+        failure = std::current_exception();
+        why = e.message();
     }
     // Nothing was written: the sale stays on the screen as the operator keyed it, as a ticket or cash sale.
     sale().CurrentDocType = kindBefore;
-    try {
-        m_till.reopenLines();
-        m_till.RecalcTotals();
-    } catch (const DbError&) {
-        // The same fault, already shown once: the lines on the screen are still the sale's.
+    if (!asShown) {
+        try {
+            m_till.reopenLines();
+            m_till.RecalcTotals();
+        } catch (const DbError&) {
+            // The same fault, told below: the lines on the screen are still the sale's.
+        }
     }
+    // A note that follows a recorded sale fails on its own: the sale that it follows says so.
+    if (m_followsCommit)
+        std::rethrow_exception(failure);
+    m_till.tell(Notice::error((creditNote ? QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\n")
+                                          : QStringLiteral("A venda não foi registada e continua no ecrã.\n")) +
+                              why));
     return false;
 }
 
@@ -368,9 +384,15 @@ void TillPayments::settle(Settled how)
 
     if (!record(kind, *paid))
         return;
+    // A note left over from an earlier sale went with this one's lines.
+    m_leftOver.reset();
     // The credit notes that follow are this sale's: cancelling it takes them back.
     m_issuedBy = m_recorded;
-    const auto followUpsDone = qScopeGuard([this] { m_issuedBy.reset(); });
+    m_followsCommit = true;
+    const auto followUpsDone = qScopeGuard([this] {
+        m_issuedBy.reset();
+        m_followsCommit = false;
+    });
 
     // The sale is recorded and off the screen's work rows: what follows can fail only on its own, and says so.
     const std::optional<Notice> failure = failureOf([&] {
@@ -392,12 +414,20 @@ void TillPayments::settle(Settled how)
         m_till.tell(Notice::error(
             QStringLiteral("A venda foi registada, mas a nota de crédito que se lhe segue não foi emitida:\n") +
             failure->text));
-        // The screen shows what the session holds, a credit-note line left over included.
+        // The screen shows what the session holds: the excess's line left over, to be issued later as this sale's
+        // note, or nothing.
         if (!m_till.guarded([this] {
                 m_till.reopenLines();
                 m_till.RecalcTotals();
-            }))
+            }) ||
+            !hasLines()) {
             m_till.ClearSale();
+            return;
+        }
+        QSet<int> lines;
+        for (const QSqlRecord& l : m_till.lines())
+            lines.insert(l.value(QStringLiteral("id")).toInt());
+        m_leftOver = LeftOverNote{m_recorded, lines};
     }
 }
 
@@ -542,14 +572,31 @@ void TillPayments::issueCreditNote()
         m_till.RecalcTotals();
     }
 
+    // The excess of an earlier sale, left on the screen when the server refused it then, is still that sale's note.
+    const bool leftOver = !m_issuedBy && m_leftOver && [&] {
+        for (const QSqlRecord& l : m_till.lines())
+            if (m_leftOver->lines.contains(l.value(QStringLiteral("id")).toInt()))
+                return true;
+        return false;
+    }();
+    if (leftOver)
+        m_issuedBy = m_leftOver->sale;
+    const auto issued = qScopeGuard([&] {
+        if (leftOver)
+            m_issuedBy.reset();
+    });
+
     // Goods returned at what the customer paid for them: the net unit price, discounts included, written
     // with the recording.
     const Money commercial = s.CommercialDiscount;
     s.CommercialDiscount = Money();
-    if (recordCreditNote(kind, LinePrices::ReturnedNetUnit))
+    if (recordCreditNote(kind, LinePrices::ReturnedNetUnit)) {
+        if (leftOver)
+            m_leftOver.reset();
         m_till.ClearSale();
-    else
+    } else {
         s.CommercialDiscount = commercial;
+    }
 }
 
 bool TillPayments::takeCustomer(const std::optional<DocumentCustomer>& customer)
@@ -603,8 +650,15 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     m_till.reopenLines();
     m_till.RecalcTotals();
     s.CommercialDiscount = Money();
-    // Not recorded (said so): the voucher is given up, its line with it, as the sale it follows is cleared.
-    if (!recordCreditNote(kind, LinePrices::AsKeyed))
+    // Not recorded: the voucher is given up, its line with it, as the sale it follows is cleared.
+    bool recorded = false;
+    try {
+        recorded = recordCreditNote(kind, LinePrices::AsKeyed);
+    } catch (const std::exception&) {
+        ForgetSessionLines(m_db, run().SessionId);
+        throw;
+    }
+    if (!recorded)
         ForgetSessionLines(m_db, run().SessionId);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -272,4 +273,12 @@ private:
     DisplayWriter m_display;
     DocumentKey m_recorded;                // the last document recorded
     std::optional<DocumentKey> m_issuedBy; // the sale whose credit notes are being issued
+    bool m_followsCommit = false;          // a note follows the sale just recorded: its failure is not the sale's
+    // The excess of a sale the server refused to issue, left on the screen: its lines, and the sale it belongs to.
+    struct LeftOverNote
+    {
+        DocumentKey sale;
+        QSet<int> lines;
+    };
+    std::optional<LeftOverNote> m_leftOver;
 };

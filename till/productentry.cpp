@@ -144,16 +144,21 @@ std::optional<int> TillEngine::chooseEmployee()
 void TillEngine::productGone(const QString& descricao)
 {
     tell(Notice::error(QStringLiteral("O produto %1 já não existe: foi removido entretanto.").arg(descricao)));
+    m_host->showProductsAgain();
 }
 
 void TillEngine::productGone(int code, const QString& descricao)
 {
-    // Removed, or removed and its code given to a new product: the line would be sold as that one.
+    // Removed, or renamed, or removed and its code given to a new product: the line would be sold as another. The
+    // buttons then show what the code is now, so that the next press sells it as it stands.
     const QVariant now = m_db.scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=?"), {code});
-    if (!now.isValid())
+    if (!now.isValid()) {
         productGone(descricao);
-    else
-        tell(Notice::error(ProductStore::CodeTakenRefusal(descricao, code, now.toString())));
+        return;
+    }
+    tell(
+        Notice::error(QStringLiteral("O código %1 já não é %2: é agora %3.").arg(code).arg(descricao, now.toString())));
+    m_host->showProductsAgain();
 }
 
 // The product columns both reads share: codigo, descricao, precovenda, iva, unidade, balanca, tamcor, edicoes,

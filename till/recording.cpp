@@ -365,6 +365,34 @@ void SaleRecorder::refuseUnlessShown(const QList<SaleLine>& stored, const ShownS
         throw SaleNotAsShown(stored.isEmpty() && !shown.lines.isEmpty());
 }
 
+std::optional<DocumentKey> SaleRecorder::holdIssuer(const SaleInput& in)
+{
+    if (!in.isCreditNote() || !in.IssuedBy)
+        return std::nullopt;
+    // Held against a cancel in the back office, which locks the sale's row before it cancels the notes it issued:
+    // whichever comes second sees the other's work. A note issued from a sale that no longer stands would be credit
+    // made from nothing.
+    DocumentKey key = *in.IssuedBy;
+    for (;;) {
+        const QVariant cancelled =
+            m_db.scalar(QStringLiteral("SELECT anulado FROM documentos WHERE doc = ? AND numero = ? FOR SHARE"),
+                        {key.doc.code(), key.numero});
+        if (cancelled.isValid() && cancelled.toInt() == 0)
+            return key;
+        // A ticket made into a cash sale handed its notes over to that sale.
+        const int sale =
+            key.doc == DocKind::Ticket
+                ? m_db.scalar(QStringLiteral("SELECT MAX(VD) FROM TKConvert WHERE TK = ? AND VD <> 0"), {key.numero})
+                      .toInt()
+                : 0;
+        if (sale == 0)
+            throw DbError(QStringLiteral("A venda %1 %2, a que esta nota de crédito se segue, foi anulada entretanto.")
+                              .arg(in.IssuedBy->doc.code())
+                              .arg(in.IssuedBy->numero));
+        key = DocumentKey{DocKind::CashSale, sale};
+    }
+}
+
 SaleNotAsShown::SaleNotAsShown(bool noneLeft)
     : DbError(QStringLiteral("As linhas desta venda guardadas no servidor já não são as que estão no ecrã (a ligação "
                              "ao servidor pode ter sido interrompida). ") +
@@ -383,6 +411,7 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
             QStringLiteral("SELECT set_config('lock_timeout', ?, true) WHERE current_setting('lock_timeout') = '0'"),
             {QStringLiteral("%1ms").arg(LockTimeoutMs)});
     HoldCashSession(m_db, in.CashSessionId, in.WorkDate, in.UseCashSessions);
+    m_issuer = holdIssuer(in);
     r.notes = claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
         writePrices(r.lines);
@@ -517,9 +546,9 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
         with << QStringLiteral("c AS (INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?))");
         params << r.receiptNumber << r.number << money(in.paidAtOnce()) << in.WorkDate;
     }
-    if (in.isCreditNote() && in.IssuedBy) {
+    if (m_issuer) {
         with << QStringLiteral("i AS (INSERT INTO ncemitida (doc, numero, nc, anulada) VALUES (?, ?::int, ?::int, 0))");
-        params << in.IssuedBy->doc.code() << in.IssuedBy->numero << r.number;
+        params << m_issuer->doc.code() << m_issuer->numero << r.number;
     }
     if (in.paidWithCreditNotes()) {
         // Which notes paid which document, each with the moment of its recording that marking it used overwrote:

@@ -75,6 +75,9 @@ private:
     MovedBalances moveStock(const SaleInput& in, const QList<SaleLine>& moved);
     // The notes listed for the session that pay this sale, claimed; empty when none pays it.
     QList<QPair<int, Money>> claimCreditNotes(const SaleInput& in);
+    // The sale a credit note follows, as it stands now (the cash sale a conversion made of a ticket), held until the
+    // commit; nothing for a note that follows none. Throws DbError when that sale was cancelled.
+    std::optional<DocumentKey> holdIssuer(const SaleInput& in);
     void writePrices(const QList<SaleLine>& lines);
     void writeDocument(const SaleInput& in, RecordedSale& r, const MovedBalances& stocked);
 
@@ -82,6 +85,7 @@ private:
     QList<SaleLine> m_moved;
     // The claimed notes' moments of recording before the claim overwrote them: numero -> datahora as text.
     QMap<int, QString> m_noteMoments;
+    std::optional<DocumentKey> m_issuer;
 };
 
 // The stock change of a line: plus its quantity on a credit note, minus it otherwise.

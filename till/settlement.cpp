@@ -416,6 +416,8 @@ bool TillSettlement::settle()
         notPrinted = e.message();
     } catch (const DbError& e) {
         notPrinted = e.message();
+    } catch (const std::exception& e) {
+        notPrinted = QString::fromLocal8Bit(e.what());
     }
     if (!notPrinted.isEmpty())
         m_till.tell(Notice::error(

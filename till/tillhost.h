@@ -93,6 +93,8 @@ public:
     virtual void showDocumentKind() {}
     // "PRODUTO DESCONHECIDO" for a second.
     virtual void showUnknownProduct() {}
+    // A product changed under its code since the product buttons were read: they show the products as they stand.
+    virtual void showProductsAgain() {}
     // The lines or the current line changed.
     virtual void showLines() {}
     // The typed code changed.

@@ -230,11 +230,18 @@ void TDocumentDetail::convertVDClick()
             return;
         }
         m_converted = true;
-        if (const std::optional<SalesDocument> sale = ReadDocument(mainDb(), DocKind::CashSale, vd)) {
-            PrintedDocument p = PrintedDocument::of(*sale);
-            p.converted = true;
-            ReprintSalesDocument(p);
-        }
+        // Converted: a printout that fails says so, and nobody converts the ticket again.
+        const std::optional<Notice> notPrinted = failureOf([vd] {
+            if (const std::optional<SalesDocument> sale = ReadDocument(mainDb(), DocKind::CashSale, vd)) {
+                PrintedDocument p = PrintedDocument::of(*sale);
+                p.converted = true;
+                ReprintSalesDocument(p);
+            }
+        });
+        if (notPrinted)
+            Ui::error(QStringLiteral("O ticket foi convertido na venda a dinheiro nº %1, mas esta não foi impressa:\n")
+                          .arg(vd) +
+                      notPrinted->text);
     }
     accept();
 }
@@ -250,5 +257,8 @@ void TDocumentDetail::btmodClick()
     m_doc.nome = customer.name;
     m_doc.morada = customer.address;
     m_doc.contribuinte = customer.taxNo;
-    ReprintSalesDocument(PrintedDocument::of(m_doc));
+    if (const std::optional<Notice> notPrinted =
+            failureOf([this] { ReprintSalesDocument(PrintedDocument::of(m_doc)); }))
+        Ui::error(QStringLiteral("O cliente do documento foi alterado, mas o documento não foi impresso:\n") +
+                  notPrinted->text);
 }

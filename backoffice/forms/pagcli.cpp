@@ -169,10 +169,14 @@ void Tpagcli::btokClick()
     const auto option = static_cast<Option>(opcao->currentIndex());
     const QDate day = run().workDateOrToday();
     const Outcome o = Pay(Db(Tdm::MainConnection), m_customer, nome->text(), paid, code, option, day);
-    // The payment is recorded: a printing failure is shown but changes nothing.
+    // The payment is recorded: a printing failure says so and changes nothing.
     accept();
-    if (option == Option::CashSale)
-        PrintCashSale(o, code, day);
-    else if (option == Option::ControlVoucher)
-        PrintControlVoucher(o, paid, code, day);
+    const std::optional<Notice> notPrinted = failureOf([&] {
+        if (option == Option::CashSale)
+            PrintCashSale(o, code, day);
+        else if (option == Option::ControlVoucher)
+            PrintControlVoucher(o, paid, code, day);
+    });
+    if (notPrinted)
+        Ui::error(QStringLiteral("O pagamento foi registado, mas o documento não foi impresso:\n") + notPrinted->text);
 }

@@ -156,6 +156,69 @@ TEST_F(NotesASaleIssued, TheCreditNotesListKeepsTheExcessWithItsSale)
     EXPECT_EQ(credit(), "60.00");
 }
 
+// The server refused the excess at first; it stayed on the screen and is issued later with "Nota de Crédito". It is
+// still the sale's note, whatever became of the sale meanwhile: cancelled with it, or not issued at all when the sale
+// was cancelled first.
+TEST_F(NotesASaleIssued, AnExcessIssuedLaterStillGoesWithItsSale)
+{
+    TAVIX_REQUIRE_DB();
+    enum Meanwhile { Nothing, Converted, Cancelled };
+    struct Case
+    {
+        const char* name;
+        Meanwhile meanwhile;
+    };
+    for (const Case c : {Case{"issued later", Nothing}, Case{"the ticket became a cash sale first", Converted},
+                         Case{"the ticket was cancelled first", Cancelled}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // The server takes the sale and refuses its excess.
+        db().exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' AND "
+                           "NEW.numero <> 7 THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ "
+                           "LANGUAGE plpgsql"));
+        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
+                                 "EXECUTE FUNCTION recusa()"));
+        const int tk = paidWithANoteOfMore(7);
+        db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+        ASSERT_TRUE(till->hasLines());
+        DocKind doc = DocKind::Ticket;
+        int numero = tk;
+        if (c.meanwhile == Converted) {
+            doc = DocKind::CashSale;
+            numero = ConvertTicket(db(), tk, {}, WorkDay, Now);
+        } else if (c.meanwhile == Cancelled) {
+            CancelDocument(db(), doc, numero, false, WorkDay);
+        }
+
+        m_ui.clear();
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        EXPECT_TRUE(host.allAnswered());
+        if (c.meanwhile == Cancelled) {
+            // Issued now, it would be credit that no sale stands behind.
+            EXPECT_TRUE(document("NC", 1).isEmpty());
+            EXPECT_EQ(m_ui.texts().join(u'\n').toStdString(),
+                      QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\nA venda TK %1, a que "
+                                     "esta nota de crédito se segue, foi anulada entretanto.")
+                          .arg(tk)
+                          .toStdString());
+            EXPECT_TRUE(till->hasLines());
+            EXPECT_EQ(credit(), "60.00");
+            continue;
+        }
+        ASSERT_EQ(note(1), "0 0");
+        EXPECT_TRUE(m_ui.texts().isEmpty()) << m_ui.texts().join(u'\n').toStdString();
+        EXPECT_FALSE(till->hasLines());
+        EXPECT_EQ(credit(), "60.00");
+
+        CancelDocument(db(), doc, numero, false, WorkDay);
+        EXPECT_EQ(note(7), "0 0");
+        EXPECT_EQ(note(1), "0 1");
+        EXPECT_EQ(credit(), "60.00");
+    }
+}
+
 // The discount note the till gives on a paid sale for the next purchase goes with the sale as well.
 TEST_F(NotesASaleIssued, TheDiscountNoteOfACancelledSaleIsCancelledWithIt)
 {

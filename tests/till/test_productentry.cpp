@@ -282,7 +282,7 @@ TEST_F(ProductEntry, AnEditionWhoseStockRowStayedSellsAndKeepsItsCopies)
 TEST_F(ProductEntry, AProductRemovedMeanwhileIsRefused)
 {
     const std::string gone = "O produto Pão já não existe: foi removido entretanto.";
-    const std::string taken = "O produto Pão já não existe: o código 42 pertence agora a Vela.";
+    const std::string taken = "O código 42 já não é Pão: é agora Vela.";
     struct
     {
         const char* name;

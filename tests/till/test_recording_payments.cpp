@@ -160,6 +160,68 @@ TEST_F(Payments, AVoucherThatCannotBeRecordedLeavesNoLineBehind)
     EXPECT_FALSE(till->hasLines());
 }
 
+// The server refuses the note that follows a recorded sale: the sale is said to be recorded and only the note not
+// issued, so that nobody keys the sale again. The excess stays on the screen to be issued later; the voucher goes.
+TEST_F(Payments, ANoteRefusedAfterItsSaleIsToldAsTheNoteOnly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> pay; // answers the dialogs and presses the button
+        bool lineStays;
+    };
+    const Case cases[] = {
+        {"the excess of credit notes",
+         [this] {
+             host.onCreditNotes([](Money) {
+                 listCreditNote(7, "60");
+                 return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+             });
+             host.onCustomer(PD::CustomerList, pick(20));
+             host.onCreditNote(PD::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
+             payments->payWithCreditNotes();
+         },
+         true},
+        {"the voucher for the next purchase",
+         [this] {
+             settings().CreditNoteMode = 1;
+             settings().CreditNoteDiscount = m("10");
+             host.accept(PD::CashConfirm);
+             host.onCustomer(PD::CustomerList, pick(20));
+             payments->payCash();
+         },
+         false},
+    };
+    db().exec(QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' "
+                             "THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"documentos", "consumo", "ncpagdoc"});
+        db().exec(QStringLiteral("UPDATE numdoc SET tk = 0, nc = 0"));
+        till->ClearSale();
+        settings().CreditNoteMode = 0;
+        addCreditNote(7, "60");
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        m_ui.clear();
+        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
+                                 "EXECUTE FUNCTION recusa()"));
+        c.pay();
+        db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+        EXPECT_TRUE(host.allAnswered());
+        EXPECT_FALSE(document("TK", 1).isEmpty());
+        EXPECT_EQ(number("nc"), 0);
+        const QStringList told = m_ui.texts();
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            told[0].startsWith("A venda foi registada, mas a nota de crédito que se lhe segue não foi emitida:"))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains("sem espaço")) << told[0].toStdString();
+        EXPECT_EQ(till->hasLines(), c.lineStays);
+        EXPECT_EQ(count("consumo"), c.lineStays ? 1 : 0);
+        EXPECT_EQ(sale().TillTotal, c.lineStays ? m("10") : Money());
+    }
+}
+
 TEST_F(Payments, TheFollowUpOfASplitPayment)
 {
     settings().CreditNoteMode = 2;

@@ -1,13 +1,17 @@
 #include "app/devices/document.h"
 #include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
+#include "tests/till/scriptedsettlement.h"
 #include "tests/till/test_recordingfixture.h"
+#include "tests/till/tillfixture.h"
 #include "till/settlement.h"
+#include "till/tillengine.h"
 
 #include <QFile>
 
 #include <atomic>
 #include <latch>
+#include <stdexcept>
 #include <thread>
 
 using namespace recfx;
@@ -330,6 +334,42 @@ TEST_F(Settlement, TwoTillsSettlingOneInvoiceMakeOneReceipt)
     EXPECT_EQ(number("rc"), 1);
     EXPECT_EQ(count("compensacoes"), 1);
     EXPECT_EQ(debt(20), m("12.5"));
+}
+
+// The receipt is committed before it prints: whatever the printout throws, the operator hears that the receipt was
+// recorded, and does not settle the invoices again.
+TEST_F(Settlement, AReceiptWhosePrintoutFailsIsToldAsRecorded)
+{
+    TAVIX_REQUIRE_DB();
+    settings().StationNumber = 1;
+    addInvoice(1, "30", "30");
+    tillfx::ScriptedHost screen;
+    TillEngine till(&screen, db());
+    till.setDisplayWriter([](int, const QString&) {});
+    till.CheckCashSession();
+    ScriptedSettlement settling;
+    settling.customer = [] { return DocumentCustomer{20, QStringLiteral("Maria da Conceição")}; };
+    settling.invoices = [](int customer) {
+        InvoiceSelection sel(db(), Session);
+        sel.load(customer);
+        sel.addAll();
+        sel.close();
+        return true;
+    };
+    settling.split = [](Money due) {
+        Payment paid;
+        paid.AmountTendered = due;
+        paid.SplitCash = due;
+        return std::optional(paid);
+    };
+    TillSettlement settlement(till, settling, db());
+    settlement.setDisplayWriter([](int, const QString&) {});
+    settings().FormatFA = 1;
+    SetSettlementA4Printer([](const ReceiptContent&) { throw std::runtime_error("sem papel"); });
+    settlement.settleInvoices();
+    SetSettlementA4Printer({});
+    EXPECT_EQ(number("rc"), 1);
+    EXPECT_EQ(m_ui.texts(), QStringList({"O recibo nº 1 foi registado, mas não foi impresso:\nsem papel"}));
 }
 
 } // namespace

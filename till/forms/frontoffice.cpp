@@ -510,6 +510,12 @@ void Tfrontoffice::showUnknownProduct()
     m_tt.start();
 }
 
+void Tfrontoffice::showProductsAgain()
+{
+    m_pages.readPageAgain();
+    ShowProductPage();
+}
+
 void Tfrontoffice::showLines()
 {
     m_lista->showLines(m_engine->lines(), m_engine->currentRow());

@@ -59,6 +59,7 @@ public:
     void showTotal(const QString& text) override;
     void showDocumentKind() override;
     void showUnknownProduct() override;
+    void showProductsAgain() override;
     void tell(const Notice& notice) override;
     void showLines() override;
     void showCode(const QString& text) override;

@@ -1,4 +1,5 @@
 #include "app/controls/euroedit.h"
+#include "app/devices/document.h"
 #include "app/forms/formregistry.h"
 #include "backoffice/forms/clientes.h"
 #include "backoffice/forms/installforms.h"
@@ -6,10 +7,12 @@
 #include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
+#include "tests/support/workfolder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +117,33 @@ TEST_F(CustomerForms, ListOrdersAndPaysTheAccount)
               "21:1,22:0");
     EXPECT_EQ(list->currentCode(), 3);
     delete form;
+}
+
+// The account payment is committed before its document prints: a printout that fails says the payment was recorded.
+TEST_F(CustomerForms, APaymentWhosePrintoutFailsSaysItWasRecorded)
+{
+    WorkFolder folder;
+    ASSERT_TRUE(folder.enter());
+    ASSERT_TRUE(QDir().mkdir(DocumentTextFile)); // the document's text file cannot be written
+    for (const int option : {0, 1}) {            // the cash sale, the control voucher
+        SCOPED_TRACE(option);
+        for (const char* t : {"documentos", "vendas", "TKConvert", "pagtickets"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        for (int n : {21, 22})
+            db().exec("INSERT INTO documentos (numero, doc, cliente, total, anulado, pago, pagamento, datapag) "
+                      "VALUES (?, 'TK', 3, 10, 0, 0, 5, '2026-05-02')",
+                      {n});
+        Tpagcli pay(3, QStringLiteral("Ana"));
+        pay.show();
+        pay.btall->click();
+        pay.opcao->setCurrentIndex(option);
+        m_ui.clear();
+        pay.btok->click();
+        ASSERT_EQ(m_ui.texts().size(), 1);
+        EXPECT_TRUE(m_ui.texts().first().startsWith("O pagamento foi registado, mas o documento não foi impresso:\n"))
+            << m_ui.texts().first().toStdString();
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM documentos WHERE doc = 'TK' AND pago = 1").toInt(), 2);
+    }
 }
 
 } // namespace

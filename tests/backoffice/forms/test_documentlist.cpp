@@ -1,4 +1,5 @@
 #include "app/controls/datefield.h"
+#include "app/devices/document.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "backoffice/forms/documentdetail.h"
@@ -8,6 +9,7 @@
 #include "tests/support/scriptedui.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -172,6 +174,28 @@ TEST_F(DocumentListWindow, ATicketConvertedElsewhereMeanwhileShowsTheRefusalAlon
         EXPECT_FALSE(d.converted());
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE doc = 'VD'")).toInt(), 1);
+    TDocumentDetail::setCustomerDialog({});
+}
+
+// The conversion is committed before the new cash sale prints: a printout that fails says the ticket was converted,
+// so that nobody tries again.
+TEST_F(DocumentListWindow, AConversionWhosePrintoutFailsSaysTheTicketWasConverted)
+{
+    TAVIX_REQUIRE_DB();
+    auto w = ticketToConvert();
+    ASSERT_TRUE(QDir().mkdir(DocumentTextFile)); // the document's text file cannot be written
+    {
+        TDocumentDetail d(w->documents().first());
+        ScriptedUi ui;
+        d.findChild<QPushButton*>(QStringLiteral("convertVD"))->click();
+        ASSERT_EQ(ui.texts().size(), 1) << ui.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(ui.texts().first().startsWith(
+            QStringLiteral("O ticket foi convertido na venda a dinheiro nº 1, mas esta não foi impressa:\n")))
+            << ui.texts().first().toStdString();
+        EXPECT_TRUE(d.converted());
+    }
+    EXPECT_EQ(field("TK", 8, "anulado").toInt(), 1);
+    ASSERT_TRUE(QDir().rmdir(DocumentTextFile));
     TDocumentDetail::setCustomerDialog({});
 }
 

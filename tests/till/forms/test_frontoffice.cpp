@@ -315,4 +315,59 @@ TEST_F(TillWindows, SearchPagesAndAButtonSellsWhatItShows)
     EXPECT_EQ(col(lines()[0], "preco"), money("1.10"));
 }
 
+// A product renamed and repriced in the back office while its button is on show, from a family or from a search: the
+// press is refused once, the page is shown again as the products stand, and the next press sells the product as it is
+// now.
+TEST_F(TillWindows, AButtonWhoseProductChangedShowsItAsItIsNow)
+{
+    db().exec(QStringLiteral("INSERT INTO familias (codigo, descricao) VALUES (4, 'Mercearia')"));
+    op().CurrentOperatorId = 3;
+    op().CurrentOperatorName = QStringLiteral("Rui");
+    struct Case
+    {
+        const char* name;
+        std::function<void(Tfrontoffice&)> showPage;
+    };
+    const Case cases[] = {
+        {"family", [](Tfrontoffice& s) { s.findChild<QPushButton*>(QStringLiteral("fam1"))->click(); }},
+        {"search",
+         [](Tfrontoffice& s) {
+             onNextDialog(&s, [](QWidget* d) {
+                 QTest::keyClicks(d, QStringLiteral("arroz"));
+                 QTest::keyClick(d, Qt::Key_Return);
+             });
+             s.findChild<QPushButton*>(QStringLiteral("btsrx"))->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"consumo", "prodtemp"});
+        db().exec(QStringLiteral("DELETE FROM produtos WHERE codigo = 1"));
+        addProduct({1, "Arroz Agulha 1kg", "1.10", 6, ""});
+        db().exec(QStringLiteral("UPDATE produtos SET familia = 4 WHERE codigo = 1"));
+        Tfrontoffice screen;
+        screen.show();
+        c.showPage(screen);
+        auto* button = screen.findChild<QAbstractButton*>(QStringLiteral("p1"));
+        ASSERT_TRUE(button->isVisible());
+        ASSERT_EQ(button->toolTip(), QStringLiteral("Arroz Agulha 1kg"));
+
+        db().exec(
+            QStringLiteral("UPDATE produtos SET descricao = 'Arroz Carolino 1kg', precovenda = 1.35 WHERE codigo = 1"));
+        ui.clear();
+        button->click();
+        EXPECT_EQ(ui.texts(), QStringList({"O código 1 já não é Arroz Agulha 1kg: é agora Arroz Carolino 1kg."}));
+        EXPECT_TRUE(lines().isEmpty());
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Arroz Carolino 1kg"));
+        EXPECT_TRUE(button->text().contains(QStringLiteral("1,35"))) << button->text().toStdString();
+
+        ui.clear();
+        button->click();
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'\n').toStdString();
+        ASSERT_EQ(lines().size(), 1);
+        EXPECT_EQ(lines()[0].value("descricao").toString(), QStringLiteral("Arroz Carolino 1kg"));
+        EXPECT_EQ(col(lines()[0], "preco"), money("1.35"));
+    }
+}
+
 } // namespace
