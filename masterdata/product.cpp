@@ -265,10 +265,8 @@ QString holdProducts(const Db& db, const QList<NamedProduct>& named, const QSet<
 
 QString CodeTakenRefusal(const QString& descricao, int code, const QString& now)
 {
-    return QStringLiteral("O produto %1 já não existe: o código %2 pertence agora a %3.")
-        .arg(descricao)
-        .arg(code)
-        .arg(now);
+    // Read right whether the product was renamed or removed and its code given to another.
+    return QStringLiteral("O código %1 já não é %2: é agora %3.").arg(code).arg(descricao, now);
 }
 
 QString remove(const Db& db, int code, const std::optional<QString>& shown)

@@ -156,8 +156,7 @@ void TillEngine::productGone(int code, const QString& descricao)
         productGone(descricao);
         return;
     }
-    tell(
-        Notice::error(QStringLiteral("O código %1 já não é %2: é agora %3.").arg(code).arg(descricao, now.toString())));
+    tell(Notice::error(ProductStore::CodeTakenRefusal(descricao, code, now.toString())));
     m_host->showProductsAgain();
 }
 

@@ -85,7 +85,7 @@ TEST_F(EditionTest, AnEditionOfAProductWhoseCodeWentToAnotherIsRefused)
     } catch (const DbError& error) {
         refusal = error.message();
     }
-    EXPECT_EQ(refusal, "O produto Vela já não existe: o código 80 pertence agora a Pão. Não foi gravada.");
+    EXPECT_EQ(refusal, "O código 80 já não é Vela: é agora Pão. Não foi gravada.");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_edicoes")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ExistenciasJR")), 0);
 }

@@ -431,7 +431,7 @@ TEST_F(DirectEntryTest, AProductWhoseCodeWentToAnotherIsRefusedAndNothingIsWritt
     } catch (const DbError& e) {
         refusal = e.message();
     }
-    EXPECT_EQ(refusal, "O produto Vela já não existe: o código 80 pertence agora a Pão. Nada foi gravado.");
+    EXPECT_EQ(refusal, "O código 80 já não é Vela: é agora Pão. Nada foi gravado.");
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT precovenda FROM produtos WHERE codigo = 80"))), m("1"));
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT precovenda FROM produtos WHERE codigo = 9"))), m("2"));
     EXPECT_EQ(stock(80), QStringLiteral("0/0/0"));

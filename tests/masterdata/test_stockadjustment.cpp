@@ -103,7 +103,7 @@ TEST_F(StockAdjustmentTest, AProductWhoseCodeWentToAnotherIsRefusedAndNothingIsW
     } catch (const DbError& e) {
         refusal = e.message();
     }
-    EXPECT_EQ(refusal, "O produto Vela já não existe: o código 80 pertence agora a Pão. Nada foi gravado.");
+    EXPECT_EQ(refusal, "O código 80 já não é Vela: é agora Pão. Nada foi gravado.");
     EXPECT_EQ(balance(80), "0,00");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM acertostk")), 0);
 }

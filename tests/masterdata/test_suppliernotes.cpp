@@ -398,10 +398,9 @@ TEST_F(SupplierNoteTest, ADocumentNamingAProductRemovedMeanwhileIsRefused)
             if (taken)
                 add(product(d.codigo, QStringLiteral("Agrafador")));
             const QString expected =
-                taken ? QStringLiteral("O produto %1 já não existe: o código %2 pertence agora a Agrafador. Não foi "
-                                       "gravada.")
-                            .arg(shown)
+                taken ? QStringLiteral("O código %1 já não é %2: é agora Agrafador. Não foi gravada.")
                             .arg(d.codigo)
+                            .arg(shown)
                       : QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.")
                             .arg(d.codigo);
             EXPECT_EQ(errorOf(save).toStdString(), expected.toStdString());
