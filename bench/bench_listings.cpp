@@ -58,7 +58,9 @@ void line(const QString& what, const bench::Cost& ours, const bench::Cost& read,
                 ours.ms.p50, static_cast<long long>(ours.rows), ours.kib, read.ms.p50, floor,
                 floor > 0 ? ours.ms.p50 / floor : 0.0);
     if (oursCpu && floorCpu)
-        std::printf(" | processor %6.0f ms, floor %6.0f ms | %.2fx", oursCpu->msPerCall(), floorCpu->msPerCall(),
+        std::printf(" | processor %6.0f ms (server %5.0f), floor %6.0f ms (server %5.0f) | %.2fx", oursCpu->msPerCall(),
+                    oursCpu->server / 1e3 / oursCpu->calls, floorCpu->msPerCall(),
+                    floorCpu->server / 1e3 / floorCpu->calls,
                     floorCpu->msPerCall() > 0 ? oursCpu->msPerCall() / floorCpu->msPerCall() : 0.0);
     std::printf("\n");
     std::fflush(stdout);
@@ -129,7 +131,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0; // whatever the locale
-    const int runs = scale >= 0.25 ? 3 : 1;
+    // TAVIX_BENCH_RUNS: more runs, for figures steadier than a shared machine gives in three.
+    const int runs = qEnvironmentVariableIntValue("TAVIX_BENCH_RUNS") > 0
+                         ? qEnvironmentVariableIntValue("TAVIX_BENCH_RUNS")
+                     : scale >= 0.25 ? 3
+                                     : 1;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     // A third word keeps only the periods it names ("two"); TAVIX_BENCH_NO_DRAW leaves out the drawn outputs,
     // which take minutes on the largest shops.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -243,11 +244,28 @@ inline double threadMicros()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
+// The server process's own time, and what the processes its postmaster reaped have used: a plain query may hand half
+// its scan and sort to a parallel worker, which ends with the query and would otherwise go uncounted.
 inline double serverMicros(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
     double ns = 0;
-    stat >> ns;
+    schedstat >> ns;
+    // /proc/PID/stat: the parent is the 4th field, a process's reaped children's user and system ticks the 16th
+    // and 17th; the name (2nd) is in parentheses and has no blank for a server process.
+    const auto fields = [](int of) {
+        std::ifstream stat("/proc/" + std::to_string(of) + "/stat");
+        std::vector<std::string> f;
+        for (std::string w; stat >> w;)
+            f.push_back(w);
+        return f;
+    };
+    const std::vector<std::string> own = fields(pid);
+    if (own.size() > 3) {
+        const std::vector<std::string> parent = fields(std::stoi(own[3]));
+        if (parent.size() > 16)
+            ns += (std::stod(parent[15]) + std::stod(parent[16])) * 1e9 / double(sysconf(_SC_CLK_TCK));
+    }
     return ns / 1e3;
 }
 
@@ -258,6 +276,8 @@ inline double timeCounted(const std::function<void()>& body, int serverPid, Cpu&
     const auto start = std::chrono::steady_clock::now();
     body();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Time for the postmaster to reap the query's parallel workers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     cpu.client += threadMicros() - client;
     cpu.server += serverMicros(serverPid) - server;
     ++cpu.calls;

@@ -501,15 +501,18 @@ void Report::setColumnNames(const QStringList& columns)
 int Report::columnOf(const QString& name) const
 {
     // Every text asks for its field on every row: find each name once.
-    auto it = m_fieldIndex.constFind(name);
-    if (it == m_fieldIndex.constEnd()) {
-        int found = -1;
-        for (int i = 0; i < m_fieldNames.size() && found < 0; ++i)
-            if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
-                found = i;
-        it = m_fieldIndex.insert(name, found);
-    }
-    return *it;
+    for (const auto& [known, column] : m_fieldIndex)
+        if (known.constData() == name.constData() && known.size() == name.size())
+            return column;
+    for (const auto& [known, column] : m_fieldIndex)
+        if (known == name)
+            return column;
+    int found = -1;
+    for (int i = 0; i < m_fieldNames.size() && found < 0; ++i)
+        if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            found = i;
+    m_fieldIndex.emplace_back(name, found);
+    return found;
 }
 
 QVariant Report::valueAt(int column) const

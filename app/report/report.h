@@ -55,7 +55,6 @@
 #include "app/money.h"
 
 #include <QColor>
-#include <QHash>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
@@ -64,6 +63,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Db;
@@ -519,7 +519,9 @@ private:
     std::function<bool()> m_needData;
     // The current source's columns, and where each name asked for was found (-1: nowhere).
     QStringList m_fieldNames;
-    mutable QHash<QString, int> m_fieldIndex;
+    // Names asked for and their columns (-1: none). Few, and mostly the same literals row after row: a short list
+    // looked through by the name's storage first beats hashing the name on every row.
+    mutable std::vector<std::pair<QString, int>> m_fieldIndex;
     // Changes with the columns, so that the engine knows when a column it remembers must be found again.
     quint64 m_columnsVersion = 0;
     int m_copies = 1;

@@ -38,8 +38,8 @@ void ReportCursor::readAll(const ReportQuery& q, const std::function<void(const 
     } deeper;
     const QString name = QStringLiteral("tavix_leitura_%1").arg(depth);
     db.exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + q.sql, q.params);
-    // Enough rows for a few pages at a time; fewer than asked means the last batch.
-    constexpr int Batch = 1000;
+    // Fewer rows than asked means the last batch.
+    constexpr int Batch = LargestBatch;
     const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(Batch).arg(name);
     const QString close = QStringLiteral("CLOSE ") + name;
     try {
@@ -73,14 +73,22 @@ void ReportCursor::readAll(const ReportQuery& q, const std::function<void(const 
 ReportCursor::ReportCursor(const ReportQuery& q, bool scrollable) : m_connection(q.connection), m_scrollable(scrollable)
 {
     m_name = nextName();
+    const Db db(m_connection);
     // WITH HOLD: the cursor outlives the statement's own transaction, so no transaction stays open
     // while the pages are read. The server keeps its rows as they were then, so a page laid out again reads
     // the same rows.
-    Db(m_connection)
-        .exec(QStringLiteral("DECLARE %1 %2 CURSOR WITH HOLD FOR ")
-                      .arg(m_name, scrollable ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL")) +
-                  q.sql,
-              q.params);
+    std::optional<Transaction> own;
+    if (!db.inTransaction())
+        own.emplace(db);
+    // The server reads every row when the transaction ends, so the query is planned for all of them, not for the
+    // first tenth as a cursor otherwise is (a fast-start plan, many times the cost of the whole).
+    db.exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
+    db.exec(QStringLiteral("DECLARE %1 %2 CURSOR WITH HOLD FOR ")
+                    .arg(m_name, scrollable ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL")) +
+                q.sql,
+            q.params);
+    if (own)
+        own->commit();
     m_open = true;
 }
 

@@ -25,6 +25,11 @@ public:
     ReportCursor(const ReportCursor&) = delete;
     ReportCursor& operator=(const ReportCursor&) = delete;
 
+    // Rows fetched at a time, each batch a round trip and a result libpq holds whole: a few pages' worth at first
+    // (and after a seek: a preview page laid out again needs only those), more as a whole reading goes on.
+    static constexpr int FirstBatch = 500;
+    static constexpr int LargestBatch = 2000;
+
     // The next rows, up to `count`, into `rows` (its storage reused); false when none were left.
     bool fetch(int count, std::vector<QVariantList>& rows);
     bool isScrollable() const { return m_scrollable; }

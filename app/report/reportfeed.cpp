@@ -2,6 +2,8 @@
 
 #include "app/report/report.h"
 
+#include <algorithm>
+
 ReportRowFeed::ReportRowFeed(Report& report, bool seekable) : m_r(report)
 {
     if (!m_r.m_query)
@@ -40,8 +42,9 @@ bool ReportRowFeed::next(const QVariantList*& values)
         // The other batch stays as it is: the engine's previous row, on which group footers print, lies there.
         m_batch ^= 1;
         m_next = 0;
-        if (!m_cursor->fetch(Batch, m_batches[m_batch]))
+        if (!m_cursor->fetch(m_batchSize, m_batches[m_batch]))
             return false;
+        m_batchSize = std::min(m_batchSize * 2, ReportCursor::LargestBatch);
         if (m_r.m_fieldNames.isEmpty())
             m_r.setColumnNames(m_cursor->columns());
     }
@@ -55,6 +58,7 @@ void ReportRowFeed::seek(qint64 row)
     m_position = row;
     if (m_cursor) {
         m_cursor->seek(row);
+        m_batchSize = ReportCursor::FirstBatch;
         // What was read is left behind: the next row comes from the cursor's new place.
         m_batch ^= 1;
         m_batches[m_batch].clear();

@@ -31,8 +31,7 @@ public:
     void seek(qint64 row);
 
 private:
-    // Rows read from the cursor at a time: a few pages' worth.
-    static constexpr int Batch = 500;
+    int m_batchSize = ReportCursor::FirstBatch;
 
     Report& m_r;
     qint64 m_position = 0;
