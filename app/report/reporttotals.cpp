@@ -36,13 +36,25 @@ qint64 ReportTotals::count(const ReportText& t) const
 
 void ReportTotals::accumulate()
 {
+    if (m_columns.empty() || m_columnsVersion != m_r.m_columnsVersion) {
+        m_columns.resize(m_texts.size());
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            m_columns[i] = m_r.columnOf(m_texts[i]->source().field);
+        m_columnsVersion = m_r.m_columnsVersion;
+    }
+    const QVariantList* row = m_r.m_activeRow;
     for (size_t i = 0; i < m_texts.size(); ++i) {
         const ReportText* t = m_texts[i];
         Figure& f = m_figures[i];
         ++f.count;
-        if (t->aggregate() == ReportText::Aggregate::Sum)
-            f.sum +=
-                t->sumValue() ? t->sumValue()() : ReportFormat::toMoney(m_r.field(t->source().field)).value_or(Money());
+        if (t->aggregate() != ReportText::Aggregate::Sum)
+            continue;
+        if (t->sumValue()) {
+            f.sum += t->sumValue()();
+        } else if (const int c = m_columns[i]; row && c >= 0 && c < row->size()) {
+            if (const std::optional<Money> m = ReportFormat::toMoney((*row)[c]))
+                f.sum += *m;
+        }
     }
 }
 

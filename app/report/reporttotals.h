@@ -38,6 +38,9 @@ private:
 
     Report& m_r;
     std::vector<const ReportText*> m_texts;
+    // Each text's column, found again when the report's columns change.
+    std::vector<int> m_columns;
+    quint64 m_columnsVersion = 0;
     std::unordered_map<const ReportText*, size_t> m_index;
     std::vector<Figure> m_figures;
 };
