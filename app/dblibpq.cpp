@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QTimeZone>
 
 #include <cstdlib>
 #include <cstring>
@@ -337,6 +338,7 @@ struct StreamColumns
     // them at any offset. The same offset at both means no change touches the day: no zone changes twice in two days.
     std::optional<int> dayOffset(QDate date)
     {
+        QHash<qint64, std::optional<int>>& offsets = knownOffsets();
         const auto found = offsets.constFind(date.toJulianDay());
         if (found != offsets.cend())
             return *found;
@@ -355,7 +357,22 @@ struct StreamColumns
     std::vector<bool> plainMoment;
     QStringList names;
     std::vector<Last> last, lastMoment, lastMoney;
-    QHash<qint64, std::optional<int>> offsets;
+    // Kept from one result to the next, as a long read comes in many results over the same days; started again
+    // when the zone changed. Looked up once a result.
+    QHash<qint64, std::optional<int>>& knownOffsets()
+    {
+        if (!offsets) {
+            thread_local QByteArray zone;
+            thread_local QHash<qint64, std::optional<int>> known;
+            if (const QByteArray now = QTimeZone::systemTimeZoneId(); now != zone) {
+                zone = now;
+                known.clear();
+            }
+            offsets = &known;
+        }
+        return *offsets;
+    }
+    QHash<qint64, std::optional<int>>* offsets = nullptr;
 };
 
 } // namespace DbLink
