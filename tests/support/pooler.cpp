@@ -9,10 +9,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstring>
+
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +43,23 @@ void write(const QString& path, const QString& text)
 QString logOf(const Pooler* pooler)
 {
     return pooler ? DaemonLog(pooler->dir.filePath(QStringLiteral("pgbouncer.log"))) : QString();
+}
+
+// Whether something listens on the unix socket at `path`.
+bool accepts(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool listening = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return listening;
 }
 
 // Starts a pooler in a folder of its own with the [databases] line, the settings beside its socket and log, and
@@ -79,7 +100,8 @@ Pooler* launch(const QString& databases, const QString& settings, const QString&
     pooler->process.start();
     const QString socket = dir.filePath(QStringLiteral(".s.PGSQL.%1").arg(Port));
     const QDeadlineTimer deadline(10000);
-    while (!QFile::exists(socket)) {
+    // The socket's file comes before the pooler listens on it: a link in between is refused.
+    while (!accepts(socket)) {
         if (pooler->process.state() == QProcess::NotRunning || deadline.hasExpired()) {
             const QString why = logOf(pooler);
             delete pooler;
