@@ -140,20 +140,24 @@ Db Db::openAtStart(const ConnectionParams& params, const QString& connectionName
         return open(params, connectionName);
     // Through a pooler in session mode each link keeps the server session it got for as long as it is open. In
     // transaction mode a session goes back to the pool after each statement and the next link that asks gets the
-    // one just given back: the two links meet on one session, or one link moves from one to another.
+    // one just given back: the two links meet on one session, or one link moves from one to another. A pooler that
+    // gives the session idle longest (server_round_robin) lets two links taking turns each meet their own: one link
+    // asking twice in a row moves then.
     Db db = open(params, connectionName);
     const auto serverPid = [&db] { return db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt(); };
     const int mine = serverPid();
     const int ownAgain = own.serverPid();
+    const int ownInARow = own.serverPid();
     const int mineAgain = serverPid();
-    if (ownAgain == first && mineAgain == mine && mine != first)
+    if (ownAgain == first && ownInARow == first && mineAgain == mine && mine != first)
         return db;
     remove(connectionName);
     throw DbError(DbError::Kind::Other, QString::fromUtf8(SharedServerSession),
-                  QStringLiteral("Duas ligações deste posto, uma após outra, nos processos do servidor %1, %2, %3 e "
-                                 "%4.")
+                  QStringLiteral("Duas ligações deste posto, uma após outra, nos processos do servidor %1, %2, %3, %4 "
+                                 "e %5.")
                       .arg(first)
                       .arg(mine)
                       .arg(ownAgain)
+                      .arg(ownInARow)
                       .arg(mineAgain));
 }

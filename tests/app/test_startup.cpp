@@ -282,6 +282,32 @@ TEST_F(StartupTest, APoolerInTransactionModeIsNamedAndNothingChanges)
     }
 }
 
+// Two server sessions behind a pooler in transaction mode that hands out the one idle longer: a link's statements
+// alternate between them, and two links taking turns each meet the session they had. The start still sees it.
+TEST_F(StartupTest, APoolerInTransactionModeTakingTurnsIsNamedToo)
+{
+    TAVIX_REQUIRE_POOLER();
+    ConnectionParams pooled = *TestPooler::start(TestPooler::Mode::RoundRobin);
+    pooled.database = shop->database;
+    {
+        // Both of the pool's sessions opened and left idle.
+        Db a = Db::open(pooled, QStringLiteral("warm-a"));
+        Db b = Db::open(pooled, QStringLiteral("warm-b"));
+        Transaction ta(a), tb(b);
+        a.scalar(QStringLiteral("SELECT 1"));
+        b.scalar(QStringLiteral("SELECT 1"));
+    }
+    Db::remove(QStringLiteral("warm-a"));
+    Db::remove(QStringLiteral("warm-b"));
+    try {
+        Db::openAtStart(pooled, QStringLiteral("turns"));
+        ADD_FAILURE() << "a pooler in transaction mode was taken for one in session mode";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("pool_mode = session"))) << e.message().toStdString();
+    }
+    Db::remove(QStringLiteral("turns"));
+}
+
 // The server behind the pooler refuses the pooler's login (stopped, restarting, the login barred): the pooler lets a
 // workstation in and keeps its first statement waiting for a server. The start waits no longer than it waits for a
 // connection, then says that the pooler cannot reach the server and what to check; while the pooler waits before

@@ -10,11 +10,13 @@
 // A PgBouncer in front of the throwaway server, as a shop would put one there: session mode and its other
 // defaults, in a folder of its own, reached through a unix socket there; its logins are trusted, as the
 // throwaway server's are, for the user postgres. In transaction mode, as a shop must not set it, with one server
-// session for all its clients, so that each client gets the session another has just used. Or in session mode
+// session for all its clients, so that each client gets the session another has just used; or with two, each
+// statement taking the one that waited longer, so that two clients taking turns each keep meeting their own. Or in
+// session mode
 // with its logins to the server tried again only after ten minutes, so that a test sees the refusal it gives while
 // its server login is failing; it also lets in the login Unreachable, for a test to refuse on the server.
 namespace TestPooler {
-enum class Mode { Session, Transaction, RetryingLate };
+enum class Mode { Session, Transaction, RetryingLate, RoundRobin };
 inline const QString Unreachable = QStringLiteral("tavix_pooled");
 // The pooler's program, or nothing when it is not installed.
 QString program();
