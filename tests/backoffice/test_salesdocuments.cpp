@@ -13,13 +13,15 @@
 #include "till/recording.h"
 #include "till/settlement.h"
 
+#include <QStringList>
+
+#include <string>
+
 namespace {
 
 class SalesDocuments : public SalesDocDbTest
 {
 protected:
-    // Customer 20's open invoices settled on the working day by one receipt, paid in cash and with the credit notes
-    // the session listed; the receipt's number.
     // The till's cash session 3 open on the day, as every sale, receipt and cash movement is filed under one.
     static void openCashSession(const QDate& day)
     {
@@ -28,6 +30,49 @@ protected:
                   {day, day});
     }
 
+    // A ticket of the till on the day, from 10 of the shirt (product 1) and of its colour 3 size 4, and 10 of the
+    // magazine (product 2) and of its edition 7: 2 shirts of that size, 2 copies of that edition and, when asked, a
+    // third shirt of size 6; its number.
+    static int shirtsAndMagazinesTicket(bool thirdShirt)
+    {
+        openCashSession(Day);
+        clearTables({"consumo", "incidtemp", "ncpag", "ExistenciasCT", "ExistenciasJR"});
+        setStock(1, "10");
+        setStock(2, "10");
+        db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (1, 3, 4, 10)"));
+        db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (2, 7, 10)"));
+        db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
+                                 "dcomercial, preco2, unid1, empid, tamcor, cor, tamanho, edicoes, edicao) VALUES "
+                                 "(?, 1, 'Camisa', 2, 10, 20, 23, 0, 0, 10, 1, 2, 1, 3, 4, 0, 0), "
+                                 "(?, 2, 'Revista', 2, 3, 6, 6, 0, 0, 3, 1, 2, 0, 0, 0, 1, 7)"),
+                  {Session, Session});
+        if (thirdShirt)
+            db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, "
+                                     "desconto, dcomercial, preco2, unid1, empid, tamcor, cor, tamanho, edicoes, "
+                                     "edicao) VALUES (?, 1, 'Camisa', 1, 10, 10, 23, 0, 0, 10, 1, 2, 1, 3, 6, 0, 0)"),
+                      {Session});
+        SaleInput in;
+        in.CurrentDocType = DocKind::Ticket;
+        in.SessionId = Session;
+        in.WorkDate = Day;
+        in.CashSessionId = 3;
+        return SaleRecorder(db()).record(in).number;
+    }
+
+    // Stock balances, each read by a statement giving one number, in one line.
+    static std::string balancesOf(const QStringList& reads)
+    {
+        QStringList each;
+        for (const QString& r : reads)
+            each << QStringLiteral("(%1)").arg(r);
+        return db()
+            .scalar(QStringLiteral("SELECT concat_ws(' ', %1)").arg(each.join(QStringLiteral(", "))))
+            .toString()
+            .toStdString();
+    }
+
+    // Customer 20's open invoices settled on the working day by one receipt, paid in cash and with the credit notes
+    // the session listed; the receipt's number.
     static int settleAll(const char* cash, const char* notes = "0")
     {
         InvoiceSelection selection(db(), Session);
@@ -540,41 +585,20 @@ TEST_F(SalesDocuments, ACancellationGivesBackEveryBalanceTheLinesTookAndAReactiv
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        openCashSession(Day);
-        clearTables({"consumo", "incidtemp", "ncpag", "ExistenciasCT", "ExistenciasJR"});
-        setStock(1, "10");
-        setStock(2, "10");
-        db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (1, 3, 4, 10), "
-                                 "(1, 3, 5, 6)"));
-        db().exec(
-            QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (2, 7, 10), (2, 8, 4)"));
-        db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
-                                 "dcomercial, preco2, unid1, empid, tamcor, cor, tamanho, edicoes, edicao) VALUES "
-                                 "(?, 1, 'Camisa', 2, 10, 20, 23, 0, 0, 10, 1, 2, 1, 3, 4, 0, 0), "
-                                 "(?, 2, 'Revista', 2, 3, 6, 6, 0, 0, 3, 1, 2, 0, 0, 0, 1, 7), "
-                                 "(?, 1, 'Camisa', 1, 10, 10, 23, 0, 0, 10, 1, 2, 1, 3, 6, 0, 0)"),
-                  {Session, Session, Session});
-        SaleInput in;
-        in.CurrentDocType = DocKind::Ticket;
-        in.SessionId = Session;
-        in.WorkDate = Day;
-        in.CashSessionId = 3;
-        const int tk = SaleRecorder(db()).record(in).number;
-        db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (1, 3, 6, 5)"));
+        const int tk = shirtsAndMagazinesTicket(true);
+        db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (1, 3, 5, 6), "
+                                 "(1, 3, 6, 5)"));
+        db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (2, 8, 4)"));
         // The shirt's, its size's, the magazine's and its edition's balances, a size and an edition the sale did not
         // sell, and the third shirt's size.
         const auto balances = [] {
-            return db()
-                .scalar(
-                    QStringLiteral("SELECT concat_ws(' ', (SELECT existencia::int FROM existencias WHERE codigo = 1), "
-                                   "(SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 4), "
-                                   "(SELECT existencia::int FROM existencias WHERE codigo = 2), "
-                                   "(SELECT existencia::int FROM ExistenciasJR WHERE edicao = 7), "
-                                   "(SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 5), "
-                                   "(SELECT existencia::int FROM ExistenciasJR WHERE edicao = 8), "
-                                   "(SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 6))"))
-                .toString()
-                .toStdString();
+            return balancesOf({QStringLiteral("SELECT existencia::int FROM existencias WHERE codigo = 1"),
+                               QStringLiteral("SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 4"),
+                               QStringLiteral("SELECT existencia::int FROM existencias WHERE codigo = 2"),
+                               QStringLiteral("SELECT existencia::int FROM ExistenciasJR WHERE edicao = 7"),
+                               QStringLiteral("SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 5"),
+                               QStringLiteral("SELECT existencia::int FROM ExistenciasJR WHERE edicao = 8"),
+                               QStringLiteral("SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 6")});
         };
         ASSERT_EQ(balances(), "7 8 8 8 6 4 5");
         DocKind doc = DocKind::Ticket;
@@ -620,35 +644,15 @@ TEST_F(SalesDocuments, LinesRecordedBeforeTheSizeColumnGiveBackWhatTheTillOfThei
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        openCashSession(Day);
-        clearTables({"consumo", "incidtemp", "ncpag", "ExistenciasCT", "ExistenciasJR"});
-        setStock(1, "10");
-        setStock(2, "10");
-        db().exec(QStringLiteral("INSERT INTO ExistenciasCT (codigo, cor, tamanho, existencia) VALUES (1, 3, 4, 10)"));
-        db().exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, edicao, existencia) VALUES (2, 7, 10)"));
-        db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, valor, iva, desconto, "
-                                 "dcomercial, preco2, unid1, empid, tamcor, cor, tamanho, edicoes, edicao) VALUES "
-                                 "(?, 1, 'Camisa', 2, 10, 20, 23, 0, 0, 10, 1, 2, 1, 3, 4, 0, 0), "
-                                 "(?, 2, 'Revista', 2, 3, 6, 6, 0, 0, 3, 1, 2, 0, 0, 0, 1, 7)"),
-                  {Session, Session});
-        SaleInput in;
-        in.CurrentDocType = DocKind::Ticket;
-        in.SessionId = Session;
-        in.WorkDate = Day;
-        in.CashSessionId = 3;
-        const int tk = SaleRecorder(db()).record(in).number;
+        const int tk = shirtsAndMagazinesTicket(false);
         db().exec(QStringLiteral("UPDATE vendas SET ") + QLatin1String(c.forget) +
                   QStringLiteral("edicao = NULL, qtdstockct = NULL, qtdstockjr = NULL"));
         // The shirt's, its size's, the magazine's and its edition's balances.
         const auto balances = [] {
-            return db()
-                .scalar(
-                    QStringLiteral("SELECT concat_ws(' ', (SELECT existencia::int FROM existencias WHERE codigo = 1), "
-                                   "(SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 4), "
-                                   "(SELECT existencia::int FROM existencias WHERE codigo = 2), "
-                                   "(SELECT existencia::int FROM ExistenciasJR WHERE edicao = 7))"))
-                .toString()
-                .toStdString();
+            return balancesOf({QStringLiteral("SELECT existencia::int FROM existencias WHERE codigo = 1"),
+                               QStringLiteral("SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 4"),
+                               QStringLiteral("SELECT existencia::int FROM existencias WHERE codigo = 2"),
+                               QStringLiteral("SELECT existencia::int FROM ExistenciasJR WHERE edicao = 7")});
         };
         ASSERT_EQ(balances(), "8 8 8 8");
         DocKind doc = DocKind::Ticket;
