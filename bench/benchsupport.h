@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -244,6 +245,17 @@ inline double threadMicros()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
+// /proc/PID/stat's fields: the state is the 3rd, the parent the 4th, a process's reaped children's user and system
+// ticks the 16th and 17th; the name (2nd) is in parentheses and has no blank for a server process.
+inline std::vector<std::string> procStat(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::vector<std::string> f;
+    for (std::string w; stat >> w;)
+        f.push_back(w);
+    return f;
+}
+
 // The server process's own time, and what the processes its postmaster reaped have used: a plain query may hand half
 // its scan and sort to a parallel worker, which ends with the query and would otherwise go uncounted.
 inline double serverMicros(int pid)
@@ -251,22 +263,37 @@ inline double serverMicros(int pid)
     std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
     double ns = 0;
     schedstat >> ns;
-    // /proc/PID/stat: the parent is the 4th field, a process's reaped children's user and system ticks the 16th
-    // and 17th; the name (2nd) is in parentheses and has no blank for a server process.
-    const auto fields = [](int of) {
-        std::ifstream stat("/proc/" + std::to_string(of) + "/stat");
-        std::vector<std::string> f;
-        for (std::string w; stat >> w;)
-            f.push_back(w);
-        return f;
-    };
-    const std::vector<std::string> own = fields(pid);
+    const std::vector<std::string> own = procStat(pid);
     if (own.size() > 3) {
-        const std::vector<std::string> parent = fields(std::stoi(own[3]));
+        const std::vector<std::string> parent = procStat(std::stoi(own[3]));
         if (parent.size() > 16)
             ns += (std::stod(parent[15]) + std::stod(parent[16])) * 1e9 / double(sysconf(_SC_CLK_TCK));
     }
     return ns / 1e3;
+}
+
+// Waits, a second at most, until the postmaster of server process `pid` has reaped every parallel worker: one still
+// running, or ended and not yet reaped, has not yet added its time to the postmaster's.
+inline void awaitWorkersReaped(int pid)
+{
+    const std::vector<std::string> own = procStat(pid);
+    if (own.size() <= 3)
+        return;
+    const std::string postmaster = own[3];
+    const auto pending = [&] {
+        std::ifstream children("/proc/" + postmaster + "/task/" + postmaster + "/children");
+        for (int child; children >> child;) {
+            const std::vector<std::string> f = procStat(child);
+            std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline");
+            const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+            if ((f.size() > 2 && f[2] == "Z") || command.find("parallel worker") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (pending() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Runs `body` once, adding its processor time to `cpu`; returns its milliseconds.
@@ -276,8 +303,7 @@ inline double timeCounted(const std::function<void()>& body, int serverPid, Cpu&
     const auto start = std::chrono::steady_clock::now();
     body();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // Time for the postmaster to reap the query's parallel workers.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    awaitWorkersReaped(serverPid);
     cpu.client += threadMicros() - client;
     cpu.server += serverMicros(serverPid) - server;
     ++cpu.calls;
