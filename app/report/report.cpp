@@ -515,9 +515,10 @@ int Report::columnOf(const QString& name) const
     return found;
 }
 
-QVariant Report::valueAt(int column) const
+const QVariant& Report::valueAt(int column) const
 {
-    return m_activeRow && column >= 0 && column < m_activeRow->size() ? (*m_activeRow)[column] : QVariant();
+    static const QVariant none;
+    return m_activeRow && column >= 0 && column < m_activeRow->size() ? (*m_activeRow)[column] : none;
 }
 
 QVariant Report::field(const QString& name) const

@@ -500,7 +500,7 @@ private:
     void setColumnNames(const QStringList& columns);
     // Where a field lies in the current source's rows (-1: nowhere), and the current row's value there.
     int columnOf(const QString& name) const;
-    QVariant valueAt(int column) const;
+    const QVariant& valueAt(int column) const;
 
     QString m_title;
     QPageSize m_pageSize{QPageSize::A4};

@@ -18,7 +18,18 @@ constexpr double D = ReportDocument::DotsPerMm;
 
 bool isOneLine(const QString& text, bool wrap)
 {
-    return !wrap && !text.contains(u'\n') && !text.contains(u'\r');
+    if (wrap)
+        return false;
+    for (QChar c : text)
+        if (c == u'\n' || c == u'\r')
+            return false;
+    return true;
+}
+
+// Texts kept from the last row are most often the very same string.
+bool sameText(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
 // Splits a text into printed lines: at its line breaks always, at words when wrapping.
@@ -119,7 +130,7 @@ bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b)
 // The text of a value through the text's mask, made again only when the value or the mask changed.
 QString ReportBandLayout::shownText(const ReportText& t, ReportBandLayout::TextState& known, const QVariant& value)
 {
-    if (known.hasShown && known.mask == t.mask() && sameValue(value, known.value))
+    if (known.hasShown && sameText(known.mask, t.mask()) && sameValue(value, known.value))
         return known.shown;
     known.shown = ReportFormat::masked(value, t.mask());
     known.value = value;
@@ -128,30 +139,31 @@ QString ReportBandLayout::shownText(const ReportText& t, ReportBandLayout::TextS
     return known.shown;
 }
 
-QVariant ReportBandLayout::rawValue(const ReportText& t, ReportBandLayout::TextState& known) const
+const QVariant& ReportBandLayout::rawValue(const ReportText& t, ReportBandLayout::TextState& known,
+                                           QVariant& made) const
 {
     switch (t.aggregate()) {
     case ReportText::Aggregate::Sum:
-        return QVariant::fromValue(m_totals.sum(t));
+        return made = QVariant::fromValue(m_totals.sum(t));
     case ReportText::Aggregate::Count:
-        return QVariant(m_totals.count(t));
+        return made = QVariant(m_totals.count(t));
     case ReportText::Aggregate::None:
         break;
     }
     switch (t.system()) {
     case ReportSystem::PageNumber:
-        return m_r.pageNumber();
+        return made = m_r.pageNumber();
     case ReportSystem::Date:
-        return m_now.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return made = m_now.date().toString(QStringLiteral("dd/MM/yyyy"));
     case ReportSystem::Time:
-        return m_now.time().toString(QStringLiteral("hh:mm:ss"));
+        return made = m_now.time().toString(QStringLiteral("hh:mm:ss"));
     case ReportSystem::DateTime:
-        return m_now.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        return made = m_now.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     case ReportSystem::None:
         break;
     }
     if (t.source().expression)
-        return t.source().expression();
+        return made = t.source().expression();
     if (!t.source().field.isEmpty()) {
         if (known.columnsVersion != m_r.m_columnsVersion) {
             known.column = m_r.columnOf(t.source().field);
@@ -159,7 +171,7 @@ QVariant ReportBandLayout::rawValue(const ReportText& t, ReportBandLayout::TextS
         }
         return m_r.valueAt(known.column);
     }
-    return t.source().caption;
+    return made = t.source().caption;
 }
 
 bool ReportBandLayout::isComputed(const ReportText& t) const
@@ -181,14 +193,16 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     const QRectF r = toDots(t.geometry());
     // Fixed captions need no value.
     const bool computed = isComputed(t);
-    QVariant value;
+    QVariant made;
+    const QVariant* valueOf = &made;
     QString text;
     if (computed || t.system() != ReportSystem::None) {
-        value = rawValue(t, known);
-        text = shownText(t, known, value);
+        valueOf = &rawValue(t, known, made);
+        text = shownText(t, known, *valueOf);
     } else {
         text = t.source().caption;
     }
+    const QVariant& value = *valueOf;
     if (m_noItems) {
         if (m_recordCells)
             recordCell(t, r, std::move(text), value, computed, out);
@@ -201,8 +215,8 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
                underline = t.underline().value_or(rf.underline);
     // A text's font is looked up again only when code changed it since its last row, and its lines
     // are broken again only when its text, font or width changed.
-    if (!known.info || known.family != family || known.size != size || known.bold != bold || known.italic != italic ||
-        known.underline != underline) {
+    if (!known.info || !sameText(known.family, family) || known.size != size || known.bold != bold ||
+        known.italic != italic || known.underline != underline) {
         known.family = family;
         known.size = size;
         known.bold = bold;
@@ -216,7 +230,7 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     if (!known.style || known.style->color != colour)
         known.style = ReportStyle::get(family, size, bold, italic, underline, colour);
     LayoutFont& fi = *known.info;
-    if (known.width != r.width() || known.wrap != t.wordWrap() || known.text != text) {
+    if (known.width != r.width() || known.wrap != t.wordWrap() || !sameText(known.text, text)) {
         if (isOneLine(text, t.wordWrap())) {
             // Most texts are one short line: measured as they stand, kept in place.
             known.lines.resize(1);
@@ -384,6 +398,15 @@ void ReportBandLayout::layoutShape(const ReportShape& s, ReportLaid& out)
 ReportLaid ReportBandLayout::layOut(const ReportBand& band, bool recordCells)
 {
     ReportLaid out;
+    layOut(band, recordCells, out);
+    return out;
+}
+
+void ReportBandLayout::layOut(const ReportBand& band, bool recordCells, ReportLaid& out)
+{
+    out.items.clear();
+    out.splittable.clear();
+    out.cells.clear();
     out.items.reserve(band.elements().size());
     out.splittable.reserve(band.elements().size());
     out.height = band.height() * D;
@@ -420,5 +443,4 @@ ReportLaid ReportBandLayout::layOut(const ReportBand& band, bool recordCells)
     }
     m_recordCells = false;
     m_noItems = false;
-    return out;
 }

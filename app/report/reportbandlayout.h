@@ -74,6 +74,8 @@ public:
     void setNow(const QDateTime& now) { m_now = now; }
     // With `recordCells`, each text's cell for a spreadsheet is kept beside.
     ReportLaid layOut(const ReportBand& band, bool recordCells = false);
+    // The same into `out`, whose storage is used again.
+    void layOut(const ReportBand& band, bool recordCells, ReportLaid& out);
 
 private:
     // A text's font and lines as they last printed.
@@ -104,7 +106,8 @@ private:
     static bool sameValue(const QVariant& a, const QVariant& b);
     // The text of a value through the text's mask, made again only when the value or the mask changed.
     static QString shownText(const ReportText& t, TextState& known, const QVariant& value);
-    QVariant rawValue(const ReportText& t, TextState& known) const;
+    // The text's value: the current row's own for a field, else made into `made`.
+    const QVariant& rawValue(const ReportText& t, TextState& known, QVariant& made) const;
     bool isComputed(const ReportText& t) const;
     QVariant barcodeValue(const ReportBarcode& b) const;
     void layoutText(const ReportText& t, TextState& known, ReportLaid& out);

@@ -87,10 +87,10 @@ void ReportEngine::row(const QVariantList* values)
     }
     const auto& groups = m_r.groups();
     const size_t n = groups.size();
-    std::vector<QVariant> keys = groupKeys();
+    readGroupKeys();
     size_t level = 0;
     if (m_s.hasPrev) {
-        while (level < n && keys[level] == m_s.prevKeys[level])
+        while (level < n && m_keys[level] == m_s.prevKeys[level])
             ++level;
         // Footers print while the group's last row is still the current one.
         m_r.m_activeRow = m_prevRow;
@@ -103,7 +103,7 @@ void ReportEngine::row(const QVariantList* values)
         m_s.open[i] = 1;
     }
     printDetail();
-    m_s.prevKeys = std::move(keys);
+    std::swap(m_s.prevKeys, m_keys);
     m_prevRow = values;
     m_s.hasPrev = true;
 }
@@ -127,13 +127,12 @@ void ReportEngine::finish()
     m_r.m_activeRow = nullptr;
 }
 
-std::vector<QVariant> ReportEngine::groupKeys() const
+void ReportEngine::readGroupKeys()
 {
-    std::vector<QVariant> keys;
-    keys.reserve(m_r.groups().size());
-    for (const auto& g : m_r.groups())
-        keys.push_back(g->groupKey() ? g->groupKey()() : m_r.field(g->groupField()));
-    return keys;
+    const auto& groups = m_r.groups();
+    m_keys.resize(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i)
+        m_keys[i] = groups[i]->groupKey() ? groups[i]->groupKey()() : m_r.field(groups[i]->groupField());
 }
 
 void ReportEngine::printFooter(size_t level)
@@ -216,7 +215,15 @@ bool ReportEngine::printBand(ReportBand& band, bool mayBreak)
     if (band.beforePrint() && !band.beforePrint()())
         return false;
     const bool isDetail = &band == m_r.detailBand();
-    ReportLaid laid = m_bands.layOut(band, isDetail && m_table);
+    if (m_printing == m_laid.size())
+        m_laid.emplace_back();
+    ReportLaid& laid = m_laid[m_printing];
+    struct Printing
+    {
+        size_t& depth;
+        ~Printing() { --depth; }
+    } printing{++m_printing};
+    m_bands.layOut(band, isDetail && m_table, laid);
     if (isDetail && m_table)
         recordRow(laid);
     const QColor colour = bandColour(band);

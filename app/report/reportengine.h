@@ -8,6 +8,7 @@
 
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
     void restore(const ReportEngineState& state, const QVariantList* previous);
 
 private:
-    std::vector<QVariant> groupKeys() const;
+    void readGroupKeys();
     void printFooter(size_t level);
     void decorate(const ReportBand& band, const QColor& colour, double x, double width, double height);
     void put(ReportLaid& laid, double x);
@@ -89,4 +90,9 @@ private:
     bool m_keepStarts = false;
     ReportEngineState m_rowStart;
     std::function<void(int)> m_begun;
+    // Kept from row to row so that their storage is too: this row's group keys, and one laid-out band for each
+    // band being printed at once (a page's header and footer print inside a band's printing).
+    std::vector<QVariant> m_keys;
+    std::deque<ReportLaid> m_laid;
+    size_t m_printing = 0;
 };

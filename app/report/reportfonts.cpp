@@ -6,37 +6,23 @@ namespace {
 
 constexpr char16_t NumberCharList[LayoutFont::NumberChars + 1] = u"0123456789,.-+/:%€() ";
 
-// Most of a listing's texts are amounts, dates and codes: no shaping for them.
+// Most of a listing's texts are amounts, dates and codes: no shaping for them. Their characters' places in
+// NumberCharList, -1 for any other below 128.
+constexpr std::array<signed char, 128> AsciiNumberChar = [] {
+    std::array<signed char, 128> table{};
+    for (signed char& c : table)
+        c = -1;
+    for (int i = 0; i < LayoutFont::NumberChars; ++i)
+        if (NumberCharList[i] < 128)
+            table[NumberCharList[i]] = static_cast<signed char>(i);
+    return table;
+}();
+
 int numberChar(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    switch (c) {
-    case u',':
-        return 10;
-    case u'.':
-        return 11;
-    case u'-':
-        return 12;
-    case u'+':
-        return 13;
-    case u'/':
-        return 14;
-    case u':':
-        return 15;
-    case u'%':
-        return 16;
-    case u'€':
-        return 17;
-    case u'(':
-        return 18;
-    case u')':
-        return 19;
-    case u' ':
-        return 20;
-    default:
-        return -1;
-    }
+    if (c < 128)
+        return AsciiNumberChar[c];
+    return c == u'€' ? 17 : -1;
 }
 
 // Past this many texts of one font the kept widths start again, so that memory stays bounded.
@@ -89,7 +75,12 @@ double LayoutFont::width(const QString& text)
     int prev = -1;
     for (QChar c : text) {
         const int i = numberChar(c.unicode());
-        if (i < 0 || (prev >= 0 && !addsUp(prev, i))) {
+        if (i < 0) {
+            prev = -2;
+            break;
+        }
+        const signed char pair = prev >= 0 ? m_pairs[size_t(prev * NumberChars + i)] : 1;
+        if (pair < 0 || (pair == 0 && !addsUp(prev, i))) {
             prev = -2;
             break;
         }

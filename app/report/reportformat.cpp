@@ -18,39 +18,79 @@ void appendLiteral(QString& out, QStringView s)
             out += c;
 }
 
-// dd/MM/yyyy, and " hh:mm:ss" after it for a time, written digit by digit: a listing prints a date on each
-// of thousands of lines. Years of other than four digits go through Qt's own formatting.
-void appendNumber(QString& out, int value, int digits)
+// Writes a number's last `digits` digits, zero-padded, at `at`.
+void putDigits(char16_t* at, unsigned value, int digits)
 {
-    char16_t d[4];
     for (int i = digits - 1; i >= 0; --i, value /= 10)
-        d[i] = char16_t(u'0' + value % 10);
-    out.append(reinterpret_cast<const QChar*>(d), digits);
+        at[i] = char16_t(u'0' + value % 10);
 }
 
+// dd/MM/yyyy, and " hh:mm:ss" after it for a time, written in one go: a listing prints a date on each of
+// thousands of lines. Null for what Qt's own formatting must write: years of other than four digits.
 QString shortDate(QDate date, const QTime* time)
 {
-    QString out;
-    out.reserve(time ? 19 : 10);
-    appendNumber(out, date.day(), 2);
-    out += u'/';
-    appendNumber(out, date.month(), 2);
-    out += u'/';
-    appendNumber(out, date.year(), 4);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1000 || year > 9999 || (time && !time->isValid()))
+        return {};
+    char16_t text[19];
+    putDigits(text, unsigned(day), 2);
+    text[2] = u'/';
+    putDigits(text + 3, unsigned(month), 2);
+    text[5] = u'/';
+    putDigits(text + 6, unsigned(year), 4);
     if (time) {
-        out += u' ';
-        appendNumber(out, time->hour(), 2);
-        out += u':';
-        appendNumber(out, time->minute(), 2);
-        out += u':';
-        appendNumber(out, time->second(), 2);
+        const int s = time->msecsSinceStartOfDay() / 1000;
+        text[10] = u' ';
+        putDigits(text + 11, unsigned(s / 3600), 2);
+        text[13] = u':';
+        putDigits(text + 14, unsigned(s / 60 % 60), 2);
+        text[16] = u':';
+        putDigits(text + 17, unsigned(s % 60), 2);
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(text), time ? 19 : 10);
 }
 
-bool fourDigitYear(QDate date)
+// An integer's digits, without the locale's detour: codes and numbers fill a listing's columns.
+QString integer(qlonglong value)
 {
-    return date.isValid() && date.year() >= 1000 && date.year() <= 9999;
+    char16_t text[21];
+    int at = 21;
+    unsigned long long v =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        text[--at] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (value < 0)
+        text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(text + at), 21 - at);
+}
+
+// An amount's four decimals, trailing zeros dropped ("12,3", "10"), written in one go.
+QString plainAmount(Money amount)
+{
+    static_assert(Money::Scale == 10000, "four decimals");
+    const std::int64_t raw = amount.raw();
+    char16_t text[32];
+    int at = 32;
+    const unsigned long long a =
+        raw < 0 ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    unsigned long long whole = a / Money::Scale, frac = a % Money::Scale;
+    int decimals = 4;
+    for (; decimals > 0 && frac % 10 == 0; --decimals)
+        frac /= 10;
+    for (int i = 0; i < decimals; ++i, frac /= 10)
+        text[--at] = char16_t(u'0' + frac % 10);
+    if (decimals > 0)
+        text[--at] = u',';
+    do {
+        text[--at] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (raw < 0)
+        text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(text + at), 32 - at);
 }
 
 } // namespace
@@ -85,33 +125,31 @@ QString ReportFormat::plain(const QVariant& value)
         return {};
     if (value.userType() == qMetaTypeId<Money>() || value.metaType().id() == QMetaType::Double ||
         value.metaType().id() == QMetaType::Float) {
-        QString t = toMoney(value)->toPlain(4);
-        while (t.endsWith(u'0'))
-            t.chop(1);
-        if (t.endsWith(u','))
-            t.chop(1);
-        return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+        return plainAmount(*toMoney(value));
     }
     switch (value.metaType().id()) {
     case QMetaType::QDate: {
-        const QDate date = value.toDate();
-        return fourDigitYear(date) ? shortDate(date, nullptr) : date.toString(QStringLiteral("dd/MM/yyyy"));
+        const QDate& date = *static_cast<const QDate*>(value.constData());
+        const QString text = shortDate(date, nullptr);
+        return text.isNull() ? date.toString(QStringLiteral("dd/MM/yyyy")) : text;
     }
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        const QDate date = dt.date();
+        // Its own wall time, as stored: the date alone at midnight.
+        const QDateTime& dt = *static_cast<const QDateTime*>(value.constData());
         const QTime time = dt.time();
-        if (time == QTime(0, 0))
-            return fourDigitYear(date) ? shortDate(date, nullptr) : date.toString(QStringLiteral("dd/MM/yyyy"));
-        return fourDigitYear(date) && time.isValid() ? shortDate(date, &time)
-                                                     : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        const bool midnight = time.isValid() && time.msecsSinceStartOfDay() == 0;
+        const QString text = shortDate(dt.date(), midnight ? nullptr : &time);
+        if (!text.isNull())
+            return text;
+        return midnight ? dt.date().toString(QStringLiteral("dd/MM/yyyy"))
+                        : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     }
     case QMetaType::QTime:
         return value.toTime().toString(QStringLiteral("hh:mm:ss"));
     case QMetaType::Int:
-        return QString::number(*static_cast<const int*>(value.constData()));
+        return integer(*static_cast<const int*>(value.constData()));
     case QMetaType::LongLong:
-        return QString::number(*static_cast<const qlonglong*>(value.constData()));
+        return integer(*static_cast<const qlonglong*>(value.constData()));
     case QMetaType::QString:
         return *static_cast<const QString*>(value.constData());
     default:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 Money m(const char* text)
@@ -63,6 +65,20 @@ TEST(ReportFormat, PlainValues)
     EXPECT_EQ(ReportFormat::plain(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
               QStringLiteral("05/03/2024 14:07:09"));
     EXPECT_EQ(ReportFormat::plain(17), QStringLiteral("17"));
+    // Integers and amounts at their edges, as the locale-free digits must write them.
+    EXPECT_EQ(ReportFormat::plain(0), QStringLiteral("0"));
+    EXPECT_EQ(ReportFormat::plain(-7), QStringLiteral("-7"));
+    EXPECT_EQ(ReportFormat::plain(std::numeric_limits<int>::min()), QStringLiteral("-2147483648"));
+    EXPECT_EQ(ReportFormat::plain(std::numeric_limits<qlonglong>::min()), QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(ReportFormat::plain(std::numeric_limits<qlonglong>::max()), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(ReportFormat::plain(QVariant::fromValue(m("0"))), QStringLiteral("0"));
+    EXPECT_EQ(ReportFormat::plain(QVariant::fromValue(m("-0.0005"))), QStringLiteral("-0,0005"));
+    EXPECT_EQ(ReportFormat::plain(QVariant::fromValue(m("1234567.8900"))), QStringLiteral("1234567,89"));
+    EXPECT_EQ(ReportFormat::plain(2.5), QStringLiteral("2,5"));
+    // Typed nulls print nothing, like a missing value.
+    EXPECT_EQ(ReportFormat::plain(QVariant(QMetaType::fromType<int>())), QString());
+    EXPECT_EQ(ReportFormat::plain(QVariant(QMetaType::fromType<QDateTime>())), QString());
+    EXPECT_EQ(ReportFormat::plain(QDateTime()), QString());
     // Dates of every year print as Qt prints them; a moment shows its own wall time, whatever its offset.
     for (const QDate d :
          {QDate(999, 12, 31), QDate(1000, 1, 1), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-44, 3, 15)}) {
