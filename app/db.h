@@ -124,6 +124,10 @@ public:
     // zone has that day. The offset is found once a day of the read, not through the C library's time-zone code
     // for each row (which re-reads the zone file each time where TZ is not set). Null for NULL.
     QDateTime moment(int column) const;
+    // money() and moment() as values to hold, NULL as value() gives it: the value kept for a repeated text is
+    // handed out as it is.
+    QVariant moneyValue(int column) const;
+    QVariant momentValue(int column) const;
 
 private:
     friend class Db;

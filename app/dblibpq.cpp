@@ -274,16 +274,17 @@ struct StreamColumns
                         [&] { return readValue(r, row, col, kind, types[size_t(col)]); });
     }
 
-    Money money(const PGresult* r, int row, int col)
+    Money money(const PGresult* r, int row, int col) { return moneyValue(r, row, col).value<Money>(); }
+
+    // A NUMERIC column's value, not NULL, as a Money.
+    QVariant moneyValue(const PGresult* r, int row, int col)
     {
-        return memoised(r, row, col, lastMoney[size_t(col)],
-                        [&] {
-                            const std::optional<Money> m =
-                                Money::parse(QLatin1StringView(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
-                            // A value Money cannot hold: Money::fromSql throws with its words for it.
-                            return QVariant::fromValue(m ? *m : Money::fromSql(value(r, row, col)));
-                        })
-            .value<Money>();
+        return memoised(r, row, col, lastMoney[size_t(col)], [&] {
+            const std::optional<Money> m =
+                Money::parse(QLatin1StringView(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
+            // A value Money cannot hold: Money::fromSql throws with its words for it.
+            return QVariant::fromValue(m ? *m : Money::fromSql(value(r, row, col)));
+        });
     }
 
     QDateTime moment(const PGresult* r, int row, int col)
@@ -292,8 +293,13 @@ struct StreamColumns
             return {};
         if (!plainMoment[size_t(col)])
             return value(r, row, col).toDateTime();
-        return memoised(r, row, col, lastMoment[size_t(col)], [&] { return QVariant(readMoment(r, row, col)); })
-            .toDateTime();
+        return momentValue(r, row, col).toDateTime();
+    }
+
+    // A TIMESTAMP column's value, not NULL, as a QDateTime.
+    QVariant momentValue(const PGresult* r, int row, int col)
+    {
+        return memoised(r, row, col, lastMoment[size_t(col)], [&] { return QVariant(readMoment(r, row, col)); });
     }
 
     // "YYYY-MM-DD HH:MM:SS[.fraction]", the server's ISO text of a TIMESTAMP, at the local zone's offset then.
@@ -311,7 +317,15 @@ struct StreamColumns
             return x;
         };
         const bool iso = length >= 19 && v[4] == '-' && v[7] == '-' && v[10] == ' ' && v[13] == ':' && v[16] == ':';
-        const QDate date = iso ? QDate(digits(0, 4), digits(5, 2), digits(8, 2)) : QDate();
+        // Rows in date order come day after day: a day's date and offset are worked out once.
+        const bool sameDay = iso && lastDay.set && std::memcmp(lastDay.text, v, sizeof lastDay.text) == 0;
+        if (iso && !sameDay) {
+            lastDay.date = QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+            lastDay.offset = lastDay.date.isValid() ? dayOffset(lastDay.date) : std::nullopt;
+            std::memcpy(lastDay.text, v, sizeof lastDay.text);
+            lastDay.set = true;
+        }
+        const QDate date = iso ? lastDay.date : QDate();
         QTime time;
         if (date.isValid() && length == 19) {
             time = QTime(digits(11, 2), digits(14, 2), digits(17, 2));
@@ -326,7 +340,7 @@ struct StreamColumns
         }
         if (!time.isValid())
             return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
-        const std::optional<int> offset = dayOffset(date);
+        const std::optional<int> offset = lastDay.offset;
         if (!offset) // a day the clocks change: as the driver places it
             return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
         return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
@@ -357,6 +371,14 @@ struct StreamColumns
     std::vector<bool> plainMoment;
     QStringList names;
     std::vector<Last> last, lastMoment, lastMoney;
+    // The day of the last moment read, as its text began, and what it gave.
+    struct
+    {
+        char text[10] = {};
+        QDate date;
+        std::optional<int> offset;
+        bool set = false;
+    } lastDay;
     // Kept from one result to the next, as a long read comes in many results over the same days; started again
     // when the zone changed. Looked up once a result.
     QHash<qint64, std::optional<int>>& knownOffsets()
@@ -824,4 +846,22 @@ Money DbStreamRow::money(int column) const
 QDateTime DbStreamRow::moment(int column) const
 {
     return m_columns ? m_columns->moment(m_result, m_row, column) : m_query->value(column).toDateTime();
+}
+
+QVariant DbStreamRow::moneyValue(int column) const
+{
+    if (isNull(column))
+        return value(column);
+    if (m_columns && m_columns->kinds[size_t(column)] == Column::Numeric)
+        return m_columns->moneyValue(m_result, m_row, column);
+    return QVariant::fromValue(money(column));
+}
+
+QVariant DbStreamRow::momentValue(int column) const
+{
+    if (isNull(column))
+        return value(column);
+    if (m_columns && m_columns->plainMoment[size_t(column)])
+        return m_columns->momentValue(m_result, m_row, column);
+    return QVariant(moment(column));
 }

@@ -23,10 +23,10 @@ void ReportRecordReader::read(const DbStreamRow& row, QVariantList& values) cons
         switch (m_kinds[size_t(i)]) {
         case Kind::Number:
             // Kept exact: NUMERIC columns come as text under the high-precision policy.
-            out[i] = row.isNull(i) ? row.value(i) : QVariant::fromValue(row.money(i));
+            out[i] = row.moneyValue(i);
             break;
         case Kind::Moment:
-            out[i] = row.isNull(i) ? row.value(i) : QVariant(row.moment(i));
+            out[i] = row.momentValue(i);
             break;
         case Kind::Plain:
             out[i] = row.value(i);
