@@ -50,7 +50,8 @@ QString inlined(const ReportQuery& q)
     return text;
 }
 
-// With processor times, theirs too (this program's and its server's, a run): a busy machine hardly moves them.
+// With processor times, theirs too (this program's and its server's, the middle run's): a busy machine hardly moves
+// them.
 void line(const QString& what, const bench::Cost& ours, const bench::Cost& read, double floor,
           const bench::Cpu* oursCpu = nullptr, const bench::Cpu* floorCpu = nullptr)
 {
@@ -58,10 +59,9 @@ void line(const QString& what, const bench::Cost& ours, const bench::Cost& read,
                 ours.ms.p50, static_cast<long long>(ours.rows), ours.kib, read.ms.p50, floor,
                 floor > 0 ? ours.ms.p50 / floor : 0.0);
     if (oursCpu && floorCpu)
-        std::printf(" | processor %6.0f ms (server %5.0f), floor %6.0f ms (server %5.0f) | %.2fx", oursCpu->msPerCall(),
-                    oursCpu->server / 1e3 / oursCpu->calls, floorCpu->msPerCall(),
-                    floorCpu->server / 1e3 / floorCpu->calls,
-                    floorCpu->msPerCall() > 0 ? oursCpu->msPerCall() / floorCpu->msPerCall() : 0.0);
+        std::printf(" | processor %6.0f ms (server %5.0f), floor %6.0f ms (server %5.0f) | %.2fx", oursCpu->medianMs(),
+                    oursCpu->medianServerMs(), floorCpu->medianMs(), floorCpu->medianServerMs(),
+                    floorCpu->medianMs() > 0 ? oursCpu->medianMs() / floorCpu->medianMs() : 0.0);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -179,9 +179,16 @@ int main(int argc, char** argv)
                 bench::Cpu oursCpu, floorCpu;
                 toFile = false;
                 const bench::Cost ours = bench::measure(runs, [&] {
-                    bench::timeCounted([&] { report(q)->print(); }, PQbackendPID(db.libpq()), oursCpu);
+                    report(q)->print();
                     return qsizetype(printed);
                 });
+                // Processor times side by side: a listing, then its floor, and again, so that whatever else the
+                // machine does meanwhile weighs on both alike.
+                const std::function<void()> floorRead = bench::floorRead(pq, inlined(q));
+                for (int i = 0; i <= runs; ++i) {
+                    bench::timeCounted([&] { report(q)->print(); }, PQbackendPID(db.libpq()), oursCpu);
+                    bench::timeCounted(floorRead, PQbackendPID(pq), floorCpu);
+                }
                 const bench::Cost read = bench::measure(runs, [&] {
                     qsizetype n = 0;
                     db.forEach(q.sql, q.params, [&](const QSqlRecord&) { ++n; });
@@ -210,7 +217,7 @@ int main(int argc, char** argv)
                     pages->complete();
                     return qsizetype(pages->pageImage(pages->laidOut() - 1, 96).isNull() ? 0 : pages->laidOut());
                 });
-                const double floor = bench::floorMs(pq, inlined(q), runs, &floorCpu);
+                const double floor = bench::floorMs(pq, inlined(q), runs);
                 const QString name = QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(p.name));
                 line(name + QStringLiteral(" (pages)"), ours, read, floor, &oursCpu, &floorCpu);
                 if (draw) {

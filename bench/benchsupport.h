@@ -234,8 +234,23 @@ struct Cpu
     double client = 0;
     double server = 0;
     int calls = 0;
+    // Each call's, both sides and the server's alone.
+    std::vector<double> each, eachServer;
     // Milliseconds a call, both sides.
     double msPerCall() const { return calls ? (client + server) / 1e3 / calls : 0.0; }
+    // The middle call's milliseconds: a call the machine slowed (another process, the server's own chores)
+    // moves it far less than the mean.
+    double medianMs() const { return median(each) / 1e3; }
+    double medianServerMs() const { return median(eachServer) / 1e3; }
+
+private:
+    static double median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
 };
 
 inline double threadMicros()
@@ -304,8 +319,11 @@ inline double timeCounted(const std::function<void()>& body, int serverPid, Cpu&
     body();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     awaitWorkersReaped(serverPid);
-    cpu.client += threadMicros() - client;
-    cpu.server += serverMicros(serverPid) - server;
+    const double clientUsed = threadMicros() - client, serverUsed = serverMicros(serverPid) - server;
+    cpu.client += clientUsed;
+    cpu.server += serverUsed;
+    cpu.each.push_back(clientUsed + serverUsed);
+    cpu.eachServer.push_back(serverUsed);
     ++cpu.calls;
     return ms;
 }
@@ -355,12 +373,10 @@ inline void benchmark_sink(const char* v)
 
 namespace bench {
 
-// The p50 of a hand-written libpq query reading every value of every row, as a program would take them.
-// With `cpu`, the processor time of its runs (the warm-up's too) is added to it.
-inline double floorMs(PGconn* pq, const QString& sql, int runs, Cpu* cpu = nullptr)
+// A hand-written libpq query reading every value of every row, as a program would take them.
+inline std::function<void()> floorRead(PGconn* pq, const QString& sql)
 {
-    const std::string text = sql.toStdString();
-    const auto read = [&] {
+    return [pq, text = sql.toStdString()] {
         PGresult* r = PQexec(pq, text.c_str());
         check(pq, r);
         for (int i = 0; i < PQntuples(r); ++i)
@@ -368,6 +384,12 @@ inline double floorMs(PGconn* pq, const QString& sql, int runs, Cpu* cpu = nullp
                 benchmark_sink(PQgetvalue(r, i, j));
         PQclear(r);
     };
+}
+
+// The floor's p50. With `cpu`, the processor time of its runs (the warm-up's too) is added to it.
+inline double floorMs(PGconn* pq, const QString& sql, int runs, Cpu* cpu = nullptr)
+{
+    const std::function<void()> read = floorRead(pq, sql);
     return figures(timeRuns(
                        runs, [&] { cpu ? void(timeCounted(read, PQbackendPID(pq), *cpu)) : read(); }, 1))
         .p50;

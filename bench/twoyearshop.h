@@ -51,7 +51,9 @@ inline void makeTwoYearShop(const Db& db, double scale)
             QStringLiteral(" + 1, 'Produto', (ARRAY[6, 13, 23])[l % 3 + 1], 1 + l % 3, 1.5, 1.22, 1.5, d.emp "
                            "FROM documentos d CROSS JOIN generate_series(0, 5) l "
                            "WHERE d.doc <> 'RC' AND l < 5 + (d.numero % 2)"));
-    db.exec(QStringLiteral("ANALYZE"));
+    // As a shop's tables stand after the server's own upkeep: hint bits and the visibility map set, so that the
+    // first listings do not pay for them, nor does autovacuum start on them halfway through a measure.
+    db.exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
 } // namespace bench
