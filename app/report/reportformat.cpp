@@ -51,33 +51,18 @@ QString shortDate(QDate date, const QTime* time)
     return QString(reinterpret_cast<const QChar*>(text), time ? 19 : 10);
 }
 
-// An integer's digits, without the locale's detour: codes and numbers fill a listing's columns.
-QString integer(qlonglong value)
+// A whole number, or a fixed-point one with `decimals` places whose trailing zeros are dropped ("12,3", "10"),
+// written in one go without the locale's detour: codes, numbers and amounts fill a listing's columns.
+QString plainDigits(qlonglong raw, int decimals)
 {
-    char16_t text[21];
-    int at = 21;
-    unsigned long long v =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    do {
-        text[--at] = char16_t(u'0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (value < 0)
-        text[--at] = u'-';
-    return QString(reinterpret_cast<const QChar*>(text + at), 21 - at);
-}
-
-// An amount's four decimals, trailing zeros dropped ("12,3", "10"), written in one go.
-QString plainAmount(Money amount)
-{
-    static_assert(Money::Scale == 10000, "four decimals");
-    const std::int64_t raw = amount.raw();
     char16_t text[32];
     int at = 32;
     const unsigned long long a =
         raw < 0 ? 0ULL - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
-    unsigned long long whole = a / Money::Scale, frac = a % Money::Scale;
-    int decimals = 4;
+    unsigned long long scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    unsigned long long whole = a / scale, frac = a % scale;
     for (; decimals > 0 && frac % 10 == 0; --decimals)
         frac /= 10;
     for (int i = 0; i < decimals; ++i, frac /= 10)
@@ -125,7 +110,8 @@ QString ReportFormat::plain(const QVariant& value)
         return {};
     if (value.userType() == qMetaTypeId<Money>() || value.metaType().id() == QMetaType::Double ||
         value.metaType().id() == QMetaType::Float) {
-        return plainAmount(*toMoney(value));
+        static_assert(Money::Scale == 10000, "four decimals");
+        return plainDigits(toMoney(value)->raw(), 4);
     }
     switch (value.metaType().id()) {
     case QMetaType::QDate: {
@@ -147,9 +133,9 @@ QString ReportFormat::plain(const QVariant& value)
     case QMetaType::QTime:
         return value.toTime().toString(QStringLiteral("hh:mm:ss"));
     case QMetaType::Int:
-        return integer(*static_cast<const int*>(value.constData()));
+        return plainDigits(*static_cast<const int*>(value.constData()), 0);
     case QMetaType::LongLong:
-        return integer(*static_cast<const qlonglong*>(value.constData()));
+        return plainDigits(*static_cast<const qlonglong*>(value.constData()), 0);
     case QMetaType::QString:
         return *static_cast<const QString*>(value.constData());
     default:
