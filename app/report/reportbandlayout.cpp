@@ -93,12 +93,12 @@ ReportBandLayout::ReportBandLayout(Report& report, const ReportTotals& totals, b
 }
 
 // Whether two values print alike through any mask: the same kind and the same content.
-bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b)
+bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b, bool bNull)
 {
     if (a.metaType() != b.metaType())
         return false;
     const bool null = a.isNull();
-    if (null != b.isNull())
+    if (null != bNull)
         return false;
     if (null)
         return true;
@@ -130,10 +130,11 @@ bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b)
 // The text of a value through the text's mask, made again only when the value or the mask changed.
 QString ReportBandLayout::shownText(const ReportText& t, ReportBandLayout::TextState& known, const QVariant& value)
 {
-    if (known.hasShown && sameText(known.mask, t.mask()) && sameValue(value, known.value))
+    if (known.hasShown && sameText(known.mask, t.mask()) && sameValue(value, known.value, known.valueNull))
         return known.shown;
     known.shown = ReportFormat::masked(value, t.mask());
     known.value = value;
+    known.valueNull = value.isNull();
     known.mask = t.mask();
     known.hasShown = true;
     return known.shown;
