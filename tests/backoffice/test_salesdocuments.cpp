@@ -59,6 +59,14 @@ protected:
         return SaleRecorder(db()).record(in).number;
     }
 
+    // The ticket as it stands, or the cash sale its conversion made of it: the document and its number.
+    static std::pair<DocKind, int> keptAs(int ticket, bool converted)
+    {
+        if (!converted)
+            return {DocKind::Ticket, ticket};
+        return {DocKind::CashSale, ConvertTicket(db(), ticket, {}, WorkDay, Now)};
+    }
+
     // Stock balances, each read by a statement giving one number, in one line.
     static std::string balancesOf(const QStringList& reads)
     {
@@ -601,12 +609,7 @@ TEST_F(SalesDocuments, ACancellationGivesBackEveryBalanceTheLinesTookAndAReactiv
                                QStringLiteral("SELECT existencia::int FROM ExistenciasCT WHERE tamanho = 6")});
         };
         ASSERT_EQ(balances(), "7 8 8 8 6 4 5");
-        DocKind doc = DocKind::Ticket;
-        int numero = tk;
-        if (c.convert) {
-            doc = DocKind::CashSale;
-            numero = ConvertTicket(db(), tk, {}, WorkDay, Now);
-        }
+        const auto [doc, numero] = keptAs(tk, c.convert);
 
         CancelDocument(db(), doc, numero, c.restock, WorkDay);
         EXPECT_EQ(balances(), c.cancelled);
@@ -655,12 +658,7 @@ TEST_F(SalesDocuments, LinesRecordedBeforeTheSizeColumnGiveBackWhatTheTillOfThei
                                QStringLiteral("SELECT existencia::int FROM ExistenciasJR WHERE edicao = 7")});
         };
         ASSERT_EQ(balances(), "8 8 8 8");
-        DocKind doc = DocKind::Ticket;
-        int numero = tk;
-        if (c.convert) {
-            doc = DocKind::CashSale;
-            numero = ConvertTicket(db(), tk, {}, WorkDay, Now);
-        }
+        const auto [doc, numero] = keptAs(tk, c.convert);
 
         CancelDocument(db(), doc, numero, c.restock, WorkDay);
         EXPECT_EQ(balances(), c.cancelled);
