@@ -492,6 +492,9 @@ private:
     friend class ReportRowFeed;
     friend class ReportLazyPages;
     void forEachBand(const std::function<void(ReportBand&)>& fn) const;
+    // The pages as a printer takes them, once and in order: a query is read forward in the link's transaction
+    // meanwhile, and only the page asked last is kept (one asked again once passed is laid out again from the first).
+    std::unique_ptr<ReportPages> pagesInOrder();
     // Lays the whole report out, every copy, reading a query in one pass: each finished page goes to `page` (with
     // its number) and is let go, the detail rows as printed go to `table` when there is one. With `tableOnly`,
     // only the table is wanted: texts are not placed where that cannot move a page break.

@@ -2,6 +2,8 @@
 
 #include "app/db.h"
 
+#include <QScopeGuard>
+
 #include <atomic>
 
 bool ReportCursor::isAvailable(const ReportQuery& q)
@@ -74,21 +76,25 @@ ReportCursor::ReportCursor(const ReportQuery& q, bool scrollable) : m_connection
 {
     m_name = nextName();
     const Db db(m_connection);
-    // WITH HOLD: the cursor outlives the statement's own transaction, so no transaction stays open
-    // while the pages are read. The server keeps its rows as they were then, so a page laid out again reads
-    // the same rows.
-    std::optional<Transaction> own;
+    // Scrollable, WITH HOLD: the cursor outlives the statement's own transaction, so no transaction stays open while
+    // a preview's pages are read. The server keeps its rows as they were then, so a page laid out again reads the
+    // same rows.
     if (!db.inTransaction())
-        own.emplace(db);
-    // The server reads every row when the transaction ends, so the query is planned for all of them, not for the
-    // first tenth as a cursor otherwise is (a fast-start plan, many times the cost of the whole).
-    db.exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
-    db.exec(QStringLiteral("DECLARE %1 %2 CURSOR WITH HOLD FOR ")
-                    .arg(m_name, scrollable ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL")) +
+        m_own.emplace(db);
+    // Planned for all the rows, as all are read: a cursor is otherwise planned for its first tenth (a fast-start
+    // plan, many times the cost of the whole). A forward one sets it only in a transaction of its own, not to
+    // change the caller's.
+    if (m_own || scrollable)
+        db.exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
+    db.exec(QStringLiteral("DECLARE %1 %2")
+                    .arg(m_name, scrollable ? QStringLiteral("SCROLL CURSOR WITH HOLD FOR ")
+                                            : QStringLiteral("NO SCROLL CURSOR FOR ")) +
                 q.sql,
             q.params);
-    if (own)
-        own->commit();
+    if (m_own && scrollable) {
+        m_own->commit();
+        m_own.reset();
+    }
     m_open = true;
 }
 
@@ -106,6 +112,12 @@ void ReportCursor::close()
     if (!m_open)
         return;
     m_open = false;
+    if (m_own) {
+        // The cursor ends with its transaction, committed: a statement of the link's own run meanwhile joined it.
+        const auto ended = qScopeGuard([this] { m_own.reset(); });
+        m_own->commit();
+        return;
+    }
     Db(m_connection).exec(QStringLiteral("CLOSE ") + m_name);
 }
 

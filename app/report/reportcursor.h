@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/db.h"
 #include "app/report/reportrows.h"
 
 #include <functional>
@@ -7,8 +8,9 @@
 #include <vector>
 
 // A report's query read in batches through a server-side cursor, so that the link is free between batches
-// (a preview lays out pages while the user reads the first). The cursor holds the query's rows as they were
-// when it was opened.
+// (a preview lays out pages while the user reads the first). A scrollable cursor holds the query's rows as they were
+// when it was opened, outside any transaction; a forward one reads them as the query runs, in the link's
+// transaction.
 class ReportCursor
 {
 public:
@@ -18,9 +20,11 @@ public:
     // for the read when there is none): libpq makes one result a batch instead of one a row. Throws DbError.
     static void readAll(const ReportQuery& q, const std::function<void(const DbStreamRow&)>& row);
 
-    // Opens the cursor: the server runs the query now (throws DbError). A scrollable one reads any row again
-    // (seek), and stays open to its end.
-    explicit ReportCursor(const ReportQuery& q, bool scrollable = false);
+    // Opens the cursor (throws DbError). A scrollable one: the server runs the query now and keeps its rows, which
+    // can be read again from any of them (seek); it stays open to its end. A forward one lives in the link's
+    // transaction (one of its own when there is none, ended once the last row is read or the cursor goes): the
+    // server keeps no copy of the rows, but the link stays in a transaction while they are read.
+    explicit ReportCursor(const ReportQuery& q, bool scrollable);
     ~ReportCursor();
     ReportCursor(const ReportCursor&) = delete;
     ReportCursor& operator=(const ReportCursor&) = delete;
@@ -45,6 +49,7 @@ private:
 
     QString m_connection;
     QString m_name;
+    std::optional<Transaction> m_own;
     bool m_open = false;
     bool m_scrollable = false;
     std::optional<ReportRecordReader> m_reader;

@@ -91,6 +91,6 @@ void Report::preview()
 // The printer takes the pages in order, each laid out as it is printed.
 bool Report::print(const QString& printerName)
 {
-    const std::unique_ptr<ReportPages> pages = pagesAsAsked();
+    const std::unique_ptr<ReportPages> pages = pagesInOrder();
     return ReportOutput::print(*pages, printerName);
 }

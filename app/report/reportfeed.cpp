@@ -22,6 +22,11 @@ bool ReportRowFeed::canSeek() const
     return !m_r.m_needData && (!m_cursor || m_cursor->isScrollable());
 }
 
+bool ReportRowFeed::canReread() const
+{
+    return !m_r.m_needData;
+}
+
 bool ReportRowFeed::next(const QVariantList*& values)
 {
     values = nullptr;

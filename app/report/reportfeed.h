@@ -16,7 +16,8 @@ class Report;
 class ReportRowFeed
 {
 public:
-    // `seekable`: the rows can be read again from any of them (the query's cursor can go back).
+    // `seekable`: the rows can be read again from any of them (the query's cursor can go back); otherwise a query's
+    // rows are read forward, in the link's transaction.
     ReportRowFeed(Report& report, bool seekable);
     ReportRowFeed(const ReportRowFeed&) = delete;
     ReportRowFeed& operator=(const ReportRowFeed&) = delete;
@@ -25,8 +26,10 @@ public:
     bool next(const QVariantList*& values);
     // Rows handed so far.
     qint64 position() const { return m_position; }
-    // Whether seek() can be asked: not of a report fed by its callback.
+    // Whether seek() can be asked: not of a report fed by its callback, nor of a query read forward.
     bool canSeek() const;
+    // Whether another feed of the report hands the same rows again: not one fed by its callback.
+    bool canReread() const;
     // The next row handed is `row` (from 0).
     void seek(qint64 row);
 

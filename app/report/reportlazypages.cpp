@@ -1,7 +1,8 @@
 // A report's pages laid out as they are asked for, a few of them kept. Where every eighth page begins is remembered
 // (the row it began on, the copy, and the engine's state at that row's start), so that any page can be laid out
 // again, the same, from the nearest before it: a jump to a page far back costs a few pages' layout, and what is
-// remembered of a page is a few dozen bytes.
+// remembered of a page is a few dozen bytes. Pages taken once and in order (a printer's) are laid out from a query
+// read forward, and only the last one asked is kept.
 #include "app/report/report.h"
 #include "app/report/reportengine.h"
 #include "app/report/reportfeed.h"
@@ -13,8 +14,8 @@
 class ReportLazyPages final : public ReportPages
 {
 public:
-    explicit ReportLazyPages(Report& report)
-        : ReportPages(report.m_title, report.pageSizeMm(), report.m_landscape), m_r(report)
+    ReportLazyPages(Report& report, bool inOrder)
+        : ReportPages(report.m_title, report.pageSizeMm(), report.m_landscape), m_r(report), m_inOrder(inOrder)
     {
         if (m_r.m_beforePrint)
             m_r.m_beforePrint();
@@ -29,7 +30,20 @@ public:
         if (const ReportPage* p = kept(index))
             return p;
         m_want = index;
-        if (index >= m_count || !m_seekable) {
+        if (m_restartable) {
+            // Read forward only: pages before this one are let go, and a page already passed is laid out again
+            // from the first.
+            m_kept.remove_if([index](const auto& kept) { return kept.first < index; });
+            if (!(m_complete && index >= m_count)) {
+                if (index <= m_lastDone) {
+                    if (m_r.m_beforePrint)
+                        m_r.m_beforePrint();
+                    startCopy(0, 0);
+                }
+                while (!kept(index) && step()) {
+                }
+            }
+        } else if (index >= m_count || !m_seekable) {
             while (index >= m_count && !m_complete)
                 next();
         } else {
@@ -54,7 +68,7 @@ public:
 protected:
     bool next() override
     {
-        if (!m_complete && !atFrontier()) {
+        if (!m_complete && !m_restartable && !atFrontier()) {
             if (m_count / StartEvery < int(m_starts.size()))
                 restart(m_count);
             else // the first page not counted begins the next copy
@@ -134,8 +148,10 @@ private:
             m_r, [this](ReportPage&& page, int number) { pageDone(std::move(page), number); });
         // Laid out again, a page shows the date and time it first showed.
         m_engine->setNow(m_now);
-        m_feed = std::make_unique<ReportRowFeed>(m_r, true);
+        m_feed = std::make_unique<ReportRowFeed>(m_r, !m_inOrder);
         m_seekable = m_feed->canSeek();
+        m_restartable = !m_seekable && m_feed->canReread();
+        m_lastDone = offset - 1;
         if (m_seekable)
             m_engine->keepPageStarts([this](int number) { begun(number); });
         else
@@ -162,8 +178,11 @@ private:
         m_openWhole = false;
         if (index >= m_count)
             m_count = index + 1;
-        // A report that cannot be read again keeps every page (a document's few); another keeps those asked for.
-        if (!whole || (m_seekable && index != m_want) || kept(index))
+        m_lastDone = index;
+        // A report that cannot be read again keeps every page (a document's few); another keeps those asked for,
+        // and one read forward those that came with it too (a band taller than a page), until a later one is asked.
+        if (!whole || (m_seekable && index != m_want) || (m_restartable && (m_want < 0 || index < m_want)) ||
+            kept(index))
             return;
         m_kept.emplace_front(index, std::move(page));
         if (m_seekable && m_kept.size() > Kept)
@@ -192,9 +211,15 @@ private:
     }
 
     Report& m_r;
+    // Taken once and in order: the rows are read forward.
+    const bool m_inOrder;
     std::unique_ptr<ReportEngine> m_engine;
     std::unique_ptr<ReportRowFeed> m_feed;
     bool m_seekable = true;
+    // The rows are read forward, and can be read again from the first: a passed page is laid out again from there.
+    bool m_restartable = false;
+    // The last page laid out in this pass.
+    int m_lastDone = -1;
     int m_copy = -1;
     int m_pagesBefore = 0;
     int m_copyPages = 0;
@@ -212,5 +237,10 @@ private:
 
 std::unique_ptr<ReportPages> Report::pagesAsAsked()
 {
-    return std::make_unique<ReportLazyPages>(*this);
+    return std::make_unique<ReportLazyPages>(*this, false);
+}
+
+std::unique_ptr<ReportPages> Report::pagesInOrder()
+{
+    return std::make_unique<ReportLazyPages>(*this, true);
 }

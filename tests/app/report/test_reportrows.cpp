@@ -324,6 +324,60 @@ ReportDocument longListingWhole(const Db& db, const QString& csv = {})
     return whole.prepare();
 }
 
+// A print takes its pages once and in order: the rows are read forward in the link's transaction (the server keeps
+// no copy of them, as it does for a preview that may turn back), which ends with the last row, inside or outside the
+// caller's. A page asked again once passed is laid out again from the first, the same (the report's own figures
+// begun again); each copy reads the rows again.
+TEST_F(ReportRowsDb, APrintReadsItsRowsForwardAndLeavesNothingOpen)
+{
+    TAVIX_REQUIRE_DB();
+    Db d = db();
+    const auto cursors = [&] {
+        return d.scalar(QStringLiteral("SELECT string_agg(is_holdable || '/' || is_scrollable, ',') FROM pg_cursors"))
+            .toString();
+    };
+    for (const int copies : {1, 2}) {
+        for (const bool inside : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 copies, %2").arg(copies).arg(inside ? "inside" : "outside").toStdString());
+            Report whole, printed;
+            for (Report* r : {&whole, &printed}) {
+                longListing(*r, d, 3000);
+                r->setCopies(copies);
+            }
+            const ReportDocument expected = whole.prepare();
+            const int count = expected.pageCount();
+            ASSERT_GT(count, 40);
+            const auto pageText = [](const ReportPage* p) {
+                return p ? ReportDocument::pageTexts(*p).join(u'\n') : QStringLiteral("(nenhuma)");
+            };
+            std::optional<Transaction> t;
+            if (inside)
+                t.emplace(d);
+            int taken = 0;
+            const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
+                EXPECT_EQ(pageText(pages.page(0)), expected.pageTexts(0).join(u'\n'));
+                EXPECT_EQ(cursors(), QStringLiteral("false/false"));
+                for (const ReportPage* p = pages.page(0); p; p = pages.page(++taken))
+                    EXPECT_EQ(pageText(p), expected.pageTexts(taken).join(u'\n')) << "page " << taken + 1;
+                EXPECT_EQ(cursors(), QString());
+                // Asked again: passed pages, the last, and one past it.
+                for (const int i : {count / 2, 1, count - 1, 2, count, 0})
+                    EXPECT_EQ(pageText(pages.page(i)),
+                              i < count ? expected.pageTexts(i).join(u'\n') : QStringLiteral("(nenhuma)"))
+                        << "page " << i + 1;
+                EXPECT_TRUE(pages.isComplete());
+                EXPECT_EQ(pages.laidOut(), count);
+                return true;
+            });
+            EXPECT_TRUE(printed.print());
+            ReportOutput::setPrintHandler(old);
+            EXPECT_EQ(taken, count);
+            EXPECT_EQ(d.inTransaction(), inside);
+            EXPECT_EQ(cursors(), QString());
+        }
+    }
+}
+
 // Any page of the preview, asked in any order, is the page the whole layout gives (laid out again from where it
 // began, with the groups, the totals and the report's own figure as they stood there), and walking the pages keeps
 // only a few of them: the heap does not grow with the pages.
