@@ -36,9 +36,9 @@ void ReportEngine::begin()
     m_s.open.assign(m_r.groups().size(), 0);
 }
 
-void ReportEngine::keepPageStarts(std::function<void(int)> begun)
+void ReportEngine::keepPageStarts(std::function<void(int)> begun, bool rowStarts)
 {
-    m_keepStarts = true;
+    m_keepStarts = rowStarts;
     m_begun = std::move(begun);
 }
 

@@ -52,8 +52,9 @@ public:
     // After the last row: the last footers, the summary and the last page footer.
     void finish();
 
-    // Keeps the state at the start of each row (and of the finish), and tells `begun` of each page that begins.
-    void keepPageStarts(std::function<void(int pageNumber)> begun);
+    // Tells `begun` of each page that begins; with `rowStarts`, keeps the state at the start of each row (and of the
+    // finish) too, for laying pages out again from there.
+    void keepPageStarts(std::function<void(int pageNumber)> begun, bool rowStarts = true);
     // The state at the start of the current row, as kept.
     const ReportEngineState& rowStart() const { return m_rowStart; }
     // Carries on from a state kept at a row's start; `previous` is the row before that one (null when none) and

@@ -155,10 +155,12 @@ private:
         if (m_seekable)
             m_engine->keepPageStarts([this](int number) { begun(number); });
         else
-            m_engine->keepPageStarts([this](int number) {
-                m_open = m_pagesBefore + number - 1;
-                m_openWhole = true;
-            });
+            m_engine->keepPageStarts(
+                [this](int number) {
+                    m_open = m_pagesBefore + number - 1;
+                    m_openWhole = true;
+                },
+                false);
         m_engine->begin();
         m_open = -1;
     }
