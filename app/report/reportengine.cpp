@@ -76,6 +76,29 @@ void ReportEngine::restore(const ReportEngineState& state, const QVariantList* p
     m_page = ReportPage();
 }
 
+namespace {
+
+// Two group keys are equal as QVariant's == has it; the common kinds of key are compared without its generic path.
+bool sameKey(const QVariant& a, const QVariant& b)
+{
+    const QMetaType type = a.metaType();
+    if (type == b.metaType()) {
+        switch (type.id()) {
+        case QMetaType::QString:
+            return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+        case QMetaType::Int:
+            return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+        case QMetaType::QDate:
+            return *static_cast<const QDate*>(a.constData()) == *static_cast<const QDate*>(b.constData());
+        default:
+            break;
+        }
+    }
+    return a == b;
+}
+
+} // namespace
+
 void ReportEngine::row(const QVariantList* values)
 {
     if (m_keepStarts)
@@ -90,7 +113,7 @@ void ReportEngine::row(const QVariantList* values)
     readGroupKeys();
     size_t level = 0;
     if (m_s.hasPrev) {
-        while (level < n && m_keys[level] == m_s.prevKeys[level])
+        while (level < n && sameKey(m_keys[level], m_s.prevKeys[level]))
             ++level;
         // Footers print while the group's last row is still the current one.
         m_r.m_activeRow = m_prevRow;
@@ -131,8 +154,15 @@ void ReportEngine::readGroupKeys()
 {
     const auto& groups = m_r.groups();
     m_keys.resize(groups.size());
+    // Each group's column is found once, not by its name on every row.
+    if (m_keyColumns.size() != groups.size() || m_keyColumnsVersion != m_r.m_columnsVersion) {
+        m_keyColumns.resize(groups.size());
+        for (size_t i = 0; i < groups.size(); ++i)
+            m_keyColumns[i] = m_r.columnOf(groups[i]->groupField());
+        m_keyColumnsVersion = m_r.m_columnsVersion;
+    }
     for (size_t i = 0; i < groups.size(); ++i)
-        m_keys[i] = groups[i]->groupKey() ? groups[i]->groupKey()() : m_r.field(groups[i]->groupField());
+        m_keys[i] = groups[i]->groupKey() ? groups[i]->groupKey()() : m_r.valueAt(m_keyColumns[i]);
 }
 
 void ReportEngine::printFooter(size_t level)

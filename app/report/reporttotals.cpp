@@ -43,6 +43,9 @@ void ReportTotals::accumulate()
         m_columnsVersion = m_r.m_columnsVersion;
     }
     const QVariantList* row = m_r.m_activeRow;
+    // A column summed by several texts (a group's footer, the summary) is read as an amount once a row.
+    int read = -1;
+    std::optional<Money> amount;
     for (size_t i = 0; i < m_texts.size(); ++i) {
         const ReportText* t = m_texts[i];
         Figure& f = m_figures[i];
@@ -52,8 +55,12 @@ void ReportTotals::accumulate()
         if (t->sumValue()) {
             f.sum += t->sumValue()();
         } else if (const int c = m_columns[i]; row && c >= 0 && c < row->size()) {
-            if (const std::optional<Money> m = ReportFormat::toMoney((*row)[c]))
-                f.sum += *m;
+            if (c != read) {
+                amount = ReportFormat::toMoney((*row)[c]);
+                read = c;
+            }
+            if (amount)
+                f.sum += *amount;
         }
     }
 }
