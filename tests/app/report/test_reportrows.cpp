@@ -2,11 +2,13 @@
 
 #include "tests/support/testdb.h"
 
+#include "app/controls/reportprint.h"
 #include "app/db.h"
 #include "app/report/reportcursor.h"
 #include "app/report/reportoutput.h"
 
 #include <QFile>
+#include <QPrinter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -376,6 +378,32 @@ TEST_F(ReportRowsDb, APrintReadsItsRowsForwardAndLeavesNothingOpen)
             EXPECT_EQ(cursors(), QString());
         }
     }
+}
+
+// The printer's own routine over a listing read forward: every page reaches the printer, as the PDF has them.
+TEST_F(ReportRowsDb, AListingPrintedThroughThePrinterHasThePdfsPages)
+{
+    TAVIX_REQUIRE_DB();
+    QTemporaryDir dir;
+    Report printed, exported;
+    longListing(printed, db(), 1500);
+    longListing(exported, db(), 1500);
+    ASSERT_TRUE(exported.exportPdf(dir.filePath(QStringLiteral("listagem.pdf"))));
+    const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("impressora.pdf")));
+        return printReportPages(pages, printer);
+    });
+    EXPECT_TRUE(printed.print());
+    ReportOutput::setPrintHandler(old);
+    const QStringList want = pdfPages(dir.filePath(QStringLiteral("listagem.pdf")));
+    const QStringList got = pdfPages(dir.filePath(QStringLiteral("impressora.pdf")));
+    ASSERT_GT(want.size(), 30);
+    ASSERT_EQ(got.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i)
+        EXPECT_EQ(foldedLines(got[i]), foldedLines(want[i])) << "page " << i + 1;
+    EXPECT_FALSE(db().inTransaction());
 }
 
 // Any page of the preview, asked in any order, is the page the whole layout gives (laid out again from where it
