@@ -503,6 +503,18 @@ private:
     void setColumnNames(const QStringList& columns);
     // Where a field lies in the current source's rows (-1: nowhere), and the current row's value there.
     int columnOf(const QString& name) const;
+    // The columns of `count` names (`nameOf(i)`) into `columns`, found again only when the columns changed since
+    // `version`: a row's values are then read by column, not looked for by name on every row.
+    template <typename NameOf>
+    void findColumns(size_t count, NameOf nameOf, std::vector<int>& columns, quint64& version) const
+    {
+        if (columns.size() == count && version == m_columnsVersion)
+            return;
+        columns.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            columns[i] = columnOf(nameOf(i));
+        version = m_columnsVersion;
+    }
     const QVariant& valueAt(int column) const;
 
     QString m_title;

@@ -154,13 +154,9 @@ void ReportEngine::readGroupKeys()
 {
     const auto& groups = m_r.groups();
     m_keys.resize(groups.size());
-    // Each group's column is found once, not by its name on every row.
-    if (m_keyColumns.size() != groups.size() || m_keyColumnsVersion != m_r.m_columnsVersion) {
-        m_keyColumns.resize(groups.size());
-        for (size_t i = 0; i < groups.size(); ++i)
-            m_keyColumns[i] = m_r.columnOf(groups[i]->groupField());
-        m_keyColumnsVersion = m_r.m_columnsVersion;
-    }
+    m_r.findColumns(
+        groups.size(), [&groups](size_t i) -> const QString& { return groups[i]->groupField(); }, m_keyColumns,
+        m_keyColumnsVersion);
     for (size_t i = 0; i < groups.size(); ++i)
         m_keys[i] = groups[i]->groupKey() ? groups[i]->groupKey()() : m_r.valueAt(m_keyColumns[i]);
 }

@@ -18,11 +18,19 @@ constexpr std::array<signed char, 128> AsciiNumberChar = [] {
     return table;
 }();
 
+// The one past 127: the euro sign's place.
+constexpr int EuroPlace = [] {
+    for (int i = 0; i < LayoutFont::NumberChars; ++i)
+        if (NumberCharList[i] == u'€')
+            return i;
+    return -1;
+}();
+
 int numberChar(char16_t c)
 {
     if (c < 128)
         return AsciiNumberChar[c];
-    return c == u'€' ? 17 : -1;
+    return c == u'€' ? EuroPlace : -1;
 }
 
 // Past this many texts of one font the kept widths start again, so that memory stays bounded.

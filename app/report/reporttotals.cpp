@@ -36,12 +36,9 @@ qint64 ReportTotals::count(const ReportText& t) const
 
 void ReportTotals::accumulate()
 {
-    if (m_columns.empty() || m_columnsVersion != m_r.m_columnsVersion) {
-        m_columns.resize(m_texts.size());
-        for (size_t i = 0; i < m_texts.size(); ++i)
-            m_columns[i] = m_r.columnOf(m_texts[i]->source().field);
-        m_columnsVersion = m_r.m_columnsVersion;
-    }
+    m_r.findColumns(
+        m_texts.size(), [this](size_t i) -> const QString& { return m_texts[i]->source().field; }, m_columns,
+        m_columnsVersion);
     const QVariantList* row = m_r.m_activeRow;
     // A column summed by several texts (a group's footer, the summary) is read as an amount once a row.
     int read = -1;
