@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +31,12 @@ bool isOneLine(const QString& text, bool wrap)
 bool sameText(const QString& a, const QString& b)
 {
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// Equal bytes are the same colour; other bytes are asked of QColor, as one colour can be written two ways.
+bool sameColour(const QColor& a, const QColor& b)
+{
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(QColor)) == 0 || a == b;
 }
 
 // Splits a text into printed lines: at its line breaks always, at words when wrapping.
@@ -95,14 +102,15 @@ ReportBandLayout::ReportBandLayout(Report& report, const ReportTotals& totals, b
 // Whether two values print alike through any mask: the same kind and the same content.
 bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b, bool bNull)
 {
-    if (a.metaType() != b.metaType())
+    const QMetaType metaType = ReportValue::type(a);
+    if (metaType != ReportValue::type(b))
         return false;
-    const bool null = a.isNull();
+    const bool null = ReportValue::isNull(a);
     if (null != bNull)
         return false;
     if (null)
         return true;
-    const int type = a.userType();
+    const int type = metaType.id();
     if (type == qMetaTypeId<Money>())
         return *static_cast<const Money*>(a.constData()) == *static_cast<const Money*>(b.constData());
     switch (type) {
@@ -134,7 +142,7 @@ QString ReportBandLayout::shownText(const ReportText& t, ReportBandLayout::TextS
         return known.shown;
     known.shown = ReportFormat::masked(value, t.mask());
     known.value = value;
-    known.valueNull = value.isNull();
+    known.valueNull = ReportValue::isNull(value);
     known.mask = t.mask();
     known.hasShown = true;
     return known.shown;
@@ -228,7 +236,7 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
         known.width = -1;
     }
     const QColor& colour = t.color() ? *t.color() : rf.color;
-    if (!known.style || known.style->color != colour)
+    if (!known.style || !sameColour(known.style->color, colour))
         known.style = ReportStyle::get(family, size, bold, italic, underline, colour);
     LayoutFont& fi = *known.info;
     if (known.width != r.width() || known.wrap != t.wordWrap() || !sameText(known.text, text)) {
@@ -302,7 +310,7 @@ void ReportBandLayout::recordCell(const ReportText& t, const QRectF& r, QString 
     if (computed) {
         // Numeric text stays text in a spreadsheet.
         if (std::optional<Money> m =
-                value.metaType().id() == QMetaType::QString ? std::nullopt : ReportFormat::toMoney(value)) {
+                ReportValue::type(value).id() == QMetaType::QString ? std::nullopt : ReportFormat::toMoney(value)) {
             cell.number = m->toDouble();
             const int point = int(t.mask().indexOf(u'.'));
             int decimals = 0;

@@ -2,6 +2,7 @@
 #include "app/report/reportengine.h"
 
 #include "app/report/report.h"
+#include "app/report/reportformat.h"
 #include "app/report/reporttable.h"
 
 #include <algorithm>
@@ -81,8 +82,8 @@ namespace {
 // Two group keys are equal as QVariant's == has it; the common kinds of key are compared without its generic path.
 bool sameKey(const QVariant& a, const QVariant& b)
 {
-    const QMetaType type = a.metaType();
-    if (type == b.metaType()) {
+    const QMetaType type = ReportValue::type(a);
+    if (type == ReportValue::type(b)) {
         switch (type.id()) {
         case QMetaType::QString:
             return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
@@ -113,7 +114,7 @@ void ReportEngine::row(const QVariantList* values)
     readGroupKeys();
     size_t level = 0;
     if (m_s.hasPrev) {
-        while (level < n && sameKey(m_keys[level], m_s.prevKeys[level]))
+        while (level < n && sameKey(*m_keyOf[level], m_s.prevKeys[level]))
             ++level;
         // Footers print while the group's last row is still the current one.
         m_r.m_activeRow = m_prevRow;
@@ -126,7 +127,9 @@ void ReportEngine::row(const QVariantList* values)
         m_s.open[i] = 1;
     }
     printDetail();
-    std::swap(m_s.prevKeys, m_keys);
+    // Only the keys that changed are kept anew: the others are equal to those kept.
+    for (size_t i = level; i < n; ++i)
+        m_s.prevKeys[i] = *m_keyOf[i];
     m_prevRow = values;
     m_s.hasPrev = true;
 }
@@ -154,11 +157,20 @@ void ReportEngine::readGroupKeys()
 {
     const auto& groups = m_r.groups();
     m_keys.resize(groups.size());
+    m_keyOf.resize(groups.size());
+    m_s.prevKeys.resize(groups.size());
     m_r.findColumns(
         groups.size(), [&groups](size_t i) -> const QString& { return groups[i]->groupField(); }, m_keyColumns,
         m_keyColumnsVersion);
-    for (size_t i = 0; i < groups.size(); ++i)
-        m_keys[i] = groups[i]->groupKey() ? groups[i]->groupKey()() : m_r.valueAt(m_keyColumns[i]);
+    // A column's key is read where it lies in the row, not copied.
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i]->groupKey()) {
+            m_keys[i] = groups[i]->groupKey()();
+            m_keyOf[i] = &m_keys[i];
+        } else {
+            m_keyOf[i] = &m_r.valueAt(m_keyColumns[i]);
+        }
+    }
 }
 
 void ReportEngine::printFooter(size_t level)

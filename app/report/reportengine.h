@@ -94,6 +94,8 @@ private:
     // Kept from row to row so that their storage is too: this row's group keys, and one laid-out band for each
     // band being printed at once (a page's header and footer print inside a band's printing).
     std::vector<QVariant> m_keys;
+    // Each group's key in this row: in the row itself, or in m_keys for a key made by code.
+    std::vector<const QVariant*> m_keyOf;
     std::vector<int> m_keyColumns;
     quint64 m_keyColumnsVersion = 0;
     std::deque<ReportLaid> m_laid;

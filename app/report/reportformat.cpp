@@ -82,11 +82,12 @@ QString plainDigits(qlonglong raw, int decimals)
 
 std::optional<Money> ReportFormat::toMoney(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    if (ReportValue::isNull(value))
         return std::nullopt;
-    if (value.userType() == qMetaTypeId<Money>())
-        return value.value<Money>();
-    switch (value.metaType().id()) {
+    const int type = ReportValue::type(value).id();
+    if (type == qMetaTypeId<Money>())
+        return *static_cast<const Money*>(value.constData());
+    switch (type) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -98,7 +99,7 @@ std::optional<Money> ReportFormat::toMoney(const QVariant& value)
     case QMetaType::Float:
         return Money::fromDouble(value.toDouble());
     case QMetaType::QString:
-        return Money::parse(QStringView(value.toString()).trimmed());
+        return Money::parse(QStringView(*static_cast<const QString*>(value.constData())).trimmed());
     default:
         return std::nullopt;
     }
@@ -106,14 +107,16 @@ std::optional<Money> ReportFormat::toMoney(const QVariant& value)
 
 QString ReportFormat::plain(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    if (ReportValue::isNull(value))
         return {};
-    if (value.userType() == qMetaTypeId<Money>() || value.metaType().id() == QMetaType::Double ||
-        value.metaType().id() == QMetaType::Float) {
-        static_assert(Money::Scale == 10000, "four decimals");
+    const int type = ReportValue::type(value).id();
+    static_assert(Money::Scale == 10000, "four decimals");
+    if (type == qMetaTypeId<Money>())
+        return plainDigits(static_cast<const Money*>(value.constData())->raw(), 4);
+    switch (type) {
+    case QMetaType::Double:
+    case QMetaType::Float:
         return plainDigits(toMoney(value)->raw(), 4);
-    }
-    switch (value.metaType().id()) {
     case QMetaType::QDate: {
         const QDate& date = *static_cast<const QDate*>(value.constData());
         const QString text = shortDate(date, nullptr);
