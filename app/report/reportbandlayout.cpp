@@ -99,50 +99,52 @@ ReportBandLayout::ReportBandLayout(Report& report, const ReportTotals& totals, b
 {
 }
 
-// Whether two values print alike through any mask: the same kind and the same content.
-bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b, bool bNull)
+// Whether a value is the very one kept, so that it prints alike through any mask: the same bytes in place (a number,
+// a date, a moment, a text's own storage) or the same shared copy; a text by its characters. The rows' reader hands a
+// column's unchanged value on as that very value. Any other value is formatted again, which is never wrong.
+bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b)
 {
-    const QMetaType metaType = ReportValue::type(a);
-    if (metaType != ReportValue::type(b))
+    const QVariant::Private& x = a.data_ptr();
+    const QVariant::Private& y = b.data_ptr();
+    if (x.packedType != y.packedType || x.is_null != y.is_null || x.is_shared != y.is_shared)
         return false;
-    const bool null = ReportValue::isNull(a);
-    if (null != bNull)
-        return false;
-    if (null)
+    if (x.is_null)
         return true;
-    const int type = metaType.id();
-    if (type == qMetaTypeId<Money>())
-        return *static_cast<const Money*>(a.constData()) == *static_cast<const Money*>(b.constData());
-    switch (type) {
+    if (x.is_shared)
+        return x.data.shared == y.data.shared;
+    const QMetaType type = x.type();
+    switch (type.id()) {
     case QMetaType::QString:
-        return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
-    case QMetaType::Int:
-        return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
-    case QMetaType::LongLong:
-        return *static_cast<const qlonglong*>(a.constData()) == *static_cast<const qlonglong*>(b.constData());
-    case QMetaType::ULongLong:
-        return *static_cast<const qulonglong*>(a.constData()) == *static_cast<const qulonglong*>(b.constData());
-    case QMetaType::QDate:
-        return *static_cast<const QDate*>(a.constData()) == *static_cast<const QDate*>(b.constData());
-    case QMetaType::QDateTime: {
-        // Printed as its own wall time: the date and time it shows, whatever its offset.
-        const QDateTime& x = *static_cast<const QDateTime*>(a.constData());
-        const QDateTime& y = *static_cast<const QDateTime*>(b.constData());
-        return x.date() == y.date() && x.time() == y.time();
-    }
+        return sameText(*static_cast<const QString*>(a.constData()), *static_cast<const QString*>(b.constData()));
+    case QMetaType::QByteArray:
+        return *static_cast<const QByteArray*>(a.constData()) == *static_cast<const QByteArray*>(b.constData());
     default:
-        return false;
+        break;
     }
+    // Numbers, dates and moments are a word or two: compared as such, not through memcmp.
+    const qsizetype size = type.sizeOf();
+    if (size == 8) {
+        quint64 u, v;
+        std::memcpy(&u, a.constData(), 8);
+        std::memcpy(&v, b.constData(), 8);
+        return u == v;
+    }
+    if (size == 4) {
+        quint32 u, v;
+        std::memcpy(&u, a.constData(), 4);
+        std::memcpy(&v, b.constData(), 4);
+        return u == v;
+    }
+    return std::memcmp(a.constData(), b.constData(), size_t(std::max<qsizetype>(size, 0))) == 0;
 }
 
 // The text of a value through the text's mask, made again only when the value or the mask changed.
 QString ReportBandLayout::shownText(const ReportText& t, ReportBandLayout::TextState& known, const QVariant& value)
 {
-    if (known.hasShown && sameText(known.mask, t.mask()) && sameValue(value, known.value, known.valueNull))
+    if (known.hasShown && sameText(known.mask, t.mask()) && sameValue(value, known.value))
         return known.shown;
     known.shown = ReportFormat::masked(value, t.mask());
     known.value = value;
-    known.valueNull = ReportValue::isNull(value);
     known.mask = t.mask();
     known.hasShown = true;
     return known.shown;

@@ -97,15 +97,13 @@ private:
         // The value it last printed, through which mask, and the text that made: a column repeats its values
         // (a date, a customer, a unit) row after row.
         QVariant value;
-        bool valueNull = false;
         QString mask;
         QString shown;
         bool hasShown = false;
     };
 
-    // Whether two values print alike through any mask: the same kind and the same content.
-    // `bNull`: b.isNull(), as kept with it.
-    static bool sameValue(const QVariant& a, const QVariant& b, bool bNull);
+    // Whether `a` is the very value `b` kept, so that it prints alike through any mask.
+    static bool sameValue(const QVariant& a, const QVariant& b);
     // The text of a value through the text's mask, made again only when the value or the mask changed.
     static QString shownText(const ReportText& t, TextState& known, const QVariant& value);
     // The text's value: the current row's own for a field, else made into `made`.
