@@ -515,10 +515,10 @@ int Report::columnOf(const QString& name) const
     return found;
 }
 
-const QVariant& Report::valueAt(int column) const
+const QVariant& Report::noValue()
 {
     static const QVariant none;
-    return m_activeRow && column >= 0 && column < m_activeRow->size() ? (*m_activeRow)[column] : none;
+    return none;
 }
 
 QVariant Report::field(const QString& name) const

@@ -515,7 +515,12 @@ private:
             columns[i] = columnOf(nameOf(i));
         version = m_columnsVersion;
     }
-    const QVariant& valueAt(int column) const;
+    // Asked for every field of every row: inline.
+    const QVariant& valueAt(int column) const
+    {
+        return m_activeRow && column >= 0 && column < m_activeRow->size() ? (*m_activeRow)[column] : noValue();
+    }
+    static const QVariant& noValue();
 
     QString m_title;
     QPageSize m_pageSize{QPageSize::A4};

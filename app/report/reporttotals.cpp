@@ -3,6 +3,8 @@
 #include "app/report/report.h"
 #include "app/report/reportformat.h"
 
+#include <algorithm>
+
 ReportTotals::ReportTotals(Report& report) : m_r(report)
 {
     report.forEachBand([this](ReportBand& b) {
@@ -11,6 +13,8 @@ ReportTotals::ReportTotals(Report& report) : m_r(report)
                 static_cast<ReportText&>(*e).aggregate() != ReportText::Aggregate::None) {
                 m_index.emplace(static_cast<ReportText*>(e.get()), m_texts.size());
                 m_texts.push_back(static_cast<ReportText*>(e.get()));
+                if (m_summing.empty() || m_summing.back() != &b)
+                    m_summing.push_back(&b);
             }
     });
     m_figures.resize(m_texts.size());
@@ -64,6 +68,9 @@ void ReportTotals::accumulate()
 
 void ReportTotals::resetAfter(const ReportBand& band)
 {
+    // Most bands printed (every row's) hold no figure.
+    if (std::find(m_summing.begin(), m_summing.end(), &band) == m_summing.end())
+        return;
     for (const auto& e : band.elements()) {
         if (!e->isEnabled() || e->kind() != ReportElement::Kind::Text)
             continue;

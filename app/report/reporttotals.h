@@ -43,4 +43,6 @@ private:
     quint64 m_columnsVersion = 0;
     std::unordered_map<const ReportText*, size_t> m_index;
     std::vector<Figure> m_figures;
+    // The bands holding a figure.
+    std::vector<const ReportBand*> m_summing;
 };
