@@ -1,9 +1,9 @@
 // The listings on a two-year shop, each for a month, a year and two years: printed (every page laid out in order, as
 // a printer takes them), printed to a file (each page drawn as well), written as a PDF, the preview's first page
 // drawn (the rest is laid out while it shows) and its last page drawn, each with the peak of memory it added to the
-// process; beside them the rows read alone and the floor (one hand-written libpq query reading every value of the
-// listing's own statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and its CSV.
-// A word after the scale runs only the listings whose name holds it ("detailed", "employee").
+// process; beside them the rows read alone and the floor (one hand-written libpq query, on the same link, reading every
+// value of the listing's own statement), in the same run. Then a 100,000-row listing's first preview page, its PDF and
+// its CSV. A word after the scale runs only the listings whose name holds it ("detailed", "employee").
 //   eval "$(scripts/testpg.sh start)"; bench_listings [scale, 1 = two years] [word]; scripts/testpg.sh stop
 // With TAVIX_LISTING_TEXTS=folder, it writes instead every listing's page texts (laid out whole, printed in order,
 // and previewed from the last page back) and its CSV there, to compare two versions of the layout.
@@ -146,7 +146,9 @@ int main(int argc, char** argv)
         Db db = fresh.open(QStringLiteral("cn"));
         std::fprintf(stderr, "a two-year shop at scale %.3f ...\n", scale);
         bench::makeTwoYearShop(db, scale);
-        PGconn* pq = fresh.pq();
+        // The floors run on the listing's own link: the same server process, whose processor time for one statement
+        // differs from one process to another by as much as a month's listing and its floor differ.
+        PGconn* pq = db.libpq();
         if (const QString dir = qEnvironmentVariable("TAVIX_LISTING_TEXTS"); !dir.isEmpty()) {
             writeListingTexts(db, dir);
             return;
