@@ -139,7 +139,8 @@ bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b)
 }
 
 // The text of a value through the text's mask, made again only when the value or the mask changed.
-QString ReportBandLayout::shownText(const ReportText& t, ReportBandLayout::TextState& known, const QVariant& value)
+const QString& ReportBandLayout::shownText(const ReportText& t, ReportBandLayout::TextState& known,
+                                           const QVariant& value)
 {
     if (known.hasShown && sameText(known.mask, t.mask()) && sameValue(value, known.value))
         return known.shown;
@@ -206,17 +207,17 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     const bool computed = isComputed(t);
     QVariant made;
     const QVariant* valueOf = &made;
-    QString text;
+    // Referred to, not copied: each copy of a QString is an atomic count of its references.
+    const QString* textOf = &t.source().caption;
     if (computed || t.system() != ReportSystem::None) {
         valueOf = &rawValue(t, known, made);
-        text = shownText(t, known, *valueOf);
-    } else {
-        text = t.source().caption;
+        textOf = &shownText(t, known, *valueOf);
     }
+    const QString& text = *textOf;
     const QVariant& value = *valueOf;
     if (m_noItems) {
         if (m_recordCells)
-            recordCell(t, r, std::move(text), value, computed, out);
+            recordCell(t, r, text, value, computed, out);
         return;
     }
     const ReportFont& rf = m_r.font();
@@ -301,7 +302,7 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     out.height = std::max(out.height, t.stretch() ? r.top() + h : 0.0);
 
     if (m_recordCells)
-        recordCell(t, r, std::move(text), value, computed, out);
+        recordCell(t, r, text, value, computed, out);
 }
 
 void ReportBandLayout::recordCell(const ReportText& t, const QRectF& r, QString text, const QVariant& value,

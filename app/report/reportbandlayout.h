@@ -105,7 +105,7 @@ private:
     // Whether `a` is the very value `b` kept, so that it prints alike through any mask.
     static bool sameValue(const QVariant& a, const QVariant& b);
     // The text of a value through the text's mask, made again only when the value or the mask changed.
-    static QString shownText(const ReportText& t, TextState& known, const QVariant& value);
+    static const QString& shownText(const ReportText& t, TextState& known, const QVariant& value);
     // The text's value: the current row's own for a field, else made into `made`.
     const QVariant& rawValue(const ReportText& t, TextState& known, QVariant& made) const;
     bool isComputed(const ReportText& t) const;
