@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -129,8 +130,14 @@ public:
     QVariant moneyValue(int column) const;
     QVariant momentValue(int column) const;
 
+    // value(), moneyValue() or momentValue() put into `into`, which is left as it is when it holds that very value
+    // already: a listing reads every column of thousands of rows into the same two rows' places.
+    enum class As { Plain, Money, Moment };
+    void read(int column, As as, QVariant& into) const;
+
 private:
     friend class Db;
+    friend class DbHeldRows;
     DbStreamRow(const pg_result* result, int row, DbLink::StreamColumns* columns)
         : m_result(result), m_row(row), m_columns(columns)
     {
@@ -142,6 +149,21 @@ private:
     DbLink::StreamColumns* m_columns = nullptr;
     const QSqlQuery* m_query = nullptr;
     const QSqlRecord* m_record = nullptr;
+};
+
+// A read's result held whole, its rows handed one at a time as they are asked for (Db::readHeld): a cursor's batch
+// is read row by row as the rows are wanted, not made into values all at once beforehand.
+class DbHeldRows
+{
+public:
+    int count() const;
+    // The row, as Db::forEachRow hands it; valid while these rows are held.
+    DbStreamRow row(int index) const;
+
+private:
+    friend class Db;
+    struct Held;
+    std::shared_ptr<Held> m_held;
 };
 
 // One connection to the shop's database, by Qt connection name. Cheap to copy.
@@ -193,6 +215,9 @@ public:
     // rows out, for a read its statement bounds (a cursor's batch): libpq then makes one result, not one a row.
     void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const DbStreamRow&)>& row,
                     bool whole = false) const;
+    // Runs a read on the server's link and holds its rows (empty for a local file's link, which cannot hold them):
+    // a cursor's FETCH. Throws DbError.
+    DbHeldRows readHeld(const QString& sql) const;
 
     // A connection found broken is reopened by begin and by a statement outside a transaction; inside
     // one, the transaction is lost and reported as such.

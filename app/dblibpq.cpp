@@ -274,17 +274,100 @@ struct StreamColumns
                         [&] { return readValue(r, row, col, kind, types[size_t(col)]); });
     }
 
+    // What value(), moneyValue() or momentValue() give, not NULL, put into `into`: a whole number in place when
+    // `into` holds one; a remembered kind as the very value kept, left as it is when `into` holds it already. Money
+    // only of a NUMERIC column, a moment only of a TIMESTAMP one.
+    void read(const PGresult* r, int row, int col, DbStreamRow::As as, QVariant& into)
+    {
+        const Column kind = kinds[size_t(col)];
+        Last* memo = nullptr;
+        switch (as) {
+        case DbStreamRow::As::Plain:
+            if (kind == Column::Int && readIntInPlace(PQgetvalue(r, row, col), into))
+                return;
+            if (remembered(kind))
+                memo = &last[size_t(col)];
+            break;
+        case DbStreamRow::As::Money:
+            memo = &lastMoney[size_t(col)];
+            break;
+        case DbStreamRow::As::Moment:
+            memo = &lastMoment[size_t(col)];
+            break;
+        }
+        if (!memo) {
+            into = readValue(r, row, col, kind, types[size_t(col)]);
+            return;
+        }
+        const char* v = PQgetvalue(r, row, col);
+        const size_t length = size_t(PQgetlength(r, row, col));
+        if (!memo->set || memo->raw.size() != length || std::memcmp(memo->raw.data(), v, length) != 0) {
+            switch (as) {
+            case DbStreamRow::As::Plain:
+                memo->value = readValue(r, row, col, kind, types[size_t(col)]);
+                break;
+            case DbStreamRow::As::Money:
+                memo->value = readMoney(r, row, col);
+                break;
+            case DbStreamRow::As::Moment:
+                memo->value = QVariant(readMoment(r, row, col));
+                break;
+            }
+            memo->raw.assign(v, length);
+            memo->set = true;
+        } else if (sameCopy(into, memo->value)) {
+            return;
+        }
+        into = memo->value;
+    }
+
+    // The server's digits of an int4 written over the int `into` holds, as readValue reads them; false when `into`
+    // holds no int or the text is not plain digits.
+    static bool readIntInPlace(const char* v, QVariant& into)
+    {
+        QVariant::Private& d = into.data_ptr();
+        if (d.is_shared || d.is_null || d.type() != QMetaType::fromType<int>())
+            return false;
+        const bool negative = v[0] == '-';
+        const char* c = v + (negative ? 1 : 0);
+        const char* const first = c;
+        qint64 x = 0;
+        for (; *c >= '0' && *c <= '9' && c - v < 11; ++c)
+            x = x * 10 + (*c - '0');
+        if (*c != 0 || c == first)
+            return false;
+        *static_cast<int*>(const_cast<void*>(into.constData())) = int(negative ? -x : x);
+        return true;
+    }
+
+    // Whether `a` is a copy of `b`: the same type, and the same bytes in place (a shared value's pointer, a text's
+    // storage, a number).
+    static bool sameCopy(const QVariant& a, const QVariant& b)
+    {
+        const QVariant::Private& x = a.data_ptr();
+        const QVariant::Private& y = b.data_ptr();
+        if (x.packedType != y.packedType || x.is_null != y.is_null || x.is_shared != y.is_shared || x.is_null)
+            return false;
+        if (x.is_shared)
+            return x.data.shared == y.data.shared;
+        const qsizetype size = x.type().sizeOf();
+        return size > 0 && std::memcmp(a.constData(), b.constData(), size_t(size)) == 0;
+    }
+
     Money money(const PGresult* r, int row, int col) { return moneyValue(r, row, col).value<Money>(); }
 
     // A NUMERIC column's value, not NULL, as a Money.
     QVariant moneyValue(const PGresult* r, int row, int col)
     {
-        return memoised(r, row, col, lastMoney[size_t(col)], [&] {
-            const std::optional<Money> m =
-                Money::parse(QLatin1StringView(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
-            // A value Money cannot hold: Money::fromSql throws with its words for it.
-            return QVariant::fromValue(m ? *m : Money::fromSql(value(r, row, col)));
-        });
+        return memoised(r, row, col, lastMoney[size_t(col)], [&] { return readMoney(r, row, col); });
+    }
+
+    QVariant readMoney(const PGresult* r, int row, int col)
+    {
+        const std::optional<Money> m =
+            Money::parse(QLatin1StringView(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
+        // A value Money cannot hold: Money::fromSql throws with its words for it.
+        return QVariant::fromValue(m ? *m : Money::fromSql(value(r, row, col)));
     }
 
     QDateTime moment(const PGresult* r, int row, int col)
@@ -788,6 +871,34 @@ void Db::forEachRow(const QString& sql, const QVariantList& params, const std::f
     runOnLink(m_name, db, sql, params, &each);
 }
 
+struct DbHeldRows::Held
+{
+    Result result;
+    DbLink::StreamColumns columns;
+};
+
+int DbHeldRows::count() const
+{
+    return m_held ? PQntuples(m_held->result.get()) : 0;
+}
+
+DbStreamRow DbHeldRows::row(int index) const
+{
+    return DbStreamRow(m_held->result.get(), index, &m_held->columns);
+}
+
+DbHeldRows Db::readHeld(const QString& sql) const
+{
+    QSqlDatabase db = database();
+    DbHeldRows rows;
+    if (!onLibpq(db))
+        return rows;
+    Result r = runOnLink(m_name, db, sql, {}, nullptr);
+    const PGresult* got = r.get();
+    rows.m_held = std::make_shared<DbHeldRows::Held>(DbHeldRows::Held{std::move(r), DbLink::StreamColumns(got)});
+    return rows;
+}
+
 int DbStreamRow::count() const
 {
     return m_columns ? int(m_columns->kinds.size()) : m_record->count();
@@ -855,6 +966,19 @@ QVariant DbStreamRow::moneyValue(int column) const
     if (m_columns && m_columns->kinds[size_t(column)] == Column::Numeric)
         return m_columns->moneyValue(m_result, m_row, column);
     return QVariant::fromValue(money(column));
+}
+
+void DbStreamRow::read(int column, As as, QVariant& into) const
+{
+    if (m_columns && !PQgetisnull(m_result, m_row, column)) {
+        const Column kind = m_columns->kinds[size_t(column)];
+        if (as == As::Plain || (as == As::Money && kind == Column::Numeric) ||
+            (as == As::Moment && m_columns->plainMoment[size_t(column)])) {
+            m_columns->read(m_result, m_row, column, as, into);
+            return;
+        }
+    }
+    into = as == As::Money ? moneyValue(column) : as == As::Moment ? momentValue(column) : value(column);
 }
 
 QVariant DbStreamRow::momentValue(int column) const

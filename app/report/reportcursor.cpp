@@ -121,26 +121,23 @@ void ReportCursor::close()
     Db(m_connection).exec(QStringLiteral("CLOSE ") + m_name);
 }
 
-bool ReportCursor::fetch(int count, std::vector<QVariantList>& rows)
+bool ReportCursor::fetch(int count, DbHeldRows& rows)
 {
-    size_t n = 0;
-    if (m_open) {
-        Db(m_connection)
-            .forEachRow(
-                QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name), {},
-                [&](const DbStreamRow& row) {
-                    if (!m_reader)
-                        m_reader.emplace(row);
-                    if (n == rows.size())
-                        rows.emplace_back();
-                    m_reader->read(row, rows[n++]);
-                },
-                true);
-        if (n < size_t(count) && !m_scrollable)
-            close();
-    }
-    rows.resize(n);
+    rows = DbHeldRows();
+    if (!m_open)
+        return false;
+    rows = Db(m_connection).readHeld(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name));
+    const int n = rows.count();
+    if (n > 0 && !m_reader)
+        m_reader.emplace(rows.row(0));
+    if (n < count && !m_scrollable)
+        close();
     return n > 0;
+}
+
+void ReportCursor::read(const DbHeldRows& rows, int index, QVariantList& values)
+{
+    m_reader->read(rows.row(index), values);
 }
 
 void ReportCursor::seek(qint64 row)

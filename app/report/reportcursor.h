@@ -34,8 +34,10 @@ public:
     static constexpr int FirstBatch = 500;
     static constexpr int LargestBatch = 2000;
 
-    // The next rows, up to `count`, into `rows` (its storage reused); false when none were left.
-    bool fetch(int count, std::vector<QVariantList>& rows);
+    // The next rows, up to `count`, held in `rows` as the server sent them; false when none were left.
+    bool fetch(int count, DbHeldRows& rows);
+    // Row `index` of those fetched, into `values` (its storage reused).
+    void read(const DbHeldRows& rows, int index, QVariantList& values);
     bool isScrollable() const { return m_scrollable; }
     // The next row fetched is `row` (from 0). Throws DbError.
     void seek(qint64 row);

@@ -43,17 +43,18 @@ bool ReportRowFeed::next(const QVariantList*& values)
         values = &rows.row(int(m_position++));
         return true;
     }
-    if (m_next >= m_batches[m_batch].size()) {
-        // The other batch stays as it is: the engine's previous row, on which group footers print, lies there.
-        m_batch ^= 1;
+    if (m_next >= m_batch.count()) {
         m_next = 0;
-        if (!m_cursor->fetch(m_batchSize, m_batches[m_batch]))
+        if (!m_cursor->fetch(m_batchSize, m_batch))
             return false;
         m_batchSize = std::min(m_batchSize * 2, ReportCursor::LargestBatch);
         if (m_r.m_fieldNames.isEmpty())
             m_r.setColumnNames(m_cursor->columns());
     }
-    values = &m_batches[m_batch][m_next++];
+    // The other row stays as it is: the engine's previous row, on which group footers print.
+    m_row ^= 1;
+    m_cursor->read(m_batch, m_next++, m_rows[m_row]);
+    values = &m_rows[m_row];
     ++m_position;
     return true;
 }
@@ -64,9 +65,8 @@ void ReportRowFeed::seek(qint64 row)
     if (m_cursor) {
         m_cursor->seek(row);
         m_batchSize = ReportCursor::FirstBatch;
-        // What was read is left behind: the next row comes from the cursor's new place.
-        m_batch ^= 1;
-        m_batches[m_batch].clear();
+        // What was fetched is left behind: the next row comes from the cursor's new place.
+        m_batch = DbHeldRows();
         m_next = 0;
     }
 }

@@ -40,7 +40,9 @@ private:
     qint64 m_position = 0;
     std::optional<ReportCursor> m_cursor;
     ReportRows m_read;
-    std::vector<QVariantList> m_batches[2];
-    int m_batch = 0;
-    size_t m_next = 0;
+    // The batch fetched, read a row at a time into one of two rows in turn: the row handed before stays as it was.
+    DbHeldRows m_batch;
+    int m_next = 0;
+    QVariantList m_rows[2];
+    int m_row = 0;
 };

@@ -23,13 +23,13 @@ void ReportRecordReader::read(const DbStreamRow& row, QVariantList& values) cons
         switch (m_kinds[size_t(i)]) {
         case Kind::Number:
             // Kept exact: NUMERIC columns come as text under the high-precision policy.
-            out[i] = row.moneyValue(i);
+            row.read(i, DbStreamRow::As::Money, out[i]);
             break;
         case Kind::Moment:
-            out[i] = row.momentValue(i);
+            row.read(i, DbStreamRow::As::Moment, out[i]);
             break;
         case Kind::Plain:
-            out[i] = row.value(i);
+            row.read(i, DbStreamRow::As::Plain, out[i]);
             break;
         }
     }
