@@ -213,6 +213,46 @@ TEST_F(DbLayer, StreamedRowsAreTheDriversValuesAmountsAndMoments)
             whole);
         EXPECT_EQ(row, 9);
     }
+    // Held whole (a cursor's batch) and read into two rows in turn, as a listing reads them: each value is what
+    // value(), moneyValue() or momentValue() gives, whatever the place held before (the row before last's value, the
+    // same value, a NULL, a value of another kind).
+    const DbHeldRows held = d.readHeld(QStringLiteral("SELECT * FROM st ORDER BY k"));
+    ASSERT_EQ(held.count(), 9);
+    QVariantList places[2] = {QVariantList(7, QStringLiteral("antes")), QVariantList(7)};
+    for (int row = 0; row < held.count(); ++row) {
+        const DbStreamRow r = held.row(row);
+        QVariantList& into = places[row % 2];
+        for (int c = 0; c < r.count(); ++c) {
+            SCOPED_TRACE(testing::Message() << "held row " << row << ", column " << c);
+            // Amounts of the NUMERIC column (the float's 1e300 is more than Money holds).
+            const DbStreamRow::As as = r.name(c) == u"m" ? DbStreamRow::As::Money
+                                       : r.isMoment(c)   ? DbStreamRow::As::Moment
+                                                         : DbStreamRow::As::Plain;
+            r.read(c, as, into[c]);
+            const QVariant want = as == DbStreamRow::As::Money    ? r.moneyValue(c)
+                                  : as == DbStreamRow::As::Moment ? r.momentValue(c)
+                                                                  : r.value(c);
+            EXPECT_EQ(into[c].metaType(), want.metaType());
+            EXPECT_EQ(into[c].isNull(), want.isNull());
+            EXPECT_EQ(into[c], want);
+            if (as == DbStreamRow::As::Moment && !want.isNull()) {
+                EXPECT_EQ(into[c].toDateTime().date(), want.toDateTime().date());
+                EXPECT_EQ(into[c].toDateTime().time(), want.toDateTime().time());
+            }
+        }
+    }
+    // An int read over the int a place holds, at INT's ends.
+    const DbHeldRows ends = d.readHeld(QStringLiteral("SELECT x::int AS x FROM unnest(ARRAY[-2147483648, 2147483647, "
+                                                      "0, -7, 12]::bigint[]) WITH ORDINALITY AS u(x, i) "
+                                                      "ORDER BY i"));
+    QVariant place = 5;
+    QList<int> read;
+    for (int row = 0; row < ends.count(); ++row) {
+        ends.row(row).read(0, DbStreamRow::As::Plain, place);
+        EXPECT_EQ(place.metaType(), QMetaType(QMetaType::Int));
+        read << place.toInt();
+    }
+    EXPECT_EQ(read, (QList<int>{INT_MIN, INT_MAX, 0, -7, 12}));
     // INT's ends, whose digits pass INT_MAX on the way to -2147483648.
     QList<int> ints;
     d.forEachRow(QStringLiteral("SELECT x::int AS x FROM unnest(ARRAY[-2147483648, 2147483647, 0, -7]::bigint[]) AS x "
