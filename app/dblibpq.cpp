@@ -1,6 +1,7 @@
 #include "app/db.h"
 
 #include "app/dblink.h"
+#include "app/variantpeek.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -92,6 +93,23 @@ QMetaType metaTypeOf(Column c)
     return QMetaType(QMetaType::QString);
 }
 
+// An int4's text as the server writes it, read without the C library's locale-aware strtol; counted wide, as
+// -2147483648 passes INT_MAX on the way and the unsigned xid goes past it (wrapping as strtol's reading did). False
+// for any other text, which atoi then reads.
+bool plainInt(const char* v, int& out)
+{
+    const bool negative = v[0] == '-';
+    const char* c = v + (negative ? 1 : 0);
+    const char* const first = c;
+    qint64 x = 0;
+    for (; *c >= '0' && *c <= '9' && c - v < 11; ++c)
+        x = x * 10 + (*c - '0');
+    if (*c != 0 || c == first)
+        return false;
+    out = int(negative ? -x : x);
+    return true;
+}
+
 // A value as the driver reads it from its column's text.
 QVariant readValue(const PGresult* r, int row, int col, Column kind, QMetaType type)
 {
@@ -105,16 +123,8 @@ QVariant readValue(const PGresult* r, int row, int col, Column kind, QMetaType t
     case Column::Bool:
         return QVariant(v[0] == 't');
     case Column::Int: {
-        // The server's digits, read without the C library's locale-aware strtol; counted wide, as -2147483648
-        // passes INT_MAX on the way and the unsigned xid goes past it (wrapping as strtol's reading did).
-        const bool negative = v[0] == '-';
-        qint64 x = 0;
-        for (const char* c = v + (negative ? 1 : 0); *c; ++c) {
-            if (*c < '0' || *c > '9' || c - v >= 11)
-                return QVariant(std::atoi(v));
-            x = x * 10 + (*c - '0');
-        }
-        return QVariant(int(negative ? -x : x));
+        int x = 0;
+        return QVariant(plainInt(v, x) ? x : std::atoi(v));
     }
     case Column::LongLong: {
         // The driver's own split: a value that is not negative comes as unsigned.
@@ -253,7 +263,7 @@ struct StreamColumns
     };
 
     // The value kept in `memo` when the column's text is the same as it was then; else read, and kept.
-    template <typename Read> QVariant memoised(const PGresult* r, int row, int col, Last& memo, Read read)
+    template <typename Read> const QVariant& memoised(const PGresult* r, int row, int col, Last& memo, Read read)
     {
         const char* v = PQgetvalue(r, row, col);
         const size_t length = size_t(PQgetlength(r, row, col));
@@ -274,100 +284,52 @@ struct StreamColumns
                         [&] { return readValue(r, row, col, kind, types[size_t(col)]); });
     }
 
-    // What value(), moneyValue() or momentValue() give, not NULL, put into `into`: a whole number in place when
-    // `into` holds one; a remembered kind as the very value kept, left as it is when `into` holds it already. Money
-    // only of a NUMERIC column, a moment only of a TIMESTAMP one.
+    // What value(), moneyValue() or momentValue() give, not NULL, put into `into`: an int written over the int
+    // `into` holds; a remembered kind as the very value kept, left as it is when `into` holds it already. Money only
+    // of a NUMERIC column, a moment only of a TIMESTAMP one.
     void read(const PGresult* r, int row, int col, DbStreamRow::As as, QVariant& into)
     {
         const Column kind = kinds[size_t(col)];
-        Last* memo = nullptr;
+        const QVariant* kept = nullptr;
         switch (as) {
-        case DbStreamRow::As::Plain:
-            if (kind == Column::Int && readIntInPlace(PQgetvalue(r, row, col), into))
+        case DbStreamRow::As::Plain: {
+            QVariant::Private& d = into.data_ptr();
+            int x = 0;
+            if (kind == Column::Int && !d.is_shared && !d.is_null && d.type() == QMetaType::fromType<int>() &&
+                plainInt(PQgetvalue(r, row, col), x)) {
+                *static_cast<int*>(const_cast<void*>(into.constData())) = x;
                 return;
-            if (remembered(kind))
-                memo = &last[size_t(col)];
+            }
+            if (!remembered(kind)) {
+                into = readValue(r, row, col, kind, types[size_t(col)]);
+                return;
+            }
+            kept = &memoised(r, row, col, last[size_t(col)],
+                             [&] { return readValue(r, row, col, kind, types[size_t(col)]); });
             break;
+        }
         case DbStreamRow::As::Money:
-            memo = &lastMoney[size_t(col)];
+            kept = &moneyValue(r, row, col);
             break;
         case DbStreamRow::As::Moment:
-            memo = &lastMoment[size_t(col)];
+            kept = &momentValue(r, row, col);
             break;
         }
-        if (!memo) {
-            into = readValue(r, row, col, kind, types[size_t(col)]);
-            return;
-        }
-        const char* v = PQgetvalue(r, row, col);
-        const size_t length = size_t(PQgetlength(r, row, col));
-        if (!memo->set || memo->raw.size() != length || std::memcmp(memo->raw.data(), v, length) != 0) {
-            switch (as) {
-            case DbStreamRow::As::Plain:
-                memo->value = readValue(r, row, col, kind, types[size_t(col)]);
-                break;
-            case DbStreamRow::As::Money:
-                memo->value = readMoney(r, row, col);
-                break;
-            case DbStreamRow::As::Moment:
-                memo->value = QVariant(readMoment(r, row, col));
-                break;
-            }
-            memo->raw.assign(v, length);
-            memo->set = true;
-        } else if (sameCopy(into, memo->value)) {
-            return;
-        }
-        into = memo->value;
-    }
-
-    // The server's digits of an int4 written over the int `into` holds, as readValue reads them; false when `into`
-    // holds no int or the text is not plain digits.
-    static bool readIntInPlace(const char* v, QVariant& into)
-    {
-        QVariant::Private& d = into.data_ptr();
-        if (d.is_shared || d.is_null || d.type() != QMetaType::fromType<int>())
-            return false;
-        const bool negative = v[0] == '-';
-        const char* c = v + (negative ? 1 : 0);
-        const char* const first = c;
-        qint64 x = 0;
-        for (; *c >= '0' && *c <= '9' && c - v < 11; ++c)
-            x = x * 10 + (*c - '0');
-        if (*c != 0 || c == first)
-            return false;
-        *static_cast<int*>(const_cast<void*>(into.constData())) = int(negative ? -x : x);
-        return true;
-    }
-
-    // Whether `a` is a copy of `b`: the same type, and the same bytes in place (a shared value's pointer, a text's
-    // storage, a number).
-    static bool sameCopy(const QVariant& a, const QVariant& b)
-    {
-        const QVariant::Private& x = a.data_ptr();
-        const QVariant::Private& y = b.data_ptr();
-        if (x.packedType != y.packedType || x.is_null != y.is_null || x.is_shared != y.is_shared || x.is_null)
-            return false;
-        if (x.is_shared)
-            return x.data.shared == y.data.shared;
-        const qsizetype size = x.type().sizeOf();
-        return size > 0 && std::memcmp(a.constData(), b.constData(), size_t(size)) == 0;
+        if (!VariantPeek::sameCopy(into, *kept))
+            into = *kept;
     }
 
     Money money(const PGresult* r, int row, int col) { return moneyValue(r, row, col).value<Money>(); }
 
     // A NUMERIC column's value, not NULL, as a Money.
-    QVariant moneyValue(const PGresult* r, int row, int col)
+    const QVariant& moneyValue(const PGresult* r, int row, int col)
     {
-        return memoised(r, row, col, lastMoney[size_t(col)], [&] { return readMoney(r, row, col); });
-    }
-
-    QVariant readMoney(const PGresult* r, int row, int col)
-    {
-        const std::optional<Money> m =
-            Money::parse(QLatin1StringView(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
-        // A value Money cannot hold: Money::fromSql throws with its words for it.
-        return QVariant::fromValue(m ? *m : Money::fromSql(value(r, row, col)));
+        return memoised(r, row, col, lastMoney[size_t(col)], [&] {
+            const std::optional<Money> m =
+                Money::parse(QLatin1StringView(PQgetvalue(r, row, col), PQgetlength(r, row, col)));
+            // A value Money cannot hold: Money::fromSql throws with its words for it.
+            return QVariant::fromValue(m ? *m : Money::fromSql(value(r, row, col)));
+        });
     }
 
     QDateTime moment(const PGresult* r, int row, int col)
@@ -380,7 +342,7 @@ struct StreamColumns
     }
 
     // A TIMESTAMP column's value, not NULL, as a QDateTime.
-    QVariant momentValue(const PGresult* r, int row, int col)
+    const QVariant& momentValue(const PGresult* r, int row, int col)
     {
         return memoised(r, row, col, lastMoment[size_t(col)], [&] { return QVariant(readMoment(r, row, col)); });
     }

@@ -99,43 +99,21 @@ ReportBandLayout::ReportBandLayout(Report& report, const ReportTotals& totals, b
 {
 }
 
-// Whether a value is the very one kept, so that it prints alike through any mask: the same bytes in place (a number,
-// a date, a moment, a text's own storage) or the same shared copy; a text by its characters. The rows' reader hands a
-// column's unchanged value on as that very value. Any other value is formatted again, which is never wrong.
+// Whether a value is the very one kept, so that it prints alike through any mask: a copy of it (the rows' reader
+// hands a column's unchanged value on as such), or a text of the same characters. Any other value is formatted
+// again, which is never wrong.
 bool ReportBandLayout::sameValue(const QVariant& a, const QVariant& b)
 {
-    const QVariant::Private& x = a.data_ptr();
-    const QVariant::Private& y = b.data_ptr();
-    if (x.packedType != y.packedType || x.is_null != y.is_null || x.is_shared != y.is_shared)
-        return false;
-    if (x.is_null)
+    if (VariantPeek::sameCopy(a, b))
         return true;
-    if (x.is_shared)
-        return x.data.shared == y.data.shared;
-    const QMetaType type = x.type();
-    switch (type.id()) {
-    case QMetaType::QString:
+    const QMetaType type = VariantPeek::type(a);
+    const int id = type.id();
+    if ((id != QMetaType::QString && id != QMetaType::QByteArray) || type != VariantPeek::type(b) ||
+        VariantPeek::isNull(a) || VariantPeek::isNull(b))
+        return false;
+    if (id == QMetaType::QString)
         return sameText(*static_cast<const QString*>(a.constData()), *static_cast<const QString*>(b.constData()));
-    case QMetaType::QByteArray:
-        return *static_cast<const QByteArray*>(a.constData()) == *static_cast<const QByteArray*>(b.constData());
-    default:
-        break;
-    }
-    // Numbers, dates and moments are a word or two: compared as such, not through memcmp.
-    const qsizetype size = type.sizeOf();
-    if (size == 8) {
-        quint64 u, v;
-        std::memcpy(&u, a.constData(), 8);
-        std::memcpy(&v, b.constData(), 8);
-        return u == v;
-    }
-    if (size == 4) {
-        quint32 u, v;
-        std::memcpy(&u, a.constData(), 4);
-        std::memcpy(&v, b.constData(), 4);
-        return u == v;
-    }
-    return std::memcmp(a.constData(), b.constData(), size_t(std::max<qsizetype>(size, 0))) == 0;
+    return *static_cast<const QByteArray*>(a.constData()) == *static_cast<const QByteArray*>(b.constData());
 }
 
 // The text of a value through the text's mask, made again only when the value or the mask changed.
@@ -313,7 +291,7 @@ void ReportBandLayout::recordCell(const ReportText& t, const QRectF& r, QString 
     if (computed) {
         // Numeric text stays text in a spreadsheet.
         if (std::optional<Money> m =
-                ReportValue::type(value).id() == QMetaType::QString ? std::nullopt : ReportFormat::toMoney(value)) {
+                VariantPeek::type(value).id() == QMetaType::QString ? std::nullopt : ReportFormat::toMoney(value)) {
             cell.number = m->toDouble();
             const int point = int(t.mask().indexOf(u'.'));
             int decimals = 0;

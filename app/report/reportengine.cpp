@@ -82,8 +82,8 @@ namespace {
 // Two group keys are equal as QVariant's == has it; the common kinds of key are compared without its generic path.
 bool sameKey(const QVariant& a, const QVariant& b)
 {
-    const QMetaType type = ReportValue::type(a);
-    if (type == ReportValue::type(b)) {
+    const QMetaType type = VariantPeek::type(a);
+    if (type == VariantPeek::type(b)) {
         switch (type.id()) {
         case QMetaType::QString:
             return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());

@@ -82,9 +82,9 @@ QString plainDigits(qlonglong raw, int decimals)
 
 std::optional<Money> ReportFormat::toMoney(const QVariant& value)
 {
-    if (ReportValue::isNull(value))
+    if (VariantPeek::isNull(value))
         return std::nullopt;
-    const int type = ReportValue::type(value).id();
+    const int type = VariantPeek::type(value).id();
     if (type == qMetaTypeId<Money>())
         return *static_cast<const Money*>(value.constData());
     switch (type) {
@@ -107,9 +107,9 @@ std::optional<Money> ReportFormat::toMoney(const QVariant& value)
 
 QString ReportFormat::plain(const QVariant& value)
 {
-    if (ReportValue::isNull(value))
+    if (VariantPeek::isNull(value))
         return {};
-    const int type = ReportValue::type(value).id();
+    const int type = VariantPeek::type(value).id();
     static_assert(Money::Scale == 10000, "four decimals");
     if (type == qMetaTypeId<Money>())
         return plainDigits(static_cast<const Money*>(value.constData())->raw(), 4);

@@ -1,32 +1,12 @@
 #pragma once
 
 #include "app/money.h"
+#include "app/variantpeek.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <optional>
-
-// A value's type, and whether it is null, read in place: a listing asks them of every value of every row, where
-// QVariant's own calls (out of line, each looking the type up again) weigh.
-namespace ReportValue {
-
-inline QMetaType type(const QVariant& v)
-{
-    return v.data_ptr().type();
-}
-
-// As QVariant::isNull(): no value, no type, or a null pointer.
-inline bool isNull(const QVariant& v)
-{
-    const QVariant::Private& d = v.data_ptr();
-    if (d.is_null)
-        return true;
-    const QMetaType t = d.type();
-    return !t.isValid() || ((t.flags() & QMetaType::IsPointer) && *static_cast<void* const*>(v.constData()) == nullptr);
-}
-
-} // namespace ReportValue
 
 // How report values become text, in the Portuguese locale.
 namespace ReportFormat {
