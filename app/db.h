@@ -12,7 +12,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 struct pg_conn;   // libpq's PGconn
@@ -134,6 +136,15 @@ public:
     // already: a listing reads every column of thousands of rows into the same two rows' places.
     enum class As { Plain, Money, Moment };
     void read(int column, As as, QVariant& into) const;
+
+    // A column's text as the server sent it, for what is printed straight from it without making the value
+    // (libpq's reads only; nothing for NULL or a read through the driver), and what kind of value that text is.
+    enum class Text { Other, Int, Plain, Numeric, Date, Moment };
+    Text textKind(int column) const;
+    std::optional<std::string_view> text(int column) const;
+    // Whether a TIMESTAMP column's text (as text() gives it) is the wall time moment() gives, "YYYY-MM-DD HH:MM:SS"
+    // with up to three decimals, a valid date and time: not so on a day the clocks change, nor another form of text.
+    bool isWallTime(int column, std::string_view text) const;
 
 private:
     friend class Db;

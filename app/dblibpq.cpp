@@ -350,45 +350,71 @@ struct StreamColumns
     // "YYYY-MM-DD HH:MM:SS[.fraction]", the server's ISO text of a TIMESTAMP, at the local zone's offset then.
     QDateTime readMoment(const PGresult* r, int row, int col)
     {
+        QDate date;
+        QTime time;
+        if (!wallTime(r, row, col, date, time))
+            return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
+        return QDateTime(date, time, Qt::OffsetFromUTC, *lastDay.offset);
+    }
+
+    // A TIMESTAMP's date and time as its text writes them, on a day whose offset from UTC is known (lastDay's);
+    // false for what the driver must place (another form, a day the clocks change).
+    bool wallTime(const PGresult* r, int row, int col, QDate& date, QTime& time)
+    {
         const char* v = PQgetvalue(r, row, col);
         const int length = PQgetlength(r, row, col);
-        const auto digits = [v](int at, int n) {
-            int x = 0;
-            for (int i = at; i < at + n; ++i) {
-                if (v[i] < '0' || v[i] > '9')
-                    return -1;
-                x = x * 10 + (v[i] - '0');
-            }
-            return x;
-        };
+        if (!knownDay(v, length))
+            return false;
+        if (length == 19) {
+            time = QTime(digits(v, 11, 2), digits(v, 14, 2), digits(v, 17, 2));
+        } else if (length >= 21 && length <= 23 && v[19] == '.') {
+            // Up to milliseconds: exact. Longer fractions round as Qt rounds them, so Qt reads those.
+            int ms = digits(v, 20, length - 20);
+            for (int i = length - 20; i < 3; ++i)
+                ms *= 10;
+            time = ms < 0 ? QTime() : QTime(digits(v, 11, 2), digits(v, 14, 2), digits(v, 17, 2), ms);
+        } else {
+            time = QTime::fromString(QString::fromLatin1(v + 11, length - 11), Qt::ISODate);
+        }
+        date = lastDay.date;
+        return time.isValid();
+    }
+
+    // What wallTime() reads as it stands in the text, checked without making the date and time.
+    bool isWallTime(const char* v, int length)
+    {
+        if ((length != 19 && (length < 21 || length > 23 || v[19] != '.')) || !knownDay(v, length))
+            return false;
+        const int h = digits(v, 11, 2), m = digits(v, 14, 2), s = digits(v, 17, 2);
+        return h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60 &&
+               (length == 19 || digits(v, 20, length - 20) >= 0);
+    }
+
+    static int digits(const char* v, int at, int n)
+    {
+        int x = 0;
+        for (int i = at; i < at + n; ++i) {
+            if (v[i] < '0' || v[i] > '9')
+                return -1;
+            x = x * 10 + (v[i] - '0');
+        }
+        return x;
+    }
+
+    // Whether the text is ISO's and its day a valid one whose offset is known. Rows in date order come day after day:
+    // a day's date and offset are worked out once.
+    bool knownDay(const char* v, int length)
+    {
         const bool iso = length >= 19 && v[4] == '-' && v[7] == '-' && v[10] == ' ' && v[13] == ':' && v[16] == ':';
-        // Rows in date order come day after day: a day's date and offset are worked out once.
-        const bool sameDay = iso && lastDay.set && std::memcmp(lastDay.text, v, sizeof lastDay.text) == 0;
-        if (iso && !sameDay) {
-            lastDay.date = QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+        if (!iso)
+            return false;
+        if (!lastDay.set || std::memcmp(lastDay.text, v, sizeof lastDay.text) != 0) {
+            lastDay.date = QDate(digits(v, 0, 4), digits(v, 5, 2), digits(v, 8, 2));
             lastDay.offset = lastDay.date.isValid() ? dayOffset(lastDay.date) : std::nullopt;
             std::memcpy(lastDay.text, v, sizeof lastDay.text);
             lastDay.set = true;
         }
-        const QDate date = iso ? lastDay.date : QDate();
-        QTime time;
-        if (date.isValid() && length == 19) {
-            time = QTime(digits(11, 2), digits(14, 2), digits(17, 2));
-        } else if (date.isValid() && length >= 21 && length <= 23 && v[19] == '.') {
-            // Up to milliseconds: exact. Longer fractions round as Qt rounds them, so Qt reads those.
-            int ms = digits(20, length - 20);
-            for (int i = length - 20; i < 3; ++i)
-                ms *= 10;
-            time = ms < 0 ? QTime() : QTime(digits(11, 2), digits(14, 2), digits(17, 2), ms);
-        } else if (date.isValid()) {
-            time = QTime::fromString(QString::fromLatin1(v + 11, length - 11), Qt::ISODate);
-        }
-        if (!time.isValid())
-            return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
-        const std::optional<int> offset = lastDay.offset;
-        if (!offset) // a day the clocks change: as the driver places it
-            return readValue(r, row, col, Column::DateTime, types[size_t(col)]).toDateTime();
-        return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
+        return lastDay.date.isValid() && lastDay.offset;
     }
 
     // The local zone's offset from UTC for the whole of that day; none on a day it changes (the clocks go forward
@@ -941,6 +967,38 @@ void DbStreamRow::read(int column, As as, QVariant& into) const
         }
     }
     into = as == As::Money ? moneyValue(column) : as == As::Moment ? momentValue(column) : value(column);
+}
+
+DbStreamRow::Text DbStreamRow::textKind(int column) const
+{
+    if (!m_columns)
+        return Text::Other;
+    if (m_columns->plainMoment[size_t(column)])
+        return Text::Moment;
+    switch (m_columns->kinds[size_t(column)]) {
+    case Column::Int:
+        return Text::Int;
+    case Column::Text:
+        return Text::Plain;
+    case Column::Numeric:
+        return Text::Numeric;
+    case Column::Date:
+        return Text::Date;
+    default:
+        return Text::Other;
+    }
+}
+
+std::optional<std::string_view> DbStreamRow::text(int column) const
+{
+    if (!m_columns || PQgetisnull(m_result, m_row, column))
+        return std::nullopt;
+    return std::string_view(PQgetvalue(m_result, m_row, column), size_t(PQgetlength(m_result, m_row, column)));
+}
+
+bool DbStreamRow::isWallTime(int column, std::string_view text) const
+{
+    return m_columns && m_columns->plainMoment[size_t(column)] && m_columns->isWallTime(text.data(), int(text.size()));
 }
 
 QVariant DbStreamRow::momentValue(int column) const

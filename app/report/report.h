@@ -518,7 +518,11 @@ private:
     // Asked for every field of every row: inline.
     const QVariant& valueAt(int column) const
     {
-        return m_activeRow && column >= 0 && column < m_activeRow->size() ? (*m_activeRow)[column] : noValue();
+        if (!m_activeRow || column < 0 || column >= m_activeRow->size())
+            return noValue();
+        if (m_lazyRows)
+            m_lazyRows->need(m_activeRow, column);
+        return (*m_activeRow)[column];
     }
     static const QVariant& noValue();
 
@@ -551,5 +555,7 @@ private:
 
     // Printing state read by field() and pageNumber().
     const QVariantList* m_activeRow = nullptr;
+    // The rows the current row may be one of, whose values are read as asked for (null: every value is read).
+    const ReportLazyRows* m_lazyRows = nullptr;
     int m_pageNumber = 0;
 };

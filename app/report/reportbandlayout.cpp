@@ -33,10 +33,13 @@ bool sameText(const QString& a, const QString& b)
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-// Equal bytes are the same colour; other bytes are asked of QColor, as one colour can be written two ways.
+// Equal bytes are the same colour; other bytes are asked of QColor, as one colour can be written two ways. Its spec
+// and five components only: a copy need not copy the padding after them.
 bool sameColour(const QColor& a, const QColor& b)
 {
-    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(QColor)) == 0 || a == b;
+    constexpr size_t Used = sizeof(QColor::Spec) + 5 * sizeof(ushort);
+    static_assert(sizeof(QColor) >= Used);
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), Used) == 0 || a == b;
 }
 
 // Splits a text into printed lines: at its line breaks always, at words when wrapping.
@@ -126,7 +129,39 @@ const QString& ReportBandLayout::shownText(const ReportText& t, ReportBandLayout
     known.value = value;
     known.mask = t.mask();
     known.hasShown = true;
+    known.hasRaw = false;
     return known.shown;
+}
+
+int ReportBandLayout::columnOf(const ReportText& t, ReportBandLayout::TextState& known) const
+{
+    if (known.columnsVersion != m_r.m_columnsVersion) {
+        known.column = m_r.columnOf(t.source().field);
+        known.columnsVersion = m_r.m_columnsVersion;
+        known.hasRaw = false;
+    }
+    return known.column;
+}
+
+const QString* ReportBandLayout::shownStraight(const ReportText& t, ReportBandLayout::TextState& known) const
+{
+    // A spreadsheet's cell wants the value itself.
+    if (!m_r.m_lazyRows || m_recordCells || t.aggregate() != ReportText::Aggregate::None ||
+        t.system() != ReportSystem::None || t.source().expression || t.source().field.isEmpty())
+        return nullptr;
+    const int column = columnOf(t, known);
+    const std::optional<std::string_view> text = m_r.m_lazyRows->unreadText(m_r.m_activeRow, column);
+    if (!text)
+        return nullptr;
+    if (known.hasRaw && known.raw == *text && sameText(known.mask, t.mask()))
+        return &known.shown;
+    if (!m_r.m_lazyRows->shown(m_r.m_activeRow, column, *text, t.mask(), known.shown))
+        return nullptr;
+    known.raw.assign(text->data(), text->size());
+    known.mask = t.mask();
+    known.hasRaw = true;
+    known.hasShown = false;
+    return &known.shown;
 }
 
 const QVariant& ReportBandLayout::rawValue(const ReportText& t, ReportBandLayout::TextState& known,
@@ -154,13 +189,8 @@ const QVariant& ReportBandLayout::rawValue(const ReportText& t, ReportBandLayout
     }
     if (t.source().expression)
         return made = t.source().expression();
-    if (!t.source().field.isEmpty()) {
-        if (known.columnsVersion != m_r.m_columnsVersion) {
-            known.column = m_r.columnOf(t.source().field);
-            known.columnsVersion = m_r.m_columnsVersion;
-        }
-        return m_r.valueAt(known.column);
-    }
+    if (!t.source().field.isEmpty())
+        return m_r.valueAt(columnOf(t, known));
     return made = t.source().caption;
 }
 
@@ -188,8 +218,11 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     // Referred to, not copied: each copy of a QString is an atomic count of its references.
     const QString* textOf = &t.source().caption;
     if (computed || t.system() != ReportSystem::None) {
-        valueOf = &rawValue(t, known, made);
-        textOf = &shownText(t, known, *valueOf);
+        textOf = shownStraight(t, known);
+        if (!textOf) {
+            valueOf = &rawValue(t, known, made);
+            textOf = &shownText(t, known, *valueOf);
+        }
     }
     const QString& text = *textOf;
     const QVariant& value = *valueOf;

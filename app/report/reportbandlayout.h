@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
+
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -100,6 +102,9 @@ private:
         QString mask;
         QString shown;
         bool hasShown = false;
+        // Or the server's text it was shown from, when the row's value was not read.
+        std::string raw;
+        bool hasRaw = false;
     };
 
     // Whether `a` is the very value `b` kept, so that it prints alike through any mask.
@@ -108,6 +113,11 @@ private:
     static const QString& shownText(const ReportText& t, TextState& known, const QVariant& value);
     // The text's value: the current row's own for a field, else made into `made`.
     const QVariant& rawValue(const ReportText& t, TextState& known, QVariant& made) const;
+    // A field's column in the current source.
+    int columnOf(const ReportText& t, TextState& known) const;
+    // What a field shows, made from the server's text of a column whose value was not read (most of a listing's
+    // columns are only printed); null when the value is to be read.
+    const QString* shownStraight(const ReportText& t, TextState& known) const;
     bool isComputed(const ReportText& t) const;
     QVariant barcodeValue(const ReportBarcode& b) const;
     void layoutText(const ReportText& t, TextState& known, ReportLaid& out);

@@ -135,11 +135,6 @@ bool ReportCursor::fetch(int count, DbHeldRows& rows)
     return n > 0;
 }
 
-void ReportCursor::read(const DbHeldRows& rows, int index, QVariantList& values)
-{
-    m_reader->read(rows.row(index), values);
-}
-
 void ReportCursor::seek(qint64 row)
 {
     if (m_open)

@@ -36,8 +36,8 @@ public:
 
     // The next rows, up to `count`, held in `rows` as the server sent them; false when none were left.
     bool fetch(int count, DbHeldRows& rows);
-    // Row `index` of those fetched, into `values` (its storage reused).
-    void read(const DbHeldRows& rows, int index, QVariantList& values);
+    // How the rows fetched are read: set once a row was fetched.
+    const ReportRecordReader* reader() const { return m_reader ? &*m_reader : nullptr; }
     bool isScrollable() const { return m_scrollable; }
     // The next row fetched is `row` (from 0). Throws DbError.
     void seek(qint64 row);

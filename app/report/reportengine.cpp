@@ -29,10 +29,16 @@ ReportEngine::ReportEngine(Report& report, PageSink pageDone, ReportTableSink* t
     m_colW = (m_bodyW - (report.columns() - 1) * report.columnGap() * Dpm) / report.columns();
 }
 
+void ReportEngine::activate(const QVariantList* row)
+{
+    m_r.m_activeRow = row;
+    m_r.m_lazyRows = m_lazy;
+}
+
 void ReportEngine::begin()
 {
     m_r.m_pageNumber = 0;
-    m_r.m_activeRow = nullptr;
+    activate(nullptr);
     m_s = ReportEngineState();
     m_s.open.assign(m_r.groups().size(), 0);
 }
@@ -73,7 +79,7 @@ void ReportEngine::restore(const ReportEngineState& state, const QVariantList* p
     for (size_t i = 0; i < state.kept.size() && i < m_r.m_kept.size(); ++i)
         *m_r.m_kept[i] = state.kept[i];
     m_prevRow = previous;
-    m_r.m_activeRow = previous;
+    activate(previous);
     m_page = ReportPage();
 }
 
@@ -104,7 +110,7 @@ void ReportEngine::row(const QVariantList* values)
 {
     if (m_keepStarts)
         markRowStart();
-    m_r.m_activeRow = values;
+    activate(values);
     if (!m_s.started) {
         m_s.started = true;
         newPage();
@@ -117,10 +123,10 @@ void ReportEngine::row(const QVariantList* values)
         while (level < n && sameKey(*m_keyOf[level], m_s.prevKeys[level]))
             ++level;
         // Footers print while the group's last row is still the current one.
-        m_r.m_activeRow = m_prevRow;
+        activate(m_prevRow);
         for (size_t i = n; i-- > level;)
             printFooter(i);
-        m_r.m_activeRow = values;
+        activate(values);
     }
     for (size_t i = level; i < n; ++i) {
         printBand(*groups[i], true);
@@ -143,14 +149,14 @@ void ReportEngine::finish()
             return;
         newPage();
     } else {
-        m_r.m_activeRow = m_prevRow;
+        activate(m_prevRow);
         for (size_t i = m_r.groups().size(); i-- > 0;)
             printFooter(i);
     }
     if (m_r.summaryBand())
         printBand(*m_r.summaryBand(), true);
     closePage(true);
-    m_r.m_activeRow = nullptr;
+    activate(nullptr);
 }
 
 void ReportEngine::readGroupKeys()

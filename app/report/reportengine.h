@@ -2,6 +2,7 @@
 
 #include "app/report/reportbandlayout.h"
 #include "app/report/reportdocument.h"
+#include "app/report/reportrows.h"
 #include "app/report/reporttotals.h"
 
 #include "app/money.h"
@@ -49,6 +50,8 @@ public:
     // One more row (null for reports fed by a callback): group breaks, headers and its detail band.
     // `values` must stay valid until the next row is handed over, as group footers print on it.
     void row(const QVariantList* values);
+    // Rows handed may be of `rows`, whose values are read as they are asked for.
+    void setLazyRows(const ReportLazyRows* rows) { m_lazy = rows; }
     // After the last row: the last footers, the summary and the last page footer.
     void finish();
 
@@ -62,6 +65,8 @@ public:
     void restore(const ReportEngineState& state, const QVariantList* previous);
 
 private:
+    // The row whose values fields print.
+    void activate(const QVariantList* row);
     void readGroupKeys();
     void printFooter(size_t level);
     void decorate(const ReportBand& band, const QColor& colour, double x, double width, double height);
@@ -88,6 +93,7 @@ private:
     size_t m_lastPageItems = 0;
     bool m_headerWritten = false;
     const QVariantList* m_prevRow = nullptr;
+    const ReportLazyRows* m_lazy = nullptr;
     bool m_keepStarts = false;
     ReportEngineState m_rowStart;
     std::function<void(int)> m_begun;

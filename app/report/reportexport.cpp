@@ -42,6 +42,7 @@ void Report::layOut(const std::function<void(ReportPage&&, int)>& page, ReportTa
         engine.finish();
     }
     m_activeRow = nullptr;
+    m_lazyRows = nullptr;
 }
 
 ReportDocument Report::prepare()

@@ -6,6 +6,8 @@
 
 ReportRowFeed::ReportRowFeed(Report& report, bool seekable) : m_r(report)
 {
+    m_rows[0] = &m_values[0];
+    m_rows[1] = &m_values[1];
     if (!m_r.m_query)
         return;
     // Each feed reads the query again, as each copy of a report does.
@@ -51,12 +53,39 @@ bool ReportRowFeed::next(const QVariantList*& values)
         if (m_r.m_fieldNames.isEmpty())
             m_r.setColumnNames(m_cursor->columns());
     }
-    // The other row stays as it is: the engine's previous row, on which group footers print.
+    // The other row stays as it is: the engine's previous row, on which group footers print. This one's values
+    // keep their places (and what they held) until asked for.
     m_row ^= 1;
-    m_cursor->read(m_batch, m_next++, m_rows[m_row]);
-    values = &m_rows[m_row];
+    m_held[m_row] = m_batch;
+    m_stream[m_row] = m_batch.row(m_next++);
+    QVariantList& row = m_values[m_row];
+    const int n = int(m_cursor->reader()->columns().size());
+    row.resize(n);
+    m_unread[m_row] = n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
+    for (int c = 64; c < n; ++c)
+        readColumn(m_row, c);
+    values = &row;
     ++m_position;
     return true;
+}
+
+void ReportRowFeed::readColumn(int k, int column) const
+{
+    m_cursor->reader()->read(*m_stream[k], column, m_values[k][column]);
+    if (column < 64)
+        m_unread[k] &= ~(quint64(1) << column);
+}
+
+std::optional<std::string_view> ReportRowFeed::text(int k, int column) const
+{
+    return m_stream[k]->text(column);
+}
+
+bool ReportRowFeed::shown(const QVariantList* row, int column, std::string_view text, const QString& mask,
+                          QString& out) const
+{
+    const int k = slotOf(row);
+    return k >= 0 && m_cursor->reader()->shown(*m_stream[k], column, text, mask, out);
 }
 
 void ReportRowFeed::seek(qint64 row)

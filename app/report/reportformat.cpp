@@ -146,6 +146,28 @@ QString ReportFormat::plain(const QVariant& value)
     }
 }
 
+// dd/MM/yyyy[ hh:mm:ss] from ISO's text: the digits in their places, as shortDate writes them.
+QString ReportFormat::isoDate(std::string_view text)
+{
+    return isoWallTime(text.substr(0, 10));
+}
+
+QString ReportFormat::isoWallTime(std::string_view text)
+{
+    if (text.size() < 10 || text[0] == '0')
+        return {};
+    // Midnight to the millisecond prints the date alone.
+    bool midnight = true;
+    for (size_t i = 11; i < text.size() && midnight; ++i)
+        midnight = text[i] < '1' || text[i] > '9';
+    const size_t n = midnight ? 10 : 19;
+    char16_t out[19];
+    constexpr int From[19] = {8, 9, -1, 5, 6, -1, 0, 1, 2, 3, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    for (size_t i = 0; i < n; ++i)
+        out[i] = From[i] < 0 ? u'/' : char16_t(text[size_t(From[i])]);
+    return QString(reinterpret_cast<const QChar*>(out), qsizetype(n));
+}
+
 QString ReportFormat::masked(const QVariant& value, const QString& mask)
 {
     if (mask.isEmpty())
@@ -153,6 +175,15 @@ QString ReportFormat::masked(const QVariant& value, const QString& mask)
     const std::optional<Money> number = toMoney(value);
     if (!number)
         return plain(value);
+    return maskedMoney(*number, mask);
+}
+
+QString ReportFormat::maskedMoney(const Money& amount, const QString& mask)
+{
+    static_assert(Money::Scale == 10000, "four decimals");
+    if (mask.isEmpty())
+        return plainDigits(amount.raw(), 4);
+    const Money* number = &amount;
 
     // The number's part of the mask: the first run of 0 # , . holding a digit placeholder.
     int start = -1, end = -1;

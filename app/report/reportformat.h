@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <string_view>
 
 // How report values become text, in the Portuguese locale.
 namespace ReportFormat {
@@ -20,6 +21,13 @@ QString plain(const QVariant& value);
 // the number is printed as it stands (",#0.00 €" -> "1.234,56 €", "#0 Produto(s)" -> "7 Produto(s)").
 // Rounds once, ties to even. A value that is not a number is shown plain.
 QString masked(const QVariant& value, const QString& mask);
+
+// What masked() gives for an amount, a date and a moment, made without a QVariant; the last two from ISO's text of a
+// valid date ("YYYY-MM-DD") and of a valid moment's wall time ("YYYY-MM-DD HH:MM:SS", up to three decimals), of a
+// year from 1000 (null before: Qt writes those).
+QString maskedMoney(const Money& amount, const QString& mask);
+QString isoDate(std::string_view text);
+QString isoWallTime(std::string_view text);
 
 // The currency mask with the given decimals: ",#0.00 €".
 QString currencyMask(int decimals = 2);

@@ -21,7 +21,11 @@ public:
             m_r.m_beforePrint();
     }
 
-    ~ReportLazyPages() override { m_r.m_activeRow = nullptr; }
+    ~ReportLazyPages() override
+    {
+        m_r.m_activeRow = nullptr;
+        m_r.m_lazyRows = nullptr;
+    }
 
     const ReportPage* page(int index) override
     {
@@ -149,6 +153,7 @@ private:
         // Laid out again, a page shows the date and time it first showed.
         m_engine->setNow(m_now);
         m_feed = std::make_unique<ReportRowFeed>(m_r, !m_inOrder);
+        m_engine->setLazyRows(m_feed.get());
         m_seekable = m_feed->canSeek();
         m_restartable = !m_seekable && m_feed->canReread();
         m_lastDone = offset - 1;

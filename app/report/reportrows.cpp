@@ -1,6 +1,7 @@
 #include "app/report/reportrows.h"
 
 #include "app/db.h"
+#include "app/report/reportformat.h"
 
 ReportRecordReader::ReportRecordReader(const DbStreamRow& first)
 {
@@ -11,6 +12,13 @@ ReportRecordReader::ReportRecordReader(const DbStreamRow& first)
             name = base + u'_' + QString::number(n);
         m_columns << name;
         m_kinds.push_back(first.isNumber(i) ? Kind::Number : first.isMoment(i) ? Kind::Moment : Kind::Plain);
+        // Shown straight only where the text is read as this reader reads the value.
+        using T = DbStreamRow::Text;
+        const T text = first.textKind(i);
+        const bool straight = m_kinds.back() == Kind::Number   ? text == T::Numeric
+                              : m_kinds.back() == Kind::Moment ? text == T::Moment
+                                                               : text == T::Int || text == T::Plain || text == T::Date;
+        m_texts.push_back(static_cast<unsigned char>(straight ? text : T::Other));
     }
 }
 
@@ -19,20 +27,87 @@ void ReportRecordReader::read(const DbStreamRow& row, QVariantList& values) cons
     const int n = int(m_kinds.size());
     values.resize(n);
     QVariant* out = values.data();
-    for (int i = 0; i < n; ++i) {
-        switch (m_kinds[size_t(i)]) {
-        case Kind::Number:
-            // Kept exact: NUMERIC columns come as text under the high-precision policy.
-            row.read(i, DbStreamRow::As::Money, out[i]);
-            break;
-        case Kind::Moment:
-            row.read(i, DbStreamRow::As::Moment, out[i]);
-            break;
-        case Kind::Plain:
-            row.read(i, DbStreamRow::As::Plain, out[i]);
-            break;
-        }
+    for (int i = 0; i < n; ++i)
+        read(row, i, out[i]);
+}
+
+void ReportRecordReader::read(const DbStreamRow& row, int column, QVariant& into) const
+{
+    switch (m_kinds[size_t(column)]) {
+    case Kind::Number:
+        // Kept exact: NUMERIC columns come as text under the high-precision policy.
+        row.read(column, DbStreamRow::As::Money, into);
+        break;
+    case Kind::Moment:
+        row.read(column, DbStreamRow::As::Moment, into);
+        break;
+    case Kind::Plain:
+        row.read(column, DbStreamRow::As::Plain, into);
+        break;
     }
+}
+
+namespace {
+
+// An int4's text as the server writes it and as a whole number prints: no sign but a minus, no leading zero, and
+// too short to pass an int's range.
+bool plainWhole(std::string_view text)
+{
+    const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - sign;
+    if (digits == 0 || digits > 9 || (text[sign] == '0' && (digits > 1 || sign)))
+        return false;
+    for (size_t i = sign; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_view text, const QString& mask,
+                               QString& out) const
+{
+    using T = DbStreamRow::Text;
+    switch (static_cast<T>(m_texts[size_t(column)])) {
+    case T::Int:
+        if (!plainWhole(text))
+            return false;
+        // A whole number through a mask is an amount of so many units.
+        out = mask.isEmpty()
+                  ? QString::fromLatin1(text.data(), qsizetype(text.size()))
+                  : ReportFormat::maskedMoney(
+                        Money::fromUnits(QByteArray::fromRawData(text.data(), qsizetype(text.size())).toInt()), mask);
+        return true;
+    case T::Plain:
+        if (!mask.isEmpty())
+            return false;
+        out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return true;
+    case T::Numeric: {
+        const std::optional<Money> m = Money::parse(QLatin1StringView(text.data(), qsizetype(text.size())));
+        if (!m)
+            return false;
+        out = ReportFormat::maskedMoney(*m, mask);
+        return true;
+    }
+    case T::Date:
+        // No mask turns a date or a moment into a number: shown plain.
+        // A year before 1000 is Qt's to write.
+        if (text.size() != 10 || text[4] != '-' || text[7] != '-' || text[0] == '0' ||
+            !QDate(std::atoi(text.data()), std::atoi(text.data() + 5), std::atoi(text.data() + 8)).isValid())
+            return false;
+        out = ReportFormat::isoDate(text);
+        return true;
+    case T::Moment:
+        if (text[0] == '0' || !row.isWallTime(column, text))
+            return false;
+        out = ReportFormat::isoWallTime(text);
+        return true;
+    case T::Other:
+        break;
+    }
+    return false;
 }
 
 ReportRows ReportRows::fromQuery(const Db& db, const QString& sql, const QVariantList& params)

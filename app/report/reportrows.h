@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class Db;
@@ -20,11 +21,53 @@ public:
     const QStringList& columns() const { return m_columns; }
     // Fills `values` from `row`, reusing its storage.
     void read(const DbStreamRow& row, QVariantList& values) const;
+    // One column's value into `into`, as read() puts it.
+    void read(const DbStreamRow& row, int column, QVariant& into) const;
+    // What the column's value shows through `mask` (as ReportFormat::masked gives it), made from `text`, the row's
+    // own text of the column, without reading the value; false for a value that must be read to be shown.
+    bool shown(const DbStreamRow& row, int column, std::string_view text, const QString& mask, QString& out) const;
 
 private:
     enum class Kind : unsigned char { Plain, Number, Moment };
     QStringList m_columns;
     std::vector<Kind> m_kinds;
+    // How each column's text is shown straight: Other for none.
+    std::vector<unsigned char> m_texts;
+};
+
+// Rows whose values are read as they are asked for: a listing prints most columns straight from the server's text,
+// and reads as values only those it sums, groups by or hands to code. Two rows at a time, as a feed hands them; a row
+// of others is left as it is.
+class ReportLazyRows
+{
+public:
+    // Reads the row's column when it was not read yet.
+    void need(const QVariantList* row, int column) const
+    {
+        const int k = slotOf(row);
+        if (k >= 0 && isUnread(k, column))
+            readColumn(k, column);
+    }
+    // The text of a column not read yet, not NULL: what it shows is then made from it (shown()).
+    std::optional<std::string_view> unreadText(const QVariantList* row, int column) const
+    {
+        const int k = slotOf(row);
+        return k >= 0 && isUnread(k, column) ? text(k, column) : std::nullopt;
+    }
+    // What that column shows through `mask`, made from `text`; false when its value must be read to be shown.
+    virtual bool shown(const QVariantList* row, int column, std::string_view text, const QString& mask,
+                       QString& out) const = 0;
+
+protected:
+    ~ReportLazyRows() = default;
+    int slotOf(const QVariantList* row) const { return row == m_rows[0] ? 0 : row == m_rows[1] ? 1 : -1; }
+    bool isUnread(int k, int column) const { return column >= 0 && column < 64 && (m_unread[k] >> column & 1); }
+    // Reads the column into its place and marks it read.
+    virtual void readColumn(int k, int column) const = 0;
+    virtual std::optional<std::string_view> text(int k, int column) const = 0;
+
+    const QVariantList* m_rows[2] = {};
+    mutable quint64 m_unread[2] = {};
 };
 
 // A statement whose rows a report reads as they come, through the Db layer, without keeping them.

@@ -57,7 +57,7 @@ void ReportTotals::accumulate()
             f.sum += t->sumValue()();
         } else if (const int c = m_columns[i]; row && c >= 0 && c < row->size()) {
             if (c != read) {
-                amount = ReportFormat::toMoney((*row)[c]);
+                amount = ReportFormat::toMoney(m_r.valueAt(c));
                 read = c;
             }
             if (amount)

@@ -5,6 +5,7 @@
 #include "app/controls/reportprint.h"
 #include "app/db.h"
 #include "app/report/reportcursor.h"
+#include "app/report/reportformat.h"
 #include "app/report/reportoutput.h"
 
 #include <QFile>
@@ -254,6 +255,119 @@ TEST_F(ReportRowsDb, PagesAsAskedAreTheWholeLayoutsPagesAndLeaveTheLinkFree)
     EXPECT_EQ(cursors(), 1);
     pages.reset();
     EXPECT_EQ(cursors(), 0);
+}
+
+// A column's value printed straight from the server's text (the value not read) shows what the value read shows,
+// through any mask; what cannot be shown so is left to the value: NULL, an int past nine digits, text through a mask,
+// years before 1000, a moment of a day the clocks change (2024-03-31 in the Azores) or of more than three decimals.
+TEST_F(ReportRowsDb, AColumnShownStraightFromItsTextShowsWhatItsValueShows)
+{
+    TAVIX_REQUIRE_DB();
+    // Each row: the values, then which columns show straight ("i", "s", "m", "d", "t").
+    const QList<std::pair<QString, QString>> rows = {
+        {QStringLiteral("0, 'Olá', 0, '2024-01-01', '2024-01-01 08:05:09'"), QStringLiteral("ismdt")},
+        {QStringLiteral("-7, '', -0.0001, '2024-12-31', '2024-01-01 00:00:00'"), QStringLiteral("ismdt")},
+        {QStringLiteral("123456789, 'a\nb', 1234567.891, '1000-01-01', '2024-01-01 00:00:00.5'"),
+         QStringLiteral("ismdt")},
+        {QStringLiteral("2147483647, ' x ', 92233720368.5477, '0999-05-05', '2024-07-01 23:59:59.999'"),
+         QStringLiteral("smt")},
+        {QStringLiteral("-2147483648, NULL, NULL, NULL, '2024-03-31 12:00:00'"), QString()},
+        {QStringLiteral("NULL, 'y', 3, '2024-02-29', '2024-10-28 01:30:00.123456'"), QStringLiteral("smd")},
+        {QStringLiteral("10, 'z', 3, '2024-02-29', '0999-01-01 10:00:00'"), QStringLiteral("ismd")},
+        {QStringLiteral("10, 'z', 3, '2024-02-29', '2024-10-28 00:00:00.000'"), QStringLiteral("ismdt")},
+    };
+    Db d = db();
+    d.exec(QStringLiteral("CREATE TEMP TABLE straight (k INT, i INT, s VARCHAR(9), m NUMERIC(19,4), d DATE, "
+                          "t TIMESTAMP)"));
+    for (int k = 0; k < rows.size(); ++k)
+        d.exec(QStringLiteral("INSERT INTO straight VALUES (%1, %2)").arg(k).arg(rows[k].first));
+    const DbHeldRows held = d.readHeld(QStringLiteral("SELECT i, s, m, d, t FROM straight ORDER BY k"));
+    ASSERT_EQ(held.count(), rows.size());
+    const ReportRecordReader reader(held.row(0));
+    const QStringList masks = {QString(), ReportFormat::currencyMask(), QStringLiteral("#0 Produto(s)")};
+    for (int k = 0; k < held.count(); ++k) {
+        const DbStreamRow row = held.row(k);
+        for (int c = 0; c < row.count(); ++c) {
+            QVariant value;
+            reader.read(row, c, value);
+            const std::optional<std::string_view> text = row.text(c);
+            for (const QString& mask : masks) {
+                SCOPED_TRACE(testing::Message() << "row " << k << ", column " << row.name(c).toStdString() << ", mask "
+                                                << mask.toStdString());
+                QString shown = QStringLiteral("antes");
+                const bool straight = text && reader.shown(row, c, *text, mask, shown);
+                // Text through a mask may be a number: read first.
+                EXPECT_EQ(straight, rows[k].second.contains(row.name(c)) && (c != 1 || mask.isEmpty()));
+                EXPECT_EQ(shown, straight ? ReportFormat::masked(value, mask) : QStringLiteral("antes"));
+            }
+        }
+    }
+}
+
+// A listing prints the columns it only shows straight from their text, and reads the values code asks for (a
+// band's callback, an expression), groups by or sums, in the row they belong to: a footer's on the row before, across
+// the cursor's batches. Printed, previewed from the last page back and laid out whole, it is the listing of the same
+// rows held as values.
+TEST_F(ReportRowsDb, AListingReadsAsValuesOnlyWhatItIsAskedForTheSamePages)
+{
+    TAVIX_REQUIRE_DB();
+    const QString sql = QStringLiteral(
+        "SELECT n / 13 AS grupo, n AS numero, 'Doc ' || n AS texto, n * 0.25 AS valor, "
+        "DATE '2024-01-01' + n / 5 AS dia, TIMESTAMP '2024-01-01 08:00:00' + n * INTERVAL '7 minutes' AS hora "
+        "FROM generate_series(1, ?) AS n ORDER BY n");
+    const auto make = [](Report& r) {
+        Report* rp = &r;
+        ReportBand& g = r.addGroup(QStringLiteral("grupo"));
+        g.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("grupo"));
+        g.groupFooter().setHeight(6).addField(0, 0, 20, 5, QStringLiteral("numero"));
+        g.groupFooter().addField(25, 0, 40, 5, QStringLiteral("hora"));
+        g.groupFooter().addText(70, 0, 30, 5).setSum(QStringLiteral("valor")).setMask(ReportFormat::currencyMask());
+        ReportBand& detail = r.detail().setHeight(5);
+        detail.addField(0, 0, 20, 5, QStringLiteral("numero"));
+        detail.addField(20, 0, 30, 5, QStringLiteral("texto"));
+        detail.addField(50, 0, 30, 5, QStringLiteral("dia"));
+        detail.addField(80, 0, 40, 5, QStringLiteral("hora"));
+        ReportText& twice = detail.addText(120, 0, 20, 5);
+        twice.setExpression([rp] { return QVariant(rp->field(QStringLiteral("numero")).toInt() * 2); });
+        ReportText& marked = detail.addText(140, 0, 30, 5, QStringLiteral("-"));
+        detail.setBeforePrint([rp, &marked] {
+            marked.setText(rp->field(QStringLiteral("texto")).toString().endsWith(u'7') ? QStringLiteral("sete")
+                                                                                        : QStringLiteral("-"));
+            return true;
+        });
+    };
+    const auto texts = [](ReportPages& pages, bool backwards) {
+        pages.complete();
+        QStringList all(pages.laidOut());
+        for (int n = 0; n < all.size(); ++n) {
+            const int i = backwards ? int(all.size()) - 1 - n : n;
+            all[i] = ReportDocument::pageTexts(*pages.page(i)).join(u'\n');
+        }
+        return all.join(u'\f');
+    };
+    Report held, asked, printed;
+    for (Report* r : {&held, &asked, &printed})
+        make(*r);
+    held.setRows(ReportRows::fromQuery(db(), sql, {2600}));
+    asked.setQuery(db(), sql, {2600});
+    printed.setQuery(db(), sql, {2600});
+    const ReportDocument expected = held.prepare();
+    ASSERT_GT(expected.pageCount(), 40);
+    QStringList pageTexts;
+    for (int i = 0; i < expected.pageCount(); ++i)
+        pageTexts << expected.pageTexts(i).join(u'\n');
+    const QString want = pageTexts.join(u'\f');
+    ASSERT_TRUE(want.contains(QStringLiteral("Doc 2597")) && want.contains(QStringLiteral("sete")));
+    EXPECT_EQ(texts(*asked.pagesAsAsked(), true), want);
+    QString print;
+    const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
+        print = texts(pages, false);
+        return true;
+    });
+    EXPECT_TRUE(printed.print());
+    ReportOutput::setPrintHandler(old);
+    EXPECT_EQ(print, want);
+    EXPECT_EQ(printed.prepare().allText(), expected.allText());
 }
 
 // A link that cannot hold a server cursor (a local file) still gives its pages as asked: read whole, then laid out.
