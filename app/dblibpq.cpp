@@ -991,9 +991,13 @@ DbStreamRow::Text DbStreamRow::textKind(int column) const
 
 std::optional<std::string_view> DbStreamRow::text(int column) const
 {
-    if (!m_columns || PQgetisnull(m_result, m_row, column))
+    if (!m_columns)
         return std::nullopt;
-    return std::string_view(PQgetvalue(m_result, m_row, column), size_t(PQgetlength(m_result, m_row, column)));
+    // Only an empty text may be NULL.
+    const int length = PQgetlength(m_result, m_row, column);
+    if (length == 0 && PQgetisnull(m_result, m_row, column))
+        return std::nullopt;
+    return std::string_view(PQgetvalue(m_result, m_row, column), size_t(length));
 }
 
 bool DbStreamRow::isWallTime(int column, std::string_view text) const

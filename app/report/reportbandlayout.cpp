@@ -21,8 +21,9 @@ bool isOneLine(const QString& text, bool wrap)
 {
     if (wrap)
         return false;
+    // Checked for both only below both.
     for (QChar c : text)
-        if (c == u'\n' || c == u'\r')
+        if (c.unicode() <= u'\r' && (c == u'\n' || c == u'\r'))
             return false;
     return true;
 }

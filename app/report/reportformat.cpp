@@ -160,12 +160,21 @@ QString ReportFormat::isoWallTime(std::string_view text)
     bool midnight = true;
     for (size_t i = 11; i < text.size() && midnight; ++i)
         midnight = text[i] < '1' || text[i] > '9';
-    const size_t n = midnight ? 10 : 19;
-    char16_t out[19];
-    constexpr int From[19] = {8, 9, -1, 5, 6, -1, 0, 1, 2, 3, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    for (size_t i = 0; i < n; ++i)
-        out[i] = From[i] < 0 ? u'/' : char16_t(text[size_t(From[i])]);
-    return QString(reinterpret_cast<const QChar*>(out), qsizetype(n));
+    QString shown(midnight ? 10 : 19, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(shown.data());
+    const char* in = text.data();
+    out[0] = char16_t(in[8]);
+    out[1] = char16_t(in[9]);
+    out[2] = u'/';
+    out[3] = char16_t(in[5]);
+    out[4] = char16_t(in[6]);
+    out[5] = u'/';
+    for (int i = 0; i < 4; ++i)
+        out[6 + i] = char16_t(in[i]);
+    if (!midnight)
+        for (int i = 10; i < 19; ++i) // " hh:mm:ss" where it stands
+            out[i] = char16_t(in[i]);
+    return shown;
 }
 
 QString ReportFormat::masked(const QVariant& value, const QString& mask)

@@ -63,6 +63,16 @@ bool plainWhole(std::string_view text)
     return true;
 }
 
+// A short text of digits as it stands, without Qt's general conversion.
+QString latin1(std::string_view text)
+{
+    QString out(qsizetype(text.size()), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (char c : text)
+        *to++ = char16_t(static_cast<unsigned char>(c));
+    return out;
+}
+
 } // namespace
 
 bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_view text, const QString& mask,
@@ -75,7 +85,7 @@ bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_v
             return false;
         // A whole number through a mask is an amount of so many units.
         out = mask.isEmpty()
-                  ? QString::fromLatin1(text.data(), qsizetype(text.size()))
+                  ? latin1(text)
                   : ReportFormat::maskedMoney(
                         Money::fromUnits(QByteArray::fromRawData(text.data(), qsizetype(text.size())).toInt()), mask);
         return true;
