@@ -158,7 +158,9 @@ const QString* ReportBandLayout::shownStraight(const ReportText& t, ReportBandLa
         return &known.shown;
     if (!m_r.m_lazyRows->shown(m_r.m_activeRow, column, *text, t.mask(), known.shown))
         return nullptr;
-    known.raw.assign(text->data(), text->size());
+    // Into the storage it has: a listing's texts are short and alike in length.
+    known.raw.resize(text->size());
+    std::memcpy(known.raw.data(), text->data(), text->size());
     known.mask = t.mask();
     known.hasRaw = true;
     known.hasShown = false;

@@ -29,8 +29,8 @@ public:
     ReportCursor(const ReportCursor&) = delete;
     ReportCursor& operator=(const ReportCursor&) = delete;
 
-    // Rows fetched at a time, each batch a round trip and a result libpq holds whole: a few pages' worth at first
-    // (and after a seek: a preview page laid out again needs only those), more as a whole reading goes on.
+    // Rows fetched at a time, each batch a round trip and a result libpq holds whole: for a preview a few pages' worth
+    // at first (and after a seek: a page laid out again needs only those), more as a whole reading goes on.
     static constexpr int FirstBatch = 500;
     static constexpr int LargestBatch = 2000;
 

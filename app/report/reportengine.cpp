@@ -41,6 +41,7 @@ void ReportEngine::begin()
     activate(nullptr);
     m_s = ReportEngineState();
     m_s.open.assign(m_r.groups().size(), 0);
+    m_keptText.clear();
 }
 
 void ReportEngine::keepPageStarts(std::function<void(int)> begun, bool rowStarts)
@@ -74,6 +75,8 @@ void ReportEngine::markRowStart()
 void ReportEngine::restore(const ReportEngineState& state, const QVariantList* previous)
 {
     m_s = state;
+    // The keys kept are the state's, whose texts are not known.
+    m_keptText.clear();
     m_r.m_pageNumber = state.pageNumber;
     m_totals.setFigures(state.totals);
     for (size_t i = 0; i < state.kept.size() && i < m_r.m_kept.size(); ++i)
@@ -120,7 +123,7 @@ void ReportEngine::row(const QVariantList* values)
     readGroupKeys();
     size_t level = 0;
     if (m_s.hasPrev) {
-        while (level < n && sameKey(*m_keyOf[level], m_s.prevKeys[level]))
+        while (level < n && (m_keyOf[level] == &m_s.prevKeys[level] || sameKey(*m_keyOf[level], m_s.prevKeys[level])))
             ++level;
         // Footers print while the group's last row is still the current one.
         activate(m_prevRow);
@@ -134,8 +137,11 @@ void ReportEngine::row(const QVariantList* values)
     }
     printDetail();
     // Only the keys that changed are kept anew: the others are equal to those kept.
-    for (size_t i = level; i < n; ++i)
+    for (size_t i = level; i < n; ++i) {
         m_s.prevKeys[i] = *m_keyOf[i];
+        if (m_keyOf[i] != &m_s.prevKeys[i])
+            keepKeyText(i);
+    }
     m_prevRow = values;
     m_s.hasPrev = true;
 }
@@ -165,18 +171,38 @@ void ReportEngine::readGroupKeys()
     m_keys.resize(groups.size());
     m_keyOf.resize(groups.size());
     m_s.prevKeys.resize(groups.size());
+    const quint64 version = m_keyColumnsVersion;
     m_r.findColumns(
         groups.size(), [&groups](size_t i) -> const QString& { return groups[i]->groupField(); }, m_keyColumns,
         m_keyColumnsVersion);
-    // A column's key is read where it lies in the row, not copied.
+    if (version != m_keyColumnsVersion)
+        m_keptText.clear();
+    m_keyText.resize(groups.size());
+    m_keptText.resize(groups.size());
+    // A column's key is read where it lies in the row, not copied; not read at all when the server wrote it as it
+    // wrote the key kept (a listing's keys change every so many rows), which is then the key.
     for (size_t i = 0; i < groups.size(); ++i) {
+        m_keyText[i].reset();
         if (groups[i]->groupKey()) {
             m_keys[i] = groups[i]->groupKey()();
             m_keyOf[i] = &m_keys[i];
-        } else {
-            m_keyOf[i] = &m_r.valueAt(m_keyColumns[i]);
+            continue;
         }
+        if (m_lazy)
+            m_keyText[i] = m_lazy->unreadText(m_r.m_activeRow, m_keyColumns[i]);
+        if (m_keyText[i] && m_s.hasPrev && m_keptText[i] && *m_keptText[i] == *m_keyText[i])
+            m_keyOf[i] = &m_s.prevKeys[i];
+        else
+            m_keyOf[i] = &m_r.valueAt(m_keyColumns[i]);
     }
+}
+
+void ReportEngine::keepKeyText(size_t i)
+{
+    if (m_keyText[i])
+        m_keptText[i].emplace(*m_keyText[i]);
+    else
+        m_keptText[i].reset();
 }
 
 void ReportEngine::printFooter(size_t level)

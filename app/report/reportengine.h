@@ -11,6 +11,9 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class Report;
@@ -68,6 +71,7 @@ private:
     // The row whose values fields print.
     void activate(const QVariantList* row);
     void readGroupKeys();
+    void keepKeyText(size_t i);
     void printFooter(size_t level);
     void decorate(const ReportBand& band, const QColor& colour, double x, double width, double height);
     void put(ReportLaid& laid, double x);
@@ -102,6 +106,9 @@ private:
     std::vector<QVariant> m_keys;
     // Each group's key in this row: in the row itself, or in m_keys for a key made by code.
     std::vector<const QVariant*> m_keyOf;
+    // Each key's text in this row when its value was not read, and the text of each key kept (none: not known).
+    std::vector<std::optional<std::string_view>> m_keyText;
+    std::vector<std::optional<std::string>> m_keptText;
     std::vector<int> m_keyColumns;
     quint64 m_keyColumnsVersion = 0;
     std::deque<ReportLaid> m_laid;

@@ -13,6 +13,9 @@ ReportRowFeed::ReportRowFeed(Report& report, bool seekable) : m_r(report)
     // Each feed reads the query again, as each copy of a report does.
     if (ReportCursor::isAvailable(*m_r.m_query)) {
         m_cursor.emplace(*m_r.m_query, seekable);
+        // Read forward, no page is waited for before the others: the largest batches from the first.
+        if (!seekable)
+            m_batchSize = ReportCursor::LargestBatch;
     } else {
         m_read = ReportRows::fromQuery(*m_r.m_query);
         m_r.setColumnNames(m_read.columns());
@@ -98,4 +101,9 @@ void ReportRowFeed::seek(qint64 row)
         m_batch = DbHeldRows();
         m_next = 0;
     }
+}
+
+std::optional<Money> ReportRowFeed::amount(const QVariantList* row, int column, std::string_view text) const
+{
+    return slotOf(row) >= 0 ? m_cursor->reader()->amount(column, text) : std::nullopt;
 }

@@ -35,6 +35,7 @@ public:
 
     bool shown(const QVariantList* row, int column, std::string_view text, const QString& mask,
                QString& out) const override;
+    std::optional<Money> amount(const QVariantList* row, int column, std::string_view text) const override;
 
 private:
     void readColumn(int k, int column) const override;

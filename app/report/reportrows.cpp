@@ -75,6 +75,13 @@ QString latin1(std::string_view text)
 
 } // namespace
 
+std::optional<Money> ReportRecordReader::amount(int column, std::string_view text) const
+{
+    if (static_cast<DbStreamRow::Text>(m_texts[size_t(column)]) != DbStreamRow::Text::Numeric)
+        return std::nullopt;
+    return Money::parse(QLatin1StringView(text.data(), qsizetype(text.size())));
+}
+
 bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_view text, const QString& mask,
                                QString& out) const
 {

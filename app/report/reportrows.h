@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/money.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -26,6 +28,8 @@ public:
     // What the column's value shows through `mask` (as ReportFormat::masked gives it), made from `text`, the row's
     // own text of the column, without reading the value; false for a value that must be read to be shown.
     bool shown(const DbStreamRow& row, int column, std::string_view text, const QString& mask, QString& out) const;
+    // The amount of a NUMERIC column read as an amount, from its text; none for any other.
+    std::optional<Money> amount(int column, std::string_view text) const;
 
 private:
     enum class Kind : unsigned char { Plain, Number, Moment };
@@ -57,6 +61,8 @@ public:
     // What that column shows through `mask`, made from `text`; false when its value must be read to be shown.
     virtual bool shown(const QVariantList* row, int column, std::string_view text, const QString& mask,
                        QString& out) const = 0;
+    // The amount that column holds, read from `text` as its value would be; none when the value must be read.
+    virtual std::optional<Money> amount(const QVariantList* row, int column, std::string_view text) const = 0;
 
 protected:
     ~ReportLazyRows() = default;

@@ -38,6 +38,15 @@ qint64 ReportTotals::count(const ReportText& t) const
     return f ? f->count : 0;
 }
 
+std::optional<Money> ReportTotals::amountAt(int column) const
+{
+    if (m_r.m_lazyRows)
+        if (const std::optional<std::string_view> text = m_r.m_lazyRows->unreadText(m_r.m_activeRow, column))
+            if (const std::optional<Money> amount = m_r.m_lazyRows->amount(m_r.m_activeRow, column, *text))
+                return amount;
+    return ReportFormat::toMoney(m_r.valueAt(column));
+}
+
 void ReportTotals::accumulate()
 {
     m_r.findColumns(
@@ -57,7 +66,7 @@ void ReportTotals::accumulate()
             f.sum += t->sumValue()();
         } else if (const int c = m_columns[i]; row && c >= 0 && c < row->size()) {
             if (c != read) {
-                amount = ReportFormat::toMoney(m_r.valueAt(c));
+                amount = amountAt(c);
                 read = c;
             }
             if (amount)

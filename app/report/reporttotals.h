@@ -2,6 +2,7 @@
 
 #include "app/money.h"
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     void setFigures(const std::vector<Figure>& figures) { m_figures = figures; }
 
 private:
+    // The current row's column as an amount: from the server's text when the value was not read.
+    std::optional<Money> amountAt(int column) const;
     const Figure* find(const ReportText& t) const;
 
     Report& m_r;

@@ -312,11 +312,16 @@ TEST_F(ReportRowsDb, AListingReadsAsValuesOnlyWhatItIsAskedForTheSamePages)
 {
     TAVIX_REQUIRE_DB();
     const QString sql = QStringLiteral(
-        "SELECT n / 13 AS grupo, n AS numero, 'Doc ' || n AS texto, n * 0.25 AS valor, "
+        "SELECT CASE WHEN n % 2 = 0 THEN (n / 500)::NUMERIC(6, 1) ELSE (n / 500)::NUMERIC(6, 2) END AS lote, "
+        "n / 13 AS grupo, n AS numero, 'Doc ' || n AS texto, n * 0.25 AS valor, "
         "DATE '2024-01-01' + n / 5 AS dia, TIMESTAMP '2024-01-01 08:00:00' + n * INTERVAL '7 minutes' AS hora "
         "FROM generate_series(1, ?) AS n ORDER BY n");
     const auto make = [](Report& r) {
         Report* rp = &r;
+        // Written two ways, one value: a key that changes only every 500 rows.
+        ReportBand& lot = r.addGroup(QStringLiteral("lote"));
+        lot.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("lote")).setMask(QStringLiteral("Lote #0"));
+        lot.groupFooter().setHeight(6).addText(70, 0, 30, 5).setSum(QStringLiteral("valor"));
         ReportBand& g = r.addGroup(QStringLiteral("grupo"));
         g.setHeight(6).addField(0, 0, 20, 5, QStringLiteral("grupo"));
         g.groupFooter().setHeight(6).addField(0, 0, 20, 5, QStringLiteral("numero"));
@@ -358,6 +363,7 @@ TEST_F(ReportRowsDb, AListingReadsAsValuesOnlyWhatItIsAskedForTheSamePages)
         pageTexts << expected.pageTexts(i).join(u'\n');
     const QString want = pageTexts.join(u'\f');
     ASSERT_TRUE(want.contains(QStringLiteral("Doc 2597")) && want.contains(QStringLiteral("sete")));
+    EXPECT_EQ(want.count(QStringLiteral("Lote ")), 6);
     EXPECT_EQ(texts(*asked.pagesAsAsked(), true), want);
     QString print;
     const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
