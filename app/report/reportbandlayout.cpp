@@ -34,8 +34,8 @@ bool sameText(const QString& a, const QString& b)
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-// Equal bytes are the same colour; other bytes are asked of QColor, as one colour can be written two ways. Its spec
-// and five components only: a copy need not copy the padding after them.
+// Equal bytes are the same colour; other bytes are asked of QColor, as one colour can be written two ways. Its colour
+// model and five components only: a copy need not copy the padding after them.
 bool sameColour(const QColor& a, const QColor& b)
 {
     constexpr size_t Used = sizeof(QColor::Spec) + 5 * sizeof(ushort);

@@ -8,7 +8,6 @@
 #include <QVariant>
 
 #include <string>
-
 #include <unordered_map>
 #include <utility>
 #include <vector>

@@ -102,15 +102,14 @@ bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_v
         out = QString::fromUtf8(text.data(), qsizetype(text.size()));
         return true;
     case T::Numeric: {
-        const std::optional<Money> m = Money::parse(QLatin1StringView(text.data(), qsizetype(text.size())));
+        const std::optional<Money> m = amount(column, text);
         if (!m)
             return false;
         out = ReportFormat::maskedMoney(*m, mask);
         return true;
     }
     case T::Date:
-        // No mask turns a date or a moment into a number: shown plain.
-        // A year before 1000 is Qt's to write.
+        // No mask turns a date or a moment into a number: shown plain. A year before 1000 is Qt's to write.
         if (text.size() != 10 || text[4] != '-' || text[7] != '-' || text[0] == '0' ||
             !QDate(std::atoi(text.data()), std::atoi(text.data() + 5), std::atoi(text.data() + 8)).isValid())
             return false;

@@ -8,6 +8,7 @@
 #include "app/report/reportformat.h"
 #include "app/report/reportoutput.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QPrinter>
 #include <QSqlDatabase>
@@ -264,6 +265,9 @@ TEST_F(ReportRowsDb, AColumnShownStraightFromItsTextShowsWhatItsValueShows)
 {
     TAVIX_REQUIRE_DB();
     // Each row: the values, then which columns show straight ("i", "s", "m", "d", "t").
+    // The tests' zone changes its clocks that day (the Azores on 2024-03-31); another zone may not.
+    const bool clocksChange = QDateTime(QDate(2024, 3, 30), QTime(12, 0)).offsetFromUtc() !=
+                              QDateTime(QDate(2024, 4, 1), QTime(12, 0)).offsetFromUtc();
     const QList<std::pair<QString, QString>> rows = {
         {QStringLiteral("0, 'Olá', 0, '2024-01-01', '2024-01-01 08:05:09'"), QStringLiteral("ismdt")},
         {QStringLiteral("-7, '', -0.0001, '2024-12-31', '2024-01-01 00:00:00'"), QStringLiteral("ismdt")},
@@ -271,7 +275,8 @@ TEST_F(ReportRowsDb, AColumnShownStraightFromItsTextShowsWhatItsValueShows)
          QStringLiteral("ismdt")},
         {QStringLiteral("2147483647, ' x ', 92233720368.5477, '0999-05-05', '2024-07-01 23:59:59.999'"),
          QStringLiteral("smt")},
-        {QStringLiteral("-2147483648, NULL, NULL, NULL, '2024-03-31 12:00:00'"), QString()},
+        {QStringLiteral("-2147483648, NULL, NULL, NULL, '2024-03-31 12:00:00'"),
+         clocksChange ? QString() : QStringLiteral("t")},
         {QStringLiteral("NULL, 'y', 3, '2024-02-29', '2024-10-28 01:30:00.123456'"), QStringLiteral("smd")},
         {QStringLiteral("10, 'z', 3, '2024-02-29', '0999-01-01 10:00:00'"), QStringLiteral("ismd")},
         {QStringLiteral("10, 'z', 3, '2024-02-29', '2024-10-28 00:00:00.000'"), QStringLiteral("ismdt")},
