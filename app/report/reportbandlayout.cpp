@@ -127,6 +127,7 @@ const QString& ReportBandLayout::shownText(const ReportText& t, ReportBandLayout
     if (known.hasShown && sameText(known.mask, t.mask()) && sameValue(value, known.value))
         return known.shown;
     known.shown = ReportFormat::masked(value, t.mask());
+    ++known.shownVersion;
     known.value = value;
     known.mask = t.mask();
     known.hasShown = true;
@@ -158,10 +159,12 @@ const QString* ReportBandLayout::shownStraight(const ReportText& t, ReportBandLa
         return &known.shown;
     if (!m_r.m_lazyRows->shown(m_r.m_activeRow, column, *text, t.mask(), known.shown))
         return nullptr;
+    ++known.shownVersion;
     // Into the storage it has: a listing's texts are short and alike in length.
     known.raw.resize(text->size());
     std::memcpy(known.raw.data(), text->data(), text->size());
-    known.mask = t.mask();
+    if (!sameText(known.mask, t.mask()))
+        known.mask = t.mask();
     known.hasRaw = true;
     known.hasShown = false;
     return &known.shown;
@@ -256,22 +259,30 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     if (!known.style || !sameColour(known.style->color, colour))
         known.style = ReportStyle::get(family, size, bold, italic, underline, colour);
     LayoutFont& fi = *known.info;
-    if (known.width != r.width() || known.wrap != t.wordWrap() || !sameText(known.text, text)) {
-        if (isOneLine(text, t.wordWrap())) {
-            // Most texts are one short line: measured as they stand, kept in place.
-            known.lines.resize(1);
-            known.lines[0].text = text;
-            known.lines[0].width = fi.width(text);
+    const bool fromShown = textOf == &known.shown;
+    if (known.width != r.width() || known.wrap != t.wordWrap() ||
+        (fromShown ? known.laidFrom != known.shownVersion : known.laidFrom != 0 || !sameText(known.text, text))) {
+        known.oneLine = isOneLine(text, t.wordWrap());
+        if (known.oneLine) {
+            known.lineWidth = fi.width(text);
+            known.lines.clear();
         } else {
             known.lines = breakLines(text, fi, r.width(), t.wordWrap());
         }
-        known.text = text;
+        if (fromShown) {
+            known.laidFrom = known.shownVersion;
+            if (!known.text.isNull())
+                known.text = QString();
+        } else {
+            known.laidFrom = 0;
+            known.text = text;
+        }
         known.width = r.width();
         known.wrap = t.wordWrap();
     }
-    const std::vector<ReportTextLine>& lines = known.lines;
+    const size_t lineCount = known.oneLine ? 1 : known.lines.size();
     const double lineH = fi.height();
-    const double textH = lineH * double(lines.size());
+    const double textH = lineH * double(lineCount);
     const double h = t.stretch() ? std::max(r.height(), textH) : r.height();
 
     if (t.background().isValid()) {
@@ -287,24 +298,26 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
         else if (t.alignment() & Qt::AlignBottom)
             y += h - textH;
     }
-    for (size_t i = 0; i < lines.size(); ++i, y += lineH) {
+    for (size_t i = 0; i < lineCount; ++i, y += lineH) {
         // A box too small for its font still shows its first line; further lines must fit.
         if (!t.stretch() && i > 0 && y + lineH > r.top() + h + 0.5)
             break;
-        if (lines[i].text.isEmpty())
+        const QString& line = known.oneLine ? text : known.lines[i].text;
+        const double lineW = known.oneLine ? known.lineWidth : known.lines[i].width;
+        if (line.isEmpty())
             continue;
         ReportItem& it = out.next(t.stretch());
         it.kind = ReportItem::Kind::Text;
         double x = r.left();
         if (t.alignment() & Qt::AlignRight)
-            x = r.right() - lines[i].width;
+            x = r.right() - lineW;
         else if (t.alignment() & Qt::AlignHCenter)
-            x = r.left() + (r.width() - lines[i].width) / 2;
-        it.rect = QRectF(x, y, lines[i].width, lineH);
+            x = r.left() + (r.width() - lineW) / 2;
+        it.rect = QRectF(x, y, lineW, lineH);
         it.baseline = y + fi.ascent();
         it.clipLeft = r.left();
         it.clipRight = r.right();
-        it.text = lines[i].text;
+        it.text = line;
         it.style = known.style;
     }
     if (t.frame()) {

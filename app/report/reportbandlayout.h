@@ -88,9 +88,15 @@ private:
         LayoutFont* info = nullptr;
         // Its style, looked up again when its font or colour changed.
         const ReportStyle* style = nullptr;
+        // What its lines were made from: `shown` as it stood at that version, or with 0, `text`. Shown texts are
+        // known by their version, so that no further copy of each is kept.
         QString text;
+        quint64 laidFrom = 0;
         double width = -1;
         bool wrap = false;
+        // Most texts are one line, the text itself: measured, kept in place. Else its lines.
+        bool oneLine = false;
+        double lineWidth = 0;
         std::vector<ReportTextLine> lines;
         // The text's field's column, while the source's columns stay those of columnsVersion.
         int column = -1;
@@ -100,6 +106,7 @@ private:
         QVariant value;
         QString mask;
         QString shown;
+        quint64 shownVersion = 0;
         bool hasShown = false;
         // Or the server's text it was shown from, when the row's value was not read.
         std::string raw;

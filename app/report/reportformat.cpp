@@ -154,14 +154,19 @@ QString ReportFormat::isoDate(std::string_view text)
 
 QString ReportFormat::isoWallTime(std::string_view text)
 {
+    char16_t shown[19];
+    const qsizetype n = isoWallTime(text, shown);
+    return n ? QString(reinterpret_cast<const QChar*>(shown), n) : QString();
+}
+
+qsizetype ReportFormat::isoWallTime(std::string_view text, char16_t* out)
+{
     if (text.size() < 10 || text[0] == '0')
-        return {};
+        return 0;
     // Midnight to the millisecond prints the date alone.
     bool midnight = true;
     for (size_t i = 11; i < text.size() && midnight; ++i)
         midnight = text[i] < '1' || text[i] > '9';
-    QString shown(midnight ? 10 : 19, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(shown.data());
     const char* in = text.data();
     out[0] = char16_t(in[8]);
     out[1] = char16_t(in[9]);
@@ -171,10 +176,11 @@ QString ReportFormat::isoWallTime(std::string_view text)
     out[5] = u'/';
     for (int i = 0; i < 4; ++i)
         out[6 + i] = char16_t(in[i]);
-    if (!midnight)
-        for (int i = 10; i < 19; ++i) // " hh:mm:ss" where it stands
-            out[i] = char16_t(in[i]);
-    return shown;
+    if (midnight)
+        return 10;
+    for (int i = 10; i < 19; ++i) // " hh:mm:ss" where it stands
+        out[i] = char16_t(in[i]);
+    return 19;
 }
 
 QString ReportFormat::masked(const QVariant& value, const QString& mask)

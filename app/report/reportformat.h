@@ -28,6 +28,8 @@ QString masked(const QVariant& value, const QString& mask);
 QString maskedMoney(const Money& amount, const QString& mask);
 QString isoDate(std::string_view text);
 QString isoWallTime(std::string_view text);
+// The same written at `out` (room for 19 characters): how many, none for a text Qt writes.
+qsizetype isoWallTime(std::string_view text, char16_t* out);
 
 // The currency mask with the given decimals: ",#0.00 €".
 QString currencyMask(int decimals = 2);

@@ -63,16 +63,6 @@ bool plainWhole(std::string_view text)
     return true;
 }
 
-// A short text of digits as it stands, without Qt's general conversion.
-QString latin1(std::string_view text)
-{
-    QString out(qsizetype(text.size()), Qt::Uninitialized);
-    char16_t* to = reinterpret_cast<char16_t*>(out.data());
-    for (char c : text)
-        *to++ = char16_t(static_cast<unsigned char>(c));
-    return out;
-}
-
 } // namespace
 
 std::optional<Money> ReportRecordReader::amount(int column, std::string_view text) const
@@ -91,16 +81,25 @@ bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_v
         if (!plainWhole(text))
             return false;
         // A whole number through a mask is an amount of so many units.
-        out = mask.isEmpty()
-                  ? latin1(text)
-                  : ReportFormat::maskedMoney(
-                        Money::fromUnits(QByteArray::fromRawData(text.data(), qsizetype(text.size())).toInt()), mask);
+        if (mask.isEmpty()) {
+            // The digits as they stand.
+            char16_t* to = m_shown.room(qsizetype(text.size()));
+            for (size_t i = 0; i < text.size(); ++i)
+                to[i] = char16_t(static_cast<unsigned char>(text[i]));
+            out = m_shown.take(qsizetype(text.size()));
+        } else {
+            out = ReportFormat::maskedMoney(
+                Money::fromUnits(QByteArray::fromRawData(text.data(), qsizetype(text.size())).toInt()), mask);
+        }
         return true;
-    case T::Plain:
+    case T::Plain: {
         if (!mask.isEmpty())
             return false;
-        out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+        QChar* to = reinterpret_cast<QChar*>(m_shown.room(m_utf8.requiredSpace(bytes.size())));
+        out = m_shown.take(m_utf8.appendToBuffer(to, bytes) - to);
         return true;
+    }
     case T::Numeric: {
         const std::optional<Money> m = amount(column, text);
         if (!m)
@@ -113,12 +112,12 @@ bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_v
         if (text.size() != 10 || text[4] != '-' || text[7] != '-' || text[0] == '0' ||
             !QDate(std::atoi(text.data()), std::atoi(text.data() + 5), std::atoi(text.data() + 8)).isValid())
             return false;
-        out = ReportFormat::isoDate(text);
+        out = m_shown.take(ReportFormat::isoWallTime(text, m_shown.room(10)));
         return true;
     case T::Moment:
         if (text[0] == '0' || !row.isWallTime(column, text))
             return false;
-        out = ReportFormat::isoWallTime(text);
+        out = m_shown.take(ReportFormat::isoWallTime(text, m_shown.room(19)));
         return true;
     case T::Other:
         break;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/money.h"
+#include "app/report/reporttextblocks.h"
 
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QVariant>
 
@@ -37,6 +39,10 @@ private:
     std::vector<Kind> m_kinds;
     // How each column's text is shown straight: Other for none.
     std::vector<unsigned char> m_texts;
+    // Where the texts shown straight are written.
+    mutable ReportTextBlocks m_shown;
+    // As QString::fromUtf8 reads, an initial byte order mark left out.
+    mutable QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 // Rows whose values are read as they are asked for: a listing prints most columns straight from the server's text,

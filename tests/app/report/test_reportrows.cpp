@@ -7,6 +7,7 @@
 #include "app/report/reportcursor.h"
 #include "app/report/reportformat.h"
 #include "app/report/reportoutput.h"
+#include "app/report/reporttextblocks.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -279,7 +280,7 @@ TEST_F(ReportRowsDb, AColumnShownStraightFromItsTextShowsWhatItsValueShows)
          clocksChange ? QString() : QStringLiteral("t")},
         {QStringLiteral("NULL, 'y', 3, '2024-02-29', '2024-10-28 01:30:00.123456'"), QStringLiteral("smd")},
         {QStringLiteral("10, 'z', 3, '2024-02-29', '0999-01-01 10:00:00'"), QStringLiteral("ismd")},
-        {QStringLiteral("10, 'z', 3, '2024-02-29', '2024-10-28 00:00:00.000'"), QStringLiteral("ismdt")},
+        {QStringLiteral("10, U&'\\FEFFz\\00E7', 3, '2024-02-29', '2024-10-28 00:00:00.000'"), QStringLiteral("ismdt")},
     };
     Db d = db();
     d.exec(QStringLiteral("CREATE TEMP TABLE straight (k INT, i INT, s VARCHAR(9), m NUMERIC(19,4), d DATE, "
@@ -307,6 +308,38 @@ TEST_F(ReportRowsDb, AColumnShownStraightFromItsTextShowsWhatItsValueShows)
             }
         }
     }
+}
+
+// Texts written into shared blocks are strings of their own: whole after the blocks' writer is gone, each ending in
+// a NUL, one longer than a block, and one changed without its neighbours.
+TEST(ReportTextBlocksTest, TextsWrittenIntoSharedBlocksAreStringsOfTheirOwn)
+{
+    QStringList texts, expected;
+    {
+        ReportTextBlocks blocks;
+        for (int i = 0; i < 3000; ++i) {
+            const QString want = i == 1500 ? QString(3000, u'x') : QStringLiteral("texto %1").arg(i * 7919);
+            char16_t* to = blocks.room(want.size() + 5);
+            std::copy_n(reinterpret_cast<const char16_t*>(want.utf16()), want.size(), to);
+            texts.append(blocks.take(want.size()));
+            expected.append(want);
+        }
+    }
+    ASSERT_EQ(texts, expected);
+    for (const QString& t : texts)
+        EXPECT_EQ(t.utf16()[t.size()], 0);
+    texts[10] += QStringLiteral(" e mais");
+    texts[20].prepend(u'>');
+    texts[11][0] = u'T';
+    expected[10] += QStringLiteral(" e mais");
+    expected[20].prepend(u'>');
+    expected[11][0] = u'T';
+    EXPECT_EQ(texts, expected);
+    // The last of its block: changed in place, nothing else there to spoil.
+    QString last = texts[2999];
+    texts.clear();
+    last += QStringLiteral(" no fim");
+    EXPECT_EQ(last, expected[2999] + QStringLiteral(" no fim"));
 }
 
 // A listing prints the columns it only shows straight from their text, and reads the values code asks for (a
