@@ -11,11 +11,12 @@ bool isNumberChar(QChar c)
 }
 
 // Literal text of a mask piece: quotes are dropped, their content kept.
-void appendLiteral(QString& out, QStringView s)
+// A mask's literal text, its quotes left out.
+void putLiteral(char16_t*& to, QStringView s)
 {
     for (QChar c : s)
         if (c != u'\'' && c != u'"')
-            out += c;
+            *to++ = c.unicode();
 }
 
 // Writes a number's last `digits` digits, zero-padded, at `at`.
@@ -195,9 +196,23 @@ QString ReportFormat::masked(const QVariant& value, const QString& mask)
 
 QString ReportFormat::maskedMoney(const Money& amount, const QString& mask)
 {
-    static_assert(Money::Scale == 10000, "four decimals");
     if (mask.isEmpty())
         return plainDigits(amount.raw(), 4);
+    QString text(maskedMoneyRoom(mask), Qt::Uninitialized);
+    text.truncate(maskedMoney(amount, mask, reinterpret_cast<char16_t*>(text.data())));
+    return text;
+}
+
+qsizetype ReportFormat::maskedMoneyRoom(const QString& mask)
+{
+    // The mask's own characters, then digits: a whole part of 15 at most or as many as the mask's zeros, a
+    // separator every three, the decimals the mask has, a sign and a comma.
+    return 4 * mask.size() + 32;
+}
+
+qsizetype ReportFormat::maskedMoney(const Money& amount, const QString& mask, char16_t* out)
+{
+    static_assert(Money::Scale == 10000, "four decimals");
     const Money* number = &amount;
 
     // The number's part of the mask: the first run of 0 # , . holding a digit placeholder.
@@ -217,10 +232,10 @@ QString ReportFormat::maskedMoney(const Money& amount, const QString& mask)
         }
         i = j - 1;
     }
+    char16_t* to = out;
     if (start < 0) {
-        QString text;
-        appendLiteral(text, mask);
-        return text;
+        putLiteral(to, mask);
+        return to - out;
     }
 
     // Every amount of a listing goes through here: counted and written without temporary strings.
@@ -259,24 +274,22 @@ QString ReportFormat::maskedMoney(const Money& amount, const QString& mask)
     while (fracDigits > minDec && fracDigit(fracDigits - 1) == u'0')
         --fracDigits;
 
-    QString text;
-    text.reserve(mask.size() + wholeDigits + wholeDigits / 3 + fracDigits + 2);
-    appendLiteral(text, QStringView(mask).left(start));
+    putLiteral(to, QStringView(mask).left(start));
     if (rounded.raw() < 0)
-        text += u'-';
+        *to++ = u'-';
     for (int i = 0; i < wholeDigits; ++i) {
         if (group && i > 0 && (wholeDigits - i) % 3 == 0)
-            text += u'.';
+            *to++ = u'.';
         const int fromRight = wholeDigits - 1 - i;
-        text += fromRight < n ? QChar(whole[fromRight]) : QChar(u'0');
+        *to++ = fromRight < n ? whole[fromRight] : u'0';
     }
     if (fracDigits > 0) {
-        text += u',';
+        *to++ = u',';
         for (int k = 0; k < fracDigits; ++k)
-            text += QChar(fracDigit(k));
+            *to++ = fracDigit(k);
     }
-    appendLiteral(text, QStringView(mask).mid(end));
-    return text;
+    putLiteral(to, QStringView(mask).mid(end));
+    return to - out;
 }
 
 QString ReportFormat::currencyMask(int decimals)

@@ -26,6 +26,10 @@ QString masked(const QVariant& value, const QString& mask);
 // valid date ("YYYY-MM-DD") and of a valid moment's wall time ("YYYY-MM-DD HH:MM:SS", up to three decimals), of a
 // year from 1000 (null before: Qt writes those).
 QString maskedMoney(const Money& amount, const QString& mask);
+// The same through a mask that is not empty, written at `out`, which has room for maskedMoneyRoom(mask) characters:
+// how many.
+qsizetype maskedMoney(const Money& amount, const QString& mask, char16_t* out);
+qsizetype maskedMoneyRoom(const QString& mask);
 QString isoDate(std::string_view text);
 QString isoWallTime(std::string_view text);
 // The same written at `out` (room for 19 characters): how many, none for a text Qt writes.

@@ -88,8 +88,9 @@ bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_v
                 to[i] = char16_t(static_cast<unsigned char>(text[i]));
             out = m_shown.take(qsizetype(text.size()));
         } else {
-            out = ReportFormat::maskedMoney(
-                Money::fromUnits(QByteArray::fromRawData(text.data(), qsizetype(text.size())).toInt()), mask);
+            out = m_shown.take(ReportFormat::maskedMoney(
+                Money::fromUnits(QByteArray::fromRawData(text.data(), qsizetype(text.size())).toInt()), mask,
+                m_shown.room(ReportFormat::maskedMoneyRoom(mask))));
         }
         return true;
     case T::Plain: {
@@ -104,7 +105,10 @@ bool ReportRecordReader::shown(const DbStreamRow& row, int column, std::string_v
         const std::optional<Money> m = amount(column, text);
         if (!m)
             return false;
-        out = ReportFormat::maskedMoney(*m, mask);
+        if (mask.isEmpty())
+            out = ReportFormat::maskedMoney(*m, mask);
+        else
+            out = m_shown.take(ReportFormat::maskedMoney(*m, mask, m_shown.room(ReportFormat::maskedMoneyRoom(mask))));
         return true;
     }
     case T::Date:
