@@ -36,6 +36,9 @@ struct ReportStyle
 // Positions are in dots of 1/720 inch (a tenth of a point) from the page's top left corner.
 struct ReportItem
 {
+    // Each member from its own initialiser: a listing makes thousands, and zeroing the whole first costs more.
+    ReportItem() noexcept {}
+
     enum class Kind { Text, Box, Line, Image };
     Kind kind = Kind::Text;
     QRectF rect;
