@@ -4,7 +4,8 @@
 
 // Texts written one after another into shared blocks of characters. Each text is a whole QString sharing its block
 // as copies of a string share its characters: the block lives while any of its texts does, and a text changed later
-// gets characters of its own. A listing's many short texts so cost an allocation a few hundred, not one each.
+// is changed alone, as any shared string is. A listing's many short texts so cost an allocation a few hundred, not
+// one each. Built on Qt's own string data (QStringPrivate), which its public headers carry for inline code.
 class ReportTextBlocks
 {
 public:
