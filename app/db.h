@@ -138,10 +138,11 @@ public:
     void read(int column, As as, QVariant& into) const;
 
     // A column's text as the server sent it, for what is printed straight from it without making the value
-    // (libpq's reads only; nothing for NULL or a read through the driver), and what kind of value that text is.
+    // (libpq's reads only; a view without data for NULL or a read through the driver: an empty text has data), and
+    // what kind of value that text is. Plain views, not optionals: they come back in registers, row after row.
     enum class Text { Other, Int, Plain, Numeric, Date, Moment };
     Text textKind(int column) const;
-    std::optional<std::string_view> text(int column) const;
+    std::string_view text(int column) const;
     // Whether a TIMESTAMP column's text (as text() gives it) is the wall time moment() gives, "YYYY-MM-DD HH:MM:SS"
     // with up to three decimals, a valid date and time: not so on a day the clocks change, nor another form of text.
     bool isWallTime(int column, std::string_view text) const;

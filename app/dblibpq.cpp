@@ -989,14 +989,14 @@ DbStreamRow::Text DbStreamRow::textKind(int column) const
     }
 }
 
-std::optional<std::string_view> DbStreamRow::text(int column) const
+std::string_view DbStreamRow::text(int column) const
 {
     if (!m_columns)
-        return std::nullopt;
+        return {};
     // Only an empty text may be NULL.
     const int length = PQgetlength(m_result, m_row, column);
     if (length == 0 && PQgetisnull(m_result, m_row, column))
-        return std::nullopt;
+        return {};
     return std::string_view(PQgetvalue(m_result, m_row, column), size_t(length));
 }
 

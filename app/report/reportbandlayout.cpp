@@ -152,17 +152,17 @@ const QString* ReportBandLayout::shownStraight(const ReportText& t, ReportBandLa
         t.system() != ReportSystem::None || t.source().expression || t.source().field.isEmpty())
         return nullptr;
     const int column = columnOf(t, known);
-    const std::optional<std::string_view> text = m_r.m_lazyRows->unreadText(m_r.m_activeRow, column);
-    if (!text)
+    const std::string_view text = m_r.m_lazyRows->unreadText(m_r.m_activeRow, column);
+    if (!text.data())
         return nullptr;
-    if (known.hasRaw && known.raw == *text && sameText(known.mask, t.mask()))
+    if (known.hasRaw && known.raw == text && sameText(known.mask, t.mask()))
         return &known.shown;
-    if (!m_r.m_lazyRows->shown(m_r.m_activeRow, column, *text, t.mask(), known.shown))
+    if (!m_r.m_lazyRows->shown(m_r.m_activeRow, column, text, t.mask(), known.shown))
         return nullptr;
     ++known.shownVersion;
     // Into the storage it has: a listing's texts are short and alike in length.
-    known.raw.resize(text->size());
-    std::memcpy(known.raw.data(), text->data(), text->size());
+    known.raw.resize(text.size());
+    std::memcpy(known.raw.data(), text.data(), text.size());
     if (!sameText(known.mask, t.mask()))
         known.mask = t.mask();
     known.hasRaw = true;

@@ -182,7 +182,7 @@ void ReportEngine::readGroupKeys()
     // A column's key is read where it lies in the row, not copied; not read at all when the server wrote it as it
     // wrote the key kept (a listing's keys change every so many rows), which is then the key.
     for (size_t i = 0; i < groups.size(); ++i) {
-        m_keyText[i].reset();
+        m_keyText[i] = {};
         if (groups[i]->groupKey()) {
             m_keys[i] = groups[i]->groupKey()();
             m_keyOf[i] = &m_keys[i];
@@ -190,7 +190,7 @@ void ReportEngine::readGroupKeys()
         }
         if (m_lazy)
             m_keyText[i] = m_lazy->unreadText(m_r.m_activeRow, m_keyColumns[i]);
-        if (m_keyText[i] && m_s.hasPrev && m_keptText[i] && *m_keptText[i] == *m_keyText[i])
+        if (m_keyText[i].data() && m_s.hasPrev && m_keptText[i] && *m_keptText[i] == m_keyText[i])
             m_keyOf[i] = &m_s.prevKeys[i];
         else
             m_keyOf[i] = &m_r.valueAt(m_keyColumns[i]);
@@ -199,8 +199,8 @@ void ReportEngine::readGroupKeys()
 
 void ReportEngine::keepKeyText(size_t i)
 {
-    if (m_keyText[i])
-        m_keptText[i].emplace(*m_keyText[i]);
+    if (m_keyText[i].data())
+        m_keptText[i].emplace(m_keyText[i]);
     else
         m_keptText[i].reset();
 }

@@ -106,8 +106,9 @@ private:
     std::vector<QVariant> m_keys;
     // Each group's key in this row: in the row itself, or in m_keys for a key made by code.
     std::vector<const QVariant*> m_keyOf;
-    // Each key's text in this row when its value was not read, and the text of each key kept (none: not known).
-    std::vector<std::optional<std::string_view>> m_keyText;
+    // Each key's text in this row when its value was not read (without data if read), and the text of each key kept
+    // (none: not known).
+    std::vector<std::string_view> m_keyText;
     std::vector<std::optional<std::string>> m_keptText;
     std::vector<int> m_keyColumns;
     quint64 m_keyColumnsVersion = 0;

@@ -79,7 +79,7 @@ void ReportRowFeed::readColumn(int k, int column) const
         m_unread[k] &= ~(quint64(1) << column);
 }
 
-std::optional<std::string_view> ReportRowFeed::text(int k, int column) const
+std::string_view ReportRowFeed::text(int k, int column) const
 {
     return m_stream[k]->text(column);
 }

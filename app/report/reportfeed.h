@@ -39,7 +39,7 @@ public:
 
 private:
     void readColumn(int k, int column) const override;
-    std::optional<std::string_view> text(int k, int column) const override;
+    std::string_view text(int k, int column) const override;
 
     int m_batchSize = ReportCursor::FirstBatch;
 

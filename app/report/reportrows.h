@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,10 @@ private:
     std::vector<Kind> m_kinds;
     // How each column's text is shown straight: Other for none.
     std::vector<unsigned char> m_texts;
+    // The amount last read from a column's text.
+    mutable int m_amountColumn = -1;
+    mutable std::string m_amountText;
+    mutable std::optional<Money> m_amount;
     // Where the texts shown straight are written.
     mutable ReportTextBlocks m_shown;
     // As QString::fromUtf8 reads, an initial byte order mark left out.
@@ -58,11 +63,12 @@ public:
         if (k >= 0 && isUnread(k, column))
             readColumn(k, column);
     }
-    // The text of a column not read yet, not NULL: what it shows is then made from it (shown()).
-    std::optional<std::string_view> unreadText(const QVariantList* row, int column) const
+    // The text of a column not read yet, not NULL: what it shows is then made from it (shown()). Without data for
+    // none.
+    std::string_view unreadText(const QVariantList* row, int column) const
     {
         const int k = slotOf(row);
-        return k >= 0 && isUnread(k, column) ? text(k, column) : std::nullopt;
+        return k >= 0 && isUnread(k, column) ? text(k, column) : std::string_view();
     }
     // What that column shows through `mask`, made from `text`; false when its value must be read to be shown.
     virtual bool shown(const QVariantList* row, int column, std::string_view text, const QString& mask,
@@ -76,7 +82,7 @@ protected:
     bool isUnread(int k, int column) const { return column >= 0 && column < 64 && (m_unread[k] >> column & 1); }
     // Reads the column into its place and marks it read.
     virtual void readColumn(int k, int column) const = 0;
-    virtual std::optional<std::string_view> text(int k, int column) const = 0;
+    virtual std::string_view text(int k, int column) const = 0;
 
     const QVariantList* m_rows[2] = {};
     mutable quint64 m_unread[2] = {};

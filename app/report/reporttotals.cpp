@@ -41,8 +41,8 @@ qint64 ReportTotals::count(const ReportText& t) const
 std::optional<Money> ReportTotals::amountAt(int column) const
 {
     if (m_r.m_lazyRows)
-        if (const std::optional<std::string_view> text = m_r.m_lazyRows->unreadText(m_r.m_activeRow, column))
-            if (const std::optional<Money> amount = m_r.m_lazyRows->amount(m_r.m_activeRow, column, *text))
+        if (const std::string_view text = m_r.m_lazyRows->unreadText(m_r.m_activeRow, column); text.data())
+            if (const std::optional<Money> amount = m_r.m_lazyRows->amount(m_r.m_activeRow, column, text))
                 return amount;
     return ReportFormat::toMoney(m_r.valueAt(column));
 }

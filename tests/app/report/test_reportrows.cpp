@@ -296,12 +296,12 @@ TEST_F(ReportRowsDb, AColumnShownStraightFromItsTextShowsWhatItsValueShows)
         for (int c = 0; c < row.count(); ++c) {
             QVariant value;
             reader.read(row, c, value);
-            const std::optional<std::string_view> text = row.text(c);
+            const std::string_view text = row.text(c);
             for (const QString& mask : masks) {
                 SCOPED_TRACE(testing::Message() << "row " << k << ", column " << row.name(c).toStdString() << ", mask "
                                                 << mask.toStdString());
                 QString shown = QStringLiteral("antes");
-                const bool straight = text && reader.shown(row, c, *text, mask, shown);
+                const bool straight = text.data() && reader.shown(row, c, text, mask, shown);
                 // Text through a mask may be a number: read first.
                 EXPECT_EQ(straight, rows[k].second.contains(row.name(c)) && (c != 1 || mask.isEmpty()));
                 EXPECT_EQ(shown, straight ? ReportFormat::masked(value, mask) : QStringLiteral("antes"));
