@@ -11,7 +11,6 @@ bool isNumberChar(QChar c)
 }
 
 // Literal text of a mask piece: quotes are dropped, their content kept.
-// A mask's literal text, its quotes left out.
 void putLiteral(char16_t*& to, QStringView s)
 {
     for (QChar c : s)
@@ -148,18 +147,6 @@ QString ReportFormat::plain(const QVariant& value)
 }
 
 // dd/MM/yyyy[ hh:mm:ss] from ISO's text: the digits in their places, as shortDate writes them.
-QString ReportFormat::isoDate(std::string_view text)
-{
-    return isoWallTime(text.substr(0, 10));
-}
-
-QString ReportFormat::isoWallTime(std::string_view text)
-{
-    char16_t shown[19];
-    const qsizetype n = isoWallTime(text, shown);
-    return n ? QString(reinterpret_cast<const QChar*>(shown), n) : QString();
-}
-
 qsizetype ReportFormat::isoWallTime(std::string_view text, char16_t* out)
 {
     if (text.size() < 10 || text[0] == '0')

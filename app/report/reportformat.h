@@ -22,17 +22,15 @@ QString plain(const QVariant& value);
 // Rounds once, ties to even. A value that is not a number is shown plain.
 QString masked(const QVariant& value, const QString& mask);
 
-// What masked() gives for an amount, a date and a moment, made without a QVariant; the last two from ISO's text of a
-// valid date ("YYYY-MM-DD") and of a valid moment's wall time ("YYYY-MM-DD HH:MM:SS", up to three decimals), of a
-// year from 1000 (null before: Qt writes those).
+// What masked() gives for an amount, made without a QVariant.
 QString maskedMoney(const Money& amount, const QString& mask);
 // The same through a mask that is not empty, written at `out`, which has room for maskedMoneyRoom(mask) characters:
 // how many.
 qsizetype maskedMoney(const Money& amount, const QString& mask, char16_t* out);
 qsizetype maskedMoneyRoom(const QString& mask);
-QString isoDate(std::string_view text);
-QString isoWallTime(std::string_view text);
-// The same written at `out` (room for 19 characters): how many, none for a text Qt writes.
+// What masked() gives for a date or a moment, written at `out` (room for 19 characters) from ISO's text of a valid
+// date ("YYYY-MM-DD") or of a valid moment's wall time ("YYYY-MM-DD HH:MM:SS", up to three decimals), of a year from
+// 1000: how many characters, none for a text Qt writes (years before 1000).
 qsizetype isoWallTime(std::string_view text, char16_t* out);
 
 // The currency mask with the given decimals: ",#0.00 €".
