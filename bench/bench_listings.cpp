@@ -185,11 +185,13 @@ int main(int argc, char** argv)
                     return qsizetype(printed);
                 });
                 // Processor times side by side: a listing, then its floor, and again, so that whatever else the
-                // machine does meanwhile weighs on both alike.
+                // machine does meanwhile weighs on both alike. A listing of a few milliseconds takes pairs for a
+                // second at least: ten medians of something that short move with the machine's every hiccup.
                 const std::function<void()> floorRead = bench::floorRead(pq, inlined(q));
-                for (int i = 0; i <= runs; ++i) {
-                    bench::timeCounted([&] { report(q)->print(); }, PQbackendPID(db.libpq()), oursCpu);
-                    bench::timeCounted(floorRead, PQbackendPID(pq), floorCpu);
+                double pairsMs = 0;
+                for (int i = 0; i <= runs || (pairsMs < 1000 && i < 200); ++i) {
+                    pairsMs += bench::timeCounted([&] { report(q)->print(); }, PQbackendPID(db.libpq()), oursCpu);
+                    pairsMs += bench::timeCounted(floorRead, PQbackendPID(pq), floorCpu);
                 }
                 const bench::Cost read = bench::measure(runs, [&] {
                     qsizetype n = 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -219,14 +220,15 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     const QRectF r = toDots(t.geometry());
     // Fixed captions need no value.
     const bool computed = isComputed(t);
-    QVariant made;
-    const QVariant* valueOf = &made;
+    // Made only for a text that needs its value: most are shown straight from the server's text.
+    std::optional<QVariant> made;
+    const QVariant* valueOf = &Report::noValue();
     // Referred to, not copied: each copy of a QString is an atomic count of its references.
     const QString* textOf = &t.source().caption;
     if (computed || t.system() != ReportSystem::None) {
         textOf = shownStraight(t, known);
         if (!textOf) {
-            valueOf = &rawValue(t, known, made);
+            valueOf = &rawValue(t, known, made.emplace());
             textOf = &shownText(t, known, *valueOf);
         }
     }
@@ -262,9 +264,12 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     const bool fromShown = textOf == &known.shown;
     if (known.width != r.width() || known.wrap != t.wordWrap() ||
         (fromShown ? known.laidFrom != known.shownVersion : known.laidFrom != 0 || !sameText(known.text, text))) {
-        known.oneLine = isOneLine(text, t.wordWrap());
-        if (known.oneLine) {
-            known.lineWidth = fi.width(text);
+        // A number's characters hold no line break: measured, it is known to be one line.
+        known.oneLine = !t.wordWrap() && fi.numberWidth(text, known.lineWidth);
+        if (known.oneLine || isOneLine(text, t.wordWrap())) {
+            if (!known.oneLine)
+                known.lineWidth = fi.width(text);
+            known.oneLine = true;
             known.lines.clear();
         } else {
             known.lines = breakLines(text, fi, r.width(), t.wordWrap());

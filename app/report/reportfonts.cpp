@@ -74,28 +74,29 @@ bool LayoutFont::addsUp(int a, int b)
     return known > 0;
 }
 
-double LayoutFont::width(const QString& text)
+bool LayoutFont::numberWidth(const QString& text, double& width)
 {
-    if (text.isEmpty())
-        return 0;
     // Advances are whole 64ths of a dot, so their sum in doubles is exact.
     double sum = 0;
     int prev = -1;
     for (QChar c : text) {
         const int i = numberChar(c.unicode());
-        if (i < 0) {
-            prev = -2;
-            break;
-        }
+        if (i < 0)
+            return false;
         const signed char pair = prev >= 0 ? m_pairs[size_t(prev * NumberChars + i)] : 1;
-        if (pair < 0 || (pair == 0 && !addsUp(prev, i))) {
-            prev = -2;
-            break;
-        }
+        if (pair < 0 || (pair == 0 && !addsUp(prev, i)))
+            return false;
         sum += m_advance[size_t(i)];
         prev = i;
     }
-    if (prev >= 0)
+    width = sum;
+    return true;
+}
+
+double LayoutFont::width(const QString& text)
+{
+    double sum = 0;
+    if (numberWidth(text, sum))
         return sum;
     auto it = m_widths.constFind(text);
     if (it != m_widths.constEnd())

@@ -23,6 +23,9 @@ public:
     double ascent() const { return m_ascent; }
     // The text's advance, to the bit as QFontMetricsF::horizontalAdvance gives it.
     double width(const QString& text);
+    // The same for a text of NumberChars only, summed from their advances; false (and `width` untouched) for any
+    // other text.
+    bool numberWidth(const QString& text, double& width);
 
     // Characters of numbers and dates, whose widths add up character by character.
     static constexpr int NumberChars = 21;
