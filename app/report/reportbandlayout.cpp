@@ -156,7 +156,7 @@ const QString* ReportBandLayout::shownStraight(const ReportText& t, ReportBandLa
     const std::string_view text = m_r.m_lazyRows->unreadText(m_r.m_activeRow, column);
     if (!text.data())
         return nullptr;
-    if (known.hasRaw && known.raw == text && sameText(known.mask, t.mask()))
+    if (known.hasRaw && sameBytes(known.raw, text) && sameText(known.mask, t.mask()))
         return &known.shown;
     if (!m_r.m_lazyRows->shown(m_r.m_activeRow, column, text, t.mask(), known.shown))
         return nullptr;
@@ -222,7 +222,7 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     const bool computed = isComputed(t);
     // Made only for a text that needs its value: most are shown straight from the server's text.
     std::optional<QVariant> made;
-    const QVariant* valueOf = &Report::noValue();
+    const QVariant* valueOf = nullptr;
     // Referred to, not copied: each copy of a QString is an atomic count of its references.
     const QString* textOf = &t.source().caption;
     if (computed || t.system() != ReportSystem::None) {
@@ -233,10 +233,9 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
         }
     }
     const QString& text = *textOf;
-    const QVariant& value = *valueOf;
     if (m_noItems) {
         if (m_recordCells)
-            recordCell(t, r, text, value, computed, out);
+            recordCell(t, r, text, valueOf ? *valueOf : Report::noValue(), computed, out);
         return;
     }
     const ReportFont& rf = m_r.font();
@@ -334,7 +333,7 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     out.height = std::max(out.height, t.stretch() ? r.top() + h : 0.0);
 
     if (m_recordCells)
-        recordCell(t, r, text, value, computed, out);
+        recordCell(t, r, text, valueOf ? *valueOf : Report::noValue(), computed, out);
 }
 
 void ReportBandLayout::recordCell(const ReportText& t, const QRectF& r, QString text, const QVariant& value,
@@ -462,7 +461,11 @@ void ReportBandLayout::layOut(const ReportBand& band, bool recordCells, ReportLa
                 });
     // What each text kept from its last printing, by its place in the band: a stale entry only
     // means measuring again, as it is checked against the text and its font.
-    std::vector<TextState>& states = m_texts[&band];
+    if (&band != m_lastBand) {
+        m_lastTexts = &m_texts[&band];
+        m_lastBand = &band;
+    }
+    std::vector<TextState>& states = *m_lastTexts;
     states.resize(band.elements().size());
     for (size_t i = 0; i < band.elements().size(); ++i) {
         const ReportElement* e = band.elements()[i].get();

@@ -140,4 +140,8 @@ private:
     bool m_noItems = false;
     bool m_recordCells = false;
     std::unordered_map<const ReportBand*, std::vector<TextState>> m_texts;
+    // The band laid out last and its texts' states: most often the detail band again, row after row. The map's
+    // entries stay where they are as others are added.
+    const ReportBand* m_lastBand = nullptr;
+    std::vector<TextState>* m_lastTexts = nullptr;
 };

@@ -190,7 +190,7 @@ void ReportEngine::readGroupKeys()
         }
         if (m_lazy)
             m_keyText[i] = m_lazy->unreadText(m_r.m_activeRow, m_keyColumns[i]);
-        if (m_keyText[i].data() && m_s.hasPrev && m_keptText[i] && *m_keptText[i] == m_keyText[i])
+        if (m_keyText[i].data() && m_s.hasPrev && m_keptText[i] && sameBytes(*m_keptText[i], m_keyText[i]))
             m_keyOf[i] = &m_s.prevKeys[i];
         else
             m_keyOf[i] = &m_r.valueAt(m_keyColumns[i]);

@@ -70,7 +70,7 @@ std::optional<Money> ReportRecordReader::amount(int column, std::string_view tex
     if (static_cast<DbStreamRow::Text>(m_texts[size_t(column)]) != DbStreamRow::Text::Numeric)
         return std::nullopt;
     // A summed amount is most often printed too: its text is read twice a row.
-    if (column == m_amountColumn && text == m_amountText)
+    if (column == m_amountColumn && sameBytes(text, m_amountText))
         return m_amount;
     m_amount = Money::parse(QLatin1StringView(text.data(), qsizetype(text.size())));
     m_amountColumn = column;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,26 @@
 
 class Db;
 class DbStreamRow;
+
+// Whether a row's text is the one kept from an earlier row. Most are a few bytes: compared here, eight at a time,
+// rather than through a call to memcmp, which costs more than the comparison for texts that short.
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        quint64 x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 // How a report names and holds the columns of a query's rows: a column name met again gets "_1", "_2" ...
 // appended (vendas.total, documentos.total -> total, total_1); numeric columns arrive as Money values.

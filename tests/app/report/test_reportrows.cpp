@@ -310,6 +310,22 @@ TEST_F(ReportRowsDb, AColumnShownStraightFromItsTextShowsWhatItsValueShows)
     }
 }
 
+// A row's text is compared with the one kept eight bytes at a time, then byte by byte: a difference anywhere, in a
+// text of any length, tells them apart.
+TEST(ReportRowsTest, SameBytesFindsADifferenceAnywhere)
+{
+    for (size_t n = 0; n <= 20; ++n) {
+        const std::string a(n, 'x');
+        EXPECT_TRUE(sameBytes(a, std::string(n, 'x'))) << n;
+        EXPECT_FALSE(sameBytes(a, std::string(n + 1, 'x'))) << n;
+        for (size_t i = 0; i < n; ++i) {
+            std::string b = a;
+            b[i] = 'y';
+            EXPECT_FALSE(sameBytes(a, b)) << n << " at " << i;
+        }
+    }
+}
+
 // Texts written into shared blocks are strings of their own: whole after the blocks' writer is gone, each ending in
 // a NUL, one longer than a block, and one changed without its neighbours.
 TEST(ReportTextBlocksTest, TextsWrittenIntoSharedBlocksAreStringsOfTheirOwn)
