@@ -186,7 +186,7 @@ int main(int argc, char** argv)
                 });
                 // Processor times side by side: a listing, then its floor, and again, so that whatever else the
                 // machine does meanwhile weighs on both alike. A listing of a few milliseconds takes pairs for a
-                // second at least: ten medians of something that short move with the machine's every hiccup.
+                // second at least: the middle of ten pairs that short moves with every hiccup of the machine.
                 const std::function<void()> floorRead = bench::floorRead(pq, inlined(q));
                 double pairsMs = 0;
                 for (int i = 0; i <= runs || (pairsMs < 1000 && i < 200); ++i) {
