@@ -7,8 +7,15 @@
 
 #include "app/db.h"
 
+#include <QScopeGuard>
+
 void Report::layOut(const std::function<void(ReportPage&&, int)>& page, ReportTableSink* table, bool tableOnly)
 {
+    // The rows read here go with this call, a failure's included: none stays current for code that asks later.
+    const auto noRow = qScopeGuard([this] {
+        m_activeRow = nullptr;
+        m_lazyRows = nullptr;
+    });
     if (m_beforePrint)
         m_beforePrint();
     for (int copy = 0; copy < m_copies; ++copy) {
@@ -41,8 +48,6 @@ void Report::layOut(const std::function<void(ReportPage&&, int)>& page, ReportTa
         }
         engine.finish();
     }
-    m_activeRow = nullptr;
-    m_lazyRows = nullptr;
 }
 
 ReportDocument Report::prepare()

@@ -140,6 +140,9 @@ private:
 
     void startCopy(int copy, int offset)
     {
+        // A copy begins with no row current, and the rows being read go with their feed.
+        m_r.m_activeRow = nullptr;
+        m_r.m_lazyRows = nullptr;
         m_copy = copy;
         m_pagesBefore = offset;
         m_copyPages = 0;

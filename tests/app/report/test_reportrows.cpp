@@ -191,6 +191,44 @@ TEST_F(ReportRowsDb, AWholeLayoutReadStoppedHalfWayLeavesNoCursorBehind)
     }
 }
 
+// A whole layout whose query fails half-way leaves no row current: the rows it read through are gone, and code that
+// asks the report for a field afterwards finds none rather than what lay there. Laid out again, it fails alike.
+TEST_F(ReportRowsDb, AWholeLayoutThatFailsHalfWayLeavesNoRowCurrent)
+{
+    TAVIX_REQUIRE_DB();
+    Report r;
+    r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("n"));
+    r.setQuery(db(),
+               QStringLiteral("SELECT 1 / (3000 - g) AS n, repeat('x', 200) AS texto FROM generate_series(1, ?) AS g"),
+               {5000});
+    // The first batch of rows is laid out; the next fails.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(r.prepare(), DbError);
+        EXPECT_FALSE(r.field(QStringLiteral("n")).isValid());
+        EXPECT_FALSE(r.field(QStringLiteral("texto")).isValid());
+    }
+}
+
+// A copy begins with no row current, in the preview as in a whole layout: going back to an earlier copy's page, the
+// rows being read for the later one are not the report's row while the earlier copy begins.
+TEST_F(ReportRowsDb, ACopyBeginsWithNoRowCurrentWhereverThePreviewGoes)
+{
+    TAVIX_REQUIRE_DB();
+    Report r;
+    r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("n"));
+    QList<bool> rowAtCopy;
+    r.setCopies(2, [&r, &rowAtCopy](int) { rowAtCopy << r.field(QStringLiteral("n")).isValid(); });
+    r.setQuery(db(), QStringLiteral("SELECT g AS n FROM generate_series(1, ?) AS g"), {600});
+    std::unique_ptr<ReportPages> pages = r.pagesAsAsked();
+    pages->complete();
+    const int last = pages->laidOut() - 1;
+    ASSERT_GT(last, 20);
+    ASSERT_NE(pages->page(last - 1), nullptr);
+    ASSERT_NE(pages->page(0), nullptr);
+    ASSERT_GE(rowAtCopy.size(), 3);
+    EXPECT_FALSE(rowAtCopy.contains(true)) << rowAtCopy.size();
+}
+
 // The preview's pages, laid out as asked: the same pages as the whole layout, page by page, over batches of the
 // query (groups and sums running across them), with the link free between pages and the cursor gone with them.
 TEST_F(ReportRowsDb, PagesAsAskedAreTheWholeLayoutsPagesAndLeaveTheLinkFree)
