@@ -264,11 +264,11 @@ void ReportBandLayout::layoutText(const ReportText& t, ReportBandLayout::TextSta
     if (known.width != r.width() || known.wrap != t.wordWrap() ||
         (fromShown ? known.laidFrom != known.shownVersion : known.laidFrom != 0 || !sameText(known.text, text))) {
         // A number's characters hold no line break: measured, it is known to be one line.
-        known.oneLine = !t.wordWrap() && fi.numberWidth(text, known.lineWidth);
-        if (known.oneLine || isOneLine(text, t.wordWrap())) {
-            if (!known.oneLine)
+        const bool number = !t.wordWrap() && fi.numberWidth(text, known.lineWidth);
+        known.oneLine = number || isOneLine(text, t.wordWrap());
+        if (known.oneLine) {
+            if (!number)
                 known.lineWidth = fi.width(text);
-            known.oneLine = true;
             known.lines.clear();
         } else {
             known.lines = breakLines(text, fi, r.width(), t.wordWrap());
