@@ -87,10 +87,11 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
 QString undoneOnDay(const QDate& day, const QString& changes, const QVariantList& changesParams, QVariantList& params)
 {
     params << day << changesParams << day;
-    // Each change twice: taken off its line's day, moved on the undo's.
+    // A change done on a later day than its line's: taken off the line's day and moved on the undo's. Done on the
+    // line's day or before it, the line's own movement is what changed: no other day moves.
     return QStringLiteral("INSERT INTO movstock (data, codigo, qtd) SELECT CASE WHEN o.later THEN CAST(? AS DATE) ELSE "
                           "x.data END, x.codigo, CASE WHEN o.later THEN x.q ELSE -x.q END FROM (SELECT c.data, "
-                          "c.codigo, SUM(c.q) AS q FROM (%1) c WHERE c.data <> ? AND EXISTS (SELECT 1 FROM existencias "
+                          "c.codigo, SUM(c.q) AS q FROM (%1) c WHERE c.data < ? AND EXISTS (SELECT 1 FROM existencias "
                           "e WHERE e.codigo = c.codigo) GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x "
                           "CROSS JOIN (VALUES (false), (true)) o (later)")
         .arg(changes);

@@ -19,6 +19,7 @@
 
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -289,7 +290,123 @@ protected:
     {
         return QStringLiteral("%1: %2 %3\n").arg(codigo).arg(qty.toPlain(4), value.toPlain(2)).toStdString();
     }
+    // The listings of the days from `first` to `last`, one after the other.
+    static std::string listedDays(const QDate& first, const QDate& last)
+    {
+        std::string out;
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            out += d.toString(Qt::ISODate).toStdString() + ":\n" + listed(d);
+        return out;
+    }
+
+    using Undo = std::function<void()>;
+    struct UndoCase
+    {
+        const char* name;
+        std::function<Undo()> done; // on the document's day; returns its undo, run on the working day of then
+    };
+    // Every way the back office undoes a document's stock: a cancel, a reactivation, a save again, a removal.
+    static const QList<UndoCase>& undos();
+
+    // 10 on hand, the document made on `doneOn`, `meanwhile` done the day after it, the undo on `undoneOn`: every day
+    // up to the later of the two reads as before the undo, and the day after that the stock on hand.
+    void expectPastDaysKept(const std::function<Undo()>& done, const QDate& doneOn, const QDate& undoneOn,
+                            const std::function<void()>& meanwhile = {})
+    {
+        SetUp();
+        product(1, "2", "10");
+        on(doneOn);
+        const Undo undo = done();
+        if (meanwhile) {
+            on(doneOn.addDays(1));
+            meanwhile();
+        }
+        on(undoneOn);
+        const QDate last = std::max(doneOn, undoneOn);
+        const std::string before = listedDays(Day, last);
+        undo();
+        EXPECT_EQ(listedDays(Day, last), before);
+        EXPECT_EQ(listed(last.addDays(1)), onHand());
+    }
 };
+
+const QList<StockOnDate::UndoCase>& StockOnDate::undos()
+{
+    static const QList<UndoCase> cases = {
+        {"a cash sale of 3 cancelled with its stock put back",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             return Undo([vd] { cancel(DocKind::CashSale, vd, true); });
+         }},
+        {"a ticket of 3 cancelled with its stock put back",
+         [] {
+             const int tk = sell(DocKind::Ticket, {{1, "3"}});
+             return Undo([tk] { cancel(DocKind::Ticket, tk, true); });
+         }},
+        {"an invoice of 3 on account cancelled with its stock put back",
+         [] {
+             const int fa = sell(DocKind::Invoice, {{1, "3"}}, PaymentKind::CustomerAccount, Customer);
+             return Undo([fa] { cancel(DocKind::Invoice, fa, true); });
+         }},
+        {"a sale cancelled the same day, reactivated",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             cancel(DocKind::CashSale, vd, true);
+             return Undo([vd] { ReactivateDocument(db(), DocKind::CashSale, vd, true); });
+         }},
+        {"a sale cancelled leaving its stock out, reactivated taking it out",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             return Undo([vd] {
+                 cancel(DocKind::CashSale, vd, false);
+                 ReactivateDocument(db(), DocKind::CashSale, vd, true);
+             });
+         }},
+        {"a ticket of 4 converted, its cash sale cancelled with the stock put back",
+         [] {
+             const int tk = sell(DocKind::Ticket, {{1, "4"}});
+             return Undo([tk] {
+                 cancel(DocKind::CashSale, ConvertTicket(db(), tk, DocumentCustomer{0}, run().WorkDate, Clock::now()),
+                        true);
+             });
+         }},
+        {"a credit note of 2 cancelled",
+         [] {
+             const int nc = sell(DocKind::CreditNote, {{1, "2"}});
+             return Undo([nc] { cancel(DocKind::CreditNote, nc, true); });
+         }},
+        {"a purchase of 5 cancelled",
+         [] {
+             const int n = purchase(1, "5");
+             return Undo([n] { Purchases::cancel(db(), n, run().WorkDate, 1); });
+         }},
+        {"a purchase of 5 saved again with 2",
+         [] {
+             const int n = purchase(1, "5");
+             return Undo([n] { resavePurchase(n, "2"); });
+         }},
+        {"a delivery note of 5 removed",
+         [] {
+             const int n = deliver(1, 7, 5);
+             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, n); });
+         }},
+        {"a delivery note of 5 saved again with 3",
+         [] {
+             const int n = deliver(1, 7, 5);
+             return Undo([n] {
+                 DeliveryNote note = DeliveryNotes::load(db(), n);
+                 note.lines[0].qtd = 3;
+                 DeliveryNotes::save(db(), note);
+             });
+         }},
+        {"a return note of 2 removed",
+         [] {
+             const int n = sendBack(1, 7, 2);
+             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Return, n); });
+         }},
+    };
+    return cases;
+}
 
 } // namespace
 
@@ -526,91 +643,21 @@ namespace {
 TEST_F(StockOnDate, AnUndoOnALaterDayLeavesEveryPastDayAsItWas)
 {
     TAVIX_REQUIRE_DB();
-    using Undo = std::function<void()>;
-    const struct
-    {
-        const char* name;
-        std::function<Undo()> done; // on the 11th; returns the undo of the 12th
-    } cases[] = {
-        {"a sale of 3 cancelled with its stock put back",
-         [] {
-             const int vd = sell(DocKind::CashSale, {{1, "3"}});
-             return Undo([vd] { cancel(DocKind::CashSale, vd, true); });
-         }},
-        {"a sale cancelled the same day, reactivated",
-         [] {
-             const int vd = sell(DocKind::CashSale, {{1, "3"}});
-             cancel(DocKind::CashSale, vd, true);
-             return Undo([vd] { ReactivateDocument(db(), DocKind::CashSale, vd, true); });
-         }},
-        {"a sale cancelled leaving its stock out, reactivated taking it out",
-         [] {
-             const int vd = sell(DocKind::CashSale, {{1, "3"}});
-             return Undo([vd] {
-                 cancel(DocKind::CashSale, vd, false);
-                 ReactivateDocument(db(), DocKind::CashSale, vd, true);
-             });
-         }},
-        {"a ticket of 4 converted, its cash sale cancelled with the stock put back",
-         [] {
-             const int tk = sell(DocKind::Ticket, {{1, "4"}});
-             return Undo([tk] {
-                 cancel(DocKind::CashSale, ConvertTicket(db(), tk, DocumentCustomer{0}, run().WorkDate, Clock::now()),
-                        true);
-             });
-         }},
-        {"a credit note of 2 cancelled",
-         [] {
-             const int nc = sell(DocKind::CreditNote, {{1, "2"}});
-             return Undo([nc] { cancel(DocKind::CreditNote, nc, true); });
-         }},
-        {"a purchase of 5 cancelled",
-         [] {
-             const int n = purchase(1, "5");
-             return Undo([n] { Purchases::cancel(db(), n, run().WorkDate, 1); });
-         }},
-        {"a purchase of 5 saved again with 2",
-         [] {
-             const int n = purchase(1, "5");
-             return Undo([n] { resavePurchase(n, "2"); });
-         }},
-        {"a delivery note of 5 removed",
-         [] {
-             const int n = deliver(1, 7, 5);
-             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, n); });
-         }},
-        {"a delivery note of 5 saved again with 3",
-         [] {
-             const int n = deliver(1, 7, 5);
-             return Undo([n] {
-                 DeliveryNote note = DeliveryNotes::load(db(), n);
-                 note.lines[0].qtd = 3;
-                 DeliveryNotes::save(db(), note);
-             });
-         }},
-        {"a return note of 2 removed",
-         [] {
-             const int n = sendBack(1, 7, 2);
-             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Return, n); });
-         }},
-    };
-    const QDate done = Day.addDays(1), undone = Day.addDays(2);
-    for (const auto& c : cases) {
+    for (const UndoCase& c : undos()) {
         SCOPED_TRACE(c.name);
-        SetUp();
-        product(1, "2", "10");
-        on(done);
-        const Undo undo = c.done();
-        on(undone);
-        std::string before;
-        for (QDate d = Day; d <= undone; d = d.addDays(1))
-            before += listed(d);
-        undo();
-        std::string after;
-        for (QDate d = Day; d <= undone; d = d.addDays(1))
-            after += listed(d);
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(listed(undone.addDays(1)), onHand());
+        expectPastDaysKept(c.done, Day.addDays(1), Day.addDays(2));
+    }
+}
+
+// The working date moved back: 10 on hand, a document of the 12th undone with the working date on the 11th. The undo
+// takes the document's own movement back, as if done on its day: no day up to the document's reads otherwise than
+// before it (never more than the 10 on hand), and the day after it reads the stock on hand.
+TEST_F(StockOnDate, AnUndoDatedBeforeItsDocumentMovesNoEarlierDay)
+{
+    TAVIX_REQUIRE_DB();
+    for (const UndoCase& c : undos()) {
+        SCOPED_TRACE(c.name);
+        expectPastDaysKept(c.done, Day.addDays(2), Day.addDays(1));
     }
 }
 
