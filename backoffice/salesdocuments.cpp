@@ -309,8 +309,10 @@ QString recorded(const LineBalance& b)
 
 // Every line the document answers for goes from having moved `was` to having moved `becomes` in the balance (SQL
 // over the line v, its product's balance row e and the balance's row b; each %1 in them stands for what the till
-// moved), and the balance moves by the difference. Done on `undoDay`, a later day than a line's, the product's
-// change is a movement of that day for the stock on a date.
+// moved), and the balance moves by the difference. A line whose balance row is not there (the product keeps no stock
+// since) moves nothing and keeps what it recorded: what it moved then stays moved, for the stock on a date and for
+// the document's next life. Done on `undoDay`, a later day than a line's, the product's change is a movement of that
+// day for the stock on a date.
 void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, const QString& was,
                   const QString& becomes, const QDate& undoDay)
 {
@@ -323,7 +325,10 @@ void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, c
         }
         return sql;
     };
-    const QString wasSql = tillMoved(was), becomesSql = tillMoved(becomes);
+    const QString wasSql = tillMoved(was);
+    const QString becomesSql =
+        b.made ? tillMoved(becomes)
+               : tillMoved(QStringLiteral("CASE WHEN b.codigo IS NULL THEN %1 ELSE %2 END").arg(was, becomes));
     QString lines = answeredLines(doc, numero, params);
     if (b.unrecorded.isEmpty())
         lines = u'(' + lines + QStringLiteral(") AND v.") + b.column + QStringLiteral(" IS NOT NULL");

@@ -87,13 +87,16 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
 QString undoneOnDay(const QDate& day, const QString& changes, const QVariantList& changesParams, QVariantList& params)
 {
     params << day << changesParams << day;
-    // A change done on a later day than its line's: taken off the line's day and moved on the undo's. Done on the
-    // line's day or before it, the line's own movement is what changed: no other day moves.
+    // A change a balance took, done on a later day than its line's: taken off the line's day and moved on the undo's.
+    // Done on the line's day or before it, the line's own movement is what changed: no other day moves. A change no
+    // balance took (the product keeps no stock since) is only kept off the line's day, whatever the undo's: what the
+    // line moved stands, even where its row goes (a purchase or a note removed).
     return QStringLiteral("INSERT INTO movstock (data, codigo, qtd) SELECT CASE WHEN o.later THEN CAST(? AS DATE) ELSE "
                           "x.data END, x.codigo, CASE WHEN o.later THEN x.q ELSE -x.q END FROM (SELECT c.data, "
-                          "c.codigo, SUM(c.q) AS q FROM (%1) c WHERE c.data < ? AND EXISTS (SELECT 1 FROM existencias "
-                          "e WHERE e.codigo = c.codigo) GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x "
-                          "CROSS JOIN (VALUES (false), (true)) o (later)")
+                          "c.codigo, SUM(c.q) AS q, EXISTS (SELECT 1 FROM existencias e WHERE e.codigo = c.codigo) AS "
+                          "held FROM (%1) c GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x CROSS JOIN (VALUES "
+                          "(false), (true)) o (later) WHERE CASE WHEN x.held THEN x.data < CAST(? AS DATE) ELSE NOT "
+                          "o.later END")
         .arg(changes);
 }
 

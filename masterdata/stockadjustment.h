@@ -64,12 +64,12 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd);
 void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill);
 
 // Inside the caller's transaction: an undo done on `day` (a cancel, a reactivation, a document saved again or
-// removed) changed what lines of documents record as moved in their products' balances, and moved the balances by as
-// much. `changes`: SQL rows (data, codigo, q) of the lines' dates, their products and the changes, its values in
-// `changesParams`. Where a line's date is before `day`, the change is kept off the line's day and recorded as moved
-// on `day`, so the stock every past day began with reads as before; where it is `day` or later, the line's own
-// movement is what changed, as if undone on its day, and no earlier day moves. A product without a balance row moved
-// nothing.
+// removed) changed what lines of documents record as moved in their products' balances, and moved the balances that
+// are there by as much. `changes`: SQL rows (data, codigo, q) of the lines' dates, their products and the changes, its
+// values in `changesParams`. Where a line's date is before `day`, the change is kept off the line's day and recorded
+// as moved on `day`, so the stock every past day began with reads as before; where it is `day` or later, the line's
+// own movement is what changed, as if undone on its day, and no earlier day moves. A product without a balance row
+// took nothing: the change is kept off the line's day whatever `day` is, as the line's movement still stands.
 void recordUndone(const Db& db, const QDate& day, const QString& changes, const QVariantList& changesParams);
 // The same as SQL, one INSERT to run inside a statement of the caller's (as a WITH part); its values go to `params`.
 QString undoneOnDay(const QDate& day, const QString& changes, const QVariantList& changesParams, QVariantList& params);

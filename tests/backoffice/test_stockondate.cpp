@@ -661,4 +661,78 @@ TEST_F(StockOnDate, AnUndoDatedBeforeItsDocumentMovesNoEarlierDay)
     }
 }
 
+// The product stops keeping stock after its document (its balance row goes with what it held), and the document is
+// undone then, the same day or a later one: nothing takes back what the document moved, so it stays moved. Every
+// past day reads as before the undo; what the cancel gave back (nothing) is what a reactivation takes again, once
+// the product keeps stock anew.
+TEST_F(StockOnDate, AnUndoThatGivesNothingBackLeavesEveryPastDayAsItWas)
+{
+    TAVIX_REQUIRE_DB();
+    const struct
+    {
+        const char* name;
+        std::function<Undo()> done;
+        const char* balance; // afterwards; nullptr: no balance row
+    } cases[] = {
+        {"a sale of 3 cancelled with its stock put back",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             return Undo([vd] { cancel(DocKind::CashSale, vd, true); });
+         },
+         nullptr},
+        {"a sale of 3 recorded before lines kept what they moved, cancelled with its stock put back",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             db().exec(QStringLiteral("UPDATE vendas SET qtdstock = NULL"));
+             return Undo([vd] { cancel(DocKind::CashSale, vd, true); });
+         },
+         nullptr},
+        {"a sale of 3 cancelled with its stock put back, reactivated once the product keeps 20",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             return Undo([vd] {
+                 cancel(DocKind::CashSale, vd, true);
+                 manageStock(1, "20");
+                 ReactivateDocument(db(), DocKind::CashSale, vd, true);
+             });
+         },
+         "20"},
+        {"a purchase of 5 cancelled",
+         [] {
+             const int n = purchase(1, "5");
+             return Undo([n] { Purchases::cancel(db(), n, run().WorkDate, 1); });
+         },
+         nullptr},
+        {"a purchase of 5 saved again with 2",
+         [] {
+             const int n = purchase(1, "5");
+             return Undo([n] { resavePurchase(n, "2"); });
+         },
+         nullptr},
+        {"a delivery note of 5 removed",
+         [] {
+             const int n = deliver(1, 7, 5);
+             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, n); });
+         },
+         nullptr},
+        {"a return note of 2 removed",
+         [] {
+             const int n = sendBack(1, 7, 2);
+             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Return, n); });
+         },
+         nullptr},
+    };
+    const QDate done = Day.addDays(2);
+    for (const auto& c : cases)
+        for (const QDate& undone : {done.addDays(1), done.addDays(2)}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + undone.toString(Qt::ISODate).toStdString());
+            expectPastDaysKept(c.done, done, undone, [] { manageStock(1, nullptr); });
+            const QVariant balance = db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = 1"));
+            if (c.balance)
+                EXPECT_EQ(Money::fromSql(balance), Q(c.balance));
+            else
+                EXPECT_FALSE(balance.isValid());
+        }
+}
+
 } // namespace
