@@ -4,14 +4,12 @@
 #include "app/backupstream.h"
 #include "app/clock.h"
 #include "app/text.h"
+#include "app/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -32,7 +30,7 @@ void makePrivate(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// Copies the bytes of `source` into `out` and makes them durable.
+// Copies the bytes of `source` into `out`.
 bool copyInto(const QString& source, QFile& out)
 {
     QFile in(source);
@@ -42,35 +40,16 @@ bool copyInto(const QString& source, QFile& out)
     bool ok = true;
     while (ok && !(block = in.read(1 << 20)).isEmpty())
         ok = out.write(block) == block.size();
-    return ok && in.error() == QFile::NoError && out.flush() && ::fsync(out.handle()) == 0;
+    return ok && in.error() == QFile::NoError;
 }
 
-// Puts the finished file `from` in the place of `to` in one step. `replace` false: an existing target is kept.
-bool putInPlace(QTemporaryFile& from, const QString& to, bool replace)
-{
-    const QByteArray source = QFile::encodeName(from.fileName());
-    const QByteArray target = QFile::encodeName(to);
-    // link() refuses an existing target; rename() replaces it in one step.
-    if (replace) {
-        if (::rename(source.constData(), target.constData()) != 0)
-            return false;
-        from.setAutoRemove(false);
-        return true;
-    }
-    return ::link(source.constData(), target.constData()) == 0;
-}
-
-// Copies a file into `target` through a private temporary file of its own beside it, so a reader sees the old
-// file or the new one, never a half or none, and two copies at once never share a half file.
+// Copies a file into `target` through a private file of its own beside it, so a reader sees the old file or the new
+// one, never a half or none, and two copies at once never share a half file. `replace` false: an existing target is
+// kept.
 bool copyPrivately(const QString& source, const QString& target, bool replace)
 {
-    QTemporaryFile partial(target + QStringLiteral(".XXXXXX"));
-    if (!partial.open())
-        return false;
-    bool ok = copyInto(source, partial);
-    partial.close();
-    ok = ok && putInPlace(partial, target, replace);
-    return ok && QFileInfo::exists(target);
+    WholeFile partial(target, WholeFile::Access::Private);
+    return partial.isOpen() && copyInto(source, partial.file()) && partial.commit(replace) && QFileInfo::exists(target);
 }
 
 // A backup file's connection, closed and removed when it goes.
@@ -142,16 +121,16 @@ void buildTemplate(const Db& server, const Db& templateFile, const Script& scrip
 
 void writeTemplate(const Db& server, const QString& path, const Script& script, const Observer& obs)
 {
-    QTemporaryFile made(path + QStringLiteral(".XXXXXX"));
-    if (!made.open())
+    WholeFile made(path, WholeFile::Access::Private);
+    if (!made.isOpen())
         throw DbError(QStringLiteral("Não foi possível criar o modelo das cópias de segurança \"%1\".\n%2")
                           .arg(path, made.errorString()));
-    made.close();
+    made.file().close();
     {
-        const FileConnection file(made.fileName(), QStringLiteral("tavix_backup_template"));
+        const FileConnection file(made.partialPath(), QStringLiteral("tavix_backup_template"));
         buildTemplate(server, file.db(), script, obs);
     }
-    if (!putInPlace(made, path, true))
+    if (!made.commit())
         throw DbError(QStringLiteral("Não foi possível guardar o modelo das cópias de segurança \"%1\".").arg(path));
 }
 
@@ -358,15 +337,15 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     // The run fills a new file, made from the template beside the last good one, and puts it in that one's place
     // only once every table is in it: a backup file is one moment of the shop or it is not written, and a reader
     // (a copy to a folder, a restore) takes the old file or the new one, never a half.
-    QTemporaryFile work(fullPath + QStringLiteral(".XXXXXX"));
-    bool made = work.open() && copyInto(templatePath, work);
-    work.close();
+    WholeFile work(fullPath, WholeFile::Access::Private);
+    const bool made = work.isOpen() && copyInto(templatePath, work.file());
+    work.file().close();
     if (!made)
         throw DbError(QStringLiteral("Ocorreu um erro ao criar o ficheiro da cópia de segurança.\nO ficheiro "
                                      "FULL.DB não foi criado"));
     BackupResult r;
     {
-        const FileConnection file(work.fileName(), QStringLiteral("tavix_backup_full"));
+        const FileConnection file(work.partialPath(), QStringLiteral("tavix_backup_full"));
         r = backupTables(server, file.db(), script, obs);
     }
     if (r.refusedFirstGeneration || !r.missingInFile.isEmpty() || !r.failed.isEmpty())
@@ -376,11 +355,11 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     QString snap = dir.filePath(snapshotName(now));
     if (QFileInfo::exists(snap))
         snap = dir.filePath(snapshotName(now, int(QRandomGenerator::global()->bounded(1000))));
-    if (QFileInfo::exists(snap) || !copyPrivately(work.fileName(), snap, false)) {
+    if (QFileInfo::exists(snap) || !copyPrivately(work.partialPath(), snap, false)) {
         r.snapshotError = QStringLiteral("Não foi possível criar a cópia \"%1\".").arg(QFileInfo(snap).fileName());
         return r;
     }
-    if (!putInPlace(work, fullPath, true)) {
+    if (!work.commit()) {
         QFile::remove(snap);
         r.snapshotError = QStringLiteral("Não foi possível substituir o ficheiro \"%1\".").arg(FullFile);
         return r;

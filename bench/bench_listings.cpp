@@ -207,7 +207,7 @@ int main(int argc, char** argv)
                         return qsizetype(printed);
                     });
                     pdf = bench::measure(1, [&] {
-                        return qsizetype(report(q)->exportPdf(out.filePath(QStringLiteral("listagem.pdf"))));
+                        return qsizetype(bool(report(q)->exportPdf(out.filePath(QStringLiteral("listagem.pdf")))));
                     });
                 }
                 // What the preview waits for: its first page drawn, the rest laid out later; and its last page.
@@ -288,11 +288,11 @@ int main(int argc, char** argv)
         ReportOutput::setPreviewHandler(previous);
         const bench::Cost toPdf = bench::measure(1, [&] {
             ReportPtr r = allProductsReport(allProductsQuery(db, true), true);
-            return qsizetype(r->exportPdf(pdf));
+            return qsizetype(bool(r->exportPdf(pdf)));
         });
         const bench::Cost csv = bench::measure(1, [&] {
             ReportPtr r = allProductsReport(allProductsQuery(db, true), true);
-            return qsizetype(r->exportCsv(dir.filePath(QStringLiteral("produtos.csv"))));
+            return qsizetype(bool(r->exportCsv(dir.filePath(QStringLiteral("produtos.csv")))));
         });
         const double floor = bench::floorMs(
             pq, QStringLiteral("SELECT codigo, descricao, iva, precocompra, precovenda FROM produtos ORDER BY codigo"),

@@ -2,11 +2,13 @@
 
 #include "app/controls/reportpreview.h"
 #include "app/report/reportoutput.h"
+#include "app/wholefile.h"
 
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -19,13 +21,9 @@ QPageLayout layoutFor(const QSizeF& pageSizeMm)
     return QPageLayout(size, turned ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
-} // namespace
-
-bool printReportPages(ReportPages& pages, QPrinter& printer, int from, int to)
+bool paintPages(ReportPages& pages, QPrinter& printer, int from, int to)
 {
     const ReportPage* page = pages.page(from - 1);
-    if (!page)
-        return true;
     printer.setFullPage(true);
     printer.setPageLayout(layoutFor(pages.pageSizeMm()));
     if (printer.docName().isEmpty())
@@ -40,6 +38,25 @@ bool printReportPages(ReportPages& pages, QPrinter& printer, int from, int to)
         ReportDocument::paintPage(painter, *page, scale);
     }
     return painter.end();
+}
+
+} // namespace
+
+bool printReportPages(ReportPages& pages, QPrinter& printer, int from, int to)
+{
+    if (!pages.page(from - 1))
+        return true;
+    const QString name = printer.outputFileName();
+    if (name.isEmpty())
+        return paintPages(pages, printer, from, to);
+    // A print to a file is written beside the file's name, which it takes only when whole.
+    WholeFile file(name);
+    if (!file.isOpen())
+        return false;
+    file.file().close();
+    printer.setOutputFileName(file.partialPath());
+    const auto named = qScopeGuard([&] { printer.setOutputFileName(name); });
+    return paintPages(pages, printer, from, to) && file.commit();
 }
 
 bool printReportDocument(const ReportDocument& doc, QPrinter& printer)

@@ -476,11 +476,12 @@ public:
     // The pages, laid out as they are asked for: a query is then read in batches through a cursor. A bounded number
     // of them is kept; any other is laid out again when asked, from where it began. The report must outlive them.
     std::unique_ptr<ReportPages> pagesAsAsked();
-    // Each page goes to the file as it is laid out, and is let go.
-    bool exportPdf(const QString& path);
+    // Each page goes to the file as it is laid out, and is let go. Every file is written beside its name and takes it
+    // only when whole: one that fails (its query included, which then throws) leaves the name as it was.
+    ReportExport exportPdf(const QString& path);
     // The detail rows (with the column header's captions) as a spreadsheet, written as they are laid out.
-    bool exportCsv(const QString& path);
-    bool exportXlsx(const QString& path);
+    ReportExport exportCsv(const QString& path);
+    ReportExport exportXlsx(const QString& path);
     // Modal preview; printing to a named printer (empty: the default one) without a dialog.
     void preview();
     bool print(const QString& printerName = {});

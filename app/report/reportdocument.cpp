@@ -188,10 +188,10 @@ QImage ReportDocument::pageImage(const ReportPage& page, const QSizeF& pageSizeM
     return img;
 }
 
-bool ReportDocument::writePdf(const QString& path) const
+ReportExport ReportDocument::writePdf(const QString& path) const
 {
     if (pages.empty())
-        return true;
+        return {true, QString(), 0};
     ReportPdfWriter pdf(path, title, pageSizeMm);
     for (const ReportPage& page : pages)
         if (!pdf.write(page))
@@ -200,7 +200,7 @@ bool ReportDocument::writePdf(const QString& path) const
 }
 
 ReportPdfWriter::ReportPdfWriter(const QString& path, const QString& title, const QSizeF& pageSizeMm)
-    : m_path(path), m_writer(std::make_unique<QPdfWriter>(path)), m_painter(std::make_unique<QPainter>())
+    : m_file(path), m_writer(std::make_unique<QPdfWriter>(&m_file.file())), m_painter(std::make_unique<QPainter>())
 {
     m_writer->setResolution(int(ReportDocument::DotsPerInch));
     m_writer->setCreator(QStringLiteral("Tavix"));
@@ -214,13 +214,14 @@ ReportPdfWriter::ReportPdfWriter(const QString& path, const QString& title, cons
 
 ReportPdfWriter::~ReportPdfWriter()
 {
+    // Unfinished: what was drawn goes with the partial file.
     if (m_painter->isActive())
         m_painter->end();
 }
 
 bool ReportPdfWriter::write(const ReportPage& page)
 {
-    if (!m_ok)
+    if (!m_ok || !m_file.isOpen())
         return false;
     if (m_pages == 0)
         m_ok = m_painter->begin(m_writer.get());
@@ -233,14 +234,19 @@ bool ReportPdfWriter::write(const ReportPage& page)
     return m_ok;
 }
 
-bool ReportPdfWriter::finish()
+ReportExport ReportPdfWriter::finish()
 {
+    if (!m_file.isOpen())
+        return putInPlace(m_file);
     if (m_painter->isActive() && !m_painter->end())
         m_ok = false;
-    return m_ok && m_pages > 0 && QFile::exists(m_path);
+    // The PDF writer tells of no failed write: the file keeps it.
+    if (!m_ok || m_pages == 0 || m_file.file().error() != QFileDevice::NoError)
+        return {false, QStringLiteral("Não foi possível escrever o PDF: %1").arg(m_file.file().errorString()), 0};
+    return putInPlace(m_file);
 }
 
-bool ReportDocument::writeCsv(const QString& path) const
+ReportExport ReportDocument::writeCsv(const QString& path) const
 {
     ReportCsvWriter csv(path);
     csv.header(table.header);
@@ -249,7 +255,7 @@ bool ReportDocument::writeCsv(const QString& path) const
     return csv.finish();
 }
 
-bool ReportDocument::writeXlsx(const QString& path) const
+ReportExport ReportDocument::writeXlsx(const QString& path) const
 {
     ReportXlsxWriter xlsx(path, title);
     xlsx.header(table.header);

@@ -97,25 +97,26 @@ public:
     static QImage pageImage(const ReportPage& page, const QSizeF& pageSizeMm, double dotsPerInch);
 
     // Nothing is written for a document without pages.
-    bool writePdf(const QString& path) const;
+    ReportExport writePdf(const QString& path) const;
     // Semicolon-separated, UTF-8 with a byte-order mark, texts as printed.
-    bool writeCsv(const QString& path) const;
+    ReportExport writeCsv(const QString& path) const;
     // One sheet; numbers stay numbers with their decimals.
-    bool writeXlsx(const QString& path) const;
+    ReportExport writeXlsx(const QString& path) const;
 };
 
-// A PDF file written a page at a time, so that a long report need not be kept whole.
+// A PDF file written a page at a time, so that a long report need not be kept whole; written beside its name, which
+// it takes only when finished. A writer let go unfinished leaves the name as it was.
 class ReportPdfWriter
 {
 public:
     ReportPdfWriter(const QString& path, const QString& title, const QSizeF& pageSizeMm);
     ~ReportPdfWriter();
     bool write(const ReportPage& page);
-    // Closes the file; false when a page or the file could not be written.
-    bool finish();
+    // Closes the file and gives it its name; not written when a page or the file could not be.
+    ReportExport finish();
 
 private:
-    QString m_path;
+    WholeFile m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     bool m_ok = true;

@@ -61,27 +61,26 @@ ReportDocument Report::prepare()
     return doc;
 }
 
-bool Report::exportPdf(const QString& path)
+ReportExport Report::exportPdf(const QString& path)
 {
     std::optional<ReportPdfWriter> pdf;
-    bool ok = true;
     layOut([&](ReportPage&& page, int) {
         if (!pdf)
             pdf.emplace(path, m_title, pageSizeMm());
-        ok = pdf->write(page) && ok;
+        pdf->write(page);
     });
-    return pdf ? pdf->finish() && ok : true;
+    return pdf ? pdf->finish() : ReportExport{true, QString(), 0};
 }
 
 // A spreadsheet takes the rows as printed, not the pages: they are dropped as they are laid out.
-bool Report::exportCsv(const QString& path)
+ReportExport Report::exportCsv(const QString& path)
 {
     ReportCsvWriter csv(path);
     layOut([](ReportPage&&, int) {}, &csv, true);
     return csv.finish();
 }
 
-bool Report::exportXlsx(const QString& path)
+ReportExport Report::exportXlsx(const QString& path)
 {
     ReportXlsxWriter xlsx(path, m_title);
     layOut([](ReportPage&&, int) {}, &xlsx, true);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSaveFile>
+#include "app/wholefile.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,23 @@ struct ReportTable
     std::vector<std::vector<ReportCell>> rows;
 };
 
+// What writing a file for the user came to: whole and under its name, or not written at all and why.
+struct ReportExport
+{
+    bool written = false;
+    // Why it was not written, in Portuguese.
+    QString error;
+    // Texts longer than a spreadsheet's cell takes, written cut to what it takes.
+    int cutTexts = 0;
+
+    explicit operator bool() const { return written; }
+    // What the user is told beside a file written (the texts cut); empty when nothing.
+    QString notice() const;
+};
+
+// Gives a file written beside its name that name (a writer's last step): written, or why not.
+ReportExport putInPlace(WholeFile& file, int cutTexts = 0);
+
 // Where a report's table goes as its rows are laid out: the header (once, before the first row), then each row.
 class ReportTableSink
 {
@@ -46,42 +64,50 @@ private:
     ReportTable& m_table;
 };
 
-// Semicolon-separated, UTF-8 with a byte-order mark, texts as printed; written a row at a time, and in the place
-// of the file only when finished.
+// Semicolon-separated, UTF-8 with a byte-order mark, texts as printed; written a row at a time beside the file's name,
+// which it takes only when finished. A writer let go unfinished leaves the name as it was.
 class ReportCsvWriter final : public ReportTableSink
 {
 public:
     explicit ReportCsvWriter(const QString& path);
     void header(const QStringList& captions) override;
     void row(const std::vector<ReportCell>& cells) override;
-    // False when the file could not be written.
-    bool finish();
+    ReportExport finish();
 
 private:
     void line(const QStringList& fields);
 
-    QSaveFile m_file;
+    WholeFile m_file;
     bool m_ok;
 };
 
-// One sheet; numbers stay numbers with their decimals. The library's constant-memory mode writes each row to the
-// file as it comes.
+// One sheet; numbers stay numbers with their decimals. The library's constant-memory mode writes each row as it
+// comes, beside the file's name, which the file takes only when finished. A writer let go unfinished leaves the name
+// as it was. A text longer than a cell takes is written cut, and counted.
 class ReportXlsxWriter final : public ReportTableSink
 {
 public:
+    // What a cell takes, in characters.
+    static constexpr int CellText = 32767;
+
     ReportXlsxWriter(const QString& path, const QString& title);
     ~ReportXlsxWriter() override;
     ReportXlsxWriter(const ReportXlsxWriter&) = delete;
     ReportXlsxWriter& operator=(const ReportXlsxWriter&) = delete;
     void header(const QStringList& captions) override;
     void row(const std::vector<ReportCell>& cells) override;
-    // Closes the file; false when it could not be written. A writer let go unfinished leaves no file.
-    bool finish();
+    ReportExport finish();
 
 private:
     lxw_format* numberFormat(int decimals);
+    void writeText(unsigned column, const QString& text, lxw_format* format);
+    // Keeps the first error: nothing more is written after it.
+    void check(int error);
+    void fail(const QString& why);
 
-    QString m_path;
+    WholeFile m_file;
+    QString m_error;
+    int m_cut = 0;
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_bold = nullptr;

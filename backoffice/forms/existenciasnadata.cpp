@@ -94,8 +94,11 @@ void Texistenciasnadata::confirm()
         deliver(*r);
         return;
     }
-    if (!r->exportXlsx(exportPath()))
-        fail(nullptr, QStringLiteral("Não foi possível exportar para %1").arg(exportPath()));
+    const ReportExport exported = r->exportXlsx(exportPath());
+    if (!exported)
+        fail(nullptr, QStringLiteral("Não foi possível exportar para %1\n%2").arg(exportPath(), exported.error));
+    if (!exported.notice().isEmpty())
+        Ui::warning(QStringLiteral("A folha foi exportada para %1.\n%2").arg(exportPath(), exported.notice()));
 }
 
 Tprodselect::Tprodselect(QWidget* parent)
