@@ -39,7 +39,8 @@
 // Label sheets set `setColumns`: detail bands then fill the page across, then down. `setCopies`
 // prints the report several times in one output, `setPrintIfEmpty` prints its frame without rows.
 //
-// Data comes from a query read as its rows come (`setQuery`, read again for each copy), from
+// Data comes from a query read as its rows come (`setQuery`; the copies of a report read the same rows, of one
+// moment, through a cursor the server keeps for them), from
 // `ReportRows` (rows added in code, or a query kept whole where a caller needs them twice), or from a
 // `setNeedData` callback that the report calls before each detail band until it returns false.
 // Every output lays the pages out a page at a time and lets each go once drawn: a PDF and a print are written as
@@ -493,12 +494,14 @@ private:
     friend class ReportRowFeed;
     friend class ReportLazyPages;
     void forEachBand(const std::function<void(ReportBand&)>& fn) const;
-    // The pages as a printer takes them, once and in order: a query is read forward in the link's transaction
-    // meanwhile, and only the page asked last is kept (one asked again once passed is laid out again from the first).
+    // The pages as a printer takes them, once and in order: a query of one copy is read forward in the link's
+    // transaction meanwhile, and only the page asked last is kept (one asked again once passed is laid out again from
+    // the first); the copies of one are read as the preview reads them.
     std::unique_ptr<ReportPages> pagesInOrder();
-    // Lays the whole report out, every copy, reading a query in one pass: each finished page goes to `page` (with
-    // its number) and is let go, the detail rows as printed go to `table` when there is one. With `tableOnly`,
-    // only the table is wanted: texts are not placed where that cannot move a page break.
+    // Lays the whole report out, every copy, reading a query in one pass (copies through one cursor): each finished
+    // page goes to `page` (with its number) and is let go, the detail rows as printed go to `table` when there is one.
+    // With `tableOnly`, only the first copy's table is wanted: texts are not placed where that cannot move a page
+    // break.
     void layOut(const std::function<void(ReportPage&&, int)>& page, ReportTableSink* table = nullptr,
                 bool tableOnly = false);
     void setColumnNames(const QStringList& columns);

@@ -2,12 +2,15 @@
 #include "app/report/report.h"
 #include "app/report/reportcursor.h"
 #include "app/report/reportengine.h"
+#include "app/report/reportfeed.h"
 #include "app/report/reportoutput.h"
 #include "app/report/reporttable.h"
 
 #include "app/db.h"
 
 #include <QScopeGuard>
+
+#include <algorithm>
 
 void Report::layOut(const std::function<void(ReportPage&&, int)>& page, ReportTableSink* table, bool tableOnly)
 {
@@ -18,15 +21,29 @@ void Report::layOut(const std::function<void(ReportPage&&, int)>& page, ReportTa
     });
     if (m_beforePrint)
         m_beforePrint();
-    for (int copy = 0; copy < m_copies; ++copy) {
+    // The spreadsheet takes the first copy's rows, and nothing of the others.
+    const int copies = tableOnly ? std::min(m_copies, 1) : m_copies;
+    // Copies of a query read the same rows, through one cursor the server keeps for them all: one moment.
+    std::optional<ReportRowFeed> shared;
+    if (m_query && copies > 1)
+        shared.emplace(*this, true);
+    for (int copy = 0; copy < copies; ++copy) {
+        // A copy begins with no row current.
+        m_activeRow = nullptr;
+        m_lazyRows = nullptr;
         if (m_beforeCopy)
             m_beforeCopy(copy);
-        // The spreadsheet takes the first copy's rows.
         ReportEngine engine(*this, page, copy == 0 ? table : nullptr, tableOnly);
         engine.begin();
         if (m_needData) {
             while (m_needData())
                 engine.row(nullptr);
+        } else if (shared) {
+            if (copy > 0)
+                shared->seek(0);
+            engine.setLazyRows(&*shared);
+            for (const QVariantList* values = nullptr; shared->next(values);)
+                engine.row(values);
         } else if (m_query) {
             // Rows as the Db layer reads them: two buffers, as the previous row stays current for the
             // group footers that close on the next one.

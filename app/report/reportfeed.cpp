@@ -10,7 +10,7 @@ ReportRowFeed::ReportRowFeed(Report& report, bool seekable) : m_r(report)
     m_rows[1] = &m_values[1];
     if (!m_r.m_query)
         return;
-    // Each feed reads the query again, as each copy of a report does.
+    // Each feed runs the query anew: a report's copies share one, to read the same rows.
     if (ReportCursor::isAvailable(*m_r.m_query)) {
         m_cursor.emplace(*m_r.m_query, seekable);
         // Read forward, no page is waited for before the others: the largest batches from the first.

@@ -1,13 +1,16 @@
 // A report's pages laid out as they are asked for, a few of them kept. Where every eighth page begins is remembered
 // (the row it began on, the copy, and the engine's state at that row's start), so that any page can be laid out
 // again, the same, from the nearest before it: a jump to a page far back costs a few pages' layout, and what is
-// remembered of a page is a few dozen bytes. Pages taken once and in order (a printer's) are laid out from a query
-// read forward, and only the last one asked is kept.
+// remembered of a page is a few dozen bytes. Every copy reads the same rows, through the one cursor. Pages taken once
+// and in order (a printer's) of a report of one copy are laid out from a query read forward, and only the last one
+// asked is kept.
 #include "app/report/report.h"
 #include "app/report/reportengine.h"
 #include "app/report/reportfeed.h"
 
 #include "app/clock.h"
+
+#include <QScopeGuard>
 
 #include <list>
 
@@ -34,6 +37,7 @@ public:
         if (const ReportPage* p = kept(index))
             return p;
         m_want = index;
+        const auto wanted = qScopeGuard([this] { m_want = -1; });
         if (m_restartable) {
             // Read forward only: pages before this one are let go, and a page already passed is laid out again
             // from the first.
@@ -57,7 +61,6 @@ public:
             while (!kept(index) && step()) {
             }
         }
-        m_want = -1;
         return kept(index);
     }
 
@@ -150,12 +153,18 @@ private:
         if (m_r.m_beforeCopy)
             m_r.m_beforeCopy(copy);
         m_engine.reset();
-        m_feed.reset();
+        // Every copy, and every page laid out again, reads the rows the first copy read: one moment, with no query
+        // run again. Only rows read forward are read anew, from the first.
+        if (m_feed && m_feed->canSeek()) {
+            m_feed->seek(0);
+        } else {
+            m_feed.reset();
+            m_feed = std::make_unique<ReportRowFeed>(m_r, !m_inOrder || m_r.m_copies > 1);
+        }
         m_engine = std::make_unique<ReportEngine>(
             m_r, [this](ReportPage&& page, int number) { pageDone(std::move(page), number); });
         // Laid out again, a page shows the date and time it first showed.
         m_engine->setNow(m_now);
-        m_feed = std::make_unique<ReportRowFeed>(m_r, !m_inOrder);
         m_engine->setLazyRows(m_feed.get());
         m_seekable = m_feed->canSeek();
         m_restartable = !m_seekable && m_feed->canReread();

@@ -541,7 +541,8 @@ ReportDocument longListingWhole(const Db& db, const QString& csv = {})
 // A print takes its pages once and in order: the rows are read forward in the link's transaction (the server keeps
 // no copy of them, as it does for a preview that may turn back), which ends with the last row, inside or outside the
 // caller's. A page asked again once passed is laid out again from the first, the same (the report's own figures
-// begun again); each copy reads the rows again.
+// begun again). The copies of a report of several read the same rows, through one cursor the server holds for them
+// until the print ends.
 TEST_F(ReportRowsDb, APrintReadsItsRowsForwardAndLeavesNothingOpen)
 {
     TAVIX_REQUIRE_DB();
@@ -568,12 +569,13 @@ TEST_F(ReportRowsDb, APrintReadsItsRowsForwardAndLeavesNothingOpen)
             if (inside)
                 t.emplace(d);
             int taken = 0;
+            const QString held = copies == 1 ? QStringLiteral("false/false") : QStringLiteral("true/true");
             const auto old = ReportOutput::setPrintHandler([&](ReportPages& pages, const QString&) {
                 EXPECT_EQ(pageText(pages.page(0)), expected.pageTexts(0).join(u'\n'));
-                EXPECT_EQ(cursors(), QStringLiteral("false/false"));
+                EXPECT_EQ(cursors(), held);
                 for (const ReportPage* p = pages.page(0); p; p = pages.page(++taken))
                     EXPECT_EQ(pageText(p), expected.pageTexts(taken).join(u'\n')) << "page " << taken + 1;
-                EXPECT_EQ(cursors(), QString());
+                EXPECT_EQ(cursors(), copies == 1 ? QString() : held);
                 // Asked again: passed pages, the last, and one past it.
                 for (const int i : {count / 2, 1, count - 1, 2, count, 0})
                     EXPECT_EQ(pageText(pages.page(i)),
