@@ -4,6 +4,8 @@
 
 #include <QScopeGuard>
 
+#include <libpq-fe.h>
+
 #include <atomic>
 
 bool ReportCursor::isAvailable(const ReportQuery& q)
@@ -91,11 +93,37 @@ ReportCursor::ReportCursor(const ReportQuery& q, bool scrollable) : m_connection
                                             : QStringLiteral("NO SCROLL CURSOR FOR ")) +
                 q.sql,
             q.params);
+    m_link = db.libpq();
+    m_backend = PQbackendPID(db.libpq());
     if (m_own && scrollable) {
         m_own->commit();
         m_own.reset();
     }
     m_open = true;
+}
+
+template <typename Statement> auto ReportCursor::onSession(Statement statement)
+{
+    const auto lost = [](const QString& serverText) {
+        return DbError(DbError::Kind::ConnectionLost,
+                       QStringLiteral("Perdeu-se a ligação ao servidor de base de dados. A listagem tem de ser aberta "
+                                      "de novo."),
+                       serverText);
+    };
+    // A link opened again is another session, without the cursor: asked of it, the server would say only that there
+    // is no such cursor.
+    pg_conn* link = Db(m_connection).libpq();
+    m_lost = m_lost || link != m_link || !link || PQstatus(link) != CONNECTION_OK || PQbackendPID(link) != m_backend;
+    if (m_lost)
+        throw lost(QString());
+    try {
+        return statement();
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::ConnectionLost)
+            throw;
+        m_lost = true;
+        throw lost(e.serverText());
+    }
 }
 
 ReportCursor::~ReportCursor()
@@ -112,6 +140,11 @@ void ReportCursor::close()
     if (!m_open)
         return;
     m_open = false;
+    if (m_lost) {
+        // The cursor went with its session, and its transaction too.
+        m_own.reset();
+        return;
+    }
     if (m_own) {
         // The cursor ends with its transaction, committed: a statement of the link's own run meanwhile joined it.
         const auto ended = qScopeGuard([this] { m_own.reset(); });
@@ -126,7 +159,8 @@ bool ReportCursor::fetch(int count, DbHeldRows& rows)
     rows = DbHeldRows();
     if (!m_open)
         return false;
-    rows = Db(m_connection).readHeld(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name));
+    rows = onSession(
+        [&] { return Db(m_connection).readHeld(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_name)); });
     const int n = rows.count();
     if (n > 0 && !m_reader)
         m_reader.emplace(rows.row(0));
@@ -138,7 +172,7 @@ bool ReportCursor::fetch(int count, DbHeldRows& rows)
 void ReportCursor::seek(qint64 row)
 {
     if (m_open)
-        Db(m_connection).exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(row).arg(m_name));
+        onSession([&] { return Db(m_connection).exec(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(row).arg(m_name)); });
 }
 
 QStringList ReportCursor::columns() const

@@ -10,7 +10,8 @@
 // A report's query read in batches through a server-side cursor, so that the link is free between batches
 // (a preview lays out pages while the user reads the first). A scrollable cursor holds the query's rows as they were
 // when it was opened, outside any transaction; a forward one reads them as the query runs, in the link's
-// transaction.
+// transaction. A cursor lives in the server's session that declared it: once the link to that session is lost,
+// every read of it says so (DbError::Kind::ConnectionLost), and nothing more is asked of the link for it.
 class ReportCursor
 {
 public:
@@ -48,9 +49,15 @@ private:
     void close();
     // A name of the program's own, never from outside; a different one for each cursor on the link.
     static QString nextName();
+    // Runs a statement on the cursor's session; throws the lost link when that session is gone or goes meanwhile.
+    template <typename Statement> auto onSession(Statement statement);
 
     QString m_connection;
     QString m_name;
+    // The session the cursor was declared in: the link, and the server process behind it.
+    const pg_conn* m_link = nullptr;
+    int m_backend = 0;
+    bool m_lost = false;
     std::optional<Transaction> m_own;
     bool m_open = false;
     bool m_scrollable = false;

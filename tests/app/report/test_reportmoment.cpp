@@ -110,4 +110,47 @@ TEST_F(ReportMomentDb, EveryCopyOfAListingShowsTheMomentOfTheFirst)
     }
 }
 
+// A preview whose link the server ended: every page asked that is not kept says the link was lost and that the
+// listing must be opened again, before the link is opened again and after (the server's new session has no cursor of
+// the listing, and none is declared in it); the pages already shown stay as they were.
+TEST_F(ReportMomentDb, APreviewWhoseLinkWasLostSaysSoOnEveryPageAsked)
+{
+    TAVIX_REQUIRE_DB();
+    const QString name = QStringLiteral("listagem_perdida");
+    const Db listing = TestDb::open(databaseName(), name);
+    const auto removeListing = qScopeGuard([&name] { Db::remove(name); });
+    Report r;
+    r.pageHeader().setHeight(6).addText(150, 0, 20, 5).setSystem(ReportSystem::PageNumber);
+    r.detail().setHeight(5).addField(0, 0, 20, 5, QStringLiteral("n"));
+    r.setQuery(listing, QStringLiteral("SELECT g AS n FROM generate_series(1, ?) AS g"), {8000});
+    std::unique_ptr<ReportPages> pages = r.pagesAsAsked();
+    const QString first = pageText(pages->page(0)), second = pageText(pages->page(1));
+    ASSERT_TRUE(first.contains(QStringLiteral("\n1\n")));
+
+    ASSERT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"),
+                            {listing.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt()})
+                    .toBool());
+    const auto asked = [&](int page) -> std::string {
+        try {
+            return pages->page(page) ? "a page" : "no page";
+        } catch (const DbError& e) {
+            return (e.kind() == DbError::Kind::ConnectionLost ? "" : "(other) ") +
+                   e.message().section(u'\n', 0, 0).toStdString();
+        }
+    };
+    const std::string lost = "Perdeu-se a ligação ao servidor de base de dados. A listagem tem de ser aberta de novo.";
+    // Ahead of the rows read, then behind the page shown.
+    EXPECT_EQ(asked(60), lost);
+    EXPECT_EQ(asked(5), lost);
+    // Another statement of the program opens the link again: the listing's pages still say it was lost.
+    EXPECT_EQ(listing.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    EXPECT_EQ(asked(70), lost);
+    EXPECT_EQ(asked(4), lost);
+    EXPECT_EQ(pageText(pages->page(1)), second);
+    EXPECT_EQ(pageText(pages->page(0)), first);
+    EXPECT_EQ(listing.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")).toInt(), 0);
+    pages.reset();
+    EXPECT_EQ(listing.scalar(QStringLiteral("SELECT 2")).toInt(), 2);
+}
+
 } // namespace
