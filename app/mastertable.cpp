@@ -16,8 +16,14 @@ SaveRule keepCodeWhileUsed(const QList<RemovalGuard>& guards, const QString& fie
     };
 }
 
+QString CodeTakenRefusal(const QString& shown, int code, const QString& now)
+{
+    // Read right whether the row was renamed or removed and its code given to another.
+    return QStringLiteral("O código %1 já não é %2: é agora %3.").arg(code).arg(shown, now);
+}
+
 SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
-                          const QVariantMap& values)
+                          const QVariantMap& values, const std::optional<ShownName>& shown)
 {
     SaveOutcome out;
     QVariantMap written = values;
@@ -36,6 +42,16 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
                 0) {
             out.refusal = VanishedRowMessage;
             return out;
+        }
+        if (mode == SaveMode::Modify && shown) {
+            const QString now =
+                db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE codigo=?").arg(shown->column, t.table),
+                          {originalCode})
+                    .toString();
+            if (now != shown->name) {
+                out.refusal = CodeTakenRefusal(shown->name, originalCode, now) + NothingWritten;
+                return out;
+            }
         }
         for (const SaveCheck& c : t.checks) {
             if (db.scalar(c.sql, {values.value(c.from)}).toInt() == 0) {

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/dbrow.h"
+#include "app/mastertable.h"
 
 #include <QSqlRecord>
 
@@ -36,22 +37,23 @@ std::optional<CheckFailure> CheckCharacteristic(const Characteristic& c)
 
 namespace Characteristics {
 
-int save(const Db& db, const Characteristic& c, bool adding)
+int save(const Db& db, const Characteristic& c, bool adding, const std::optional<QString>& shown)
 {
-    Transaction t(db);
-    int code = c.codigo;
+    static const MasterTable prop{
+        QStringLiteral("prop"),
+        {QStringLiteral("descricao"), QStringLiteral("tipo"), QStringLiteral("digitos"), QStringLiteral("etiqueta")}};
     const QVariant digitos = c.digitos.trimmed().isEmpty() ? QVariant() : QVariant(c.digitos.trimmed().toInt());
-    if (adding) {
-        db.exec(QStringLiteral("LOCK TABLE prop IN SHARE ROW EXCLUSIVE MODE"));
-        code = db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo), 0) + 1 FROM prop")).toInt();
-        db.exec(QStringLiteral("INSERT INTO prop (codigo, descricao, tipo, digitos, etiqueta) VALUES (?, ?, ?, ?, ?)"),
-                {code, c.descricao.trimmed(), c.tipo, digitos, c.etiqueta.trimmed()});
-    } else {
-        db.exec(QStringLiteral("UPDATE prop SET descricao=?, tipo=?, digitos=?, etiqueta=? WHERE codigo=?"),
-                {c.descricao.trimmed(), c.tipo, digitos, c.etiqueta.trimmed(), code});
-    }
-    t.commit();
-    return code;
+    const QVariantMap values{{QStringLiteral("descricao"), c.descricao.trimmed()},
+                             {QStringLiteral("tipo"), c.tipo},
+                             {QStringLiteral("digitos"), digitos},
+                             {QStringLiteral("etiqueta"), c.etiqueta.trimmed()}};
+    std::optional<ShownName> named;
+    if (shown)
+        named = ShownName{QStringLiteral("descricao"), *shown};
+    const SaveOutcome out = saveMasterRow(db, prop, adding ? SaveMode::Add : SaveMode::Modify, c.codigo, values, named);
+    if (!out.saved)
+        throw DbError(out.refusal);
+    return out.code;
 }
 
 void remove(const Db& db, int code)

@@ -31,8 +31,10 @@ std::optional<CheckFailure> CheckCharacteristic(const Characteristic& c);
 
 namespace Characteristics {
 
-// Writes a new definition (code: highest plus 1) or updates one; returns its code.
-int save(const Db& db, const Characteristic& c, bool adding);
+// Writes a new definition (code: highest plus 1) or updates one; returns its code. With `shown`, the description
+// the editor showed: an update whose code names another definition now, or none, is refused (DbError) and nothing
+// is written.
+int save(const Db& db, const Characteristic& c, bool adding, const std::optional<QString>& shown = std::nullopt);
 // Removes the definition and its value on every product, in one transaction.
 void remove(const Db& db, int code);
 std::optional<Characteristic> load(const Db& db, int code);

@@ -103,7 +103,8 @@ void TMasterEditor::startModify(const QSqlRecord& row)
     m_originalCode = row.value(QStringLiteral("codigo")).toInt();
     CurrentCode = m_originalCode;
     codigo->setText(QString::number(m_originalCode));
-    descricao->setText(row.value(m_desc.nameKey).toString());
+    m_shownName = row.value(m_desc.nameKey).toString();
+    descricao->setText(m_shownName);
     loadRow(row);
     descricao->setFocus();
 }
@@ -124,8 +125,9 @@ void TMasterEditor::confirmarClick()
     }
     if (!checkFields())
         return;
-    const SaveOutcome out =
-        saveMasterRow(m_db, m_table, Adding ? SaveMode::Add : SaveMode::Modify, m_originalCode, rowValues());
+    // A modify goes by the code it showed, so it names the row it showed there.
+    const SaveOutcome out = saveMasterRow(m_db, m_table, Adding ? SaveMode::Add : SaveMode::Modify, m_originalCode,
+                                          rowValues(), ShownName{m_desc.nameKey, m_shownName});
     if (!out.saved) {
         refuse(out.refusal, m_fields.value(out.field.isEmpty() ? m_desc.nameKey : out.field));
         return;

@@ -82,6 +82,7 @@ private:
     QVBoxLayout* m_sections;
     QMap<QString, QWidget*> m_fields;
     int m_originalCode = 0;
+    QString m_shownName; // the name the row had when shown for modifying
 };
 
 // An editor of a table whose rows are `Row`: the fields show a row of the table read into it and give back the

@@ -99,7 +99,8 @@ void Tclientes::taskClick(int id)
 Teditclientes::Teditclientes(QWidget* parent)
     : TMasterRowEditor(Db(Tdm::MainConnection), Customers::table(),
                        {QStringLiteral("Propriedades de Cliente"), QStringLiteral("Edição de Clientes"),
-                        QStringLiteral("Tem de inserir um nome para o cliente.")},
+                        QStringLiteral("Tem de inserir um nome para o cliente."), true, true, QStringLiteral("nome"),
+                        QStringLiteral("Nome")},
                        parent)
 {
     setObjectName(QStringLiteral("Teditclientes"));

@@ -58,6 +58,7 @@ Teditprop::Teditprop(QWidget* parent, int code)
         if (m_adding)
             return;
         if (const std::optional<Characteristic> c = Characteristics::load(m_db, code)) {
+            m_shown = c->descricao;
             m_descricao->setText(c->descricao);
             m_etiqueta->setText(c->etiqueta);
             m_digitos->setText(c->digitos);
@@ -87,7 +88,12 @@ void Teditprop::confirmClick()
             w->setFocus();
         return;
     }
-    m_currentCode = Characteristics::save(m_db, c, m_adding);
+    // Gone when the editor opened: nothing the update could go to.
+    if (!m_adding && !m_shown) {
+        Ui::error(VanishedRowMessage);
+        return;
+    }
+    m_currentCode = Characteristics::save(m_db, c, m_adding, m_shown);
     m_recordSaved = true;
     accept();
 }

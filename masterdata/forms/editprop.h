@@ -3,6 +3,8 @@
 #include "app/controls/ezform.h"
 #include "app/db.h"
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +27,7 @@ private:
     bool m_adding;
     bool m_recordSaved = false;
     int m_currentCode = 0;
+    std::optional<QString> m_shown; // the description the definition had when opened for modifying
     QLineEdit *m_descricao, *m_etiqueta, *m_digitos;
     QComboBox* m_tipo;
     QLabel* m_digitosLabel;
