@@ -69,11 +69,11 @@ static void confirmOnce(const Db& db, int sessao, const LabelSettings& s, int st
     lockStock(db, products);
     // Held after them: a line whose code went to another product since it was listed would write that one's price
     // and stock. A line whose product is gone and its code free is passed over.
-    const QHash<int, QString> there = holdProducts(db, products);
+    QList<ProductStore::NamedProduct> shown;
     for (const Line& l : entered)
-        if (there.contains(l.codigo) && there.value(l.codigo) != l.descricao)
-            throw DbError(ProductStore::CodeTakenRefusal(l.descricao, l.codigo, there.value(l.codigo)) +
-                          QStringLiteral(" Nada foi gravado."));
+        shown << ProductStore::NamedProduct{l.codigo, l.descricao};
+    if (const QString taken = ProductStore::holdShown(db, shown).taken; !taken.isEmpty())
+        throw DbError(taken + NothingWritten);
     for (const Line& l : entered) {
         if (l.qtd > Money()) {
             db.exec(QStringLiteral("UPDATE produtos SET precovenda = ? WHERE codigo = ?"),

@@ -122,9 +122,12 @@ void save(const Db& db, const Edition& e, const Money& loadedStock, const std::o
     t.commit();
 }
 
-void remove(const Db& db, int product, int edition)
+void remove(const Db& db, int product, int edition, const std::optional<QString>& shownProduct)
 {
     Transaction t(db);
+    if (shownProduct)
+        if (const QString taken = ProductStore::holdShown(db, {{product, *shownProduct}}).taken; !taken.isEmpty())
+            throw DbError(taken + QStringLiteral(" Nada foi removido."));
     const Money n = stock(db, product, edition);
     db.exec(QStringLiteral("DELETE FROM produtos_edicoes WHERE codigo=? AND edicao=?"), {product, edition});
     if (n.units() == 0)

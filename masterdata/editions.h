@@ -52,8 +52,10 @@ Edition withDefaults(const EditionInput& in, const QDate& workDate, const Editio
 // refused (DbError) and nothing is written.
 void save(const Db& db, const Edition& e, const Money& loadedStock,
           const std::optional<QString>& shownProduct = std::nullopt);
-// Removes the edition; its stock row goes too only when it holds less than one whole unit.
-void remove(const Db& db, int product, int edition);
+// Removes the edition; its stock row goes too only when it holds less than one whole unit. With `shownProduct`, the
+// description of the product the list showed: one whose code went to another product since is refused (DbError)
+// and nothing is removed.
+void remove(const Db& db, int product, int edition, const std::optional<QString>& shownProduct = std::nullopt);
 // The question asked before a removal: with whole units in stock it names them.
 QString removeQuestion(const Money& stock);
 

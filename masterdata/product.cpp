@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace ProductStore {
 
@@ -144,6 +145,17 @@ static void writeStock(const Db& db, int code, const std::optional<ProductStock>
     StockAdjustment::recordMoved(db, when, code, had ? delta : stock->existencia);
 }
 
+// Locks the product for a change of its rows: its stock row, then its own row, as every writer takes them. What is
+// there of the product shown under the code; without `shown`, only whether the code is gone.
+static ShownProducts lockForChange(const Db& db, int code, const std::optional<QString>& shown)
+{
+    lockStock(db, {code});
+    const bool there = db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR UPDATE"), {code}).isValid();
+    if (shown)
+        return holdShown(db, {{code, *shown}});
+    return there ? ShownProducts{} : ShownProducts{{code}, {}};
+}
+
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req)
 {
     const ProductRecord& r = data.rec;
@@ -163,15 +175,19 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
         if (n == 0)
             return ProductSaveResult::DuplicateCode;
     } else {
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR UPDATE"), {code}).isValid())
+        if (!req.shown)
+            throw std::logic_error("a product is modified as it was shown");
+        const ShownProducts there = lockForChange(db, code, req.shown->rec.descricao);
+        if (!there.gone.isEmpty())
             return ProductSaveResult::Missing;
+        if (!there.taken.isEmpty())
+            throw DbError(there.taken + NothingWritten);
         const QStringList columns = QString::fromLatin1(ProductColumns).split(QStringLiteral(", "));
-        const QVariantList shown =
-            req.shown ? productValues(req.shown->rec, sizedOrColoured(*req.shown)) : QVariantList();
+        const QVariantList shown = productValues(req.shown->rec, sizedOrColoured(*req.shown));
         QStringList sets;
         QVariantList changed;
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (!shown.isEmpty() && shown[i] == values[i])
+            if (shown[i] == values[i])
                 continue;
             sets << columns[i] + QStringLiteral("=?");
             changed << values[i];
@@ -246,43 +262,47 @@ QString removalRefusal(const Db& db, int code)
     return first.isNull() ? QString() : QString::fromUtf8(names[first.toInt()].refusal);
 }
 
-QString holdProducts(const Db& db, const QList<NamedProduct>& named, const QSet<int>& stored)
+ShownProducts holdShown(const Db& db, const QList<NamedProduct>& shown, const QSet<int>& stored)
 {
     QList<int> wanted;
-    for (const NamedProduct& n : named)
+    for (const NamedProduct& n : shown)
         wanted << n.codigo;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     const QHash<int, QString> there = ::holdProducts(db, wanted);
+    ShownProducts out;
     for (int c : wanted)
         if (!there.contains(c))
-            return QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.").arg(c);
-    for (const NamedProduct& n : named)
-        if (!stored.contains(n.codigo) && there.value(n.codigo) != n.descricao)
-            return CodeTakenRefusal(n.descricao, n.codigo, there.value(n.codigo)) + QStringLiteral(" Não foi gravada.");
-    return {};
+            out.gone << c;
+    for (const NamedProduct& n : shown)
+        if (there.contains(n.codigo) && !stored.contains(n.codigo) && there.value(n.codigo) != n.descricao) {
+            out.taken = CodeTakenRefusal(n.descricao, n.codigo, there.value(n.codigo));
+            break;
+        }
+    return out;
 }
 
-QString CodeTakenRefusal(const QString& descricao, int code, const QString& now)
+QString holdProducts(const Db& db, const QList<NamedProduct>& named, const QSet<int>& stored)
 {
-    // Read right whether the product was renamed or removed and its code given to another.
-    return QStringLiteral("O código %1 já não é %2: é agora %3.").arg(code).arg(descricao, now);
+    const ShownProducts there = holdShown(db, named, stored);
+    if (!there.gone.isEmpty())
+        return QStringLiteral("O produto %1 já não existe: foi removido entretanto. Não foi gravada.")
+            .arg(there.gone.first());
+    if (!there.taken.isEmpty())
+        return there.taken + QStringLiteral(" Não foi gravada.");
+    return {};
 }
 
 QString remove(const Db& db, int code, const std::optional<QString>& shown)
 {
     QString refusal;
     db.transact([&] {
-        lockStock(db, {code});
         // A till adds a line only while the product is there and holds it while it does: once this lock is
         // taken, a line added before is seen below, and one being added waits and then finds the product gone.
-        const QVariant now =
-            db.scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=? FOR UPDATE"), {code});
-        // The list showed another product under this code: it was removed and its code given since.
-        if (shown && now.isValid() && now.toString() != *shown) {
-            refusal = CodeTakenRefusal(*shown, code, now.toString());
+        // The list may have shown another product under this code: it was removed and its code given since.
+        refusal = lockForChange(db, code, shown).taken;
+        if (!refusal.isEmpty())
             return;
-        }
         refusal = removalRefusal(db, code);
         if (!refusal.isEmpty())
             return;

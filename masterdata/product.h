@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/mastertable.h"
 #include "app/money.h"
 
 #include <QByteArray>
@@ -81,8 +82,9 @@ struct ProductSaveRequest
     int originalCode = 0;                // modifying: the code the editor opened, never the typed one
     bool pictureChanged = true;          // modifying: false keeps the stored picture
     std::optional<Money> loadedQuantity; // the balance the editor showed, when the product had one
-    // modifying: the product as the editor showed it. Only the columns the user changed from it are written,
-    // so what a purchase wrote meanwhile (cost, last purchase price and date) stays; without it, every column.
+    // modifying: the product as the editor showed it, which a modify needs. Its description tells the row under the
+    // code is still that product; only the columns the user changed from it are written, so what a purchase wrote
+    // meanwhile (cost, last purchase price and date) stays.
     std::optional<ProductData> shown = {};
     QDate day = {}; // the day a change of the balance is recorded under; today when not given
 };
@@ -97,7 +99,8 @@ std::optional<ProductData> load(const Db& db, int code);
 // Writes product, balance, characteristics, sizes and colours in one transaction. The balance moves by
 // what the user changed on screen (typed minus loaded), so a sale made meanwhile at a till stays counted; a new
 // balance row holds what was typed, and a balance no longer managed leaves with what it held. What it moved is
-// recorded for the stock on a date.
+// recorded for the stock on a date. A modify whose code another product has taken since the editor showed it
+// (removed and its code given to a new one) is refused (DbError) and nothing is written.
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req);
 // Why the product may not be removed: the first kind of document that names its code (sales, purchases and
 // cancelled purchases, delivery and return notes, stock adjustments, editions, parked sales, a sale on a till's
@@ -110,21 +113,32 @@ struct NamedProduct
     int codigo = 0;
     QString descricao;
 };
-// Holds the products a document is about to name until its transaction ends, after its stock rows (the
-// writers' lock order): a removal waits for the document and then sees it. The refusal to save when one of them
-// was removed meanwhile (an editor kept its line), or its code went to another product since (a line would then
-// move that one's stock and prices); empty when all are there. `stored`: the codes the saved document named
-// already, which no removal could take from it; their lines keep the descriptions they were saved with.
+// What a writer finds of the products it showed, once it holds them.
+struct ShownProducts
+{
+    QList<int> gone; // codes no product has now, in code order
+    // "O código 80 já não é Vela: é agora Pão." for the first product whose code another one has now (renamed, or
+    // removed and its code given to a new product): writing it would change that one. Empty when none has.
+    QString taken;
+};
+// Holds the products a writer is about to write under the codes it showed them with, until its transaction ends,
+// after their stock rows (the writers' lock order): a removal waits for the writer and then sees what it wrote.
+// `stored`: codes a saved document named already, which no removal could take from it; their lines keep the
+// descriptions they were saved with. Every writer by a shown code asks here, so they all tell it alike.
+ShownProducts holdShown(const Db& db, const QList<NamedProduct>& shown, const QSet<int>& stored = {});
+// For a document about to name the products: the refusal to save when one of them was removed meanwhile (an editor
+// kept its line), or its code went to another product since (a line would then move that one's stock and prices);
+// empty when all are there.
 QString holdProducts(const Db& db, const QList<NamedProduct>& named, const QSet<int>& stored = {});
+
 // Removes the product and every row that hangs on its code, so a new product with that code inherits nothing;
 // unless a document names it (checked in the same transaction, once its stock row is locked as a sale locks
 // it and its own row as a till adding a line holds it): then nothing is removed and the refusal comes back.
 // With `shown`, the description of the product the user chose: a code that went to another product since
 // is refused too. Empty when it was removed.
 QString remove(const Db& db, int code, const std::optional<QString>& shown = std::nullopt);
-// The refusal of a line, a button or a list row that shows `descricao` under `code` when the product there now
-// is another one, `now`.
-QString CodeTakenRefusal(const QString& descricao, int code, const QString& now);
+// The refusal of a line, a button or a list row that shows a product under a code that names another one now.
+using ::CodeTakenRefusal;
 
 } // namespace ProductStore
 

@@ -23,11 +23,16 @@ std::optional<ProductStock> lookup(const Db& db, int codigo)
     return p;
 }
 
-void enableStock(const Db& db, int codigo)
+void enableStock(const Db& db, int codigo, const QString& descricao)
 {
+    Transaction t(db);
+    if (const QString taken = ProductStore::holdShown(db, {{codigo, descricao}}).taken; !taken.isEmpty())
+        throw DbError(taken + NothingWritten);
+    // A product gone meanwhile leaves no balance behind for the next one given its code.
     db.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) "
-                           "VALUES (?, 0, 0, 0, 0) ON CONFLICT (codigo) DO NOTHING"),
+                           "SELECT codigo, 0, 0, 0, 0 FROM produtos WHERE codigo = ? ON CONFLICT (codigo) DO NOTHING"),
             {codigo});
+    t.commit();
 }
 
 std::optional<Result> apply(const Db& db, const QDate& data, int codigo, const QString& descricao, Money adicional)
@@ -36,10 +41,8 @@ std::optional<Result> apply(const Db& db, const QDate& data, int codigo, const Q
     // The stock row, then the product held: one whose code went to another product since it was shown is refused
     // rather than adjusted in the other's name.
     lockStock(db, {codigo});
-    const QHash<int, QString> there = holdProducts(db, {codigo});
-    if (there.contains(codigo) && there.value(codigo) != descricao)
-        throw DbError(ProductStore::CodeTakenRefusal(descricao, codigo, there.value(codigo)) +
-                      QStringLiteral(" Nada foi gravado."));
+    if (const QString taken = ProductStore::holdShown(db, {{codigo, descricao}}).taken; !taken.isEmpty())
+        throw DbError(taken + NothingWritten);
     // The row is locked by the update itself: the balance before is the new one less what was added.
     const QList<QSqlRecord> rows =
         db.rows(QStringLiteral("UPDATE existencias SET existencia = COALESCE(existencia, 0) + ? WHERE codigo = ? "

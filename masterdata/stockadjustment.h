@@ -25,9 +25,10 @@ struct ProductStock
 // The product with that code; nothing when there is none.
 std::optional<ProductStock> lookup(const Db& db, int codigo);
 
-// Gives the product a balance row with zeros (its stock is managed from now on); a row that another
-// workstation made meanwhile is kept as it is.
-void enableStock(const Db& db, int codigo);
+// Gives the product shown as `descricao` a balance row with zeros (its stock is managed from now on); a row that
+// another workstation made meanwhile is kept as it is. Refused (DbError), nothing written, when the code went to
+// another product.
+void enableStock(const Db& db, int codigo, const QString& descricao);
 
 struct Result
 {

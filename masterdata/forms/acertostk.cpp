@@ -191,7 +191,7 @@ bool Tacertostk::codigoExit()
             focusLater(codigo);
             return false;
         }
-        StockAdjustment::enableStock(m_db, code);
+        StockAdjustment::enableStock(m_db, code, product->descricao);
         balance = StockAdjustment::lookup(m_db, code).value_or(StockAdjustment::ProductStock{}).existencia;
     }
     m_shownCode = code;

@@ -850,11 +850,13 @@ bool Teditprodutos::confirm()
 
     const ProductData d = gather();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ProductSaveResult result;
+    // A product that was gone when the editor opened has no row to be saved onto.
+    ProductSaveResult result = ProductSaveResult::Missing;
     try {
-        result = ProductStore::save(m_db, d,
-                                    ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_loadedQuantity,
-                                                       m_shown, run().workDateOrToday()});
+        if (m_adding || m_shown)
+            result = ProductStore::save(m_db, d,
+                                        ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_loadedQuantity,
+                                                           m_shown, run().workDateOrToday()});
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

@@ -149,7 +149,7 @@ void Tprodedicoes::btdelClick()
     if (!Ui::confirmOk(Editions::removeQuestion(Editions::stock(m_db, product(), edition))))
         return;
     const int row = lista->currentRow();
-    Editions::remove(m_db, product(), edition);
+    Editions::remove(m_db, product(), edition, m_box->currentText());
     reopen();
     if (lista->rowCount() > 0) {
         const int at = qMin(row, lista->rowCount() - 1);

@@ -589,9 +589,10 @@ TEST_F(StockOnDate, ADayOfEveryDocumentsWholeLifeLeavesTheStockTakenAtItsStart)
     Purchases::cancel(db(), purchase(4, "3"), Day, 1);
     StockAdjustment::apply(db(), Day, 4, QStringLiteral("Artigo 4"), Q("-1"));
     typeBalance(1, "20");
-    ProductData managed = *ProductStore::load(db(), 7);
+    const std::optional<ProductData> unmanaged = ProductStore::load(db(), 7);
+    ProductData managed = *unmanaged;
     managed.stock = ProductStock{Money(), Money(), Q("5")};
-    ProductStore::save(db(), managed, ProductSaveRequest{false, 7, false, std::nullopt, std::nullopt, Day});
+    ProductStore::save(db(), managed, ProductSaveRequest{false, 7, false, std::nullopt, unmanaged, Day});
     enterDirectly(4, "2");
     enterDirectly(3, "1");
     sell(DocKind::Ticket, {{5, "2"}});

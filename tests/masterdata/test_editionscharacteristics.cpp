@@ -69,7 +69,8 @@ TEST_F(EditionTest, EmptyFieldsTakeTheirDefaultsAndAnExistingNumberIsUpdated)
 }
 
 // The editions editor open on "Vela" (code 80); meanwhile removed on another workstation and its code given to
-// "Pão": the edition is refused, as the purchase editor refuses a line, and nothing is written.
+// "Pão": the edition is refused, as the purchase editor refuses a line, and nothing is written; the list still
+// showing Vela's editions removes none of Pão's.
 TEST_F(EditionTest, AnEditionOfAProductWhoseCodeWentToAnotherIsRefused)
 {
     TAVIX_REQUIRE_DB();
@@ -88,6 +89,16 @@ TEST_F(EditionTest, AnEditionOfAProductWhoseCodeWentToAnotherIsRefused)
     EXPECT_EQ(refusal, "O código 80 já não é Vela: é agora Pão. Não foi gravada.");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_edicoes")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ExistenciasJR")), 0);
+
+    Editions::save(db(), e, Money(), QStringLiteral("Pão"));
+    refusal.clear();
+    try {
+        Editions::remove(db(), 80, 1, QStringLiteral("Vela"));
+    } catch (const DbError& error) {
+        refusal = error.message();
+    }
+    EXPECT_EQ(refusal, "O código 80 já não é Vela: é agora Pão. Nada foi removido.");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos_edicoes WHERE codigo = 80")), 1);
 }
 
 // The editor's texts say every stored decimal, and an amount left as shown reads back as stored, an unknown

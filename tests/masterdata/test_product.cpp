@@ -135,7 +135,8 @@ TEST_F(ProductStoreTest, SaveWritesProductSideRowsAndStockInOneGo)
               QStringLiteral("Camisola"));
 
     // Reading back gives what was written; modifying replaces the side rows whole.
-    std::optional<ProductData> back = ProductStore::load(db(), 5);
+    const std::optional<ProductData> shown = ProductStore::load(db(), 5);
+    std::optional<ProductData> back = shown;
     ASSERT_TRUE(back);
     EXPECT_EQ(back->sizes, d.sizes);
     EXPECT_EQ(back->colours, (QList<int>{1, 3}));
@@ -144,14 +145,14 @@ TEST_F(ProductStoreTest, SaveWritesProductSideRowsAndStockInOneGo)
     back->colours.clear();
     back->characteristics.clear();
     back->stock.reset(); // "Faz Gestão de Existências" cleared
-    ProductSaveRequest modify{false, 5, false, m("4")};
+    ProductSaveRequest modify{false, 5, false, m("4"), shown};
     EXPECT_EQ(ProductStore::save(db(), *back, modify), ProductSaveResult::Saved);
     EXPECT_EQ(count(QStringLiteral("SELECT tamcor FROM produtos WHERE codigo=5")), 0);
     for (const char* t : {"existencias", "produtos_tamanhos", "produtos_cores", "propext"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))), 0) << t;
     // Ticked again: a new balance with the typed values.
     back->stock = ProductStock{m("0"), m("0"), m("7")};
-    EXPECT_EQ(ProductStore::save(db(), *back, ProductSaveRequest{false, 5, false, std::nullopt}),
+    EXPECT_EQ(ProductStore::save(db(), *back, ProductSaveRequest{false, 5, false, std::nullopt, shown}),
               ProductSaveResult::Saved);
     EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("7"));
 }
@@ -165,26 +166,29 @@ TEST_F(ProductStoreTest, ModifyGoesByTheOpenedCodeKeepsThePictureAndMovesStockBy
     add(a);
     add(product(2, QStringLiteral("B")));
 
-    std::optional<ProductData> shown = ProductStore::load(db(), 1);
-    ASSERT_TRUE(shown);
+    const std::optional<ProductData> opened = ProductStore::load(db(), 1);
+    ASSERT_TRUE(opened);
+    std::optional<ProductData> shown = opened;
     // A till sells 3 while the editor is open; the user types 12 over the 10 shown.
     db().exec(QStringLiteral("UPDATE existencias SET existencia=existencia-3 WHERE codigo=1"));
     shown->rec.codigo = 2; // a typed code never redirects the update
     shown->rec.descricao = QStringLiteral("A2");
     shown->rec.foto.clear(); // the picture box failed to load it
     shown->stock->existencia = m("12");
-    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, false, m("10")}), ProductSaveResult::Saved);
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, false, m("10"), opened}),
+              ProductSaveResult::Saved);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=1")).toString(), "A2");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=2")).toString(), "B");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT foto FROM produtos WHERE codigo=1")).toByteArray(), "BMpicture");
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=1"))), m("9"));
 
-    // The user cleared the picture: it goes.
-    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, true, m("12")}), ProductSaveResult::Saved);
+    // Opened again, the user cleared the picture: it goes.
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, true, m("12"), shown}),
+              ProductSaveResult::Saved);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT foto FROM produtos WHERE codigo=1")).isNull());
 
     // Deleted meanwhile by another workstation: refused, nothing written.
-    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 77, true, m("12")}),
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 77, true, m("12"), shown}),
               ProductSaveResult::Missing);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo=77")), 0);
 }
@@ -222,13 +226,15 @@ TEST_F(ProductStoreTest, ModifyWritesWhatTheUserChangedOverAPurchaseRecordedMean
     EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("5"));
 
     // What the user does change is written, and a removal meanwhile is reported.
+    ProductData renamed = shown; // as the editor shows it renamed, beside the columns the purchase wrote
+    renamed.rec.descricao = edited.rec.descricao;
     edited.rec.precocompra = m("2.2");
-    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, m("5"), shown}),
+    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, m("5"), renamed}),
               ProductSaveResult::Saved);
     EXPECT_EQ(ProductStore::load(db(), 5)->rec.precocompra, m("2.2"));
     EXPECT_EQ(ProductStore::load(db(), 5)->rec.precovenda, m("3"));
     ProductStore::remove(db(), 5);
-    EXPECT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, m("5"), shown}),
+    EXPECT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, m("5"), renamed}),
               ProductSaveResult::Missing);
 }
 

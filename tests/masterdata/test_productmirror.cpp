@@ -38,9 +38,10 @@ protected:
     // Saves the product here, then copies it as the editor does after its commit.
     static void save(const ProductData& d, bool adding)
     {
-        ASSERT_EQ(
-            ProductStore::save(db(), d, ProductSaveRequest{adding, adding ? 0 : d.rec.codigo, true, std::nullopt}),
-            ProductSaveResult::Saved);
+        const std::optional<ProductData> shown = adding ? std::nullopt : ProductStore::load(db(), d.rec.codigo);
+        ASSERT_EQ(ProductStore::save(db(), d,
+                                     ProductSaveRequest{adding, adding ? 0 : d.rec.codigo, true, std::nullopt, shown}),
+                  ProductSaveResult::Saved);
         runInvoicingMirror([&](const Db& f) { ProductMirror::write(f, db(), d.rec.codigo, {adding}); });
     }
 

@@ -158,11 +158,12 @@ TEST_F(PromotionTest, FamilyPromotionIsReadByTheTillAndClearedToNulls)
                                    "fimprom IS NULL AND percentprom IS NULL")),
               3);
     // The editor's own promotion of one product is read the same way.
-    std::optional<ProductData> one = ProductStore::load(db(), 2);
-    one->rec.promocao = true;
-    one->rec.inicioprom = one->rec.fimprom = june1;
-    one->rec.percentprom = m("50");
-    ProductStore::save(db(), *one, ProductSaveRequest{false, 2, false, std::nullopt});
+    const std::optional<ProductData> shown = ProductStore::load(db(), 2);
+    ProductData one = *shown;
+    one.rec.promocao = true;
+    one.rec.inicioprom = one.rec.fimprom = june1;
+    one.rec.percentprom = m("50");
+    ProductStore::save(db(), one, ProductSaveRequest{false, 2, false, std::nullopt, shown});
     EXPECT_EQ(tillFactor(2, june1), m("0.5"));
 }
 
@@ -182,7 +183,7 @@ TEST_F(PromotionTest, DatesAreDaysOnTheDaySummerTimeBegins)
     EXPECT_EQ(shown->rec.fimprom, day);
     ProductData edited = *shown;
     edited.rec.descricao = QStringLiteral("B");
-    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 1, false, std::nullopt}),
+    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 1, false, std::nullopt, shown}),
               ProductSaveResult::Saved);
     EXPECT_EQ(tillFactor(1, day), m("0.8"));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace StockAdjustment;
@@ -75,8 +77,8 @@ TEST_F(StockAdjustmentTest, AProductWithoutBalanceRowIsNeverAdjustedUntilItsStoc
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM acertostk")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM existencias WHERE codigo = 2")).toInt(), 0);
 
-    enableStock(db(), 2);
-    enableStock(db(), 1); // an existing row is left as it is
+    enableStock(db(), 2, unmanaged->descricao);
+    enableStock(db(), 1, lookup(db(), 1)->descricao); // an existing row is left as it is
     EXPECT_EQ(balance(1), "10,00");
     EXPECT_EQ(lookup(db(), 2)->existencia->toPlain(2), "0,00");
     const auto r = apply(db(), day, 2, unmanaged->descricao, m("4"));
@@ -85,7 +87,7 @@ TEST_F(StockAdjustmentTest, AProductWithoutBalanceRowIsNeverAdjustedUntilItsStoc
 }
 
 // "Vela" (code 80) shown for adjusting; meanwhile removed on another workstation and its code given to "Pão" (no
-// stock): confirming is refused as the purchase editor refuses it, and nothing is written.
+// stock): giving it a balance, or confirming, is refused as the purchase editor refuses it, and nothing is written.
 TEST_F(StockAdjustmentTest, AProductWhoseCodeWentToAnotherIsRefusedAndNothingIsWritten)
 {
     TAVIX_REQUIRE_DB();
@@ -95,15 +97,21 @@ TEST_F(StockAdjustmentTest, AProductWhoseCodeWentToAnotherIsRefusedAndNothingIsW
     ASSERT_TRUE(shown);
     ASSERT_EQ(ProductStore::remove(db(), 80), QString());
     db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao) VALUES (80, 'Pão')"));
-    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (80, 0)"));
+    const auto refusal = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return QString();
+    };
 
-    QString refusal;
-    try {
-        apply(db(), day, 80, shown->descricao, m("1"));
-    } catch (const DbError& e) {
-        refusal = e.message();
-    }
-    EXPECT_EQ(refusal, "O código 80 já não é Vela: é agora Pão. Nada foi gravado.");
+    EXPECT_EQ(refusal([&] { enableStock(db(), 80, shown->descricao); }),
+              "O código 80 já não é Vela: é agora Pão. Nada foi gravado.");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo = 80")), 0);
+    db().exec(QStringLiteral("INSERT INTO existencias (codigo, existencia) VALUES (80, 0)"));
+    EXPECT_EQ(refusal([&] { apply(db(), day, 80, shown->descricao, m("1")); }),
+              "O código 80 já não é Vela: é agora Pão. Nada foi gravado.");
     EXPECT_EQ(balance(80), "0,00");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM acertostk")), 0);
 }

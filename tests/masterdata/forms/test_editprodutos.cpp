@@ -4,6 +4,7 @@
 #include "masterdata/forms/editprodutos.h"
 #include "masterdata/forms/listatamanhos.h"
 #include "masterdata/product.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/settled.h"
 #include "tests/support/testdb.h"
@@ -167,6 +168,94 @@ TEST_F(ProductEditor, SizePickerTogglesAllAndKeepsTypedPrices)
     list->item(1)->setCheckState(Qt::Checked);
     pick.okClick();
     EXPECT_EQ(pick.sizes(), (QList<ProductSize>{ProductSize{2, QStringLiteral("L")}, m}));
+}
+
+// "Vela" (code 80) is open in the editor; another workstation removes it and the next new product, "Pão", takes code
+// 80. Whatever the editor saves, on its own pages or through the size picker or the characteristic dialog, is refused
+// with nothing written onto Pão, and the editor stays open.
+TEST_F(ProductEditor, ASaveOntoAProductThatTookTheCodeIsRefusedFromEveryPage)
+{
+    TAVIX_REQUIRE_DB();
+    clearTables({"movstock"});
+    db().exec(QStringLiteral("INSERT INTO prop (codigo, descricao, tipo, digitos, etiqueta) VALUES "
+                             "(1, 'Aroma', 1, 20, 'Aroma'), (2, 'Pavio', 1, 20, 'Pavio')"));
+    const auto pick = [](const char* list, int row) {
+        return [list, row](QWidget* w) {
+            child<QListWidget>(w, list)->item(row)->setCheckState(Qt::Checked);
+            child<QPushButton>(w, "ok")->click();
+        };
+    };
+    struct
+    {
+        const char* path;
+        std::function<void(Teditprodutos&)> change;
+        QList<std::function<void(QWidget*)>> dialogs;
+    } cases[] = {
+        {"price and stock",
+         [](Teditprodutos& ed) {
+             type(&ed, "precovenda", QStringLiteral("3,50"));
+             type(&ed, "existencia", QStringLiteral("5"));
+         },
+         {}},
+        {"Lista de tamanhos",
+         [](Teditprodutos& ed) { child<QPushButton>(&ed, "seltamanhos")->click(); },
+         {pick("lista", 1)}},
+        {"Características do produto",
+         [](Teditprodutos& ed) { child<QPushButton>(&ed, "btadicionar")->click(); },
+         {[](QWidget* w) {
+             child<QLineEdit>(w, "valstr")->setText(QStringLiteral("Pinho"));
+             child<QPushButton>(w, "ok")->click();
+         }}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        clearTables({"produtos", "existencias", "produtos_cores", "produtos_tamanhos", "propext", "movstock"});
+        db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao) VALUES (79, 'Fósforos')"));
+        ProductData vela;
+        vela.rec.codigo = 80;
+        vela.rec.descricao = QStringLiteral("Vela");
+        vela.rec.familia = 1;
+        vela.rec.iva = 22;
+        vela.rec.precovenda = Money::fromUnits(3);
+        vela.stock = ProductStock{Money(), Money(), Money::fromUnits(2)};
+        vela.colours = {1};
+        vela.characteristics = {{2, QStringLiteral("Algodão"), 0}};
+        ASSERT_EQ(ProductStore::save(db(), vela, ProductSaveRequest{}), ProductSaveResult::Saved);
+
+        Teditprodutos ed(nullptr, 80);
+        ed.show();
+        ASSERT_EQ(ProductStore::remove(db(), 80), QString());
+        ProductData pao;
+        pao.rec.codigo = ProductStore::nextCode(db());
+        ASSERT_EQ(pao.rec.codigo, 80);
+        pao.rec.descricao = QStringLiteral("Pão");
+        pao.rec.iva = 22;
+        pao.rec.precovenda = Money::fromUnits(1);
+        pao.stock = ProductStock{};
+        ASSERT_EQ(ProductStore::save(db(), pao, ProductSaveRequest{}), ProductSaveResult::Saved);
+        const int moved = db().scalar(QStringLiteral("SELECT COUNT(*) FROM movstock")).toInt();
+
+        ModalSteps steps(c.dialogs);
+        c.change(ed);
+        ASSERT_TRUE(steps.done());
+        m_ui.clear();
+        child<QPushButton>(&ed, "confirmar")->click();
+
+        EXPECT_EQ(m_ui.texts().join(u'|').toStdString(), "O código 80 já não é Vela: é agora Pão. Nada foi gravado.");
+        EXPECT_TRUE(ed.isVisible());
+        EXPECT_FALSE(ed.recordSaved());
+        const std::optional<ProductData> now = ProductStore::load(db(), 80);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->rec.descricao, QStringLiteral("Pão"));
+        EXPECT_EQ(now->rec.precovenda, Money::fromUnits(1));
+        ASSERT_TRUE(now->stock);
+        EXPECT_EQ(now->stock->existencia, Money());
+        EXPECT_TRUE(now->colours.isEmpty());
+        EXPECT_TRUE(now->sizes.isEmpty());
+        EXPECT_TRUE(now->characteristics.isEmpty());
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT tamcor FROM produtos WHERE codigo=80")).toInt(), 0);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM movstock")).toInt(), moved);
+    }
 }
 
 // Saves each page of the editor as a picture when TAVIX_SHOTS names a folder, for looking at the layout.

@@ -137,9 +137,11 @@ TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
     EXPECT_EQ(fact.scalar(QStringLiteral("SELECT COUNT(*) FROM Existencias")).toInt(), 0);
 
     // A save is copied after its commit: the row is created with serie 0, the balance follows.
-    ProductData d = *ProductStore::load(db(), 4);
+    const std::optional<ProductData> shown = ProductStore::load(db(), 4);
+    ProductData d = *shown;
     d.stock = ProductStock{Money(), Money(), Money::fromUnits(6)};
-    ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{false, 4, false, std::nullopt}), ProductSaveResult::Saved);
+    ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{false, 4, false, std::nullopt, shown}),
+              ProductSaveResult::Saved);
     ProductMirror::write(fact, db(), 4, {});
     const QSqlRecord p =
         fact.rows(QStringLiteral("SELECT serie, descricao, precovenda1 FROM Produtos WHERE codigo=4"))[0];
