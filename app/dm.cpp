@@ -38,7 +38,8 @@ QStringList Tdm::TablesTheUpgradeChanges()
 {
     return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
             QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
-            QStringLiteral("ncemitida"), QStringLiteral("pagtickets")};
+            QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
+            QStringLiteral("suspext")};
 }
 
 namespace {
@@ -94,6 +95,12 @@ QStringList pendingChanges(const Db& db)
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_tk ON pagtickets (TK)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_vd ON pagtickets (VD)")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS pagtickets_data ON pagtickets (data)");
+    // ... nor which sale a credit note's line on a till, or parked, follows.
+    for (const char* lines : {"consumo", "suspext"})
+        if (!db.tableHasColumn(QLatin1String(lines), QStringLiteral("origemnum")))
+            changes << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS origemdoc VARCHAR(2), ADD COLUMN IF NOT "
+                                      "EXISTS origemnum INTEGER")
+                           .arg(QLatin1String(lines));
     return changes;
 }
 

@@ -865,7 +865,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
 
 // A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
 // kept, sales recorded the credit notes they issued, receipts what they changed on their invoices and credit notes
-// and account payments what they changed on their tickets, gets the columns and the tables.
+// and account payments what they changed on their tickets, and a credit note's line on a till or parked the sale it
+// follows, gets the columns and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -887,6 +888,10 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
          "compensacoes", "fadatapag"},
         {"ALTER TABLE ncpagdoc DROP COLUMN IF EXISTS datahora", "ncpagdoc", "datahora"},
         {"DROP TABLE IF EXISTS pagtickets", "pagtickets", "tktipo"},
+        {"ALTER TABLE consumo DROP COLUMN IF EXISTS origemdoc, DROP COLUMN IF EXISTS origemnum", "consumo",
+         "origemnum"},
+        {"ALTER TABLE suspext DROP COLUMN IF EXISTS origemdoc, DROP COLUMN IF EXISTS origemnum", "suspext",
+         "origemnum"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

@@ -541,7 +541,9 @@ TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndEveryLoginCanUpgradeItsSchema)
         "EXISTS edicao; ALTER "
         "TABLE compensacoes DROP COLUMN IF EXISTS fapagamento, DROP COLUMN IF EXISTS fatipo, DROP COLUMN IF EXISTS "
         "fadatapag; DROP "
-        "TABLE IF EXISTS movstock, ncpagdoc, ncemitida, pagtickets");
+        "TABLE IF EXISTS movstock, ncpagdoc, ncemitida, pagtickets; ALTER TABLE consumo DROP COLUMN IF EXISTS "
+        "origemdoc, DROP COLUMN IF EXISTS origemnum; ALTER TABLE suspext DROP COLUMN IF EXISTS origemdoc, DROP COLUMN "
+        "IF EXISTS origemnum");
     for (const bool earlierInstaller : {false, true}) {
         SCOPED_TRACE(earlierInstaller ? "tables left by an earlier installer" : "made by this step");
         const QString database = unique(QStringLiteral("loja"));
@@ -575,6 +577,8 @@ TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndEveryLoginCanUpgradeItsSchema)
             EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("vendas"), QStringLiteral("qtdstockjr")));
             EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("ncemitida"), QStringLiteral("anulada")));
             EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("pagtickets"), QStringLiteral("tktipo")));
+            EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("consumo"), QStringLiteral("origemnum")));
+            EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("suspext"), QStringLiteral("origemnum")));
             // What it made belongs to the shop, not to this login, and the login is itself again afterwards.
             EXPECT_EQ(data.cn
                           .scalar(QStringLiteral("SELECT relowner::regrole::text FROM pg_class WHERE oid = "
