@@ -237,7 +237,7 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
                 return m_host.confirm(QStringLiteral("Deseja reintroduzir ") + GeneralNumber(l.qtd) +
                                       QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?"));
             },
-            [this](const Notice& n) { m_till.tell(n); }, m_db, prices, shownSale(), m_issuedBy);
+            [this](const Notice& n) { m_till.tell(n); }, m_db, prices, shownSale());
         m_recorded = DocumentKey{r.doc, r.number};
         return true;
     } catch (const SaleNotAsShown& e) {
@@ -384,9 +384,8 @@ void TillPayments::settle(Settled how)
 
     if (!record(kind, *paid))
         return;
-    // A note left over from an earlier sale went with this one's lines.
-    m_leftOver.reset();
-    // The credit notes that follow are this sale's: cancelling it takes them back.
+    // The credit notes that follow are this sale's: cancelling it takes them back. Their lines carry it, so a line the
+    // server refused, left on the screen, is still this sale's note wherever it is issued later.
     m_issuedBy = m_recorded;
     m_followsCommit = true;
     const auto followUpsDone = qScopeGuard([this] {
@@ -414,20 +413,14 @@ void TillPayments::settle(Settled how)
         m_till.tell(Notice::error(
             QStringLiteral("A venda foi registada, mas a nota de crédito que se lhe segue não foi emitida:\n") +
             failure->text));
-        // The screen shows what the session holds: the excess's line left over, to be issued later as this sale's
+        // The screen shows what the session holds: the note's line left over, to be issued later as this sale's
         // note, or nothing.
         if (!m_till.guarded([this] {
                 m_till.reopenLines();
                 m_till.RecalcTotals();
             }) ||
-            !hasLines()) {
+            !hasLines())
             m_till.ClearSale();
-            return;
-        }
-        QSet<int> lines;
-        for (const QSqlRecord& l : m_till.lines())
-            lines.insert(l.value(QStringLiteral("id")).toInt());
-        m_leftOver = LeftOverNote{m_recorded, lines};
     }
 }
 
@@ -537,12 +530,15 @@ void TillPayments::internalConsumption()
 
 void TillPayments::addCreditNoteLine(Money value, int vat)
 {
-    m_db.exec(
-        QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
-                       "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial) "
-                       "VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0)"),
-        {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
-         paymentMoney(value), op().CurrentOperatorId});
+    m_db.exec(QStringLiteral(
+                  "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
+                  "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, "
+                  "origemdoc, origemnum) VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0, ?, "
+                  "?::int)"),
+              {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
+               paymentMoney(value), op().CurrentOperatorId,
+               m_issuedBy ? QVariant(m_issuedBy->doc.code()) : QVariant(QMetaType::fromType<QString>()),
+               m_issuedBy ? QVariant(m_issuedBy->numero) : QVariant(QMetaType::fromType<int>())});
 }
 
 void TillPayments::issueCreditNote()
@@ -572,27 +568,11 @@ void TillPayments::issueCreditNote()
         m_till.RecalcTotals();
     }
 
-    // The excess of an earlier sale, left on the screen when the server refused it then, is still that sale's note.
-    const bool leftOver = !m_issuedBy && m_leftOver && [&] {
-        for (const QSqlRecord& l : m_till.lines())
-            if (m_leftOver->lines.contains(l.value(QStringLiteral("id")).toInt()))
-                return true;
-        return false;
-    }();
-    if (leftOver)
-        m_issuedBy = m_leftOver->sale;
-    const auto issued = qScopeGuard([&] {
-        if (leftOver)
-            m_issuedBy.reset();
-    });
-
     // Goods returned at what the customer paid for them: the net unit price, discounts included, written
     // with the recording.
     const Money commercial = s.CommercialDiscount;
     s.CommercialDiscount = Money();
     if (recordCreditNote(kind, LinePrices::ReturnedNetUnit)) {
-        if (leftOver)
-            m_leftOver.reset();
         m_till.ClearSale();
     } else {
         s.CommercialDiscount = commercial;

@@ -9,7 +9,6 @@
 
 #include <QDate>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <array>
@@ -264,6 +263,7 @@ private:
     // The sale on the screen recorded as a credit note.
     bool recordCreditNote(DocKind kindBefore, LinePrices prices);
     bool hasLines() const;
+    // The line of a credit note of this value and rate, of the sale whose note is being issued, if any.
     void addCreditNoteLine(Money value, int vat);
     void display(int line, const QString& text);
 
@@ -271,14 +271,8 @@ private:
     PaymentHost& m_host;
     Db m_db;
     DisplayWriter m_display;
-    DocumentKey m_recorded;                // the last document recorded
-    std::optional<DocumentKey> m_issuedBy; // the sale whose credit notes are being issued
-    bool m_followsCommit = false;          // a note follows the sale just recorded: its failure is not the sale's
-    // The excess of a sale the server refused to issue, left on the screen: its lines, and the sale it belongs to.
-    struct LeftOverNote
-    {
-        DocumentKey sale;
-        QSet<int> lines;
-    };
-    std::optional<LeftOverNote> m_leftOver;
+    DocumentKey m_recorded; // the last document recorded
+    // The sale whose credit notes are being issued right after it, until their lines carry it.
+    std::optional<DocumentKey> m_issuedBy;
+    bool m_followsCommit = false; // a note follows the sale just recorded: its failure is not the sale's
 };

@@ -246,7 +246,7 @@ QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
     QString sql = QStringLiteral(
         "SELECT c.id, c.codigo, c.descricao, c.iva, c.qtd, c.preco, c.valor, c.desconto, c.dcomercial, c.unid1, "
         "c.unid2, c.qtd2, c.comentario, c.tamcor, c.cor, c.tamanho, c.edicoes, c.edicao, c.empid, c.preco2, "
-        "r.descricao");
+        "r.descricao, c.origemdoc, c.origemnum");
     sql += facts.stock ? QStringLiteral(", e.codigo IS NOT NULL") : QStringLiteral(", false");
     sql += facts.cost ? QStringLiteral(", p.precocompra") : QStringLiteral(", NULL::numeric");
     sql += QStringLiteral(" FROM consumo c LEFT JOIN (SELECT DISTINCT ON (factor) factor, descricao FROM iva "
@@ -282,8 +282,10 @@ QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
         l.empid = v[18].toInt();
         l.preco2 = moneyOf(v[19]);
         l.vatName = v[20].toString();
-        l.stocked = v[21].toBool();
-        l.precocompra = moneyOf(v[22]);
+        l.stocked = v[23].toBool();
+        l.precocompra = moneyOf(v[24]);
+        if (!v[22].isNull())
+            l.follows = DocumentKey{DocKind::fromSql(v[21].toString()), v[22].toInt()};
         lines << l;
     }
     return lines;
@@ -365,32 +367,42 @@ void SaleRecorder::refuseUnlessShown(const QList<SaleLine>& stored, const ShownS
         throw SaleNotAsShown(stored.isEmpty() && !shown.lines.isEmpty());
 }
 
-std::optional<DocumentKey> SaleRecorder::holdIssuer(const SaleInput& in)
+QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<SaleLine>& lines)
 {
-    if (!in.isCreditNote() || !in.IssuedBy)
-        return std::nullopt;
+    QList<DocumentKey> held;
+    if (!in.isCreditNote())
+        return held;
     // Held against a cancel in the back office, which locks the sale's row before it cancels the notes it issued:
     // whichever comes second sees the other's work. A note issued from a sale that no longer stands would be credit
     // made from nothing.
-    DocumentKey key = *in.IssuedBy;
-    for (;;) {
-        const QVariant cancelled =
-            m_db.scalar(QStringLiteral("SELECT anulado FROM documentos WHERE doc = ? AND numero = ? FOR SHARE"),
-                        {key.doc.code(), key.numero});
-        if (cancelled.isValid() && cancelled.toInt() == 0)
-            return key;
-        // A ticket made into a cash sale handed its notes over to that sale.
-        const int sale =
-            key.doc == DocKind::Ticket
-                ? m_db.scalar(QStringLiteral("SELECT MAX(VD) FROM TKConvert WHERE TK = ? AND VD <> 0"), {key.numero})
-                      .toInt()
-                : 0;
-        if (sale == 0)
-            throw DbError(QStringLiteral("A venda %1 %2, a que esta nota de crédito se segue, foi anulada entretanto.")
-                              .arg(in.IssuedBy->doc.code())
-                              .arg(in.IssuedBy->numero));
-        key = DocumentKey{DocKind::CashSale, sale};
+    for (const SaleLine& l : lines) {
+        if (!l.follows)
+            continue;
+        DocumentKey key = *l.follows;
+        for (;;) {
+            const QVariant cancelled =
+                m_db.scalar(QStringLiteral("SELECT anulado FROM documentos WHERE doc = ? AND numero = ? FOR SHARE"),
+                            {key.doc.code(), key.numero});
+            if (cancelled.isValid() && cancelled.toInt() == 0)
+                break;
+            // A ticket made into a cash sale handed its notes over to that sale.
+            const int sale = key.doc == DocKind::Ticket
+                                 ? m_db.scalar(QStringLiteral("SELECT MAX(VD) FROM TKConvert WHERE TK = ? AND VD <> 0"),
+                                               {key.numero})
+                                       .toInt()
+                                 : 0;
+            if (sale == 0)
+                throw DbError(
+                    QStringLiteral("A venda %1 %2, a que esta nota de crédito se segue, foi anulada entretanto.")
+                        .arg(l.follows->doc.code())
+                        .arg(l.follows->numero));
+            key = DocumentKey{DocKind::CashSale, sale};
+        }
+        if (std::none_of(held.cbegin(), held.cend(),
+                         [&](const DocumentKey& k) { return k.doc == key.doc && k.numero == key.numero; }))
+            held << key;
     }
+    return held;
 }
 
 SaleNotAsShown::SaleNotAsShown(bool noneLeft)
@@ -411,7 +423,7 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
             QStringLiteral("SELECT set_config('lock_timeout', ?, true) WHERE current_setting('lock_timeout') = '0'"),
             {QStringLiteral("%1ms").arg(LockTimeoutMs)});
     HoldCashSession(m_db, in.CashSessionId, in.WorkDate, in.UseCashSessions);
-    m_issuer = holdIssuer(in);
+    m_issuers = holdIssuers(in, r.lines);
     r.notes = claimCreditNotes(in);
     if (in.Prices != LinePrices::AsKeyed)
         writePrices(r.lines);
@@ -546,9 +558,13 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
         with << QStringLiteral("c AS (INSERT INTO compensacoes (RC, FA, valor, data) VALUES (?, ?, ?, ?))");
         params << r.receiptNumber << r.number << money(in.paidAtOnce()) << in.WorkDate;
     }
-    if (m_issuer) {
-        with << QStringLiteral("i AS (INSERT INTO ncemitida (doc, numero, nc, anulada) VALUES (?, ?::int, ?::int, 0))");
-        params << m_issuer->doc.code() << m_issuer->numero << r.number;
+    if (!m_issuers.isEmpty()) {
+        with << QStringLiteral("i AS (INSERT INTO ncemitida (doc, numero, nc, anulada) VALUES ") +
+                    valuesList({QString(), QStringLiteral("::int"), QStringLiteral("::int"), QStringLiteral("::int")},
+                               int(m_issuers.size())) +
+                    u')';
+        for (const DocumentKey& issuer : m_issuers)
+            params << issuer.doc.code() << issuer.numero << r.number << 0;
     }
     if (in.paidWithCreditNotes()) {
         // Which notes paid which document, each with the moment of its recording that marking it used overwrote:
@@ -735,13 +751,11 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
 }
 
 RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const NoticeSink& tell,
-                        const Db& db, LinePrices prices, std::optional<ShownSale> shown,
-                        std::optional<DocumentKey> issuedBy)
+                        const Db& db, LinePrices prices, std::optional<ShownSale> shown)
 {
     SaleInput in = SaleInput::fromTill(paid);
     in.Prices = prices;
     in.Shown = std::move(shown);
-    in.IssuedBy = issuedBy;
     SaleRecorder recorder(db);
     const RecordedSale r = recorder.record(in, ask);
 

@@ -75,9 +75,9 @@ private:
     MovedBalances moveStock(const SaleInput& in, const QList<SaleLine>& moved);
     // The notes listed for the session that pay this sale, claimed; empty when none pays it.
     QList<QPair<int, Money>> claimCreditNotes(const SaleInput& in);
-    // The sale a credit note follows, as it stands now (the cash sale a conversion made of a ticket), held until the
-    // commit; nothing for a note that follows none. Throws DbError when that sale was cancelled.
-    std::optional<DocumentKey> holdIssuer(const SaleInput& in);
+    // The sales a credit note's lines follow, as they stand now (the cash sale a conversion made of a ticket), held
+    // until the commit; none for a note that follows none. Throws DbError when one of them was cancelled.
+    QList<DocumentKey> holdIssuers(const SaleInput& in, const QList<SaleLine>& lines);
     void writePrices(const QList<SaleLine>& lines);
     void writeDocument(const SaleInput& in, RecordedSale& r, const MovedBalances& stocked);
 
@@ -85,7 +85,7 @@ private:
     QList<SaleLine> m_moved;
     // The claimed notes' moments of recording before the claim overwrote them: numero -> datahora as text.
     QMap<int, QString> m_noteMoments;
-    std::optional<DocumentKey> m_issuer;
+    QList<DocumentKey> m_issuers;
 };
 
 // The stock change of a line: plus its quantity on a credit note, minus it otherwise.
@@ -97,9 +97,7 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
 // The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
 // that link is on and prints the document (a failure of either goes to `tell` as it happens; the sale stays recorded).
 // The credit-note questions go to `ask`. With `shown`, only a sale whose stored lines are those is recorded
-// (SaleNotAsShown). A credit note `issuedBy` a sale is recorded as that sale's. Returns the recorded document; throws
-// DbError when nothing was recorded.
+// (SaleNotAsShown). Returns the recorded document; throws DbError when nothing was recorded.
 RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const NoticeSink& tell,
                         const Db& db = Db(QStringLiteral("cn")), LinePrices prices = LinePrices::AsKeyed,
-                        std::optional<ShownSale> shown = std::nullopt,
-                        std::optional<DocumentKey> issuedBy = std::nullopt);
+                        std::optional<ShownSale> shown = std::nullopt);

@@ -104,10 +104,6 @@ struct SaleInput : Payment
     // What the till shows and charges for this sale, when it comes from the till: the recording refuses a sale
     // whose stored lines, total or listed credit notes are not these (a workstation may have cleared them).
     std::optional<ShownSale> Shown;
-
-    // A credit note the till issues right after a sale (the excess of its payment with credit notes, the discount
-    // for the next purchase) is that sale's: it goes when the sale is cancelled.
-    std::optional<DocumentKey> IssuedBy;
 };
 
 // One line of the session's consumo as the recording reads it.
@@ -138,6 +134,9 @@ struct SaleLine
     Money precocompra; // the product's purchase price, read where a sale is priced at cost
     Money preco2;
     QString vatName; // descricao of the first iva row whose factor is the line's rate
+    // The sale whose credit note the line is (the excess of its payment with credit notes, the discount for the next
+    // purchase), as the line carries it: a credit note of such a line is that sale's and goes when it is cancelled.
+    std::optional<DocumentKey> follows;
 
     // Value without VAT: valor / ((iva + 100) / 100), rounded once.
     Money net() const;

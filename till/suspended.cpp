@@ -9,10 +9,10 @@
 
 namespace {
 
-// The columns a parked line keeps, the same on both sides.
+// The columns a parked line keeps, the same on both sides: a credit note's line keeps the sale it follows.
 const QString LineColumns = QStringLiteral("codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, unid2, "
                                            "qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, edicoes, "
-                                           "edicao, dcomercial");
+                                           "edicao, dcomercial, origemdoc, origemnum");
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "tests/till/test_paymentsfixture.h"
 #include "tests/till/tillfixture.h"
 #include "till/payment.h"
+#include "till/suspended.h"
 
 #include <QSqlRecord>
 
@@ -25,7 +26,7 @@ protected:
         PaymentsDbTest::SetUp();
         if (IsSkipped())
             return;
-        clearTables({"TKConvert", "ncemitida", "pagtickets"});
+        clearTables({"TKConvert", "ncemitida", "pagtickets", "suspenso", "suspext"});
     }
 
     // The 50,00 ticket paid with a note of 60,00; its excess issued as a new note. Returns the ticket's number.
@@ -41,6 +42,20 @@ protected:
         host.onCreditNote(PD::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
         payments->payWithCreditNotes();
         EXPECT_TRUE(host.allAnswered());
+        return number("tk");
+    }
+    // The 50,00 ticket paid in cash, followed by its 10 % discount note for the next purchase. Returns the ticket's
+    // number.
+    int paidInCashWithADiscountNote()
+    {
+        settings().CreditNoteMode = 1;
+        settings().CreditNoteDiscount = m("10");
+        settings().CreditNoteVat = 23;
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        host.accept(PD::CashConfirm);
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->payCash();
+        settings().CreditNoteMode = 0;
         return number("tk");
     }
     // A note's state: "pago anulado".
@@ -219,22 +234,118 @@ TEST_F(NotesASaleIssued, AnExcessIssuedLaterStillGoesWithItsSale)
     }
 }
 
+// A note the server refused after its sale stays on the screen as a line, and that line knows its sale wherever it
+// goes: parked and taken back on this till or on another, or still there when the till starts again, the note issued
+// from it is the sale's. Cancelling the sale cancels it while unused and is refused once it was spent; a sale cancelled
+// before its note is issued issues none.
+TEST_F(NotesASaleIssued, ANoteLeftOnTheScreenIsItsSalesWhereverItIsIssued)
+{
+    TAVIX_REQUIRE_DB();
+    enum Path { ParkedHere, ParkedElsewhere, Restarted };
+    enum End { Cancel, SpendThenCancel, CancelBeforeIssue };
+    struct Case
+    {
+        const char* name;
+        bool discount; // the discount note for the next purchase, not the excess
+        Path path;
+        End end;
+        const char* credit; // what the customer holds at the end
+    };
+    for (const Case c :
+         {Case{"excess parked and taken back here", false, ParkedHere, Cancel, "60.00"},
+          Case{"excess taken back on another till", false, ParkedElsewhere, Cancel, "60.00"},
+          Case{"excess on a till started again", false, Restarted, Cancel, "60.00"},
+          Case{"excess taken back elsewhere and spent", false, ParkedElsewhere, SpendThenCancel, "60.00"},
+          Case{"excess taken back elsewhere after its sale was cancelled", false, ParkedElsewhere, CancelBeforeIssue,
+               "60.00"},
+          Case{"discount note on a till started again", true, Restarted, Cancel, "0.00"}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // The server takes the sale and refuses the note that follows it; the discount note's line, which the till
+        // would drop, stays too.
+        db().exec(QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF TG_TABLE_NAME = "
+                                 "'consumo' OR (NEW.doc = 'NC' AND NEW.numero <> 7) THEN RAISE EXCEPTION 'sem espaço'; "
+                                 "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
+                                 "EXECUTE FUNCTION recusa()"));
+        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE DELETE ON consumo FOR EACH ROW WHEN "
+                                 "(OLD.codigo = 0) EXECUTE FUNCTION recusa()"));
+        const int tk = c.discount ? paidInCashWithADiscountNote() : paidWithANoteOfMore(7);
+        db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+        db().exec(QStringLiteral("DROP TRIGGER recusa ON consumo"));
+        ASSERT_EQ(document("TK", tk).value("anulado").toInt(), 0);
+        ASSERT_TRUE(till->hasLines());
+
+        int session = Session;
+        if (c.path != Restarted) {
+            SuspendedSales parked(db());
+            const int id = *parked.park(Session, 3, sale().TillTotal, Money());
+            if (c.path == ParkedElsewhere)
+                session = Session + 1;
+            ASSERT_TRUE(parked.recover(id, session));
+        }
+        if (c.path != ParkedHere) {
+            // Another till, or this one started again: it knows of the line only what the server keeps.
+            run().SessionId = session;
+            payments.reset();
+            till = std::make_unique<TillEngine>(engine.get(), db());
+            till->CheckCashSession();
+            payments = std::make_unique<TillPayments>(*till, host, db());
+            payments->setDisplayWriter([](int, const QString&) {});
+        }
+        till->reopenLines();
+        till->RecalcTotals();
+        ASSERT_TRUE(till->hasLines());
+        if (c.end == CancelBeforeIssue)
+            CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay);
+
+        m_ui.clear();
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        EXPECT_TRUE(host.allAnswered());
+        switch (c.end) {
+        case CancelBeforeIssue:
+            EXPECT_TRUE(document("NC", 1).isEmpty());
+            EXPECT_TRUE(m_ui.texts().join(u'\n').contains(QStringLiteral("foi anulada entretanto")))
+                << m_ui.texts().join(u'\n').toStdString();
+            EXPECT_TRUE(till->hasLines());
+            break;
+        case SpendThenCancel:
+            ASSERT_EQ(note(1), "0 0") << m_ui.texts().join(u'\n').toStdString();
+            addLine({11, "Vinho", "0.8", "12.5", "10"}, session);
+            till->reopenLines();
+            till->RecalcTotals();
+            host.onCreditNotes([session](Money) {
+                db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, 1, 10, ?)"),
+                          {session, Day});
+                return std::optional(CreditNotesPayment{m("10"), Money(), false});
+            });
+            payments->payWithCreditNotes();
+            ASSERT_EQ(note(1), "1 0");
+            EXPECT_THROW(CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay), DocumentRefused);
+            EXPECT_EQ(document("TK", tk).value("anulado").toInt(), 0);
+            break;
+        case Cancel:
+            ASSERT_EQ(note(1), "0 0") << m_ui.texts().join(u'\n').toStdString();
+            EXPECT_FALSE(till->hasLines());
+            CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay);
+            EXPECT_EQ(note(1), "0 1");
+            break;
+        }
+        EXPECT_EQ(credit(), c.credit);
+    }
+}
+
 // The discount note the till gives on a paid sale for the next purchase goes with the sale as well.
 TEST_F(NotesASaleIssued, TheDiscountNoteOfACancelledSaleIsCancelledWithIt)
 {
     TAVIX_REQUIRE_DB();
-    settings().CreditNoteMode = 1;
-    settings().CreditNoteDiscount = m("10");
-    settings().CreditNoteVat = 23;
-    keyed({11, "Vinho", "4", "12.5", "50"});
-    host.accept(PD::CashConfirm);
-    host.onCustomer(PD::CustomerList, pick(20));
-    payments->payCash();
+    const int tk = paidInCashWithADiscountNote();
     ASSERT_EQ(note(1), "0 0");
 
-    CancelDocument(db(), DocKind::Ticket, 1, false, WorkDay);
+    CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay);
     EXPECT_EQ(note(1), "0 1");
-    ReactivateDocument(db(), DocKind::Ticket, 1, false);
+    ReactivateDocument(db(), DocKind::Ticket, tk, false);
     EXPECT_EQ(note(1), "0 0");
 }
 
