@@ -16,6 +16,14 @@ QString quoted(const QString& libpqError, const QRegularExpression& pattern)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// Where the link went, as the user wrote it: the host, or libpq's own socket folder, and the port.
+QString where(const ConnectionParams& p)
+{
+    return QStringLiteral("\"%1\", porta %2")
+        .arg(p.host.isEmpty() ? p.passwordFileHost() : p.host)
+        .arg(p.effectivePort());
+}
+
 } // namespace
 
 QString ConnectionFailure::serverText(const QString& libpqError)
@@ -29,23 +37,34 @@ QString ConnectionFailure::serverText(const QString& libpqError)
 
 QString ConnectionFailure::poolerCannotReachServer(const ConnectionParams& p, int waitedSeconds)
 {
-    const QString where =
-        QStringLiteral("\"%1\", porta %2").arg(p.host.isEmpty() ? p.passwordFileHost() : p.host).arg(p.effectivePort());
     const QString what =
         waitedSeconds > 0
             ? QStringLiteral("A ligação a %1 abriu, mas em %2 s não veio resposta: o agrupador de ligações (PgBouncer) "
                              "que ali atende não conseguiu chegar ao servidor de base de dados para este posto.")
-                  .arg(where)
+                  .arg(where(p))
                   .arg(waitedSeconds)
             : QStringLiteral("O agrupador de ligações (PgBouncer) em %1 não conseguiu chegar ao servidor de base de "
                              "dados.")
-                  .arg(where);
+                  .arg(where(p));
     return what + QStringLiteral(
                       " Verifique se o servidor de base de dados está a correr e se admite o agrupador (o registo do "
                       "agrupador diz porquê: a linha [databases] do pgbouncer.ini, as passwords do userlist.txt, o "
                       "pg_hba.conf do servidor), e se o default_pool_size do agrupador chega para as ligações de todos "
                       "os postos. Depois de uma falha, o agrupador só volta a tentar ao fim de server_login_retry "
                       "segundos.");
+}
+
+QString ConnectionFailure::poolerHasNoSessionLeft(const ConnectionParams& p, int waitedSeconds)
+{
+    return QStringLiteral(
+               "O agrupador de ligações (PgBouncer) em %1 deu a este posto uma sessão do servidor de base de "
+               "dados, mas em %2 s não lhe deu a segunda, que o arranque usa por um momento para ver se "
+               "cada ligação fica com a sua: todas as sessões que o agrupador pode abrir estão ocupadas. "
+               "Aumente o default_pool_size do pgbouncer.ini para que chegue para as ligações de todos os "
+               "postos, mais uma no arranque de cada um (e o max_connections do servidor para as do "
+               "agrupador).")
+        .arg(where(p))
+        .arg(waitedSeconds);
 }
 
 ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionParams& p)
@@ -69,6 +88,50 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
         has("pgbouncer cannot connect to server")) {
         f.refusal = Refusal::PoolerCannotReachServer;
         f.explanation = poolerCannotReachServer(p, 0);
+    } else if (has("no more connections allowed")) { // PgBouncer's max_client_conn
+        f.refusal = Refusal::TooManyConnections;
+        f.explanation = QStringLiteral("O agrupador de ligações (PgBouncer) em %1 não aceita mais ligações. Aumente o "
+                                       "max_client_conn do pgbouncer.ini para as ligações de todos os postos, e veja "
+                                       "se há programas com ligações esquecidas.")
+                            .arg(where(p));
+    } else if (has("too many clients already") || has("remaining connection slots are reserved") ||
+               has("too many connections for")) {
+        f.refusal = Refusal::TooManyConnections;
+        f.explanation = QStringLiteral("O servidor de base de dados em %1 não aceita mais ligações. Verifique o "
+                                       "max_connections do postgresql.conf e o limite de ligações (CONNECTION LIMIT) "
+                                       "do utilizador \"%2\" e da base de dados \"%3\", que têm de chegar para as "
+                                       "ligações de todos os postos, e se há programas com ligações esquecidas.")
+                            .arg(where(p), user, p.database);
+    } else if (has("the database system is starting up") || has("the database system is shutting down") ||
+               has("the database system is in recovery mode") || has("the database system is not yet accepting") ||
+               has("the database system is not accepting")) {
+        f.refusal = Refusal::ServerNotReady;
+        f.explanation = QStringLiteral("O servidor de base de dados em %1 está a arrancar, a parar ou a recuperar de "
+                                       "uma paragem, e ainda não aceita ligações. Tente de novo dentro de momentos; se "
+                                       "isto se repetir, veja o registo do servidor.")
+                            .arg(where(p));
+    } else if (has("is not permitted to log in")) {
+        f.refusal = Refusal::LoginNotAllowed;
+        f.explanation = QStringLiteral("O utilizador \"%1\" existe no servidor, mas não tem permissão para entrar. "
+                                       "Dê-lha como administrador do servidor (ALTER ROLE ... LOGIN).")
+                            .arg(user);
+    } else if (has("permission denied for database")) {
+        f.refusal = Refusal::NoConnectRight;
+        f.explanation = QStringLiteral("O utilizador \"%1\" não tem permissão para se ligar à base de dados \"%2\". "
+                                       "Dê-lha como administrador do servidor (GRANT CONNECT ON DATABASE ...).")
+                            .arg(user, p.database);
+    } else if (has("is not currently accepting connections")) {
+        f.refusal = Refusal::DatabaseClosed;
+        f.explanation = QStringLiteral("A base de dados \"%1\" está fechada a novas ligações no servidor. Abra-a como "
+                                       "administrador do servidor (ALTER DATABASE ... ALLOW_CONNECTIONS true).")
+                            .arg(p.database);
+    } else if (has("no such database")) { // PgBouncer: no line of [databases] leads there
+        f.refusal = Refusal::NoDatabase;
+        f.explanation = QStringLiteral("O agrupador de ligações (PgBouncer) em %1 não conhece a base de dados \"%2\". "
+                                       "Acrescente-a à secção [databases] do pgbouncer.ini (ou uma linha \"*\" que "
+                                       "leve ao servidor), e verifique a base de dados (\"Initial Catalog\") no "
+                                       "ficheiro de ligação.")
+                            .arg(where(p), p.database);
     } else if (has("Peer authentication failed")) {
         f.refusal = Refusal::PeerRule;
         f.explanation = QStringLiteral("Pelo socket local, o servidor só admite o utilizador \"%1\" a quem entrou no "
@@ -96,6 +159,12 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
         f.refusal = Refusal::NoRule;
         f.explanation = QStringLiteral("O pg_hba.conf do servidor não tem nenhuma regra que admita o utilizador \"%1\" "
                                        "na base de dados \"%2\" a partir deste posto. Acrescente-lhe uma.")
+                            .arg(user, p.database);
+    } else if (has("pg_hba.conf rejects connection")) {
+        f.refusal = Refusal::NoRule;
+        f.explanation = QStringLiteral("O pg_hba.conf do servidor tem uma regra que recusa o utilizador \"%1\" na base "
+                                       "de dados \"%2\" a partir deste posto (reject). Altere-a, ou ponha acima dela "
+                                       "uma que o admita.")
                             .arg(user, p.database);
     } else if (has("no password supplied")) {
         // libpq says no more than that: whether its password file was there, and why it passed it over, is looked
@@ -128,11 +197,33 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
                                "\"%2\" não tem nenhuma linha para esta ligação: %3.")
                     .arg(user, passwords, connection);
         }
+    } else if (has("received invalid response to SSL negotiation") ||
+               has("expected authentication request from server")) {
+        f.refusal = Refusal::NotAServer;
+        f.explanation = QStringLiteral("O que atende em %1 não é um servidor de base de dados PostgreSQL nem um "
+                                       "agrupador de ligações. Verifique o servidor e a porta (\"Data Source\") no "
+                                       "ficheiro de ligação.")
+                            .arg(where(p));
+    } else if (has("server closed the connection unexpectedly") || hasSystemError(ECONNRESET)) {
+        f.refusal = Refusal::ClosedAtOnce;
+        f.explanation =
+            QStringLiteral("A ligação a %1 foi fechada do outro lado antes de vir resposta: o servidor de "
+                           "base de dados ou o agrupador de ligações terminou-a (o seu registo diz porquê), "
+                           "ou o que ali atende não é um deles. Verifique se o servidor está a funcionar, e "
+                           "o servidor e a porta (\"Data Source\") no ficheiro de ligação.")
+                .arg(where(p));
     } else if (host.match(e).hasMatch()) {
         f.refusal = Refusal::UnknownHost;
         f.explanation = QStringLiteral("O nome do servidor \"%1\" não é conhecido. Verifique o servidor (\"Data "
                                        "Source\") no ficheiro de ligação e a resolução de nomes da rede.")
                             .arg(quoted(e, host));
+    } else if (socket.match(e).hasMatch() && hasSystemError(EACCES)) {
+        f.refusal = Refusal::SocketDenied;
+        f.explanation = QStringLiteral("Este utilizador do sistema não pode usar o socket \"%1\" do servidor. "
+                                       "Verifique as permissões do socket e da sua pasta (unix_socket_permissions e "
+                                       "unix_socket_directories no postgresql.conf), ou indique como servidor (\"Data "
+                                       "Source\") o endereço do servidor.")
+                            .arg(quoted(e, socket));
     } else if (socket.match(e).hasMatch() && (hasSystemError(ENOENT) || refused)) {
         f.refusal = Refusal::NoSocket;
         f.explanation = QStringLiteral("Não há nenhum servidor de base de dados no socket \"%1\". Verifique se o "
@@ -146,6 +237,26 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
                                        "no postgresql.conf), e o servidor (\"Data Source\") no ficheiro de ligação.")
                             .arg(p.host)
                             .arg(p.effectivePort());
+    } else if (hasSystemError(EHOSTUNREACH) || hasSystemError(ENETUNREACH) || hasSystemError(ETIMEDOUT) ||
+               has("No route to host") || has("Network is unreachable")) {
+        f.refusal = Refusal::Unreachable;
+        f.explanation =
+            QStringLiteral("Este posto não consegue chegar a %1 pela rede. Verifique a ligação deste posto à "
+                           "rede (cabo, rede sem fios, endereço), se o computador do servidor está ligado e "
+                           "na mesma rede e se nenhuma firewall o bloqueia, e o servidor (\"Data Source\") "
+                           "no ficheiro de ligação.")
+                .arg(where(p));
+    } else if (has("timeout expired")) { // libpq's own connect_timeout
+        f.refusal = Refusal::NoAnswer;
+        f.explanation =
+            QStringLiteral("A ligação a %1 ficou %2 s sem resposta: o endereço não responde (um computador "
+                           "desligado, uma firewall que retém as ligações), ou algo a aceitou e ficou calado "
+                           "(um servidor de base de dados parado a meio, um serviço que não é o dele). "
+                           "Verifique se o servidor de base de dados está a correr e responde nessa porta, "
+                           "se nenhuma firewall no caminho retém as ligações, e o servidor (\"Data "
+                           "Source\") no ficheiro de ligação.")
+                .arg(where(p))
+                .arg(p.timeoutSeconds);
     }
     return f;
 }

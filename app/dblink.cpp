@@ -169,6 +169,25 @@ DbError lostError(const QString& serverText)
     return DbError(DbError::Kind::ConnectionLost, LostSentence, serverText);
 }
 
+namespace {
+
+// The parameters the link was opened with, as the driver keeps them.
+ConnectionParams linkParams(const QSqlDatabase& db)
+{
+    ConnectionParams p;
+    p.host = db.hostName();
+    p.port = db.port();
+    p.database = db.databaseName();
+    p.user = db.userName();
+    p.password = db.password();
+    static const QRegularExpression timeout(QStringLiteral("(?:^|;)\\s*connect_timeout=(\\d+)"));
+    if (const QRegularExpressionMatch m = timeout.match(db.connectOptions()); m.hasMatch())
+        p.timeoutSeconds = m.captured(1).toInt();
+    return p;
+}
+
+} // namespace
+
 // Closes and opens the connection again with the options it was given; throws when the server is still away.
 void reopen(QSqlDatabase& db)
 {
@@ -181,13 +200,7 @@ void reopen(QSqlDatabase& db)
 
 DbError openFailure(const QSqlDatabase& db)
 {
-    ConnectionParams p;
-    p.host = db.hostName();
-    p.port = db.port();
-    p.database = db.databaseName();
-    p.user = db.userName();
-    p.password = db.password();
-    return openFailure(db.lastError().databaseText(), errorText(db.lastError()), p);
+    return openFailure(db.lastError().databaseText(), errorText(db.lastError()), linkParams(db));
 }
 
 DbError openFailure(const QString& libpq, const QString& fallback, const ConnectionParams& p)

@@ -1,4 +1,5 @@
 #include "app/clock.h"
+#include "app/connectionfailure.h"
 #include "app/db.h"
 #include "app/dm.h"
 #include "app/dockind.h"
@@ -11,8 +12,11 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlField>
+#include <QTcpServer>
 #include <QTimeZone>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <set>
 
@@ -396,6 +400,143 @@ TEST(DbConnect, AFailedConnectionIsAClearError)
     }
     Db::remove(QStringLiteral("bad"));
     EXPECT_THROW(Db::openDataLink(QStringLiteral("/nonexistent/Tavix.UDL"), QStringLiteral("bad2")), DbError);
+}
+
+// Each failure on the way to the server, libpq's own or a refusal it hands on from a server or a pooler, is named
+// with what to check: here those the throwaway server cannot give, as libpq words them.
+TEST(DbConnect, EachFailureOnTheWayIsNamedWithWhatToCheck)
+{
+    ConnectionParams p;
+    p.host = QStringLiteral("192.168.1.20");
+    p.port = 5432;
+    p.database = QStringLiteral("loja");
+    p.user = QStringLiteral("caixa");
+    const QString at = QStringLiteral("connection to server at \"192.168.1.20\", port 5432 failed: ");
+    // The system's reasons reach libpq's text in the system's language.
+    const auto system = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
+    const QString running = QStringLiteral("\n\tIs the server running on that host and accepting TCP/IP connections?");
+    struct Case
+    {
+        QString libpq;
+        QString said;
+    };
+    const Case cases[] = {
+        {at + QStringLiteral("timeout expired"),
+         QStringLiteral("\"192.168.1.20\", porta 5432 ficou 10 s sem resposta")},
+        {at + system(EHOSTUNREACH) + running, QStringLiteral("não consegue chegar a \"192.168.1.20\", porta 5432")},
+        {at + system(ENETUNREACH) + running, QStringLiteral("não consegue chegar a \"192.168.1.20\", porta 5432")},
+        {at + QStringLiteral("server closed the connection unexpectedly\n\tThis probably means the server terminated "
+                             "abnormally\n\tbefore or while processing the request."),
+         QStringLiteral("foi fechada do outro lado")},
+        {at + QStringLiteral("received invalid response to SSL negotiation: H"),
+         QStringLiteral("não é um servidor de base de dados PostgreSQL")},
+        {at + QStringLiteral("FATAL:  sorry, too many clients already"), QStringLiteral("max_connections")},
+        {at + QStringLiteral("FATAL:  no more connections allowed (max_client_conn)"),
+         QStringLiteral("max_client_conn")},
+        {at + QStringLiteral("FATAL:  the database system is starting up"), QStringLiteral("está a arrancar")},
+        {at + QStringLiteral("FATAL:  the database system is shutting down"),
+         QStringLiteral("está a arrancar, a parar")},
+        {at + QStringLiteral("FATAL:  no such database: loja"), QStringLiteral("não conhece a base de dados \"loja\"")},
+        {at + QStringLiteral("FATAL:  pg_hba.conf rejects connection for host \"192.168.1.7\", user \"caixa\", "
+                             "database \"loja\", no encryption"),
+         QStringLiteral("uma regra que recusa o utilizador \"caixa\"")},
+        {QStringLiteral("connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: ") + system(EACCES),
+         QStringLiteral("não pode usar o socket \"/run/pg/.s.PGSQL.5432\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.libpq.toStdString());
+        const ConnectionFailure f = ConnectionFailure::read(c.libpq, p);
+        EXPECT_TRUE(f.explanation.contains(c.said)) << f.explanation.toStdString();
+    }
+}
+
+// The refusals a server gives a login or a database that exists, in its own words.
+TEST_F(DbLayer, ALoginOrDatabaseTheServerRefusesIsNamedWithWhatToCheck)
+{
+    const QString prefix = databaseName();
+    const QString closed = prefix + QStringLiteral("_fechada");
+    struct Case
+    {
+        const char* name;
+        QString role, setup, database, said;
+    };
+    const Case cases[] = {
+        {"a login that may not log in", prefix + QStringLiteral("_nologin"), QStringLiteral("CREATE ROLE %1 NOLOGIN"),
+         databaseName(), QStringLiteral("não tem permissão para entrar")},
+        {"a login at its connection limit", prefix + QStringLiteral("_limite"),
+         QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 0"), databaseName(), QStringLiteral("CONNECTION LIMIT")},
+        {"a login without the right to connect", prefix + QStringLiteral("_semconnect"),
+         QStringLiteral("CREATE ROLE %1 LOGIN"), closed,
+         QStringLiteral("não tem permissão para se ligar à base de dados")},
+        {"a database closed to connections", QStringLiteral("postgres"), QString(), closed,
+         QStringLiteral("está fechada a novas ligações")},
+    };
+    db().exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(closed));
+    db().exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(closed));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.setup.isEmpty())
+            db().exec(c.setup.arg(c.role));
+        if (c.role == QLatin1String("postgres"))
+            db().exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(closed));
+        ConnectionParams p = *TestDb::server();
+        p.user = c.role;
+        p.database = c.database;
+        try {
+            Db::open(p, QStringLiteral("refused"));
+            ADD_FAILURE() << "the server let the link in";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(c.said)) << e.message().toStdString();
+        }
+        Db::remove(QStringLiteral("refused"));
+        if (!c.setup.isEmpty())
+            db().exec(QStringLiteral("DROP ROLE %1").arg(c.role));
+    }
+    db().exec(QStringLiteral("DROP DATABASE %1").arg(closed));
+}
+
+// Something takes the link and never answers (a hung server, a firewall that swallows it): the start, and a link
+// opened again mid-run, wait no longer than the connection's time-out and say what to check.
+TEST_F(DbLayer, ALinkThatIsNeverAnsweredIsNamedWithWhatToCheck)
+{
+    QTcpServer silent; // listens, and so takes links, but never reads them
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString said =
+        QStringLiteral("A ligação a \"127.0.0.1\", porta %1 ficou 2 s sem resposta").arg(silent.serverPort());
+    for (const bool start : {true, false}) {
+        SCOPED_TRACE(start ? "at the start" : "at a reopen mid-run");
+        const QString name = QStringLiteral("silent");
+        QElapsedTimer waited;
+        try {
+            if (start) {
+                ConnectionParams p = *TestDb::server();
+                p.host = QStringLiteral("127.0.0.1");
+                p.port = silent.serverPort();
+                p.database = databaseName();
+                p.timeoutSeconds = 2;
+                waited.start();
+                Db::openAtStart(p, name);
+            } else {
+                const Db c = TestDb::open(databaseName(), name);
+                // The server the link names now stands elsewhere; its session ends.
+                QSqlDatabase d = c.database();
+                d.setHostName(QStringLiteral("127.0.0.1"));
+                d.setPort(silent.serverPort());
+                d.setConnectOptions(d.connectOptions().replace(QStringLiteral("connect_timeout=10"),
+                                                               QStringLiteral("connect_timeout=2")));
+                const int pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+                EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+                waited.start();
+                c.scalar(QStringLiteral("SELECT 1"));
+            }
+            ADD_FAILURE() << "a link that is never answered opened";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(said)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("firewall"))) << e.message().toStdString();
+        }
+        EXPECT_LT(waited.elapsed(), 8000);
+        Db::remove(name);
+    }
 }
 
 // Document numbers and server-wide numbers taken by several connections at once.
