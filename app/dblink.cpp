@@ -1,6 +1,7 @@
 #include "app/dblink.h"
 
 #include "app/connectionfailure.h"
+#include "app/dbownlink.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -193,6 +194,9 @@ void reopen(QSqlDatabase& db)
 {
     preparedStatements().forget(db.connectionName());
     db.close();
+    // Asked first as a start asks, on a link of our own closed again before the driver's opens.
+    if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        askServer(linkParams(db));
     if (!db.open())
         throw openFailure(db);
     applySessionSettings(db);

@@ -12,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -115,6 +118,61 @@ protected:
         return shop->check.scalar(sql, params).toInt();
     }
     int sessions() const { return count(QStringLiteral("SELECT count(*) FROM sessoes")); }
+
+    // The shop's database through the pooler that tries the server again only after minutes, as a login the pooler has
+    // reached the server with once: from then on it lets the login in without a server.
+    ConnectionParams poolerLogin()
+    {
+        ConnectionParams pooled = *TestPooler::start(TestPooler::Mode::RetryingLate);
+        const QString login = TestPooler::Unreachable;
+        shop->check.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
+        shop->check.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(login));
+        shop->check.exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(login));
+        shop->check.exec(QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(login));
+        pooled.database = shop->database;
+        pooled.user = login;
+        Db::open(pooled, QStringLiteral("earlier-workstation")).scalar(QStringLiteral("SELECT 1"));
+        Db::remove(QStringLiteral("earlier-workstation"));
+        return pooled;
+    }
+    // The server refuses that login from now on, and its sessions end: the pooler cannot reach the server for it.
+    void barLogin()
+    {
+        const QString login = TestPooler::Unreachable;
+        shop->check.exec(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(login));
+        shop->check.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"),
+                         {login});
+        for (int i = 0; i < 250 && count("SELECT count(*) FROM pg_stat_activity WHERE usename = ?", {login}) > 0; ++i)
+            QThread::msleep(20);
+    }
+    // The settings of the program's that a client of the pooler which sets none finds changed on its server session.
+    static QString changedSettingsOfTheNextClient(const ConnectionParams& pooled)
+    {
+        const QString name = QStringLiteral("next-client");
+        QString changed;
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            raw.setHostName(pooled.host);
+            raw.setPort(pooled.port);
+            raw.setDatabaseName(pooled.database);
+            raw.setUserName(pooled.user);
+            EXPECT_TRUE(raw.open()) << raw.lastError().text().toStdString();
+            QSqlQuery q(raw);
+            EXPECT_TRUE(q.exec(QStringLiteral(
+                "SELECT string_agg(name || '=' || setting, ' ' ORDER BY name) FROM pg_settings WHERE setting <> "
+                "reset_val AND name IN ('jit', 'idle_in_transaction_session_timeout', 'lock_timeout', "
+                "'statement_timeout')")));
+            if (q.next())
+                changed = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return changed;
+    }
+    void dropLogin()
+    {
+        shop->check.exec(QStringLiteral("DROP OWNED BY %1").arg(TestPooler::Unreachable));
+        shop->check.exec(QStringLiteral("DROP ROLE %1").arg(TestPooler::Unreachable));
+    }
 
     std::optional<ShopFolder> shop;
     ScriptedUi ui;
@@ -276,6 +334,11 @@ TEST_F(StartupTest, APoolerInTransactionModeIsNamedAndNothingChanges)
         EXPECT_TRUE(ui.texts()[0].contains(QStringLiteral("pool_mode = session"))) << ui.texts()[0].toStdString();
         EXPECT_FALSE(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")));
         EXPECT_EQ(sessions(), 0);
+        // The next client of the pooler gets the server session the start had: as the start found it.
+        if (first) {
+            const QString changed = changedSettingsOfTheNextClient(pooled);
+            EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
+        }
         other.reset();
         Db::remove(QStringLiteral("other-workstation"));
         Db::remove(Tdm::MainConnection);
@@ -315,20 +378,9 @@ TEST_F(StartupTest, APoolerInTransactionModeTakingTurnsIsNamedToo)
 TEST_F(StartupTest, APoolerThatCannotReachTheServerIsSaidAtOnceWithWhatToCheck)
 {
     TAVIX_REQUIRE_POOLER();
-    ConnectionParams pooled = *TestPooler::start(TestPooler::Mode::RetryingLate);
-    const QString login = TestPooler::Unreachable;
-    shop->check.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
-    shop->check.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(login));
-    pooled.database = shop->database;
-    pooled.user = login;
-    // The pooler has reached the server as that login once: it lets the login in from then on without a server.
-    Db::open(pooled, QStringLiteral("earlier-workstation")).scalar(QStringLiteral("SELECT 1"));
-    Db::remove(QStringLiteral("earlier-workstation"));
-    shop->check.exec(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(login));
-    shop->check.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"),
-                     {login});
-    for (int i = 0; i < 250 && count("SELECT count(*) FROM pg_stat_activity WHERE usename = ?", {login}) > 0; ++i)
-        QThread::msleep(20);
+    ConnectionParams pooled = poolerLogin();
+    const QString login = pooled.user;
+    barLogin();
 
     pooled.timeoutSeconds = 2;
     QElapsedTimer waited;
@@ -361,7 +413,64 @@ TEST_F(StartupTest, APoolerThatCannotReachTheServerIsSaidAtOnceWithWhatToCheck)
     EXPECT_TRUE(text.contains(QStringLiteral("server login has been failing"))) << text.toStdString();
     EXPECT_EQ(sessions(), 0);
     Db::remove(Tdm::MainConnection);
-    shop->check.exec(QStringLiteral("DROP ROLE %1").arg(login));
+    dropLogin();
+}
+
+// A back office idles through the pooler while the server stops for it: the keep-alive's link, opened again, waits no
+// longer than a connection and says what the start says, with the pooler's own words.
+TEST_F(StartupTest, AReopenMidRunThroughAPoolerThatCannotReachTheServerSaysSoAsTheStartDoes)
+{
+    TAVIX_REQUIRE_POOLER();
+    ConnectionParams pooled = poolerLogin();
+    pooled.timeoutSeconds = 2;
+    {
+        Tdm office;
+        office.cn = Db::open(pooled, QStringLiteral("idle-office"));
+        office.RegisterSession(1, QStringLiteral("ana"));
+        barLogin();
+        QElapsedTimer waited;
+        waited.start();
+        office.ttpingTimer();
+        EXPECT_LT(waited.elapsed(), 8000);
+        ASSERT_EQ(ui.texts().size(), 1);
+        const QString text = ui.texts()[0];
+        EXPECT_TRUE(text.contains(QStringLiteral("não conseguiu chegar ao servidor de base de dados")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("server login has been failing"))) << text.toStdString();
+    }
+    Db::remove(QStringLiteral("idle-office"));
+    dropLogin();
+}
+
+// Two server sessions in the pool and another workstation holding one: the start takes the last one for a moment and
+// cannot get the second it checks with. It waits no longer than for a connection, says that the pool is short, and
+// changes nothing.
+TEST_F(StartupTest, AStartWhenThePoolHasOneServerSessionLeftIsBoundedAndSaysThePoolIsShort)
+{
+    TAVIX_REQUIRE_POOLER();
+    ConnectionParams pooled = *TestPooler::start(TestPooler::Mode::SmallPool);
+    pooled.database = shop->database;
+    const Db other = Db::open(pooled, QStringLiteral("other-workstation"));
+    other.scalar(QStringLiteral("SELECT 1"));
+    pooled.timeoutSeconds = 2;
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Db::openAtStart(pooled, Tdm::MainConnection);
+        ADD_FAILURE() << "a start checked its links on one server session";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("default_pool_size"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não lhe deu a segunda"))) << e.message().toStdString();
+    }
+    EXPECT_LT(waited.elapsed(), 8000);
+    EXPECT_FALSE(Db(Tdm::MainConnection).isOpen());
+    // The other workstation goes on, and the pool has its last session free again.
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT 2")).toInt(), 2);
+    pooled.timeoutSeconds = 10;
+    EXPECT_EQ(Db::open(pooled, QStringLiteral("next-workstation")).scalar(QStringLiteral("SELECT 3")).toInt(), 3);
+    Db::remove(QStringLiteral("next-workstation"));
+    Db::remove(QStringLiteral("other-workstation"));
+    Db::remove(Tdm::MainConnection);
 }
 
 TEST_F(StartupTest, FirstStartUpgradesTheSchemaAndAddsThePlaceholdersOnce)

@@ -30,8 +30,8 @@ struct Pooler
 };
 
 // By mode, then the one set up as the README says.
-Pooler* g_poolers[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-constexpr int AsTheReadmeSays = 4;
+Pooler* g_poolers[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr int AsTheReadmeSays = 5;
 
 void write(const QString& path, const QString& text)
 {
@@ -144,6 +144,8 @@ std::optional<ConnectionParams> TestPooler::start(Mode mode)
             settings += QStringLiteral("pool_mode = transaction\ndefault_pool_size = 1\n");
         if (mode == Mode::RoundRobin)
             settings += QStringLiteral("pool_mode = transaction\ndefault_pool_size = 2\nserver_round_robin = 1\n");
+        if (mode == Mode::SmallPool)
+            settings += QStringLiteral("default_pool_size = 2\nquery_wait_timeout = 30\n");
         if (mode == Mode::RetryingLate) {
             settings += QStringLiteral("server_login_retry = 600\n");
             logins += QStringLiteral("\"%1\" \"\"\n").arg(Unreachable);

@@ -16,7 +16,7 @@
 // with its logins to the server tried again only after ten minutes, so that a test sees the refusal it gives while
 // its server login is failing; it also lets in the login Unreachable, for a test to refuse on the server.
 namespace TestPooler {
-enum class Mode { Session, Transaction, RetryingLate, RoundRobin };
+enum class Mode { Session, Transaction, RetryingLate, RoundRobin, SmallPool };
 inline const QString Unreachable = QStringLiteral("tavix_pooled");
 // The pooler's program, or nothing when it is not installed.
 QString program();
