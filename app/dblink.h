@@ -1,7 +1,8 @@
 #pragma once
 
 // What the Db layer's two paths to the server share: the Qt driver's (app/db.cpp) and libpq's on the same link
-// (app/dblibpq.cpp). Only those files include it.
+// (app/dblibpq.cpp, with app/dbrun.cpp, app/dbcolumns.h and app/dbstreamrow.cpp), and its opening of a link
+// (app/dbstart.cpp, app/dbownlink.cpp). Only the Db layer includes it.
 
 #include "app/db.h"
 
