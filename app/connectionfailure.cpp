@@ -3,10 +3,12 @@
 #include "app/db.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -67,6 +69,102 @@ QString ConnectionFailure::poolerHasNoSessionLeft(const ConnectionParams& p, int
         .arg(waitedSeconds);
 }
 
+namespace {
+
+using Refusal = ConnectionFailure::Refusal;
+
+// A refusal told by its words (any of them) in libpq's text, or by the system's reason for a failed socket, and what
+// the user is told of it: {where}, {user}, {database} and {passwords} stand for the connection's own. Searched in
+// this order.
+struct Reading
+{
+    std::initializer_list<const char*> words;
+    Refusal refusal;
+    const char* explanation;
+    int systemError = 0;
+};
+
+const Reading Readings[] = {
+    {{"no more connections allowed"}, // PgBouncer's max_client_conn
+     Refusal::TooManyConnections,
+     "O agrupador de ligações (PgBouncer) em {where} não aceita mais ligações. Aumente o max_client_conn do "
+     "pgbouncer.ini para as ligações de todos os postos, e veja se há programas com ligações esquecidas."},
+    {{"too many clients already", "remaining connection slots are reserved", "too many connections for"},
+     Refusal::TooManyConnections,
+     "O servidor de base de dados em {where} não aceita mais ligações. Verifique o max_connections do postgresql.conf "
+     "e o limite de ligações (CONNECTION LIMIT) do utilizador \"{user}\" e da base de dados \"{database}\", que têm de "
+     "chegar para as ligações de todos os postos, e se há programas com ligações esquecidas."},
+    {{"the database system is starting up", "the database system is shutting down",
+      "the database system is in recovery mode", "the database system is not yet accepting",
+      "the database system is not accepting"},
+     Refusal::ServerNotReady,
+     "O servidor de base de dados em {where} está a arrancar, a parar ou a recuperar de uma paragem, e ainda não "
+     "aceita ligações. Tente de novo dentro de momentos; se isto se repetir, veja o registo do servidor."},
+    {{"is not permitted to log in"},
+     Refusal::LoginNotAllowed,
+     "O utilizador \"{user}\" existe no servidor, mas não tem permissão para entrar. Dê-lha como administrador do "
+     "servidor (ALTER ROLE ... LOGIN)."},
+    {{"permission denied for database"},
+     Refusal::NoConnectRight,
+     "O utilizador \"{user}\" não tem permissão para se ligar à base de dados \"{database}\". Dê-lha como "
+     "administrador do servidor (GRANT CONNECT ON DATABASE ...)."},
+    {{"is not currently accepting connections"},
+     Refusal::DatabaseClosed,
+     "A base de dados \"{database}\" está fechada a novas ligações no servidor. Abra-a como administrador do servidor "
+     "(ALTER DATABASE ... ALLOW_CONNECTIONS true)."},
+    {{"no such database"}, // PgBouncer: no line of [databases] leads there
+     Refusal::NoDatabase,
+     "O agrupador de ligações (PgBouncer) em {where} não conhece a base de dados \"{database}\". Acrescente-a à secção "
+     "[databases] do pgbouncer.ini (ou uma linha \"*\" que leve ao servidor), e verifique a base de dados (\"Initial "
+     "Catalog\") no ficheiro de ligação."},
+    {{"Peer authentication failed"},
+     Refusal::PeerRule,
+     "Pelo socket local, o servidor só admite o utilizador \"{user}\" a quem entrou no sistema com esse mesmo nome "
+     "(regra \"peer\" do pg_hba.conf, como o Debian o instala). Indique como servidor (\"Data Source\") o endereço do "
+     "servidor, por exemplo localhost, onde ele pede a password, ou admita este utilizador por password no "
+     "pg_hba.conf."},
+    {{"password authentication failed", "SASL authentication failed"}, // the server, PgBouncer
+     Refusal::PasswordRefused,
+     "O servidor recusou a password do utilizador \"{user}\". Verifique a password desse utilizador no ficheiro de "
+     "passwords \"{passwords}\"."},
+    {{"no pg_hba.conf entry"},
+     Refusal::NoRule,
+     "O pg_hba.conf do servidor não tem nenhuma regra que admita o utilizador \"{user}\" na base de dados "
+     "\"{database}\" a partir deste posto. Acrescente-lhe uma."},
+    {{"pg_hba.conf rejects connection"},
+     Refusal::NoRule,
+     "O pg_hba.conf do servidor tem uma regra que recusa o utilizador \"{user}\" na base de dados \"{database}\" a "
+     "partir deste posto (reject). Altere-a, ou ponha acima dela uma que o admita."},
+    {{"received invalid response to SSL negotiation", "expected authentication request from server"},
+     Refusal::NotAServer,
+     "O que atende em {where} não é um servidor de base de dados PostgreSQL nem um agrupador de ligações. Verifique "
+     "o servidor e a porta (\"Data Source\") no ficheiro de ligação."},
+    {{"server closed the connection unexpectedly"},
+     Refusal::ClosedAtOnce,
+     "A ligação a {where} foi fechada do outro lado antes de vir resposta: o servidor de base de dados ou o agrupador "
+     "de ligações terminou-a (o seu registo diz porquê), ou o que ali atende não é um deles. Verifique se o servidor "
+     "está a funcionar, e o servidor e a porta (\"Data Source\") no ficheiro de ligação.",
+     ECONNRESET},
+};
+
+// The explanation with the connection's own in its places, each put in once: a name that reads like a place stays.
+QString filled(const char* explanation, const QHash<QString, QString>& values)
+{
+    static const QRegularExpression place(QStringLiteral("\\{([a-z]+)\\}"));
+    const QString text = QString::fromUtf8(explanation);
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = place.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).sliced(from, m.capturedStart() - from);
+        out += values.value(m.captured(1), m.captured(0));
+        from = m.capturedEnd();
+    }
+    return out + QStringView(text).sliced(from);
+}
+
+} // namespace
+
 ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionParams& p)
 {
     // libpq tries each address of a host in turn and lists every failure: what the server itself said, where any
@@ -82,69 +180,28 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
     static const QRegularExpression role(QStringLiteral("role \"(.*)\" does not exist"));
     static const QRegularExpression host(QStringLiteral("could not translate host name \"(.*)\" to"));
     static const QRegularExpression socket(QStringLiteral("on socket \"([^\"]*)\" failed"));
+    const auto reading = [&]() -> const Reading* {
+        for (const Reading& r : Readings) {
+            if (r.systemError && hasSystemError(r.systemError))
+                return &r;
+            for (const char* words : r.words)
+                if (has(words))
+                    return &r;
+        }
+        return nullptr;
+    };
     ConnectionFailure f;
     // PgBouncer's words: it has tried the server and failed, or waited for a server session in vain.
     if (has("server login has been failing") || has("query_wait_timeout") ||
         has("pgbouncer cannot connect to server")) {
         f.refusal = Refusal::PoolerCannotReachServer;
         f.explanation = poolerCannotReachServer(p, 0);
-    } else if (has("no more connections allowed")) { // PgBouncer's max_client_conn
-        f.refusal = Refusal::TooManyConnections;
-        f.explanation = QStringLiteral("O agrupador de ligações (PgBouncer) em %1 não aceita mais ligações. Aumente o "
-                                       "max_client_conn do pgbouncer.ini para as ligações de todos os postos, e veja "
-                                       "se há programas com ligações esquecidas.")
-                            .arg(where(p));
-    } else if (has("too many clients already") || has("remaining connection slots are reserved") ||
-               has("too many connections for")) {
-        f.refusal = Refusal::TooManyConnections;
-        f.explanation = QStringLiteral("O servidor de base de dados em %1 não aceita mais ligações. Verifique o "
-                                       "max_connections do postgresql.conf e o limite de ligações (CONNECTION LIMIT) "
-                                       "do utilizador \"%2\" e da base de dados \"%3\", que têm de chegar para as "
-                                       "ligações de todos os postos, e se há programas com ligações esquecidas.")
-                            .arg(where(p), user, p.database);
-    } else if (has("the database system is starting up") || has("the database system is shutting down") ||
-               has("the database system is in recovery mode") || has("the database system is not yet accepting") ||
-               has("the database system is not accepting")) {
-        f.refusal = Refusal::ServerNotReady;
-        f.explanation = QStringLiteral("O servidor de base de dados em %1 está a arrancar, a parar ou a recuperar de "
-                                       "uma paragem, e ainda não aceita ligações. Tente de novo dentro de momentos; se "
-                                       "isto se repetir, veja o registo do servidor.")
-                            .arg(where(p));
-    } else if (has("is not permitted to log in")) {
-        f.refusal = Refusal::LoginNotAllowed;
-        f.explanation = QStringLiteral("O utilizador \"%1\" existe no servidor, mas não tem permissão para entrar. "
-                                       "Dê-lha como administrador do servidor (ALTER ROLE ... LOGIN).")
-                            .arg(user);
-    } else if (has("permission denied for database")) {
-        f.refusal = Refusal::NoConnectRight;
-        f.explanation = QStringLiteral("O utilizador \"%1\" não tem permissão para se ligar à base de dados \"%2\". "
-                                       "Dê-lha como administrador do servidor (GRANT CONNECT ON DATABASE ...).")
-                            .arg(user, p.database);
-    } else if (has("is not currently accepting connections")) {
-        f.refusal = Refusal::DatabaseClosed;
-        f.explanation = QStringLiteral("A base de dados \"%1\" está fechada a novas ligações no servidor. Abra-a como "
-                                       "administrador do servidor (ALTER DATABASE ... ALLOW_CONNECTIONS true).")
-                            .arg(p.database);
-    } else if (has("no such database")) { // PgBouncer: no line of [databases] leads there
-        f.refusal = Refusal::NoDatabase;
-        f.explanation = QStringLiteral("O agrupador de ligações (PgBouncer) em %1 não conhece a base de dados \"%2\". "
-                                       "Acrescente-a à secção [databases] do pgbouncer.ini (ou uma linha \"*\" que "
-                                       "leve ao servidor), e verifique a base de dados (\"Initial Catalog\") no "
-                                       "ficheiro de ligação.")
-                            .arg(where(p), p.database);
-    } else if (has("Peer authentication failed")) {
-        f.refusal = Refusal::PeerRule;
-        f.explanation = QStringLiteral("Pelo socket local, o servidor só admite o utilizador \"%1\" a quem entrou no "
-                                       "sistema com esse mesmo nome (regra \"peer\" do pg_hba.conf, como o Debian o "
-                                       "instala). Indique como servidor (\"Data Source\") o endereço do servidor, por "
-                                       "exemplo localhost, onde ele pede a password, ou admita este utilizador por "
-                                       "password no pg_hba.conf.")
-                            .arg(user);
-    } else if (has("password authentication failed") || has("SASL authentication failed")) { // the server, PgBouncer
-        f.refusal = Refusal::PasswordRefused;
-        f.explanation = QStringLiteral("O servidor recusou a password do utilizador \"%1\". Verifique a password desse "
-                                       "utilizador no ficheiro de passwords \"%2\".")
-                            .arg(user, passwords);
+    } else if (const Reading* r = reading()) {
+        f.refusal = r->refusal;
+        f.explanation = filled(r->explanation, {{QStringLiteral("where"), where(p)},
+                                                {QStringLiteral("user"), user},
+                                                {QStringLiteral("database"), p.database},
+                                                {QStringLiteral("passwords"), passwords}});
     } else if (database.match(e).hasMatch()) {
         f.refusal = Refusal::NoDatabase;
         f.explanation = QStringLiteral("O servidor não tem a base de dados \"%1\". Verifique o nome da base de dados "
@@ -155,17 +212,6 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
         f.explanation = QStringLiteral("O servidor não tem o utilizador \"%1\". Verifique o utilizador (\"User ID\") "
                                        "no ficheiro de ligação.")
                             .arg(quoted(e, role));
-    } else if (has("no pg_hba.conf entry")) {
-        f.refusal = Refusal::NoRule;
-        f.explanation = QStringLiteral("O pg_hba.conf do servidor não tem nenhuma regra que admita o utilizador \"%1\" "
-                                       "na base de dados \"%2\" a partir deste posto. Acrescente-lhe uma.")
-                            .arg(user, p.database);
-    } else if (has("pg_hba.conf rejects connection")) {
-        f.refusal = Refusal::NoRule;
-        f.explanation = QStringLiteral("O pg_hba.conf do servidor tem uma regra que recusa o utilizador \"%1\" na base "
-                                       "de dados \"%2\" a partir deste posto (reject). Altere-a, ou ponha acima dela "
-                                       "uma que o admita.")
-                            .arg(user, p.database);
     } else if (has("no password supplied")) {
         // libpq says no more than that: whether its password file was there, and why it passed it over, is looked
         // at here as libpq looks at it.
@@ -197,21 +243,6 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
                                "\"%2\" não tem nenhuma linha para esta ligação: %3.")
                     .arg(user, passwords, connection);
         }
-    } else if (has("received invalid response to SSL negotiation") ||
-               has("expected authentication request from server")) {
-        f.refusal = Refusal::NotAServer;
-        f.explanation = QStringLiteral("O que atende em %1 não é um servidor de base de dados PostgreSQL nem um "
-                                       "agrupador de ligações. Verifique o servidor e a porta (\"Data Source\") no "
-                                       "ficheiro de ligação.")
-                            .arg(where(p));
-    } else if (has("server closed the connection unexpectedly") || hasSystemError(ECONNRESET)) {
-        f.refusal = Refusal::ClosedAtOnce;
-        f.explanation =
-            QStringLiteral("A ligação a %1 foi fechada do outro lado antes de vir resposta: o servidor de "
-                           "base de dados ou o agrupador de ligações terminou-a (o seu registo diz porquê), "
-                           "ou o que ali atende não é um deles. Verifique se o servidor está a funcionar, e "
-                           "o servidor e a porta (\"Data Source\") no ficheiro de ligação.")
-                .arg(where(p));
     } else if (host.match(e).hasMatch()) {
         f.refusal = Refusal::UnknownHost;
         f.explanation = QStringLiteral("O nome do servidor \"%1\" não é conhecido. Verifique o servidor (\"Data "
