@@ -194,9 +194,11 @@ public:
     static Db openDataLink(const QString& udlPath, const QString& connectionName, int statementTimeoutSeconds = 0);
     // What a data-link file names; throws DbError when it cannot be read or is damaged.
     static ConnectionParams dataLinkParams(const QString& udlPath);
-    // Opens the connection as a start does, before anything is changed in the database: nothing, not even a
-    // connection pooler (PgBouncer) that cannot reach the server, keeps it waiting longer than the connection's
-    // time-out, and a pooler that hands the server sessions from one link to another (transaction mode) is refused.
+    // Opens the connection as a start does, before anything is changed in the database: two links of its own first
+    // tell the server from a connection pooler (PgBouncer) and a pooler that keeps each link's server session from one
+    // that hands the sessions from link to link (transaction mode), which is refused, as is a pooler that cannot
+    // reach the server or has no second session free. Nothing keeps them waiting longer than the connection's
+    // time-out, and nothing is set on a server session until the check has passed.
     static Db openAtStart(const ConnectionParams& params, const QString& connectionName);
     static void remove(const QString& connectionName);
 

@@ -124,7 +124,7 @@ protected:
     ConnectionParams poolerLogin()
     {
         ConnectionParams pooled = *TestPooler::start(TestPooler::Mode::RetryingLate);
-        const QString login = TestPooler::Unreachable;
+        const QString login = TestPooler::unreachable();
         shop->check.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
         shop->check.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(login));
         shop->check.exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(login));
@@ -138,7 +138,7 @@ protected:
     // The server refuses that login from now on, and its sessions end: the pooler cannot reach the server for it.
     void barLogin()
     {
-        const QString login = TestPooler::Unreachable;
+        const QString login = TestPooler::unreachable();
         shop->check.exec(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(login));
         shop->check.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"),
                          {login});
@@ -170,8 +170,8 @@ protected:
     }
     void dropLogin()
     {
-        shop->check.exec(QStringLiteral("DROP OWNED BY %1").arg(TestPooler::Unreachable));
-        shop->check.exec(QStringLiteral("DROP ROLE %1").arg(TestPooler::Unreachable));
+        shop->check.exec(QStringLiteral("DROP OWNED BY %1").arg(TestPooler::unreachable()));
+        shop->check.exec(QStringLiteral("DROP ROLE %1").arg(TestPooler::unreachable()));
     }
 
     std::optional<ShopFolder> shop;

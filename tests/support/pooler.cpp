@@ -3,6 +3,7 @@
 #include "tests/support/daemon.h"
 #include "tests/support/testdb.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -121,6 +122,11 @@ ConnectionParams through(const Pooler* pooler, ConnectionParams p)
 
 } // namespace
 
+QString TestPooler::unreachable()
+{
+    return QStringLiteral("tavix_pooled_%1").arg(QCoreApplication::applicationPid());
+}
+
 QString TestPooler::program()
 {
     return FindDaemon(QStringLiteral("pgbouncer"));
@@ -148,7 +154,7 @@ std::optional<ConnectionParams> TestPooler::start(Mode mode)
             settings += QStringLiteral("default_pool_size = 2\nquery_wait_timeout = 30\n");
         if (mode == Mode::RetryingLate) {
             settings += QStringLiteral("server_login_retry = 600\n");
-            logins += QStringLiteral("\"%1\" \"\"\n").arg(Unreachable);
+            logins += QStringLiteral("\"%1\" \"\"\n").arg(unreachable());
         }
         slot = launch(QStringLiteral("* = host=%1 port=%2").arg(server->host).arg(server->port), settings, logins);
     }

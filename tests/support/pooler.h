@@ -14,10 +14,11 @@
 // statement taking the one that waited longer, so that two clients taking turns each keep meeting their own. Or in
 // session mode
 // with its logins to the server tried again only after ten minutes, so that a test sees the refusal it gives while
-// its server login is failing; it also lets in the login Unreachable, for a test to refuse on the server.
+// its server login is failing; it also lets in the login unreachable(), for a test to refuse on the server.
 namespace TestPooler {
 enum class Mode { Session, Transaction, RetryingLate, RoundRobin, SmallPool };
-inline const QString Unreachable = QStringLiteral("tavix_pooled");
+// A login of this test program's own (the server's logins are shared by the test programs running at once).
+QString unreachable();
 // The pooler's program, or nothing when it is not installed.
 QString program();
 // Starts the pooler of that mode once for the test program and returns the server's parameters through it
