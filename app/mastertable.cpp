@@ -1,5 +1,7 @@
 #include "app/mastertable.h"
 
+#include <QSqlRecord>
+
 int nextMasterCode(const Db& db, const MasterTable& t)
 {
     return db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo), 0) + 1 FROM %1").arg(t.table)).toInt();
@@ -22,8 +24,22 @@ QString CodeTakenRefusal(const QString& shown, int code, const QString& now)
     return QStringLiteral("O código %1 já não é %2: é agora %3.").arg(code).arg(shown, now);
 }
 
+namespace {
+// The refusal of a write by `code` to the row shown as `shown`, when the code names another row now; empty while
+// it names the row shown, or none.
+QString codeTaken(const Db& db, const MasterTable& t, int code, const QString& shown)
+{
+    const QList<QSqlRecord> r =
+        db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE codigo=?").arg(t.name, t.table), {code});
+    if (r.isEmpty())
+        return {};
+    const QString now = r.first().value(0).toString();
+    return now == shown ? QString() : CodeTakenRefusal(shown, code, now);
+}
+} // namespace
+
 SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
-                          const QVariantMap& values, const std::optional<ShownName>& shown)
+                          const QVariantMap& values, const std::optional<QString>& shown)
 {
     SaveOutcome out;
     QVariantMap written = values;
@@ -44,12 +60,8 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
             return out;
         }
         if (mode == SaveMode::Modify && shown) {
-            const QString now =
-                db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE codigo=?").arg(shown->column, t.table),
-                          {originalCode})
-                    .toString();
-            if (now != shown->name) {
-                out.refusal = CodeTakenRefusal(shown->name, originalCode, now) + NothingWritten;
+            if (const QString taken = codeTaken(db, t, originalCode, *shown); !taken.isEmpty()) {
+                out.refusal = taken + NothingWritten;
                 return out;
             }
         }
@@ -109,22 +121,32 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
     return out;
 }
 
-QString removalRefusal(const Db& db, const MasterTable& t, int code)
+QString removalRefusal(const Db& db, const MasterTable& t, int code, const std::optional<QString>& shown)
 {
+    // Checked first: the guards would speak of the row that took the code.
+    if (shown)
+        if (const QString taken = codeTaken(db, t, code, *shown); !taken.isEmpty())
+            return taken + NothingRemoved;
     for (const RemovalGuard& g : t.guards)
         if (db.scalar(g.sql, {code}).toInt() > 0)
             return g.message;
     return {};
 }
 
-QString removeMasterRow(const Db& db, const MasterTable& t, int code)
+QString removeMasterRow(const Db& db, const MasterTable& t, int code, const std::optional<QString>& shown)
 {
     {
         Transaction tr(db);
-        const QString refusal = removalRefusal(db, t, code);
+        // Held to the end, so the row checked is the row removed. One already gone was removed elsewhere, which
+        // mirrored it: nothing is left to do here.
+        if (db.rows(QStringLiteral("SELECT 1 FROM %1 WHERE codigo=? FOR UPDATE").arg(t.table), {code}).isEmpty())
+            return {};
+        const QString refusal = removalRefusal(db, t, code, shown);
         if (!refusal.isEmpty())
             return refusal;
         db.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(t.table), {code});
+        for (const QString& sql : t.removedWith)
+            db.exec(sql, {code});
         tr.commit();
     }
     if (t.mirror)

@@ -54,6 +54,9 @@ struct MasterTable
     std::optional<InvoicingMirror> mirror = {};
     QList<SaveCheck> checks = {};
     SaveRule rule = {};
+    QString name = QStringLiteral("descricao"); // the column that names a row to the user
+    // Removed with the row, in its transaction: statements with one '?' = the row's code.
+    QStringList removedWith = {};
 };
 
 struct SaveOutcome
@@ -71,31 +74,31 @@ SaveRule keepCodeWhileUsed(const QList<RemovalGuard>& guards, const QString& fie
 // The code proposed for a new row: highest code + 1, or 1 for an empty table.
 int nextMasterCode(const Db& db, const MasterTable& t);
 
-// The row a modify was shown: the column that names it and the name it had.
-struct ShownName
-{
-    QString column;
-    QString name;
-};
-
 // Adds a row or modifies the row keyed by originalCode, in one transaction (a modify writes only the columns
 // the values hold, so a secret left empty in the editor keeps its stored value), then mirrors it to the invoicing
 // database when the link is on. A row that vanished meanwhile is refused; no other row's key is ever changed. With
-// `shown`, a modify whose code now names another row (removed and its code given to a new one) is refused too.
+// `shown` (the row's name as the editor showed it), a modify whose code now names another row (removed and its
+// code given to a new one) is refused too.
 SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
-                          const QVariantMap& values, const std::optional<ShownName>& shown = std::nullopt);
+                          const QVariantMap& values, const std::optional<QString>& shown = std::nullopt);
 
-// The message of the first guard that refuses removing the row, or an empty text.
-QString removalRefusal(const Db& db, const MasterTable& t, int code);
+// Why the row under `code` may not be removed, or an empty text: with `shown` (the row's name as the list showed
+// it), the code now names another row; then the first guard that counts rows naming it.
+QString removalRefusal(const Db& db, const MasterTable& t, int code,
+                       const std::optional<QString>& shown = std::nullopt);
 
-// Removes the row in one transaction (the guards are checked again inside it), then mirrors the removal.
-// Returns the refusal, or an empty text when the row is gone.
-QString removeMasterRow(const Db& db, const MasterTable& t, int code);
+// Removes the row in one transaction (the row locked, then checked by removalRefusal inside it), then mirrors the
+// removal. Returns the refusal, after which nothing was removed nor mirrored, or an empty text when the row is gone
+// (a row that was already gone is not an error).
+QString removeMasterRow(const Db& db, const MasterTable& t, int code,
+                        const std::optional<QString>& shown = std::nullopt);
 
 // The refusal of a write by a code shown as `shown` that names `now` since: renamed, or removed and given to another.
 QString CodeTakenRefusal(const QString& shown, int code, const QString& now);
 // The last words of a refusal after which nothing of a save was written.
 inline const QString NothingWritten = QStringLiteral(" Nada foi gravado.");
+// The last words of a refusal after which nothing of a removal was done.
+inline const QString NothingRemoved = QStringLiteral(" Nada foi removido.");
 
 inline const QString VanishedRowMessage =
     QStringLiteral("Atenção, este registo já não existe: foi removido entretanto noutro posto.");

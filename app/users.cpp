@@ -38,6 +38,7 @@ const MasterTable& Users::table()
         std::nullopt,
         {},
         usersRule,
+        QStringLiteral("nome"),
     };
     return t;
 }

@@ -2,7 +2,6 @@
 
 #include "app/constants.h"
 #include "app/dbrow.h"
-#include "app/mastertable.h"
 
 #include <QSqlRecord>
 
@@ -37,31 +36,34 @@ std::optional<CheckFailure> CheckCharacteristic(const Characteristic& c)
 
 namespace Characteristics {
 
+const MasterTable& table()
+{
+    static const MasterTable t{
+        .table = QStringLiteral("prop"),
+        .columns = {QStringLiteral("descricao"), QStringLiteral("tipo"), QStringLiteral("digitos"),
+                    QStringLiteral("etiqueta")},
+        .removedWith = {QStringLiteral("DELETE FROM propext WHERE prop=?")},
+    };
+    return t;
+}
+
 int save(const Db& db, const Characteristic& c, bool adding, const std::optional<QString>& shown)
 {
-    static const MasterTable prop{
-        QStringLiteral("prop"),
-        {QStringLiteral("descricao"), QStringLiteral("tipo"), QStringLiteral("digitos"), QStringLiteral("etiqueta")}};
     const QVariant digitos = c.digitos.trimmed().isEmpty() ? QVariant() : QVariant(c.digitos.trimmed().toInt());
     const QVariantMap values{{QStringLiteral("descricao"), c.descricao.trimmed()},
                              {QStringLiteral("tipo"), c.tipo},
                              {QStringLiteral("digitos"), digitos},
                              {QStringLiteral("etiqueta"), c.etiqueta.trimmed()}};
-    std::optional<ShownName> named;
-    if (shown)
-        named = ShownName{QStringLiteral("descricao"), *shown};
-    const SaveOutcome out = saveMasterRow(db, prop, adding ? SaveMode::Add : SaveMode::Modify, c.codigo, values, named);
+    const SaveOutcome out =
+        saveMasterRow(db, table(), adding ? SaveMode::Add : SaveMode::Modify, c.codigo, values, shown);
     if (!out.saved)
         throw DbError(out.refusal);
     return out.code;
 }
 
-void remove(const Db& db, int code)
+QString remove(const Db& db, int code, const std::optional<QString>& shown)
 {
-    Transaction t(db);
-    db.exec(QStringLiteral("DELETE FROM prop WHERE codigo=?"), {code});
-    db.exec(QStringLiteral("DELETE FROM propext WHERE prop=?"), {code});
-    t.commit();
+    return removeMasterRow(db, table(), code, shown);
 }
 
 std::optional<Characteristic> load(const Db& db, int code)

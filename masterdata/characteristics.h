@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/db.h"
+#include "app/mastertable.h"
 #include "masterdata/fieldrules.h"
 #include "masterdata/product.h"
 
@@ -31,12 +32,15 @@ std::optional<CheckFailure> CheckCharacteristic(const Characteristic& c);
 
 namespace Characteristics {
 
+// The definitions' table; removing one removes its value on every product with it.
+const MasterTable& table();
 // Writes a new definition (code: highest plus 1) or updates one; returns its code. With `shown`, the description
 // the editor showed: an update whose code names another definition now, or none, is refused (DbError) and nothing
 // is written.
 int save(const Db& db, const Characteristic& c, bool adding, const std::optional<QString>& shown = std::nullopt);
-// Removes the definition and its value on every product, in one transaction.
-void remove(const Db& db, int code);
+// Removes the definition and its value on every product, in one transaction; with `shown`, the description the
+// list showed, refused when the code names another definition now. Returns the refusal, or an empty text.
+QString remove(const Db& db, int code, const std::optional<QString>& shown = std::nullopt);
 std::optional<Characteristic> load(const Db& db, int code);
 
 } // namespace Characteristics

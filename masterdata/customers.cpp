@@ -55,6 +55,7 @@ const MasterTable& Customers::table()
                            {QStringLiteral("SELECT COUNT(*) FROM viaturas WHERE cliente=?"),
                             QStringLiteral("Atenção, não se pode alterar o código de um cliente com viaturas.")}},
                           QStringLiteral("codigo")),
+        QStringLiteral("nome"),
     };
     return t;
 }

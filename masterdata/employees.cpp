@@ -25,6 +25,7 @@ const MasterTable& Employees::table()
         std::nullopt,
         {},
         {},
+        QStringLiteral("nome"),
     };
     return t;
 }

@@ -42,6 +42,7 @@ const MasterTable& Suppliers::table()
                         {}},
         {},
         {},
+        QStringLiteral("nome"),
     };
     return t;
 }

@@ -41,11 +41,11 @@ TMasterEditor::TMasterEditor(const Db& db, const MasterTable& table, const Maste
     else
         codigo->hide();
     descricao = new QLineEdit(this);
-    descricao->setObjectName(desc.nameKey);
+    descricao->setObjectName(table.name);
     descricao->setMaxLength(50);
     descricao->setMinimumWidth(300);
     m_form->addRow(desc.nameCaption, descricao);
-    m_fields.insert(desc.nameKey, descricao);
+    m_fields.insert(table.name, descricao);
     top->addStretch();
 
     auto* buttons = new QHBoxLayout;
@@ -103,7 +103,7 @@ void TMasterEditor::startModify(const QSqlRecord& row)
     m_originalCode = row.value(QStringLiteral("codigo")).toInt();
     CurrentCode = m_originalCode;
     codigo->setText(QString::number(m_originalCode));
-    m_shownName = row.value(m_desc.nameKey).toString();
+    m_shownName = row.value(m_table.name).toString();
     descricao->setText(m_shownName);
     loadRow(row);
     descricao->setFocus();
@@ -127,9 +127,9 @@ void TMasterEditor::confirmarClick()
         return;
     // A modify goes by the code it showed, so it names the row it showed there.
     const SaveOutcome out = saveMasterRow(m_db, m_table, Adding ? SaveMode::Add : SaveMode::Modify, m_originalCode,
-                                          rowValues(), ShownName{m_desc.nameKey, m_shownName});
+                                          rowValues(), m_shownName);
     if (!out.saved) {
-        refuse(out.refusal, m_fields.value(out.field.isEmpty() ? m_desc.nameKey : out.field));
+        refuse(out.refusal, m_fields.value(out.field.isEmpty() ? m_table.name : out.field));
         return;
     }
     RecordSaved = true;

@@ -20,8 +20,7 @@ struct MasterEditorDesc
     QString emptyDescription;  // "Tem de inserir uma descrição para a família."; empty: may stay empty
     bool stayOpenOnAdd = true; // add mode stays open for the next row, with the next code
     bool showCode = true;
-    QString nameKey = QStringLiteral("descricao");     // the column of the first text field
-    QString nameCaption = QStringLiteral("Descrição"); // its caption
+    QString nameCaption = QStringLiteral("Descrição"); // the caption of the first text field, the row's name
     QString firstSection = {};                         // a group box title around code and name; empty: none
 };
 

@@ -161,6 +161,11 @@ QSqlRecord TMasterList::currentRow() const
     return r >= 0 && r < m_rows.size() ? m_rows[r] : QSqlRecord();
 }
 
+QString TMasterList::shownName() const
+{
+    return currentRow().value(m_table.name).toString();
+}
+
 void TMasterList::ItemClick(int id)
 {
     if (id == 1)
@@ -211,14 +216,17 @@ void TMasterList::btdelClick()
     if (m_rows.isEmpty() || lista->currentRow() < 0)
         return;
     const int code = currentCode();
-    QString refusal = removalRefusal(m_db, m_table, code);
+    const QString shown = shownName();
+    QString refusal = removalRefusal(m_db, m_table, code, shown);
     if (refusal.isEmpty()) {
         if (!Ui::confirmOk(m_desc.removeQuestion))
             return;
-        refusal = removeMasterRow(m_db, m_table, code);
+        refusal = removeMasterRow(m_db, m_table, code, shown);
     }
     if (!refusal.isEmpty()) {
         Ui::error(refusal);
+        // What stands under the code now.
+        reopen(code);
         return;
     }
     reopen();

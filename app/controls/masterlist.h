@@ -84,6 +84,8 @@ public:
     void reopen(int code = -1);
     int currentCode() const;
     QSqlRecord currentRow() const;
+    // The current row's name as the list shows it: a removal by its code checks it is still that row.
+    QString shownName() const;
 
 protected:
     virtual TMasterEditor* createEditor() = 0;

@@ -79,8 +79,7 @@ TMasterEditor* Tutilizadores::createEditor()
 Teditutilizadores::Teditutilizadores(QWidget* parent)
     : TMasterRowEditor(Db(Tdm::MainConnection), Users::table(),
                        {QStringLiteral("Propriedades de Utilizador"), QStringLiteral("Propriedades de Utilizador"),
-                        QString(), false, false, QStringLiteral("nome"), QStringLiteral("Nome"),
-                        QStringLiteral("Dados do Utilizador")},
+                        QString(), false, false, QStringLiteral("Nome"), QStringLiteral("Dados do Utilizador")},
                        parent)
 {
     setObjectName(QStringLiteral("Teditutilizadores"));

@@ -99,8 +99,7 @@ void Tclientes::taskClick(int id)
 Teditclientes::Teditclientes(QWidget* parent)
     : TMasterRowEditor(Db(Tdm::MainConnection), Customers::table(),
                        {QStringLiteral("Propriedades de Cliente"), QStringLiteral("Edição de Clientes"),
-                        QStringLiteral("Tem de inserir um nome para o cliente."), true, true, QStringLiteral("nome"),
-                        QStringLiteral("Nome")},
+                        QStringLiteral("Tem de inserir um nome para o cliente."), true, true, QStringLiteral("Nome")},
                        parent)
 {
     setObjectName(QStringLiteral("Teditclientes"));

@@ -86,8 +86,8 @@ void Tempregados::btccClick()
 Teditempregados::Teditempregados(QWidget* parent)
     : TMasterRowEditor(Db(Tdm::MainConnection), Employees::table(),
                        {QStringLiteral("Propriedades do Empregado"), QStringLiteral("Propriedades do Empregado"),
-                        QStringLiteral("Tem de inserir um nome para o empregado."), false, true, QStringLiteral("nome"),
-                        QStringLiteral("Nome"), QStringLiteral("Dados do Empregado")},
+                        QStringLiteral("Tem de inserir um nome para o empregado."), false, true, QStringLiteral("Nome"),
+                        QStringLiteral("Dados do Empregado")},
                        parent)
 {
     setObjectName(QStringLiteral("Teditempregados"));

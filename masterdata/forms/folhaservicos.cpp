@@ -63,7 +63,12 @@ void Tfolhaservicos::btdelClick()
                   Ui::Buttons::OkCancel, true};
     if (Ui::show(m) != Ui::Answer::Ok)
         return;
-    removeMasterRow(m_db, ServiceSheets::table(), currentCode());
+    const int code = currentCode();
+    if (const QString refusal = removeMasterRow(m_db, ServiceSheets::table(), code, shownName()); !refusal.isEmpty()) {
+        Ui::error(refusal);
+        reopen(code);
+        return;
+    }
     reopen();
 }
 

@@ -50,7 +50,7 @@ TMasterEditor* Tfornecedores::createEditor()
 Teditfornecedores::Teditfornecedores(QWidget* parent)
     : TMasterRowEditor(Db(Tdm::MainConnection), Suppliers::table(),
                        {QStringLiteral("Propriedades de Fornecedor"), QStringLiteral("Edição de Fornecedores"),
-                        QStringLiteral("Tem de inserir um nome para o fornecedor."), true, true, QStringLiteral("nome"),
+                        QStringLiteral("Tem de inserir um nome para o fornecedor."), true, true,
                         QStringLiteral("Nome")},
                        parent)
 {

@@ -9,12 +9,6 @@
 
 namespace {
 
-const MasterTable& propTable()
-{
-    static const MasterTable t{QStringLiteral("prop")};
-    return t;
-}
-
 MasterListDesc propDesc()
 {
     MasterListDesc d;
@@ -36,7 +30,7 @@ MasterListDesc propDesc()
 
 } // namespace
 
-Tprop::Tprop(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), propTable(), propDesc(), parent)
+Tprop::Tprop(QWidget* parent) : TMasterList(Db(Tdm::MainConnection), Characteristics::table(), propDesc(), parent)
 {
     setObjectName(QStringLiteral("prop"));
 }
@@ -67,7 +61,12 @@ void Tprop::btdelClick()
     if (!Ui::confirmOk(QStringLiteral("Deseja remover esta característica?")))
         return;
     const int row = lista->currentRow();
-    Characteristics::remove(m_db, currentCode());
+    const int code = currentCode();
+    if (const QString refusal = Characteristics::remove(m_db, code, shownName()); !refusal.isEmpty()) {
+        Ui::error(refusal);
+        reopen(code);
+        return;
+    }
     reopen();
     // Back to the same position, or the one before when the list is now shorter.
     if (lista->rowCount() > 0) {

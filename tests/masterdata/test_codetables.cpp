@@ -265,6 +265,25 @@ TEST_F(InvoicingMirrorTest, AddModifyRemoveAreMirroredAfterTheLocalCommit)
     EXPECT_TRUE(m_ui.shown().isEmpty());
 }
 
+// A list showed "Antigo" under code 5; it was removed elsewhere and "Novo" took the code: removing by the code as
+// shown removes neither "Novo" nor its invoicing copy. Removing it as "Novo" does, and a row already gone is no error.
+TEST_F(InvoicingMirrorTest, ARemovalOfARowWhoseCodeAnotherTookRemovesAndMirrorsNothing)
+{
+    const MasterTable& f = CodeTables::familias();
+    db().exec("INSERT INTO familias (codigo, descricao) VALUES (5, 'Novo')");
+    fact().exec("INSERT INTO familias (codigo, descricao) VALUES (5, 'Novo')");
+    EXPECT_EQ(removeMasterRow(db(), f, 5, QStringLiteral("Antigo")).toStdString(),
+              "O código 5 já não é Antigo: é agora Novo. Nada foi removido.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM familias WHERE codigo=5"), 1);
+    EXPECT_EQ(factRows("SELECT descricao FROM familias WHERE codigo=5"), QList<QStringList>({{"Novo"}}));
+
+    EXPECT_EQ(removeMasterRow(db(), f, 5, QStringLiteral("Novo")), "");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM familias WHERE codigo=5"), 0);
+    EXPECT_TRUE(factRows("SELECT descricao FROM familias WHERE codigo=5").isEmpty());
+    EXPECT_EQ(removeMasterRow(db(), f, 5, QStringLiteral("Novo")), "");
+    EXPECT_TRUE(m_ui.shown().isEmpty()) << m_ui.texts().join(u'|').toStdString();
+}
+
 // The invoicing program may have given a code away since the last import: a record saved here under that code
 // leaves the other one there alone and says so; it stays saved here.
 TEST_F(InvoicingMirrorTest, ACodeTakenThereByAnotherRecordIsNeitherOverwrittenNorDoubled)
