@@ -127,7 +127,7 @@ void remove(const Db& db, int product, int edition, const std::optional<QString>
     Transaction t(db);
     if (shownProduct)
         if (const QString taken = ProductStore::holdShown(db, {{product, *shownProduct}}).taken; !taken.isEmpty())
-            throw DbError(taken + QStringLiteral(" Nada foi removido."));
+            throw DbError(taken + NothingRemoved);
     const Money n = stock(db, product, edition);
     db.exec(QStringLiteral("DELETE FROM produtos_edicoes WHERE codigo=? AND edicao=?"), {product, edition});
     if (n.units() == 0)

@@ -300,9 +300,10 @@ QString remove(const Db& db, int code, const std::optional<QString>& shown)
         // A till adds a line only while the product is there and holds it while it does: once this lock is
         // taken, a line added before is seen below, and one being added waits and then finds the product gone.
         // The list may have shown another product under this code: it was removed and its code given since.
-        refusal = lockForChange(db, code, shown).taken;
-        if (!refusal.isEmpty())
+        if (const QString taken = lockForChange(db, code, shown).taken; !taken.isEmpty()) {
+            refusal = taken + NothingRemoved;
             return;
+        }
         refusal = removalRefusal(db, code);
         if (!refusal.isEmpty())
             return;

@@ -332,7 +332,7 @@ TEST_F(ProductStoreTest, AProductADocumentNamesIsKeptAndRemovalTakesEveryDepende
     EXPECT_EQ(ProductStore::load(db(), 9)->sizes.size(), 0);
     // A list that still shows the product removed does not remove the new one in its place.
     EXPECT_EQ(ProductStore::remove(db(), 9, QStringLiteral("Antigo")).toStdString(),
-              "O código 9 já não é Antigo: é agora Novo.");
+              "O código 9 já não é Antigo: é agora Novo. Nada foi removido.");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo=9")), 1);
     EXPECT_EQ(ProductStore::remove(db(), 9, QStringLiteral("Novo")), QString());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo=9")), 0);
