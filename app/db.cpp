@@ -172,6 +172,16 @@ pg_conn* Db::libpq() const
     return isValid() ? pgconn(database()) : nullptr;
 }
 
+DbSession DbSession::of(const pg_conn* link)
+{
+    return link && PQstatus(link) == CONNECTION_OK ? DbSession{link, PQbackendPID(link)} : DbSession{};
+}
+
+DbSession Db::session() const
+{
+    return DbSession::of(libpq());
+}
+
 bool Db::isValid() const
 {
     return !m_name.isEmpty() && QSqlDatabase::contains(m_name);

@@ -23,6 +23,17 @@ namespace DbLink {
 struct StreamColumns;
 }
 
+// One server session of a link: the libpq link and the server process behind it; none while the link is down.
+struct DbSession
+{
+    const pg_conn* link = nullptr;
+    int backend = 0;
+
+    static DbSession of(const pg_conn* link);
+    bool isLive() const { return backend != 0; }
+    bool operator==(const DbSession&) const = default;
+};
+
 // A database error. Handlers catch it at their edge and show message(): a sentence of ours in Portuguese
 // and, beneath it, the server's own text.
 class DbError : public std::runtime_error
@@ -206,6 +217,9 @@ public:
     bool isOpen() const;
     // The link's libpq connection, for the jobs that speak libpq themselves (COPY); null when there is none.
     pg_conn* libpq() const;
+    // The server session the link is on now: what a session held (prepared statements, cursors) is gone once this
+    // changes, as when the link was opened again under the same name.
+    DbSession session() const;
     QString connectionName() const { return m_name; }
     QSqlDatabase database() const;
 

@@ -155,8 +155,7 @@ private:
     };
     struct Conn
     {
-        PGconn* link = nullptr;
-        int backend = 0;
+        DbSession session;
         quint64 tick = 0;
         int next = 0;
         QHash<QString, Entry> byText;
@@ -164,11 +163,9 @@ private:
     Conn& current(const QString& connection, PGconn* link)
     {
         Conn& c = m_conns[connection];
-        const int backend = link ? PQbackendPID(link) : 0;
-        if (c.link != link || c.backend != backend) {
+        if (const DbSession now = DbSession::of(link); c.session != now) {
             c.byText.clear();
-            c.link = link;
-            c.backend = backend;
+            c.session = now;
         }
         return c;
     }

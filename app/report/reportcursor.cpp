@@ -4,8 +4,6 @@
 
 #include <QScopeGuard>
 
-#include <libpq-fe.h>
-
 #include <atomic>
 
 bool ReportCursor::isAvailable(const ReportQuery& q)
@@ -93,8 +91,7 @@ ReportCursor::ReportCursor(const ReportQuery& q, bool scrollable) : m_connection
                                             : QStringLiteral("NO SCROLL CURSOR FOR ")) +
                 q.sql,
             q.params);
-    m_link = db.libpq();
-    m_backend = PQbackendPID(db.libpq());
+    m_session = db.session();
     if (m_own && scrollable) {
         m_own->commit();
         m_own.reset();
@@ -112,8 +109,7 @@ template <typename Statement> auto ReportCursor::onSession(Statement statement)
     };
     // A link opened again is another session, without the cursor: asked of it, the server would say only that there
     // is no such cursor.
-    pg_conn* link = Db(m_connection).libpq();
-    m_lost = m_lost || link != m_link || !link || PQstatus(link) != CONNECTION_OK || PQbackendPID(link) != m_backend;
+    m_lost = m_lost || !m_session.isLive() || Db(m_connection).session() != m_session;
     if (m_lost)
         throw lost(QString());
     try {

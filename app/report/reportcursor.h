@@ -54,9 +54,7 @@ private:
 
     QString m_connection;
     QString m_name;
-    // The session the cursor was declared in: the link, and the server process behind it.
-    const pg_conn* m_link = nullptr;
-    int m_backend = 0;
+    DbSession m_session; // the session the cursor was declared in
     bool m_lost = false;
     std::optional<Transaction> m_own;
     bool m_open = false;
