@@ -311,10 +311,10 @@ QString recorded(const LineBalance& b)
 // over the line v, its product's balance row e and the balance's row b; each %1 in them stands for what the till
 // moved), and the balance moves by the difference. A line whose balance row is not there (the product keeps no stock
 // since) moves nothing and keeps what it recorded: what it moved then stays moved, for the stock on a date and for
-// the document's next life. Done on `undoDay`, a later day than a line's, the product's change is a movement of that
-// day for the stock on a date.
+// the document's next life. Done under the working date `workDate`, the product's change is a movement of the undo's
+// day for the stock on a date where a line's day was over by then (StockAdjustment::undoneOnDay).
 void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, const QString& was,
-                  const QString& becomes, const QDate& undoDay)
+                  const QString& becomes, const QDate& workDate)
 {
     QVariantList params;
     const auto tillMoved = [&params](QString sql) {
@@ -343,7 +343,7 @@ void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, c
     QString moved;
     if (&b == &ProductBalance)
         moved = QStringLiteral("m AS (") +
-                StockAdjustment::undoneOnDay(undoDay, QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"),
+                StockAdjustment::undoneOnDay(workDate, QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"),
                                              {}, params) +
                 QStringLiteral("), ");
     const QString change =

@@ -101,11 +101,12 @@ ListQuery DocumentListQuery(const DocumentListKind& kind, const QDate& from, con
 SalesDocument SalesDocumentOf(const QSqlRecord& row);
 std::optional<SalesDocument> ReadDocument(const Db& db, DocKind doc, int numero);
 
-// Cancels the document; `restock` puts its lines' quantities back into stock, a movement of `workDate` for the stock
-// on a date. Throws DocumentRefused.
+// Cancels the document; `restock` puts its lines' quantities back into stock, for the stock on a date a movement of
+// the working date `workDate`, or of the day it is really done, where a line's day was over by then. Throws
+// DocumentRefused.
 void CancelDocument(const Db& db, DocKind doc, int numero, bool restock, const QDate& workDate);
 // Reactivates a cancelled document; `unstock` takes its lines' quantities out of stock again, a movement of the
-// working day.
+// working date, or of the day it is really done, where a line's day was over by then.
 void ReactivateDocument(const Db& db, DocKind doc, int numero, bool unstock);
 
 // The cash sale a ticket became (0: none), and why such a ticket is not reactivated.

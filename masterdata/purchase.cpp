@@ -184,10 +184,10 @@ const QString AddedByLine = QStringLiteral("COALESCE(l.qtdstock, CASE WHEN p.cod
                                            "COALESCE(p.edicoes, 0) = 0 THEN l.qtd ELSE 0 END)");
 
 // What the stored document's lines added to their products' balances, dated as the document, for an undo's record
-// (`sign` -1: taken back) on a later day; then what its new lines add (+1).
-void recordUndone(const Db& db, int numero, const QDate& day, int sign)
+// (`sign` -1: taken back) under the working date `workDate`; then what its new lines add (+1).
+void recordUndone(const Db& db, int numero, const QDate& workDate, int sign)
 {
-    StockAdjustment::recordUndone(db, day,
+    StockAdjustment::recordUndone(db, workDate,
                                   QStringLiteral("SELECT c.data, l.codigo, %1 * ? AS q FROM CFExt l JOIN CF c ON "
                                                  "c.numero = l.numero LEFT JOIN produtos p ON p.codigo = l.codigo "
                                                  "WHERE l.numero = ?")

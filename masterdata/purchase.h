@@ -121,10 +121,12 @@ std::optional<Purchase> load(const Db& db, int numero);
 // once) and record what they added, the split adds to the size and colour balances (rows created when
 // missing), and products whose last purchase is not later than the document take its prices and supplier
 // (a product whose price the stored version set keeps its previous purchase price). A saved one saved again on a
-// later working day than its date changes the stock on that working day, for the stock on a date.
+// later day than its date (the working date, or the day it is really done) changes the stock on that day, for the
+// stock on a date.
 int save(const Db& db, const Purchase& p);
 // Moves the document to "CF Anuladas" / "CFExt Anuladas" and takes back the stock its save added, in one
-// transaction; on `workDate`, for the stock on a date. False when it was no longer there.
+// transaction; on the working date `workDate`, or the day it is really done where the document's day was over by
+// then, for the stock on a date. False when it was no longer there.
 bool cancel(const Db& db, int numero, const QDate& workDate, int userId);
 // The stock the lines of the purchases dated `from` or later added, as SQL rows (codigo, q) whose values go to
 // `params`.

@@ -1,5 +1,6 @@
 #include "masterdata/stockadjustment.h"
 
+#include "app/clock.h"
 #include "app/db.h"
 #include "app/dbrow.h"
 #include "app/lockorder.h"
@@ -87,26 +88,31 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
                 {data, codigo, qtd.toVariant()});
 }
 
-QString undoneOnDay(const QDate& day, const QString& changes, const QVariantList& changesParams, QVariantList& params)
+QString undoneOnDay(const QDate& workDate, const QString& changes, const QVariantList& changesParams,
+                    QVariantList& params)
 {
-    params << day << changesParams << day;
-    // A change a balance took, done on a later day than its line's: taken off the line's day and moved on the undo's.
-    // Done on the line's day or before it, the line's own movement is what changed: no other day moves. A change no
-    // balance took (the product keeps no stock since) is only kept off the line's day, whatever the undo's: what the
-    // line moved stands, even where its row goes (a purchase or a note removed).
-    return QStringLiteral("INSERT INTO movstock (data, codigo, qtd) SELECT CASE WHEN o.later THEN CAST(? AS DATE) ELSE "
-                          "x.data END, x.codigo, CASE WHEN o.later THEN x.q ELSE -x.q END FROM (SELECT c.data, "
-                          "c.codigo, SUM(c.q) AS q, EXISTS (SELECT 1 FROM existencias e WHERE e.codigo = c.codigo) AS "
-                          "held FROM (%1) c GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x CROSS JOIN (VALUES "
-                          "(false), (true)) o (later) WHERE CASE WHEN x.held THEN x.data < CAST(? AS DATE) ELSE NOT "
-                          "o.later END")
+    // Without a working date there is no later day: only the lines' own movements change.
+    params << changesParams << workDate << (workDate.isValid() ? Clock::today() : QDate());
+    // A change a balance took, undone on a later day than its line's: taken off the line's day and moved on the
+    // undo's. Done on the line's day or before it, the line's own movement is what changed: no other day moves. A
+    // change no balance took (the product keeps no stock since) is only kept off the line's day, whatever the undo's:
+    // what the line moved stands, even where its row goes (a purchase or a note removed).
+    return QStringLiteral(
+               "INSERT INTO movstock (data, codigo, qtd) SELECT CASE WHEN o.later THEN u.undone ELSE x.data "
+               "END, x.codigo, CASE WHEN o.later THEN x.q ELSE -x.q END FROM (SELECT c.data, c.codigo, "
+               "SUM(c.q) AS q, EXISTS (SELECT 1 FROM existencias e WHERE e.codigo = c.codigo) AS held "
+               "FROM (%1) c GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x CROSS JOIN LATERAL (SELECT "
+               "CASE WHEN d.work > x.data THEN d.work WHEN d.today > x.data THEN d.today END AS undone FROM "
+               "(VALUES (CAST(? AS DATE), CAST(? AS DATE))) d (work, today)) u CROSS JOIN (VALUES "
+               "(false), (true)) o (later) WHERE CASE WHEN x.held THEN u.undone IS NOT NULL ELSE NOT o.later "
+               "END")
         .arg(changes);
 }
 
-void recordUndone(const Db& db, const QDate& day, const QString& changes, const QVariantList& changesParams)
+void recordUndone(const Db& db, const QDate& workDate, const QString& changes, const QVariantList& changesParams)
 {
     QVariantList params;
-    const QString sql = undoneOnDay(day, changes, changesParams, params);
+    const QString sql = undoneOnDay(workDate, changes, changesParams, params);
     db.exec(sql, params);
 }
 

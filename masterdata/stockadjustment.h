@@ -64,16 +64,19 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd);
 // with a new one included.
 void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill);
 
-// Inside the caller's transaction: an undo done on `day` (a cancel, a reactivation, a document saved again or
-// removed) changed what lines of documents record as moved in their products' balances, and moved the balances that
-// are there by as much. `changes`: SQL rows (data, codigo, q) of the lines' dates, their products and the changes, its
-// values in `changesParams`. Where a line's date is before `day`, the change is kept off the line's day and recorded
-// as moved on `day`, so the stock every past day began with reads as before; where it is `day` or later, the line's
-// own movement is what changed, as if undone on its day, and no earlier day moves. A product without a balance row
-// took nothing: the change is kept off the line's day whatever `day` is, as the line's movement still stands.
-void recordUndone(const Db& db, const QDate& day, const QString& changes, const QVariantList& changesParams);
+// Inside the caller's transaction: an undo done under the working date `workDate` (a cancel, a reactivation, a
+// document saved again or removed) changed what lines of documents record as moved in their products' balances, and
+// moved the balances that are there by as much. `changes`: SQL rows (data, codigo, q) of the lines' dates, their
+// products and the changes, its values in `changesParams`. The undo's day is the working date when that is after the
+// line's, otherwise the day it is really done (the clock's) when that is: the change is kept off the line's day and
+// recorded as moved on the undo's, so the stock every day already begun began with reads as before. Otherwise (done
+// on the line's day, or the line is dated ahead) the line's own movement is what changed, as if undone on its day,
+// and no other day moves; always so without a working date. A product without a balance row took nothing: the change
+// is kept off the line's day whatever the undo's, as the line's movement still stands.
+void recordUndone(const Db& db, const QDate& workDate, const QString& changes, const QVariantList& changesParams);
 // The same as SQL, one INSERT to run inside a statement of the caller's (as a WITH part); its values go to `params`.
-QString undoneOnDay(const QDate& day, const QString& changes, const QVariantList& changesParams, QVariantList& params);
+QString undoneOnDay(const QDate& workDate, const QString& changes, const QVariantList& changesParams,
+                    QVariantList& params);
 
 // What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q)
 // whose values go to `params`.

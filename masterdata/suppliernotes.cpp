@@ -196,8 +196,8 @@ void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const M
 
 namespace {
 
-// What the note's lines moved in their products' balances, dated as the note, for an undo's record on the working
-// day: `sign` 1 when they are undone, -1 when they are written anew.
+// What the note's lines moved in their products' balances, dated as the note, for an undo's record under the working
+// date: `sign` 1 when they are undone, -1 when they are written anew.
 void recordUndone(const Db& db, SupplierNoteKind kind, int numero, int sign)
 {
     const Tables t = tables(kind);

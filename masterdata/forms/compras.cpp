@@ -109,7 +109,7 @@ void TCompras::btdelClick()
     if (!Ui::confirmOk(QStringLiteral("Esta operação é irreversivel! Deseja anular este documento?")))
         return;
     const int row = DBGrid1->currentRow();
-    Purchases::cancel(m_db, currentNumber(), run().WorkDate, run().CurrentUserId);
+    Purchases::cancel(m_db, currentNumber(), run().workDateOrToday(), run().CurrentUserId);
     // The row that took the cancelled one's place, or the new last row.
     relist(-1, row);
 }

@@ -308,10 +308,11 @@ protected:
     // Every way the back office undoes a document's stock: a cancel, a reactivation, a save again, a removal.
     static const QList<UndoCase>& undos();
 
-    // 10 on hand, the document made on `doneOn`, `meanwhile` done the day after it, the undo on `undoneOn`: every day
-    // up to the later of the two reads as before the undo, and the day after that the stock on hand.
+    // 10 on hand, the document made on `doneOn`, `meanwhile` done the day after it, the undo under the working date
+    // `undoneOn` on the day `really` (the same when not given): every day up to the latest of them reads as before the
+    // undo, and the day after that the stock on hand.
     void expectPastDaysKept(const std::function<Undo()>& done, const QDate& doneOn, const QDate& undoneOn,
-                            const std::function<void()>& meanwhile = {})
+                            const std::function<void()>& meanwhile = {}, const QDate& really = {})
     {
         SetUp();
         product(1, "2", "10");
@@ -322,7 +323,9 @@ protected:
             meanwhile();
         }
         on(undoneOn);
-        const QDate last = std::max(doneOn, undoneOn);
+        if (really.isValid())
+            Clock::set(QDateTime(really, QTime(9, 0)));
+        const QDate last = std::max({doneOn, undoneOn, really});
         const std::string before = listedDays(Day, last);
         undo();
         EXPECT_EQ(listedDays(Day, last), before);
@@ -659,6 +662,59 @@ TEST_F(StockOnDate, AnUndoDatedBeforeItsDocumentMovesNoEarlierDay)
     for (const UndoCase& c : undos()) {
         SCOPED_TRACE(c.name);
         expectPastDaysKept(c.done, Day.addDays(2), Day.addDays(1));
+    }
+}
+
+// The working date set back to key in earlier documents: 10 on hand, a document of the 12th undone on the 15th with
+// the working date on the 11th. The undo is a movement of the 15th: no day already begun reads otherwise than before
+// it, and the day after it reads the stock on hand.
+TEST_F(StockOnDate, AnUndoUnderAWorkingDateSetBackMovesNoDayAlreadyBegun)
+{
+    TAVIX_REQUIRE_DB();
+    for (const UndoCase& c : undos()) {
+        SCOPED_TRACE(c.name);
+        expectPastDaysKept(c.done, Day.addDays(2), Day.addDays(1), {}, Day.addDays(5));
+    }
+}
+
+// A document of the 12th undone on the 14th, then undone again on the 16th with the working date on the 11th: the
+// second undo moves neither the 14th's figures nor any day since.
+TEST_F(StockOnDate, ASecondUndoUnderAWorkingDateSetBackMovesNoDayAlreadyBegun)
+{
+    TAVIX_REQUIRE_DB();
+    const QDate first = Day.addDays(4);
+    const struct
+    {
+        const char* name;
+        std::function<Undo()> done;
+    } cases[] = {
+        {"a sale of 3 cancelled putting its stock back, reactivated",
+         [first] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             on(first);
+             cancel(DocKind::CashSale, vd, true);
+             return Undo([vd] { ReactivateDocument(db(), DocKind::CashSale, vd, true); });
+         }},
+        {"a purchase of 5 saved again with 2, then with 4",
+         [first] {
+             const int n = purchase(1, "5");
+             on(first);
+             resavePurchase(n, "2");
+             return Undo([n] { resavePurchase(n, "4"); });
+         }},
+        {"a delivery note of 5 saved again with 3, then removed",
+         [first] {
+             const int n = deliver(1, 7, 5);
+             on(first);
+             DeliveryNote note = DeliveryNotes::load(db(), n);
+             note.lines[0].qtd = 3;
+             DeliveryNotes::save(db(), note);
+             return Undo([n] { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, n); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectPastDaysKept(c.done, Day.addDays(2), Day.addDays(1), {}, Day.addDays(6));
     }
 }
 
