@@ -1,6 +1,5 @@
 #include "backoffice/invoicingimport.h"
 
-#include "app/clock.h"
 #include "app/copyin.h"
 #include "app/money.h"
 #include "app/startup.h"
@@ -343,7 +342,7 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const QDate& da
             local.exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2) ON COMMIT DROP").arg(into, target));
             copyRows();
         } else if (t.balances) {
-            StockAdjustment::replaceBalances(local, day.isValid() ? day : Clock::today(), copyRows);
+            StockAdjustment::replaceBalances(local, day, copyRows);
         } else {
             local.exec(QStringLiteral("DELETE FROM %1").arg(target));
             copyRows();

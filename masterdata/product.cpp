@@ -1,6 +1,5 @@
 #include "masterdata/product.h"
 
-#include "app/clock.h"
 #include "app/dbrow.h"
 #include "app/lockorder.h"
 #include "masterdata/sqlvalues.h"
@@ -124,7 +123,7 @@ static bool sizedOrColoured(const ProductData& d)
 static void writeStock(const Db& db, int code, const std::optional<ProductStock>& stock,
                        const std::optional<Money>& loaded, const QDate& day)
 {
-    const QDate when = day.isValid() ? day : Clock::today();
+    const QDate when = StockAdjustment::changedNowOn(day);
     if (!stock) {
         // The balance goes with the row: what it held leaves the stock that day.
         const QList<QSqlRecord> gone =

@@ -86,7 +86,7 @@ struct ProductSaveRequest
     // code is still that product; only the columns the user changed from it are written, so what a purchase wrote
     // meanwhile (cost, last purchase price and date) stays.
     std::optional<ProductData> shown = {};
-    QDate day = {}; // the day a change of the balance is recorded under; today when not given
+    QDate day = {}; // the working date a change of the balance is recorded under; today when not given or later
 };
 
 enum class ProductSaveResult { Saved, DuplicateCode, Missing };

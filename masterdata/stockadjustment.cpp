@@ -116,7 +116,13 @@ void recordUndone(const Db& db, const QDate& workDate, const QString& changes, c
     db.exec(sql, params);
 }
 
-void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill)
+QDate changedNowOn(const QDate& workDate)
+{
+    const QDate today = Clock::today();
+    return workDate.isValid() && workDate > today ? workDate : today;
+}
+
+void replaceBalances(const Db& db, const QDate& workDate, const std::function<void()>& refill)
 {
     db.exec(QStringLiteral("CREATE TEMP TABLE existencias_antes (codigo INTEGER, existencia NUMERIC(19,4)) "
                            "ON COMMIT DROP"));
@@ -128,7 +134,7 @@ void replaceBalances(const Db& db, const QDate& data, const std::function<void()
                            "COALESCE(e.existencia, 0) - COALESCE(a.existencia, 0) FROM existencias e "
                            "FULL JOIN existencias_antes a ON a.codigo = e.codigo "
                            "WHERE COALESCE(e.existencia, 0) <> COALESCE(a.existencia, 0)"),
-            {data});
+            {changedNowOn(workDate)});
     db.exec(QStringLiteral("DROP TABLE existencias_antes"));
 }
 

@@ -60,9 +60,9 @@ QList<Record> forDate(const Db& db, const QDate& data);
 void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd);
 
 // Inside the caller's transaction: empties existencias for `refill` to fill again (an import that replaces every
-// balance), and records what that moved in each product's balance on `data`, a product that lost its row or came
-// with a new one included.
-void replaceBalances(const Db& db, const QDate& data, const std::function<void()>& refill);
+// balance), and records what that moved in each product's balance, a product that lost its row or came with a new one
+// included, on the day changedNowOn(`workDate`) gives.
+void replaceBalances(const Db& db, const QDate& workDate, const std::function<void()>& refill);
 
 // Inside the caller's transaction: an undo done under the working date `workDate` (a cancel, a reactivation, a
 // document saved again or removed) changed what lines of documents record as moved in their products' balances, and
@@ -77,6 +77,11 @@ void recordUndone(const Db& db, const QDate& workDate, const QString& changes, c
 // The same as SQL, one INSERT to run inside a statement of the caller's (as a WITH part); its values go to `params`.
 QString undoneOnDay(const QDate& workDate, const QString& changes, const QVariantList& changesParams,
                     QVariantList& params);
+
+// The day a balance changed now outside any document (typed in the product editor, replaced by an import) is
+// recorded under: the working date, or the day it is really done when that is later, since the change is to the
+// balance as it stands now and a working date set back would move every day already begun.
+QDate changedNowOn(const QDate& workDate);
 
 // What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q)
 // whose values go to `params`.

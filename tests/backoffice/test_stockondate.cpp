@@ -299,6 +299,29 @@ protected:
         return out;
     }
 
+    // Every change of a balance as it stands that no document records.
+    struct BalanceChange
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    static const QList<BalanceChange>& balanceChanges()
+    {
+        static const QList<BalanceChange> cases = {
+            {"the start-up import brings 7,50 from the invoicing program", [] { importFromInvoicing(1, "7.5"); }},
+            {"the start-up import, where the invoicing program keeps no stock of it",
+             [] { importFromInvoicing(1, nullptr); }},
+            {"a balance of 13 typed in the product editor", [] { typeBalance(1, "13"); }},
+            {"stock management switched off in the product editor", [] { manageStock(1, nullptr); }},
+            {"stock management switched off, then on again with 5",
+             [] {
+                 manageStock(1, nullptr);
+                 manageStock(1, "5");
+             }},
+        };
+        return cases;
+    }
+
     using Undo = std::function<void()>;
     struct UndoCase
     {
@@ -511,22 +534,7 @@ TEST_F(StockOnDate, EachLifeLeavesTheDayWhatWasOnHandAtItsStart)
 TEST_F(StockOnDate, ABalanceNoDocumentChangesLeavesEveryPastDayAsItWas)
 {
     TAVIX_REQUIRE_DB();
-    const struct
-    {
-        const char* name;
-        std::function<void()> change;
-    } cases[] = {
-        {"the start-up import brings 7,50 from the invoicing program", [] { importFromInvoicing(1, "7.5"); }},
-        {"the start-up import, where the invoicing program keeps no stock of it",
-         [] { importFromInvoicing(1, nullptr); }},
-        {"stock management switched off in the product editor", [] { manageStock(1, nullptr); }},
-        {"stock management switched off, then on again with 5",
-         [] {
-             manageStock(1, nullptr);
-             manageStock(1, "5");
-         }},
-    };
-    for (const auto& c : cases) {
+    for (const BalanceChange& c : balanceChanges()) {
         SCOPED_TRACE(c.name);
         SetUp();
         product(1, "2", "10");
@@ -539,6 +547,28 @@ TEST_F(StockOnDate, ABalanceNoDocumentChangesLeavesEveryPastDayAsItWas)
         EXPECT_EQ(listed(Day), startOfDay);
         EXPECT_EQ(listed(Day.addDays(2)), beforeTheChange);
         EXPECT_EQ(listed(Day.addDays(3)), onHand());
+    }
+}
+
+// The same under a working date set back: 10 on hand, a sale on the 11th, the balance changed on the 13th with the
+// working date on the 10th. What changes is the balance that stands on the 13th, so no day already begun moves; the
+// day after it reads the stock on hand.
+TEST_F(StockOnDate, ABalanceChangedUnderAWorkingDateSetBackMovesNoDayAlreadyBegun)
+{
+    TAVIX_REQUIRE_DB();
+    const QDate really = Day.addDays(3);
+    for (const BalanceChange& c : balanceChanges()) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        product(1, "2", "10");
+        on(Day.addDays(1));
+        sell(DocKind::Ticket, {{1, "1"}});
+        on(Day);
+        Clock::set(QDateTime(really, QTime(9, 0)));
+        const std::string before = listedDays(Day, really);
+        c.change();
+        EXPECT_EQ(listedDays(Day, really), before);
+        EXPECT_EQ(listed(really.addDays(1)), onHand());
     }
 }
 
