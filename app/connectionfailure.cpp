@@ -99,7 +99,8 @@ const Reading Readings[] = {
       "the database system is not accepting"},
      Refusal::ServerNotReady,
      "O servidor de base de dados em {where} está a arrancar, a parar ou a recuperar de uma paragem, e ainda não "
-     "aceita ligações. Tente de novo dentro de momentos; se isto se repetir, veja o registo do servidor."},
+     "aceita ligações. Tente de novo dentro de momentos; se isto se repetir, veja o registo do servidor e se o disco "
+     "do servidor tem espaço livre: com o disco cheio, o servidor não consegue recuperar."},
     {{"is not permitted to log in"},
      Refusal::LoginNotAllowed,
      "O utilizador \"{user}\" existe no servidor, mas não tem permissão para entrar. Dê-lha como administrador do "

@@ -102,6 +102,8 @@ void CopyIn::finish()
     }
     if (error.isValid())
         throw DbError::fromSql(error, PQstatus(link) == CONNECTION_BAD);
+    if (!m_db.inTransaction())
+        DbOperation::recorded();
 }
 
 void CopyIn::fail(const QString& sentence)

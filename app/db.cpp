@@ -74,37 +74,87 @@ QString inlinedStatement(const QSqlDriver* driver, const QString& sql, const QVa
 
 } // namespace
 
+namespace {
+
+thread_local int t_operations = 0;    // operations open on this thread, one inside another
+thread_local bool t_recorded = false; // something of the outermost one is recorded
+
+} // namespace
+
+DbOperation::DbOperation()
+{
+    if (t_operations++ == 0)
+        t_recorded = false;
+}
+
+DbOperation::~DbOperation()
+{
+    --t_operations;
+}
+
+bool DbOperation::nothingRecorded()
+{
+    return t_operations > 0 && !t_recorded;
+}
+
+void DbOperation::recorded()
+{
+    t_recorded = true;
+}
+
 DbError DbError::fromSql(const QSqlError& e, bool connectionLost)
 {
     const QString state = e.nativeErrorCode().trimmed();
     const QString server = errorText(e);
     if (connectionLost || lostState(state))
-        return lostError(server);
+        return lostError(server, state);
+    // What the user is told of a refusal, by its SQLSTATE (a full one, or its class of two characters), searched in
+    // this order. A statement the server refused is undone, and so is the transaction it was in: while nothing else
+    // of the operation is recorded, the user hears so and may do it again (`undone`); after a commit, only what
+    // still holds (`after`).
     struct Rule
     {
-        const char* state; // a full SQLSTATE, or its class of two characters
+        const char* state;
         Kind kind;
         const char* sentence;
+        const char* undone = nullptr;
+        const char* after = nullptr;
     };
     static const Rule rules[] = {
-        {"55P03", Kind::LockTimeout,
-         "Um registo necessário está ocupado por outro posto há demasiado tempo. A operação não foi gravada; "
-         "tente de novo dentro de momentos."},
+        {"55P03", Kind::LockTimeout, "Um registo necessário está ocupado por outro posto há demasiado tempo.",
+         "Nada foi gravado: tente de novo dentro de momentos."},
         {"57014", Kind::Timeout, "A operação excedeu o tempo de espera e foi cancelada."},
         {"22001", Kind::ValueRefused, "Um dos textos é demasiado longo para o campo onde vai ser gravado."},
         {"22021", Kind::ValueRefused, "Um dos textos contém um carácter inválido."},
         {"22P05", Kind::ValueRefused, "Um dos textos contém um carácter que a base de dados não aceita."},
         {"22003", Kind::ValueRefused, "Um dos valores está fora dos limites permitidos."},
-        {"40P01", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada. Tente de novo."},
-        {"40001", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada. Tente de novo."},
+        {"40P01", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada.",
+         "Nada foi gravado: tente de novo."},
+        {"40001", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada.",
+         "Nada foi gravado: tente de novo."},
         {"22", Kind::ValueRefused, "A base de dados recusou um dos valores."},
+        {"53100", Kind::ServerFull, "O disco do servidor de base de dados está cheio e o servidor recusou a operação.",
+         "Nada foi gravado: liberte espaço nesse disco (ou peça-o a quem administra o servidor) e repita a operação.",
+         "Liberte espaço nesse disco (ou peça-o a quem administra o servidor)."},
+        {"53200", Kind::ServerFull, "O servidor de base de dados ficou sem memória e recusou a operação.",
+         "Nada foi gravado: tente de novo dentro de momentos; se isto se repetir, veja o registo do servidor.",
+         "Se isto se repetir, veja o registo do servidor."},
+        {"53", Kind::ServerFull,
+         "O servidor de base de dados não tem os recursos que a operação pede (espaço em disco, memória, ou um limite "
+         "da sua configuração) e recusou-a.",
+         "Nada foi gravado. O registo do servidor diz o que lhe falta.", "O registo do servidor diz o que lhe falta."},
         // Our statements are prepared under names of this link's session: one already there came from another
         // workstation, which a pooler in transaction mode hands the same server session.
         {"42P05", Kind::Other, SharedServerSession},
     };
-    for (const Rule& r : rules)
-        if (state.startsWith(QLatin1String(r.state)))
-            return DbError(r.kind, QString::fromUtf8(r.sentence), server, state);
+    for (const Rule& r : rules) {
+        if (!state.startsWith(QLatin1String(r.state)))
+            continue;
+        QString sentence = QString::fromUtf8(r.sentence);
+        if (const char* more = DbOperation::nothingRecorded() ? r.undone : r.after)
+            sentence += u' ' + QString::fromUtf8(more);
+        return DbError(r.kind, sentence, server, state);
+    }
     return DbError(Kind::Other, QStringLiteral("A base de dados recusou a operação."), server, state);
 }
 
@@ -260,8 +310,11 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
                 ok = q.exec();
             }
         }
-        if (ok)
+        if (ok) {
+            if (!inTx && !isRead(sql))
+                DbOperation::recorded();
             return q;
+        }
         const bool lost = broken(db);
         if (lost && retry && attempt == 0) {
             reopen(db);
@@ -374,18 +427,22 @@ void Db::commit() const
     if (!wasOpen || broken(db))
         throw DbError(DbError::Kind::ConnectionLost,
                       QStringLiteral("Perdeu-se a ligação ao servidor de base de dados antes de a operação ser "
-                                     "gravada. A operação não foi gravada."),
+                                     "gravada.") +
+                          (DbOperation::nothingRecorded() ? QStringLiteral(" Nada foi gravado.") : QString()),
                       QString());
     ++g_roundTrips;
     if (!db.commit()) {
         const bool lost = broken(db);
         if (lost)
             throw DbError(DbError::Kind::ConnectionLost,
-                          QStringLiteral("Perdeu-se a ligação ao servidor de base de dados ao gravar a operação. "
-                                         "Confirme se ficou gravada antes de a repetir."),
+                          lostCause(db.lastError().nativeErrorCode().trimmed(),
+                                    QStringLiteral("Perdeu-se a ligação ao servidor de base de dados ao gravar a "
+                                                   "operação.")) +
+                              QStringLiteral(" Confirme se ficou gravada antes de a repetir."),
                           errorText(db.lastError()));
         throw DbError::fromSql(db.lastError(), false);
     }
+    DbOperation::recorded();
 }
 
 void Db::rollback() const

@@ -47,6 +47,7 @@ public:
         ValueRefused,   // a value too long, out of range or with a character the database refuses
         Conflict,       // deadlock or serialisation failure between workstations
         DataLink,       // the data-link file is damaged
+        ServerFull,     // the server lacks the disk space, memory or other resource the statement needed
     };
 
     explicit DbError(const QString& message);
@@ -66,6 +67,23 @@ private:
     Kind m_kind = Kind::Other;
     QString m_serverText;
     QString m_sqlState;
+};
+
+// One operation of the user's on this thread, from a window's handler to its end: failureOf() opens one, and one
+// opened inside another is part of it. A failure says that nothing was recorded (and that the operation may be done
+// again) only while nothing of it was: no commit, no statement outside a transaction. Outside any, nobody knows,
+// and no failure says it.
+class DbOperation
+{
+public:
+    DbOperation();
+    ~DbOperation();
+    DbOperation(const DbOperation&) = delete;
+    DbOperation& operator=(const DbOperation&) = delete;
+
+    static bool nothingRecorded();
+    // The Db layer's word that something is now recorded for good.
+    static void recorded();
 };
 
 // How long a statement waits for a row another workstation holds locked, and how long the server lets a

@@ -165,9 +165,27 @@ bool planForValues(const QString& sql, const QVariantList& params)
 
 const QString LostSentence = QStringLiteral("Perdeu-se a ligação ao servidor de base de dados.");
 
-DbError lostError(const QString& serverText)
+QString lostCause(const QString& state, const QString& otherwise)
 {
-    return DbError(DbError::Kind::ConnectionLost, LostSentence, serverText);
+    // A full disk under the write-ahead log stops the whole server (PANIC); so can a lack of memory.
+    if (state == QLatin1String("53100"))
+        return QStringLiteral("O disco do servidor de base de dados está cheio: o servidor parou e a ligação "
+                              "perdeu-se. Liberte espaço nesse disco; se o servidor não voltar a arrancar sozinho, "
+                              "arranque-o.");
+    if (state.startsWith(QLatin1String("53")))
+        return QStringLiteral("O servidor de base de dados parou por falta de recursos (espaço em disco, memória) e a "
+                              "ligação perdeu-se. O registo do servidor diz o que lhe falta.");
+    // What every other session hears when one server process dies.
+    if (state == QLatin1String("57P02"))
+        return QStringLiteral("Perdeu-se a ligação ao servidor de base de dados: um processo do servidor parou de "
+                              "repente (o registo do servidor diz porquê; um disco cheio é uma das causas) e o "
+                              "servidor terminou as ligações de todos os postos para recuperar.");
+    return otherwise;
+}
+
+DbError lostError(const QString& serverText, const QString& state)
+{
+    return DbError(DbError::Kind::ConnectionLost, lostCause(state, LostSentence), serverText, state);
 }
 
 namespace {

@@ -181,7 +181,11 @@ extern std::atomic<quint64> g_roundTrips;
 
 QString numberedPlaceholders(const QString& sql);
 bool planForValues(const QString& sql, const QVariantList& params);
-DbError lostError(const QString& serverText);
+// That the link was lost, and why when the server's last words (its SQLSTATE) say: a full disk, or another of its
+// processes that died.
+DbError lostError(const QString& serverText, const QString& state = QString());
+// Why the server ended the link, by the SQLSTATE of its last words; `otherwise` when they do not say.
+QString lostCause(const QString& state, const QString& otherwise);
 void reopen(QSqlDatabase& db);
 // Why the link could not be opened, as the user should hear it: what the server or libpq refused and what to check,
 // else our plain sentence, with libpq's own text beneath.

@@ -209,8 +209,11 @@ Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, cons
             }
             if (each)
                 t_streaming.removeOne(link);
-            if (!failed)
+            if (!failed) {
+                if (!inTx && !isRead(sql))
+                    DbOperation::recorded();
                 return kept;
+            }
         }
         const bool lost = broken(db);
         if (lost && retry && attempt == 0 && !rowsOut) {

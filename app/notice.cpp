@@ -7,6 +7,7 @@
 
 std::optional<Notice> failureOf(const std::function<void()>& work)
 {
+    const DbOperation operation;
     try {
         work();
         return std::nullopt;

@@ -20,8 +20,8 @@ struct Notice
     static Notice information(const QString& text) { return {Kind::Information, text}; }
 };
 
-// Runs `work`; the error that ended it (a database error's own text, an unexpected one's with a sentence of ours),
-// or nothing when it ran to the end.
+// Runs `work` as one operation of the user's (DbOperation); the error that ended it (a database error's own text, an
+// unexpected one's with a sentence of ours), or nothing when it ran to the end.
 std::optional<Notice> failureOf(const std::function<void()>& work);
 
 // Notices with no caller to hand them back to (a device failing inside a timer or deep inside a printout, a

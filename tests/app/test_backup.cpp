@@ -3,12 +3,16 @@
 #include "app/dockind.h"
 #include "tests/support/testdb.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -714,6 +718,76 @@ TEST_F(BackupTest, ATemplateThatFailsHalfMadeIsNotKept)
     EXPECT_EQ(files(), "");
     const BackupResult r = backup();
     EXPECT_TRUE(r.ok()) << r.refusedFirstGeneration;
+}
+
+// A run killed half-way leaves its partial file, as big as the shop, beside the cumulative file: the next run removes
+// it, and nothing else: not the partial of a run still writing (here another process on the same folder), nor a
+// file the user keeps under a similar name. The run killed is this test run again in another process (SIGKILL while
+// it copies a table).
+TEST_F(BackupTest, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse)
+{
+    seed();
+    if (const QString shop = qEnvironmentVariable("TAVIX_BACKUP_KILLED"); !shop.isEmpty()) {
+        Observer obs;
+        obs.progress = [](const QString& table, int, int) {
+            if (table.compare(QStringLiteral("vendas"), Qt::CaseInsensitive) != 0)
+                return;
+            std::printf("a copiar\n");
+            std::fflush(stdout);
+            std::getchar(); // until it is killed
+        };
+        runBackup(db(), shop, obs);
+        return;
+    }
+    ASSERT_TRUE(backup().ok());
+    const auto partials = [&] { return QDir(path(QStringLiteral("db"))).entryList({QStringLiteral("full.db*")}); };
+    const QStringList users = {QStringLiteral("full.db.backup"), QStringLiteral("full.db.abc123"),
+                               QStringLiteral("full.db.abc123-journal"), QStringLiteral("full.db.old")};
+    for (const QString& name : users) {
+        QFile f(path(QStringLiteral("db/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("do utilizador");
+    }
+
+    QProcess killed;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVIX_BACKUP_KILLED"), m_dir.path());
+    killed.setProcessEnvironment(env);
+    killed.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=BackupTest.TheNextRunRemovesWhatAKilledRunLeftAndNothingElse")});
+    QByteArray said;
+    for (QDeadlineTimer until(60000); !said.contains("a copiar\n") && killed.waitForReadyRead(until.remainingTime());)
+        said += killed.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("a copiar\n")) << said.toStdString() << killed.readAllStandardError().toStdString();
+    QStringList writing = partials();
+    for (const QString& name : users + QStringList{QStringLiteral("full.db")})
+        writing.removeOne(name);
+    ASSERT_EQ(writing.size(), 1) << writing.join(u' ').toStdString();
+    const QString partial = QStringLiteral("db/") + writing.first();
+
+    // While it writes, a run here leaves its partial alone.
+    ASSERT_TRUE(backup().ok());
+    EXPECT_TRUE(QFileInfo::exists(path(partial)));
+
+    const qint64 pid = killed.processId();
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(60000));
+    TestDb::drop(QStringLiteral("t_%1_1").arg(pid)); // its suite's database
+    EXPECT_TRUE(QFileInfo::exists(path(partial)));
+    EXPECT_TRUE(QFileInfo(path(partial)).size() > 0);
+
+    const BackupResult next = backup();
+    ASSERT_TRUE(next.ok());
+    EXPECT_FALSE(QFileInfo::exists(path(partial)));
+    EXPECT_FALSE(QFileInfo::exists(path(partial + QStringLiteral("-journal"))));
+    QStringList left = users;
+    left << QStringLiteral("full.db");
+    left.sort();
+    EXPECT_EQ(partials().join(u' ').toStdString(), left.join(u' ').toStdString());
+    for (const QString& name : users) {
+        QFile f(path(QStringLiteral("db/") + name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == "do utilizador") << name.toStdString();
+    }
 }
 
 TEST_F(BackupTest, BackupFilesAreReadableByTheOwnerOnly)

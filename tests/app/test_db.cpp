@@ -5,11 +5,14 @@
 #include "app/dockind.h"
 #include "app/globals.h"
 #include "app/namedvalues.h"
+#include "app/notice.h"
 #include "app/ui.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QTcpServer>
@@ -17,8 +20,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <optional>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -777,6 +783,144 @@ TEST(DbErrors, ClassifiedBySqlState)
         EXPECT_TRUE(d.message().endsWith(QStringLiteral("\nserver said so"))) << c.state;
         EXPECT_FALSE(d.message().startsWith(QStringLiteral("server said so"))) << c.state;
     }
+}
+
+// A server short of disk or memory is said plainly, its own words beneath. That nothing was recorded, and that the
+// operation may be done again, is said only inside an operation that has recorded nothing yet: never after one of
+// its commits, nor where no one knows.
+TEST(DbErrors, AServerShortOfDiskOrMemoryIsSaidPlainlyWithWhatWasRecorded)
+{
+    struct Case
+    {
+        const char* state;
+        bool lost;
+        DbError::Kind kind;
+        const char* sentence;
+        bool undone; // the statement was refused and its work undone
+    };
+    const Case cases[] = {
+        {"53100", false, DbError::Kind::ServerFull,
+         "O disco do servidor de base de dados está cheio e o servidor recusou a operação.", true},
+        {"53200", false, DbError::Kind::ServerFull, "O servidor de base de dados ficou sem memória", true},
+        {"53000", false, DbError::Kind::ServerFull, "O servidor de base de dados não tem os recursos", true},
+        {"53400", false, DbError::Kind::ServerFull, "O servidor de base de dados não tem os recursos", true},
+        {"55P03", false, DbError::Kind::LockTimeout, "Um registo necessário está ocupado por outro posto", true},
+        {"40P01", false, DbError::Kind::Conflict, "A operação entrou em conflito com outro posto", true},
+        // A full disk under the write-ahead log stops the server: its last words come with the link's end, and every
+        // other session hears that a server process died.
+        {"53100", true, DbError::Kind::ConnectionLost,
+         "O disco do servidor de base de dados está cheio: o servidor parou e a ligação perdeu-se.", false},
+        {"57P02", true, DbError::Kind::ConnectionLost,
+         "Perdeu-se a ligação ao servidor de base de dados: um processo do servidor parou de repente", false},
+    };
+    const QString words = QStringLiteral("could not extend file \"base/16384/2619\": No space left on device\n"
+                                         "HINT:  Check free disk space.");
+    enum class When { Outside, NothingYet, AfterACommit };
+    for (const Case& c : cases) {
+        for (When when : {When::Outside, When::NothingYet, When::AfterACommit}) {
+            SCOPED_TRACE(std::string(c.state) + (c.lost ? " lost " : " ") + std::to_string(int(when)));
+            const QSqlError e(QStringLiteral("QPSQL: Unable to create query"),
+                              QStringLiteral("ERROR:  ") + words + QStringLiteral("(%1)").arg(c.state),
+                              QSqlError::StatementError, QString::fromLatin1(c.state));
+            std::optional<DbOperation> operation;
+            if (when != When::Outside)
+                operation.emplace();
+            if (when == When::AfterACommit)
+                DbOperation::recorded();
+            const DbError d = DbError::fromSql(e, c.lost);
+            EXPECT_EQ(d.kind(), c.kind);
+            EXPECT_TRUE(d.message().startsWith(QString::fromUtf8(c.sentence))) << d.message().toStdString();
+            EXPECT_TRUE(d.message().endsWith(u'\n' + words)) << d.message().toStdString();
+            const bool told = when == When::NothingYet && c.undone;
+            EXPECT_EQ(d.message().contains(QStringLiteral("Nada foi gravado")), told) << d.message().toStdString();
+            EXPECT_EQ(d.message().contains(QStringLiteral("repita")) || d.message().contains(QStringLiteral("de novo")),
+                      told && QByteArray(c.state) != "53000" && QByteArray(c.state) != "53400")
+                << d.message().toStdString();
+        }
+    }
+}
+
+// The server's own refusal when its disk cannot take a write: the server process of one link writes under a file
+// size limit (prlimit), so a table's file that grows past it gets a short write, which the server takes for a full
+// disk (53100, "could not extend file"). The limit stands above a segment of the write-ahead log, so no other file
+// reaches it and the server stays up for the other sessions.
+TEST_F(DbLayer, AFullServerDiskIsSaidPlainlyWithWhatWasRecorded)
+{
+    const QString name = QStringLiteral("disco");
+    Db c = TestDb::open(databaseName(), name);
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS enche (t TEXT)"));
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS marca (x INTEGER)"));
+    const int pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    // As the server's own user: lowering a process's limit needs no privilege but its owner's.
+    QStringList limit{QStringLiteral("--pid"), QString::number(pid),
+                      QStringLiteral("--fsize=%1").arg(24 * 1024 * 1024 + 4096)};
+    const QString owner = QFileInfo(QStringLiteral("/proc/%1").arg(pid)).owner();
+    if (geteuid() == 0 && owner != QLatin1String("root"))
+        limit = QStringList{QStringLiteral("-u"), owner, QStringLiteral("--"), QStringLiteral("prlimit")} + limit;
+    ASSERT_EQ(QProcess::execute(geteuid() == 0 ? QStringLiteral("runuser") : QStringLiteral("prlimit"), limit), 0);
+
+    const QString fill =
+        QStringLiteral("INSERT INTO enche SELECT repeat(md5(g::text), 30) FROM generate_series(1, 30000) g");
+    const auto refusal = [&](const std::function<void()>& work) {
+        std::optional<DbError> refused;
+        const std::optional<Notice> told = failureOf([&] {
+            try {
+                work();
+            } catch (const DbError& e) {
+                refused = e;
+                throw;
+            }
+        });
+        EXPECT_TRUE(told && refused && told->text == refused->message());
+        return refused.value_or(DbError(QString()));
+    };
+    const auto marks = [&] {
+        return db().scalar(QStringLiteral("SELECT string_agg(x::text, ',' ORDER BY x) FROM marca")).toString();
+    };
+
+    // Nothing of the operation recorded: a write in a transaction (through libpq) and one on its own (through the
+    // driver).
+    for (bool inTransaction : {true, false}) {
+        const DbError e = refusal([&] {
+            if (!inTransaction) {
+                c.query(fill);
+                return;
+            }
+            Transaction t(c);
+            c.exec(QStringLiteral("INSERT INTO marca VALUES (1)"));
+            c.exec(fill);
+            t.commit();
+        });
+        EXPECT_EQ(e.kind(), DbError::Kind::ServerFull);
+        EXPECT_EQ(e.sqlState(), QStringLiteral("53100"));
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("O disco do servidor de base de dados está cheio e o servidor recusou a operação. Nada foi "
+                           "gravado: liberte espaço nesse disco")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.serverText().startsWith(QStringLiteral("could not extend file \"base/")))
+            << e.serverText().toStdString();
+        EXPECT_EQ(marks(), QString());
+    }
+
+    // After a commit of the operation: the refusal does not say that nothing was recorded, nor to do it again.
+    const DbError after = refusal([&] {
+        Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO marca VALUES (2)"));
+        t.commit();
+        c.exec(fill);
+    });
+    EXPECT_EQ(after.kind(), DbError::Kind::ServerFull);
+    EXPECT_TRUE(after.message().startsWith(
+        QStringLiteral("O disco do servidor de base de dados está cheio e o servidor recusou a operação. Liberte "
+                       "espaço nesse disco")))
+        << after.message().toStdString();
+    EXPECT_FALSE(after.message().contains(QStringLiteral("Nada foi gravado")));
+    EXPECT_FALSE(after.message().contains(QStringLiteral("repita")));
+    EXPECT_EQ(marks(), QStringLiteral("2"));
+
+    Db::remove(name); // its server process, and the limit, end with it
+    db().exec(QStringLiteral("DROP TABLE enche"));
+    db().exec(QStringLiteral("DROP TABLE marca"));
 }
 
 class DataModule : public DbTest

@@ -1,3 +1,5 @@
+#include "app/dm.h"
+#include "app/notice.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/receipt.h"
 
@@ -454,6 +456,64 @@ TEST_F(Recording, TheInvoicingDatabasesStockAfterTheCommit)
     // The link's table moves by the same relative change (here the shop's own table stands in for it).
     UpdateInvoicingStock(db(), input("TK", 1), r.lines);
     EXPECT_EQ(stock(10), m("6"));
+}
+
+// A database server whose disk is full refuses the write in its own words (SQLSTATE 53100): the sale that it stops is
+// told unrecorded and may be done again; a copy refused after the sale's commit tells what was recorded and what was
+// not, never that nothing was. The handler's guard makes the operation, as the till's does.
+TEST_F(Recording, AFullServerDiskSaysWhatWasRecordedAndWhatWasNot)
+{
+    QString fact = TestDb::openInvoicing();
+    const Db invoicing(Tdm::InvoicingConnection);
+    const auto diskFull = [](const Db& on, const char* table) {
+        on.exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION disco_cheio() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION USING ERRCODE = "
+            "'53100', MESSAGE = 'could not extend file \"base/16384/2619\": No space left on device', HINT = 'Check "
+            "free disk space.'; END $$ LANGUAGE plpgsql"));
+        on.exec(QStringLiteral("CREATE OR REPLACE TRIGGER disco_cheio BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                               "EXECUTE FUNCTION disco_cheio()")
+                    .arg(QLatin1String(table)));
+    };
+    invoicing.exec(QStringLiteral("INSERT INTO Existencias (codigo, serie, existencia) VALUES (10, 0, 10)"));
+    diskFull(invoicing, "Existencias");
+    setStock(10, "10");
+    settings().InvoicingLink = true;
+    sale().CurrentDocType = DocKind::Ticket;
+    sale().CashSessionId = 100;
+    Payment cash;
+    cash.PaymentCode = PaymentKind::Cash;
+
+    addLine({10, "Camisa", "2", "10", "20"});
+    EXPECT_FALSE(failureOf([&] { RecordSale(cash, {}, Ui::tell, db()); }));
+    EXPECT_EQ(number("tk"), 1);
+    ASSERT_EQ(m_ui.texts().size(), 1);
+    const QString told = m_ui.texts().first();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("A venda foi registada, mas o stock da facturação não foi actualizado:\n"
+                                               "O disco do servidor de base de dados está cheio e o servidor recusou a "
+                                               "operação. Liberte espaço nesse disco")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("\ncould not extend file \"base/16384/2619\": No space left on device\n"
+                                             "HINT:  Check free disk space.")))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Nada foi gravado")));
+    EXPECT_FALSE(told.contains(QStringLiteral("repita")));
+
+    // The shop's own server, full before the sale's commit: nothing of it was recorded, and the till says so.
+    settings().InvoicingLink = false;
+    diskFull(db(), "documentos");
+    addLine({10, "Camisa", "1", "10", "10"});
+    const std::optional<Notice> refused = failureOf([&] { RecordSale(cash, {}, Ui::tell, db()); });
+    db().exec(QStringLiteral("DROP TRIGGER disco_cheio ON documentos"));
+    TestDb::closeInvoicing(fact);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->text.startsWith(
+        QStringLiteral("O disco do servidor de base de dados está cheio e o servidor recusou a operação. Nada foi "
+                       "gravado: liberte espaço nesse disco (ou peça-o a quem administra o servidor) e repita a "
+                       "operação.\ncould not extend file")))
+        << refused->text.toStdString();
+    EXPECT_EQ(number("tk"), 1);
+    EXPECT_EQ(count("vendas"), 1);
+    EXPECT_EQ(stock(10), m("8"));
 }
 
 // A failure in the middle of a recording: the document row is refused after lines, stock and summary were written.
