@@ -372,6 +372,18 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
     QList<DocumentKey> held;
     if (!in.isCreditNote())
         return held;
+    // A note that follows a sale is that sale's whole, and cancelling the sale cancels it whole: anything else on it
+    // (goods returned, the excess of another sale) would go with it. Such a note holds that sale's lines alone.
+    const auto follower = std::find_if(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return bool(l.follows); });
+    const auto excessAlone = [](const DocumentKey& k) {
+        return QStringLiteral("Esta nota de crédito junta o excesso da venda %1 %2 a outras linhas: emita primeiro a "
+                              "nota do excesso sozinha.")
+            .arg(k.doc.code())
+            .arg(k.numero);
+    };
+    if (follower != lines.cend() &&
+        std::any_of(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return !l.follows; }))
+        throw DbError(excessAlone(*follower->follows));
     // Held against a cancel in the back office, which locks the sale's row before it cancels the notes it issued:
     // whichever comes second sees the other's work. A note issued from a sale that no longer stands would be credit
     // made from nothing.
@@ -401,6 +413,9 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
         if (std::none_of(held.cbegin(), held.cend(),
                          [&](const DocumentKey& k) { return k.doc == key.doc && k.numero == key.numero; }))
             held << key;
+        // The excess of a second sale: each note goes with its own sale.
+        if (held.size() > 1)
+            throw DbError(excessAlone(*follower->follows));
     }
     return held;
 }
