@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
+#include "masterdata/customers.h"
 #include "till/cashsession.h"
 #include "till/receipt.h"
 #include "till/sale.h"
@@ -458,13 +459,16 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
                       valuesList(plain(6), int(r.incidences.size())),
                   incid);
 
-    // What the customer owes from now on: the whole of a sale on account, the invoiced part of a split payment.
+    // What the customer owes from now on: the whole of a sale on account, the invoiced part of a split payment. Only a
+    // customer of the file owes it there (one typed by hand has no row), and only the one the till shows: removed or
+    // recoded since it was picked, or its code taken by another, the sale is refused and the operator picks again.
     const Money debt = in.PaymentCode == PaymentKind::CustomerAccount ? r.gross
                        : in.isSplitInvoice()                          ? in.SplitInvoice
                                                                       : Money();
-    if (debt != Money())
-        m_db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
-                  {money(debt), in.DocCustomerCode});
+    if (debt != Money() && OwedOnAccount(in.CurrentDocType, in.PaymentCode, in.DocCustomerCode))
+        Customers::MoveDebt(m_db, in.DocCustomerCode, debt, QStringLiteral(" Escolha o cliente de novo."),
+                            in.Shown ? std::optional(Customers::Shown{in.DocCustomerName, in.DocCustomerTaxNo})
+                                     : std::nullopt);
 
     writeDocument(in, r, stocked);
 }
