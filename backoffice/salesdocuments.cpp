@@ -3,6 +3,7 @@
 #include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/lockorder.h"
+#include "masterdata/customers.h"
 #include "masterdata/stockadjustment.h"
 
 #include <QMap>
@@ -160,12 +161,16 @@ void refuseNoteOfACancelledDocument(const Db& db, int note)
                                   .arg(DbRow(by.first()).toInt(QStringLiteral("numero"))));
 }
 
-// The customer's debt moves by `amount`, which may be negative.
+// What a refusal of the back office's debt moves adds: the document stays as it was.
+const QString NothingChanged = QStringLiteral(" Nada foi alterado.");
+
+// The customer's debt moves by `amount`, which may be negative. The program never removes nor recodes a customer
+// that documents name: one gone was removed outside it, and the document is left as it is, the fault named, rather
+// than undone or redone with a debt that nobody holds.
 void addDebt(const Db& db, int customer, Money amount)
 {
     if (!amount.isZero())
-        db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
-                {amount.toVariant(), customer});
+        Customers::MoveDebt(db, customer, amount, NothingChanged);
 }
 
 // Whether the document is the cash sale of an account payment. Its tickets answer for the stock its lines show,
@@ -230,7 +235,7 @@ void payTicketsAgain(const Db& db, const SalesDocument& d)
         QList<Money> amounts;
         for (const qsizetype i : it.value())
             amounts << DbRow(rows[i]).toMoney(QStringLiteral("valor"));
-        const QList<Money> shares = TakeOffDebt(db, it.key(), amounts);
+        const QList<Money> shares = TakeOffDebt(db, it.key(), amounts, NothingChanged);
         for (qsizetype j = 0; j < shares.size(); ++j)
             db.exec(QStringLiteral("UPDATE pagtickets SET divida = ? WHERE VD = ? AND TK = ?"),
                     {shares[j].toVariant(), d.numero, DbRow(rows[it.value()[j]]).toInt(QStringLiteral("tk"))});
@@ -533,13 +538,16 @@ std::optional<SalesDocument> ReadDocument(const Db& db, DocKind doc, int numero)
     return fromRecord(rows.first());
 }
 
-QList<Money> TakeOffDebt(const Db& db, int customer, const QList<Money>& amounts)
+QList<Money> TakeOffDebt(const Db& db, int customer, const QList<Money>& amounts, const QString& notDone)
 {
     Money total;
     for (const Money& a : amounts)
         total += a;
-    const Money before = Money::fromSql(db.scalar(
-        QStringLiteral("SELECT COALESCE(valordivida, 0) FROM clientes WHERE codigo = ? FOR UPDATE"), {customer}));
+    const QVariant held = db.scalar(
+        QStringLiteral("SELECT COALESCE(valordivida, 0) FROM clientes WHERE codigo = ? FOR UPDATE"), {customer});
+    if (!held.isValid())
+        throw DbError(Customers::GoneRefusal(customer) + notDone);
+    const Money before = Money::fromSql(held);
     db.exec(QStringLiteral("UPDATE clientes SET valordivida = GREATEST(valordivida - ?, 0) WHERE codigo = ?"),
             {total.toVariant(), customer});
     // Each amount takes what is left of the fall, up to itself; the last one the rest.

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "app/worktables.h"
 #include "backoffice/accountpayment.h"
+#include "backoffice/recalculation.h"
 #include "backoffice/salelistings.h"
 #include "backoffice/salesdocuments.h"
 #include "masterdata/employees.h"
@@ -15,6 +16,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -702,6 +704,118 @@ TEST_F(SalesDocuments, ACashSaleMadeFromATicketKeepsEveryFieldItsLinesPrint)
         };
         EXPECT_EQ(line("VD", vd), line("TK", 8));
         EXPECT_EQ(Money::fromSql(field("VD", vd, "dcomercial")).toDot(2).toStdString(), "2.50");
+    }
+}
+
+// The program never removes nor recodes a customer that documents name; one removed outside it holds no debt any
+// more, and nothing moves a debt onto it: each document that would is refused whole, saying why.
+TEST_F(SalesDocuments, NoDebtMovesOntoACustomerRemovedOutsideTheProgram)
+{
+    TAVIX_REQUIRE_DB();
+    const auto invoice = [] { return recordInvoice("50", PaymentKind::CustomerAccount); };
+    const auto accountTicket = [] {
+        addDoc({"TK", 8, "12.30", 0, 5, 20, "12.30", 0, 100});
+        addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    };
+    const auto pay = [] {
+        return AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20),
+                                   PaymentKind::Cash, AccountPayment::Option::CashSale, WorkDay)
+            .cashSale;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<std::function<void()>()> before; // what stands before the customer goes; returns the write
+        const char* notDone;
+    };
+    const Case cases[] = {
+        {"cancel of an invoice on account",
+         [&] { return [n = invoice()] { CancelDocument(db(), DocKind::Invoice, n, false, WorkDay); }; },
+         " Nada foi alterado."},
+        {"reactivation of an invoice on account",
+         [&] {
+             const int n = invoice();
+             CancelDocument(db(), DocKind::Invoice, n, false, WorkDay);
+             return [n] { ReactivateDocument(db(), DocKind::Invoice, n, false); };
+         },
+         " Nada foi alterado."},
+        {"settlement at the till",
+         [&] {
+             invoice();
+             return [] { settleAll("50"); };
+         },
+         "\nO recibo não foi registado."},
+        {"cancel of a receipt",
+         [&] {
+             invoice();
+             return [rc = settleAll("50")] { CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay); };
+         },
+         " Nada foi alterado."},
+        {"reactivation of a receipt",
+         [&] {
+             invoice();
+             const int rc = settleAll("50");
+             CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
+             return [rc] { ReactivateDocument(db(), DocKind::Receipt, rc, false); };
+         },
+         " Nada foi alterado."},
+        {"account payment",
+         [&] {
+             accountTicket();
+             return [&] { pay(); };
+         },
+         " Nada foi pago."},
+        {"cancel of an account payment",
+         [&] {
+             accountTicket();
+             return [vd = pay()] { CancelDocument(db(), DocKind::CashSale, vd, false, WorkDay); };
+         },
+         " Nada foi alterado."},
+        {"reactivation of an account payment",
+         [&] {
+             accountTicket();
+             const int vd = pay();
+             CancelDocument(db(), DocKind::CashSale, vd, false, WorkDay);
+             return [vd] { ReactivateDocument(db(), DocKind::CashSale, vd, false); };
+         },
+         " Nada foi alterado."},
+        {"recalculation of a day",
+         [&] {
+             // The invoice's line says 15,00 where its total says 12,30.
+             addDoc({"FA", 1, "12.30", 0, 5, 20, "12.30"});
+             addLine("FA", 1, {1, "Bolo", 23, "1", "15", "15"});
+             return [] { RecalculateDayTotals(db(), Day); };
+         },
+         " Os totais do dia 14/05/2026 não foram recalculados."},
+    };
+    const auto state = [] {
+        return db()
+            .scalar(QStringLiteral(
+                "SELECT concat_ws(' | ', (SELECT string_agg(concat_ws(' ', doc, numero, total, anulado, pago, deve), "
+                "', ' ORDER BY doc, numero) FROM documentos), (SELECT COUNT(*) FROM compensacoes), (SELECT COUNT(*) "
+                "FROM pagtickets), (SELECT COUNT(*) FROM TKConvert), (SELECT rc FROM numdoc), (SELECT vd FROM "
+                "numdoc))"))
+            .toString()
+            .toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clearTables({"consumo", "incidtemp", "ncpag", "FAdestTemp", "caixa"});
+        openCashSession(Day);
+        addCustomer(20, "12.30"); // what the account ticket owes
+        const std::function<void()> write = c.before();
+        db().exec(QStringLiteral("DELETE FROM clientes WHERE codigo = 20"));
+        const std::string before = state();
+        try {
+            write();
+            ADD_FAILURE() << "written";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      "O cliente 20 já não existe: foi removido ou mudou de código entretanto." +
+                          std::string(c.notDone));
+        }
+        EXPECT_EQ(state(), before);
     }
 }
 
