@@ -66,13 +66,21 @@ Money owed(const SalesDocument& d)
 }
 
 // The credit notes that paid the document are free again, as they were before that payment used them, with the
-// moment of their recording where the payment kept it.
+// moment of their recording where the payment kept it. A note that is not there to take its credit back refuses
+// the cancel.
 void giveCreditNotesBack(const Db& db, DocKind doc, int numero)
 {
-    db.exec(QStringLiteral("UPDATE documentos SET pago = 0, tipo = 1, datapag = data, datahora = "
-                           "COALESCE(n.datahora, documentos.datahora) FROM ncpagdoc n WHERE documentos.doc = ? AND "
-                           "documentos.numero = n.nc AND n.doc = ? AND n.numero = ?"),
-            {DocKind::CreditNote.code(), doc.code(), numero});
+    const QVariant missing =
+        db.scalar(QStringLiteral(
+                      "WITH u AS (UPDATE documentos SET pago = 0, tipo = 1, datapag = data, datahora = "
+                      "COALESCE(n.datahora, documentos.datahora) FROM ncpagdoc n WHERE documentos.doc = ? AND "
+                      "documentos.numero = n.nc AND n.doc = ? AND n.numero = ? RETURNING documentos.numero) "
+                      "SELECT MIN(nc) FROM ncpagdoc WHERE doc = ? AND numero = ? AND nc NOT IN (SELECT numero FROM u)"),
+                  {DocKind::CreditNote.code(), doc.code(), numero, doc.code(), numero});
+    if (!missing.isNull())
+        throw DocumentRefused(QStringLiteral("A nota de crédito %1 que pagou este documento já não existe: o documento "
+                                             "não pode ser anulado.")
+                                  .arg(missing.toInt()));
 }
 
 // The credit notes that paid the document pay it again, unless one was used or cancelled meanwhile.
@@ -182,11 +190,12 @@ bool paysAccountTickets(const Db& db, const SalesDocument& d)
 }
 
 // The tickets an account payment's cash sale paid, as the payment recorded them, with the customer whose account they
-// were on: the sale's own customer may have been changed since.
+// were on: the sale's own customer may have been changed since. A ticket no longer there is listed too, so that it
+// refuses the undo that would move it.
 QList<QSqlRecord> paidTickets(const Db& db, const SalesDocument& d)
 {
     return db.rows(QStringLiteral("SELECT p.TK, p.data, p.pagamento, p.valor, p.divida, p.tkpagamento, p.tktipo, "
-                                  "t.cliente FROM pagtickets p JOIN documentos t ON t.doc = ? AND t.numero = p.TK "
+                                  "t.cliente FROM pagtickets p LEFT JOIN documentos t ON t.doc = ? AND t.numero = p.TK "
                                   "WHERE p.VD = ? ORDER BY p.TK"),
                    {DocKind::Ticket.code(), d.numero});
 }
@@ -200,10 +209,13 @@ void givePaidTicketsBack(const Db& db, const SalesDocument& d)
     for (const QSqlRecord& r : paidTickets(db, d)) {
         const DbRow p(r);
         const int tk = p.toInt(QStringLiteral("tk"));
-        db.exec(
-            QStringLiteral("UPDATE documentos SET anulado = 0, pago = 0, tipo = ?, pagamento = ? WHERE doc = ? "
-                           "AND numero = ?"),
-            {p.value(QStringLiteral("tktipo")), p.value(QStringLiteral("tkpagamento")), DocKind::Ticket.code(), tk});
+        if (db.exec(QStringLiteral("UPDATE documentos SET anulado = 0, pago = 0, tipo = ?, pagamento = ? WHERE doc = ? "
+                                   "AND numero = ?"),
+                    {p.value(QStringLiteral("tktipo")), p.value(QStringLiteral("tkpagamento")), DocKind::Ticket.code(),
+                     tk}) != 1)
+            throw DocumentRefused(QStringLiteral("O ticket %1, que esta venda a dinheiro pagou, já não existe: a venda "
+                                                 "a dinheiro não pode ser anulada.")
+                                      .arg(tk));
         db.exec(QStringLiteral("DELETE FROM TKConvert WHERE TK = ? AND VD = ?"), {tk, d.numero});
         debts[p.toInt(QStringLiteral("cliente"))] += p.toMoney(QStringLiteral("divida"));
     }
@@ -598,15 +610,22 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
                      {numero})) {
             const DbRow c(r);
             const Money valor = c.toMoney(QStringLiteral("valor"));
-            if (c.toBool(QStringLiteral("recorded")))
-                db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, pagamento = ?, "
-                                       "tipo = ?, datapag = ? WHERE doc = ? AND numero = ?"),
-                        {valor.toVariant(), c.value(QStringLiteral("fapagamento")), c.value(QStringLiteral("fatipo")),
-                         c.value(QStringLiteral("fadatapag")), DocKind::Invoice.code(), c.toInt(QStringLiteral("fa"))});
-            else
-                db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, tipo = 1 "
-                                       "WHERE doc = ? AND numero = ?"),
-                        {valor.toVariant(), DocKind::Invoice.code(), c.toInt(QStringLiteral("fa"))});
+            const int fa = c.toInt(QStringLiteral("fa"));
+            const int owesAgain =
+                c.toBool(QStringLiteral("recorded"))
+                    ? db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, "
+                                             "pagamento = ?, tipo = ?, datapag = ? WHERE doc = ? AND numero = ?"),
+                              {valor.toVariant(), c.value(QStringLiteral("fapagamento")),
+                               c.value(QStringLiteral("fatipo")), c.value(QStringLiteral("fadatapag")),
+                               DocKind::Invoice.code(), fa})
+                    : db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, tipo = 1 "
+                                             "WHERE doc = ? AND numero = ?"),
+                              {valor.toVariant(), DocKind::Invoice.code(), fa});
+            if (owesAgain != 1)
+                throw DocumentRefused(
+                    QStringLiteral("A factura %1, que este recibo liquidou, já não existe: o recibo não pode ser "
+                                   "anulado.")
+                        .arg(fa));
             reopened += valor;
         }
         addDebt(db, d.cliente, reopened);

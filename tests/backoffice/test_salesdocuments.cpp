@@ -819,6 +819,68 @@ TEST_F(SalesDocuments, NoDebtMovesOntoACustomerRemovedOutsideTheProgram)
     }
 }
 
+// A cancel gives back what the document took from other documents onto those documents' rows: one of them gone
+// (removed outside the program, which never removes a document) refuses the cancel, whose debt or credit would
+// otherwise go to nobody.
+TEST_F(SalesDocuments, ACancelGivesBackOnlyOntoDocumentsThatAreThere)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        std::function<std::pair<DocKind, int>()> before; // the document to cancel
+        const char* gone;                                // what goes
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a receipt whose invoice is gone",
+         [] {
+             recordInvoice("50", PaymentKind::CustomerAccount);
+             return std::pair(DocKind::Receipt, settleAll("50"));
+         },
+         "DELETE FROM documentos WHERE doc = 'FA'",
+         "A factura 1, que este recibo liquidou, já não existe: o recibo não pode ser anulado."},
+        {"a ticket whose credit note is gone",
+         [] {
+             addDoc({"NC", 7, "-20", 1, 7, 20});
+             addDoc({"TK", 1, "20", 1, 8});
+             db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 1, 7, 20)"));
+             return std::pair(DocKind::Ticket, 1);
+         },
+         "DELETE FROM documentos WHERE doc = 'NC'",
+         "A nota de crédito 7 que pagou este documento já não existe: o documento não pode ser anulado."},
+        {"an account payment whose ticket is gone",
+         [] {
+             addDoc({"TK", 8, "12.30", 0, 5, 20, "12.30", 0, 100});
+             addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+             return std::pair(DocKind::CashSale,
+                              AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20),
+                                                  PaymentKind::Cash, AccountPayment::Option::CashSale, WorkDay)
+                                  .cashSale);
+         },
+         "DELETE FROM documentos WHERE doc = 'TK'",
+         "O ticket 8, que esta venda a dinheiro pagou, já não existe: a venda a dinheiro não pode ser anulada."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clearTables({"consumo", "incidtemp", "ncpag", "FAdestTemp", "caixa"});
+        openCashSession(Day);
+        addCustomer(20, "12.30");
+        const auto [doc, numero] = c.before();
+        db().exec(QString::fromUtf8(c.gone));
+        const Money debtBefore = debt(20);
+        try {
+            CancelDocument(db(), doc, numero, false, WorkDay);
+            ADD_FAILURE() << "cancelled";
+        } catch (const DocumentRefused& e) {
+            EXPECT_EQ(e.message().toStdString(), c.refusal);
+        }
+        EXPECT_EQ(field(doc.code().toLatin1().constData(), numero, "anulado").toInt(), 0);
+        EXPECT_EQ(debt(20), debtBefore);
+    }
+}
+
 // Two invoices recorded at the till on the 14th, one on account (code 5) and one of a split payment with its
 // invoiced part owing (code 9), settled by one receipt on the 20th. Cancelling the receipt puts each back as it
 // was, code, state and payment date: on the customer's account again wherever the account is listed.
