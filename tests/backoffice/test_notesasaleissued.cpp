@@ -44,6 +44,20 @@ protected:
         EXPECT_TRUE(host.allAnswered());
         return number("tk");
     }
+    // The same ticket, the server taking the sale and refusing its excess, whose line stays on the screen. Returns the
+    // ticket's number.
+    int paidWithTheExcessRefused()
+    {
+        db().exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' AND "
+                           "NEW.numero <> 7 THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ "
+                           "LANGUAGE plpgsql"));
+        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
+                                 "EXECUTE FUNCTION recusa()"));
+        const int tk = paidWithANoteOfMore(7);
+        db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+        return tk;
+    }
     // The 50,00 ticket paid in cash, followed by its 10 % discount note for the next purchase. Returns the ticket's
     // number.
     int paidInCashWithADiscountNote()
@@ -187,15 +201,7 @@ TEST_F(NotesASaleIssued, AnExcessIssuedLaterStillGoesWithItsSale)
                          Case{"the ticket was cancelled first", Cancelled}}) {
         SCOPED_TRACE(c.name);
         SetUp();
-        // The server takes the sale and refuses its excess.
-        db().exec(
-            QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' AND "
-                           "NEW.numero <> 7 THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ "
-                           "LANGUAGE plpgsql"));
-        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
-                                 "EXECUTE FUNCTION recusa()"));
-        const int tk = paidWithANoteOfMore(7);
-        db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+        const int tk = paidWithTheExcessRefused();
         ASSERT_TRUE(till->hasLines());
         DocKind doc = DocKind::Ticket;
         int numero = tk;
@@ -350,14 +356,7 @@ TEST_F(NotesASaleIssued, TheExcessOfASaleGoesAloneOnItsNote)
     for (const Case c : {Case{"a bottle returned", true}, Case{"the excess of another sale", false}}) {
         SCOPED_TRACE(c.name);
         SetUp();
-        db().exec(
-            QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' AND "
-                           "NEW.numero <> 7 THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ "
-                           "LANGUAGE plpgsql"));
-        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
-                                 "EXECUTE FUNCTION recusa()"));
-        const int tk = paidWithANoteOfMore(7);
-        db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+        const int tk = paidWithTheExcessRefused();
         ASSERT_TRUE(till->hasLines());
         // Another ticket, whose excess of 5,00 was left on the screen the same way.
         db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, total, liquido, anulado, pago, tipo, "
