@@ -133,7 +133,7 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
     QList<Money> totals;
     for (const Paid& p : paid)
         totals << p.total;
-    const QList<Money> fall = TakeOffDebt(db, customer, totals);
+    const QList<Money> fall = TakeOffDebt(db, customer, totals, QStringLiteral(" Nada foi pago."));
     for (qsizetype i = 0; i < paid.size(); ++i)
         paid[i].debt = fall[i];
 

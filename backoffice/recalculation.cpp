@@ -4,6 +4,7 @@
 #include "app/dockind.h"
 #include "app/money.h"
 #include "app/paymentkind.h"
+#include "masterdata/customers.h"
 
 #include <QSqlRecord>
 
@@ -12,7 +13,8 @@ void RecalculateDayTotals(const Db& db, const QDate& day)
     // What an unpaid document on a customer's account still owes, and the customer's debt while it is not
     // cancelled, follow its new total. "owes" is the rule of OwedOnAccount.
     Transaction t(db);
-    db.exec(
+    // A debt change that no customer's row took is refused with the day: one gone was removed outside the program.
+    const QVariant gone = db.scalar(
         QStringLiteral(
             "WITH s AS (SELECT v.numero, v.doc, SUM(v.total) AS total, SUM(v.valor) AS liquido FROM vendas v "
             "JOIN documentos x ON x.numero = v.numero AND x.doc = v.doc WHERE x.data = ? GROUP BY v.numero, v.doc), "
@@ -22,12 +24,17 @@ void RecalculateDayTotals(const Db& db, const QDate& day)
             "d.doc = s.doc WHERE d.data = ? ORDER BY d.doc, d.numero FOR UPDATE OF d), "
             "u AS (UPDATE documentos d SET total = o.total, liquido = o.liquido, "
             "deve = CASE WHEN o.owes THEN COALESCE(d.deve, 0) + o.delta ELSE d.deve END "
-            "FROM o WHERE d.data = ? AND d.numero = o.numero AND d.doc = o.doc) "
-            "UPDATE clientes c SET valordivida = COALESCE(c.valordivida, 0) + x.delta FROM "
-            "(SELECT cliente, SUM(delta) AS delta FROM o WHERE owes AND anulado = 0 GROUP BY cliente) x "
-            "WHERE c.codigo = x.cliente AND x.delta <> 0"),
+            "FROM o WHERE d.data = ? AND d.numero = o.numero AND d.doc = o.doc), "
+            "x AS (SELECT cliente, SUM(delta) AS delta FROM o WHERE owes AND anulado = 0 GROUP BY cliente), "
+            "moved AS (UPDATE clientes c SET valordivida = COALESCE(c.valordivida, 0) + x.delta FROM x "
+            "WHERE c.codigo = x.cliente AND x.delta <> 0 RETURNING c.codigo) "
+            "SELECT MIN(x.cliente) FROM x WHERE x.delta <> 0 AND x.cliente NOT IN (SELECT codigo FROM moved)"),
         {day, PaymentKind::InternalConsumption.toSql(), DocKind::Ticket.code(), DocKind::CashSale.code(),
          DocKind::Invoice.code(), day, day});
+    if (!gone.isNull())
+        throw DbError(Customers::GoneRefusal(gone.toInt()) +
+                      QStringLiteral(" Os totais do dia %1 não foram recalculados.")
+                          .arg(day.toString(QStringLiteral("dd/MM/yyyy"))));
     t.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/lockorder.h"
+#include "masterdata/customers.h"
 #include "masterdata/stockadjustment.h"
 
 #include <QMap>
@@ -65,13 +66,21 @@ Money owed(const SalesDocument& d)
 }
 
 // The credit notes that paid the document are free again, as they were before that payment used them, with the
-// moment of their recording where the payment kept it.
+// moment of their recording where the payment kept it. A note that is not there to take its credit back refuses
+// the cancel.
 void giveCreditNotesBack(const Db& db, DocKind doc, int numero)
 {
-    db.exec(QStringLiteral("UPDATE documentos SET pago = 0, tipo = 1, datapag = data, datahora = "
-                           "COALESCE(n.datahora, documentos.datahora) FROM ncpagdoc n WHERE documentos.doc = ? AND "
-                           "documentos.numero = n.nc AND n.doc = ? AND n.numero = ?"),
-            {DocKind::CreditNote.code(), doc.code(), numero});
+    const QVariant missing =
+        db.scalar(QStringLiteral(
+                      "WITH u AS (UPDATE documentos SET pago = 0, tipo = 1, datapag = data, datahora = "
+                      "COALESCE(n.datahora, documentos.datahora) FROM ncpagdoc n WHERE documentos.doc = ? AND "
+                      "documentos.numero = n.nc AND n.doc = ? AND n.numero = ? RETURNING documentos.numero) "
+                      "SELECT MIN(nc) FROM ncpagdoc WHERE doc = ? AND numero = ? AND nc NOT IN (SELECT numero FROM u)"),
+                  {DocKind::CreditNote.code(), doc.code(), numero, doc.code(), numero});
+    if (!missing.isNull())
+        throw DocumentRefused(QStringLiteral("A nota de crédito %1 que pagou este documento já não existe: o documento "
+                                             "não pode ser anulado.")
+                                  .arg(missing.toInt()));
 }
 
 // The credit notes that paid the document pay it again, unless one was used or cancelled meanwhile.
@@ -160,12 +169,16 @@ void refuseNoteOfACancelledDocument(const Db& db, int note)
                                   .arg(DbRow(by.first()).toInt(QStringLiteral("numero"))));
 }
 
-// The customer's debt moves by `amount`, which may be negative.
+// What a refusal of the back office's debt moves adds: the document stays as it was.
+const QString NothingChanged = QStringLiteral(" Nada foi alterado.");
+
+// The customer's debt moves by `amount`, which may be negative. The program never removes nor recodes a customer
+// that documents name: one gone was removed outside it, and the document is left as it is, the fault named, rather
+// than undone or redone with a debt that nobody holds.
 void addDebt(const Db& db, int customer, Money amount)
 {
     if (!amount.isZero())
-        db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
-                {amount.toVariant(), customer});
+        Customers::MoveDebt(db, customer, amount, NothingChanged);
 }
 
 // Whether the document is the cash sale of an account payment. Its tickets answer for the stock its lines show,
@@ -177,11 +190,12 @@ bool paysAccountTickets(const Db& db, const SalesDocument& d)
 }
 
 // The tickets an account payment's cash sale paid, as the payment recorded them, with the customer whose account they
-// were on: the sale's own customer may have been changed since.
+// were on: the sale's own customer may have been changed since. A ticket no longer there is listed too, so that it
+// refuses the undo that would move it.
 QList<QSqlRecord> paidTickets(const Db& db, const SalesDocument& d)
 {
     return db.rows(QStringLiteral("SELECT p.TK, p.data, p.pagamento, p.valor, p.divida, p.tkpagamento, p.tktipo, "
-                                  "t.cliente FROM pagtickets p JOIN documentos t ON t.doc = ? AND t.numero = p.TK "
+                                  "t.cliente FROM pagtickets p LEFT JOIN documentos t ON t.doc = ? AND t.numero = p.TK "
                                   "WHERE p.VD = ? ORDER BY p.TK"),
                    {DocKind::Ticket.code(), d.numero});
 }
@@ -195,10 +209,13 @@ void givePaidTicketsBack(const Db& db, const SalesDocument& d)
     for (const QSqlRecord& r : paidTickets(db, d)) {
         const DbRow p(r);
         const int tk = p.toInt(QStringLiteral("tk"));
-        db.exec(
-            QStringLiteral("UPDATE documentos SET anulado = 0, pago = 0, tipo = ?, pagamento = ? WHERE doc = ? "
-                           "AND numero = ?"),
-            {p.value(QStringLiteral("tktipo")), p.value(QStringLiteral("tkpagamento")), DocKind::Ticket.code(), tk});
+        if (db.exec(QStringLiteral("UPDATE documentos SET anulado = 0, pago = 0, tipo = ?, pagamento = ? WHERE doc = ? "
+                                   "AND numero = ?"),
+                    {p.value(QStringLiteral("tktipo")), p.value(QStringLiteral("tkpagamento")), DocKind::Ticket.code(),
+                     tk}) != 1)
+            throw DocumentRefused(QStringLiteral("O ticket %1, que esta venda a dinheiro pagou, já não existe: a venda "
+                                                 "a dinheiro não pode ser anulada.")
+                                      .arg(tk));
         db.exec(QStringLiteral("DELETE FROM TKConvert WHERE TK = ? AND VD = ?"), {tk, d.numero});
         debts[p.toInt(QStringLiteral("cliente"))] += p.toMoney(QStringLiteral("divida"));
     }
@@ -230,7 +247,7 @@ void payTicketsAgain(const Db& db, const SalesDocument& d)
         QList<Money> amounts;
         for (const qsizetype i : it.value())
             amounts << DbRow(rows[i]).toMoney(QStringLiteral("valor"));
-        const QList<Money> shares = TakeOffDebt(db, it.key(), amounts);
+        const QList<Money> shares = TakeOffDebt(db, it.key(), amounts, NothingChanged);
         for (qsizetype j = 0; j < shares.size(); ++j)
             db.exec(QStringLiteral("UPDATE pagtickets SET divida = ? WHERE VD = ? AND TK = ?"),
                     {shares[j].toVariant(), d.numero, DbRow(rows[it.value()[j]]).toInt(QStringLiteral("tk"))});
@@ -533,13 +550,16 @@ std::optional<SalesDocument> ReadDocument(const Db& db, DocKind doc, int numero)
     return fromRecord(rows.first());
 }
 
-QList<Money> TakeOffDebt(const Db& db, int customer, const QList<Money>& amounts)
+QList<Money> TakeOffDebt(const Db& db, int customer, const QList<Money>& amounts, const QString& notDone)
 {
     Money total;
     for (const Money& a : amounts)
         total += a;
-    const Money before = Money::fromSql(db.scalar(
-        QStringLiteral("SELECT COALESCE(valordivida, 0) FROM clientes WHERE codigo = ? FOR UPDATE"), {customer}));
+    const QVariant held = db.scalar(
+        QStringLiteral("SELECT COALESCE(valordivida, 0) FROM clientes WHERE codigo = ? FOR UPDATE"), {customer});
+    if (!held.isValid())
+        throw DbError(Customers::GoneRefusal(customer) + notDone);
+    const Money before = Money::fromSql(held);
     db.exec(QStringLiteral("UPDATE clientes SET valordivida = GREATEST(valordivida - ?, 0) WHERE codigo = ?"),
             {total.toVariant(), customer});
     // Each amount takes what is left of the fall, up to itself; the last one the rest.
@@ -590,15 +610,22 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
                      {numero})) {
             const DbRow c(r);
             const Money valor = c.toMoney(QStringLiteral("valor"));
-            if (c.toBool(QStringLiteral("recorded")))
-                db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, pagamento = ?, "
-                                       "tipo = ?, datapag = ? WHERE doc = ? AND numero = ?"),
-                        {valor.toVariant(), c.value(QStringLiteral("fapagamento")), c.value(QStringLiteral("fatipo")),
-                         c.value(QStringLiteral("fadatapag")), DocKind::Invoice.code(), c.toInt(QStringLiteral("fa"))});
-            else
-                db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, tipo = 1 "
-                                       "WHERE doc = ? AND numero = ?"),
-                        {valor.toVariant(), DocKind::Invoice.code(), c.toInt(QStringLiteral("fa"))});
+            const int fa = c.toInt(QStringLiteral("fa"));
+            const int owesAgain =
+                c.toBool(QStringLiteral("recorded"))
+                    ? db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, "
+                                             "pagamento = ?, tipo = ?, datapag = ? WHERE doc = ? AND numero = ?"),
+                              {valor.toVariant(), c.value(QStringLiteral("fapagamento")),
+                               c.value(QStringLiteral("fatipo")), c.value(QStringLiteral("fadatapag")),
+                               DocKind::Invoice.code(), fa})
+                    : db.exec(QStringLiteral("UPDATE documentos SET deve = COALESCE(deve, 0) + ?, pago = 0, tipo = 1 "
+                                             "WHERE doc = ? AND numero = ?"),
+                              {valor.toVariant(), DocKind::Invoice.code(), fa});
+            if (owesAgain != 1)
+                throw DocumentRefused(
+                    QStringLiteral("A factura %1, que este recibo liquidou, já não existe: o recibo não pode ser "
+                                   "anulado.")
+                        .arg(fa));
             reopened += valor;
         }
         addDebt(db, d.cliente, reopened);

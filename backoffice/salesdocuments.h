@@ -139,5 +139,5 @@ QString SalesStockMovedSince(const QDate& from, QVariantList& params);
 QList<QPair<int, Money>> SettledInvoices(const Db& db, int receipt);
 
 // Takes the amounts paid off the customer's debt, which never falls below 0, within the caller's transaction, and
-// returns what each amount took off it.
-QList<Money> TakeOffDebt(const Db& db, int customer, const QList<Money>& amounts);
+// returns what each amount took off it. Throws DbError, its text ending with `notDone`, when no customer has the code.
+QList<Money> TakeOffDebt(const Db& db, int customer, const QList<Money>& amounts, const QString& notDone);

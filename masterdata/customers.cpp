@@ -3,6 +3,8 @@
 #include "app/dbrow.h"
 #include "masterdata/sqlvalues.h"
 
+#include <QSqlRecord>
+
 namespace {
 QPair<QString, QString> same(const char* name)
 {
@@ -104,4 +106,28 @@ void Customers::AddInvoicingPostcode(QVariantMap& values)
     const QString joined = values.value(QStringLiteral("codpostal")).toString() + QLatin1Char('-') +
                            values.value(QStringLiteral("codpostal1")).toString();
     values.insert(QStringLiteral("codpostalfact"), joined);
+}
+
+void Customers::MoveDebt(const Db& db, int code, Money amount, const QString& notDone,
+                         const std::optional<Shown>& shown)
+{
+    const QList<QSqlRecord> moved =
+        db.rows(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ? "
+                               "RETURNING nome, contribuinte"),
+                {amount.toVariant(), code});
+    if (moved.isEmpty())
+        throw DbError(GoneRefusal(code, shown ? shown->nome : QString()) + notDone);
+    if (!shown)
+        return;
+    const DbRow now(moved.first());
+    const QString nome = now.toString(QStringLiteral("nome"));
+    const QString contribuinte = now.toString(QStringLiteral("contribuinte")).trimmed();
+    if (nome != shown->nome && (contribuinte.isEmpty() || contribuinte != shown->contribuinte.trimmed()))
+        throw DbError(CodeTakenRefusal(shown->nome, code, nome) + notDone);
+}
+
+QString Customers::GoneRefusal(int code, const QString& nome)
+{
+    const QString who = nome.isEmpty() ? QString::number(code) : QStringLiteral("%1 (%2)").arg(code).arg(nome);
+    return QStringLiteral("O cliente %1 já não existe: foi removido ou mudou de código entretanto.").arg(who);
 }

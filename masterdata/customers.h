@@ -6,6 +6,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 class DbRow;
 
 // A row of clientes as its editor shows and fills it; `values` is what a save writes, with the joined postal
@@ -55,5 +57,23 @@ int NextCode(const Db& db);
 
 // The invoicing postcode is one text, the two parts joined: "NNNN-NNN".
 void AddInvoicingPostcode(QVariantMap& values);
+
+// The customer a window showed beside the code it writes to: the name and the tax number shown.
+struct Shown
+{
+    QString nome;
+    QString contribuinte;
+};
+
+// Moves customer `code`'s debt by `amount` (negative lowers it) in the caller's transaction, the move locking the row:
+// take it after the stock rows and before the document number, as a till's sale does. A debt that no row took would
+// be owed by nobody: throws DbError, its text ending with `notDone`, when no customer has the code any more (removed,
+// or its code changed) and, with `shown`, when the code names another customer now, one with neither the name nor
+// the tax number shown (a name typed over a customer found by its tax number is still that customer).
+void MoveDebt(const Db& db, int code, Money amount, const QString& notDone,
+              const std::optional<Shown>& shown = std::nullopt);
+
+// The refusal of a debt moved onto customer `code`, shown as `nome` (empty: none shown), when no row has that code.
+QString GoneRefusal(int code, const QString& nome = QString());
 
 } // namespace Customers

@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/invoicing.h"
 #include "app/settings.h"
+#include "masterdata/customers.h"
 #include "till/cashsession.h"
 #include "till/receipt.h"
 #include "till/sale.h"
@@ -372,6 +373,18 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
     QList<DocumentKey> held;
     if (!in.isCreditNote())
         return held;
+    // A note that follows a sale is that sale's whole, and cancelling the sale cancels it whole: anything else on it
+    // (goods returned, the excess of another sale) would go with it. Such a note holds that sale's lines alone.
+    const auto follower = std::find_if(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return bool(l.follows); });
+    const auto excessAlone = [](const DocumentKey& k) {
+        return QStringLiteral("Esta nota de crédito junta o excesso da venda %1 %2 a outras linhas: emita primeiro a "
+                              "nota do excesso sozinha.")
+            .arg(k.doc.code())
+            .arg(k.numero);
+    };
+    if (follower != lines.cend() &&
+        std::any_of(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return !l.follows; }))
+        throw DbError(excessAlone(*follower->follows));
     // Held against a cancel in the back office, which locks the sale's row before it cancels the notes it issued:
     // whichever comes second sees the other's work. A note issued from a sale that no longer stands would be credit
     // made from nothing.
@@ -401,6 +414,9 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
         if (std::none_of(held.cbegin(), held.cend(),
                          [&](const DocumentKey& k) { return k.doc == key.doc && k.numero == key.numero; }))
             held << key;
+        // The excess of a second sale: each note goes with its own sale.
+        if (held.size() > 1)
+            throw DbError(excessAlone(*follower->follows));
     }
     return held;
 }
@@ -443,13 +459,16 @@ void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
                       valuesList(plain(6), int(r.incidences.size())),
                   incid);
 
-    // What the customer owes from now on: the whole of a sale on account, the invoiced part of a split payment.
+    // What the customer owes from now on: the whole of a sale on account, the invoiced part of a split payment. Only a
+    // customer of the file owes it there (one typed by hand has no row), and only the one the till shows: removed or
+    // recoded since it was picked, or its code taken by another, the sale is refused and the operator picks again.
     const Money debt = in.PaymentCode == PaymentKind::CustomerAccount ? r.gross
                        : in.isSplitInvoice()                          ? in.SplitInvoice
                                                                       : Money();
-    if (debt != Money())
-        m_db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) + ? WHERE codigo = ?"),
-                  {money(debt), in.DocCustomerCode});
+    if (debt != Money() && OwedOnAccount(in.CurrentDocType, in.PaymentCode, in.DocCustomerCode))
+        Customers::MoveDebt(m_db, in.DocCustomerCode, debt, QStringLiteral(" Escolha o cliente de novo."),
+                            in.Shown ? std::optional(Customers::Shown{in.DocCustomerName, in.DocCustomerTaxNo})
+                                     : std::nullopt);
 
     writeDocument(in, r, stocked);
 }

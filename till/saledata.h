@@ -102,7 +102,8 @@ struct SaleInput : Payment
     }
 
     // What the till shows and charges for this sale, when it comes from the till: the recording refuses a sale
-    // whose stored lines, total or listed credit notes are not these (a workstation may have cleared them).
+    // whose stored lines, total or listed credit notes are not these (a workstation may have cleared them), or
+    // whose debt would go to another customer than the one it shows as DocCustomerName and DocCustomerTaxNo.
     std::optional<ShownSale> Shown;
 };
 

@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/text.h"
+#include "masterdata/customers.h"
 #include "till/cashsession.h"
 #include "till/payment.h"
 #include "till/sale.h"
@@ -280,9 +281,8 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     }
 
     // The customer, then the number last, as a till's sale locks them. The debt goes down by what the invoices
-    // owed.
-    db.exec(QStringLiteral("UPDATE clientes SET valordivida = COALESCE(valordivida, 0) - ? WHERE codigo = ?"),
-            {settlementMoney(owedTotal), in.DocCustomerCode});
+    // owed, on a customer who is still there.
+    Customers::MoveDebt(db, in.DocCustomerCode, Money() - owedTotal, notRecorded);
     c.number = nextDocumentNumber(db, DocKind::Receipt);
     for (qsizetype i = 0; i < c.invoices.size(); ++i)
         db.exec(QStringLiteral("INSERT INTO compensacoes (RC, FA, valor, data, fapagamento, fatipo, fadatapag) "

@@ -44,6 +44,20 @@ protected:
         EXPECT_TRUE(host.allAnswered());
         return number("tk");
     }
+    // The same ticket, the server taking the sale and refusing its excess, whose line stays on the screen. Returns the
+    // ticket's number.
+    int paidWithTheExcessRefused()
+    {
+        db().exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' AND "
+                           "NEW.numero <> 7 THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ "
+                           "LANGUAGE plpgsql"));
+        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
+                                 "EXECUTE FUNCTION recusa()"));
+        const int tk = paidWithANoteOfMore(7);
+        db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+        return tk;
+    }
     // The 50,00 ticket paid in cash, followed by its 10 % discount note for the next purchase. Returns the ticket's
     // number.
     int paidInCashWithADiscountNote()
@@ -187,15 +201,7 @@ TEST_F(NotesASaleIssued, AnExcessIssuedLaterStillGoesWithItsSale)
                          Case{"the ticket was cancelled first", Cancelled}}) {
         SCOPED_TRACE(c.name);
         SetUp();
-        // The server takes the sale and refuses its excess.
-        db().exec(
-            QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' AND "
-                           "NEW.numero <> 7 THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ "
-                           "LANGUAGE plpgsql"));
-        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER recusa BEFORE INSERT ON documentos FOR EACH ROW "
-                                 "EXECUTE FUNCTION recusa()"));
-        const int tk = paidWithANoteOfMore(7);
-        db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
+        const int tk = paidWithTheExcessRefused();
         ASSERT_TRUE(till->hasLines());
         DocKind doc = DocKind::Ticket;
         int numero = tk;
@@ -333,6 +339,77 @@ TEST_F(NotesASaleIssued, ANoteLeftOnTheScreenIsItsSalesWhereverItIsIssued)
             break;
         }
         EXPECT_EQ(credit(), c.credit);
+    }
+}
+
+// The excess the server refused stays on the screen beside what is keyed after it. Cancelling its sale cancels the
+// note that carries it whole, so that note carries nothing else: the till refuses it, nothing recorded, until the
+// excess goes alone; the goods returned then make a note of their own, which the cancel leaves to the customer.
+TEST_F(NotesASaleIssued, TheExcessOfASaleGoesAloneOnItsNote)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        bool bottle; // beside the excess: a bottle returned, else the excess of another sale
+    };
+    for (const Case c : {Case{"a bottle returned", true}, Case{"the excess of another sale", false}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const int tk = paidWithTheExcessRefused();
+        ASSERT_TRUE(till->hasLines());
+        // Another ticket, whose excess of 5,00 was left on the screen the same way.
+        db().exec(QStringLiteral("INSERT INTO documentos (data, numero, doc, total, liquido, anulado, pago, tipo, "
+                                 "pagamento) VALUES (?, 90, 'TK', 20, 20, 0, 1, 0, 1)"),
+                  {Day});
+        const auto keyBeside = [&] {
+            if (c.bottle)
+                addLine({12, "Garrafa", "1", "12.5", "12.5"});
+            else
+                db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, "
+                                         "desconto, preco2, empid, dcomercial, origemdoc, origemnum) VALUES (?, 0, "
+                                         "'Nota de crédito', 1, 5, 23, 5, 0, 5, 3, 0, 'TK', 90)"),
+                          {Session});
+            till->reopenLines();
+            till->RecalcTotals();
+        };
+        keyBeside();
+
+        m_ui.clear();
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        EXPECT_TRUE(host.allAnswered());
+        EXPECT_EQ(m_ui.texts().join(u'\n').toStdString(),
+                  QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\nEsta nota de crédito junta o "
+                                 "excesso da venda TK %1 a outras linhas: emita primeiro a nota do excesso sozinha.")
+                      .arg(tk)
+                      .toStdString());
+        EXPECT_EQ(number("nc"), 0);
+        EXPECT_EQ(count("ncemitida"), 0);
+        EXPECT_EQ(count("consumo"), 2);
+
+        // The excess alone, then what was beside it alone.
+        db().exec(QStringLiteral("DELETE FROM consumo WHERE codigo = 12 OR origemnum = 90"));
+        till->reopenLines();
+        till->RecalcTotals();
+        m_ui.clear();
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        ASSERT_EQ(note(1), "0 0") << m_ui.texts().join(u'\n').toStdString();
+        EXPECT_EQ(col(document("NC", 1), "total"), m("-10"));
+        keyBeside();
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        ASSERT_EQ(note(2), "0 0") << m_ui.texts().join(u'\n').toStdString();
+        EXPECT_EQ(col(document("NC", 2), "total"), c.bottle ? m("-12.5") : m("-5"));
+        EXPECT_FALSE(till->hasLines());
+
+        // The ticket's cancel takes back its own excess and gives note 7 back; the other note stays the customer's.
+        CancelDocument(db(), DocKind::Ticket, tk, false, WorkDay);
+        EXPECT_EQ(note(7), "0 0");
+        EXPECT_EQ(note(1), "0 1");
+        EXPECT_EQ(note(2), "0 0");
+        EXPECT_EQ(credit(), c.bottle ? "72.50" : "65.00");
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "app/worktables.h"
 #include "backoffice/accountpayment.h"
+#include "backoffice/recalculation.h"
 #include "backoffice/salelistings.h"
 #include "backoffice/salesdocuments.h"
 #include "masterdata/employees.h"
@@ -15,6 +16,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -702,6 +704,180 @@ TEST_F(SalesDocuments, ACashSaleMadeFromATicketKeepsEveryFieldItsLinesPrint)
         };
         EXPECT_EQ(line("VD", vd), line("TK", 8));
         EXPECT_EQ(Money::fromSql(field("VD", vd, "dcomercial")).toDot(2).toStdString(), "2.50");
+    }
+}
+
+// The program never removes nor recodes a customer that documents name; one removed outside it holds no debt any
+// more, and nothing moves a debt onto it: each document that would is refused whole, saying why.
+TEST_F(SalesDocuments, NoDebtMovesOntoACustomerRemovedOutsideTheProgram)
+{
+    TAVIX_REQUIRE_DB();
+    const auto invoice = [] { return recordInvoice("50", PaymentKind::CustomerAccount); };
+    const auto accountTicket = [] {
+        addDoc({"TK", 8, "12.30", 0, 5, 20, "12.30", 0, 100});
+        addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+    };
+    const auto pay = [] {
+        return AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20),
+                                   PaymentKind::Cash, AccountPayment::Option::CashSale, WorkDay)
+            .cashSale;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<std::function<void()>()> before; // what stands before the customer goes; returns the write
+        const char* notDone;
+    };
+    const Case cases[] = {
+        {"cancel of an invoice on account",
+         [&] { return [n = invoice()] { CancelDocument(db(), DocKind::Invoice, n, false, WorkDay); }; },
+         " Nada foi alterado."},
+        {"reactivation of an invoice on account",
+         [&] {
+             const int n = invoice();
+             CancelDocument(db(), DocKind::Invoice, n, false, WorkDay);
+             return [n] { ReactivateDocument(db(), DocKind::Invoice, n, false); };
+         },
+         " Nada foi alterado."},
+        {"settlement at the till",
+         [&] {
+             invoice();
+             return [] { settleAll("50"); };
+         },
+         "\nO recibo não foi registado."},
+        {"cancel of a receipt",
+         [&] {
+             invoice();
+             return [rc = settleAll("50")] { CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay); };
+         },
+         " Nada foi alterado."},
+        {"reactivation of a receipt",
+         [&] {
+             invoice();
+             const int rc = settleAll("50");
+             CancelDocument(db(), DocKind::Receipt, rc, false, WorkDay);
+             return [rc] { ReactivateDocument(db(), DocKind::Receipt, rc, false); };
+         },
+         " Nada foi alterado."},
+        {"account payment",
+         [&] {
+             accountTicket();
+             return [&] { pay(); };
+         },
+         " Nada foi pago."},
+        {"cancel of an account payment",
+         [&] {
+             accountTicket();
+             return [vd = pay()] { CancelDocument(db(), DocKind::CashSale, vd, false, WorkDay); };
+         },
+         " Nada foi alterado."},
+        {"reactivation of an account payment",
+         [&] {
+             accountTicket();
+             const int vd = pay();
+             CancelDocument(db(), DocKind::CashSale, vd, false, WorkDay);
+             return [vd] { ReactivateDocument(db(), DocKind::CashSale, vd, false); };
+         },
+         " Nada foi alterado."},
+        {"recalculation of a day",
+         [&] {
+             // The invoice's line says 15,00 where its total says 12,30.
+             addDoc({"FA", 1, "12.30", 0, 5, 20, "12.30"});
+             addLine("FA", 1, {1, "Bolo", 23, "1", "15", "15"});
+             return [] { RecalculateDayTotals(db(), Day); };
+         },
+         " Os totais do dia 14/05/2026 não foram recalculados."},
+    };
+    const auto state = [] {
+        return db()
+            .scalar(QStringLiteral(
+                "SELECT concat_ws(' | ', (SELECT string_agg(concat_ws(' ', doc, numero, total, anulado, pago, deve), "
+                "', ' ORDER BY doc, numero) FROM documentos), (SELECT COUNT(*) FROM compensacoes), (SELECT COUNT(*) "
+                "FROM pagtickets), (SELECT COUNT(*) FROM TKConvert), (SELECT rc FROM numdoc), (SELECT vd FROM "
+                "numdoc))"))
+            .toString()
+            .toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clearTables({"consumo", "incidtemp", "ncpag", "FAdestTemp", "caixa"});
+        openCashSession(Day);
+        addCustomer(20, "12.30"); // what the account ticket owes
+        const std::function<void()> write = c.before();
+        db().exec(QStringLiteral("DELETE FROM clientes WHERE codigo = 20"));
+        const std::string before = state();
+        try {
+            write();
+            ADD_FAILURE() << "written";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      "O cliente 20 já não existe: foi removido ou mudou de código entretanto." +
+                          std::string(c.notDone));
+        }
+        EXPECT_EQ(state(), before);
+    }
+}
+
+// A cancel gives back what the document took from other documents onto those documents' rows: one of them gone
+// (removed outside the program, which never removes a document) refuses the cancel, whose debt or credit would
+// otherwise go to nobody.
+TEST_F(SalesDocuments, ACancelGivesBackOnlyOntoDocumentsThatAreThere)
+{
+    TAVIX_REQUIRE_DB();
+    struct Case
+    {
+        const char* name;
+        std::function<std::pair<DocKind, int>()> before; // the document to cancel
+        const char* gone;                                // what goes
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a receipt whose invoice is gone",
+         [] {
+             recordInvoice("50", PaymentKind::CustomerAccount);
+             return std::pair(DocKind::Receipt, settleAll("50"));
+         },
+         "DELETE FROM documentos WHERE doc = 'FA'",
+         "A factura 1, que este recibo liquidou, já não existe: o recibo não pode ser anulado."},
+        {"a ticket whose credit note is gone",
+         [] {
+             addDoc({"NC", 7, "-20", 1, 7, 20});
+             addDoc({"TK", 1, "20", 1, 8});
+             db().exec(QStringLiteral("INSERT INTO ncpagdoc (doc, numero, nc, valor) VALUES ('TK', 1, 7, 20)"));
+             return std::pair(DocKind::Ticket, 1);
+         },
+         "DELETE FROM documentos WHERE doc = 'NC'",
+         "A nota de crédito 7 que pagou este documento já não existe: o documento não pode ser anulado."},
+        {"an account payment whose ticket is gone",
+         [] {
+             addDoc({"TK", 8, "12.30", 0, 5, 20, "12.30", 0, 100});
+             addLine("TK", 8, {1, "Bolo", 23, "1", "12.30", "12.30"});
+             return std::pair(DocKind::CashSale,
+                              AccountPayment::Pay(db(), 20, QStringLiteral("Maria"), AccountPayment::Pending(db(), 20),
+                                                  PaymentKind::Cash, AccountPayment::Option::CashSale, WorkDay)
+                                  .cashSale);
+         },
+         "DELETE FROM documentos WHERE doc = 'TK'",
+         "O ticket 8, que esta venda a dinheiro pagou, já não existe: a venda a dinheiro não pode ser anulada."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clearTables({"consumo", "incidtemp", "ncpag", "FAdestTemp", "caixa"});
+        openCashSession(Day);
+        addCustomer(20, "12.30");
+        const auto [doc, numero] = c.before();
+        db().exec(QString::fromUtf8(c.gone));
+        const Money debtBefore = debt(20);
+        try {
+            CancelDocument(db(), doc, numero, false, WorkDay);
+            ADD_FAILURE() << "cancelled";
+        } catch (const DocumentRefused& e) {
+            EXPECT_EQ(e.message().toStdString(), c.refusal);
+        }
+        EXPECT_EQ(field(doc.code().toLatin1().constData(), numero, "anulado").toInt(), 0);
+        EXPECT_EQ(debt(20), debtBefore);
     }
 }
 

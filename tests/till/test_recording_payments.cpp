@@ -260,7 +260,7 @@ TEST_F(Payments, TheFollowUpOfASplitPayment)
         s.SplitCreditNotes = Money();
         s.SplitInvoice = m("30");
         s.AmountTendered = m("20");
-        sale().DocCustomerCode = 20; // picked in the dialog for the invoiced part
+        sale().setCustomer({20, QStringLiteral("Maria")}); // picked in the dialog for the invoiced part
         s.DocPending = 1;
         return std::optional(s);
     });
@@ -379,7 +379,7 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
         Payment s;
         s.SplitCash = m("20");
         s.SplitInvoice = m("30");
-        sale().DocCustomerCode = 20; // picked in the dialog for the invoiced part
+        sale().setCustomer({20, QStringLiteral("Maria")}); // picked in the dialog for the invoiced part
         s.DocPending = 1;
         return std::optional(s);
     });
@@ -390,6 +390,118 @@ TEST_F(Payments, ASaleThatCannotBeRecordedStaysOnTheScreen)
     EXPECT_EQ(count("consumo"), 1);
     EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     EXPECT_EQ(number("fa"), 0);
+}
+
+// A sale's debt goes to the customer the till shows or nowhere: removed or recoded in the back office since the
+// till picked it, or its code taken by another, the sale is refused with nothing written and stays on the screen for
+// the operator to pick again. A customer renamed is still the one shown, and so is one found by its tax number whose
+// name was typed over.
+TEST_F(Payments, ADebtGoesOnlyToTheCustomerTheTillShows)
+{
+    enum class Way { OnAccount, SplitInvoicePart };
+    struct Change
+    {
+        const char* name;
+        const char* sql;
+        const char* refusal; // empty: recorded
+    };
+    const Change changes[] = {
+        {"removed", "DELETE FROM clientes WHERE codigo = 20",
+         "O cliente 20 (Maria) já não existe: foi removido ou mudou de código entretanto. Escolha o cliente de novo."},
+        {"recoded", "UPDATE clientes SET codigo = 21 WHERE codigo = 20",
+         "O cliente 20 (Maria) já não existe: foi removido ou mudou de código entretanto. Escolha o cliente de novo."},
+        {"code taken by another",
+         "UPDATE clientes SET codigo = 21 WHERE codigo = 20; INSERT INTO clientes (codigo, nome, contribuinte, "
+         "valordivida) VALUES (20, 'João', '509999999', 0)",
+         "O código 20 já não é Maria: é agora João. Escolha o cliente de novo."},
+        {"renamed", "UPDATE clientes SET nome = 'Maria Silva' WHERE codigo = 20", ""},
+    };
+    const DocumentCustomer maria{20, QStringLiteral("Maria"), QString(), QStringLiteral("501234567")};
+    // 30,00 of the 50,00 left owing, for the customer picked in the split dialog (none: the one the sale names).
+    const auto invoicePartFor = [](const std::optional<DocumentCustomer>& customer) {
+        if (customer)
+            sale().setCustomer(*customer);
+        Payment s;
+        s.SplitCash = m("20");
+        s.SplitInvoice = m("30");
+        s.AmountTendered = m("20");
+        s.DocPending = 1;
+        return std::optional(s);
+    };
+    for (const Way way : {Way::OnAccount, Way::SplitInvoicePart}) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(way == Way::OnAccount ? "on account, " : "split, ") + c.name);
+            SetUp();
+            addCustomer(30, "Ana");
+            db().exec(QStringLiteral("UPDATE clientes SET contribuinte = '508888888' WHERE codigo = 30"));
+            keyed({11, "Vinho", "4", "12.5", "50"});
+            // The back office changes the customer once the till has picked it.
+            const auto picked = [&] {
+                for (const QString& sql : QString::fromUtf8(c.sql).split(QStringLiteral("; ")))
+                    db().exec(sql);
+                return maria;
+            };
+            if (way == Way::OnAccount) {
+                host.onCustomer(PD::CustomerList, picked);
+                payments->chargeToAccount();
+            } else {
+                host.onSplit([=](Money) { return invoicePartFor(picked()); });
+                payments->paySplit();
+            }
+            EXPECT_TRUE(host.allAnswered());
+            const QString debts =
+                db().scalar(QStringLiteral("SELECT string_agg(codigo || ' ' || valordivida::numeric(19,2), ', ' "
+                                           "ORDER BY codigo) FROM clientes"))
+                    .toString();
+            if (!*c.refusal) {
+                EXPECT_TRUE(m_ui.texts().isEmpty()) << m_ui.texts().join(u'\n').toStdString();
+                EXPECT_EQ(document("FA", 1).value("cliente").toInt(), 20);
+                EXPECT_EQ(debts.toStdString(), way == Way::OnAccount ? "20 50.00, 30 0.00" : "20 30.00, 30 0.00");
+                continue;
+            }
+            EXPECT_EQ(m_ui.texts().join(u'\n').toStdString(),
+                      "A venda não foi registada e continua no ecrã.\n" + std::string(c.refusal));
+            if (count("documentos") != 0) {
+                ADD_FAILURE() << "recorded";
+                host = tillfx::ScriptedPayments(); // the answers to picking again are not asked
+                continue;
+            }
+            EXPECT_EQ(number("fa"), 0);
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT SUM(valordivida) FROM clientes")).toInt(), 0);
+            EXPECT_EQ(count("consumo"), 1);
+            EXPECT_TRUE(till->hasLines());
+
+            // The operator picks again.
+            m_ui.clear();
+            const DocumentCustomer ana{30, QStringLiteral("Ana"), QString(), QStringLiteral("508888888")};
+            if (way == Way::OnAccount) {
+                host.onCustomer(PD::CustomerList, [=] { return ana; });
+                payments->chargeToAccount();
+            } else {
+                host.onSplit([=](Money) { return invoicePartFor(ana); });
+                payments->paySplit();
+            }
+            EXPECT_TRUE(m_ui.texts().isEmpty()) << m_ui.texts().join(u'\n').toStdString();
+            EXPECT_EQ(document("FA", 1).value("cliente").toInt(), 30);
+            EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 30"))),
+                      way == Way::OnAccount ? m("50") : m("30"));
+        }
+    }
+
+    // A cash sale's customer found by the tax number, the name typed over it for the document: the debt of the
+    // invoiced part is that customer's.
+    SetUp();
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    sale().CurrentDocType = DocKind::CashSale;
+    host.onCustomer(PD::CustomerData, [] {
+        return DocumentCustomer{20, QStringLiteral("Maria S. (loja)"), QString(), QStringLiteral("501234567")};
+    });
+    host.onSplit([=](Money) { return invoicePartFor(std::nullopt); });
+    payments->paySplit();
+    EXPECT_TRUE(m_ui.texts().isEmpty()) << m_ui.texts().join(u'\n').toStdString();
+    EXPECT_EQ(col(document("FA", 1), "deve"), m("30"));
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT valordivida FROM clientes WHERE codigo = 20"))),
+              m("30"));
 }
 
 // The link drops right after a document's commit, before the till has cleared its screen: the document is on
