@@ -43,7 +43,7 @@ QString refusal(const QList<FieldEdit>& fields)
 {
     QStringList clashes;
     for (const FieldEdit& f : fields)
-        if (f.clashes())
+        if (f.clashes() && !clashes.contains(named(f)))
             clashes << named(f);
     if (clashes.isEmpty())
         return {};

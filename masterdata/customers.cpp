@@ -56,6 +56,20 @@ const MasterTable& Customers::table()
                             QStringLiteral("Atenção, não se pode alterar o código de um cliente com viaturas.")}},
                           QStringLiteral("codigo")),
         QStringLiteral("nome"),
+        {},
+        {{QStringLiteral("nome"), QStringLiteral("Nome")},
+         {QStringLiteral("morada"), QStringLiteral("Morada")},
+         {QStringLiteral("codpostal"), QStringLiteral("Cód. Postal")},
+         {QStringLiteral("codpostal1"), QStringLiteral("Cód. Postal")},
+         {QStringLiteral("localidade"), QStringLiteral("Localidade")},
+         {QStringLiteral("contribuinte"), QStringLiteral("Contribuinte")},
+         {QStringLiteral("telefone"), QStringLiteral("Telefone")},
+         {QStringLiteral("fax"), QStringLiteral("Fax")},
+         {QStringLiteral("telemovel"), QStringLiteral("Telemóvel")},
+         {QStringLiteral("email"), QStringLiteral("Email")},
+         {QStringLiteral("web"), QStringLiteral("Web")},
+         {QStringLiteral("datacriacao"), QStringLiteral("Data Criação")},
+         {QStringLiteral("obs"), QStringLiteral("Observações")}},
     };
     return t;
 }
