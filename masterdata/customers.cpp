@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "masterdata/sqlvalues.h"
+#include "masterdata/suppliers.h"
 
 namespace {
 QPair<QString, QString> same(const char* name)
@@ -57,19 +58,7 @@ const MasterTable& Customers::table()
                           QStringLiteral("codigo")),
         QStringLiteral("nome"),
         {},
-        {{QStringLiteral("nome"), QStringLiteral("Nome")},
-         {QStringLiteral("morada"), QStringLiteral("Morada")},
-         {QStringLiteral("codpostal"), QStringLiteral("Cód. Postal")},
-         {QStringLiteral("codpostal1"), QStringLiteral("Cód. Postal")},
-         {QStringLiteral("localidade"), QStringLiteral("Localidade")},
-         {QStringLiteral("contribuinte"), QStringLiteral("Contribuinte")},
-         {QStringLiteral("telefone"), QStringLiteral("Telefone")},
-         {QStringLiteral("fax"), QStringLiteral("Fax")},
-         {QStringLiteral("telemovel"), QStringLiteral("Telemóvel")},
-         {QStringLiteral("email"), QStringLiteral("Email")},
-         {QStringLiteral("web"), QStringLiteral("Web")},
-         {QStringLiteral("datacriacao"), QStringLiteral("Data Criação")},
-         {QStringLiteral("obs"), QStringLiteral("Observações")}},
+        Suppliers::ContactCaptions({{QStringLiteral("obs"), QStringLiteral("Observações")}}),
     };
     return t;
 }

@@ -44,21 +44,27 @@ const MasterTable& Suppliers::table()
         {},
         QStringLiteral("nome"),
         {},
-        {{QStringLiteral("nome"), QStringLiteral("Nome")},
-         {QStringLiteral("morada"), QStringLiteral("Morada")},
-         {QStringLiteral("codpostal"), QStringLiteral("Cód. Postal")},
-         {QStringLiteral("codpostal1"), QStringLiteral("Cód. Postal")},
-         {QStringLiteral("localidade"), QStringLiteral("Localidade")},
-         {QStringLiteral("telefone"), QStringLiteral("Telefone")},
-         {QStringLiteral("fax"), QStringLiteral("Fax")},
-         {QStringLiteral("telemovel"), QStringLiteral("Telemóvel")},
-         {QStringLiteral("email"), QStringLiteral("Email")},
-         {QStringLiteral("web"), QStringLiteral("Web")},
-         {QStringLiteral("datacriacao"), QStringLiteral("Data Criação")},
-         {QStringLiteral("ivaincluido"), QStringLiteral("IVA")},
-         {QStringLiteral("contribuinte"), QStringLiteral("Contribuinte")}},
+        ContactCaptions({{QStringLiteral("ivaincluido"), QStringLiteral("IVA")}}),
     };
     return t;
+}
+
+QMap<QString, QString> Suppliers::ContactCaptions(const QMap<QString, QString>& more)
+{
+    QMap<QString, QString> captions{{QStringLiteral("nome"), QStringLiteral("Nome")},
+                                    {QStringLiteral("morada"), QStringLiteral("Morada")},
+                                    {QStringLiteral("codpostal"), QStringLiteral("Cód. Postal")},
+                                    {QStringLiteral("codpostal1"), QStringLiteral("Cód. Postal")},
+                                    {QStringLiteral("localidade"), QStringLiteral("Localidade")},
+                                    {QStringLiteral("contribuinte"), QStringLiteral("Contribuinte")},
+                                    {QStringLiteral("telefone"), QStringLiteral("Telefone")},
+                                    {QStringLiteral("fax"), QStringLiteral("Fax")},
+                                    {QStringLiteral("telemovel"), QStringLiteral("Telemóvel")},
+                                    {QStringLiteral("email"), QStringLiteral("Email")},
+                                    {QStringLiteral("web"), QStringLiteral("Web")},
+                                    {QStringLiteral("datacriacao"), QStringLiteral("Data Criação")}};
+    captions.insert(more);
+    return captions;
 }
 
 SupplierRow SupplierRow::read(const DbRow& r)
