@@ -1,6 +1,10 @@
 #include "app/mastertable.h"
 
+#include "app/fieldedit.h"
+
 #include <QSqlRecord>
+
+#include <algorithm>
 
 int nextMasterCode(const Db& db, const MasterTable& t)
 {
@@ -38,8 +42,34 @@ QString codeTaken(const Db& db, const MasterTable& t, int code, const QString& s
 }
 } // namespace
 
-SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
-                          const QVariantMap& values, const std::optional<QString>& shown)
+namespace {
+
+// The columns of the values a modify by the row `shown` showed: each as loaded, shown, typed and stored now.
+QList<std::pair<QString, FieldEdit>> columnEdits(const Db& db, const MasterTable& t, int code,
+                                                 const QVariantMap& values, const ShownRow& shown)
+{
+    const QList<QSqlRecord> rows = db.rows(QStringLiteral("SELECT * FROM %1 WHERE codigo=?").arg(t.table), {code});
+    const QVariantMap stored = rows.isEmpty() ? QVariantMap() : shown.read(rows.first());
+    QList<std::pair<QString, FieldEdit>> out;
+    for (const QString& c : t.columns) {
+        if (!values.contains(c))
+            continue;
+        FieldEdit f{t.captions.value(c, QStringLiteral("Descrição")), shown.loaded.value(c), shown.shown.value(c),
+                    values.value(c), stored.value(c)};
+        if (!t.secrets.contains(c)) {
+            const int type = f.loaded.metaType().id();
+            if (type == QMetaType::QString)
+                f.told = FieldEdits::text;
+            else if (type == QMetaType::QDate)
+                f.told = FieldEdits::date;
+        }
+        out.append({c, f});
+    }
+    return out;
+}
+
+SaveOutcome save(const Db& db, const MasterTable& t, SaveMode mode, int originalCode, const QVariantMap& values,
+                 const std::optional<QString>& shownName, const ShownRow* shown)
 {
     SaveOutcome out;
     QVariantMap written = values;
@@ -59,9 +89,21 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
             out.refusal = VanishedRowMessage;
             return out;
         }
-        if (mode == SaveMode::Modify && shown) {
-            if (const QString taken = codeTaken(db, t, originalCode, *shown); !taken.isEmpty()) {
+        if (mode == SaveMode::Modify && shownName) {
+            if (const QString taken = codeTaken(db, t, originalCode, *shownName); !taken.isEmpty()) {
                 out.refusal = taken + NothingWritten;
+                return out;
+            }
+        }
+        QList<std::pair<QString, FieldEdit>> edits;
+        if (shown) {
+            edits = columnEdits(db, t, originalCode, values, *shown);
+            QList<FieldEdit> fields;
+            for (const auto& [column, f] : edits)
+                fields << f;
+            if (const QString refusal = FieldEdits::refusal(fields); !refusal.isEmpty()) {
+                out.refusal = refusal;
+                out.field = edits[FieldEdits::firstClash(fields)].first;
                 return out;
             }
         }
@@ -104,11 +146,23 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
             for (const QString& c : t.columns) {
                 if (!written.contains(c))
                     continue;
+                // Shown: only what the user changed, so a column written elsewhere meanwhile stays.
+                if (shown && std::none_of(edits.begin(), edits.end(),
+                                          [&](const auto& e) { return e.first == c && e.second.changed(); }))
+                    continue;
                 sets << c + QStringLiteral("=?");
                 setParams << Db::toSql(written.value(c));
             }
             db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE codigo=?").arg(t.table, sets.join(", ")),
                     setParams + QVariantList{originalCode});
+            // The copy takes the row as it now stands, the columns written elsewhere included.
+            if (shown) {
+                const QList<QSqlRecord> now =
+                    db.rows(QStringLiteral("SELECT * FROM %1 WHERE codigo=?").arg(t.table), {code});
+                if (!now.isEmpty())
+                    written = shown->read(now.first());
+                written.insert(QStringLiteral("codigo"), code);
+            }
         }
         tr.commit();
         out.saved = true;
@@ -119,6 +173,20 @@ SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int
         runInvoicingMirror([&](const Db& fact) { mirrorWrite(fact, *t.mirror, own, written); });
     }
     return out;
+}
+
+} // namespace
+
+SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
+                          const QVariantMap& values, const std::optional<QString>& shown)
+{
+    return save(db, t, mode, originalCode, values, shown, nullptr);
+}
+
+SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, int originalCode, const QVariantMap& values,
+                          const ShownRow& shown)
+{
+    return save(db, t, SaveMode::Modify, originalCode, values, shown.name, &shown);
 }
 
 QString removalRefusal(const Db& db, const MasterTable& t, int code, const std::optional<QString>& shown)

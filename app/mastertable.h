@@ -4,6 +4,8 @@
 #include "app/invoicing.h"
 
 #include <QList>
+#include <QMap>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -57,6 +59,21 @@ struct MasterTable
     QString name = QStringLiteral("descricao"); // the column that names a row to the user
     // Removed with the row, in its transaction: statements with one '?' = the row's code.
     QStringList removedWith = {};
+    // The editor's caption of each written column, to name it in a refusal ("Descrição" when not given).
+    QMap<QString, QString> captions = {};
+    // Columns whose values a refusal never tells (stored hashes of secrets).
+    QStringList secrets = {};
+};
+
+// A row as an editor showed it for modifying. The modify writes only the columns the user changed from it, so what
+// another workstation wrote meanwhile stays; one that also changed elsewhere since the row was read refuses the save.
+struct ShownRow
+{
+    QString name;       // the row's name as shown: a code that names another row now is refused
+    QVariantMap loaded; // the row as read when the editor opened, in the form `read` gives
+    QVariantMap shown;  // the values the editor showed, in the form of the saved values
+    // A row of the table read into the form of `loaded`.
+    std::function<QVariantMap(const QSqlRecord&)> read;
 };
 
 struct SaveOutcome
@@ -81,6 +98,11 @@ int nextMasterCode(const Db& db, const MasterTable& t);
 // code given to a new one) is refused too.
 SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, SaveMode mode, int originalCode,
                           const QVariantMap& values, const std::optional<QString>& shown = std::nullopt);
+// A modify of the row as `shown` showed it: only the columns the values hold that the user changed from it are
+// written; a column that also changed elsewhere since the row was read refuses the save (the refusal names it, its
+// field is the first such column) and nothing is written.
+SaveOutcome saveMasterRow(const Db& db, const MasterTable& t, int originalCode, const QVariantMap& values,
+                          const ShownRow& shown);
 
 // Why the row under `code` may not be removed, or an empty text: with `shown` (the row's name as the list showed
 // it), the code now names another row; then the first guard that counts rows naming it.

@@ -1,20 +1,7 @@
 #include "app/sharedrow.h"
 
 #include "app/db.h"
-
-namespace {
-
-// "a", "a" e "b", "a", "b" e "c".
-QString quotedList(const QStringList& names)
-{
-    QStringList quoted;
-    for (const QString& n : names)
-        quoted << u'"' + n + u'"';
-    const QString last = quoted.takeLast();
-    return quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
-}
-
-} // namespace
+#include "app/fieldedit.h"
 
 SharedRowSaved SaveSharedRow(const Db& db, const SharedRow& row, const QVariantList& loaded, const QVariantList& shown,
                              const QVariantList& confirmed)
@@ -34,23 +21,20 @@ SharedRowSaved SaveSharedRow(const Db& db, const SharedRow& row, const QVariantL
         return {QString(), confirmed};
     }
 
-    QStringList sets, conflicts;
+    QStringList sets;
     QVariantList values;
     QVariantList after = *stored;
+    QList<FieldEdit> fields;
     for (qsizetype i = 0; i < row.columns.size(); ++i) {
-        if (confirmed[i] == shown[i])
+        fields << FieldEdit{row.captions.value(i, row.columns[i]), loaded[i], shown[i], confirmed[i], stored->at(i)};
+        if (!fields.last().changed())
             continue;
-        if (stored->at(i) != loaded[i] && stored->at(i) != confirmed[i])
-            conflicts << row.captions.value(i, row.columns[i]);
         sets << row.columns[i] + QStringLiteral(" = ?");
         values << confirmed[i];
         after[i] = confirmed[i];
     }
-    if (!conflicts.isEmpty())
-        return {QStringLiteral("Outro posto de trabalho alterou %1 depois de esta janela abrir.\n"
-                               "Nada foi gravado: saia e abra a janela de novo para ver o que está gravado.")
-                    .arg(quotedList(conflicts)),
-                *stored};
+    if (const QString refusal = FieldEdits::refusal(fields); !refusal.isEmpty())
+        return {refusal, *stored};
     if (!sets.isEmpty())
         db.exec(QStringLiteral("UPDATE %1 SET %2").arg(row.table, sets.join(QStringLiteral(", "))), values);
     return {QString(), after};

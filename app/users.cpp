@@ -39,6 +39,16 @@ const MasterTable& Users::table()
         {},
         usersRule,
         QStringLiteral("nome"),
+        {},
+        {{QStringLiteral("nome"), QStringLiteral("Nome")},
+         {QStringLiteral("login"), QStringLiteral("Login")},
+         {QStringLiteral("password"), QStringLiteral("Password")},
+         {QStringLiteral("datacriacao"), QStringLiteral("Data de Criação")},
+         {QStringLiteral("pergunta"), QStringLiteral("Pergunta")},
+         {QStringLiteral("resposta"), QStringLiteral("Resposta")},
+         {QStringLiteral("foto"), QStringLiteral("Foto")},
+         {QStringLiteral("fundo"), QStringLiteral("Fundo")}},
+        {QStringLiteral("password"), QStringLiteral("resposta")},
     };
     return t;
 }

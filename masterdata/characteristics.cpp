@@ -43,19 +43,43 @@ const MasterTable& table()
         .columns = {QStringLiteral("descricao"), QStringLiteral("tipo"), QStringLiteral("digitos"),
                     QStringLiteral("etiqueta")},
         .removedWith = {QStringLiteral("DELETE FROM propext WHERE prop=?")},
+        .captions = {{QStringLiteral("descricao"), QStringLiteral("Descrição")},
+                     {QStringLiteral("tipo"), QStringLiteral("Formato")},
+                     {QStringLiteral("digitos"), QStringLiteral("Tamanho")},
+                     {QStringLiteral("etiqueta"), QStringLiteral("Etiqueta")}},
     };
     return t;
 }
 
-int save(const Db& db, const Characteristic& c, bool adding, const std::optional<QString>& shown)
+namespace {
+
+QVariantMap values(const Characteristic& c)
 {
     const QVariant digitos = c.digitos.trimmed().isEmpty() ? QVariant() : QVariant(c.digitos.trimmed().toInt());
-    const QVariantMap values{{QStringLiteral("descricao"), c.descricao.trimmed()},
-                             {QStringLiteral("tipo"), c.tipo},
-                             {QStringLiteral("digitos"), digitos},
-                             {QStringLiteral("etiqueta"), c.etiqueta.trimmed()}};
+    return {{QStringLiteral("descricao"), c.descricao.trimmed()},
+            {QStringLiteral("tipo"), c.tipo},
+            {QStringLiteral("digitos"), digitos},
+            {QStringLiteral("etiqueta"), c.etiqueta.trimmed()}};
+}
+
+Characteristic read(const QSqlRecord& record)
+{
+    const DbRow row(record);
+    const QVariant digitos = row.value(QStringLiteral("digitos"));
+    return Characteristic{row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")),
+                          row.toInt(QStringLiteral("tipo")), digitos.isNull() ? QString() : digitos.toString(),
+                          row.toString(QStringLiteral("etiqueta"))};
+}
+
+} // namespace
+
+int save(const Db& db, const Characteristic& c, bool adding, const std::optional<ShownCharacteristic>& shown)
+{
     const SaveOutcome out =
-        saveMasterRow(db, table(), adding ? SaveMode::Add : SaveMode::Modify, c.codigo, values, shown);
+        adding || !shown ? saveMasterRow(db, table(), adding ? SaveMode::Add : SaveMode::Modify, c.codigo, values(c))
+                         : saveMasterRow(db, table(), c.codigo, values(c),
+                                         ShownRow{shown->loaded.descricao, values(shown->loaded), values(shown->shown),
+                                                  [](const QSqlRecord& r) { return values(read(r)); }});
     if (!out.saved)
         throw DbError(out.refusal);
     return out.code;
@@ -72,11 +96,7 @@ std::optional<Characteristic> load(const Db& db, int code)
         db.rows(QStringLiteral("SELECT codigo, descricao, tipo, digitos, etiqueta FROM prop WHERE codigo=?"), {code});
     if (r.isEmpty())
         return std::nullopt;
-    const DbRow row(r[0]);
-    const QVariant digitos = row.value(QStringLiteral("digitos"));
-    return Characteristic{row.toInt(QStringLiteral("codigo")), row.toString(QStringLiteral("descricao")),
-                          row.toInt(QStringLiteral("tipo")), digitos.isNull() ? QString() : digitos.toString(),
-                          row.toString(QStringLiteral("etiqueta"))};
+    return read(r[0]);
 }
 
 } // namespace Characteristics

@@ -34,10 +34,16 @@ namespace Characteristics {
 
 // The definitions' table; removing one removes its value on every product with it.
 const MasterTable& table();
-// Writes a new definition (code: highest plus 1) or updates one; returns its code. With `shown`, the description
-// the editor showed: an update whose code names another definition now, or none, is refused (DbError) and nothing
-// is written.
-int save(const Db& db, const Characteristic& c, bool adding, const std::optional<QString>& shown = std::nullopt);
+// A definition as an editor read it and as its fields showed it, for an update.
+struct ShownCharacteristic
+{
+    Characteristic loaded, shown;
+};
+// Writes a new definition (code: highest plus 1) or updates one; returns its code. With `shown`, an update whose code
+// names another definition now, or none, is refused (DbError) and nothing is written; otherwise it writes only what
+// the user changed from what was shown, and a field that also changed elsewhere since refuses it (DbError naming it).
+int save(const Db& db, const Characteristic& c, bool adding,
+         const std::optional<ShownCharacteristic>& shown = std::nullopt);
 // Removes the definition and its value on every product, in one transaction; with `shown`, the description the
 // list showed, refused when the code names another definition now. Returns the refusal, or an empty text.
 QString remove(const Db& db, int code, const std::optional<QString>& shown = std::nullopt);

@@ -14,6 +14,13 @@ InvoicingMirror mirror(const char* table, QList<QPair<QString, QString>> columns
     return {QString::fromUtf8(table), std::move(columns), std::move(insertOnly)};
 }
 
+// The table with its editor's captions of the columns besides the description.
+MasterTable captioned(MasterTable t, QMap<QString, QString> captions)
+{
+    t.captions = std::move(captions);
+    return t;
+}
+
 const QPair<QString, QString> kCode{QStringLiteral("codigo"), QStringLiteral("codigo")};
 const QPair<QString, QString> kDescription{QStringLiteral("descricao"), QStringLiteral("descricao")};
 const QStringList kDescriptionOnly{QStringLiteral("descricao")};
@@ -53,66 +60,72 @@ const MasterTable& CodeTables::unidades()
 const MasterTable& CodeTables::iva()
 {
     // A rate is identified by its percentage: code and factor are always the same number.
-    static const MasterTable t{
-        QStringLiteral("iva"),
-        {QStringLiteral("descricao"), QStringLiteral("factor")},
-        QStringLiteral("factor"),
-        QStringLiteral("Atenção, já existe um Iva com o mesmo factor."),
-        QStringLiteral("factor"),
-        {guard("SELECT COUNT(*) FROM vendas WHERE iva=?",
-               "Atenção, não pode remover este iva porque tem vendas agregadas")},
-        mirror("Iva", {kCode,
-                       kDescription,
-                       {QStringLiteral("factor"), QStringLiteral("factor")},
-                       {QStringLiteral("factor2"), QStringLiteral("factor")}}),
-        {},
-        // The factor is the key that sales lines and products name.
-        keepCodeWhileUsed({guard("SELECT COUNT(*) FROM vendas WHERE iva=?",
-                                 "Atenção, não pode alterar o factor deste iva porque tem vendas agregadas"),
-                           guard("SELECT COUNT(*) FROM produtos WHERE ? IN (iva, ivacompra)",
-                                 "Atenção, não pode alterar o factor deste iva porque tem produtos agregados")},
-                          QStringLiteral("factor")),
-    };
+    static const MasterTable t = captioned(
+        {
+            QStringLiteral("iva"),
+            {QStringLiteral("descricao"), QStringLiteral("factor")},
+            QStringLiteral("factor"),
+            QStringLiteral("Atenção, já existe um Iva com o mesmo factor."),
+            QStringLiteral("factor"),
+            {guard("SELECT COUNT(*) FROM vendas WHERE iva=?",
+                   "Atenção, não pode remover este iva porque tem vendas agregadas")},
+            mirror("Iva", {kCode,
+                           kDescription,
+                           {QStringLiteral("factor"), QStringLiteral("factor")},
+                           {QStringLiteral("factor2"), QStringLiteral("factor")}}),
+            {},
+            // The factor is the key that sales lines and products name.
+            keepCodeWhileUsed({guard("SELECT COUNT(*) FROM vendas WHERE iva=?",
+                                     "Atenção, não pode alterar o factor deste iva porque tem vendas agregadas"),
+                               guard("SELECT COUNT(*) FROM produtos WHERE ? IN (iva, ivacompra)",
+                                     "Atenção, não pode alterar o factor deste iva porque tem produtos agregados")},
+                              QStringLiteral("factor")),
+        },
+        {{QStringLiteral("factor"), QStringLiteral("Factor")}});
     return t;
 }
 
 const MasterTable& CodeTables::subfamilias()
 {
-    static const MasterTable t{
-        QStringLiteral("subfamilias"),
-        {QStringLiteral("descricao"), QStringLiteral("familia")},
-        {},
-        QStringLiteral("Atenção, já existe uma subfamília com o mesmo código."),
-        {},
-        {guard("SELECT COUNT(*) FROM vendas WHERE codigo IN (SELECT codigo FROM produtos WHERE subfamilia=?)",
-               "Atenção, esta subfamília tem produtos associados que já foram movimentados")},
-        std::nullopt,
-        {{QStringLiteral("SELECT COUNT(*) FROM familias WHERE codigo=? AND codigo > 0"), QStringLiteral("familia"),
-          QStringLiteral("Tem de escolher a família da subfamília.")}},
-    };
+    static const MasterTable t = captioned(
+        {
+            QStringLiteral("subfamilias"),
+            {QStringLiteral("descricao"), QStringLiteral("familia")},
+            {},
+            QStringLiteral("Atenção, já existe uma subfamília com o mesmo código."),
+            {},
+            {guard("SELECT COUNT(*) FROM vendas WHERE codigo IN (SELECT codigo FROM produtos WHERE subfamilia=?)",
+                   "Atenção, esta subfamília tem produtos associados que já foram movimentados")},
+            std::nullopt,
+            {{QStringLiteral("SELECT COUNT(*) FROM familias WHERE codigo=? AND codigo > 0"), QStringLiteral("familia"),
+              QStringLiteral("Tem de escolher a família da subfamília.")}},
+        },
+        {{QStringLiteral("familia"), QStringLiteral("Família")}});
     return t;
 }
 
 const MasterTable& CodeTables::tipospagamento()
 {
-    static const MasterTable t{
-        QStringLiteral("tipospagamento"),
-        {QStringLiteral("descricao"), QStringLiteral("foto")},
-        {},
-        {},
-        {},
-        {guard("SELECT COUNT(*) FROM documentos WHERE pagamento=?",
-               "Atenção, este tipo de pagamento não pode ser removido porque existem vendas agregadas")},
-        std::nullopt,
-    };
+    static const MasterTable t = captioned(
+        {
+            QStringLiteral("tipospagamento"),
+            {QStringLiteral("descricao"), QStringLiteral("foto")},
+            {},
+            {},
+            {},
+            {guard("SELECT COUNT(*) FROM documentos WHERE pagamento=?",
+                   "Atenção, este tipo de pagamento não pode ser removido porque existem vendas agregadas")},
+            std::nullopt,
+        },
+        {{QStringLiteral("foto"), QStringLiteral("Foto")}});
     return t;
 }
 
 const MasterTable& CodeTables::cores()
 {
-    static const MasterTable t{
-        QStringLiteral("cores"), {QStringLiteral("descricao"), QStringLiteral("cor")}, {}, {}, {}, {}, std::nullopt,
-    };
+    static const MasterTable t = captioned(
+        {QStringLiteral("cores"), {QStringLiteral("descricao"), QStringLiteral("cor")}, {}, {}, {}, {}, std::nullopt},
+        {{QStringLiteral("cor"), QStringLiteral("Cor")}});
     return t;
 }
 

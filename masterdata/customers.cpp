@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "masterdata/sqlvalues.h"
+#include "masterdata/suppliers.h"
 
 #include <QSqlRecord>
 
@@ -58,6 +59,8 @@ const MasterTable& Customers::table()
                             QStringLiteral("Atenção, não se pode alterar o código de um cliente com viaturas.")}},
                           QStringLiteral("codigo")),
         QStringLiteral("nome"),
+        {},
+        Suppliers::ContactCaptions({{QStringLiteral("obs"), QStringLiteral("Observações")}}),
     };
     return t;
 }

@@ -1,6 +1,7 @@
 #include "masterdata/editions.h"
 
 #include "app/dbrow.h"
+#include "app/fieldedit.h"
 #include "masterdata/fieldrules.h"
 #include "masterdata/product.h"
 #include "masterdata/sqlvalues.h"
@@ -102,12 +103,75 @@ Edition withDefaults(const EditionInput& in, const QDate& workDate, const Editio
     return e;
 }
 
-void save(const Db& db, const Edition& e, const Money& loadedStock, const std::optional<QString>& shownProduct)
+namespace {
+
+// The fields of an edition as its editor shows them, with the columns they are written to.
+struct EditionField
+{
+    const char* column;
+    const char* caption;
+    QVariant (*value)(const Edition&);
+    QString (*told)(const QVariant&);
+};
+const EditionField EditionFields[] = {
+    {"preco", "Preço Venda", [](const Edition& e) { return e.preco.toVariant(); }, FieldEdits::money},
+    {"precocompra", "Preço de Compra", [](const Edition& e) { return moneyVar(e.precocompra); }, FieldEdits::money},
+    {"criacao", "Criado em", [](const Edition& e) { return dateVar(e.criacao); }, FieldEdits::date},
+    {"iniciodevolucao", "Devolver entre", [](const Edition& e) { return dateVar(e.iniciodevolucao); },
+     FieldEdits::date},
+    {"fimdevolucao", "Devolver entre", [](const Edition& e) { return dateVar(e.fimdevolucao); }, FieldEdits::date},
+};
+
+// A modify of the edition the editor showed as `shown`: the fields the user changed, refused when one of them also
+// changed elsewhere since.
+void modify(const Db& db, const Edition& e, const Edition& shown)
+{
+    if (db.rows(QStringLiteral("SELECT 1 FROM produtos_edicoes WHERE codigo=? AND edicao=? FOR UPDATE"),
+                {e.codigo, e.edicao})
+            .isEmpty())
+        throw DbError(
+            QStringLiteral("A edição %1 já não existe: foi removida entretanto noutro posto. Nada foi gravado.")
+                .arg(e.edicao));
+    const Edition stored = *load(db, e.codigo, e.edicao);
+    QList<FieldEdit> fields;
+    QStringList sets;
+    QVariantList values;
+    for (const EditionField& f : EditionFields) {
+        fields << FieldEdit{
+            QString::fromUtf8(f.caption), f.value(shown), f.value(shown), f.value(e), f.value(stored), f.told};
+        if (fields.last().changed()) {
+            sets << QLatin1String(f.column) + QStringLiteral("=?");
+            values << fields.last().typed;
+        }
+    }
+    if (const QString refusal = FieldEdits::refusal(fields); !refusal.isEmpty())
+        throw DbError(refusal);
+    if (!sets.isEmpty())
+        db.exec(QStringLiteral("UPDATE produtos_edicoes SET %1 WHERE codigo=? AND edicao=?")
+                    .arg(sets.join(QStringLiteral(", "))),
+                values << e.codigo << e.edicao);
+}
+
+} // namespace
+
+void save(const Db& db, const Edition& e, const Money& loadedStock, const std::optional<QString>& shownProduct,
+          const std::optional<Edition>& shown)
 {
     Transaction t(db);
     if (shownProduct)
         if (const QString gone = ProductStore::holdProducts(db, {{e.codigo, *shownProduct}}); !gone.isEmpty())
             throw DbError(gone);
+    if (shown) {
+        modify(db, e, *shown);
+        // The stock moves by the change typed, if any.
+        if (const Money delta = e.emstock - loadedStock; !delta.isZero())
+            db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, ?, ?) "
+                                   "ON CONFLICT (codigo, edicao) DO UPDATE "
+                                   "SET existencia=COALESCE(ExistenciasJR.existencia, 0) + EXCLUDED.existencia"),
+                    {e.codigo, delta.toVariant(), e.edicao});
+        t.commit();
+        return;
+    }
     db.exec(QStringLiteral("INSERT INTO produtos_edicoes (codigo, edicao, preco, precocompra, iniciodevolucao, "
                            "fimdevolucao, criacao) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (codigo, edicao) DO UPDATE "
                            "SET preco=EXCLUDED.preco, precocompra=EXCLUDED.precocompra, "

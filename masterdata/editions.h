@@ -49,9 +49,12 @@ Edition withDefaults(const EditionInput& in, const QDate& workDate, const Editio
 // stock moves by what was typed minus `loadedStock` (what the editor showed; 0 for a new edition), so a
 // copy sold meanwhile stays counted; the product's total in existencias is not touched. With `shownProduct`, the
 // description of the product the editor showed: a product removed since, or whose code went to another one, is
-// refused (DbError) and nothing is written.
+// refused (DbError) and nothing is written. With `shown`, the edition as the editor read it for modifying: only the
+// fields the user changed from it are written, and one that also changed elsewhere since, or an edition removed
+// meanwhile, refuses the save (DbError saying which) with nothing written.
 void save(const Db& db, const Edition& e, const Money& loadedStock,
-          const std::optional<QString>& shownProduct = std::nullopt);
+          const std::optional<QString>& shownProduct = std::nullopt,
+          const std::optional<Edition>& shown = std::nullopt);
 // Removes the edition; its stock row goes too only when it holds less than one whole unit. With `shownProduct`, the
 // description of the product the list showed: one whose code went to another product since is refused (DbError)
 // and nothing is removed.

@@ -26,6 +26,19 @@ const MasterTable& Employees::table()
         {},
         {},
         QStringLiteral("nome"),
+        {},
+        {{QStringLiteral("nome"), QStringLiteral("Nome")},
+         {QStringLiteral("password"), QStringLiteral("Password")},
+         {QStringLiteral("datacriacao"), QStringLiteral("Data Criação")},
+         {QStringLiteral("bloqueado"), QStringLiteral("Bloqueado")},
+         {QStringLiteral("gaveta"), QStringLiteral("Abrir a gaveta")},
+         {QStringLiteral("mudarpreco"), QStringLiteral("Modificar preço dos produtos")},
+         {QStringLiteral("fazerdesconto"), QStringLiteral("Fazer descontos")},
+         {QStringLiteral("gestaocaixa"), QStringLiteral("Gestão de caixa")},
+         {QStringLiteral("apagarprod"), QStringLiteral("Apagar produtos")},
+         {QStringLiteral("foto"), QStringLiteral("Foto")},
+         {QStringLiteral("obs"), QStringLiteral("Observações")}},
+        {QStringLiteral("password")},
     };
     return t;
 }

@@ -1,6 +1,7 @@
 #include "masterdata/product.h"
 
 #include "app/dbrow.h"
+#include "app/fieldedit.h"
 #include "app/lockorder.h"
 #include "masterdata/sqlvalues.h"
 #include "masterdata/stockadjustment.h"
@@ -109,39 +110,95 @@ static QVariantList productValues(const ProductRecord& r, bool tamcor)
             promo ? moneyVar(r.percentprom) : QVariant()};
 }
 
-static const char* const ProductColumns =
-    "descricao, familia, subfamilia, unidade, iva, fornecedor, ivacompra, precocompra, precovenda, precovenda2, "
-    "precovenda3, dataultcompra, ultprecocompra, datacriacao, obs, retalho, composto, top, codbarras, devolucao, "
-    "datadevolucao, referencia, balanca, tamcor, edicoes, precovariavel, promocao, inicioprom, fimprom, "
-    "percentprom";
+namespace {
+// The columns of productValues, in its order, with the editor's caption of each: a refusal names them so.
+struct ProductColumn
+{
+    const char* name;
+    const char* caption; // none: derived from other rows, never typed
+    QString (*told)(const QVariant&);
+};
+const ProductColumn ProductColumnList[] = {
+    {"descricao", "Descrição", FieldEdits::text},
+    {"familia", "Família", nullptr},
+    {"subfamilia", "SubFamília", nullptr},
+    {"unidade", "Unidade", nullptr},
+    {"iva", "Iva", nullptr},
+    {"fornecedor", "Fornecedor", nullptr},
+    {"ivacompra", "Iva Compra", nullptr},
+    {"precocompra", "Preço Compra", FieldEdits::money},
+    {"precovenda", "Preço Venda", FieldEdits::money},
+    {"precovenda2", "Preço Venda 2", FieldEdits::money},
+    {"precovenda3", "Preço Venda 3", FieldEdits::money},
+    {"dataultcompra", "Data Últ. Compra", FieldEdits::date},
+    {"ultprecocompra", "Preço Compra Anterior", FieldEdits::money},
+    {"datacriacao", "Data Criação", FieldEdits::date},
+    {"obs", "Observações", nullptr},
+    {"retalho", "Retalho (vendido no frontoffice)", FieldEdits::yesNo},
+    {"composto", "Composto", FieldEdits::yesNo},
+    {"top", "Incluir na lista de mais vendidos", FieldEdits::yesNo},
+    {"codbarras", "Código Barras", FieldEdits::text},
+    {"devolucao", "Com prazo de devolução", FieldEdits::yesNo},
+    {"datadevolucao", "Data a devolver", FieldEdits::date},
+    {"referencia", "Referência", FieldEdits::text},
+    {"balanca", "Balança", FieldEdits::yesNo},
+    {"tamcor", nullptr, nullptr},
+    {"edicoes", "Com números de edição", FieldEdits::yesNo},
+    {"precovariavel", "Preço variável", nullptr},
+    {"promocao", "Em promoção", FieldEdits::yesNo},
+    {"inicioprom", "Inicio da promoção", FieldEdits::date},
+    {"fimprom", "Fim da promoção", FieldEdits::date},
+    {"percentprom", "Desconto (%) da promoção", FieldEdits::money},
+};
+
+QString productColumns()
+{
+    QStringList names;
+    for (const ProductColumn& c : ProductColumnList)
+        names << QLatin1String(c.name);
+    return names.join(QStringLiteral(", "));
+}
+} // namespace
 
 static bool sizedOrColoured(const ProductData& d)
 {
     return !d.sizes.isEmpty() || !d.colours.isEmpty();
 }
 
-static void writeStock(const Db& db, int code, const std::optional<ProductStock>& stock,
-                       const std::optional<Money>& loaded, const QDate& day)
+// A new product's balance: the row with what was typed, recorded as moved that day.
+static void addStock(const Db& db, int code, const ProductStock& stock, const QDate& when)
 {
-    const QDate when = StockAdjustment::changedNowOn(day);
-    if (!stock) {
-        // The balance goes with the row: what it held leaves the stock that day.
-        const QList<QSqlRecord> gone =
-            db.rows(QStringLiteral("DELETE FROM existencias WHERE codigo=? RETURNING existencia"), {code});
-        if (!gone.isEmpty())
-            StockAdjustment::recordMoved(db, when, code, -DbRow(gone[0]).toMoney(QStringLiteral("existencia")));
-        return;
-    }
-    // Limits are set outright; the quantity moves by the change typed on screen (a NULL balance counts as 0).
-    const Money delta = stock->existencia - loaded.value_or(Money());
-    const bool had = db.scalar(QStringLiteral("SELECT 1 FROM existencias WHERE codigo=? FOR UPDATE"), {code}).isValid();
-    db.exec(
-        QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?, ?) "
-                       "ON CONFLICT (codigo) DO UPDATE SET stkmin=EXCLUDED.stkmin, stkmax=EXCLUDED.stkmax, "
-                       "existencia=COALESCE(existencias.existencia, 0) + ?"),
-        {code, stock->stkmin.toVariant(), stock->stkmax.toVariant(), stock->existencia.toVariant(), delta.toVariant()});
-    // A new row holds what was typed, an existing one moved by the change.
-    StockAdjustment::recordMoved(db, when, code, had ? delta : stock->existencia);
+    db.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) VALUES (?, 0, ?, ?, ?) "
+                           "ON CONFLICT (codigo) DO UPDATE SET stkmin=EXCLUDED.stkmin, stkmax=EXCLUDED.stkmax, "
+                           "existencia=COALESCE(existencias.existencia, 0) + EXCLUDED.existencia"),
+            {code, stock.stkmin.toVariant(), stock.stkmax.toVariant(), stock.existencia.toVariant()});
+    StockAdjustment::recordMoved(db, when, code, stock.existencia);
+}
+
+static void writeSizes(const Db& db, int code, const QList<ProductSize>& sizes)
+{
+    db.exec(QStringLiteral("DELETE FROM produtos_tamanhos WHERE codigo=?"), {code});
+    for (const ProductSize& s : sizes)
+        db.exec(QStringLiteral("INSERT INTO produtos_tamanhos (codigo, tamanho, precovenda1, precovenda2, precovenda3, "
+                               "precocompra) VALUES (?, ?, ?, ?, ?, ?)"),
+                {code, s.tamanho, moneyVar(s.precovenda1), moneyVar(s.precovenda2), moneyVar(s.precovenda3),
+                 moneyVar(s.precocompra)});
+}
+
+static void writeColours(const Db& db, int code, const QList<int>& colours)
+{
+    db.exec(QStringLiteral("DELETE FROM produtos_cores WHERE codigo=?"), {code});
+    for (int c : colours)
+        db.exec(QStringLiteral("INSERT INTO produtos_cores (codigo, cor) VALUES (?, ?) ON CONFLICT DO NOTHING"),
+                {code, c});
+}
+
+static void writeCharacteristics(const Db& db, int code, const QList<ProductCharacteristic>& values)
+{
+    db.exec(QStringLiteral("DELETE FROM propext WHERE codigo=?"), {code});
+    for (const ProductCharacteristic& c : values)
+        db.exec(QStringLiteral("INSERT INTO propext (codigo, prop, valstr, valcor) VALUES (?, ?, ?, ?)"),
+                {code, c.prop, c.valstr, c.valcor});
 }
 
 // Locks the product for a change of its rows: its stock row, then its own row, as every writer takes them. What is
@@ -155,24 +212,209 @@ static ShownProducts lockForChange(const Db& db, int code, const std::optional<Q
     return there ? ShownProducts{} : ShownProducts{{code}, {}};
 }
 
+namespace {
+
+// The side lists as one value each, whatever order the editor keeps them in (sizes without the description the
+// size table gives them).
+QVariant sizesValue(const ProductData& d)
+{
+    QStringList out;
+    for (const ProductSize& s : d.sizes)
+        out << QStringList{QString::number(s.tamanho), moneyVar(s.precovenda1).toString(),
+                           moneyVar(s.precovenda2).toString(), moneyVar(s.precovenda3).toString(),
+                           moneyVar(s.precocompra).toString()}
+                   .join(u'|');
+    out.sort();
+    return out;
+}
+
+QVariant coloursValue(const ProductData& d)
+{
+    QStringList out;
+    for (int c : d.colours)
+        out << QString::number(c);
+    out.sort();
+    return out;
+}
+
+QVariant characteristicsValue(const ProductData& d)
+{
+    QStringList out;
+    for (const ProductCharacteristic& c : d.characteristics)
+        out << QStringList{QString::number(c.prop), QString::number(c.valcor), c.valstr}.join(u'|');
+    out.sort();
+    return out;
+}
+
+QVariant kept(const ProductData& d)
+{
+    return d.stock.has_value();
+}
+
+QVariant stockValue(const ProductData& d, Money ProductStock::*m)
+{
+    return d.stock ? QVariant((*d.stock.*m).toSql()) : QVariant();
+}
+
+const char* const LimitColumns[] = {"stkmin", "stkmax"};
+
+// What a modify finds of the product it is about to write: the loaded, shown and typed copies beside the stored one.
+struct ProductEdit
+{
+    const ProductData& loaded;
+    const ProductData& shown;
+    const ProductData& typed;
+    const ProductData& stored;
+
+    FieldEdit field(const QString& caption, QVariant (*value)(const ProductData&),
+                    QString (*told)(const QVariant&) = nullptr) const
+    {
+        return {caption, value(loaded), value(shown), value(typed), value(stored), told};
+    }
+
+    FieldEdit stockField(const QString& caption, Money ProductStock::*m) const
+    {
+        return {
+            caption,          stockValue(loaded, m), stockValue(shown, m), stockValue(typed, m), stockValue(stored, m),
+            FieldEdits::money};
+    }
+
+    // The balance's limits or quantity typed over those shown: they need the balance still kept.
+    bool balanceEdited() const
+    {
+        return shown.stock && typed.stock &&
+               (shown.stock->stkmin != typed.stock->stkmin || shown.stock->stkmax != typed.stock->stkmax ||
+                shown.stock->existencia != typed.stock->existencia);
+    }
+};
+
+} // namespace
+
+// A modify: only what the user changed from the copy shown is written, so what another workstation wrote meanwhile
+// stays; a field that the user changed and that changed elsewhere since refuses the whole save.
+static void modify(const Db& db, int code, const ProductData& typed, const ProductSaveRequest& req)
+{
+    const ProductData& shown = *req.shown;
+    const std::optional<ProductData> stored = load(db, code);
+    const ProductEdit e{req.loaded ? *req.loaded : shown, shown, typed, *stored};
+
+    const QVariantList loadedRow = productValues(e.loaded.rec, false), shownRow = productValues(shown.rec, false),
+                       typedRow = productValues(typed.rec, false), storedRow = productValues(stored->rec, false);
+    Q_ASSERT(loadedRow.size() == std::ssize(ProductColumnList));
+    QList<FieldEdit> row;
+    for (qsizetype i = 0; i < std::ssize(ProductColumnList); ++i) {
+        const ProductColumn& c = ProductColumnList[i];
+        row << FieldEdit{c.caption ? QString::fromUtf8(c.caption) : QString(),
+                         loadedRow[i],
+                         shownRow[i],
+                         typedRow[i],
+                         storedRow[i],
+                         c.told};
+        if (!c.caption) // derived: written with the lists it follows
+            row.last().shown = row.last().typed;
+    }
+    // The picture counts as changed only when the user loaded or cleared one.
+    FieldEdit foto{QStringLiteral("Fotografia"), e.loaded.rec.foto, shown.rec.foto,
+                   req.pictureChanged ? typed.rec.foto : shown.rec.foto, stored->rec.foto};
+
+    FieldEdit keeping = e.field(QStringLiteral("Faz Gestão de Existências"), kept, FieldEdits::yesNo);
+    // Switched on, the balance takes the values typed, which mean nothing against one switched on elsewhere.
+    keeping.sameChangeAgrees = false;
+    keeping.alsoChanged = e.balanceEdited();
+    // The limits, in the order of LimitColumns.
+    QList<FieldEdit> balance;
+    if (keeping.alsoChanged && stored->stock && e.loaded.stock)
+        balance = {e.stockField(QStringLiteral("Existência Mínima"), &ProductStock::stkmin),
+                   e.stockField(QStringLiteral("Reposição"), &ProductStock::stkmax)};
+
+    const FieldEdit sizes = e.field(QStringLiteral("Tamanhos"), sizesValue);
+    const FieldEdit colours = e.field(QStringLiteral("Cores"), coloursValue);
+    const FieldEdit characteristics = e.field(QStringLiteral("Características"), characteristicsValue);
+
+    const QList<FieldEdit> all =
+        row + QList<FieldEdit>{foto, keeping} + balance + QList<FieldEdit>{sizes, colours, characteristics};
+    if (const QString refusal = FieldEdits::refusal(all); !refusal.isEmpty())
+        throw DbError(refusal);
+
+    // The row: the columns the user changed, and whether it is sized or coloured when a list of those is written.
+    QStringList sets;
+    QVariantList values;
+    for (qsizetype i = 0; i < std::ssize(ProductColumnList); ++i)
+        if (row[i].changed()) {
+            sets << QLatin1String(ProductColumnList[i].name) + QStringLiteral("=?");
+            values << row[i].typed;
+        }
+    if (foto.changed()) {
+        sets << QStringLiteral("foto=?");
+        values << (typed.rec.foto.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(typed.rec.foto));
+    }
+    if (sizes.changed() || colours.changed()) {
+        ProductData after = *stored;
+        if (sizes.changed())
+            after.sizes = typed.sizes;
+        if (colours.changed())
+            after.colours = typed.colours;
+        sets << QStringLiteral("tamcor=?");
+        values << int(sizedOrColoured(after));
+    }
+    if (!sets.isEmpty())
+        db.exec(QStringLiteral("UPDATE produtos SET %1 WHERE codigo=?").arg(sets.join(QStringLiteral(", "))),
+                values << code);
+
+    // The balance: switched off it leaves with what it holds, switched on it holds what was typed; kept, its limits
+    // are set as typed and its quantity moves by the change typed, so a sale made meanwhile stays counted.
+    const QDate when = StockAdjustment::changedNowOn(req.day);
+    if (keeping.changed() && !typed.stock) {
+        const QList<QSqlRecord> gone =
+            db.rows(QStringLiteral("DELETE FROM existencias WHERE codigo=? RETURNING existencia"), {code});
+        if (!gone.isEmpty())
+            StockAdjustment::recordMoved(db, when, code, -DbRow(gone[0]).toMoney(QStringLiteral("existencia")));
+    } else if (keeping.changed() && !shown.stock) {
+        addStock(db, code, *typed.stock, when);
+    } else if (keeping.changed()) {
+        for (qsizetype i = 0; i < balance.size(); ++i)
+            if (balance[i].changed())
+                db.exec(
+                    QStringLiteral("UPDATE existencias SET %1=? WHERE codigo=?").arg(QLatin1String(LimitColumns[i])),
+                    {balance[i].typed, code});
+        const Money delta = typed.stock->existencia - shown.stock->existencia;
+        if (!delta.isZero()) {
+            db.exec(QStringLiteral("UPDATE existencias SET existencia=COALESCE(existencia, 0) + ? WHERE codigo=?"),
+                    {delta.toVariant(), code});
+            StockAdjustment::recordMoved(db, when, code, delta);
+        }
+    }
+
+    if (characteristics.changed())
+        writeCharacteristics(db, code, typed.characteristics);
+    if (sizes.changed())
+        writeSizes(db, code, typed.sizes);
+    if (colours.changed())
+        writeColours(db, code, typed.colours);
+}
+
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req)
 {
     const ProductRecord& r = data.rec;
-    const bool tamcor = sizedOrColoured(data);
     const int code = req.adding ? r.codigo : req.originalCode;
     Transaction t(db);
-    QVariantList values = productValues(r, tamcor);
     if (req.adding) {
         if (db.scalar(QStringLiteral("SELECT 1 FROM produtos WHERE codigo=? FOR UPDATE"), {code}).isValid())
             return ProductSaveResult::DuplicateCode;
+        QVariantList values = productValues(r, sizedOrColoured(data));
         values.prepend(code);
         values.append(r.foto.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.foto));
         const int n = db.exec(QStringLiteral("INSERT INTO produtos (codigo, %1, foto) VALUES (?%2) "
                                              "ON CONFLICT (codigo) DO NOTHING")
-                                  .arg(QLatin1String(ProductColumns), QStringLiteral(", ?").repeated(31)),
+                                  .arg(productColumns(), QStringLiteral(", ?").repeated(31)),
                               values);
         if (n == 0)
             return ProductSaveResult::DuplicateCode;
+        if (data.stock)
+            addStock(db, code, *data.stock, StockAdjustment::changedNowOn(req.day));
+        writeCharacteristics(db, code, data.characteristics);
+        writeSizes(db, code, data.sizes);
+        writeColours(db, code, data.colours);
     } else {
         if (!req.shown)
             throw std::logic_error("a product is modified as it was shown");
@@ -181,43 +423,8 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
             return ProductSaveResult::Missing;
         if (!there.taken.isEmpty())
             throw DbError(there.taken + NothingWritten);
-        const QStringList columns = QString::fromLatin1(ProductColumns).split(QStringLiteral(", "));
-        const QVariantList shown = productValues(req.shown->rec, sizedOrColoured(*req.shown));
-        QStringList sets;
-        QVariantList changed;
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (shown[i] == values[i])
-                continue;
-            sets << columns[i] + QStringLiteral("=?");
-            changed << values[i];
-        }
-        if (req.pictureChanged) {
-            sets << QStringLiteral("foto=?");
-            changed << (r.foto.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.foto));
-        }
-        if (!sets.isEmpty()) {
-            changed << code;
-            db.exec(QStringLiteral("UPDATE produtos SET %1 WHERE codigo=?").arg(sets.join(QStringLiteral(", "))),
-                    changed);
-        }
+        modify(db, code, data, req);
     }
-
-    writeStock(db, code, data.stock, req.loadedQuantity, req.day);
-
-    db.exec(QStringLiteral("DELETE FROM propext WHERE codigo=?"), {code});
-    for (const ProductCharacteristic& c : data.characteristics)
-        db.exec(QStringLiteral("INSERT INTO propext (codigo, prop, valstr, valcor) VALUES (?, ?, ?, ?)"),
-                {code, c.prop, c.valstr, c.valcor});
-    db.exec(QStringLiteral("DELETE FROM produtos_tamanhos WHERE codigo=?"), {code});
-    for (const ProductSize& s : data.sizes)
-        db.exec(QStringLiteral("INSERT INTO produtos_tamanhos (codigo, tamanho, precovenda1, precovenda2, precovenda3, "
-                               "precocompra) VALUES (?, ?, ?, ?, ?, ?)"),
-                {code, s.tamanho, moneyVar(s.precovenda1), moneyVar(s.precovenda2), moneyVar(s.precovenda3),
-                 moneyVar(s.precocompra)});
-    db.exec(QStringLiteral("DELETE FROM produtos_cores WHERE codigo=?"), {code});
-    for (int c : data.colours)
-        db.exec(QStringLiteral("INSERT INTO produtos_cores (codigo, cor) VALUES (?, ?) ON CONFLICT DO NOTHING"),
-                {code, c});
     t.commit();
     return ProductSaveResult::Saved;
 }

@@ -79,14 +79,16 @@ struct ProductData
 struct ProductSaveRequest
 {
     bool adding = true;
-    int originalCode = 0;                // modifying: the code the editor opened, never the typed one
-    bool pictureChanged = true;          // modifying: false keeps the stored picture
-    std::optional<Money> loadedQuantity; // the balance the editor showed, when the product had one
+    int originalCode = 0;       // modifying: the code the editor opened, never the typed one
+    bool pictureChanged = true; // modifying: false keeps the stored picture
     // modifying: the product as the editor showed it, which a modify needs. Its description tells the row under the
-    // code is still that product; only the columns the user changed from it are written, so what a purchase wrote
-    // meanwhile (cost, last purchase price and date) stays.
+    // code is still that product; only what the user changed from it is written, so what a purchase, a stock
+    // adjustment or another editor wrote meanwhile stays.
     std::optional<ProductData> shown = {};
     QDate day = {}; // the working date a change of the balance is recorded under; today when not given or later
+    // modifying: the product as read when the editor opened (`shown` is it through the editor's fields); none: as
+    // shown. A field the user changed that no longer holds what was read refuses the save.
+    std::optional<ProductData> loaded = {};
 };
 
 enum class ProductSaveResult { Saved, DuplicateCode, Missing };
@@ -96,11 +98,14 @@ namespace ProductStore {
 // Highest product code plus 1; 1 for an empty table.
 int nextCode(const Db& db);
 std::optional<ProductData> load(const Db& db, int code);
-// Writes product, balance, characteristics, sizes and colours in one transaction. The balance moves by
-// what the user changed on screen (typed minus loaded), so a sale made meanwhile at a till stays counted; a new
-// balance row holds what was typed, and a balance no longer managed leaves with what it held. What it moved is
-// recorded for the stock on a date. A modify whose code another product has taken since the editor showed it
-// (removed and its code given to a new one) is refused (DbError) and nothing is written.
+// Writes product, balance, characteristics, sizes and colours in one transaction. A modify writes only what the user
+// changed from what the editor showed: a column, whether the stock is kept ("Faz Gestão de Existências") and its
+// limits, a list of sizes, colours or characteristics; one that also changed elsewhere since the editor read it
+// refuses the save (DbError naming it) and nothing is written. The balance moves by what the user changed on screen
+// (typed minus shown), so a sale made meanwhile at a till stays counted; a new balance row holds what was typed, and
+// a balance no longer kept leaves with what it held. What it moved is recorded for the stock on a date. A modify
+// whose code another product has taken since the editor showed it (removed and its code given to a new one) is
+// refused (DbError) and nothing is written.
 ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveRequest& req);
 // Why the product may not be removed: the first kind of document that names its code (sales, purchases and
 // cancelled purchases, delivery and return notes, stock adjustments, editions, parked sales, a sale on a till's

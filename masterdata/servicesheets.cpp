@@ -15,7 +15,15 @@ const MasterTable& table()
                                AlreadyOnSheet,
                                QStringLiteral("produto"),
                                {},
-                               std::nullopt};
+                               std::nullopt,
+                               {},
+                               {},
+                               QStringLiteral("descricao"),
+                               {},
+                               {{QStringLiteral("descricao"), QStringLiteral("Descrição")},
+                                {QStringLiteral("codbarras"), QStringLiteral("Código de Barras")},
+                                {QStringLiteral("mostrapreco"), QStringLiteral("Mostrar Preço")},
+                                {QStringLiteral("posicao"), QStringLiteral("Posição na lista")}}};
     return t;
 }
 

@@ -43,8 +43,28 @@ const MasterTable& Suppliers::table()
         {},
         {},
         QStringLiteral("nome"),
+        {},
+        ContactCaptions({{QStringLiteral("ivaincluido"), QStringLiteral("IVA")}}),
     };
     return t;
+}
+
+QMap<QString, QString> Suppliers::ContactCaptions(const QMap<QString, QString>& more)
+{
+    QMap<QString, QString> captions{{QStringLiteral("nome"), QStringLiteral("Nome")},
+                                    {QStringLiteral("morada"), QStringLiteral("Morada")},
+                                    {QStringLiteral("codpostal"), QStringLiteral("Cód. Postal")},
+                                    {QStringLiteral("codpostal1"), QStringLiteral("Cód. Postal")},
+                                    {QStringLiteral("localidade"), QStringLiteral("Localidade")},
+                                    {QStringLiteral("contribuinte"), QStringLiteral("Contribuinte")},
+                                    {QStringLiteral("telefone"), QStringLiteral("Telefone")},
+                                    {QStringLiteral("fax"), QStringLiteral("Fax")},
+                                    {QStringLiteral("telemovel"), QStringLiteral("Telemóvel")},
+                                    {QStringLiteral("email"), QStringLiteral("Email")},
+                                    {QStringLiteral("web"), QStringLiteral("Web")},
+                                    {QStringLiteral("datacriacao"), QStringLiteral("Data Criação")}};
+    captions.insert(more);
+    return captions;
 }
 
 SupplierRow SupplierRow::read(const DbRow& r)

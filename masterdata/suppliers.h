@@ -36,6 +36,9 @@ struct SupplierRow
 namespace Suppliers {
 const MasterTable& table();
 
+// The editors' captions of the name, address and contact columns that suppliers and customers share, with `more`.
+QMap<QString, QString> ContactCaptions(const QMap<QString, QString>& more);
+
 // The saved-value key of the joined postal code the invoicing copy holds.
 inline const QString JoinedPostcodeKey = QStringLiteral("codpostalfact");
 // "4000" and "322" give "4000-322", as the invoicing copy keeps it.

@@ -39,12 +39,12 @@ void OperatorSignIn::deleteDigit()
 bool OperatorSignIn::CheckPin(const Db& db, int code, const QString& typed, const QString& stored)
 {
     // No PIN set: only an empty entry matches. A PIN still stored as its digits (older or imported data)
-    // matches exactly once and is replaced by its hash.
+    // matches exactly once and is replaced by its hash, unless the back office set another one meanwhile.
     const bool hashed = PasswordHash::isHash(stored);
     const bool ok = stored.isEmpty() ? typed.isEmpty() : hashed ? PasswordHash::check(typed, stored) : typed == stored;
     if (ok && !stored.isEmpty() && !hashed)
-        db.exec(QStringLiteral("UPDATE empregados SET password = ? WHERE codigo = ?"),
-                {PasswordHash::make(typed), code});
+        db.exec(QStringLiteral("UPDATE empregados SET password = ? WHERE codigo = ? AND password = ?"),
+                {PasswordHash::make(typed), code, stored});
     return ok;
 }
 

@@ -106,6 +106,8 @@ void TMasterEditor::startModify(const QSqlRecord& row)
     m_shownName = row.value(m_table.name).toString();
     descricao->setText(m_shownName);
     loadRow(row);
+    m_loaded = loadedValues(row);
+    m_shown = rowValues();
     descricao->setFocus();
 }
 
@@ -125,9 +127,11 @@ void TMasterEditor::confirmarClick()
     }
     if (!checkFields())
         return;
-    // A modify goes by the code it showed, so it names the row it showed there.
-    const SaveOutcome out = saveMasterRow(m_db, m_table, Adding ? SaveMode::Add : SaveMode::Modify, m_originalCode,
-                                          rowValues(), m_shownName);
+    // A modify goes by the code it showed, so it names the row it showed there, and writes what the user changed.
+    const SaveOutcome out = Adding ? saveMasterRow(m_db, m_table, SaveMode::Add, m_originalCode, rowValues())
+                                   : saveMasterRow(m_db, m_table, m_originalCode, rowValues(),
+                                                   ShownRow{m_shownName, m_loaded, m_shown,
+                                                            [this](const QSqlRecord& r) { return readValues(r); }});
     if (!out.saved) {
         refuse(out.refusal, m_fields.value(out.field.isEmpty() ? m_table.name : out.field));
         return;

@@ -61,6 +61,8 @@ protected:
     // Derived editors: fill their fields from the row, check them (show the message, focus the field and
     // return false to stop), clear them for the next row, set them up for a new row.
     virtual void loadRow(const QSqlRecord&) = 0;
+    // The row as the editor read it to show it, in the form readValues gives: by default the list's row.
+    virtual QVariantMap loadedValues(const QSqlRecord& listRow) const { return readValues(listRow); }
     virtual bool checkFields() { return true; }
     virtual void clearFields() {}
     virtual void prepareAdd() {}
@@ -72,6 +74,8 @@ protected:
 private:
     // What the save writes, by column: the row's own values (TMasterRowEditor).
     virtual QVariantMap rowValues() const = 0;
+    // A row of the table as the save compares it with what was shown: read as the row's own values.
+    virtual QVariantMap readValues(const QSqlRecord& record) const = 0;
     void confirmarClick();
     void proposeCode();
 
@@ -81,7 +85,9 @@ private:
     QVBoxLayout* m_sections;
     QMap<QString, QWidget*> m_fields;
     int m_originalCode = 0;
-    QString m_shownName; // the name the row had when shown for modifying
+    QString m_shownName;  // the name the row had when shown for modifying
+    QVariantMap m_loaded; // modifying: the row as read, and as its fields showed it, so a save writes what changed
+    QVariantMap m_shown;
 };
 
 // An editor of a table whose rows are `Row`: the fields show a row of the table read into it and give back the
@@ -102,4 +108,5 @@ protected:
 
 private:
     QVariantMap rowValues() const final { return row().values(); }
+    QVariantMap readValues(const QSqlRecord& record) const final { return Row::read(DbRow(record)).values(); }
 };

@@ -5,6 +5,7 @@
 #include "app/dbrow.h"
 #include "app/dm.h"
 #include "app/globals.h"
+#include "app/mastertable.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "app/ui.h"
@@ -193,13 +194,18 @@ void Teditprodedicoes::confirmClick()
         m_edicao->setFocus();
         return;
     }
+    // Gone when the editor opened: nothing the update could go to.
+    if (!m_adding && !m_loaded) {
+        Ui::error(VanishedRowMessage);
+        return;
+    }
     const Edition e = Editions::withDefaults(
         EditionInput{m_product, m_edicao->text(), m_preco->text(), m_precocompra->text(), m_criacao->text(),
                      m_iniciodev->text(), m_fimdev->text(), m_emstock->text()},
         run().workDateOrToday(), m_loaded ? &*m_loaded : nullptr, CurrencyDecimals());
     // A number typed over an existing edition updates it: its stock moves from what it holds.
     const Money loaded = m_adding ? Editions::stock(m_db, m_product, e.edicao) : m_loadedStock;
-    Editions::save(m_db, e, loaded, m_descricao->text());
+    Editions::save(m_db, e, loaded, m_descricao->text(), m_loaded);
     m_currentCode = e.edicao;
     m_recordSaved = true;
     accept();

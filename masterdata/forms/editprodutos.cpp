@@ -191,6 +191,7 @@ Teditprodutos::Teditprodutos(QWidget* parent, int code)
             return;
         }
         loadProduct(*d);
+        m_opened = d;
         m_shown = gather();
     });
     if (settings().StockEnabled)
@@ -568,7 +569,6 @@ void Teditprodutos::loadProduct(const ProductData& d)
         m_stkmin->setText(*ShortestAmount(d.stock->stkmin.toPlain(4)));
         m_stkmax->setText(*ShortestAmount(d.stock->stkmax.toPlain(4)));
         m_existencia->setText(*ShortestAmount(d.stock->existencia.toPlain(4)));
-        m_loadedQuantity = d.stock->existencia;
     }
     m_precocompra->setText(money(r.precocompra));
     m_ultprecocompra->setText(money(r.ultprecocompra));
@@ -855,8 +855,8 @@ bool Teditprodutos::confirm()
     try {
         if (m_adding || m_shown)
             result = ProductStore::save(m_db, d,
-                                        ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_loadedQuantity,
-                                                           m_shown, run().workDateOrToday()});
+                                        ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_shown,
+                                                           run().workDateOrToday(), m_opened});
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -910,7 +910,6 @@ void Teditprodutos::resetForNext()
     m_inicioprom->clear();
     m_fimprom->clear();
     m_percentprom->clear();
-    m_loadedQuantity.reset();
     m_pcontrol->setCurrentIndex(PagePrincipal);
     refillCharacteristics();
     refillSizes();

@@ -88,13 +88,13 @@ private:
     bool m_recordSaved = false;
     bool m_pictureChanged = false;
     QByteArray m_foto;
-    std::optional<Money> m_loadedQuantity;
     QList<ProductSize> m_sizes;
     QList<ProductCharacteristic> m_characteristics;
     QList<int> m_colourCodes;
     QList<int> m_colourValues;
-    ProductRecord m_loaded;             // columns the editor shows but never writes back differently
-    std::optional<ProductData> m_shown; // modifying: the fields as loaded, so a save writes only what changed
+    ProductRecord m_loaded;              // columns the editor shows but never writes back differently
+    std::optional<ProductData> m_opened; // modifying: the product as read when the editor opened
+    std::optional<ProductData> m_shown;  // modifying: the fields as loaded, so a save writes only what changed
 
     QTabWidget* m_pcontrol;
     QLineEdit *m_codigo, *m_descricao, *m_referencia, *m_datacriacao, *m_codbarras;

@@ -58,11 +58,11 @@ Teditprop::Teditprop(QWidget* parent, int code)
         if (m_adding)
             return;
         if (const std::optional<Characteristic> c = Characteristics::load(m_db, code)) {
-            m_shown = c->descricao;
             m_descricao->setText(c->descricao);
             m_etiqueta->setText(c->etiqueta);
             m_digitos->setText(c->digitos);
             m_tipo->setCurrentIndex(c->tipo);
+            m_shown = Characteristics::ShownCharacteristic{*c, fields()};
         }
     });
     formatChange();
@@ -76,12 +76,16 @@ void Teditprop::formatChange()
     m_digitosLabel->setVisible(length);
 }
 
+Characteristic Teditprop::fields() const
+{
+    return {m_currentCode, m_descricao->text(), qMax(0, m_tipo->currentIndex()), m_digitos->text(), m_etiqueta->text()};
+}
+
 void Teditprop::confirmClick()
 {
     m_descricao->setText(m_descricao->text().trimmed());
     m_etiqueta->setText(m_etiqueta->text().trimmed());
-    const Characteristic c{m_currentCode, m_descricao->text(), qMax(0, m_tipo->currentIndex()), m_digitos->text(),
-                           m_etiqueta->text()};
+    const Characteristic c = fields();
     if (const std::optional<CheckFailure> f = CheckCharacteristic(c)) {
         Ui::error(f->message);
         if (auto* w = findChild<QWidget*>(f->field))

@@ -2,6 +2,7 @@
 
 #include "app/controls/ezform.h"
 #include "app/db.h"
+#include "masterdata/characteristics.h"
 
 #include <optional>
 
@@ -22,12 +23,14 @@ public:
 
 private:
     void formatChange();
+    // The definition as the fields hold it.
+    Characteristic fields() const;
 
     Db m_db;
     bool m_adding;
     bool m_recordSaved = false;
     int m_currentCode = 0;
-    std::optional<QString> m_shown; // the description the definition had when opened for modifying
+    std::optional<Characteristics::ShownCharacteristic> m_shown; // modifying: the definition as read and as shown
     QLineEdit *m_descricao, *m_etiqueta, *m_digitos;
     QComboBox* m_tipo;
     QLabel* m_digitosLabel;

@@ -49,6 +49,8 @@ public:
 protected:
     void prepareAdd() override;
     void loadRow(const QSqlRecord& row) override;
+    // The row as ShowProduct read it afresh, which is what the fields show.
+    QVariantMap loadedValues(const QSqlRecord&) const override { return row().values(); }
     bool checkFields() override;
 
 private:

@@ -212,8 +212,7 @@ protected:
         ProductData shown = *ProductStore::load(db(), codigo);
         ProductData typed = shown;
         typed.stock->existencia = Q(existencia);
-        ProductStore::save(db(), typed,
-                           ProductSaveRequest{false, codigo, false, shown.stock->existencia, shown, run().WorkDate});
+        ProductStore::save(db(), typed, ProductSaveRequest{false, codigo, false, shown, run().WorkDate});
     }
     // Goods received by direct entry.
     static void enterDirectly(int codigo, const char* qtd)
@@ -232,10 +231,7 @@ protected:
         typed.stock.reset();
         if (existencia)
             typed.stock = ProductStock{Money(), Money(), Q(existencia)};
-        ProductStore::save(db(), typed,
-                           ProductSaveRequest{false, codigo, false,
-                                              shown.stock ? std::optional(shown.stock->existencia) : std::nullopt,
-                                              shown, run().WorkDate});
+        ProductStore::save(db(), typed, ProductSaveRequest{false, codigo, false, shown, run().WorkDate});
     }
     // The start-up import, the invoicing program holding the product as this shop has it and, when `existencia`
     // is given, a balance for it.
@@ -625,7 +621,7 @@ TEST_F(StockOnDate, ADayOfEveryDocumentsWholeLifeLeavesTheStockTakenAtItsStart)
     const std::optional<ProductData> unmanaged = ProductStore::load(db(), 7);
     ProductData managed = *unmanaged;
     managed.stock = ProductStock{Money(), Money(), Q("5")};
-    ProductStore::save(db(), managed, ProductSaveRequest{false, 7, false, std::nullopt, unmanaged, Day});
+    ProductStore::save(db(), managed, ProductSaveRequest{false, 7, false, unmanaged, Day});
     enterDirectly(4, "2");
     enterDirectly(3, "1");
     sell(DocKind::Ticket, {{5, "2"}});

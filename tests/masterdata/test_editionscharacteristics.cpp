@@ -140,6 +140,86 @@ TEST_F(EditionTest, FieldsLeftAsShownKeepTheStoredAmounts)
     EXPECT_EQ(e.preco, m("2.1675"));
 }
 
+// An edition open in its editor while another workstation changes it: the editor writes what its user changed, the
+// stock by the change typed; a field changed in both places, or an edition removed meanwhile, is refused with nothing
+// written.
+TEST_F(EditionTest, AModifyWritesWhatTheUserChangedAndRefusesAFieldChangedElsewhereToo)
+{
+    TAVIX_REQUIRE_DB();
+    const QDate work(2026, 3, 10);
+    struct
+    {
+        const char* name;
+        std::function<void(Edition&)> elsewhere, user;
+        const char* refusal; // empty: saved
+        const char *preco, *precocompra, *stock;
+    } cases[] = {
+        {"another field changed elsewhere", [](Edition& e) { e.precocompra = m("0.8"); },
+         [](Edition& e) {
+             e.preco = m("2.5");
+             e.emstock = m("6");
+         },
+         "", "2.5", "0.8", "5"}, // 4, less the 1 sold, plus the 2 typed
+        {"the same field changed elsewhere", [](Edition& e) { e.preco = m("2.2"); },
+         [](Edition& e) {
+             e.preco = m("2.5");
+             e.emstock = m("6");
+         },
+         "\"Preço Venda\" (de 2,00 para 2,20)", "2.2", "1", "3"},
+        {"removed elsewhere",
+         {},
+         [](Edition& e) {
+             e.preco = m("2.5");
+             e.emstock = m("6");
+         },
+         "A edição 1 já não existe",
+         nullptr,
+         nullptr,
+         "3"}, // whole units stay with a removed edition
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"produtos_edicoes", "ExistenciasJR"});
+        Edition first = Editions::withDefaults(
+            EditionInput{
+                4, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1"), {}, {}, {}, QStringLiteral("4")},
+            work);
+        Editions::save(db(), first, Money());
+        const Edition shown = *Editions::load(db(), 4, 1);
+        if (c.elsewhere) {
+            Edition other = shown;
+            c.elsewhere(other);
+            Editions::save(db(), other, shown.emstock, std::nullopt, shown);
+        } else {
+            Editions::remove(db(), 4, 1);
+        }
+        db().exec(QStringLiteral("UPDATE ExistenciasJR SET existencia = existencia - 1")); // a till sold one
+        Edition typed = shown;
+        c.user(typed);
+        if (*c.refusal == 0) {
+            Editions::save(db(), typed, shown.emstock, std::nullopt, shown);
+        } else {
+            try {
+                Editions::save(db(), typed, shown.emstock, std::nullopt, shown);
+                ADD_FAILURE() << "saved";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi gravado"))) << e.what();
+            }
+        }
+        const std::optional<Edition> now = Editions::load(db(), 4, 1);
+        if (!c.preco) {
+            EXPECT_FALSE(now);
+            EXPECT_EQ(jr(4, 1), m(c.stock));
+            continue;
+        }
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->preco, m(c.preco));
+        EXPECT_EQ(now->precocompra, m(c.precocompra));
+        EXPECT_EQ(now->emstock, m(c.stock));
+    }
+}
+
 TEST_F(EditionTest, RemovalKeepsAStockOfWholeUnits)
 {
     TAVIX_REQUIRE_DB();

@@ -1,5 +1,6 @@
 #include "masterdata/product.h"
 #include "masterdata/productchecks.h"
+#include "masterdata/stockadjustment.h"
 #include "tests/masterdata/masterdatafixture.h"
 
 #include <QSqlRecord>
@@ -145,15 +146,15 @@ TEST_F(ProductStoreTest, SaveWritesProductSideRowsAndStockInOneGo)
     back->colours.clear();
     back->characteristics.clear();
     back->stock.reset(); // "Faz Gestão de Existências" cleared
-    ProductSaveRequest modify{false, 5, false, m("4"), shown};
+    ProductSaveRequest modify{false, 5, false, shown};
     EXPECT_EQ(ProductStore::save(db(), *back, modify), ProductSaveResult::Saved);
     EXPECT_EQ(count(QStringLiteral("SELECT tamcor FROM produtos WHERE codigo=5")), 0);
     for (const char* t : {"existencias", "produtos_tamanhos", "produtos_cores", "propext"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))), 0) << t;
-    // Ticked again: a new balance with the typed values.
+    // Opened again and ticked: a new balance with the typed values.
+    const std::optional<ProductData> reopened = ProductStore::load(db(), 5);
     back->stock = ProductStock{m("0"), m("0"), m("7")};
-    EXPECT_EQ(ProductStore::save(db(), *back, ProductSaveRequest{false, 5, false, std::nullopt, shown}),
-              ProductSaveResult::Saved);
+    EXPECT_EQ(ProductStore::save(db(), *back, ProductSaveRequest{false, 5, false, reopened}), ProductSaveResult::Saved);
     EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("7"));
 }
 
@@ -175,21 +176,21 @@ TEST_F(ProductStoreTest, ModifyGoesByTheOpenedCodeKeepsThePictureAndMovesStockBy
     shown->rec.descricao = QStringLiteral("A2");
     shown->rec.foto.clear(); // the picture box failed to load it
     shown->stock->existencia = m("12");
-    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, false, m("10"), opened}),
-              ProductSaveResult::Saved);
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, false, opened}), ProductSaveResult::Saved);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=1")).toString(), "A2");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT descricao FROM produtos WHERE codigo=2")).toString(), "B");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT foto FROM produtos WHERE codigo=1")).toByteArray(), "BMpicture");
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo=1"))), m("9"));
 
     // Opened again, the user cleared the picture: it goes.
-    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 1, true, m("12"), shown}),
-              ProductSaveResult::Saved);
+    const std::optional<ProductData> again = ProductStore::load(db(), 1);
+    ProductData cleared = *again;
+    cleared.rec.foto.clear();
+    EXPECT_EQ(ProductStore::save(db(), cleared, ProductSaveRequest{false, 1, true, again}), ProductSaveResult::Saved);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT foto FROM produtos WHERE codigo=1")).isNull());
 
     // Deleted meanwhile by another workstation: refused, nothing written.
-    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 77, true, m("12"), shown}),
-              ProductSaveResult::Missing);
+    EXPECT_EQ(ProductStore::save(db(), *shown, ProductSaveRequest{false, 77, true, shown}), ProductSaveResult::Missing);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM existencias WHERE codigo=77")), 0);
 }
 
@@ -213,8 +214,7 @@ TEST_F(ProductStoreTest, ModifyWritesWhatTheUserChangedOverAPurchaseRecordedMean
     edited.rec.descricao = QStringLiteral("Caneta azul");
     edited.rec.precovenda2 = m("2.8");
     edited.stock->existencia = m("5"); // typed over a balance without a quantity, shown as 0
-    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, shown.stock->existencia, shown}),
-              ProductSaveResult::Saved);
+    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, shown}), ProductSaveResult::Saved);
     const ProductRecord r = ProductStore::load(db(), 5)->rec;
     EXPECT_EQ(r.descricao, QStringLiteral("Caneta azul"));
     EXPECT_EQ(r.precovenda2, m("2.8"));
@@ -225,17 +225,198 @@ TEST_F(ProductStoreTest, ModifyWritesWhatTheUserChangedOverAPurchaseRecordedMean
     EXPECT_EQ(r.fornecedor, 4);
     EXPECT_EQ(ProductStore::load(db(), 5)->stock->existencia, m("5"));
 
-    // What the user does change is written, and a removal meanwhile is reported.
-    ProductData renamed = shown; // as the editor shows it renamed, beside the columns the purchase wrote
-    renamed.rec.descricao = edited.rec.descricao;
-    edited.rec.precocompra = m("2.2");
-    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, m("5"), renamed}),
-              ProductSaveResult::Saved);
-    EXPECT_EQ(ProductStore::load(db(), 5)->rec.precocompra, m("2.2"));
-    EXPECT_EQ(ProductStore::load(db(), 5)->rec.precovenda, m("3"));
+    // A column the purchase wrote that the user changed too refuses the save, and a removal meanwhile is reported.
+    ProductData typed = shown;
+    typed.rec.descricao = QStringLiteral("Caneta verde");
+    typed.rec.precocompra = m("2.2");
+    EXPECT_THROW(ProductStore::save(db(), typed, ProductSaveRequest{false, 5, false, shown}), DbError);
+    EXPECT_EQ(ProductStore::load(db(), 5)->rec.descricao, QStringLiteral("Caneta azul"));
+    EXPECT_EQ(ProductStore::load(db(), 5)->rec.precocompra, m("2"));
     ProductStore::remove(db(), 5);
-    EXPECT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 5, false, m("5"), renamed}),
-              ProductSaveResult::Missing);
+    EXPECT_EQ(ProductStore::save(db(), typed, ProductSaveRequest{false, 5, false, shown}), ProductSaveResult::Missing);
+}
+
+// "Vela" is open in an editor while another workstation changes it; the editor then saves what its user changed.
+// Only that is written: what changed elsewhere stays, and a field changed in both places refuses the save, saying
+// which, with nothing written.
+TEST_F(ProductStoreTest, AModifyWritesOnlyWhatTheUserChangedAndRefusesAFieldChangedElsewhereToo)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO tamanhos (codigo, descricao) VALUES (1, 'M'), (2, 'L')"));
+    const QDate day(2026, 3, 2);
+    const QString vela = QStringLiteral("Vela");
+    // Another workstation's editor: opens the product, changes it and saves.
+    const auto otherEditor = [&](const std::function<void(ProductData&)>& change) {
+        return [&, change] {
+            const std::optional<ProductData> opened = ProductStore::load(db(), 1);
+            ProductData typed = *opened;
+            change(typed);
+            ASSERT_EQ(ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, opened, day}),
+                      ProductSaveResult::Saved);
+        };
+    };
+    // "Acerto de stock" elsewhere: stock keeping switched on and 10 received.
+    const auto receive10 = [&] {
+        StockAdjustment::enableStock(db(), 1, vela);
+        ASSERT_TRUE(StockAdjustment::apply(db(), day, 1, vela, m("10")));
+    };
+    const auto price = [](const char* p) { return [p](ProductData& d) { d.rec.precovenda = m(p); }; };
+    const auto balance = [] { return ProductStore::load(db(), 1)->stock; };
+    const auto movements = [] { return count(QStringLiteral("SELECT COUNT(*) FROM movstock WHERE codigo=1")); };
+    struct
+    {
+        const char* name;
+        bool kept; // the product keeps stock (5, limits 2 and 8) when the editor opens
+        std::function<void()> elsewhere;
+        std::function<void(ProductData&)> user;
+        const char* refusal; // empty: saved
+        std::function<void()> check;
+    } cases[] = {
+        {"stock kept and 10 received elsewhere, a price typed", false, receive10, price("3.5"), "",
+         [&] {
+             EXPECT_EQ(ProductStore::load(db(), 1)->rec.precovenda, m("3.5"));
+             ASSERT_TRUE(balance());
+             EXPECT_EQ(balance()->existencia, m("10"));
+             EXPECT_EQ(movements(), 0);
+         }},
+        {"stock no longer kept elsewhere, a price typed", true, otherEditor([](ProductData& d) { d.stock.reset(); }),
+         price("3.5"), "",
+         [&] {
+             EXPECT_EQ(ProductStore::load(db(), 1)->rec.precovenda, m("3.5"));
+             EXPECT_FALSE(balance());
+             EXPECT_EQ(movements(), 1); // the 5 that left with the balance elsewhere
+         }},
+        {"stock kept elsewhere and by the user", false, receive10,
+         [](ProductData& d) {
+             d.rec.precovenda = m("3.5");
+             d.stock = ProductStock{m("0"), m("0"), m("3")};
+         },
+         "\"Faz Gestão de Existências\" (de Não para Sim)",
+         [&] {
+             EXPECT_EQ(ProductStore::load(db(), 1)->rec.precovenda, m("3"));
+             EXPECT_EQ(balance()->existencia, m("10"));
+             EXPECT_EQ(movements(), 0);
+         }},
+        {"stock no longer kept elsewhere, a quantity typed", true, otherEditor([](ProductData& d) { d.stock.reset(); }),
+         [](ProductData& d) { d.stock->existencia = m("7"); }, "\"Faz Gestão de Existências\" (de Sim para Não)",
+         [&] {
+             EXPECT_FALSE(balance());
+             EXPECT_EQ(movements(), 1);
+         }},
+        {"a limit changed elsewhere and by the user", true,
+         otherEditor([](ProductData& d) { d.stock->stkmin = m("4"); }),
+         [](ProductData& d) {
+             d.stock->stkmin = m("3");
+             d.stock->existencia = m("6");
+         },
+         "\"Existência Mínima\" (de 2,00 para 4,00)",
+         [&] {
+             EXPECT_EQ(balance()->stkmin, m("4"));
+             EXPECT_EQ(balance()->existencia, m("5"));
+         }},
+        {"the other limit changed elsewhere, a sale meanwhile", true,
+         [&] {
+             otherEditor([](ProductData& d) { d.stock->stkmax = m("9"); })();
+             db().exec(QStringLiteral("UPDATE existencias SET existencia = existencia - 1 WHERE codigo = 1"));
+         },
+         [](ProductData& d) {
+             d.stock->stkmin = m("3");
+             d.stock->existencia = m("6");
+         },
+         "",
+         [&] {
+             EXPECT_EQ(balance()->stkmin, m("3"));
+             EXPECT_EQ(balance()->stkmax, m("9"));
+             EXPECT_EQ(balance()->existencia, m("5")); // 5, less the 1 sold, plus the 1 typed
+         }},
+        {"the price changed elsewhere and by the user", false, otherEditor(price("3.2")), price("3.5"),
+         "\"Preço Venda\" (de 3,00 para 3,20)",
+         [&] { EXPECT_EQ(ProductStore::load(db(), 1)->rec.precovenda, m("3.2")); }},
+        {"the same price typed in both places", false, otherEditor(price("3.5")), price("3.5"), "",
+         [&] { EXPECT_EQ(ProductStore::load(db(), 1)->rec.precovenda, m("3.5")); }},
+        {"another column changed elsewhere", false,
+         otherEditor([](ProductData& d) { d.rec.referencia = QStringLiteral("R-9"); }),
+         [](ProductData& d) {
+             d.rec.precovenda = m("3.5");
+             d.rec.descricao = QStringLiteral("Vela grande");
+         },
+         "",
+         [&] {
+             const ProductRecord r = ProductStore::load(db(), 1)->rec;
+             EXPECT_EQ(r.precovenda, m("3.5"));
+             EXPECT_EQ(r.descricao, QStringLiteral("Vela grande"));
+             EXPECT_EQ(r.referencia, QStringLiteral("R-9"));
+         }},
+        {"sizes, colours and characteristics changed elsewhere, a price typed", false, otherEditor([](ProductData& d) {
+             d.sizes = {ProductSize{2, QStringLiteral("L")}};
+             d.colours = {3};
+             d.characteristics = {{1, QStringLiteral("Lavanda"), 0}};
+         }),
+         price("3.5"), "",
+         [&] {
+             const ProductData d = *ProductStore::load(db(), 1);
+             EXPECT_EQ(d.rec.precovenda, m("3.5"));
+             ASSERT_EQ(d.sizes.size(), 1);
+             EXPECT_EQ(d.sizes[0].tamanho, 2);
+             EXPECT_EQ(d.colours, QList<int>{3});
+             EXPECT_EQ(d.characteristics.size(), 1);
+             EXPECT_EQ(count(QStringLiteral("SELECT tamcor FROM produtos WHERE codigo=1")), 1);
+         }},
+        {"sizes changed elsewhere and by the user", false, otherEditor([](ProductData& d) {
+             d.sizes = {ProductSize{2, QStringLiteral("L")}};
+         }),
+         [](ProductData& d) {
+             d.sizes = {ProductSize{1, QStringLiteral("M")}};
+             d.rec.precovenda = m("3.5");
+         },
+         "\"Tamanhos\"",
+         [&] {
+             const ProductData d = *ProductStore::load(db(), 1);
+             EXPECT_EQ(d.rec.precovenda, m("3"));
+             ASSERT_EQ(d.sizes.size(), 1);
+             EXPECT_EQ(d.sizes[0].tamanho, 2);
+         }},
+        {"characteristics changed elsewhere and by the user", false, otherEditor([](ProductData& d) {
+             d.characteristics = {{1, QStringLiteral("Lavanda"), 0}};
+         }),
+         [](ProductData& d) {
+             d.characteristics = {{1, QStringLiteral("Pinho"), 0}};
+         },
+         "\"Características\"",
+         [&] { EXPECT_EQ(ProductStore::load(db(), 1)->characteristics[0].valstr, QStringLiteral("Lavanda")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables(
+            {"produtos", "existencias", "produtos_tamanhos", "produtos_cores", "propext", "movstock", "acertostk"});
+        ProductData d = product(1, vela);
+        d.rec.precovenda = m("3");
+        if (c.kept)
+            d.stock = ProductStock{m("2"), m("8"), m("5")};
+        add(d);
+        clearTables({"movstock"});
+
+        const std::optional<ProductData> shown = ProductStore::load(db(), 1);
+        c.elsewhere();
+        ProductData typed = *shown;
+        c.user(typed);
+        const int movedBefore = movements();
+        if (*c.refusal == 0) {
+            EXPECT_EQ(ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, shown, day}),
+                      ProductSaveResult::Saved);
+        } else {
+            try {
+                ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, shown, day});
+                ADD_FAILURE() << "saved";
+            } catch (const DbError& e) {
+                const QString text = QString::fromUtf8(e.what());
+                EXPECT_TRUE(text.contains(QString::fromUtf8(c.refusal))) << e.what();
+                EXPECT_TRUE(text.contains(QStringLiteral("Nada foi gravado"))) << e.what();
+            }
+            EXPECT_EQ(movements(), movedBefore);
+        }
+        c.check();
+    }
 }
 
 TEST_F(ProductStoreTest, PromotionAndEmptyListsAreStoredAsTyped)

@@ -39,8 +39,7 @@ protected:
     static void save(const ProductData& d, bool adding)
     {
         const std::optional<ProductData> shown = adding ? std::nullopt : ProductStore::load(db(), d.rec.codigo);
-        ASSERT_EQ(ProductStore::save(db(), d,
-                                     ProductSaveRequest{adding, adding ? 0 : d.rec.codigo, true, std::nullopt, shown}),
+        ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{adding, adding ? 0 : d.rec.codigo, true, shown}),
                   ProductSaveResult::Saved);
         runInvoicingMirror([&](const Db& f) { ProductMirror::write(f, db(), d.rec.codigo, {adding}); });
     }

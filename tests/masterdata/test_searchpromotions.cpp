@@ -163,7 +163,7 @@ TEST_F(PromotionTest, FamilyPromotionIsReadByTheTillAndClearedToNulls)
     one.rec.promocao = true;
     one.rec.inicioprom = one.rec.fimprom = june1;
     one.rec.percentprom = m("50");
-    ProductStore::save(db(), one, ProductSaveRequest{false, 2, false, std::nullopt, shown});
+    ProductStore::save(db(), one, ProductSaveRequest{false, 2, false, shown});
     EXPECT_EQ(tillFactor(2, june1), m("0.5"));
 }
 
@@ -183,8 +183,7 @@ TEST_F(PromotionTest, DatesAreDaysOnTheDaySummerTimeBegins)
     EXPECT_EQ(shown->rec.fimprom, day);
     ProductData edited = *shown;
     edited.rec.descricao = QStringLiteral("B");
-    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 1, false, std::nullopt, shown}),
-              ProductSaveResult::Saved);
+    ASSERT_EQ(ProductStore::save(db(), edited, ProductSaveRequest{false, 1, false, shown}), ProductSaveResult::Saved);
     EXPECT_EQ(tillFactor(1, day), m("0.8"));
 }
 

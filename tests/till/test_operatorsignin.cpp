@@ -90,6 +90,12 @@ TEST_F(OperatorSignInTest, PinIsCheckedAgainstItsHash)
     EXPECT_TRUE(PasswordHash::check(QStringLiteral("4321"), stored));
     EXPECT_EQ(signIn(3, "4321"), OperatorSignIn::Result::SignedIn);
     EXPECT_EQ(signIn(3, "1234"), OperatorSignIn::Result::WrongPassword);
+
+    // Read as its digits while the back office set another PIN: the new one stays.
+    const QString changed = PasswordHash::make(QStringLiteral("5555"));
+    db().exec(QStringLiteral("UPDATE empregados SET password = ? WHERE codigo = 3"), {changed});
+    EXPECT_TRUE(OperatorSignIn::CheckPin(db(), 3, QStringLiteral("4321"), QStringLiteral("4321")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT password FROM empregados WHERE codigo = 3")).toString(), changed);
 }
 
 TEST_F(OperatorSignInTest, KeypadHoldsUpToEightDigits)

@@ -4,6 +4,7 @@
 #include "masterdata/forms/editprodutos.h"
 #include "masterdata/forms/listatamanhos.h"
 #include "masterdata/product.h"
+#include "masterdata/stockadjustment.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/settled.h"
@@ -255,6 +256,131 @@ TEST_F(ProductEditor, ASaveOntoAProductThatTookTheCodeIsRefusedFromEveryPage)
         EXPECT_TRUE(now->characteristics.isEmpty());
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT tamcor FROM produtos WHERE codigo=80")).toInt(), 0);
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM movstock")).toInt(), moved);
+    }
+}
+
+// "Vela" is open in the editor while another workstation changes it. The editor writes only what its user changed:
+// a balance kept and filled elsewhere stays, and a field both changed is refused, saying which, with nothing written
+// and the editor left open.
+TEST_F(ProductEditor, ASaveWritesWhatTheUserChangedAndRefusesAFieldChangedElsewhereToo)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec(QStringLiteral("INSERT INTO prop (codigo, descricao, tipo, digitos, etiqueta) VALUES "
+                             "(1, 'Aroma', 1, 20, 'Aroma'), (2, 'Pavio', 1, 20, 'Pavio')"));
+    const QString vela = QStringLiteral("Vela");
+    const auto otherEditor = [](const std::function<void(ProductData&)>& change) {
+        const std::optional<ProductData> opened = ProductStore::load(db(), 80);
+        ProductData typed = *opened;
+        change(typed);
+        ASSERT_EQ(ProductStore::save(db(), typed, ProductSaveRequest{false, 80, false, opened}),
+                  ProductSaveResult::Saved);
+    };
+    const QString refused = QStringLiteral("Outro posto de trabalho alterou %1 depois de esta janela abrir.\nNada foi "
+                                           "gravado: saia e abra a janela de novo para ver o que está gravado.");
+    struct
+    {
+        const char* path;
+        std::function<void()> elsewhere;
+        std::function<void(Teditprodutos&)> change;
+        QList<std::function<void(QWidget*)>> dialogs;
+        QString message; // empty: saved
+        std::function<void(const ProductData&)> check;
+    } cases[] = {
+        {"stock kept and 10 received elsewhere, a price typed",
+         [&] {
+             StockAdjustment::enableStock(db(), 80, vela);
+             ASSERT_TRUE(StockAdjustment::apply(db(), QDate(2026, 3, 2), 80, vela, Money::fromUnits(10)));
+         },
+         [](Teditprodutos& ed) { type(&ed, "precovenda", QStringLiteral("3,50")); },
+         {},
+         {},
+         [](const ProductData& d) {
+             EXPECT_EQ(d.rec.precovenda, *Money::parse(u"3.5"));
+             ASSERT_TRUE(d.stock);
+             EXPECT_EQ(d.stock->existencia, Money::fromUnits(10));
+             EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM movstock")).toInt(), 0);
+         }},
+        {"the price changed elsewhere and typed",
+         [&] { otherEditor([](ProductData& d) { d.rec.precovenda = *Money::parse(u"3.2"); }); },
+         [](Teditprodutos& ed) { type(&ed, "precovenda", QStringLiteral("3,50")); },
+         {},
+         refused.arg(QStringLiteral("\"Preço Venda\" (de 3,00 para 3,20)")),
+         [](const ProductData& d) { EXPECT_EQ(d.rec.precovenda, *Money::parse(u"3.2")); }},
+        {"Lista de tamanhos",
+         [&] { otherEditor([](ProductData& d) {
+                   d.sizes = {ProductSize{2, QStringLiteral("L")}};
+               }); },
+         [](Teditprodutos& ed) { child<QPushButton>(&ed, "seltamanhos")->click(); },
+         {[](QWidget* w) {
+             child<QListWidget>(w, "lista")->item(1)->setCheckState(Qt::Checked); // M
+             child<QPushButton>(w, "ok")->click();
+         }},
+         refused.arg(QStringLiteral("\"Tamanhos\"")),
+         [](const ProductData& d) {
+             ASSERT_EQ(d.sizes.size(), 1);
+             EXPECT_EQ(d.sizes[0].tamanho, 2);
+         }},
+        {"Características do produto, colours elsewhere",
+         [&] {
+             otherEditor([](ProductData& d) {
+                 d.colours = {2};
+                 d.characteristics = {{2, QStringLiteral("Cera"), 0}};
+             });
+         },
+         [](Teditprodutos& ed) { child<QPushButton>(&ed, "btadicionar")->click(); },
+         {[](QWidget* w) {
+             child<QLineEdit>(w, "valstr")->setText(QStringLiteral("Pinho"));
+             child<QPushButton>(w, "ok")->click();
+         }},
+         refused.arg(QStringLiteral("\"Características\"")),
+         [](const ProductData& d) {
+             EXPECT_EQ(d.colours, QList<int>{2});
+             ASSERT_EQ(d.characteristics.size(), 1);
+             EXPECT_EQ(d.characteristics[0].valstr, QStringLiteral("Cera"));
+         }},
+        {"colours and characteristics elsewhere, a price typed",
+         [&] {
+             otherEditor([](ProductData& d) {
+                 d.colours = {2};
+                 d.characteristics = {{2, QStringLiteral("Cera"), 0}};
+             });
+         },
+         [](Teditprodutos& ed) { type(&ed, "precovenda", QStringLiteral("3,50")); },
+         {},
+         {},
+         [](const ProductData& d) {
+             EXPECT_EQ(d.rec.precovenda, *Money::parse(u"3.5"));
+             EXPECT_EQ(d.colours, QList<int>{2});
+             ASSERT_EQ(d.characteristics.size(), 1);
+             EXPECT_EQ(d.characteristics[0].valstr, QStringLiteral("Cera"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        clearTables(
+            {"produtos", "existencias", "produtos_cores", "produtos_tamanhos", "propext", "movstock", "acertostk"});
+        ProductData d;
+        d.rec.codigo = 80;
+        d.rec.descricao = vela;
+        d.rec.familia = 1;
+        d.rec.iva = 22;
+        d.rec.precovenda = Money::fromUnits(3);
+        d.colours = {1};
+        ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{}), ProductSaveResult::Saved);
+
+        Teditprodutos ed(nullptr, 80);
+        ed.show();
+        c.elsewhere();
+        ModalSteps steps(c.dialogs);
+        c.change(ed);
+        ASSERT_TRUE(steps.done());
+        m_ui.clear();
+        child<QPushButton>(&ed, "confirmar")->click();
+
+        EXPECT_EQ(m_ui.texts().join(u'|'), c.message);
+        EXPECT_EQ(ed.isVisible(), !c.message.isEmpty());
+        EXPECT_EQ(ed.recordSaved(), c.message.isEmpty());
+        c.check(*ProductStore::load(db(), 80));
     }
 }
 

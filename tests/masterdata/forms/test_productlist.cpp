@@ -140,8 +140,7 @@ TEST_F(ProductLists, DeleteIsRefusedForSoldProductsAndMirrored)
     const std::optional<ProductData> shown = ProductStore::load(db(), 4);
     ProductData d = *shown;
     d.stock = ProductStock{Money(), Money(), Money::fromUnits(6)};
-    ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{false, 4, false, std::nullopt, shown}),
-              ProductSaveResult::Saved);
+    ASSERT_EQ(ProductStore::save(db(), d, ProductSaveRequest{false, 4, false, shown}), ProductSaveResult::Saved);
     ProductMirror::write(fact, db(), 4, {});
     const QSqlRecord p =
         fact.rows(QStringLiteral("SELECT serie, descricao, precovenda1 FROM Produtos WHERE codigo=4"))[0];

@@ -170,4 +170,51 @@ TEST_F(RowCodeTaken, AListDoesNotRemoveTheRowThatTookTheCodeItShows)
     }
 }
 
+// A supplier or customer is open in its list's editor while another workstation changes its phone. The editor writes
+// only what its user typed: an address typed is saved beside the phone changed elsewhere, and a phone typed over it
+// is refused, naming the field and what it holds now, with nothing written.
+TEST_F(RowCodeTaken, AnEditorWritesWhatItsUserChangedAndRefusesAColumnChangedElsewhereToo)
+{
+    TAVIX_REQUIRE_DB();
+    for (const ListCase& c : {ListCase{"Tfornecedores", "fornecedores", "nome", "", ""},
+                              ListCase{"Tclientes", "clientes", "nome", "", ""}}) {
+        SCOPED_TRACE(c.list);
+        const QString table = QString::fromLatin1(c.table);
+        put(c, "Antigo");
+        db().exec(QStringLiteral("UPDATE %1 SET telefone = '111', morada = 'Rua A' WHERE codigo = 5").arg(table));
+        const auto column = [&](const char* name) {
+            return db()
+                .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE codigo = 5").arg(QLatin1String(name), table))
+                .toString();
+        };
+        const std::unique_ptr<TMasterList> list = openOn5(c);
+        ASSERT_TRUE(list);
+        // The user types `field` while another workstation writes `phone` elsewhere.
+        const auto edit = [&](const char* phone, const char* field, const char* typed) {
+            m_ui.clear();
+            ModalSteps steps({[&](QWidget* editor) {
+                db().exec(
+                    QStringLiteral("UPDATE %1 SET telefone = '%2' WHERE codigo = 5").arg(table, QLatin1String(phone)));
+                editor->findChild<QLineEdit*>(QString::fromLatin1(field))->setText(QString::fromUtf8(typed));
+                editor->findChild<QPushButton*>(QStringLiteral("confirmar"))->click();
+                editor->close();
+            }});
+            list->btmodClick();
+            ASSERT_TRUE(steps.done());
+        };
+
+        edit("222", "morada", "Rua B");
+        EXPECT_EQ(m_ui.texts(), QStringList());
+        EXPECT_EQ(column("morada"), QStringLiteral("Rua B"));
+        EXPECT_EQ(column("telefone"), QStringLiteral("222"));
+
+        edit("333", "telefone", "444");
+        EXPECT_EQ(m_ui.texts().join(u'|').toStdString(),
+                  "Outro posto de trabalho alterou \"Telefone\" (de \"222\" para \"333\") depois de esta janela "
+                  "abrir.\nNada foi gravado: saia e abra a janela de novo para ver o que está gravado.");
+        EXPECT_EQ(column("telefone"), QStringLiteral("333"));
+        EXPECT_EQ(column("morada"), QStringLiteral("Rua B"));
+    }
+}
+
 } // namespace
