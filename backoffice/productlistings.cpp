@@ -2,6 +2,8 @@
 
 #include "app/dbrow.h"
 #include "app/inifile.h"
+#include "app/report/reporttable.h"
+#include "app/wholefile.h"
 #include "backoffice/salelistings.h"
 #include "backoffice/salesdocuments.h"
 #include "masterdata/purchase.h"
@@ -9,7 +11,6 @@
 #include "masterdata/suppliernotes.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -309,9 +310,13 @@ void writeSalesExport(const QString& path, const QList<SalesExportRow>& rows)
     QByteArray bytes;
     for (const SalesExportRow& r : rows)
         bytes += IniFile::encodeWindows1252(salesExportLine(r)) + "\r\n";
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível escrever o ficheiro %1.").arg(path).toStdString());
+    // Written as every file for the user is: whole or not at all, and never over one its user made read-only.
+    WholeFile f(path);
+    if (f.isOpen() && f.file().write(bytes) != bytes.size())
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível escrever o ficheiro %1: %2").arg(path, f.writeError()).toStdString());
+    if (const ReportExport put = putInPlace(f); !put)
+        throw std::runtime_error(put.error.toStdString());
 }
 
 QList<ProductSales> productQuantities(const Db& db, QDate from, QDate to)

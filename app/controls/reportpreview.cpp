@@ -273,9 +273,13 @@ void ReportPreview::printFromPreview()
         return;
     // The pages are laid out again as they print: none is kept for it.
     const bool range = printer.printRange() == QPrinter::PageRange;
-    layOut([&] {
-        printReportPages(*m_pages, printer, range ? std::max(1, printer.fromPage()) : 1, range ? printer.toPage() : 0);
-    });
+    ReportExport printed{true, QString(), 0};
+    if (layOut([&] {
+            printed = printReportPages(*m_pages, printer, range ? std::max(1, printer.fromPage()) : 1,
+                                       range ? printer.toPage() : 0);
+        }) &&
+        !printed)
+        Ui::error(QStringLiteral("O relatório não foi impresso.\n%1").arg(printed.error));
 }
 
 void showReportPreview(ReportPages& pages, QWidget* parent)

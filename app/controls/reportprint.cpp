@@ -42,24 +42,30 @@ bool paintPages(ReportPages& pages, QPrinter& printer, int from, int to)
 
 } // namespace
 
-bool printReportPages(ReportPages& pages, QPrinter& printer, int from, int to)
+ReportExport printReportPages(ReportPages& pages, QPrinter& printer, int from, int to)
 {
     if (!pages.page(from - 1))
-        return true;
+        return {true, QString(), 0};
     const QString name = printer.outputFileName();
-    if (name.isEmpty())
-        return paintPages(pages, printer, from, to);
-    // A print to a file is written beside the file's name, which it takes only when whole.
-    WholeFile file(name);
+    if (name.isEmpty()) {
+        if (!paintPages(pages, printer, from, to))
+            return {false, QStringLiteral("A impressora não aceitou a impressão."), 0};
+        return {true, QString(), 0};
+    }
+    // A print to a file is written beside the file's name, which it takes only when whole: the printer tells of a
+    // failed write only at a page's end, so the PDF is read back.
+    WholeFile file(name, WholeFile::Access::AsBefore, WholeFile::Content::Pdf);
     if (!file.isOpen())
-        return false;
+        return putInPlace(file);
     file.file().close();
     printer.setOutputFileName(file.partialPath());
     const auto named = qScopeGuard([&] { printer.setOutputFileName(name); });
-    return paintPages(pages, printer, from, to) && file.commit();
+    if (!paintPages(pages, printer, from, to))
+        return {false, QStringLiteral("Não foi possível escrever o PDF."), 0};
+    return putInPlace(file);
 }
 
-bool printReportDocument(const ReportDocument& doc, QPrinter& printer)
+ReportExport printReportDocument(const ReportDocument& doc, QPrinter& printer)
 {
     ReportPages pages(doc);
     return printReportPages(pages, printer);
@@ -82,12 +88,13 @@ template <typename Print> bool onNamedPrinter(const QString& printerName, Print 
 
 bool printReportDocument(const ReportDocument& doc, const QString& printerName)
 {
-    return onNamedPrinter(printerName, [&doc](QPrinter& printer) { return printReportDocument(doc, printer); });
+    return onNamedPrinter(printerName, [&doc](QPrinter& printer) { return printReportDocument(doc, printer).written; });
 }
 
 bool printReportPages(ReportPages& pages, const QString& printerName)
 {
-    return onNamedPrinter(printerName, [&pages](QPrinter& printer) { return printReportPages(pages, printer); });
+    return onNamedPrinter(printerName,
+                          [&pages](QPrinter& printer) { return printReportPages(pages, printer).written; });
 }
 
 void installReportOutput()

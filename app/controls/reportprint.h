@@ -14,9 +14,10 @@ void installReportOutput();
 // Prints on the named printer, or on the default one when the name is empty or unknown, without a
 // dialog; false when there is no printer or the job failed.
 bool printReportDocument(const ReportDocument& doc, const QString& printerName);
-// Prints on a printer the caller has chosen (the preview's print dialog, tests writing a PDF).
-bool printReportDocument(const ReportDocument& doc, QPrinter& printer);
-// Prints pages `from` to `to` (from 1; 0: to the last) as they are laid out, each let go once printed; true when
+// Prints on a printer the caller has chosen (the preview's print dialog, tests writing a PDF): printed (a file whole
+// under its name), or why not.
+ReportExport printReportDocument(const ReportDocument& doc, QPrinter& printer);
+// Prints pages `from` to `to` (from 1; 0: to the last) as they are laid out, each let go once printed; printed when
 // there is none.
-bool printReportPages(ReportPages& pages, QPrinter& printer, int from = 1, int to = 0);
+ReportExport printReportPages(ReportPages& pages, QPrinter& printer, int from = 1, int to = 0);
 bool printReportPages(ReportPages& pages, const QString& printerName);

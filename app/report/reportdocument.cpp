@@ -200,7 +200,8 @@ ReportExport ReportDocument::writePdf(const QString& path) const
 }
 
 ReportPdfWriter::ReportPdfWriter(const QString& path, const QString& title, const QSizeF& pageSizeMm)
-    : m_file(path), m_writer(std::make_unique<QPdfWriter>(&m_file.file())), m_painter(std::make_unique<QPainter>())
+    : m_file(path, WholeFile::Access::AsBefore, WholeFile::Content::Pdf),
+      m_writer(std::make_unique<QPdfWriter>(&m_file.file())), m_painter(std::make_unique<QPainter>())
 {
     m_writer->setResolution(int(ReportDocument::DotsPerInch));
     m_writer->setCreator(QStringLiteral("Tavix"));
@@ -240,9 +241,9 @@ ReportExport ReportPdfWriter::finish()
         return putInPlace(m_file);
     if (m_painter->isActive() && !m_painter->end())
         m_ok = false;
-    // The PDF writer tells of no failed write: the file keeps it.
+    // The PDF writer tells of no failed write: the file keeps it, and the PDF is read back whole as a printer's is.
     if (!m_ok || m_pages == 0 || m_file.file().error() != QFileDevice::NoError)
-        return {false, QStringLiteral("Não foi possível escrever o PDF: %1").arg(m_file.file().errorString()), 0};
+        return {false, QStringLiteral("Não foi possível escrever o PDF: %1").arg(m_file.writeError()), 0};
     return putInPlace(m_file);
 }
 

@@ -1,6 +1,7 @@
 #include "app/report/reporttable.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <xlsxwriter.h>
 
@@ -56,6 +57,8 @@ QString ReportExport::notice() const
 
 ReportExport putInPlace(WholeFile& file, int cutTexts)
 {
+    if (file.isRefused())
+        return {false, file.errorString(), 0};
     if (!file.isOpen())
         return {false, QStringLiteral("Não foi possível criar o ficheiro: %1").arg(file.errorString()), 0};
     if (!file.commit())
@@ -98,11 +101,12 @@ void ReportCsvWriter::row(const std::vector<ReportCell>& cells)
 ReportExport ReportCsvWriter::finish()
 {
     if (m_file.isOpen() && !m_ok)
-        return {false, QStringLiteral("Não foi possível escrever o ficheiro: %1").arg(m_file.file().errorString()), 0};
+        return {false, QStringLiteral("Não foi possível escrever o ficheiro: %1").arg(m_file.writeError()), 0};
     return putInPlace(m_file);
 }
 
-ReportXlsxWriter::ReportXlsxWriter(const QString& path, const QString& title) : m_file(path)
+ReportXlsxWriter::ReportXlsxWriter(const QString& path, const QString& title)
+    : m_file(path, WholeFile::Access::AsBefore, WholeFile::Content::Zip)
 {
     if (!m_file.isOpen())
         return;
@@ -111,6 +115,10 @@ ReportXlsxWriter::ReportXlsxWriter(const QString& path, const QString& title) : 
     const CNumericLocale cLocale;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    // Its parts go through files of its own, whose writes it does not check: beside the file, on the disk it is
+    // written to, and the workbook is read back whole before it takes the name.
+    QByteArray folder = QFile::encodeName(QFileInfo(m_file.path()).absolutePath());
+    options.tmpdir = folder.data();
     m_book = workbook_new_opt(QFile::encodeName(m_file.partialPath()).constData(), &options);
     if (!m_book) {
         fail(QStringLiteral("A biblioteca das folhas de cálculo não abriu a folha."));

@@ -82,8 +82,8 @@ private:
 };
 
 // One sheet; numbers stay numbers with their decimals. The library's constant-memory mode writes each row as it
-// comes, beside the file's name, which the file takes only when finished. A writer let go unfinished leaves the name
-// as it was. A text longer than a cell takes is written cut, and counted.
+// comes, beside the file's name, which the file takes only when finished and read back whole. A writer let go
+// unfinished leaves the name as it was. A text longer than a cell takes is written cut, and counted.
 class ReportXlsxWriter final : public ReportTableSink
 {
 public:

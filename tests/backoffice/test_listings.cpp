@@ -5,8 +5,17 @@
 
 #include "app/report/reportformat.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +202,57 @@ TEST_F(Listings, SalesExportOneLinePerReferenceMonthAndPrice)
     EXPECT_EQ(f.readAll(),
               QByteArray("2024,3,\"CAN,01\",2.5,12.5\r\n2024,4,\"CAN,01\",1,3.0\r\n2024,4,\"CAN,01\",1,12.5\r\n"));
     EXPECT_EQ(salesExportRows(db(), QDate(2024, 1, 1), QDate(2024, 12, 31), 0, 999999999).size(), 4);
+}
+
+// The sales export over a file its user made read-only (the test may run as root, whom the system lets write
+// anything) is refused, saying so, and the file stays as it was; over a name that leads through a link to a link, it
+// writes the file at the end, which keeps its mode (one its group may write), and the links stay.
+TEST(SalesExportFile, IsRefusedOverAReadOnlyFileAndKeepsALinkedFilesMode)
+{
+    const QList<SalesExportRow> rows{{2024, 3, QStringLiteral("REF-1"), *Money::parse(u"2"), *Money::parse(u"12.5")}};
+    const QByteArray written("2024,3,REF-1,2,12.5\r\n"), old("a exportação da semana passada");
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nenhum)");
+    };
+    const auto mode = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vendas.csv"));
+    ASSERT_TRUE(put(path, old));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    try {
+        writeSalesExport(path, rows);
+        ADD_FAILURE() << "written over a read-only file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  QStringLiteral("O ficheiro \"%1\" está protegido contra escrita: não foi substituído.")
+                      .arg(path)
+                      .toStdString());
+    }
+    EXPECT_EQ(contents(path), old);
+    EXPECT_EQ(mode(path), 0444u);
+
+    const mode_t mask = ::umask(022);
+    const QString link = dir.filePath(QStringLiteral("exportacao.csv")), middle = dir.filePath(QStringLiteral("meio"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("partilha")));
+    const QString end = dir.filePath(QStringLiteral("partilha/vendas.csv"));
+    ASSERT_TRUE(put(end, old));
+    ASSERT_EQ(::chmod(QFile::encodeName(end).constData(), 0664), 0);
+    ASSERT_EQ(::symlink("meio", QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::symlink("partilha/vendas.csv", QFile::encodeName(middle).constData()), 0);
+    EXPECT_NO_THROW(writeSalesExport(link, rows));
+    ::umask(mask);
+    EXPECT_EQ(contents(end), written);
+    EXPECT_EQ(mode(end), 0664u);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(middle).isSymLink());
 }
 
 TEST_F(Listings, CommissionOfTheEmployeeByCode)

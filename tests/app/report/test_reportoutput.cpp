@@ -1,21 +1,29 @@
 #include "tests/app/report/reporttest.h"
+#include "tests/support/fulldisk.h"
+#include "tests/support/modalsteps.h"
 
 #include "app/controls/reportpreview.h"
 #include "app/controls/reportprint.h"
 #include "app/db.h"
+#include "app/filecheck.h"
 #include "app/report/reportoutput.h"
 #include "app/ui.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -339,6 +347,78 @@ TEST(ReportPreviewWindow, AFailureBehindTheFirstPageIsToldOnce)
         EXPECT_EQ(told.size(), 1);
     }
     Ui::setHandler(previous);
+}
+
+// "Imprimir..." in the preview, printing to a file over last week's, on a disk that fills half-way or in the PDF's
+// end: the preview says it was not printed and why, and last week's file stays as it was. With room, the file is
+// printed and nothing is said.
+TEST(ReportPreviewWindow, APrintToAFileThatFailsIsTold)
+{
+    Report r(QStringLiteral("Listagem de Teste"));
+    r.detail().setHeight(5).addField(0, 0, 100, 5, QStringLiteral("n"));
+    ReportRows rows({QStringLiteral("n")});
+    for (int i = 1; i <= 150; ++i)
+        rows.addRow({QStringLiteral("Linha de teste %1").arg(i)});
+    r.setRows(rows);
+    const ReportDocument doc = r.prepare();
+    QTemporaryDir dir;
+    QPrinter measure(QPrinter::HighResolution);
+    measure.setOutputFormat(QPrinter::PdfFormat);
+    measure.setOutputFileName(dir.filePath(QStringLiteral("inteiro.pdf")));
+    ASSERT_TRUE(printReportDocument(doc, measure));
+    const qint64 size = QFileInfo(dir.filePath(QStringLiteral("inteiro.pdf"))).size();
+    const QString path = dir.filePath(QStringLiteral("impressao.pdf"));
+    const QByteArray old("a impressão da semana passada");
+    QStringList told;
+    const Ui::Handler previous = Ui::setHandler([&told](const Ui::Message& m) {
+        told << m.title + u'|' + m.text;
+        return Ui::Answer::Ok;
+    });
+    const auto restore = qScopeGuard([&previous] { Ui::setHandler(previous); });
+    for (const qint64 room : {size / 2, size - 16, qint64(0)}) {
+        SCOPED_TRACE(testing::Message() << room << " of " << size << " bytes");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+        told.clear();
+        ReportPreview preview(doc);
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        // The dialog prints to the file, its last choice of printer.
+        ModalSteps steps({[&path](QWidget* w) {
+            auto* printers = w->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* name = w->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (printers && name) {
+                printers->setCurrentIndex(printers->count() - 1);
+                name->setText(path);
+            }
+            static_cast<QDialog*>(w)->accept();
+        }});
+        {
+            std::optional<FullDisk> disk;
+            if (room > 0) {
+                ASSERT_TRUE(disk.emplace(room).holds());
+            }
+            preview.findChild<QToolButton*>(QStringLiteral("imprimir"))->click();
+        }
+        EXPECT_TRUE(steps.done());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray printed = f.readAll();
+        if (room > 0) {
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].startsWith(QStringLiteral("Aviso|O relatório não foi impresso.\nNão foi possível ")))
+                << told[0].toStdString();
+            EXPECT_EQ(printed, old);
+        } else {
+            EXPECT_EQ(told, QStringList());
+            f.seek(0);
+            EXPECT_EQ(pdfFault(f).toStdString(), "");
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("impressao.pdf"), QStringLiteral("inteiro.pdf")}));
+    }
 }
 
 } // namespace

@@ -607,7 +607,7 @@ TEST_F(ReportRowsDb, AListingPrintedThroughThePrinterHasThePdfsPages)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("impressora.pdf")));
-        return printReportPages(pages, printer);
+        return printReportPages(pages, printer).written;
     });
     EXPECT_TRUE(printed.print());
     ReportOutput::setPrintHandler(old);
