@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -260,11 +261,26 @@ inline double threadMicros()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
+// A file of /proc, whole; empty when the process it tells of is gone. A stream would throw on the read error a
+// process ending under it gives (a parallel worker ends at any moment).
+inline std::string procText(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, std::size_t(n));
+    ::close(fd);
+    return text;
+}
+
 // /proc/PID/stat's fields: the state is the 3rd, the parent the 4th, a process's reaped children's user and system
 // ticks the 16th and 17th; the name (2nd) is in parentheses and has no blank for a server process.
 inline std::vector<std::string> procStat(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream stat(procText("/proc/" + std::to_string(pid) + "/stat"));
     std::vector<std::string> f;
     for (std::string w; stat >> w;)
         f.push_back(w);
@@ -275,7 +291,7 @@ inline std::vector<std::string> procStat(int pid)
 // its scan and sort to a parallel worker, which ends with the query and would otherwise go uncounted.
 inline double serverMicros(int pid)
 {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    std::istringstream schedstat(procText("/proc/" + std::to_string(pid) + "/schedstat"));
     double ns = 0;
     schedstat >> ns;
     const std::vector<std::string> own = procStat(pid);
@@ -296,11 +312,10 @@ inline void awaitWorkersReaped(int pid)
         return;
     const std::string postmaster = own[3];
     const auto pending = [&] {
-        std::ifstream children("/proc/" + postmaster + "/task/" + postmaster + "/children");
+        std::istringstream children(procText("/proc/" + postmaster + "/task/" + postmaster + "/children"));
         for (int child; children >> child;) {
             const std::vector<std::string> f = procStat(child);
-            std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline");
-            const std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+            const std::string command = procText("/proc/" + std::to_string(child) + "/cmdline");
             if ((f.size() > 2 && f[2] == "Z") || command.find("parallel worker") != std::string::npos)
                 return true;
         }
