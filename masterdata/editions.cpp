@@ -122,6 +122,16 @@ const EditionField EditionFields[] = {
     {"fimdevolucao", "Devolver entre", [](const Edition& e) { return dateVar(e.fimdevolucao); }, FieldEdits::date},
 };
 
+// The edition's stock: a new row holds what was typed, one there moves by what was typed minus `loadedStock`, so a
+// copy sold meanwhile stays counted.
+void moveEditionStock(const Db& db, const Edition& e, const Money& loadedStock)
+{
+    db.exec(QStringLiteral(
+                "INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, ?, ?) "
+                "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia=COALESCE(ExistenciasJR.existencia, 0) + ?"),
+            {e.codigo, e.emstock.toVariant(), e.edicao, (e.emstock - loadedStock).toVariant()});
+}
+
 // A modify of the edition the editor showed as `shown`: the fields the user changed, refused when one of them also
 // changed elsewhere since.
 void modify(const Db& db, const Edition& e, const Edition& shown)
@@ -163,12 +173,8 @@ void save(const Db& db, const Edition& e, const Money& loadedStock, const std::o
             throw DbError(gone);
     if (shown) {
         modify(db, e, *shown);
-        // The stock moves by the change typed, if any.
-        if (const Money delta = e.emstock - loadedStock; !delta.isZero())
-            db.exec(QStringLiteral("INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, ?, ?) "
-                                   "ON CONFLICT (codigo, edicao) DO UPDATE "
-                                   "SET existencia=COALESCE(ExistenciasJR.existencia, 0) + EXCLUDED.existencia"),
-                    {e.codigo, delta.toVariant(), e.edicao});
+        if (e.emstock != loadedStock)
+            moveEditionStock(db, e, loadedStock);
         t.commit();
         return;
     }
@@ -179,10 +185,7 @@ void save(const Db& db, const Edition& e, const Money& loadedStock, const std::o
                            "criacao=EXCLUDED.criacao"),
             {e.codigo, e.edicao, e.preco.toVariant(), moneyVar(e.precocompra), e.iniciodevolucao, e.fimdevolucao,
              e.criacao});
-    db.exec(QStringLiteral(
-                "INSERT INTO ExistenciasJR (codigo, existencia, edicao) VALUES (?, ?, ?) "
-                "ON CONFLICT (codigo, edicao) DO UPDATE SET existencia=COALESCE(ExistenciasJR.existencia, 0) + ?"),
-            {e.codigo, e.emstock.toVariant(), e.edicao, (e.emstock - loadedStock).toVariant()});
+    moveEditionStock(db, e, loadedStock);
     t.commit();
 }
 

@@ -379,8 +379,12 @@ static void modify(const Db& db, int code, const ProductData& typed, const Produ
                     {balance[i].typed, code});
         const Money delta = typed.stock->existencia - shown.stock->existencia;
         if (!delta.isZero()) {
-            db.exec(QStringLiteral("UPDATE existencias SET existencia=COALESCE(existencia, 0) + ? WHERE codigo=?"),
-                    {delta.toVariant(), code});
+            // The row is held since the check above found it kept: a change no row took would be stock lost.
+            if (db.exec(QStringLiteral("UPDATE existencias SET existencia=COALESCE(existencia, 0) + ? WHERE codigo=?"),
+                        {delta.toVariant(), code}) != 1)
+                throw DbError(
+                    QStringLiteral("O produto %1 deixou de fazer gestão de existências entretanto.").arg(code) +
+                    NothingWritten);
             StockAdjustment::recordMoved(db, when, code, delta);
         }
     }
