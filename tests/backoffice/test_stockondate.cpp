@@ -1020,7 +1020,7 @@ protected:
         int numero;
         QDate day;
         int product;
-        int qty; // what it moves: a purchase and a delivery add, a return takes
+        int qty;
     };
 
     // Every product's figure of every day from `first` to `last`, as "Inventário na Data" reads it, in one statement.
@@ -1039,25 +1039,53 @@ protected:
         return out;
     }
 
-    static void resavePurchase(int numero, int product, int qty, const QDate& day)
+    // A purchase, a delivery note or a return note: made, saved again with its one line changed, or undone.
+    struct SupplierKind
     {
-        Purchase p = *Purchases::load(db(), numero);
-        PurchaseLine l = p.lines().first();
-        l.codigo = product;
-        l.descricao = QStringLiteral("Artigo %1").arg(product);
-        l.qtd = Money::fromUnits(qty);
-        p.putLine(l);
-        p.data = day;
-        Purchases::save(db(), p);
-    }
-    static void resaveDelivery(int numero, int product, int qty, const QDate& day)
+        std::string name;
+        int sign; // what a unit of its line moves
+        std::function<int(int product, int qty)> make;
+        std::function<void(const SupplierDoc&)> saveAgain;
+        std::function<void(int numero, const QDate& work)> undo;
+        std::vector<SupplierDoc> docs = {};
+    };
+    static std::vector<SupplierKind> supplierKinds()
     {
-        DeliveryNote note = DeliveryNotes::load(db(), numero);
-        note.lines[0].codigo = product;
-        note.lines[0].descricao = QStringLiteral("Artigo %1").arg(product);
-        note.lines[0].qtd = qty;
-        note.header.data = day;
-        DeliveryNotes::save(db(), note);
+        const auto name = [](int product) { return QStringLiteral("Artigo %1").arg(product); };
+        return {
+            {"purchase", 1, [](int p, int q) { return purchase(p, QByteArray::number(q).constData()); },
+             [name](const SupplierDoc& d) {
+                 Purchase p = *Purchases::load(db(), d.numero);
+                 PurchaseLine l = p.lines().first();
+                 l.codigo = d.product;
+                 l.descricao = name(d.product);
+                 l.qtd = Money::fromUnits(d.qty);
+                 p.putLine(l);
+                 p.data = d.day;
+                 Purchases::save(db(), p);
+             },
+             [](int numero, const QDate& work) { Purchases::cancel(db(), numero, work, 1); }},
+            {"delivery note", 1, [](int p, int q) { return deliver(p, 7, q); },
+             [name](const SupplierDoc& d) {
+                 DeliveryNote note = DeliveryNotes::load(db(), d.numero);
+                 note.lines[0].codigo = d.product;
+                 note.lines[0].descricao = name(d.product);
+                 note.lines[0].qtd = d.qty;
+                 note.header.data = d.day;
+                 DeliveryNotes::save(db(), note);
+             },
+             [](int numero, const QDate&) { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, numero); }},
+            {"return note", -1, [](int p, int q) { return sendBack(p, 7, q); },
+             [name](const SupplierDoc& d) {
+                 ReturnNote note = ReturnNotes::load(db(), d.numero);
+                 note.lines[0].codigo = d.product;
+                 note.lines[0].descricao = name(d.product);
+                 note.lines[0].qtd = note.lines[0].devolver = d.qty;
+                 note.header.data = d.day;
+                 ReturnNotes::save(db(), note);
+             },
+             [](int numero, const QDate&) { SupplierNotes::remove(db(), SupplierNoteKind::Return, numero); }},
+        };
     }
 
     // One random sequence of `steps` actions from `seed`, every day checked against the model after each; the first day
@@ -1075,7 +1103,7 @@ protected:
                        "on hand"});
         }
         std::vector<SaleDoc> sales;
-        std::vector<SupplierDoc> purchases, deliveries, returns;
+        std::vector<SupplierKind> supplier = supplierKinds();
         static const int workOffsets[] = {-4, -2, -1, 0, 0, 0, 0, 1, 3};
 
         for (int step = 0; step < steps; ++step) {
@@ -1095,7 +1123,7 @@ protected:
             // A document's date other than the working date, as the editors let it be chosen.
             const QDate chosen = pick(3) == 0 ? work.addDays(pick(5) - 2) : work;
 
-            switch (pick(14)) {
+            switch (pick(15)) {
             case 0:
             case 1:
             case 2: {
@@ -1130,7 +1158,8 @@ protected:
                 }
                 break;
             }
-            case 5: {
+            case 5:
+            case 6: {
                 std::vector<SaleDoc*> cancelled;
                 for (SaleDoc& s : sales)
                     if (s.cancelled)
@@ -1147,24 +1176,30 @@ protected:
                 }
                 break;
             }
-            case 6: {
-                run().WorkDate = chosen; // the purchase's date, as typed
-                const int numero = purchase(p, QString::number(q).toLatin1().constData());
-                run().WorkDate = work;
-                purchases.push_back({numero, chosen, p, q});
-                made(chosen, p, Money::fromUnits(q), "purchase");
-                break;
-            }
             case 7:
             case 8: {
-                if (purchases.empty())
+                SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
+                run().WorkDate = chosen; // the document's date, as typed
+                k.docs.push_back({k.make(p, q), chosen, p, q});
+                run().WorkDate = work;
+                made(chosen, p, Money::fromUnits(k.sign * q), k.name);
+                break;
+            }
+            case 9:
+            case 10:
+            case 11:
+            case 12:
+            case 13: {
+                SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
+                if (k.docs.empty())
                     continue;
-                const size_t i = size_t(pick(int(purchases.size())));
-                SupplierDoc& d = purchases[i];
+                const size_t i = size_t(pick(int(k.docs.size())));
+                SupplierDoc& d = k.docs[i];
+                const Money was = Money::fromUnits(-k.sign * d.qty);
                 if (pick(3) == 0) {
-                    Purchases::cancel(db(), d.numero, work, 1);
-                    change(d.day, d.product, Money::fromUnits(-d.qty), "purchase cancelled");
-                    purchases.erase(purchases.begin() + std::ptrdiff_t(i));
+                    k.undo(d.numero, work);
+                    change(d.day, d.product, was, k.name + " undone");
+                    k.docs.erase(k.docs.begin() + std::ptrdiff_t(i));
                     break;
                 }
                 // Saved again with another quantity, product or date.
@@ -1180,64 +1215,11 @@ protected:
                     again.day = chosen;
                     break;
                 }
-                resavePurchase(d.numero, again.product, again.qty, again.day);
-                change(d.day, d.product, Money::fromUnits(-d.qty), "purchase saved again: old line");
-                change(again.day, again.product, Money::fromUnits(again.qty), "purchase saved again: new line");
+                k.saveAgain(again);
+                change(d.day, d.product, was, k.name + " saved again: its old line");
+                change(again.day, again.product, Money::fromUnits(k.sign * again.qty),
+                       k.name + " saved again: its new line");
                 d = again;
-                break;
-            }
-            case 9: {
-                run().WorkDate = chosen;
-                const int numero = deliver(p, 7, q);
-                run().WorkDate = work;
-                deliveries.push_back({numero, chosen, p, q});
-                made(chosen, p, Money::fromUnits(q), "delivery note");
-                break;
-            }
-            case 10: {
-                if (deliveries.empty())
-                    continue;
-                const size_t i = size_t(pick(int(deliveries.size())));
-                SupplierDoc& d = deliveries[i];
-                if (pick(3) == 0) {
-                    SupplierNotes::remove(db(), SupplierNoteKind::Delivery, d.numero);
-                    change(d.day, d.product, Money::fromUnits(-d.qty), "delivery note removed");
-                    deliveries.erase(deliveries.begin() + std::ptrdiff_t(i));
-                    break;
-                }
-                SupplierDoc again = d;
-                switch (pick(3)) {
-                case 0:
-                    again.qty = q;
-                    break;
-                case 1:
-                    again.product = p;
-                    break;
-                default:
-                    again.day = chosen;
-                    break;
-                }
-                resaveDelivery(d.numero, again.product, again.qty, again.day);
-                change(d.day, d.product, Money::fromUnits(-d.qty), "delivery note saved again: old line");
-                change(again.day, again.product, Money::fromUnits(again.qty), "delivery note saved again: new line");
-                d = again;
-                break;
-            }
-            case 11: {
-                run().WorkDate = chosen;
-                const int numero = sendBack(p, 7, q);
-                run().WorkDate = work;
-                returns.push_back({numero, chosen, p, -q});
-                made(chosen, p, Money::fromUnits(-q), "return note");
-                break;
-            }
-            case 12: {
-                if (returns.empty())
-                    continue;
-                const size_t i = size_t(pick(int(returns.size())));
-                SupplierNotes::remove(db(), SupplierNoteKind::Return, returns[i].numero);
-                change(returns[i].day, returns[i].product, Money::fromUnits(-returns[i].qty), "return note removed");
-                returns.erase(returns.begin() + std::ptrdiff_t(i));
                 break;
             }
             default: {
