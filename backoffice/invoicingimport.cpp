@@ -192,7 +192,7 @@ void merge(const Db& local, const QString& table, const QString& staged, const Q
 
 } // namespace
 
-void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const QDate& day, const Progress& progress)
+void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress)
 {
     // How each table comes over. Without `kept` the local table is emptied and the rows copied in; with it
     // the rows are staged and merged, the kept columns holding an existing row's own value.
@@ -342,7 +342,7 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const QDate& da
             local.exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2) ON COMMIT DROP").arg(into, target));
             copyRows();
         } else if (t.balances) {
-            StockAdjustment::replaceBalances(local, day, copyRows);
+            StockAdjustment::replaceBalances(local, copyRows);
         } else {
             local.exec(QStringLiteral("DELETE FROM %1").arg(target));
             copyRows();

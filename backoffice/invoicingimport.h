@@ -2,8 +2,6 @@
 
 #include "app/db.h"
 
-#include <QDate>
-
 #include <functional>
 
 // The start-up import when the invoicing link is on: the invoicing program is the master of the product data.
@@ -30,8 +28,8 @@ using Progress = std::function<void(double step)>;
 // the reason). Kept for rows that already exist: the products' columns the invoicing program does not have
 // (sizes and colours, editions, variable price, promotion, best-seller, scale), the suppliers' second
 // postcode part and the customers' balances. The placeholder rows of code 0 are there afterwards. What the new
-// balances moved in each product's stock is recorded under the working date `day` (today when not given, or when
-// later), as every change of the balances as they stand that no document records.
-void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const QDate& day = {}, const Progress& progress = {});
+// balances moved in each product's stock is recorded on the day it is done, as every change of the balances as they
+// stand that no document records.
+void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress = {});
 
 } // namespace InvoicingImport

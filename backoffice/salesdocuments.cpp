@@ -328,10 +328,9 @@ QString recorded(const LineBalance& b)
 // over the line v, its product's balance row e and the balance's row b; each %1 in them stands for what the till
 // moved), and the balance moves by the difference. A line whose balance row is not there (the product keeps no stock
 // since) moves nothing and keeps what it recorded: what it moved then stays moved, for the stock on a date and for
-// the document's next life. Done under the working date `workDate`, the product's change is a movement of the undo's
-// day for the stock on a date where a line's day was over by then (StockAdjustment::undoneOnDay).
+// the document's next life. The product's change is dated by StockAdjustment::undoneOnDay, as every undo's.
 void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, const QString& was,
-                  const QString& becomes, const QDate& workDate)
+                  const QString& becomes)
 {
     QVariantList params;
     const auto tillMoved = [&params](QString sql) {
@@ -359,10 +358,10 @@ void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, c
     }
     QString moved;
     if (&b == &ProductBalance)
-        moved = QStringLiteral("m AS (") +
-                StockAdjustment::undoneOnDay(workDate, QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"),
-                                             {}, params) +
-                QStringLiteral("), ");
+        moved =
+            QStringLiteral("m AS (") +
+            StockAdjustment::undoneOnDay(QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"), {}, params) +
+            QStringLiteral("), ");
     const QString change =
         b.made ? QStringLiteral("INSERT INTO %1 (%2, existencia) SELECT %2, q FROM s WHERE q <> 0 ON CONFLICT (%2) DO "
                                 "UPDATE SET existencia = COALESCE(%1.existencia, 0) + EXCLUDED.existencia")
@@ -381,10 +380,10 @@ void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, c
 
 // A cancellation's stock: every line gives back what it moved in each balance and has not given back, and moves
 // nothing from then on. A line recorded before lines kept it gives back what the till of its time moved.
-void giveStockBack(const Db& db, DocKind doc, int numero, const QDate& workDate)
+void giveStockBack(const Db& db, DocKind doc, int numero)
 {
     for (const LineBalance* b : LineBalances)
-        restateStock(db, doc, numero, *b, recorded(*b), QStringLiteral("0"), workDate);
+        restateStock(db, doc, numero, *b, recorded(*b), QStringLiteral("0"));
 }
 
 // A cancellation that leaves the stock out: a line recorded before lines kept what they moved records it now, so
@@ -393,18 +392,17 @@ void keepStockOut(const Db& db, DocKind doc, int numero)
 {
     for (const LineBalance* b : LineBalances)
         if (!b->unrecorded.isEmpty())
-            restateStock(db, doc, numero, *b, recorded(*b), recorded(*b), {});
+            restateStock(db, doc, numero, *b, recorded(*b), recorded(*b));
 }
 
 // A reactivation's stock: every line moves again in each balance what the till would move there, less what it still
 // has out (a cancellation that left the stock out gave nothing back, so nothing is taken twice). A line that records
 // nothing was given back by the cancellation.
-void takeStockAgain(const Db& db, DocKind doc, int numero, const QDate& workDate)
+void takeStockAgain(const Db& db, DocKind doc, int numero)
 {
     for (const LineBalance* b : LineBalances)
         restateStock(db, doc, numero, *b, QStringLiteral("COALESCE(v.%1, 0)").arg(b->column),
-                     QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(b->tillMoves, QStringLiteral("%1")),
-                     workDate);
+                     QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(b->tillMoves, QStringLiteral("%1")));
 }
 
 // The stock rows of the document's products, locked before its customer as a till's sale locks them.
@@ -647,7 +645,7 @@ static void cancelOnce(const Db& db, DocKind doc, int numero, bool restock, cons
         db.exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = ? AND numero = ?"), {doc.code(), numero});
     }
     if (restock)
-        giveStockBack(db, doc, numero, workDate);
+        giveStockBack(db, doc, numero);
     else
         keepStockOut(db, doc, numero);
 }
@@ -725,7 +723,7 @@ static void reactivateOnce(const Db& db, DocKind doc, int numero, bool unstock)
     claimCreditNotesAgain(db, d);
     restoreIssuedNotes(db, d);
     if (unstock)
-        takeStockAgain(db, doc, numero, run().workDateOrToday());
+        takeStockAgain(db, doc, numero);
 }
 
 void ReactivateDocument(const Db& db, DocKind doc, int numero, bool unstock)

@@ -101,12 +101,11 @@ ListQuery DocumentListQuery(const DocumentListKind& kind, const QDate& from, con
 SalesDocument SalesDocumentOf(const QSqlRecord& row);
 std::optional<SalesDocument> ReadDocument(const Db& db, DocKind doc, int numero);
 
-// Cancels the document; `restock` puts its lines' quantities back into stock, for the stock on a date a movement of
-// the working date `workDate`, or of the day it is really done, where a line's day was over by then. Throws
-// DocumentRefused.
+// Cancels the document under the working date `workDate` (the day a ticket's cancel is told by); `restock` puts its
+// lines' quantities back into stock, for the stock on a date a movement of the day it is really done where a line's
+// day was over by then (StockAdjustment::undoneOnDay). Throws DocumentRefused.
 void CancelDocument(const Db& db, DocKind doc, int numero, bool restock, const QDate& workDate);
-// Reactivates a cancelled document; `unstock` takes its lines' quantities out of stock again, a movement of the
-// working date, or of the day it is really done, where a line's day was over by then.
+// Reactivates a cancelled document; `unstock` takes its lines' quantities out of stock again, dated as a cancel's.
 void ReactivateDocument(const Db& db, DocKind doc, int numero, bool unstock);
 
 // The cash sale a ticket became (0: none), and why such a ticket is not reactivated.

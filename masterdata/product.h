@@ -85,7 +85,6 @@ struct ProductSaveRequest
     // code is still that product; only what the user changed from it is written, so what a purchase, a stock
     // adjustment or another editor wrote meanwhile stays.
     std::optional<ProductData> shown = {};
-    QDate day = {}; // the working date a change of the balance is recorded under; today when not given or later
     // modifying: the product as read when the editor opened (`shown` is it through the editor's fields); none: as
     // shown. A field the user changed that no longer holds what was read refuses the save.
     std::optional<ProductData> loaded = {};

@@ -184,10 +184,10 @@ const QString AddedByLine = QStringLiteral("COALESCE(l.qtdstock, CASE WHEN p.cod
                                            "COALESCE(p.edicoes, 0) = 0 THEN l.qtd ELSE 0 END)");
 
 // What the stored document's lines added to their products' balances, dated as the document, for an undo's record
-// (`sign` -1: taken back) under the working date `workDate`; then what its new lines add (+1).
-void recordUndone(const Db& db, int numero, const QDate& workDate, int sign)
+// (`sign` -1: taken back); then what its new lines add (+1).
+void recordUndone(const Db& db, int numero, int sign)
 {
-    StockAdjustment::recordUndone(db, workDate,
+    StockAdjustment::recordUndone(db,
                                   QStringLiteral("SELECT c.data, l.codigo, %1 * ? AS q FROM CFExt l JOIN CF c ON "
                                                  "c.numero = l.numero LEFT JOIN produtos p ON p.codigo = l.codigo "
                                                  "WHERE l.numero = ?")
@@ -338,7 +338,7 @@ static int saveOnce(const Db& db, const Purchase& p)
     if (numero == 0) {
         numero = nextDocumentNumber(db, DocKind::Purchase);
     } else {
-        recordUndone(db, numero, run().workDateOrToday(), -1);
+        recordUndone(db, numero, -1);
         takeBackStock(db, numero);
         ownPrice = pricedByStored(db, numero);
         db.exec(QStringLiteral("DELETE FROM CF WHERE numero = ?"), {numero});
@@ -398,7 +398,7 @@ static int saveOnce(const Db& db, const Purchase& p)
         }
     }
     if (p.numero != 0)
-        recordUndone(db, numero, run().workDateOrToday(), +1);
+        recordUndone(db, numero, +1);
     return numero;
 }
 
@@ -429,7 +429,7 @@ static bool cancelOnce(const Db& db, int numero, const QDate& workDate, int user
                            "referencia, refforn, ddoc, dpercent, dvalor, dextenso, desconto, obs "
                            "FROM CFExt WHERE numero = ? ORDER BY autof"),
             {numero});
-    recordUndone(db, numero, workDate, -1);
+    recordUndone(db, numero, -1);
     takeBackStock(db, numero);
     db.exec(QStringLiteral("DELETE FROM CF WHERE numero = ?"), {numero});
     db.exec(QStringLiteral("DELETE FROM CFExt WHERE numero = ?"), {numero});

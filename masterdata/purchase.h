@@ -125,8 +125,8 @@ std::optional<Purchase> load(const Db& db, int numero);
 // stock on a date.
 int save(const Db& db, const Purchase& p);
 // Moves the document to "CF Anuladas" / "CFExt Anuladas" and takes back the stock its save added, in one
-// transaction; on the working date `workDate`, or the day it is really done where the document's day was over by
-// then, for the stock on a date. False when it was no longer there.
+// transaction; `workDate` is the day of cancellation it records; for the stock on a date the stock taken back is
+// dated by StockAdjustment::recordUndone. False when it was no longer there.
 bool cancel(const Db& db, int numero, const QDate& workDate, int userId);
 // The stock the lines of the purchases dated `from` or later added, as SQL rows (codigo, q) whose values go to
 // `params`.

@@ -88,41 +88,36 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
                 {data, codigo, qtd.toVariant()});
 }
 
-QString undoneOnDay(const QDate& workDate, const QString& changes, const QVariantList& changesParams,
-                    QVariantList& params)
+QString undoneOnDay(const QString& changes, const QVariantList& changesParams, QVariantList& params)
 {
-    // Without a working date there is no later day: only the lines' own movements change.
-    params << changesParams << workDate << (workDate.isValid() ? Clock::today() : QDate());
-    // A change a balance took, undone on a later day than its line's: taken off the line's day and moved on the
-    // undo's. Done on the line's day or before it, the line's own movement is what changed: no other day moves. A
-    // change no balance took (the product keeps no stock since) is only kept off the line's day, whatever the undo's:
-    // what the line moved stands, even where its row goes (a purchase or a note removed).
+    params << changesParams << changedOn();
+    // A change a balance took, made on a later day than its line's: kept off the line's day and moved on the day it
+    // is made. Made on the line's day or before it, the line's own movement is what changed: no other day moves. A
+    // change no balance took (the product keeps no stock since) is only kept off the line's day: what the line moved
+    // stands, even where its row goes (a purchase or a note removed).
     return QStringLiteral(
-               "INSERT INTO movstock (data, codigo, qtd) SELECT CASE WHEN o.later THEN u.undone ELSE x.data "
-               "END, x.codigo, CASE WHEN o.later THEN x.q ELSE -x.q END FROM (SELECT c.data, c.codigo, "
-               "SUM(c.q) AS q, EXISTS (SELECT 1 FROM existencias e WHERE e.codigo = c.codigo) AS held "
-               "FROM (%1) c GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x CROSS JOIN LATERAL (SELECT "
-               "CASE WHEN d.work > x.data THEN d.work WHEN d.today > x.data THEN d.today END AS undone FROM "
-               "(VALUES (CAST(? AS DATE), CAST(? AS DATE))) d (work, today)) u CROSS JOIN (VALUES "
-               "(false), (true)) o (later) WHERE CASE WHEN x.held THEN u.undone IS NOT NULL ELSE NOT o.later "
-               "END")
+               "INSERT INTO movstock (data, codigo, qtd) SELECT CASE WHEN o.later THEN u.made ELSE x.data END, "
+               "x.codigo, CASE WHEN o.later THEN x.q ELSE -x.q END FROM (SELECT c.data, c.codigo, SUM(c.q) AS q, "
+               "EXISTS (SELECT 1 FROM existencias e WHERE e.codigo = c.codigo) AS held FROM (%1) c "
+               "GROUP BY c.data, c.codigo HAVING SUM(c.q) <> 0) x CROSS JOIN LATERAL (SELECT CASE WHEN d.today > "
+               "x.data THEN d.today END AS made FROM (VALUES (CAST(? AS DATE))) d (today)) u CROSS JOIN (VALUES "
+               "(false), (true)) o (later) WHERE CASE WHEN x.held THEN u.made IS NOT NULL ELSE NOT o.later END")
         .arg(changes);
 }
 
-void recordUndone(const Db& db, const QDate& workDate, const QString& changes, const QVariantList& changesParams)
+void recordUndone(const Db& db, const QString& changes, const QVariantList& changesParams)
 {
     QVariantList params;
-    const QString sql = undoneOnDay(workDate, changes, changesParams, params);
+    const QString sql = undoneOnDay(changes, changesParams, params);
     db.exec(sql, params);
 }
 
-QDate changedNowOn(const QDate& workDate)
+QDate changedOn()
 {
-    const QDate today = Clock::today();
-    return workDate.isValid() && workDate > today ? workDate : today;
+    return Clock::today();
 }
 
-void replaceBalances(const Db& db, const QDate& workDate, const std::function<void()>& refill)
+void replaceBalances(const Db& db, const std::function<void()>& refill)
 {
     db.exec(QStringLiteral("CREATE TEMP TABLE existencias_antes (codigo INTEGER, existencia NUMERIC(19,4)) "
                            "ON COMMIT DROP"));
@@ -134,7 +129,7 @@ void replaceBalances(const Db& db, const QDate& workDate, const std::function<vo
                            "COALESCE(e.existencia, 0) - COALESCE(a.existencia, 0) FROM existencias e "
                            "FULL JOIN existencias_antes a ON a.codigo = e.codigo "
                            "WHERE COALESCE(e.existencia, 0) <> COALESCE(a.existencia, 0)"),
-            {changedNowOn(workDate)});
+            {changedOn()});
     db.exec(QStringLiteral("DROP TABLE existencias_antes"));
 }
 

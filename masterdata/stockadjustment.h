@@ -59,29 +59,29 @@ QList<Record> forDate(const Db& db, const QDate& data);
 // stock on a date.
 void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd);
 
+// The day on which a change made now to the stock is recorded, when it is no new document keyed for a day of its
+// own: a change to what a recorded document moved (a cancel, a reactivation, a save again, a removal), a balance
+// typed in the product editor or replaced by an import. It is the day the change is really made (for a document's
+// line, its own day where that is later: undoneOnDay); never the working date, which dates new documents only. So no
+// day already begun moves but by a document keyed for it, and the day after today reads the stock on hand.
+QDate changedOn();
+
 // Inside the caller's transaction: empties existencias for `refill` to fill again (an import that replaces every
 // balance), and records what that moved in each product's balance, a product that lost its row or came with a new one
-// included, on the day changedNowOn(`workDate`) gives.
-void replaceBalances(const Db& db, const QDate& workDate, const std::function<void()>& refill);
+// included, on the day changedOn() gives.
+void replaceBalances(const Db& db, const std::function<void()>& refill);
 
-// Inside the caller's transaction: an undo done under the working date `workDate` (a cancel, a reactivation, a
-// document saved again or removed) changed what lines of documents record as moved in their products' balances, and
-// moved the balances that are there by as much. `changes`: SQL rows (data, codigo, q) of the lines' dates, their
-// products and the changes, its values in `changesParams`. The undo's day is the working date when that is after the
-// line's, otherwise the day it is really done (the clock's) when that is: the change is kept off the line's day and
-// recorded as moved on the undo's, so the stock every day already begun began with reads as before. Otherwise (done
-// on the line's day, or the line is dated ahead) the line's own movement is what changed, as if undone on its day,
-// and no other day moves; always so without a working date. A product without a balance row took nothing: the change
-// is kept off the line's day whatever the undo's, as the line's movement still stands.
-void recordUndone(const Db& db, const QDate& workDate, const QString& changes, const QVariantList& changesParams);
+// Inside the caller's transaction: a change made now to what lines of recorded documents moved in their products'
+// balances (a cancel, a reactivation, a document saved again or removed), the balances there moved by as much.
+// `changes`: SQL rows (data, codigo, q) of the lines' dates, their products and the changes, its values in
+// `changesParams`. Where changedOn() is after the line's day, the change is kept off the line's day and
+// recorded as moved on that later day, so the stock every day already begun began with reads as before; otherwise
+// (made on the line's day, or the line is dated ahead) the line's own movement is what changed, and no other day
+// moves. A product without a balance row took nothing: the change is kept off the line's day whatever the day, as
+// the line's movement still stands. Every undo and every save again of a document passes here.
+void recordUndone(const Db& db, const QString& changes, const QVariantList& changesParams);
 // The same as SQL, one INSERT to run inside a statement of the caller's (as a WITH part); its values go to `params`.
-QString undoneOnDay(const QDate& workDate, const QString& changes, const QVariantList& changesParams,
-                    QVariantList& params);
-
-// The day a balance changed now outside any document (typed in the product editor, replaced by an import) is
-// recorded under: the working date, or the day it is really done when that is later, since the change is to the
-// balance as it stands now and a working date set back would move every day already begun.
-QDate changedNowOn(const QDate& workDate);
+QString undoneOnDay(const QString& changes, const QVariantList& changesParams, QVariantList& params);
 
 // What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q)
 // whose values go to `params`.

@@ -196,13 +196,13 @@ void moveStock(const Db& db, int codigo, int edicao, const Money& delta, const M
 
 namespace {
 
-// What the note's lines moved in their products' balances, dated as the note, for an undo's record under the working
-// date: `sign` 1 when they are undone, -1 when they are written anew.
+// What the note's lines moved in their products' balances, dated as the note, for an undo's record: `sign` 1 when they
+// are undone, -1 when they are written anew.
 void recordUndone(const Db& db, SupplierNoteKind kind, int numero, int sign)
 {
     const Tables t = tables(kind);
     StockAdjustment::recordUndone(
-        db, run().workDateOrToday(),
+        db,
         QStringLiteral("SELECT h.data, x.codigo, x.%1 * ? AS q FROM %2 x JOIN %3 h ON h.numero = x.numero "
                        "WHERE x.numero = ?")
             .arg(t.quantity, t.lines, t.header),

@@ -51,11 +51,10 @@ void Tsync::ttTimer()
         if (failure.isEmpty()) {
             try {
                 const bool withVat = settings().InvoicingVatIncluded;
-                InvoicingImport::Run(Db(Tdm::MainConnection), fact, withVat, run().workDateOrToday(),
-                                     [this](double step) {
-                                         progress->setValue(qRound(step * 100));
-                                         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                     });
+                InvoicingImport::Run(Db(Tdm::MainConnection), fact, withVat, [this](double step) {
+                    progress->setValue(qRound(step * 100));
+                    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                });
             } catch (const DbError& e) {
                 failure = QStringLiteral("A sincronização com a facturação falhou e nada foi alterado:\n") +
                           e.message() + QStringLiteral("\nA aplicação irá continuar mas com a ligação desactivada.");

@@ -854,9 +854,8 @@ bool Teditprodutos::confirm()
     ProductSaveResult result = ProductSaveResult::Missing;
     try {
         if (m_adding || m_shown)
-            result = ProductStore::save(m_db, d,
-                                        ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_shown,
-                                                           run().workDateOrToday(), m_opened});
+            result = ProductStore::save(
+                m_db, d, ProductSaveRequest{m_adding, m_originalCode, m_pictureChanged, m_shown, m_opened});
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

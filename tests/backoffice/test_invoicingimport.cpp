@@ -71,7 +71,7 @@ protected:
 TEST_F(InvoicingImportTest, ReplacesTheMasterDataAndKeepsTheShopsOwnColumns)
 {
     QList<double> steps;
-    InvoicingImport::Run(db(), fact(), false, {}, [&](double step) { steps << step; });
+    InvoicingImport::Run(db(), fact(), false, [&](double step) { steps << step; });
     ASSERT_FALSE(steps.isEmpty());
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
     EXPECT_EQ(steps.last(), InvoicingImport::Steps);

@@ -18,10 +18,14 @@
 #include "till/recording.h"
 
 #include <QSqlRecord>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -212,7 +216,7 @@ protected:
         ProductData shown = *ProductStore::load(db(), codigo);
         ProductData typed = shown;
         typed.stock->existencia = Q(existencia);
-        ProductStore::save(db(), typed, ProductSaveRequest{false, codigo, false, shown, run().WorkDate});
+        ProductStore::save(db(), typed, ProductSaveRequest{false, codigo, false, shown});
     }
     // Goods received by direct entry.
     static void enterDirectly(int codigo, const char* qtd)
@@ -231,7 +235,7 @@ protected:
         typed.stock.reset();
         if (existencia)
             typed.stock = ProductStock{Money(), Money(), Q(existencia)};
-        ProductStore::save(db(), typed, ProductSaveRequest{false, codigo, false, shown, run().WorkDate});
+        ProductStore::save(db(), typed, ProductSaveRequest{false, codigo, false, shown});
     }
     // The start-up import, the invoicing program holding the product as this shop has it and, when `existencia`
     // is given, a balance for it.
@@ -250,7 +254,7 @@ protected:
             fact.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) "
                                      "VALUES (?, 0, 0, 0, ?)"),
                       {codigo, Q(existencia).toVariant()});
-        InvoicingImport::Run(db(), fact, true, run().WorkDate);
+        InvoicingImport::Run(db(), fact, true);
     }
 
     static void cancel(DocKind doc, int numero, bool restock)
@@ -621,7 +625,7 @@ TEST_F(StockOnDate, ADayOfEveryDocumentsWholeLifeLeavesTheStockTakenAtItsStart)
     const std::optional<ProductData> unmanaged = ProductStore::load(db(), 7);
     ProductData managed = *unmanaged;
     managed.stock = ProductStock{Money(), Money(), Q("5")};
-    ProductStore::save(db(), managed, ProductSaveRequest{false, 7, false, unmanaged, Day});
+    ProductStore::save(db(), managed, ProductSaveRequest{false, 7, false, unmanaged});
     enterDirectly(4, "2");
     enterDirectly(3, "1");
     sell(DocKind::Ticket, {{5, "2"}});
@@ -744,6 +748,127 @@ TEST_F(StockOnDate, ASecondUndoUnderAWorkingDateSetBackMovesNoDayAlreadyBegun)
     }
 }
 
+// A change to a recorded document is dated the day it is really made, whatever the working date, and so is a balance
+// changed now: 10 on hand, a document of the 12th, its last change made on a real day under a working date set back
+// or forward. That change leaves every day up to its real day reading as before it, and every day of the week after
+// reads the stock on hand.
+TEST_F(StockOnDate, AChangeIsDatedTheDayItIsReallyMadeWhateverTheWorkingDate)
+{
+    TAVIX_REQUIRE_DB();
+    const auto day = [](int d) { return QDate(2026, 3, d); };
+    // Under the working date `work` on the real day `real`.
+    const auto at = [&](int work, int real) {
+        run().WorkDate = day(work);
+        Clock::set(QDateTime(day(real), QTime(9, 0)));
+    };
+    const auto redate = [](int numero, const QDate& to) {
+        Purchase p = *Purchases::load(db(), numero);
+        p.data = to;
+        Purchases::save(db(), p);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<std::function<void()>()> before; // what comes first; returns the last change
+        int real;                                      // the last change's real day
+    } cases[] = {
+        {"a sale cancelled on the 14th, reactivated on the 16th under the 13th",
+         [&] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             at(14, 14);
+             cancel(DocKind::CashSale, vd, true);
+             return [&, vd] {
+                 at(13, 16);
+                 ReactivateDocument(db(), DocKind::CashSale, vd, true);
+             };
+         },
+         16},
+        {"a sale cancelled on the 15th under the 14th, reactivated the same day under the 13th",
+         [&] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             at(14, 15);
+             cancel(DocKind::CashSale, vd, true);
+             return [&, vd] {
+                 at(13, 15);
+                 ReactivateDocument(db(), DocKind::CashSale, vd, true);
+             };
+         },
+         15},
+        {"a sale cancelled on the 12th under the 20th, reactivated on the 14th",
+         [&] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             at(20, 12);
+             cancel(DocKind::CashSale, vd, true);
+             return [&, vd] {
+                 at(14, 14);
+                 ReactivateDocument(db(), DocKind::CashSale, vd, true);
+             };
+         },
+         14},
+        {"a purchase of 5 saved again with 2 on the 15th under the 11th, then with 4 under the 14th",
+         [&] {
+             const int n = purchase(1, "5");
+             at(11, 15);
+             resavePurchase(n, "2");
+             return [&, n] {
+                 at(14, 15);
+                 resavePurchase(n, "4");
+             };
+         },
+         15},
+        {"a purchase of 5 of the 12th dated the 14th on the 15th under the 13th",
+         [&] {
+             const int n = purchase(1, "5");
+             return [&, n] {
+                 at(13, 15);
+                 redate(n, day(14));
+             };
+         },
+         15},
+        {"a purchase of 5 of the 12th dated the 14th on the 15th under the 14th",
+         [&] {
+             const int n = purchase(1, "5");
+             return [&, n] {
+                 at(14, 15);
+                 redate(n, day(14));
+             };
+         },
+         15},
+        {"a balance of 13 typed on the 15th under the 20th",
+         [&] {
+             sell(DocKind::CashSale, {{1, "3"}});
+             return [&] {
+                 at(20, 15);
+                 typeBalance(1, "13");
+             };
+         },
+         15},
+        {"stock keeping switched off on the 15th under the 20th",
+         [&] {
+             sell(DocKind::CashSale, {{1, "3"}});
+             return [&] {
+                 at(20, 15);
+                 manageStock(1, nullptr);
+             };
+         },
+         15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        product(1, "2", "10");
+        at(12, 12);
+        const std::function<void()> last = c.before();
+        const std::string before = listedDays(day(11), day(c.real));
+        last();
+        EXPECT_EQ(listedDays(day(11), day(c.real)), before);
+        std::string onHandAfter;
+        for (int d = c.real + 1; d <= c.real + 7; ++d)
+            onHandAfter += day(d).toString(Qt::ISODate).toStdString() + ":\n" + onHand();
+        EXPECT_EQ(listedDays(day(c.real + 1), day(c.real + 7)), onHandAfter);
+    }
+}
+
 // The product stops keeping stock after its document (its balance row goes with what it held), and the document is
 // undone then, the same day or a later one: nothing takes back what the document moved, so it stays moved. Every
 // past day reads as before the undo; what the cancel gave back (nothing) is what a reactivation takes again, once
@@ -816,6 +941,334 @@ TEST_F(StockOnDate, AnUndoThatGivesNothingBackLeavesEveryPastDayAsItWas)
             else
                 EXPECT_FALSE(balance.isValid());
         }
+}
+
+} // namespace
+
+namespace {
+
+// The day a change to the stock is recorded on, held against an event log. The rule: a new document moves the stock on
+// its own date; any later change to what a recorded document moved (a cancel, a reactivation, a save again with
+// other quantities, products or date, a removal) moves it on the day it is really made, or on the line's own day
+// when that is later, whatever the working date. "Inventário na Data" must read, for every product and day, the
+// stock held at the start of that day as that log says.
+class StockDayModel
+{
+public:
+    enum class Kind { NewDocument, Change };
+    struct Event
+    {
+        QDate real, work, docDate;
+        int product;
+        Money qty;
+        Kind kind;
+        std::string what;
+        QDate recordedOn() const { return kind == Kind::NewDocument ? docDate : std::max(real, docDate); }
+    };
+
+    void log(Event e) { m_events.push_back(std::move(e)); }
+    Money startOf(int product, const QDate& day) const
+    {
+        Money sum;
+        for (const Event& e : m_events)
+            if (e.product == product && e.recordedOn() < day)
+                sum += e.qty;
+        return sum;
+    }
+    QDate lastDay() const
+    {
+        QDate last;
+        for (const Event& e : m_events)
+            last = std::max({last, e.real, e.recordedOn()});
+        return last;
+    }
+    std::string story() const
+    {
+        std::string out;
+        for (const Event& e : m_events)
+            out += QStringLiteral("  real %1 work %2 doc %3: %4 product %5 %6 -> day %7\n")
+                       .arg(e.real.toString(QStringLiteral("dd")), e.work.toString(QStringLiteral("dd")),
+                            e.docDate.toString(QStringLiteral("dd")), QString::fromStdString(e.what))
+                       .arg(e.product)
+                       .arg(e.qty.toPlain(0), e.recordedOn().toString(QStringLiteral("dd")))
+                       .toStdString();
+        return out;
+    }
+
+private:
+    std::vector<Event> m_events;
+};
+
+class StockDayRule : public StockOnDate
+{
+protected:
+    static constexpr int Products = 3;
+    static inline const QDate Start = QDate(2026, 3, 2);
+
+    struct SaleDoc
+    {
+        DocKind kind;
+        int numero;
+        QDate day;
+        int product;
+        Money full; // what the till moves for it
+        Money out;  // what it has moved now
+        bool cancelled = false;
+    };
+    struct SupplierDoc
+    {
+        int numero;
+        QDate day;
+        int product;
+        int qty;
+    };
+
+    // Every product's figure of every day from `first` to `last`, as "Inventário na Data" reads it, in one statement.
+    static std::map<std::pair<QDate, int>, Money> readDays(const QDate& first, const QDate& last)
+    {
+        QStringList parts;
+        QVariantList params;
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            const ReportQuery q = stockOnDateQuery(db(), d, false, false);
+            parts << QStringLiteral("SELECT CAST(? AS DATE) AS dia, codigo, qty FROM (%1) x").arg(q.sql);
+            params << d << q.params;
+        }
+        std::map<std::pair<QDate, int>, Money> out;
+        for (const QSqlRecord& r : db().rows(parts.join(QStringLiteral(" UNION ALL ")), params))
+            out[{r.value(0).toDate(), r.value(1).toInt()}] = Money::fromSql(r.value(2));
+        return out;
+    }
+
+    // A purchase, a delivery note or a return note: made, saved again with its one line changed, or undone.
+    struct SupplierKind
+    {
+        std::string name;
+        int sign; // what a unit of its line moves
+        std::function<int(int product, int qty)> make;
+        std::function<void(const SupplierDoc&)> saveAgain;
+        std::function<void(int numero, const QDate& work)> undo;
+        std::vector<SupplierDoc> docs = {};
+    };
+    static std::vector<SupplierKind> supplierKinds()
+    {
+        const auto name = [](int product) { return QStringLiteral("Artigo %1").arg(product); };
+        return {
+            {"purchase", 1, [](int p, int q) { return purchase(p, QByteArray::number(q).constData()); },
+             [name](const SupplierDoc& d) {
+                 Purchase p = *Purchases::load(db(), d.numero);
+                 PurchaseLine l = p.lines().first();
+                 l.codigo = d.product;
+                 l.descricao = name(d.product);
+                 l.qtd = Money::fromUnits(d.qty);
+                 p.putLine(l);
+                 p.data = d.day;
+                 Purchases::save(db(), p);
+             },
+             [](int numero, const QDate& work) { Purchases::cancel(db(), numero, work, 1); }},
+            {"delivery note", 1, [](int p, int q) { return deliver(p, 7, q); },
+             [name](const SupplierDoc& d) {
+                 DeliveryNote note = DeliveryNotes::load(db(), d.numero);
+                 note.lines[0].codigo = d.product;
+                 note.lines[0].descricao = name(d.product);
+                 note.lines[0].qtd = d.qty;
+                 note.header.data = d.day;
+                 DeliveryNotes::save(db(), note);
+             },
+             [](int numero, const QDate&) { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, numero); }},
+            {"return note", -1, [](int p, int q) { return sendBack(p, 7, q); },
+             [name](const SupplierDoc& d) {
+                 ReturnNote note = ReturnNotes::load(db(), d.numero);
+                 note.lines[0].codigo = d.product;
+                 note.lines[0].descricao = name(d.product);
+                 note.lines[0].qtd = note.lines[0].devolver = d.qty;
+                 note.header.data = d.day;
+                 ReturnNotes::save(db(), note);
+             },
+             [](int numero, const QDate&) { SupplierNotes::remove(db(), SupplierNoteKind::Return, numero); }},
+        };
+    }
+
+    // One random sequence of `steps` actions from `seed`, every day checked against the model after each; the first day
+    // that reads otherwise fails the test with the seed, the step and the events so far.
+    void play(unsigned seed, int steps)
+    {
+        SetUp();
+        std::mt19937 rng(seed);
+        const auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        StockDayModel model;
+        QDate real = Start;
+        for (int p = 1; p <= Products; ++p) {
+            product(p, "2", "500");
+            model.log({Start, Start, Start.addDays(-30), p, Money::fromUnits(500), StockDayModel::Kind::NewDocument,
+                       "on hand"});
+        }
+        std::vector<SaleDoc> sales;
+        std::vector<SupplierKind> supplier = supplierKinds();
+        static const int workOffsets[] = {-4, -2, -1, 0, 0, 0, 0, 1, 3};
+
+        for (int step = 0; step < steps; ++step) {
+            if (pick(3) == 0)
+                real = real.addDays(1);
+            const QDate work = real.addDays(workOffsets[pick(int(std::size(workOffsets)))]);
+            run().WorkDate = work;
+            Clock::set(QDateTime(real, QTime(9, 0)));
+            const auto change = [&](const QDate& lineDay, int p, Money q, std::string what) {
+                model.log({real, work, lineDay, p, q, StockDayModel::Kind::Change, std::move(what)});
+            };
+            const auto made = [&](const QDate& day, int p, Money q, std::string what) {
+                model.log({real, work, day, p, q, StockDayModel::Kind::NewDocument, std::move(what)});
+            };
+            const int p = 1 + pick(Products);
+            const int q = 1 + pick(4);
+            // A document's date other than the working date, as the editors let it be chosen.
+            const QDate chosen = pick(3) == 0 ? work.addDays(pick(5) - 2) : work;
+
+            switch (pick(15)) {
+            case 0:
+            case 1:
+            case 2: {
+                static const DocKind kinds[] = {DocKind::Ticket, DocKind::CashSale, DocKind::Invoice,
+                                                DocKind::CreditNote};
+                const DocKind kind = kinds[pick(4)];
+                const bool account = kind == DocKind::Invoice;
+                const int numero =
+                    sell(kind, {{p, QString::number(q).toLatin1().constData()}},
+                         account ? PaymentKind::CustomerAccount : PaymentKind::Cash, account ? Customer : 0);
+                const Money moved = Money::fromUnits(kind == DocKind::CreditNote ? q : -q);
+                sales.push_back({kind, numero, work, p, moved, moved});
+                made(work, p, moved, "sold " + kind.code().toStdString());
+                break;
+            }
+            case 3:
+            case 4: {
+                std::vector<SaleDoc*> standing;
+                for (SaleDoc& s : sales)
+                    if (!s.cancelled)
+                        standing.push_back(&s);
+                if (standing.empty())
+                    continue;
+                SaleDoc& s = *standing[pick(int(standing.size()))];
+                const bool restock = pick(4) != 0;
+                CancelDocument(db(), s.kind, s.numero, restock, work);
+                s.cancelled = true;
+                // A credit note's goods stay where it put them: its cancel never moves stock.
+                if (restock && s.kind != DocKind::CreditNote) {
+                    change(s.day, s.product, -s.out, "cancelled " + s.kind.code().toStdString());
+                    s.out = Money();
+                }
+                break;
+            }
+            case 5:
+            case 6: {
+                std::vector<SaleDoc*> cancelled;
+                for (SaleDoc& s : sales)
+                    if (s.cancelled)
+                        cancelled.push_back(&s);
+                if (cancelled.empty())
+                    continue;
+                SaleDoc& s = *cancelled[pick(int(cancelled.size()))];
+                const bool unstock = pick(4) != 0;
+                ReactivateDocument(db(), s.kind, s.numero, unstock);
+                s.cancelled = false;
+                if (unstock && s.kind != DocKind::CreditNote) {
+                    change(s.day, s.product, s.full - s.out, "reactivated " + s.kind.code().toStdString());
+                    s.out = s.full;
+                }
+                break;
+            }
+            case 7:
+            case 8: {
+                SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
+                run().WorkDate = chosen; // the document's date, as typed
+                k.docs.push_back({k.make(p, q), chosen, p, q});
+                run().WorkDate = work;
+                made(chosen, p, Money::fromUnits(k.sign * q), k.name);
+                break;
+            }
+            case 9:
+            case 10:
+            case 11:
+            case 12:
+            case 13: {
+                SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
+                if (k.docs.empty())
+                    continue;
+                const size_t i = size_t(pick(int(k.docs.size())));
+                SupplierDoc& d = k.docs[i];
+                const Money was = Money::fromUnits(-k.sign * d.qty);
+                if (pick(3) == 0) {
+                    k.undo(d.numero, work);
+                    change(d.day, d.product, was, k.name + " undone");
+                    k.docs.erase(k.docs.begin() + std::ptrdiff_t(i));
+                    break;
+                }
+                // Saved again with another quantity, product or date.
+                SupplierDoc again = d;
+                switch (pick(3)) {
+                case 0:
+                    again.qty = q;
+                    break;
+                case 1:
+                    again.product = p;
+                    break;
+                default:
+                    again.day = chosen;
+                    break;
+                }
+                k.saveAgain(again);
+                change(d.day, d.product, was, k.name + " saved again: its old line");
+                change(again.day, again.product, Money::fromUnits(k.sign * again.qty),
+                       k.name + " saved again: its new line");
+                d = again;
+                break;
+            }
+            default: {
+                const Money a = Money::fromUnits(pick(2) == 0 ? q : -q);
+                ASSERT_TRUE(StockAdjustment::apply(db(), chosen, p, QStringLiteral("Artigo %1").arg(p), a));
+                made(chosen, p, a, "stock adjustment");
+                break;
+            }
+            }
+
+            // Every day from before the first to the day after the last the log names, and the stock on hand.
+            const QDate last = model.lastDay().addDays(1);
+            const std::map<std::pair<QDate, int>, Money> read = readDays(Start.addDays(-1), last);
+            for (QDate d = Start.addDays(-1); d <= last; d = d.addDays(1))
+                for (int product = 1; product <= Products; ++product) {
+                    const auto at = read.find({d, product});
+                    const Money listed = at == read.end() ? Money() : at->second;
+                    if (listed != model.startOf(product, d)) {
+                        ADD_FAILURE() << "seed " << seed << ", step " << step << ": product " << product << " on "
+                                      << d.toString(Qt::ISODate).toStdString() << " reads "
+                                      << listed.toPlain(0).toStdString() << ", the model "
+                                      << model.startOf(product, d).toPlain(0).toStdString() << "\nevents:\n"
+                                      << model.story();
+                        return;
+                    }
+                }
+            for (int product = 1; product <= Products; ++product)
+                ASSERT_EQ(Money::fromSql(db().scalar(
+                              QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {product})),
+                          model.startOf(product, last))
+                    << "seed " << seed << ", step " << step << ", the stock on hand of product " << product
+                    << "\nevents:\n"
+                    << model.story();
+        }
+    }
+};
+
+// Random sequences of sales, purchases, supplier notes and adjustments, their cancels, reactivations, saves again
+// and removals, each under a working date before, on or after its real day, over three products and some three weeks:
+// after every step, every day reads as the event log says.
+TEST_F(StockDayRule, EveryDayReadsWhatTheEventLogSays)
+{
+    TAVIX_REQUIRE_DB();
+    for (const unsigned seed : {1u, 2u, 3u, 5u, 8u, 13u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        play(seed, 50);
+        if (HasFailure())
+            return;
+    }
 }
 
 } // namespace

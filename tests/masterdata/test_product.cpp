@@ -251,7 +251,7 @@ TEST_F(ProductStoreTest, AModifyWritesOnlyWhatTheUserChangedAndRefusesAFieldChan
             const std::optional<ProductData> opened = ProductStore::load(db(), 1);
             ProductData typed = *opened;
             change(typed);
-            ASSERT_EQ(ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, opened, day}),
+            ASSERT_EQ(ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, opened}),
                       ProductSaveResult::Saved);
         };
     };
@@ -402,11 +402,11 @@ TEST_F(ProductStoreTest, AModifyWritesOnlyWhatTheUserChangedAndRefusesAFieldChan
         c.user(typed);
         const int movedBefore = movements();
         if (*c.refusal == 0) {
-            EXPECT_EQ(ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, shown, day}),
+            EXPECT_EQ(ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, shown}),
                       ProductSaveResult::Saved);
         } else {
             try {
-                ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, shown, day});
+                ProductStore::save(db(), typed, ProductSaveRequest{false, 1, false, shown});
                 ADD_FAILURE() << "saved";
             } catch (const DbError& e) {
                 const QString text = QString::fromUtf8(e.what());
