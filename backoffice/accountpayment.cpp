@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "app/devices/document.h"
+#include "app/listeddocument.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "backoffice/salesdocuments.h"
@@ -115,17 +116,24 @@ void writePayment(const Db& db, int customer, const QString& name, const QList<T
     const QString tkCode = DocKind::Ticket.code();
     const QString vdCode = DocKind::CashSale.code();
     QList<Paid> paid;
+    // Each ticket is paid at the total the window listed, while it still is on the customer's account at that total.
+    const ListedAs onAccount{DocKind::Ticket,
+                             QStringLiteral("cliente = ? AND pago = 0 AND anulado = 0 AND pagamento = ?"),
+                             {customer, PaymentKind::CustomerAccount.toSql()},
+                             QStringLiteral("total"),
+                             QStringLiteral("tipo")};
     for (const Ticket& t : ticked) {
-        const QList<QSqlRecord> was =
-            db.rows(QStringLiteral("SELECT tipo FROM documentos WHERE numero=? AND doc=? AND pago=0 AND anulado=0 AND "
-                                   "pagamento=? FOR UPDATE"),
-                    {t.numero, tkCode, PaymentKind::CustomerAccount.toSql()});
-        if (was.isEmpty())
+        const ListedRow was = LockListed(db, onAccount, t.numero, t.total);
+        if (was.state == ListedState::Changed)
+            throw DbError(QStringLiteral("O valor do talão %1 foi alterado depois de esta janela ter sido aberta: "
+                                         "feche-a e abra-a de novo. Nada foi pago.")
+                              .arg(t.numero));
+        if (was.state != ListedState::AsListed)
             throw DbError(
                 QStringLiteral("O talão %1 já não está por pagar: foi pago ou anulado noutro posto.").arg(t.numero));
         db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0, pagamento=? WHERE numero=? AND doc=?"),
                 {payment.toSql(), t.numero, tkCode});
-        paid.append({t.numero, t.total, DbRow(was.first()).toInt(QStringLiteral("tipo")), Money()});
+        paid.append({t.numero, t.total, was.row->toInt(QStringLiteral("tipo")), Money()});
         o.paid += t.total;
     }
     // The customer before the number, as a till's sale locks them. What the debt lost is kept per ticket, so that

@@ -772,13 +772,18 @@ QString TicketStory(const Db& db, int ticket)
 // The ticket's row, then the number: a conversion locks neither stock nor customer, so its number is already the
 // last lock it shares with a till.
 static int convertOnce(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
-                       const QDateTime& now)
+                       const QDateTime& now, std::optional<Money> shown)
 {
     const QString tkCode = DocKind::Ticket.code();
     const QString vdCode = DocKind::CashSale.code();
     const SalesDocument tk = lockDocument(db, DocKind::Ticket, ticket);
     if (tk.anulado || !tk.pago || TicketSale(db, ticket) != 0)
         throw DocumentRefused(QStringLiteral("Este ticket já não pode ser convertido em venda a dinheiro."));
+    // The sale would print another total than the one the operator saw.
+    if (shown && tk.total != *shown)
+        throw DocumentRefused(QStringLiteral("O total do ticket %1 foi alterado depois de esta janela ter sido aberta: "
+                                             "abra-a de novo. Nada foi convertido.")
+                                  .arg(ticket));
     const int vd = nextDocumentNumber(db, DocKind::CashSale);
     CopyTicketLines(db, ticket, vd, workDate);
     // Each line's net rounds once, as the till rounds it.
@@ -825,10 +830,10 @@ void CopyTicketLines(const Db& db, int ticket, int sale, const QDate& day)
 }
 
 int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
-                  const QDateTime& now)
+                  const QDateTime& now, std::optional<Money> shown)
 {
     int vd = 0;
-    db.transact([&] { vd = convertOnce(db, ticket, customer, workDate, now); });
+    db.transact([&] { vd = convertOnce(db, ticket, customer, workDate, now, shown); });
     return vd;
 }
 

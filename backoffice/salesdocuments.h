@@ -118,9 +118,9 @@ QString TicketStory(const Db& db, int ticket);
 // A paid ticket becomes a cash sale of the working date: the next cash sale number, the ticket's lines, its payment,
 // commercial discount, cash session, split-payment parts and credit notes; the ticket is cancelled and linked to
 // the sale in TKConvert. Stock is not touched. Returns the sale's number. Throws DocumentRefused when the ticket is no
-// longer convertible.
+// longer convertible, or when its total is no longer `shown`, the one the window that converts it showed.
 int ConvertTicket(const Db& db, int ticket, const DocumentCustomer& customer, const QDate& workDate,
-                  const QDateTime& now);
+                  const QDateTime& now, std::optional<Money> shown = std::nullopt);
 
 // The ticket's lines become lines of cash sale `sale` of `day`, keeping every field they print; they move no stock.
 // The conversion's and the account payment's one copy.

@@ -4,6 +4,7 @@
 #include "app/devices/document.h"
 #include "app/dockind.h"
 #include "app/globals.h"
+#include "app/listeddocument.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "masterdata/sqlvalues.h"
@@ -111,22 +112,30 @@ QString ConsumptionListText(const ConsumptionLine& line)
 QString PayConsumption(const Db& db, int employee, const QList<ConsumptionLine>& chosen, const QDate& workDate)
 {
     Transaction t(db);
+    // Each ticket is paid at the total the window listed, while it is still pending on the employee at that total.
+    const ListedAs pending{DocKind::Ticket,
+                           QStringLiteral("emp = ? AND pagamento = ? AND pago = 0 AND anulado = 0"),
+                           {employee, PaymentKind::InternalConsumption.toSql()},
+                           QStringLiteral("total"),
+                           QStringLiteral("pagamento, tipo")};
     for (const ConsumptionLine& l : chosen) {
-        // What the ticket was, so that its day keeps counting it as consumption owed (no means of payment: the
-        // payment's day counts no money).
-        const int recorded = db.exec(
-            QStringLiteral("INSERT INTO pagtickets (TK, data, pagamento, VD, valor, divida, tkpagamento, tktipo) "
-                           "SELECT numero, ?, NULL, 0, total, 0, pagamento, tipo FROM documentos WHERE doc=? AND "
-                           "numero=? AND emp=? AND pagamento=? AND pago=0 AND anulado=0"),
-            {workDate, DocKind::Ticket.code(), l.numero, employee, PaymentKind::InternalConsumption.toSql()});
-        const int paid =
-            db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0 WHERE doc=? AND numero=? "
-                                   "AND emp=? AND pagamento=? AND pago=0 AND anulado=0"),
-                    {DocKind::Ticket.code(), l.numero, employee, PaymentKind::InternalConsumption.toSql()});
-        if (paid != 1 || recorded != 1)
+        const ListedRow was = LockListed(db, pending, l.numero, l.total);
+        if (was.state == ListedState::Changed)
+            return QStringLiteral("Atenção, o valor do documento %1 foi alterado depois de esta janela ter sido "
+                                  "aberta: feche-a e abra-a de novo. Nada foi pago.")
+                .arg(l.numero);
+        if (was.state != ListedState::AsListed)
             return QStringLiteral("Atenção, o documento %1 já não está pendente: a conta foi alterada noutro posto. "
                                   "Nada foi pago.")
                 .arg(l.numero);
+        // What the ticket was, so that its day keeps counting it as consumption owed (no means of payment: the
+        // payment's day counts no money).
+        db.exec(QStringLiteral("INSERT INTO pagtickets (TK, data, pagamento, VD, valor, divida, tkpagamento, tktipo) "
+                               "VALUES (?, ?, NULL, 0, ?, 0, ?, ?)"),
+                {l.numero, workDate, l.total.toVariant(), was.row->value(QStringLiteral("pagamento")),
+                 was.row->value(QStringLiteral("tipo"))});
+        db.exec(QStringLiteral("UPDATE documentos SET pago=1, tipo=0 WHERE doc=? AND numero=?"),
+                {DocKind::Ticket.code(), l.numero});
     }
     t.commit();
     return {};

@@ -5,6 +5,7 @@
 #include "app/devices/amountinwords.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
+#include "app/listeddocument.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "till/rptticketfolhaservico.h"
@@ -101,6 +102,31 @@ QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session)
         out << QPair<int, Money>(row.toInt(QStringLiteral("numero")), row.toMoney(QStringLiteral("valor")));
     }
     return out;
+}
+
+QString ListedCreditNoteRefusal(const Db& db, int numero, Money valor)
+{
+    // The notes are stored with negative totals; the list holds what they pay.
+    const ListedRow note = LockListed(db,
+                                      {DocKind::CreditNote,
+                                       QStringLiteral("pago = 0 AND anulado = 0"),
+                                       {},
+                                       QStringLiteral("ABS(total)"),
+                                       QStringLiteral("pago, anulado")},
+                                      numero, valor);
+    switch (note.state) {
+    case ListedState::AsListed:
+        return {};
+    case ListedState::Gone:
+        return QStringLiteral("A nota de crédito %1 não existe!").arg(numero);
+    case ListedState::Closed:
+        return note.row->toBool(QStringLiteral("anulado"))
+                   ? QStringLiteral("A nota de crédito %1 foi anulada!").arg(numero)
+                   : QStringLiteral("A nota de crédito %1 já foi utilizada!").arg(numero);
+    case ListedState::Changed:
+        break;
+    }
+    return QStringLiteral("O valor da nota de crédito %1 foi alterado!").arg(numero);
 }
 
 void WriteReceiptRC(const ReceiptContent& c, const Db& db, int blankLines)

@@ -39,6 +39,9 @@ ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& sale);
 
 // The credit notes the session listed in ncpag, by number.
 QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session);
+// Why a credit note listed as paying `valor` no longer pays it (gone, cancelled, used, or worth another value now),
+// its row locked until the transaction ends; empty when it still does.
+QString ListedCreditNoteRefusal(const Db& db, int numero, Money valor);
 
 // The receipt's text as the till prints it, from the header to its cut after `blankLines` empty lines, into the
 // document text file that DocBegin opened.

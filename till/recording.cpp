@@ -718,30 +718,21 @@ QList<QPair<int, Money>> SaleRecorder::claimCreditNotes(const SaleInput& in)
     }
     if (listed.isEmpty())
         return paid;
-    QMap<int, std::pair<bool, bool>> notes; // numero -> (pago, anulado)
+    // Each note, locked in number order, still pays what it was listed for.
+    for (const QSqlRecord& rec : listed) {
+        const DbRow note(rec);
+        if (const QString why = ListedCreditNoteRefusal(m_db, note.toInt(QStringLiteral("numero")),
+                                                        note.toMoney(QStringLiteral("valor")));
+            !why.isEmpty())
+            throw DbError(why);
+    }
     for (const QSqlRecord& rec :
-         m_db.rows(QStringLiteral("SELECT numero, pago, anulado, datahora::text AS momento FROM documentos WHERE "
-                                  "doc = ? AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?) ORDER BY numero "
-                                  "FOR UPDATE"),
+         m_db.rows(QStringLiteral("SELECT numero, datahora::text AS momento FROM documentos WHERE doc = ? AND numero "
+                                  "IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
                    {DocKind::CreditNote.code(), in.SessionId})) {
         const DbRow note(rec);
-        const int numero = note.toInt(QStringLiteral("numero"));
-        notes.insert(numero, {note.toBool(QStringLiteral("pago")), note.toBool(QStringLiteral("anulado"))});
         if (const QString moment = note.toString(QStringLiteral("momento")); !moment.isEmpty())
-            m_noteMoments.insert(numero, moment);
-    }
-    for (const QSqlRecord& rec : listed) {
-        const int n = DbRow(rec).toInt(QStringLiteral("numero"));
-        const auto it = notes.constFind(n);
-        QString why;
-        if (it == notes.cend())
-            why = QStringLiteral("A nota de crédito %1 não existe!");
-        else if (it->second)
-            why = QStringLiteral("A nota de crédito %1 foi anulada!");
-        else if (it->first)
-            why = QStringLiteral("A nota de crédito %1 já foi utilizada!");
-        if (!why.isEmpty())
-            throw DbError(why.arg(n));
+            m_noteMoments.insert(note.toInt(QStringLiteral("numero")), moment);
     }
     m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = ? "
                              "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?)"),

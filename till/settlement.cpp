@@ -4,6 +4,7 @@
 #include "app/dbrow.h"
 #include "app/devices/document.h"
 #include "app/globals.h"
+#include "app/listeddocument.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "masterdata/customers.h"
@@ -241,20 +242,22 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     // What each one was before goes with its compensacoes row: cancelling the receipt puts it back.
     Money owedTotal;
     QList<QVariantList> before;
+    const ListedAs owing{DocKind::Invoice,
+                         QStringLiteral("pago = 0 AND anulado = 0"),
+                         {},
+                         QStringLiteral("deve"),
+                         QStringLiteral("pagamento, tipo, datapag")};
     for (const QSqlRecord& r : chosen) {
         const DbRow row(r);
         const int numero = row.toInt(QStringLiteral("numero"));
         const Money listed = row.toMoney(QStringLiteral("deve"));
-        const QList<QSqlRecord> open =
-            db.rows(QStringLiteral("SELECT deve, pagamento, tipo, datapag FROM documentos WHERE doc = ? AND numero = ? "
-                                   "AND pago = 0 AND anulado = 0 FOR UPDATE"),
-                    {DocKind::Invoice.code(), numero});
-        if (open.isEmpty())
-            throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
-        const DbRow invoice(open.first());
-        if (invoice.toMoney(QStringLiteral("deve")) != listed)
+        const ListedRow open = LockListed(db, owing, numero, listed);
+        if (open.state == ListedState::Changed)
             throw SettlementRefused(QStringLiteral("O valor em dívida da factura %1 foi alterado!").arg(numero) +
                                     notRecorded);
+        if (open.state != ListedState::AsListed)
+            throw SettlementRefused(QStringLiteral("A factura %1 já não está por pagar!").arg(numero) + notRecorded);
+        const DbRow& invoice = *open.row;
         before << QVariantList{invoice.value(QStringLiteral("pagamento")), invoice.value(QStringLiteral("tipo")),
                                invoice.value(QStringLiteral("datapag"))};
         if (db.exec(QStringLiteral("UPDATE documentos SET deve = 0, tipo = 0, pago = 1, datapag = ?, pagamento = ? "
@@ -271,13 +274,13 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
     // Each note's moment of recording, which marking it used overwrites: cancelling the receipt puts it back.
     QVariantList recorded;
     for (const auto& [numero, valor] : c.notes) {
+        if (const QString why = ListedCreditNoteRefusal(db, numero, valor); !why.isEmpty())
+            throw SettlementRefused(why + notRecorded);
         recorded << db.scalar(QStringLiteral("SELECT datahora FROM documentos WHERE doc = ? AND numero = ?"),
                               {DocKind::CreditNote.code(), numero});
-        if (db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ?, datahora = ? "
-                                   "WHERE doc = ? AND numero = ? AND pago = 0 AND anulado = 0"),
-                    {in.WorkDate, now, DocKind::CreditNote.code(), numero}) != 1)
-            throw SettlementRefused(QStringLiteral("A nota de crédito %1 já foi utilizada ou anulada!").arg(numero) +
-                                    notRecorded);
+        db.exec(QStringLiteral("UPDATE documentos SET pago = 1, tipo = 0, datapag = ?, datahora = ? "
+                               "WHERE doc = ? AND numero = ?"),
+                {in.WorkDate, now, DocKind::CreditNote.code(), numero});
     }
 
     // The customer, then the number last, as a till's sale locks them. The debt goes down by what the invoices

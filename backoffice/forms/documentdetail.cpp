@@ -223,7 +223,7 @@ void TDocumentDetail::convertVDClick()
         const QDate day = run().workDateOrToday();
         int vd = 0;
         try {
-            vd = ConvertTicket(mainDb(), m_doc.numero, customer, day, Clock::now());
+            vd = ConvertTicket(mainDb(), m_doc.numero, customer, day, Clock::now(), m_doc.total);
         } catch (const DocumentRefused& e) {
             Ui::error(e.message());
             accept();

@@ -1,6 +1,7 @@
 #include "app/devices/document.h"
 #include "app/settings.h"
 #include "backoffice/accountpayment.h"
+#include "backoffice/recalculation.h"
 #include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
 #include "tests/support/testdb.h"
@@ -37,11 +38,13 @@ protected:
         db().exec("UPDATE numdoc SET VD = 0");
         m_vd = 0;
     }
+    // A ticket on the account owes its total, as the till records it.
     static void ticket(int n, const char* total, int payment)
     {
-        db().exec("INSERT INTO documentos (data, numero, doc, cliente, total, anulado, pago, pagamento, datapag) "
-                  "VALUES ('2026-05-02', ?, 'TK', 5, ?, 0, 0, ?, '2026-05-02')",
-                  {n, total, payment});
+        db().exec("INSERT INTO documentos (data, numero, doc, cliente, total, anulado, pago, tipo, pagamento, "
+                  "datapag, deve) VALUES ('2026-05-02', ?, 'TK', 5, ?, 0, 0, 1, ?, '2026-05-02', CASE WHEN ? = 5 "
+                  "THEN ?::numeric ELSE 0 END)",
+                  {n, total, payment, payment, total});
     }
     static void line(int n, const char* d, int iva, const char* qtd, const char* total)
     {
@@ -175,6 +178,61 @@ TEST_F(AccountPaymentTest, AFailureLeavesNothingHalfDone)
     EXPECT_THROW(Pay(db(), 5, "Ana", pending, PaymentKind::Cash, Option::CashSale, QDate(2026, 6, 1)), DbError);
     db().exec("ALTER TABLE tkconvert_x RENAME TO TKConvert");
     unchanged();
+}
+
+// The window listed 10, 20 and 5 owed; "Recalcular totais" then set the 20 from its line to 15 and the debt to 30.
+// Paying the first two as listed would take 30 off the debt, the 5 still owed with it, and print 30 for a sale of 25:
+// whatever the option, it is refused and nothing is written. Listed again, they are paid at the totals that stand.
+TEST_F(AccountPaymentTest, ATicketWhoseTotalChangedSinceItWasListedIsNotPaid)
+{
+    const QDate day(2026, 6, 1);
+    for (const Option option : {Option::CashSale, Option::ControlVoucher, Option::NoDocument}) {
+        SCOPED_TRACE(OptionCaptions()[int(option)].toStdString());
+        for (const char* t : {"documentos", "vendas", "TKConvert", "pagtickets", "existencias"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        db().exec("UPDATE numdoc SET VD = 0");
+        db().exec("UPDATE clientes SET valordivida = 35 WHERE codigo = 5");
+        db().exec("INSERT INTO existencias (codigo, existencia) VALUES (1, 50)");
+        ticket(20, "10", 5);
+        line(20, "Pão", 6, "1", "10");
+        ticket(21, "20", 5);
+        line(21, "Vinho", 23, "1", "15"); // the ticket's stored total disagrees with its line
+        ticket(22, "5", 5);
+        line(22, "Leite", 6, "1", "5");
+        const QList<Ticket> listed = Pending(db(), 5);
+        ASSERT_EQ(listed.size(), 3);
+
+        RecalculateDayTotals(db(), QDate(2026, 5, 2));
+        const char* const documents = "SELECT string_agg(doc || numero || ':' || pago || anulado || pagamento || ' ' "
+                                      "|| total || '/' || deve, ',' "
+                                      "ORDER BY doc, numero) FROM documentos";
+        const QString before = one(documents);
+        ASSERT_EQ(before, "TK20:005 10.0000/10.0000,TK21:005 15.0000/15.0000,TK22:005 5.0000/5.0000");
+        ASSERT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 30.0);
+
+        try {
+            Pay(db(), 5, "Ana", {listed[0], listed[1]}, PaymentKind::Cash, option, day);
+            ADD_FAILURE() << "paid";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), "O valor do talão 21 foi alterado depois de esta janela ter sido aberta: feche-a e "
+                                   "abra-a de novo. Nada foi pago.");
+        }
+        EXPECT_EQ(one(documents), before);
+        EXPECT_EQ(one("SELECT COUNT(*) FROM vendas WHERE doc <> 'TK'"), "0");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM TKConvert"), "0");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM pagtickets"), "0");
+        EXPECT_EQ(one("SELECT VD FROM numdoc").toInt(), 0);
+        EXPECT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 30.0);
+        EXPECT_EQ(one("SELECT existencia FROM existencias WHERE codigo=1").toDouble(), 50.0);
+
+        const QList<Ticket> again = Pending(db(), 5);
+        const Outcome o = Pay(db(), 5, "Ana", {again[0], again[1]}, PaymentKind::Cash, option, day);
+        EXPECT_EQ(o.paid.toDot(2), "25.00");
+        EXPECT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 5.0);
+        EXPECT_EQ(one("SELECT SUM(valor) FROM pagtickets").toDouble(), 25.0);
+        if (option == Option::CashSale)
+            EXPECT_EQ(one("SELECT total FROM documentos WHERE doc='VD'").toDouble(), 25.0);
+    }
 }
 
 // Nothing ticked is refused by the payment itself, whoever calls it: no empty cash sale, no voucher, no debt change.

@@ -119,6 +119,30 @@ TEST_F(PeopleTest, ConsumptionAccountListsAndPaysOnlyTheEmployeesOwnTickets)
     EXPECT_EQ(count("SELECT COUNT(*) FROM documentos WHERE doc='TK' AND numero=3 AND pago=0"), 1);
 }
 
+// A total recalculated after the window listed it refuses the payment, nothing paid; listed again, it is paid at the
+// total that stands, which its receipt and its day both count.
+TEST_F(PeopleTest, AConsumptionWhoseTotalChangedSinceItWasListedIsNotPaid)
+{
+    db().exec("DELETE FROM pagtickets");
+    ticket("TK", 1, 1, 6, 0, 0, "4");
+    ticket("TK", 2, 1, 6, 0, 0, "10");
+    const QList<ConsumptionLine> listed = PendingConsumption(db(), 1);
+    db().exec("UPDATE documentos SET total = 6 WHERE numero = 2"); // "Recalcular totais" on another workstation
+    EXPECT_EQ(PayConsumption(db(), 1, listed, QDate(2026, 5, 20)),
+              "Atenção, o valor do documento 2 foi alterado depois de esta janela ter sido aberta: feche-a e abra-a de "
+              "novo. Nada foi pago.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM documentos WHERE pago=1"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pagtickets"), 0);
+
+    const QList<ConsumptionLine> again = PendingConsumption(db(), 1);
+    EXPECT_EQ(PayConsumption(db(), 1, again, QDate(2026, 5, 20)), "");
+    EXPECT_EQ(db().scalar("SELECT string_agg(TK || ':' || valor || ':' || tkpagamento || ':' || tktipo, ',' ORDER BY "
+                          "TK) FROM pagtickets")
+                  .toString(),
+              "1:4.0000:6:1,2:6.0000:6:1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM documentos WHERE pago=1 AND tipo=0"), 2);
+}
+
 TEST_F(PeopleTest, PaymentReceiptListsTheTickedLinesAndTheirTotal)
 {
     QTemporaryDir dir;

@@ -402,6 +402,7 @@ TEST_F(Recording, CreditNotesThatPaidAreMarkedAndOnlyThose)
     EXPECT_EQ(paid.notes, (QList<QPair<int, Money>>{{9, m("4")}}));
 }
 
+// A note listed as paying 10 that was used, cancelled or removed meanwhile, or that a recalculation made worth 8.
 TEST_F(Recording, ANoteUsedOrCancelledMeanwhileStopsTheSaleWithNothingWritten)
 {
     setStock(11, "5");
@@ -411,16 +412,18 @@ TEST_F(Recording, ANoteUsedOrCancelledMeanwhileStopsTheSaleWithNothingWritten)
         int pago, anulado;
         bool exists;
         const char* message;
+        const char* worth = "10";
     };
     const Case cases[] = {{1, 0, true, "A nota de crédito 7 já foi utilizada!"},
                           {0, 1, true, "A nota de crédito 7 foi anulada!"},
-                          {0, 0, false, "A nota de crédito 7 não existe!"}};
+                          {0, 0, false, "A nota de crédito 7 não existe!"},
+                          {0, 0, true, "O valor da nota de crédito 7 foi alterado!", "8"}};
     for (const Case& c : cases) {
         db().exec(QStringLiteral("DELETE FROM documentos"));
         db().exec(QStringLiteral("DELETE FROM ncpag"));
         addCreditNote(6, "20");
         if (c.exists)
-            addCreditNote(7, "10", c.pago, c.anulado);
+            addCreditNote(7, c.worth, c.pago, c.anulado);
         listCreditNote(6, "20");
         listCreditNote(7, "10");
         try {

@@ -245,12 +245,21 @@ TEST_F(Settlement, WhatCannotBeSettledIsRefusedAndNothingIsWritten)
          "A factura 1 já não está por pagar!"},
         {"cancelled meanwhile", [] { db().exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE numero = 1")); },
          "A factura 1 já não está por pagar!"},
+        {"amount owed changed meanwhile",
+         [] { db().exec(QStringLiteral("UPDATE documentos SET deve = 25 WHERE numero = 1")); },
+         "O valor em dívida da factura 1 foi alterado!"},
         {"credit note already used",
          [] {
              addCreditNote(8, "10", 1);
              listCreditNote(8, "10");
          },
-         "A nota de crédito 8 já foi utilizada ou anulada!"},
+         "A nota de crédito 8 já foi utilizada!"},
+        {"credit note recalculated meanwhile",
+         [] {
+             addCreditNote(8, "8");
+             listCreditNote(8, "10");
+         },
+         "O valor da nota de crédito 8 foi alterado!"},
     };
     for (const Case& k : cases) {
         for (const char* t : {"documentos", "ncpag", "compensacoes", "docpag"})

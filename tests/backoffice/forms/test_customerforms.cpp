@@ -119,6 +119,30 @@ TEST_F(CustomerForms, ListOrdersAndPaysTheAccount)
     delete form;
 }
 
+// A ticket whose total changed after the window listed it refuses the payment: the window says which one and stays
+// open, and the tickets still as listed are paid from it.
+TEST_F(CustomerForms, ARefusedPaymentLeavesTheWindowUsable)
+{
+    Tpagcli pay(3, QStringLiteral("Ana"));
+    pay.show();
+    db().exec("UPDATE documentos SET total = 8, deve = 8 WHERE numero = 22"); // another workstation's recalculation
+    pay.btall->click();
+    pay.opcao->setCurrentIndex(2);
+    pay.btok->click();
+    EXPECT_EQ(m_ui.texts(), QStringList({"O valor do talão 22 foi alterado depois de esta janela ter sido aberta: "
+                                         "feche-a e abra-a de novo. Nada foi pago."}));
+    EXPECT_TRUE(pay.isVisible());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM documentos WHERE pago = 1").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT valordivida FROM clientes WHERE codigo=3").toDouble(), 25.0);
+
+    pay.lista->item(1)->setCheckState(Qt::Unchecked);
+    pay.btok->click();
+    EXPECT_FALSE(pay.isVisible());
+    EXPECT_EQ(db().scalar("SELECT string_agg(numero || ':' || pago, ',' ORDER BY numero) FROM documentos").toString(),
+              "21:1,22:0");
+    EXPECT_EQ(db().scalar("SELECT valordivida FROM clientes WHERE codigo=3").toDouble(), 15.0);
+}
+
 // The account payment is committed before its document prints: a printout that fails says the payment was recorded.
 TEST_F(CustomerForms, APaymentWhosePrintoutFailsSaysItWasRecorded)
 {

@@ -5,6 +5,7 @@
 #include "backoffice/forms/documentdetail.h"
 #include "backoffice/forms/documentlist.h"
 #include "backoffice/forms/fechocaixa.h"
+#include "backoffice/recalculation.h"
 #include "tests/backoffice/test_salesdocfixture.h"
 #include "tests/support/scriptedui.h"
 
@@ -174,6 +175,37 @@ TEST_F(DocumentListWindow, ATicketConvertedElsewhereMeanwhileShowsTheRefusalAlon
         EXPECT_FALSE(d.converted());
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE doc = 'VD'")).toInt(), 1);
+    TDocumentDetail::setCustomerDialog({});
+}
+
+// The list showed the ticket at 12,30; "Recalcular totais" then set it from its line to 10,00. The detail opened from
+// that list does not convert it at a total the operator did not see; opened again, it converts at the one that stands.
+TEST_F(DocumentListWindow, ATicketWhoseTotalChangedMeanwhileIsNotConverted)
+{
+    TAVIX_REQUIRE_DB();
+    auto w = ticketToConvert();
+    db().exec(QStringLiteral("UPDATE vendas SET total = 10 WHERE doc = 'TK' AND numero = 8"));
+    {
+        TDocumentDetail d(w->documents().first());
+        RecalculateDayTotals(db(), Day);
+        ScriptedUi ui;
+        d.findChild<QPushButton*>(QStringLiteral("convertVD"))->click();
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("O total do ticket 8 foi alterado depois de esta janela ter "
+                                                         "sido aberta: abra-a de novo. Nada foi convertido.")});
+        EXPECT_FALSE(d.converted());
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM documentos WHERE doc = 'VD'")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM TKConvert")).toInt(), 0);
+    EXPECT_EQ(field("TK", 8, "anulado").toInt(), 0);
+
+    w->confirmarClick();
+    {
+        TDocumentDetail d(w->documents().first());
+        ScriptedUi ui;
+        d.convertVDClick();
+        EXPECT_TRUE(d.converted());
+    }
+    EXPECT_EQ(Money::fromSql(field("VD", 1, "total")), Mo("10"));
     TDocumentDetail::setCustomerDialog({});
 }
 
