@@ -78,6 +78,7 @@ namespace {
 
 thread_local int t_operations = 0;    // operations open on this thread, one inside another
 thread_local bool t_recorded = false; // something of the outermost one is recorded
+thread_local int t_workRows = 0;      // work rows being written: nothing of them counts as recorded
 
 } // namespace
 
@@ -99,7 +100,18 @@ bool DbOperation::nothingRecorded()
 
 void DbOperation::recorded()
 {
-    t_recorded = true;
+    if (t_workRows == 0)
+        t_recorded = true;
+}
+
+WorkRowsWrite::WorkRowsWrite()
+{
+    ++t_workRows;
+}
+
+WorkRowsWrite::~WorkRowsWrite()
+{
+    --t_workRows;
 }
 
 DbError DbError::fromSql(const QSqlError& e, bool connectionLost)

@@ -86,6 +86,18 @@ public:
     static void recorded();
 };
 
+// While one lives, what this thread writes is a run's own work rows (the lines on its screen, a search, a selection,
+// the credit notes listed for a payment): no part of the shop's books, so none of it counts as recorded for the
+// operation, and a refusal after it still says that nothing was.
+class WorkRowsWrite
+{
+public:
+    WorkRowsWrite();
+    ~WorkRowsWrite();
+    WorkRowsWrite(const WorkRowsWrite&) = delete;
+    WorkRowsWrite& operator=(const WorkRowsWrite&) = delete;
+};
+
 // How long a statement waits for a row another workstation holds locked, and how long the server lets a
 // session sit inside an open transaction: one stuck till never stalls the others for long.
 inline constexpr int LockTimeoutMs = 10000;

@@ -46,6 +46,7 @@ void Search(const Db& db, int session, const QString& text)
         if (pattern.isEmpty() || SearchPattern(c.nome).contains(pattern) || c.contribuinte.contains(pattern))
             taken << c;
     }
+    const WorkRowsWrite workRows;
     Transaction t(db);
     db.exec(QStringLiteral("DELETE FROM srxclientes WHERE sessao = ?"), {session});
     for (qsizetype from = 0; from < taken.size(); from += 1000) {
@@ -80,6 +81,7 @@ QList<Listed> ListedCustomers(const Db& db, int session)
 
 void ClearSearch(const Db& db, int session)
 {
+    const WorkRowsWrite workRows;
     db.exec(QStringLiteral("DELETE FROM srxclientes WHERE sessao = ?"), {session});
 }
 

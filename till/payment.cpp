@@ -131,11 +131,13 @@ void SplitPayment::recompute()
 
 void ForgetListedCreditNotes(const Db& db, int session)
 {
+    const WorkRowsWrite workRows;
     db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {session});
 }
 
 void ForgetSessionLines(const Db& db, int session)
 {
+    const WorkRowsWrite workRows;
     db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ?) DELETE FROM consumo WHERE sessao = ?"),
             {session, session});
 }
@@ -169,6 +171,7 @@ QString CreditNoteSelection::add(int number)
     Money value = note.toMoney(QStringLiteral("total"));
     if (value < Money())
         value = -value; // credit notes are stored with negative totals
+    const WorkRowsWrite workRows;
     m_db.exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, ?, ?, ?)"),
               {m_session, number, paymentMoney(value), note.toDate(QStringLiteral("data"))});
     reload();
@@ -177,6 +180,7 @@ QString CreditNoteSelection::add(int number)
 
 void CreditNoteSelection::remove(int number)
 {
+    const WorkRowsWrite workRows;
     m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ? AND numero = ?"), {m_session, number});
     reload();
 }
@@ -251,6 +255,11 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     } catch (const MoneyError& e) {
         failure = std::current_exception();
         why = e.message();
+    } catch (...) {
+        // Unforeseen, and told by the handler's guard: the display takes back the payment it announced all the same.
+        if (!m_followsCommit)
+            m_till.showSaleOnDisplay();
+        throw;
     }
     // Nothing was written: the sale stays on the screen as the operator keyed it, as a ticket or cash sale.
     sale().CurrentDocType = kindBefore;
@@ -265,6 +274,8 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     // A note that follows a recorded sale fails on its own: the sale that it follows says so.
     if (m_followsCommit)
         std::rethrow_exception(failure);
+    // The customer's display announced the payment: it shows the sale still owed before the operator hears why not.
+    m_till.showSaleOnDisplay();
     m_till.tell(Notice::error((creditNote ? QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\n")
                                           : QStringLiteral("A venda não foi registada e continua no ecrã.\n")) +
                               why));
@@ -530,6 +541,7 @@ void TillPayments::internalConsumption()
 
 void TillPayments::addCreditNoteLine(Money value, int vat)
 {
+    const WorkRowsWrite workRows;
     m_db.exec(QStringLiteral(
                   "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
                   "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, "

@@ -371,19 +371,22 @@ void SaleRecorder::refuseUnlessShown(const QList<SaleLine>& stored, const ShownS
 QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<SaleLine>& lines)
 {
     QList<DocumentKey> held;
-    if (!in.isCreditNote())
-        return held;
-    // A note that follows a sale is that sale's whole, and cancelling the sale cancels it whole: anything else on it
-    // (goods returned, the excess of another sale) would go with it. Such a note holds that sale's lines alone.
     const auto follower = std::find_if(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return bool(l.follows); });
-    const auto excessAlone = [](const DocumentKey& k) {
-        return QStringLiteral("Esta nota de crédito junta o excesso da venda %1 %2 a outras linhas: emita primeiro a "
-                              "nota do excesso sozinha.")
+    if (follower == lines.cend())
+        return held;
+    // A line that follows a sale is that sale's credit note still to issue, kept on the screen after the server refused
+    // it. It goes on a note of its own: on any other document it would be sold as goods to whoever pays next and the
+    // credit it carries lost; and cancelling the sale cancels its note whole, so anything beside it on the note (goods
+    // returned, the excess of another sale) would go with it.
+    const auto excessAlone = [&in](const DocumentKey& k) {
+        return (in.isCreditNote() ? QStringLiteral("Esta nota de crédito junta o excesso da venda %1 %2 a outras "
+                                                   "linhas: emita primeiro a nota do excesso sozinha.")
+                                  : QStringLiteral("Esta venda leva a linha do excesso da venda %1 %2, uma nota de "
+                                                   "crédito por emitir: emita primeiro a nota do excesso sozinha."))
             .arg(k.doc.code())
             .arg(k.numero);
     };
-    if (follower != lines.cend() &&
-        std::any_of(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return !l.follows; }))
+    if (!in.isCreditNote() || std::any_of(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return !l.follows; }))
         throw DbError(excessAlone(*follower->follows));
     // Held against a cancel in the back office, which locks the sale's row before it cancels the notes it issued:
     // whichever comes second sees the other's work. A note issued from a sale that no longer stands would be credit

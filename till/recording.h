@@ -76,7 +76,8 @@ private:
     // The notes listed for the session that pay this sale, claimed; empty when none pays it.
     QList<QPair<int, Money>> claimCreditNotes(const SaleInput& in);
     // The sales a credit note's lines follow, as they stand now (the cash sale a conversion made of a ticket), held
-    // until the commit; none for a note that follows none. Throws DbError when one of them was cancelled.
+    // until the commit; none for a note that follows none. Throws DbError when one of them was cancelled, and when a
+    // line that follows a sale goes on anything but a note of that sale's lines alone.
     QList<DocumentKey> holdIssuers(const SaleInput& in, const QList<SaleLine>& lines);
     void writePrices(const QList<SaleLine>& lines);
     void writeDocument(const SaleInput& in, RecordedSale& r, const MovedBalances& stocked);

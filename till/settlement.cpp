@@ -46,6 +46,7 @@ InvoiceSelection::InvoiceSelection(const Db& db, int session) : m_db(db), m_sess
 
 void InvoiceSelection::load(int customer)
 {
+    const WorkRowsWrite workRows;
     Transaction t(m_db);
     m_db.exec(QStringLiteral("DELETE FROM FAorigTemp WHERE sessao = ?"), {m_session});
     m_db.exec(QStringLiteral("DELETE FROM FAdestTemp WHERE sessao = ?"), {m_session});
@@ -79,6 +80,7 @@ QList<InvoiceSelection::Invoice> InvoiceSelection::chosen() const
 void InvoiceSelection::move(const char* from, const char* to, const QVariant& numero)
 {
     // One statement: an invoice is never on both sides, nor on neither.
+    const WorkRowsWrite workRows;
     m_db.exec(QStringLiteral("WITH m AS (DELETE FROM %1 WHERE sessao = ? AND (?::int IS NULL OR numero = ?) "
                              "RETURNING sessao, numero, valor, data, deve) "
                              "INSERT INTO %2 (sessao, numero, valor, data, deve) SELECT * FROM m")
@@ -111,11 +113,13 @@ Money InvoiceSelection::total() const
 
 void InvoiceSelection::close()
 {
+    const WorkRowsWrite workRows;
     m_db.exec(QStringLiteral("DELETE FROM FAorigTemp WHERE sessao = ?"), {m_session});
 }
 
 void InvoiceSelection::discard()
 {
+    const WorkRowsWrite workRows;
     m_db.exec(QStringLiteral("DELETE FROM FAdestTemp WHERE sessao = ?"), {m_session});
 }
 
@@ -344,10 +348,11 @@ void TillSettlement::display(int line, const QString& text)
 
 void TillSettlement::settleInvoices()
 {
-    // Given up or refused, the selection and the credit notes chosen go and the sale shows again; after a failure
-    // that is already shown, a second failure of this clean-up is not shown again. A recorded receipt took its
-    // work rows with it.
+    // Given up or refused, the selection and the credit notes chosen go and the sale shows again, on the display
+    // first, which may have announced the change of a receipt that is not recorded; after a failure that is already
+    // shown, a second failure of this clean-up is not shown again. A recorded receipt took its work rows with it.
     auto cleanUp = [this] {
+        m_till.showSaleOnDisplay();
         InvoiceSelection(m_db, run().SessionId).discard();
         ForgetListedCreditNotes(m_db, run().SessionId);
         m_till.RecalcTotals();
@@ -400,13 +405,13 @@ bool TillSettlement::settle()
     const std::optional<Payment> paid = m_host.paySplit(due);
     if (!paid)
         return false;
-    display(1, QStringLiteral("Total: ") + DisplayAmount(due));
-    display(2, QStringLiteral("Troco: ") + DisplayAmount(paid->ChangeDue));
-
     // The session may have been closed while the dialogs were open: the money goes to the one open now, and the
     // recording checks again that it still is.
     if (!m_till.cashSessionUsable())
         return false;
+    display(1, QStringLiteral("Total: ") + DisplayAmount(due));
+    display(2, QStringLiteral("Troco: ") + DisplayAmount(paid->ChangeDue));
+
     const ReceiptContent receipt = RecordSettlement(m_db, SettlementInput::fromTill(*paid));
     // Recorded: a printout that fails says so, and the operator does not settle the invoices again.
     QString notPrinted;

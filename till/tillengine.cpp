@@ -244,6 +244,11 @@ void TillEngine::ttlcdTimer()
 {
     m_ttlcd.stop();
     m_ttlcd.setInterval(3000);
+    showSaleOnDisplay();
+}
+
+void TillEngine::showSaleOnDisplay()
+{
     const TillSale& s = sale();
     display(1, QStringLiteral("Artigos: ") + PadLeft(QString::number(s.TillArticleCount), 11));
     display(2, QStringLiteral("Total: ") + DisplayAmount(s.TillTotal));

@@ -62,6 +62,8 @@ public:
     // credit note issued next.
     void ClearSale(bool creditNoteFollows = false);
     void ClearSaleLines();
+    // The display's idle text at once: the articles and the total of the sale on the screen, still owed.
+    void showSaleOnDisplay();
     // 0 the cash session can be used (CashSessionId set), 1 it is open for another operator, 2 none is open.
     int CheckCashSession();
     // CheckCashSession, tested now (a session may have been closed since the last test), saying why not.

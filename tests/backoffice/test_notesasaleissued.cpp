@@ -32,15 +32,7 @@ protected:
     // The 50,00 ticket paid with a note of 60,00; its excess issued as a new note. Returns the ticket's number.
     int paidWithANoteOfMore(int note)
     {
-        addCreditNote(note, "60");
-        keyed({11, "Vinho", "4", "12.5", "50"});
-        host.onCreditNotes([note](Money) {
-            listCreditNote(note, "60");
-            return std::optional(CreditNotesPayment{m("60"), m("10"), true});
-        });
-        host.onCustomer(PD::CustomerList, pick(20));
-        host.onCreditNote(PD::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
-        payments->payWithCreditNotes();
+        payWithANoteOfMore(note);
         EXPECT_TRUE(host.allAnswered());
         return number("tk");
     }

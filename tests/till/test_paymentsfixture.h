@@ -54,6 +54,21 @@ protected:
     {
         return [code] { return DocumentCustomer{code, QStringLiteral("Maria")}; };
     }
+    // A 50,00 ticket keyed and paid with note `note` of 60,00, its excess of 10,00 issued as a new note for customer
+    // 20.
+    void payWithANoteOfMore(int note)
+    {
+        using D = tillfx::ScriptedPayments::Dialog;
+        addCreditNote(note, "60");
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        host.onCreditNotes([note](Money) {
+            listCreditNote(note, "60");
+            return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+        });
+        host.onCustomer(D::CustomerList, pick(20));
+        host.onCreditNote(D::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
+        payments->payWithCreditNotes();
+    }
 
     tillfx::ScriptedPayments host;
     std::unique_ptr<tillfx::ScriptedHost> engine;

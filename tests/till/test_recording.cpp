@@ -468,17 +468,8 @@ TEST_F(Recording, AFullServerDiskSaysWhatWasRecordedAndWhatWasNot)
 {
     QString fact = TestDb::openInvoicing();
     const Db invoicing(Tdm::InvoicingConnection);
-    const auto diskFull = [](const Db& on, const char* table) {
-        on.exec(QStringLiteral(
-            "CREATE OR REPLACE FUNCTION disco_cheio() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION USING ERRCODE = "
-            "'53100', MESSAGE = 'could not extend file \"base/16384/2619\": No space left on device', HINT = 'Check "
-            "free disk space.'; END $$ LANGUAGE plpgsql"));
-        on.exec(QStringLiteral("CREATE OR REPLACE TRIGGER disco_cheio BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
-                               "EXECUTE FUNCTION disco_cheio()")
-                    .arg(QLatin1String(table)));
-    };
     invoicing.exec(QStringLiteral("INSERT INTO Existencias (codigo, serie, existencia) VALUES (10, 0, 10)"));
-    diskFull(invoicing, "Existencias");
+    serverDiskFull(invoicing, "Existencias");
     setStock(10, "10");
     settings().InvoicingLink = true;
     sale().CurrentDocType = DocKind::Ticket;
@@ -503,7 +494,7 @@ TEST_F(Recording, AFullServerDiskSaysWhatWasRecordedAndWhatWasNot)
 
     // The shop's own server, full before the sale's commit: nothing of it was recorded, and the till says so.
     settings().InvoicingLink = false;
-    diskFull(db(), "documentos");
+    serverDiskFull(db(), "documentos");
     addLine({10, "Camisa", "1", "10", "10"});
     const std::optional<Notice> refused = failureOf([&] { RecordSale(cash, {}, Ui::tell, db()); });
     db().exec(QStringLiteral("DROP TRIGGER disco_cheio ON documentos"));

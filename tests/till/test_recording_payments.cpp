@@ -467,7 +467,7 @@ TEST_F(Payments, ADebtGoesOnlyToTheCustomerTheTillShows)
                 continue;
             }
             EXPECT_EQ(number("fa"), 0);
-            EXPECT_EQ(db().scalar(QStringLiteral("SELECT SUM(valordivida) FROM clientes")).toInt(), 0);
+            EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT SUM(valordivida) FROM clientes"))), Money());
             EXPECT_EQ(count("consumo"), 1);
             EXPECT_TRUE(till->hasLines());
 

@@ -155,6 +155,19 @@ protected:
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
+    // The server's disk full under `table`: a row written there is refused in the server's own words for a write that
+    // finds no space (SQLSTATE 53100), until the trigger disco_cheio is dropped.
+    static void serverDiskFull(const Db& on, const char* table)
+    {
+        on.exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION disco_cheio() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION USING ERRCODE = "
+            "'53100', MESSAGE = 'could not extend file \"base/16384/2619\": No space left on device', HINT = 'Check "
+            "free disk space.'; END $$ LANGUAGE plpgsql"));
+        on.exec(QStringLiteral("CREATE OR REPLACE TRIGGER disco_cheio BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                               "EXECUTE FUNCTION disco_cheio()")
+                    .arg(QLatin1String(table)));
+    }
+
     // The server ends the session of the test's link (a network cut, a server restart): its next write reports
     // the loss, a read goes on over a new link.
     static void dropLink()

@@ -1,9 +1,12 @@
 #include "app/devices/document.h"
 #include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
+#include "tests/till/customerdisplay.h"
 #include "tests/till/scriptedsettlement.h"
 #include "tests/till/test_recordingfixture.h"
 #include "tests/till/tillfixture.h"
+#include "till/customerpickers.h"
+#include "till/payment.h"
 #include "till/settlement.h"
 #include "till/tillengine.h"
 
@@ -55,6 +58,16 @@ protected:
         in.DocCustomerTaxNo = QStringLiteral("501234567");
         in.SplitCash = m(cash);
         return in;
+    }
+
+    // The invoice selection's answer: every invoice the customer owes chosen.
+    static bool chooseAll(int customer)
+    {
+        InvoiceSelection sel(db(), Session);
+        sel.load(customer);
+        sel.addAll();
+        sel.close();
+        return true;
     }
 
     static Money debt(int customer)
@@ -358,13 +371,7 @@ TEST_F(Settlement, AReceiptWhosePrintoutFailsIsToldAsRecorded)
     till.CheckCashSession();
     ScriptedSettlement settling;
     settling.customer = [] { return DocumentCustomer{20, QStringLiteral("Maria da Conceição")}; };
-    settling.invoices = [](int customer) {
-        InvoiceSelection sel(db(), Session);
-        sel.load(customer);
-        sel.addAll();
-        sel.close();
-        return true;
-    };
+    settling.invoices = chooseAll;
     settling.split = [](Money due) {
         Payment paid;
         paid.AmountTendered = due;
@@ -379,6 +386,67 @@ TEST_F(Settlement, AReceiptWhosePrintoutFailsIsToldAsRecorded)
     SetSettlementA4Printer({});
     EXPECT_EQ(number("rc"), 1);
     EXPECT_EQ(m_ui.texts(), QStringList({"O recibo nº 1 foi registado, mas não foi impresso:\nsem papel"}));
+}
+
+// The server's disk full as the receipt is recorded: nothing of the settlement is written, and the refusal says that
+// nothing was, to be done again once there is space. The customer searched for, the invoices chosen and the credit
+// note listed before it are the till's own work rows, no part of the books. The display, through a pseudo-terminal
+// as the till drives it, showed the change of the payment: it shows the sale on the screen again.
+TEST_F(Settlement, AFullServerDiskSaysNothingWasRecorded)
+{
+    TAVIX_REQUIRE_DB();
+    settings().StationNumber = 1;
+    addInvoice(1, "30", "30");
+    addCreditNote(8, "10");
+    CustomerDisplayPty display;
+    ASSERT_TRUE(display.open());
+    tillfx::ScriptedHost screen;
+    TillEngine till(&screen, db());
+    till.CheckCashSession();
+    ScriptedSettlement settling;
+    settling.customer = [] {
+        CustomerPickers::Search(db(), Session, QStringLiteral("maria"));
+        return DocumentCustomer{20, QStringLiteral("Maria da Conceição")};
+    };
+    settling.invoices = chooseAll;
+    // 30,00 in cash and note 8 of 10,00 for the 30,00 owed: 10,00 of change.
+    settling.split = [](Money due) {
+        CreditNoteSelection notes(db(), Session);
+        notes.start(due);
+        EXPECT_EQ(notes.add(8), QString());
+        Payment paid;
+        paid.SplitCreditNotes = m("10");
+        paid.SplitCash = due - m("10");
+        paid.AmountTendered = m("40");
+        paid.ChangeDue = m("10");
+        return std::optional(paid);
+    };
+    TillSettlement settlement(till, settling, db());
+
+    serverDiskFull(db(), "documentos");
+    settlement.settleInvoices();
+    db().exec(QStringLiteral("DROP TRIGGER disco_cheio ON documentos"));
+    ASSERT_EQ(m_ui.texts().size(), 1);
+    EXPECT_TRUE(m_ui.texts().first().startsWith(
+        QStringLiteral("O disco do servidor de base de dados está cheio e o servidor recusou a operação. Nada foi "
+                       "gravado: liberte espaço nesse disco (ou peça-o a quem administra o servidor) e repita a "
+                       "operação.\ncould not extend file")))
+        << m_ui.texts().first().toStdString();
+    EXPECT_EQ(number("rc"), 0);
+    EXPECT_EQ(count("compensacoes") + count("docpag") + count("ncpagdoc"), 0);
+    EXPECT_EQ(col(document("FA", 1), "deve"), m("30"));
+    EXPECT_EQ(document("NC", 8).value("pago").toInt(), 0);
+    EXPECT_EQ(debt(20), m("42.5"));
+    EXPECT_EQ(display.upper().toStdString(), "Artigos:           0");
+    EXPECT_EQ(display.lower().toStdString(), "Total:      0,00 Eur");
+
+    // With space again, the same settlement goes through.
+    m_ui.clear();
+    settlement.settleInvoices();
+    EXPECT_TRUE(m_ui.texts().isEmpty()) << m_ui.texts().join(u'\n').toStdString();
+    EXPECT_EQ(number("rc"), 1);
+    EXPECT_EQ(debt(20), m("12.5"));
+    EXPECT_EQ(display.lower().toStdString(), "Troco:     10,00 Eur");
 }
 
 } // namespace
