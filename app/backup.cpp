@@ -24,10 +24,12 @@ void removeName(QStringList& list, const QString& name)
     list.removeIf([&](const QString& s) { return s.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// A file created for this user only: backups hold every business row and the users' secrets.
+// A file created for this user only: backups hold every business row and the users' secrets. Only a file: what
+// else stands under the name (a device, say) is no backup's, and keeps its mode.
 void makePrivate(const QString& path)
 {
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (QFileInfo(path).isFile())
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // Copies the bytes of `source` into `out`.
@@ -339,8 +341,7 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     const QString fullPath = dir.filePath(FullFile);
     // Files an older version left readable by others are closed too.
     makePrivate(templatePath);
-    if (QFileInfo::exists(fullPath))
-        makePrivate(fullPath);
+    makePrivate(fullPath);
 
     // The run fills a new file, made from the template beside the last good one, and puts it in that one's place
     // only once every table is in it: a backup file is one moment of the shop or it is not written, and a reader
@@ -350,7 +351,8 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     work.file().close();
     if (!made)
         throw DbError(QStringLiteral("Ocorreu um erro ao criar o ficheiro da cópia de segurança.\nO ficheiro "
-                                     "FULL.DB não foi criado"));
+                                     "FULL.DB não foi criado") +
+                      (work.isOpen() ? QString() : u'\n' + work.errorString()));
     BackupResult r;
     {
         const FileConnection file(work.partialPath(), QStringLiteral("tavix_backup_full"));

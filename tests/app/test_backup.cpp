@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Backup;
@@ -846,6 +847,39 @@ TEST_F(BackupTest, AListOfPartialFilesLeftByAnOlderVersionRemovesNothing)
     ASSERT_TRUE(copyToFolder(m_dir.path(), disk.path() + u'/'));
     EXPECT_EQ(bytesOf(sheet), QByteArray("do utilizador"));
     EXPECT_TRUE(QFileInfo(list).isSymLink());
+}
+
+// A FIFO under the cumulative file's name, or under the copy's, is no backup: the run and the copy are refused, saying
+// what is there, and it stays what it was, with its mode.
+TEST_F(BackupTest, ANameThatIsNoFileIsNotReplacedByABackup)
+{
+    seed();
+    QTemporaryDir disk;
+    const QString full = path(FullFile), copy = QDir(disk.path()).filePath(QStringLiteral("Backup.db"));
+    for (const QString& fifo : {full, copy}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(fifo).constData(), 0644), 0);
+    }
+    const auto keptAsItWas = [](const QString& fifo) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode) &&
+               (st.st_mode & 07777) == 0644;
+    };
+    try {
+        backup();
+        ADD_FAILURE() << "backed up into a FIFO";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().endsWith(
+            QStringLiteral("\n\"%1\" não é um ficheiro, é um pipe (FIFO): não foi substituído.").arg(full)))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(keptAsItWas(full));
+    ASSERT_TRUE(QFile::remove(full));
+    ASSERT_TRUE(backup().ok());
+    EXPECT_FALSE(copyToFolder(m_dir.path(), disk.path() + u'/'));
+    EXPECT_TRUE(keptAsItWas(copy));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Backup.db")});
 }
 
 TEST_F(BackupTest, BackupFilesAreReadableByTheOwnerOnly)

@@ -361,8 +361,8 @@ TEST(WholeFile, AFileWhoseGroupCannotBeKeptGivesNoOtherGroupItsAccess)
     }
 }
 
-// A name that is no file (a FIFO, a socket, a folder, a device, through a link or, as root, made here) is refused,
-// saying what is there, and stays what it was: nothing is written beside it.
+// A name that is no file (a FIFO, a socket, a folder, a device, named or through a link) is refused, saying what is
+// there, and stays what it was: nothing is written beside it.
 TEST(WholeFile, ANameThatIsNoFileIsRefusedSayingWhatIsThere)
 {
     QTemporaryDir dir;
@@ -376,8 +376,14 @@ TEST(WholeFile, ANameThatIsNoFileIsRefusedSayingWhatIsThere)
     ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const QString folder = dir.filePath(QStringLiteral("pasta.csv"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta.csv")));
+    // A printer's device, reached through a link: as root, a node made here (the system's own would be replaced by
+    // the fault this looks for); an ordinary user may link to the system's, in a folder closed to it.
     const QString printer = dir.filePath(QStringLiteral("impressora.pdf"));
-    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(printer).constData()), 0);
+    const QString node = dir.filePath(QStringLiteral("lp0"));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    ASSERT_EQ(::symlink(::geteuid() == 0 ? "lp0" : "/dev/null", QFile::encodeName(printer).constData()), 0);
     struct Case
     {
         QString name;
@@ -388,11 +394,8 @@ TEST(WholeFile, ANameThatIsNoFileIsRefusedSayingWhatIsThere)
                       {socket, "um socket", S_IFSOCK},
                       {folder, "uma pasta", S_IFDIR},
                       {printer, "um dispositivo de caracteres", S_IFCHR}};
-    if (::geteuid() == 0) {
-        const QString node = dir.filePath(QStringLiteral("lp0"));
-        ASSERT_EQ(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    if (::geteuid() == 0)
         cases.append({node, "um dispositivo de caracteres", S_IFCHR});
-    }
     const QStringList before = namesIn(dir.path()) + QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
