@@ -12,13 +12,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Backup {
 
@@ -29,10 +24,12 @@ void removeName(QStringList& list, const QString& name)
     list.removeIf([&](const QString& s) { return s.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// A file created for this user only: backups hold every business row and the users' secrets.
+// A file created for this user only: backups hold every business row and the users' secrets. Only a file: what
+// else stands under the name (a device, say) is no backup's, and keeps its mode.
 void makePrivate(const QString& path)
 {
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (QFileInfo(path).isFile())
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // Copies the bytes of `source` into `out`.
@@ -48,142 +45,19 @@ bool copyInto(const QString& source, QFile& out)
     return ok && in.error() == QFile::NoError;
 }
 
-// The list of partial files (PartialsFile), locked for as long as this is held: runs that note a partial and runs
-// that remove the ones left take turns on it. Unreadable or unwritable, it is empty and nothing is noted.
-class PartialsList
-{
-public:
-    explicit PartialsList(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~PartialsList()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    PartialsList(const PartialsList&) = delete;
-    PartialsList& operator=(const PartialsList&) = delete;
-
-    QStringList names() const
-    {
-        QByteArray text;
-        char block[4096];
-        for (ssize_t n; m_fd >= 0 && (n = ::pread(m_fd, block, sizeof block, off_t(text.size()))) > 0;)
-            text.append(block, n);
-        QStringList out;
-        for (const QByteArray& line : text.split('\n'))
-            if (line.startsWith('/'))
-                out << QFile::decodeName(line);
-        return out;
-    }
-    void write(const QStringList& names) const
-    {
-        QByteArray text;
-        for (const QString& name : names)
-            text += QFile::encodeName(name) + '\n';
-        // A list cut short by a kill loses notes, and only leaves those partials behind.
-        if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0 && ::pwrite(m_fd, text.constData(), text.size(), 0) == text.size())
-            ::fsync(m_fd);
-    }
-
-private:
-    int m_fd;
-};
-
-QString partialsListOf(const QString& shopFolder)
-{
-    return QDir(shopFolder).filePath(PartialsFile);
-}
-
-// A partial file of a backup, locked for as long as this is held and noted in the list: a run killed while writing
-// it leaves the note, and the next run removes it once no one holds it. Held until the file has taken its name or
-// is gone: the lock comes before the note, so no run ever finds a noted partial that is being written unlocked.
-class HeldPartial
-{
-public:
-    HeldPartial(const QString& list, const QString& partial)
-        : m_fd(::open(QFile::encodeName(partial).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
-    {
-        if (m_fd < 0)
-            return;
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        const PartialsList noted(list);
-        QStringList names = noted.names();
-        names << QFileInfo(partial).absoluteFilePath();
-        noted.write(names);
-    }
-    ~HeldPartial()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    HeldPartial(const HeldPartial&) = delete;
-    HeldPartial& operator=(const HeldPartial&) = delete;
-
-private:
-    int m_fd;
-};
-
-// Removes a noted partial file that no run holds, with the journal SQLite left beside it; false while it must stay
-// noted: held by a run still writing it, or not to be reached now (its folder on a disk not plugged in).
-bool removedOrGone(const QString& partial)
-{
-    const QByteArray path = QFile::encodeName(partial);
-    struct stat named = {};
-    if (::lstat(path.constData(), &named) != 0)
-        return errno == ENOENT && QFileInfo(QFileInfo(partial).absolutePath()).isDir();
-    // What stands under the name now is no partial of ours: the note goes, the file stays.
-    if (!S_ISREG(named.st_mode))
-        return true;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat held = {};
-    // The file locked is the one under the name, not one that took it since (a run renames its partial when whole).
-    const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-                        ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-                        held.st_ino == named.st_ino;
-    const bool removed = unheld && ::unlink(path.constData()) == 0;
-    if (removed) {
-        const QByteArray journal = path + "-journal";
-        if (::lstat(journal.constData(), &named) == 0 && S_ISREG(named.st_mode))
-            ::unlink(journal.constData());
-    }
-    ::close(fd);
-    return removed;
-}
-
-// Removes the partial files noted in the list that no run holds: what runs killed half-way left.
-void removeLeftPartials(const QString& list)
-{
-    if (!QFileInfo::exists(list))
-        return;
-    const PartialsList noted(list);
-    QStringList kept;
-    for (const QString& partial : noted.names())
-        if (!kept.contains(partial) && !removedOrGone(partial))
-            kept << partial;
-    noted.write(kept);
-}
+// The names a backup writes in its folder (the template, the cumulative file, the snapshots), and a copy's in the
+// folder it copies to: the partial files of these that runs killed half-way left are removed by the next run.
+const QStringList BackupNames = {QStringLiteral("backup.db"), QStringLiteral("full.db"), QStringLiteral("BAK_*.db")};
+const QString CopyName = QStringLiteral("Backup.db");
 
 // Copies a file into `target` through a private file of its own beside it, so a reader sees the old file or the new
 // one, never a half or none, and two copies at once never share a half file. `replace` false: an existing target is
-// kept. The partial is noted in `list` while it is written.
-bool copyPrivately(const QString& source, const QString& target, bool replace, const QString& list)
+// kept.
+bool copyPrivately(const QString& source, const QString& target, bool replace)
 {
     WholeFile partial(target, WholeFile::Access::Private);
     if (!partial.isOpen())
         return false;
-    const HeldPartial held(list, partial.partialPath());
     return copyInto(source, partial.file()) && partial.commit(replace) && QFileInfo::exists(target);
 }
 
@@ -260,9 +134,6 @@ void writeTemplate(const Db& server, const QString& path, const Script& script, 
     if (!made.isOpen())
         throw DbError(QStringLiteral("Não foi possível criar o modelo das cópias de segurança \"%1\".\n%2")
                           .arg(path, made.errorString()));
-    // The template sits in the backups' folder, beside the list.
-    const HeldPartial held(QFileInfo(path).absoluteDir().filePath(QFileInfo(PartialsFile).fileName()),
-                           made.partialPath());
     made.file().close();
     {
         const FileConnection file(made.partialPath(), QStringLiteral("tavix_backup_template"));
@@ -460,8 +331,7 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     const QDir dir(folder);
     trace(obs, QStringLiteral("Starting Backup at ") + Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     dir.mkpath(QStringLiteral("db"));
-    const QString list = partialsListOf(folder);
-    removeLeftPartials(list);
+    WholeFile::removeLeftovers(dir.filePath(QStringLiteral("db")), BackupNames);
     const Script script = writeAndReadScript(dir.filePath(ScriptFile));
 
     const QString templatePath = dir.filePath(TemplateFile);
@@ -471,21 +341,18 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     const QString fullPath = dir.filePath(FullFile);
     // Files an older version left readable by others are closed too.
     makePrivate(templatePath);
-    if (QFileInfo::exists(fullPath))
-        makePrivate(fullPath);
+    makePrivate(fullPath);
 
     // The run fills a new file, made from the template beside the last good one, and puts it in that one's place
     // only once every table is in it: a backup file is one moment of the shop or it is not written, and a reader
     // (a copy to a folder, a restore) takes the old file or the new one, never a half.
     WholeFile work(fullPath, WholeFile::Access::Private);
-    std::optional<HeldPartial> held;
-    if (work.isOpen())
-        held.emplace(list, work.partialPath());
     const bool made = work.isOpen() && copyInto(templatePath, work.file());
     work.file().close();
     if (!made)
         throw DbError(QStringLiteral("Ocorreu um erro ao criar o ficheiro da cópia de segurança.\nO ficheiro "
-                                     "FULL.DB não foi criado"));
+                                     "FULL.DB não foi criado") +
+                      (work.isOpen() ? QString() : u'\n' + work.errorString()));
     BackupResult r;
     {
         const FileConnection file(work.partialPath(), QStringLiteral("tavix_backup_full"));
@@ -498,7 +365,7 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     QString snap = dir.filePath(snapshotName(now));
     if (QFileInfo::exists(snap))
         snap = dir.filePath(snapshotName(now, int(QRandomGenerator::global()->bounded(1000))));
-    if (QFileInfo::exists(snap) || !copyPrivately(work.partialPath(), snap, false, list)) {
+    if (QFileInfo::exists(snap) || !copyPrivately(work.partialPath(), snap, false)) {
         r.snapshotError = QStringLiteral("Não foi possível criar a cópia \"%1\".").arg(QFileInfo(snap).fileName());
         return r;
     }
@@ -526,9 +393,8 @@ bool copyToFolder(const QString& shopFolder, const QString& destination)
     const QString source = QDir(shopFolder).filePath(FullFile);
     if (destination.isEmpty() || !QFileInfo(source).isFile() || !QFileInfo(destination).isDir())
         return false;
-    const QString list = partialsListOf(shopFolder);
-    removeLeftPartials(list);
-    return copyPrivately(source, destination + QStringLiteral("Backup.db"), true, list);
+    WholeFile::removeLeftovers(destination, {CopyName});
+    return copyPrivately(source, destination + CopyName, true);
 }
 
 } // namespace Backup

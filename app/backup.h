@@ -19,8 +19,6 @@ inline const QString TemplateFile = QStringLiteral("db/backup.db");
 inline const QString FullFile = QStringLiteral("db/full.db");
 inline const QString ScriptFile = QStringLiteral("backupscript.txt");
 inline const QString TablePrefix = QStringLiteral("_");
-// The partial files the backups of this shop are writing or were killed writing, one a line (see runBackup).
-inline const QString PartialsFile = QStringLiteral("db/.partials");
 
 struct Script
 {
@@ -146,11 +144,10 @@ bool holdsData(const Db& file);
 // writes nothing: the cumulative file and the snapshots stay as the last good run left them. A last backup date in
 // "tavix.ini" ([GENERAL] "ultimobackup") is not read: a copy by date would keep documents as they were before a
 // later cancel or settlement. Throws DbError when a connection or file fails (nothing written either).
-// Every file a run writes is written beside its name first (the name and six letters or digits), and noted in
-// PartialsFile while the run holds a lock on it; a run that is killed leaves that partial file, as big as the
-// shop, and its note. Each run (and each copy to a folder) first removes the partial files noted there that no run
-// holds: only those, never another file, nor the partial of a run still writing it, nor one of another
-// workstation copying into the same folder.
+// Every file a run writes is written beside its name first, as a partial file that the run holds locked (see
+// WholeFile); a run that is killed leaves it, as big as the shop. Each run first removes from "db/" the partial
+// files of its own names that no run holds and this user made, and each copy to a folder those of its copy there:
+// never another file, nor the partial file of a run still writing it, nor one of another user's.
 BackupResult runBackup(const Db& server, const QString& folder, const Observer& obs = {});
 
 // The destination folder of the copy to a folder as stored: ending in a slash.

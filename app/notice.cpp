@@ -5,6 +5,8 @@
 
 #include <QTextStream>
 
+PlainError::PlainError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+
 std::optional<Notice> failureOf(const std::function<void()>& work)
 {
     const DbOperation operation;
@@ -14,6 +16,8 @@ std::optional<Notice> failureOf(const std::function<void()>& work)
     } catch (const DbError& e) {
         return Notice::error(e.message());
     } catch (const MoneyError& e) {
+        return Notice::error(e.message());
+    } catch (const PlainError& e) {
         return Notice::error(e.message());
     } catch (const std::exception& e) {
         return Notice::error(QStringLiteral("Ocorreu um erro inesperado.\n%1").arg(QString::fromLocal8Bit(e.what())));

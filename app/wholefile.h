@@ -2,11 +2,17 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 // A file written for the user (an export, a PDF, a spreadsheet, a backup): written beside its name, it takes the name
 // only when whole, in one step. Until then the name keeps whatever it held; a file that never takes it (a failure, an
 // exception on the way) is removed and leaves nothing behind. A name that is a link is the file at the links' end; a
-// file written over keeps its mode, and one its user may not write is refused, not replaced.
+// file written over keeps who may read it (its mode, its group, its access list), and one its user may not write, or
+// a name that is no file (a folder, a FIFO, a device), is refused, not replaced.
+//
+// The file written beside the name is a partial file, named ".<name>.<twelve letters or digits>.tavix-partial", that
+// this run holds locked from the moment it is made until it took the name or is gone. A partial file left by a run
+// killed half-way is known by that alone: removeLeftovers() removes it, and nothing else, without any list of names.
 class WholeFile
 {
 public:
@@ -27,16 +33,17 @@ public:
     WholeFile& operator=(const WholeFile&) = delete;
 
     // Whether the partial file could be made beside the name; errorString() says why not.
-    bool isOpen() const { return m_made; }
-    // Whether the name holds a file its user may not write; errorString() is then the whole sentence to tell.
+    bool isOpen() const { return m_lock >= 0; }
+    // Whether the name holds what may not be replaced (a file its user may not write, something that is no file);
+    // errorString() is then the whole sentence to tell.
     bool isRefused() const { return m_refused; }
     QString errorString() const { return m_error; }
     // The partial file, open for writing, for a writer that takes a device.
     QFile& file() { return m_file; }
     // Why a write to file() fell short: the system's reason, or, when the disk only took less than it was given, that.
     QString writeError() const;
-    // Where a library that takes a file name writes (close file() first).
-    QString partialPath() const { return m_file.fileName(); }
+    // Where a library that takes a file name writes (close file() first: the partial stays held all the same).
+    QString partialPath() const { return m_partial; }
     // The name it takes: the file at the end of the links the name given leads through.
     const QString& path() const { return m_path; }
 
@@ -45,11 +52,17 @@ public:
     // and this one does not take it.
     bool commit(bool replace = true);
 
+    // Removes from `folder` (not its subfolders) the partial files of the names that match one of `names` (wildcards,
+    // as "BAK_*.db") which runs killed half-way left: each a regular file of this user's, of one name only, that no
+    // run holds, with the journal SQLite kept beside it. A run still writing keeps its own; any other file stays.
+    static void removeLeftovers(const QString& folder, const QStringList& names);
+
 private:
     QString m_path;
+    QString m_partial;
     QFile m_file;
     Content m_content;
-    bool m_made = false;
+    int m_lock = -1; // the partial file, held locked for as long as it is ours
     bool m_refused = false;
     bool m_committed = false;
     QString m_error;

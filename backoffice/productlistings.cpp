@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "app/inifile.h"
+#include "app/notice.h"
 #include "app/report/reporttable.h"
 #include "app/wholefile.h"
 #include "backoffice/salelistings.h"
@@ -313,10 +314,9 @@ void writeSalesExport(const QString& path, const QList<SalesExportRow>& rows)
     // Written as every file for the user is: whole or not at all, and never over one its user made read-only.
     WholeFile f(path);
     if (f.isOpen() && f.file().write(bytes) != bytes.size())
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível escrever o ficheiro %1: %2").arg(path, f.writeError()).toStdString());
+        throw PlainError(QStringLiteral("Não foi possível escrever o ficheiro %1: %2").arg(path, f.writeError()));
     if (const ReportExport put = putInPlace(f); !put)
-        throw std::runtime_error(put.error.toStdString());
+        throw PlainError(put.error);
 }
 
 QList<ProductSales> productQuantities(const Db& db, QDate from, QDate to)

@@ -67,7 +67,7 @@ QList<SalesExportRow> salesExportRows(const Db& db, QDate from, QDate to, int fa
 QString salesExportLine(const SalesExportRow& r);
 QString csvQuantity(Money m);
 QString csvPrice(Money m);
-// Writes the lines to `path` in the 8-bit code page with CR LF; throws std::runtime_error when it cannot.
+// Writes the lines to `path` in the 8-bit code page with CR LF; throws PlainError, saying why, when it cannot.
 void writeSalesExport(const QString& path, const QList<SalesExportRow>& rows);
 
 // Quantity and value sold per product (tickets, cash sales, invoices, credit notes): codigo, descricao,

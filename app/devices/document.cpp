@@ -81,8 +81,6 @@ DocumentState& doc()
     return s;
 }
 
-DocFileError::DocFileError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-
 QByteArray FoldDocumentLine(QByteArray line)
 {
     for (char& ch : line) {

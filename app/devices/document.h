@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/notice.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <stdexcept>
 
 // The document text file: every paper document for the receipt printer is first written line by line
 // into "rpt.txt" (Windows-1252, CR LF), with marker lines standing for printer actions, then handed to
@@ -35,15 +35,11 @@ struct DocumentState
 DocumentState& doc();
 
 // A file of the document could not be created, written or read. It ends the writer's handler; the
-// handler's edge shows message(). The next DocBegin starts afresh.
-class DocFileError : public std::runtime_error
+// handler's edge shows message() as it stands. The next DocBegin starts afresh.
+class DocFileError : public PlainError
 {
 public:
-    explicit DocFileError(const QString& message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using PlainError::PlainError;
 };
 
 void DocBegin();

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Backup;
 
@@ -740,7 +742,11 @@ TEST_F(BackupTest, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse)
         return;
     }
     ASSERT_TRUE(backup().ok());
-    const auto partials = [&] { return QDir(path(QStringLiteral("db"))).entryList({QStringLiteral("full.db*")}); };
+    const auto partials = [&] {
+        return QDir(path(QStringLiteral("db")))
+            .entryList({QStringLiteral("full.db*"), QStringLiteral(".full.db*")}, QDir::Files | QDir::Hidden,
+                       QDir::Name);
+    };
     const QStringList users = {QStringLiteral("full.db.backup"), QStringLiteral("full.db.abc123"),
                                QStringLiteral("full.db.abc123-journal"), QStringLiteral("full.db.old")};
     for (const QString& name : users) {
@@ -788,6 +794,92 @@ TEST_F(BackupTest, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse)
         QFile f(path(QStringLiteral("db/") + name));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == "do utilizador") << name.toStdString();
     }
+}
+
+// Older versions kept a list of their partial files in "db/.partials" and removed what it named. What such a list
+// names is never removed now, whatever it names and however it was left: the copy the user took last week, a
+// snapshot (a line cut at a partial file's suffix), the settings, a spreadsheet; nor is a list that is a link written
+// through. A copy to a folder removes only its own leftover there.
+TEST_F(BackupTest, AListOfPartialFilesLeftByAnOlderVersionRemovesNothing)
+{
+    seed();
+    ASSERT_TRUE(backup().ok());
+    QTemporaryDir disk, home;
+    const QString copy = QDir(disk.path()).filePath(QStringLiteral("Backup.db"));
+    ASSERT_TRUE(copyToFolder(m_dir.path(), disk.path() + u'/'));
+    const QString snapshot = path(QStringLiteral("db/BAK_2024-01-02_10h00m00.db"));
+    const QString sheet = QDir(home.path()).filePath(QStringLiteral("contas.ods"));
+    const QString settings = path(QStringLiteral("Tavix.ini"));
+    for (const QString& f : {snapshot, sheet, settings}) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write("do utilizador") == 13);
+    }
+    const auto bytesOf = [](const QString& f) {
+        QFile in(f);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(nenhum)");
+    };
+    const QByteArray lastWeek = bytesOf(copy);
+    const QString list = path(QStringLiteral("db/.partials"));
+    {
+        QFile out(list);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QFile::encodeName(copy + u'\n' + settings + u'\n' + sheet + u'\n' + snapshot));
+    }
+    // A leftover of the copy's own, and a file of the user's beside it.
+    const QString leftover = QDir(disk.path()).filePath(QStringLiteral(".Backup.db.abcdefghijkl.tavix-partial"));
+    const QString similar = QDir(disk.path()).filePath(QStringLiteral("Backup.db.abc123"));
+    for (const QString& f : {leftover, similar}) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write("x") == 1);
+    }
+    ASSERT_TRUE(backup().ok());
+    EXPECT_EQ(bytesOf(copy), lastWeek);
+    ASSERT_TRUE(copyToFolder(m_dir.path(), disk.path() + u'/'));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(similar));
+    for (const QString& f : {snapshot, sheet, settings})
+        EXPECT_EQ(bytesOf(f), QByteArray("do utilizador")) << f.toStdString();
+
+    // The list a link to the user's document: the document stays as it was.
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_EQ(::symlink(QFile::encodeName(sheet).constData(), QFile::encodeName(list).constData()), 0);
+    ASSERT_TRUE(backup().ok());
+    ASSERT_TRUE(copyToFolder(m_dir.path(), disk.path() + u'/'));
+    EXPECT_EQ(bytesOf(sheet), QByteArray("do utilizador"));
+    EXPECT_TRUE(QFileInfo(list).isSymLink());
+}
+
+// A FIFO under the cumulative file's name, or under the copy's, is no backup: the run and the copy are refused, saying
+// what is there, and it stays what it was, with its mode.
+TEST_F(BackupTest, ANameThatIsNoFileIsNotReplacedByABackup)
+{
+    seed();
+    QTemporaryDir disk;
+    const QString full = path(FullFile), copy = QDir(disk.path()).filePath(QStringLiteral("Backup.db"));
+    for (const QString& fifo : {full, copy}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(fifo).constData(), 0644), 0);
+    }
+    const auto keptAsItWas = [](const QString& fifo) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode) &&
+               (st.st_mode & 07777) == 0644;
+    };
+    try {
+        backup();
+        ADD_FAILURE() << "backed up into a FIFO";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().endsWith(
+            QStringLiteral("\n\"%1\" não é um ficheiro, é um pipe (FIFO): não foi substituído.").arg(full)))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(keptAsItWas(full));
+    ASSERT_TRUE(QFile::remove(full));
+    ASSERT_TRUE(backup().ok());
+    EXPECT_FALSE(copyToFolder(m_dir.path(), disk.path() + u'/'));
+    EXPECT_TRUE(keptAsItWas(copy));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Backup.db")});
 }
 
 TEST_F(BackupTest, BackupFilesAreReadableByTheOwnerOnly)

@@ -3,6 +3,7 @@
 #include "backoffice/salelistings.h"
 #include "tests/backoffice/listingfixture.h"
 
+#include "app/notice.h"
 #include "app/report/reportformat.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <stdexcept>
 #include <string>
 
 #include <sys/stat.h>
@@ -227,15 +227,13 @@ TEST(SalesExportFile, IsRefusedOverAReadOnlyFileAndKeepsALinkedFilesMode)
     const QString path = dir.filePath(QStringLiteral("vendas.csv"));
     ASSERT_TRUE(put(path, old));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    try {
-        writeSalesExport(path, rows);
-        ADD_FAILURE() << "written over a read-only file";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  QStringLiteral("O ficheiro \"%1\" está protegido contra escrita: não foi substituído.")
-                      .arg(path)
-                      .toStdString());
-    }
+    // Told by the window's guard as the reason alone.
+    const std::optional<Notice> told = failureOf([&] { writeSalesExport(path, rows); });
+    ASSERT_TRUE(told.has_value()) << "written over a read-only file";
+    EXPECT_EQ(told->text.toStdString(),
+              QStringLiteral("O ficheiro \"%1\" está protegido contra escrita: não foi substituído.")
+                  .arg(path)
+                  .toStdString());
     EXPECT_EQ(contents(path), old);
     EXPECT_EQ(mode(path), 0444u);
 

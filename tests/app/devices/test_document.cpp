@@ -1,5 +1,7 @@
 #include "tests/app/devices/devicetest.h"
 
+#include "app/notice.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -160,6 +162,11 @@ TEST_F(Document, FileErrorsEndTheWriterAndTheNextDocumentRecovers)
     ASSERT_TRUE(QDir().mkdir(DocumentTextFile)); // a folder where the file should be
     EXPECT_THROW(DocBegin(), DocFileError);
     EXPECT_THROW(DocLine(QStringLiteral("perdida")), DocFileError);
+    // A window's handler that ends so says why, as it stands: nothing unexpected happened.
+    const std::optional<Notice> told = failureOf([] { DocBegin(); });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->text.startsWith(QStringLiteral("Não foi possível criar o ficheiro \"rpt.txt\".\n")))
+        << told->text.toStdString();
     ASSERT_TRUE(QDir().rmdir(DocumentTextFile));
 
     settings().PosPrinterType = 0;
