@@ -18,12 +18,22 @@ QString quoted(const QString& libpqError, const QRegularExpression& pattern)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-// Where the link went, as the user wrote it: the host, or libpq's own socket folder, and the port.
+// The port libpq connects a server to.
+int portOf(const ConnectionParams& p, const ConnectionParams::Server& s)
+{
+    return s.port > 0 ? s.port : p.effectivePort();
+}
+
+// Where the link went, as the user wrote it: the host, or libpq's own socket folder, and the port; each server of
+// a list.
 QString where(const ConnectionParams& p)
 {
-    return QStringLiteral("\"%1\", porta %2")
-        .arg(p.host.isEmpty() ? p.passwordFileHost() : p.host)
-        .arg(p.effectivePort());
+    QStringList each;
+    for (const ConnectionParams::Server& s : p.servers())
+        each << QStringLiteral("\"%1\", porta %2")
+                    .arg(s.host.isEmpty() ? s.passwordFileHost() : s.host)
+                    .arg(portOf(p, s));
+    return each.join(QStringLiteral(" ou "));
 }
 
 } // namespace
@@ -136,6 +146,13 @@ const Reading Readings[] = {
      Refusal::NoRule,
      "O pg_hba.conf do servidor tem uma regra que recusa o utilizador \"{user}\" na base de dados \"{database}\" a "
      "partir deste posto (reject). Altere-a, ou ponha acima dela uma que o admita."},
+    // libpq's own, for a link that asks for a server taking writes (target_session_attrs) and met a standby.
+    {{"session is read-only", "server is in hot standby mode"},
+     Refusal::ReadOnly,
+     "Em {where} não atende nenhum servidor de base de dados que aceite gravações: o que atende só aceita leituras (um "
+     "servidor de reserva, enquanto o principal não responde, ou um servidor posto só para leitura), e esta ligação "
+     "pede um que as aceite (target_session_attrs). Verifique se o servidor principal está a funcionar e se está na "
+     "lista de servidores (\"Data Source\") do ficheiro de ligação."},
     {{"received invalid response to SSL negotiation", "expected authentication request from server"},
      Refusal::NotAServer,
      "O que atende em {where} não é um servidor de base de dados PostgreSQL nem um agrupador de ligações. Verifique "
@@ -220,16 +237,21 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
-        const QString connection = QStringLiteral("servidor \"%1\", porta %2, base de dados \"%3\", utilizador \"%4\"")
-                                       .arg(p.passwordFileHost())
-                                       .arg(p.effectivePort())
-                                       .arg(p.database, user);
+        // libpq looks each server of a list up on a line of its own.
+        QStringList servers;
+        for (const ConnectionParams::Server& s : p.servers())
+            servers << QStringLiteral("servidor \"%1\", porta %2").arg(s.passwordFileHost()).arg(portOf(p, s));
+        const bool list = servers.size() > 1;
+        const QString connection = QStringLiteral("%1, base de dados \"%2\", utilizador \"%3\"")
+                                       .arg(servers.join(QStringLiteral(" e ")), p.database, user);
         if (!file.exists()) {
             f.refusal = Refusal::NoPassword;
-            f.explanation = QStringLiteral("O servidor pede a password do utilizador \"%1\", mas não existe o ficheiro "
-                                           "de passwords \"%2\". Crie-o, legível só pelo seu dono (chmod 600), com a "
-                                           "linha desta ligação: %3.")
-                                .arg(user, passwords, connection);
+            f.explanation =
+                QStringLiteral("O servidor pede a password do utilizador \"%1\", mas não existe o ficheiro "
+                               "de passwords \"%2\". Crie-o, legível só pelo seu dono (chmod 600), com %3 "
+                               "desta ligação: %4.")
+                    .arg(user, passwords,
+                         list ? QStringLiteral("uma linha para cada servidor") : QStringLiteral("a linha"), connection);
         } else if (!file.isFile() || (file.permissions() & others)) {
             f.refusal = Refusal::PasswordFileIgnored;
             f.explanation =
@@ -241,8 +263,11 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
             f.refusal = Refusal::NoPassword;
             f.explanation =
                 QStringLiteral("O servidor pede a password do utilizador \"%1\", mas o ficheiro de passwords "
-                               "\"%2\" não tem nenhuma linha para esta ligação: %3.")
-                    .arg(user, passwords, connection);
+                               "\"%2\" %3 para esta ligação: %4.")
+                    .arg(user, passwords,
+                         list ? QStringLiteral("não tem a linha de cada um dos servidores")
+                              : QStringLiteral("não tem nenhuma linha"),
+                         connection);
         }
     } else if (host.match(e).hasMatch()) {
         f.refusal = Refusal::UnknownHost;
@@ -264,11 +289,10 @@ ConnectionFailure ConnectionFailure::read(const QString& e, const ConnectionPara
                             .arg(quoted(e, socket));
     } else if (refused) {
         f.refusal = Refusal::PortRefused;
-        f.explanation = QStringLiteral("Nenhum servidor de base de dados atende em \"%1\", porta %2. Verifique se o "
-                                       "servidor está a correr e aceita ligações nessa porta (listen_addresses e port "
-                                       "no postgresql.conf), e o servidor (\"Data Source\") no ficheiro de ligação.")
-                            .arg(p.host)
-                            .arg(p.effectivePort());
+        f.explanation = QStringLiteral("Nenhum servidor de base de dados atende em %1. Verifique se o servidor está "
+                                       "a correr e aceita ligações nessa porta (listen_addresses e port no "
+                                       "postgresql.conf), e o servidor (\"Data Source\") no ficheiro de ligação.")
+                            .arg(where(p));
     } else if (hasSystemError(EHOSTUNREACH) || hasSystemError(ENETUNREACH) || hasSystemError(ETIMEDOUT) ||
                has("No route to host") || has("Network is unreachable")) {
         f.refusal = Refusal::Unreachable;

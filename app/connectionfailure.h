@@ -31,6 +31,7 @@ struct ConnectionFailure
         LoginNotAllowed,         // the login exists but may not log in
         NoConnectRight,          // the login may not connect to that database
         DatabaseClosed,          // the database takes no connections
+        ReadOnly,                // only a server taking no writes answers, and the link asks for one that does
     };
 
     Refusal refusal = Refusal::Other;

@@ -24,7 +24,10 @@ QString libpqDefault(const char* keyword)
 }
 } // namespace
 
-void ConnectionParams::splitDataSource(const QString& text, QString* host, int* port)
+namespace {
+
+// One server of a "Data Source": its host and its port (-1 when it names none).
+void splitServer(const QString& text, QString* host, int* port)
 {
     QString source = text.trimmed();
     *port = -1;
@@ -55,6 +58,45 @@ void ConnectionParams::splitDataSource(const QString& text, QString* host, int* 
     *host = source;
 }
 
+} // namespace
+
+void ConnectionParams::setDataSource(const QString& source)
+{
+    // libpq takes a list of hosts and one port for all or one each: the ports as the list gives them.
+    QStringList hosts;
+    QList<int> given;
+    for (const QString& server : source.split(u',')) {
+        QString h;
+        int p = -1;
+        splitServer(server, &h, &p);
+        hosts << h;
+        given << p;
+    }
+    host = hosts.join(u',');
+    ports.clear();
+    port = given.first();
+    if (given.count(port) == given.size())
+        return;
+    port = -1;
+    const int fallback = effectivePort();
+    for (const int p : given)
+        ports << (p > 0 ? p : fallback);
+}
+
+std::optional<QString> ConnectionParams::dataSourceRefusal(const QString& source)
+{
+    // libpq reads an empty name in a list as its own default socket: a server nobody meant.
+    const QStringList servers = source.split(u',');
+    if (servers.size() > 1)
+        for (const QString& s : servers)
+            if (s.trimmed().isEmpty())
+                return QStringLiteral("A lista de servidores \"%1\" tem um servidor sem nome. Separe os servidores "
+                                      "por uma vírgula, cada um com a sua porta se for preciso (por exemplo "
+                                      "\"srvA:5432,srvB:5432\").")
+                    .arg(source);
+    return std::nullopt;
+}
+
 ConnectionParams ConnectionParams::fromInitString(const QString& initString)
 {
     const auto f = DataLink::parse(initString);
@@ -67,18 +109,26 @@ ConnectionParams ConnectionParams::fromInitString(const QString& initString)
                       QStringLiteral("Faltam o servidor (\"Data Source\") ou a base de dados (\"Initial Catalog\")."));
     p.user = DataLink::value(f, QStringLiteral("User ID"));
     p.password = DataLink::value(f, QStringLiteral("Password"));
-    splitDataSource(source, &p.host, &p.port);
+    p.setDataSource(source);
     return p;
 }
 
 QString ConnectionParams::connectOptions() const
 {
-    return QStringLiteral(
-               "connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;keepalives_count=%4")
-        .arg(timeoutSeconds)
-        .arg(KeepAliveIdleSeconds)
-        .arg(KeepAliveIntervalSeconds)
-        .arg(KeepAliveCount);
+    QString options =
+        QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;keepalives_count=%4")
+            .arg(timeoutSeconds)
+            .arg(KeepAliveIdleSeconds)
+            .arg(KeepAliveIntervalSeconds)
+            .arg(KeepAliveCount);
+    // The driver takes one port: a list's go as libpq's option.
+    if (!ports.isEmpty()) {
+        QStringList each;
+        for (const int p : ports)
+            each << QString::number(p);
+        options += QStringLiteral(";port=") + each.join(u',');
+    }
+    return options;
 }
 
 int ConnectionParams::effectivePort() const
@@ -89,10 +139,19 @@ int ConnectionParams::effectivePort() const
     return fallback > 0 ? fallback : 5432;
 }
 
-QString ConnectionParams::passwordFileHost() const
+QList<ConnectionParams::Server> ConnectionParams::servers() const
 {
-    const QString h = host.isEmpty() ? libpqDefault("host") : host;
-    return h.isEmpty() || h == QLatin1String(LibpqSocketFolder) ? QStringLiteral("localhost") : h;
+    QList<Server> out;
+    const QStringList hosts = (host.isEmpty() ? libpqDefault("host") : host).split(u',');
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        out << Server{hosts[i], i < ports.size() ? ports[i] : port};
+    return out;
+}
+
+QString ConnectionParams::Server::passwordFileHost() const
+{
+    // libpq looks each host of a list up on its own, its default socket folder (or none) as "localhost".
+    return host.isEmpty() || host == QLatin1String(LibpqSocketFolder) ? QStringLiteral("localhost") : host;
 }
 
 QString ConnectionParams::passwordFile()

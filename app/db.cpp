@@ -155,6 +155,14 @@ DbError DbError::fromSql(const QSqlError& e, bool connectionLost)
          "O servidor de base de dados não tem os recursos que a operação pede (espaço em disco, memória, ou um limite "
          "da sua configuração) e recusou-a.",
          "Nada foi gravado. O registo do servidor diz o que lhe falta.", "O registo do servidor diz o que lhe falta."},
+        // A standby, which the link reached while the primary was down, or a server put in read-only mode. The link
+        // stays on it until it breaks, so once the primary is back a program opened again finds it.
+        {"25006", Kind::ReadOnly,
+         "O servidor de base de dados só aceita leituras e recusou a operação: é um servidor de reserva, enquanto o "
+         "principal não responde, ou um servidor posto só para leitura.",
+         "Nada foi gravado: repita a operação quando o servidor principal voltar a responder; se for recusada de novo, "
+         "feche e volte a abrir o programa.",
+         "Verifique o servidor principal (ou peça-o a quem administra o servidor)."},
         // Our statements are prepared under names of this link's session: one already there came from another
         // workstation, which a pooler in transaction mode hands the same server session.
         {"42P05", Kind::Other, SharedServerSession},

@@ -48,6 +48,7 @@ public:
         Conflict,       // deadlock or serialisation failure between workstations
         DataLink,       // the data-link file is damaged
         ServerFull,     // the server lacks the disk space, memory or other resource the statement needed
+        ReadOnly,       // the server takes no writes: a standby answering while the primary is down
     };
 
     explicit DbError(const QString& message);
@@ -116,8 +117,11 @@ inline constexpr int MaxStatementTimeoutSeconds = 2147483;
 
 struct ConnectionParams
 {
-    QString host;  // host name, or the folder of the server's unix socket; empty: libpq's default
-    int port = -1; // -1: libpq's default
+    // Host name, or the folder of the server's unix socket; several, separated by commas, for libpq to try in turn
+    // (a server and its standby). Empty: libpq's default.
+    QString host;
+    int port = -1;    // the port of every host; -1: libpq's default
+    QList<int> ports; // of a list whose hosts have ports of their own, one each in its order (port is then -1)
     QString database;
     QString user;
     QString password; // empty: libpq's password file supplies it
@@ -126,18 +130,30 @@ struct ConnectionParams
     int lockTimeoutMs = LockTimeoutMs;
 
     // From a data-link initialisation string: "Data Source" is a host, host:port, an IPv6 address (bare
-    // or as [address]:port) or a socket folder (optionally folder:port). Throws DbError when the string
-    // lacks "Data Source" or "Initial Catalog".
+    // or as [address]:port) or a socket folder (optionally folder:port), or several of them separated by commas,
+    // each with its own port ("srvA:5432,srvB:5433"). Throws DbError when the string lacks "Data Source" or
+    // "Initial Catalog".
     static ConnectionParams fromInitString(const QString& initString);
-    // The same split of "Data Source" alone.
-    static void splitDataSource(const QString& source, QString* host, int* port);
-    // The libpq options this connection is opened with (connect time-out, keep-alives).
+    // Sets host, port and ports from "Data Source" alone.
+    void setDataSource(const QString& source);
+    // Why a "Data Source" names no server libpq can take (a list with an empty name in it); nothing when it does.
+    static std::optional<QString> dataSourceRefusal(const QString& source);
+    // The libpq options this connection is opened with (connect time-out, keep-alives, a list's ports).
     QString connectOptions() const;
     // The port libpq connects to: the one given, else its default (PGPORT, or 5432).
     int effectivePort() const;
-    // The name libpq looks this connection's password up under in its password file: "localhost" for its own
-    // default socket folder (also what no host reaches), any other folder, host name or address as given.
-    QString passwordFileHost() const;
+
+    // One server libpq may connect to.
+    struct Server
+    {
+        QString host; // as written; libpq's default where none is
+        int port = -1;
+        // The name libpq looks its password up under in its password file: "localhost" for its own default
+        // socket folder, any other folder, host name or address as given.
+        QString passwordFileHost() const;
+    };
+    // Each server of `host` with its port, in the order libpq tries them.
+    QList<Server> servers() const;
     // libpq's password file: $PGPASSFILE, else ~/.pgpass.
     static QString passwordFile();
     // The server settings its sessions run with (time-outs, JIT, time zone), by name. Set on each session as

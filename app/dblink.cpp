@@ -202,6 +202,11 @@ ConnectionParams linkParams(const QSqlDatabase& db)
     static const QRegularExpression timeout(QStringLiteral("(?:^|;)\\s*connect_timeout=(\\d+)"));
     if (const QRegularExpressionMatch m = timeout.match(db.connectOptions()); m.hasMatch())
         p.timeoutSeconds = m.captured(1).toInt();
+    // A list of hosts with a port each carries them among the options.
+    static const QRegularExpression ports(QStringLiteral("(?:^|;)\\s*port=([\\d,]+)"));
+    if (const QRegularExpressionMatch m = ports.match(db.connectOptions()); m.hasMatch())
+        for (const QString& each : m.captured(1).split(u',', Qt::SkipEmptyParts))
+            p.ports << each.toInt();
     return p;
 }
 

@@ -120,7 +120,10 @@ void Startup::continueStartup(const IniFile& ini)
     std::optional<DbError> refusal;
     if (!m_dm.UpgradeProductSchema(&refusal)) {
         QString text = QStringLiteral("Base de dados de versão incorrecta! Não foi possivel actualizar!");
-        if (refusal) {
+        // A standby refuses every change: the version is not what is wrong.
+        if (refusal && refusal->kind() == DbError::Kind::ReadOnly)
+            text = refusal->message();
+        else if (refusal) {
             text += u'\n' + (refusal->serverText().isEmpty() ? refusal->message() : refusal->serverText());
             // 42501: the login may not change the tables, as on a database an earlier installer made.
             if (refusal->sqlState() == QLatin1String("42501"))

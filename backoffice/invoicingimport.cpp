@@ -354,10 +354,30 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
     }
 
     InsertPlaceholderRows(local);
-    tr.commit();
+    // The read ends before anything is kept: a link to the invoicing database that drops at its end leaves the
+    // shop's tables as they were, as the failure says.
     read.commit();
+    try {
+        tr.commit();
+    } catch (const DbError& e) {
+        // A link lost while its commit was under way leaves no word of whether the server kept it.
+        if (e.kind() == DbError::Kind::ConnectionLost)
+            throw UnknownOutcome(e);
+        throw;
+    }
     if (progress)
         progress(Steps);
+}
+
+QString failureMessage(const DbError& e)
+{
+    const QString linkOff = QStringLiteral("\nA aplicação irá continuar mas com a ligação desactivada.");
+    if (dynamic_cast<const UnknownOutcome*>(&e))
+        return QStringLiteral("A ligação ao servidor de base de dados perdeu-se enquanto a sincronização com a "
+                              "facturação era gravada: não se sabe se as famílias, os produtos e as restantes "
+                              "tabelas foram substituídos.\n") +
+               e.message() + linkOff;
+    return QStringLiteral("A sincronização com a facturação falhou e nada foi alterado:\n") + e.message() + linkOff;
 }
 
 } // namespace InvoicingImport

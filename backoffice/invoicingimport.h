@@ -29,7 +29,17 @@ using Progress = std::function<void(double step)>;
 // (sizes and colours, editions, variable price, promotion, best-seller, scale), the suppliers' second
 // postcode part and the customers' balances. The placeholder rows of code 0 are there afterwards. What the new
 // balances moved in each product's stock is recorded on the day it is done, as every change of the balances as they
-// stand that no document records.
+// stand that no document records. The read on `fact` ends before the shop's side is committed; a link to `local`
+// lost during that commit throws UnknownOutcome, since the server may have kept the import or not.
 void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress = {});
+
+class UnknownOutcome : public DbError
+{
+public:
+    explicit UnknownOutcome(const DbError& e) : DbError(e) {}
+};
+
+// What the window says of an import that ended with `e`: that nothing changed only when nothing can have.
+QString failureMessage(const DbError& e);
 
 } // namespace InvoicingImport

@@ -22,6 +22,18 @@ QString firstLine(const QString& text)
 
 std::atomic<int> g_serial{0};
 
+// A standby, or a server or login set to read only: it would refuse the database and every batch.
+bool takesNoWrites(const Db& db)
+{
+    try {
+        return db
+            .scalar(QStringLiteral("SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'"))
+            .toBool();
+    } catch (const DbError&) {
+        return false; // the steps that write say what failed
+    }
+}
+
 // A file as it was before the step wrote it, to put back.
 struct KeptFile
 {
@@ -91,7 +103,7 @@ ConnectionParams DatabaseStep::serverParams(const QString& server, const QString
 {
     // The server is read as the data-link file's "Data Source" is, so both reach the same place.
     ConnectionParams p;
-    ConnectionParams::splitDataSource(server, &p.host, &p.port);
+    p.setDataSource(server);
     p.database = database;
     p.user = user;
     p.password = password;
@@ -250,6 +262,8 @@ std::optional<Notice> DatabaseStep::namesRefusal() const
                                                 "Ocidental.")
                                      .arg(name));
     }
+    if (const std::optional<QString> servers = ConnectionParams::dataSourceRefusal(m_in.server))
+        return Notice::error(*servers);
     if (isReservedRoleName(m_in.user))
         return Notice::error(QStringLiteral("O nome \"%1\" está reservado pelo servidor SQL e não pode ser o "
                                             "utilizador da base de dados.\nPor favor escolha outro nome.")
@@ -282,6 +296,16 @@ bool DatabaseStep::CreateDatabase()
         return false;
     }
     step();
+    if (takesNoWrites(csy)) {
+        close();
+        m_refusal = Notice::error(
+            QStringLiteral("O servidor SQL \"%1\" só aceita leituras: é um servidor de reserva, enquanto o principal "
+                           "não responde, ou um servidor posto só para leitura.\nA base de dados só pode ser criada no "
+                           "servidor principal: verifique se está a funcionar (numa lista de servidores, se é o "
+                           "primeiro a atender, ou defina PGTARGETSESSIONATTRS=read-write) e tente de novo.")
+                .arg(m_in.server));
+        return false;
+    }
 
     Db csa;
     try {
@@ -395,7 +419,11 @@ std::optional<QString> DatabaseStep::refusedLogin(const QString& udlPath) const
 bool DatabaseStep::StorePassword(const QString& server, const QString& database, const QString& user,
                                  const QString& password, QString* error)
 {
-    const ConnectionParams p = serverParams(server, database, user, QString());
-    const QString port = p.port > 0 ? QString::number(p.port) : QString();
-    return PasswordFile::store(PasswordFile::path(), p.passwordFileHost(), port, database, user, password, error);
+    // libpq looks the password of each server of a list up on its own line.
+    for (const ConnectionParams::Server& s : serverParams(server, database, user, QString()).servers()) {
+        const QString port = s.port > 0 ? QString::number(s.port) : QString();
+        if (!PasswordFile::store(PasswordFile::path(), s.passwordFileHost(), port, database, user, password, error))
+            return false;
+    }
+    return true;
 }

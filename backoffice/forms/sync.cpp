@@ -56,8 +56,7 @@ void Tsync::ttTimer()
                     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 });
             } catch (const DbError& e) {
-                failure = QStringLiteral("A sincronização com a facturação falhou e nada foi alterado:\n") +
-                          e.message() + QStringLiteral("\nA aplicação irá continuar mas com a ligação desactivada.");
+                failure = InvoicingImport::failureMessage(e);
             }
         }
     }

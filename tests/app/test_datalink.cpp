@@ -84,6 +84,46 @@ TEST(DataLink, ParsesInitStringsIntoConnectionParameters)
     EXPECT_EQ(p.database, QStringLiteral("d b"));
 }
 
+// A list of servers (a server and its standby) goes to libpq as its list of hosts, with one port for all or, where
+// they differ, one each among the options the link opens with.
+TEST(DataLink, AListOfServersIsLibpqsListOfHosts)
+{
+    struct Case
+    {
+        const char* source;
+        const char* host;
+        int port;
+        QList<int> ports;
+    };
+    const Case cases[] = {
+        {"srvA,srvB", "srvA,srvB", -1, {}},
+        {"srvA:5433, srvB:5433", "srvA,srvB", 5433, {}},
+        {"srvA:5432,srvB:5433", "srvA,srvB", -1, {5432, 5433}},
+        {"[::1]:5433,/tmp/pg:5434,10.0.0.2:5435", "::1,/tmp/pg,10.0.0.2", -1, {5433, 5434, 5435}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto p = ConnectionParams::fromInitString(QStringLiteral("User ID=u;Initial Catalog=d;Data Source=") +
+                                                        QLatin1String(c.source));
+        EXPECT_EQ(p.host, QLatin1String(c.host));
+        EXPECT_EQ(p.port, c.port);
+        EXPECT_EQ(p.ports, c.ports);
+        QStringList ports;
+        for (int each : c.ports)
+            ports << QString::number(each);
+        EXPECT_EQ(p.connectOptions().contains(QStringLiteral(";port=") + ports.join(u',')), !c.ports.isEmpty())
+            << p.connectOptions().toStdString();
+        EXPECT_FALSE(ConnectionParams::dataSourceRefusal(QLatin1String(c.source)));
+    }
+    // A server without a port takes libpq's default in a list whose others have theirs.
+    qputenv("PGPORT", "5439");
+    EXPECT_EQ(ConnectionParams::fromInitString(QStringLiteral("Initial Catalog=d;Data Source=srvA,srvB:5433")).ports,
+              (QList<int>{5439, 5433}));
+    qunsetenv("PGPORT");
+    for (const char* empty : {"srvA,,srvB", "srvA,", ",srvB", "srvA, "})
+        EXPECT_TRUE(ConnectionParams::dataSourceRefusal(QLatin1String(empty))) << empty;
+}
+
 // A truncated file must not connect with libpq's defaults (some other database): it is reported as damaged.
 TEST(DataLink, ServerAndDatabaseAreRequired)
 {

@@ -448,6 +448,11 @@ TEST(DbConnect, EachFailureOnTheWayIsNamedWithWhatToCheck)
          QStringLiteral("uma regra que recusa o utilizador \"caixa\"")},
         {QStringLiteral("connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: ") + system(EACCES),
          QStringLiteral("não pode usar o socket \"/run/pg/.s.PGSQL.5432\"")},
+        // Asked for a server that takes writes (target_session_attrs), only a standby answered.
+        {at + QStringLiteral("session is read-only"),
+         QStringLiteral("Em \"192.168.1.20\", porta 5432 não atende nenhum servidor de base de dados que aceite "
+                        "gravações")},
+        {at + QStringLiteral("server is in hot standby mode"), QStringLiteral("só aceita leituras")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.libpq.toStdString());
@@ -760,6 +765,54 @@ TEST_F(DbLayer, DroppedConnectionIsReopenedOrReportedAsLost)
     Db::remove(name);
 }
 
+// A standby answers while the primary is down: a link that opens again mid-run lands on a server that takes no
+// writes (here one set to read only, which the server and libpq tell in the same words). A write is said in
+// Portuguese with what was recorded, the server's words beneath; asked for a server that takes writes, the link's
+// opening says so.
+TEST_F(DbLayer, AServerThatTakesNoWritesIsSaidWhenALinkOpensOnIt)
+{
+    QString database = TestDb::create();
+    const QString name = QStringLiteral("standby");
+    Db c = TestDb::open(database, name);
+    c.exec(QStringLiteral("CREATE TABLE marca (x INTEGER)"));
+    db().exec(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(db().quoteName(database)));
+    const auto drop = [&] {
+        const int pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+    };
+    const auto write = [&] {
+        return failureOf([&] {
+            Transaction t(c);
+            c.exec(QStringLiteral("INSERT INTO marca VALUES (1)"));
+            t.commit();
+        });
+    };
+
+    drop(); // the next transaction opens a new link, on a server that takes no writes
+    std::optional<Notice> told = write();
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->text.startsWith(QStringLiteral(
+        "O servidor de base de dados só aceita leituras e recusou a operação: é um servidor de reserva, enquanto o "
+        "principal não responde, ou um servidor posto só para leitura. Nada foi gravado: repita a operação")))
+        << told->text.toStdString();
+    EXPECT_TRUE(told->text.endsWith(QStringLiteral("\ncannot execute INSERT in a read-only transaction")))
+        << told->text.toStdString();
+
+    qputenv("PGTARGETSESSIONATTRS", "read-write");
+    drop();
+    told = write();
+    qunsetenv("PGTARGETSESSIONATTRS");
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->text.contains(QStringLiteral("não atende nenhum servidor de base de dados que aceite gravações")))
+        << told->text.toStdString();
+    EXPECT_TRUE(told->text.contains(QStringLiteral("failed: session is read-only"))) << told->text.toStdString();
+
+    db().exec(QStringLiteral("ALTER DATABASE %1 RESET default_transaction_read_only").arg(db().quoteName(database)));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM marca")).toInt(), 0);
+    Db::remove(name);
+    TestDb::drop(database);
+}
+
 TEST(DbErrors, ClassifiedBySqlState)
 {
     struct Case
@@ -806,6 +859,7 @@ TEST(DbErrors, AServerShortOfDiskOrMemoryIsSaidPlainlyWithWhatWasRecorded)
         {"53400", false, DbError::Kind::ServerFull, "O servidor de base de dados não tem os recursos", true},
         {"55P03", false, DbError::Kind::LockTimeout, "Um registo necessário está ocupado por outro posto", true},
         {"40P01", false, DbError::Kind::Conflict, "A operação entrou em conflito com outro posto", true},
+        {"25006", false, DbError::Kind::ReadOnly, "O servidor de base de dados só aceita leituras", true},
         // A full disk under the write-ahead log stops the server: its last words come with the link's end, and every
         // other session hears that a server process died.
         {"53100", true, DbError::Kind::ConnectionLost,

@@ -627,6 +627,57 @@ TEST_F(StartupTest, SchemaThatCannotBeUpgradedEndsTheProgramSayingWhyAndWhatToDo
     shop->check.exec(QStringLiteral("DROP ROLE %1").arg(login));
 }
 
+// A server that takes no writes (a standby answering while the primary is down; here one set to read only, which
+// the server and libpq tell in the same words) is said in Portuguese, the server's or libpq's words beneath, and the
+// start changes nothing: asked for a server that takes writes, at the link; otherwise at the schema's upgrade or at
+// the first write.
+TEST_F(StartupTest, AServerThatTakesNoWritesIsSaidAtTheStart)
+{
+    struct Case
+    {
+        const char* name;
+        bool upgraded;    // the schema is this version's already
+        bool askWritable; // PGTARGETSESSIONATTRS=read-write
+        QString said;
+        QString words;
+    };
+    const QString atTheLink = QStringLiteral("Erro na ligação ao servidor de base de dados!\nEm \"");
+    const QString refused = QStringLiteral("O servidor de base de dados só aceita leituras e recusou a operação");
+    const Case cases[] = {
+        {"asked for a server that takes writes", false, true, atTheLink, QStringLiteral("session is read-only")},
+        {"at the upgrade", false, false, refused, QStringLiteral("in a read-only transaction")},
+        {"at the first write", true, false, refused, QStringLiteral("in a read-only transaction")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shop.emplace();
+        ui.clear();
+        if (c.upgraded) {
+            FakeWindows w(ui);
+            start(w);
+            Db::remove(Tdm::MainConnection);
+            ASSERT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'|').toStdString();
+        }
+        shop->check.exec(QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on")
+                             .arg(shop->check.quoteName(shop->database)));
+        if (c.askWritable)
+            qputenv("PGTARGETSESSIONATTRS", "read-write");
+        FakeWindows w(ui);
+        w.mode = 2;
+        EXPECT_EQ(start(w), Startup::Result::Ended);
+        qunsetenv("PGTARGETSESSIONATTRS");
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(ui.texts().size(), 1);
+        const QString text = ui.texts()[0];
+        EXPECT_TRUE(text.startsWith(c.said)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.words)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("versão incorrecta"))) << text.toStdString();
+        EXPECT_EQ(sessions(), 0);
+        EXPECT_EQ(shop->check.tableHasColumn(QStringLiteral("produtos"), QStringLiteral("promocao")), c.upgraded);
+        Db::remove(Tdm::MainConnection);
+    }
+}
+
 TEST_F(StartupTest, WaitTimeLimitsEveryStatement)
 {
     struct Case

@@ -276,4 +276,59 @@ TEST_F(InvoicingImportTest, ACustomersBalancesStayTheShopsOwn)
               "5:Ana Nova:30.00:3.00,6:Só cá:0.00:4.00,7:Novo:20.00:8.00");
 }
 
+// A session ended by the server (an idle time-out, a dropped link) just as the import is to be kept. The invoicing
+// one, once the last table is read: its read ends first, so nothing is kept and the failure says so. The shop's own,
+// in the middle of its commit: nobody can know whether the server kept the import, and the failure does not say
+// that nothing changed.
+TEST_F(InvoicingImportTest, ASessionEndedAsTheImportIsKeptIsToldAsItStands)
+{
+    struct Case
+    {
+        const char* name;
+        bool invoicing; // whose session ends
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the invoicing session", true, "A sincronização com a facturação falhou e nada foi alterado:\n"},
+        {"the shop's session", false,
+         "não se sabe se as famílias, os produtos e as restantes tabelas foram substituídos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pid = fact().scalar("SELECT pg_backend_pid()").toInt();
+        bool ended = false;
+        const auto atTheEnd = [&](double step) {
+            if (c.invoicing && step >= InvoicingImport::Steps && !ended)
+                ended = db().scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool();
+        };
+        // The shop's session ends itself as its commit runs the deferred checks.
+        if (!c.invoicing) {
+            db().exec("CREATE FUNCTION sync_end() RETURNS trigger LANGUAGE plpgsql AS "
+                      "$$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END $$");
+            db().exec("CREATE CONSTRAINT TRIGGER sync_end AFTER INSERT ON familias DEFERRABLE INITIALLY DEFERRED "
+                      "FOR EACH ROW EXECUTE FUNCTION sync_end()");
+        }
+        try {
+            InvoicingImport::Run(db(), fact(), false, atTheEnd);
+            ADD_FAILURE() << "imported";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost);
+            const QString told = InvoicingImport::failureMessage(e);
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.said))) << told.toStdString();
+            EXPECT_EQ(told.contains(QStringLiteral("nada foi alterado")), c.invoicing) << told.toStdString();
+        }
+        EXPECT_EQ(ended, c.invoicing);
+        if (!c.invoicing) {
+            db().exec("DROP TRIGGER sync_end ON familias");
+            db().exec("DROP FUNCTION sync_end()");
+        }
+        EXPECT_EQ(one("SELECT COUNT(*) FROM familias"), "0");
+        EXPECT_EQ(one("SELECT string_agg(descricao, ',' ORDER BY codigo) FROM produtos"), "velho,só local");
+        EXPECT_EQ(one("SELECT nome FROM clientes WHERE codigo=5"), "Ana");
+    }
+    // Both links open again for the next start.
+    InvoicingImport::Run(db(), fact(), false);
+    EXPECT_EQ(one("SELECT string_agg(descricao, ',' ORDER BY codigo) FROM familias"), "# NAO DEFINIDO #,Bebidas");
+}
+
 } // namespace

@@ -361,6 +361,10 @@ TEST_F(DatabaseStepTest, StopsEarlyWithTheDocumentedMessages)
 {
     admin.exec(QStringLiteral("CREATE ROLE nx_weak LOGIN"));
     roles << QStringLiteral("nx_weak");
+    // As a standby answers while the primary is down: every write refused.
+    admin.exec(QStringLiteral("CREATE ROLE nx_standby SUPERUSER LOGIN"));
+    admin.exec(QStringLiteral("ALTER ROLE nx_standby SET default_transaction_read_only = on"));
+    roles << QStringLiteral("nx_standby");
     struct Case
     {
         const char* name;
@@ -378,6 +382,13 @@ TEST_F(DatabaseStepTest, StopsEarlyWithTheDocumentedMessages)
         {"database cannot be created", QStringLiteral("nx_weak"), true,
          QStringLiteral("Erro na criação da base de dados!\nPor favor verifique os dados e tente de novo."),
          Ui::Icon::None, QString()},
+        {"a server that takes no writes", QStringLiteral("nx_standby"), true,
+         QStringLiteral("O servidor SQL \"%1\" só aceita leituras: é um servidor de reserva, enquanto o principal "
+                        "não responde, ou um servidor posto só para leitura.\nA base de dados só pode ser criada no "
+                        "servidor principal: verifique se está a funcionar (numa lista de servidores, se é o primeiro "
+                        "a atender, ou defina PGTARGETSESSIONATTRS=read-write) e tente de novo.")
+             .arg(server),
+         Ui::Icon::Error, QStringLiteral("Aviso")},
     };
     for (const Case& c : cases) {
         ScriptedUi ui;
@@ -495,7 +506,11 @@ TEST_F(DatabaseStepTest, CommandRefusesWhatTheWizardRefuses)
     };
     for (const Case c : {Case{"--server", "", "Falta identificar o servidor SQL!"},
                          Case{"--server", "  ", "Falta identificar o servidor SQL!"},
-                         Case{"--admin", "", "Falta identificar o Administrador do sistema!"}}) {
+                         Case{"--admin", "", "Falta identificar o Administrador do sistema!"},
+                         // libpq would take the empty name for its default socket, where PGHOST leads.
+                         Case{"--server", "/nonexistent,",
+                              "A lista de servidores \"/nonexistent,\" tem um servidor "
+                              "sem nome."}}) {
         SCOPED_TRACE(c.option);
         const DatabaseInputs in = inputs(unique(QStringLiteral("loja")), unique(QStringLiteral("caixa")));
         QStringList args = {QStringLiteral("--database"),

@@ -52,6 +52,20 @@ QString passwordLibpqFinds(const ConnectionParams& p)
     return found;
 }
 
+// The same for each server of a list, on its own as libpq looks it up.
+QStringList passwordsLibpqFinds(const ConnectionParams& p)
+{
+    QStringList found;
+    for (const ConnectionParams::Server& s : p.servers()) {
+        ConnectionParams one = p;
+        one.host = s.host;
+        one.port = s.port;
+        one.ports.clear();
+        found << passwordLibpqFinds(one);
+    }
+    return found;
+}
+
 class DataLinkFile : public ::testing::Test
 {
 protected:
@@ -156,11 +170,20 @@ TEST_F(DataLinkFile, TheLineWrittenIsTheOneLibpqFinds)
 }
 
 // The line is written under the name libpq looks up for the program's connection: its default socket folder,
-// or none at all, as "localhost"; any other folder, a host name or an address as written.
+// or none at all, as "localhost"; any other folder, a host name or an address as written. A list of servers gets a
+// line for each, which libpq looks up on its own.
 TEST_F(DataLinkFile, LibpqFindsThePasswordForTheConnectionTheProgramMakes)
 {
-    const char* servers[] = {"(local)",        "/var/run/postgresql", "/var/run/postgresql:5433", "/tmp/loja",
-                             "/tmp/loja:5433", "localhost",           "127.0.0.1:5433",           "[::1]:5433"};
+    const char* servers[] = {"(local)",
+                             "/var/run/postgresql",
+                             "/var/run/postgresql:5433",
+                             "/tmp/loja",
+                             "/tmp/loja:5433",
+                             "localhost",
+                             "127.0.0.1:5433",
+                             "[::1]:5433",
+                             "SRVA,SRVB",
+                             "/var/run/postgresql:5433,[::1]:5434,srvb"};
     const QString password = QStringLiteral("Se:gre\\do");
     for (const char* server : servers) {
         SCOPED_TRACE(server);
@@ -169,14 +192,30 @@ TEST_F(DataLinkFile, LibpqFindsThePasswordForTheConnectionTheProgramMakes)
                               QStringLiteral("Tavix"), QStringLiteral("caixa"), password});
         QString why;
         ASSERT_TRUE(s.writeLinkFiles(dir.filePath(QStringLiteral("Tavix.UDL")), &why)) << why.toStdString();
-        EXPECT_EQ(passwordLibpqFinds(ConnectionParams::fromInitString(s.initString())), password);
+        const ConnectionParams program = ConnectionParams::fromInitString(s.initString());
+        const qsizetype count = program.servers().size();
+        EXPECT_EQ(count, QByteArray(server).count(',') + 1);
+        EXPECT_EQ(passwordsLibpqFinds(program), QStringList(count, password));
         // The administrator's password, for any database.
         ASSERT_TRUE(DatabaseStep::StorePassword(QString::fromLatin1(server), QStringLiteral("*"),
                                                 QStringLiteral("postgres"), QStringLiteral("Admin"), &why));
-        EXPECT_EQ(passwordLibpqFinds(DatabaseStep::serverParams(QString::fromLatin1(server), QStringLiteral("postgres"),
-                                                                QStringLiteral("postgres"), QString())),
-                  QStringLiteral("Admin"));
+        EXPECT_EQ(passwordsLibpqFinds(DatabaseStep::serverParams(
+                      QString::fromLatin1(server), QStringLiteral("postgres"), QStringLiteral("postgres"), QString())),
+                  QStringList(count, QStringLiteral("Admin")));
     }
+}
+
+// One line for each server of a list, under the name and port libpq looks that server up by.
+TEST_F(DataLinkFile, AListOfServersGetsALineForEach)
+{
+    qunsetenv("PGPORT");
+    const DatabaseStep s({QStringLiteral("SRVA:5433,/var/run/postgresql:5434,SRVB"), QStringLiteral("sa"), QString(),
+                          QStringLiteral("Tavix"), QStringLiteral("caixa"), QStringLiteral("Segredo")});
+    QString why;
+    ASSERT_TRUE(s.writeLinkFiles(dir.filePath(QStringLiteral("Tavix.UDL")), &why)) << why.toStdString();
+    EXPECT_EQ(readAll(pgpass()), QByteArray("SRVA:5433:Tavix:caixa:Segredo\nlocalhost:5434:Tavix:caixa:Segredo\n"
+                                            "SRVB:5432:Tavix:caixa:Segredo\n"));
+    EXPECT_TRUE(s.initString().endsWith(QStringLiteral(";Data Source=SRVA:5433,/var/run/postgresql:5434,SRVB")));
 }
 
 } // namespace

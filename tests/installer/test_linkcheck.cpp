@@ -1,12 +1,14 @@
 // What the database step reports done opens in the program: before it says so it logs in as the program will,
 // with the data-link file and the password file it wrote, and where that fails it says why and leaves both files
 // as they were. On a server set up as Debian installs it.
+#include "app/datalink.h"
 #include "installer/databasestep.h"
 #include "tests/support/authserver.h"
 #include "tests/support/pooler.h"
 #include "tests/support/scriptedui.h"
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,6 +130,72 @@ TEST_F(LinkCheck, OnTheLocalSocketThePeerRuleIsNamedAndTheAddressOpens)
     ASSERT_TRUE(create(s));
     ASSERT_TRUE(s.WriteDataLink(udl(), &why)) << why.toStdString();
     EXPECT_EQ(Db::openDataLink(udl(), QStringLiteral("nx-user")).scalar(QStringLiteral("SELECT current_user")), user);
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
+}
+
+// A server and its standby named together, as libpq takes them: here the one server by two names, each with a
+// password line of its own, and a list whose first server is down. The step makes the database, writes the list
+// into the data-link file and a password line for each server, and the program opens it, on each server alone too.
+TEST_F(LinkCheck, AListOfServersOpensOnEachOfThem)
+{
+    ScriptedUi ui;
+    int closedPort = 0;
+    {
+        QTcpServer probe; // a port nothing listens on once the probe is gone
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    struct Case
+    {
+        const char* name;
+        QString servers;
+        bool portFromEnvironment; // one port for both, libpq's default
+        QStringList answering;    // each server alone that the program opens
+    };
+    const QString port = QString::number(server.port);
+    const Case cases[] = {
+        {"one port for both",
+         QStringLiteral("localhost,127.0.0.1"),
+         true,
+         {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")}},
+        {"a port each",
+         QStringLiteral("localhost:%1,127.0.0.1:%1").arg(port),
+         false,
+         {QStringLiteral("localhost:") + port, QStringLiteral("127.0.0.1:") + port}},
+        {"the first one down",
+         QStringLiteral("127.0.0.1:%1,localhost:%2").arg(closedPort).arg(port),
+         false,
+         {QStringLiteral("localhost:") + port}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pgpass());
+        QFile::remove(udl());
+        SetUp(); // a database and login of its own
+        if (c.portFromEnvironment)
+            qputenv("PGPORT", port.toUtf8());
+        DatabaseStep s({c.servers, QStringLiteral("postgres"), TestAuthServer::admin().password, database, user,
+                        QStringLiteral("Segredo1")});
+        ASSERT_TRUE(create(s)) << (s.refusal() ? s.refusal()->text.toStdString() : std::string());
+        QString why;
+        ASSERT_TRUE(s.WriteDataLink(udl(), &why)) << why.toStdString();
+        EXPECT_EQ(ConnectionParams::fromInitString(*DataLink::readInitString(udl())).servers().size(), 2);
+        EXPECT_EQ(Db::openDataLink(udl(), QStringLiteral("nx-user")).scalar(QStringLiteral("SELECT current_user")),
+                  user);
+        Db::remove(QStringLiteral("nx-user"));
+        for (const QString& alone : c.answering) {
+            SCOPED_TRACE(alone.toStdString());
+            try {
+                const Db one =
+                    Db::open(DatabaseStep::serverParams(alone, database, user, QString()), QStringLiteral("nx-user"));
+                EXPECT_EQ(one.scalar(QStringLiteral("SELECT current_user")), user);
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.message().toStdString();
+            }
+            Db::remove(QStringLiteral("nx-user"));
+        }
+        qunsetenv("PGPORT");
+    }
     EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
 }
 
