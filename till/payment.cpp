@@ -549,7 +549,8 @@ void TillPayments::addCreditNoteLine(Money value, int vat)
                   "?::int)"),
               {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
                paymentMoney(value), op().CurrentOperatorId,
-               m_issuedBy ? QVariant(m_issuedBy->doc.code()) : QVariant(QMetaType::fromType<QString>()),
+               // Marked as a note's value, with the sale it follows where there is one.
+               m_issuedBy ? m_issuedBy->doc.code() : DocKind::CreditNote.code(),
                m_issuedBy ? QVariant(m_issuedBy->numero) : QVariant(QMetaType::fromType<int>())});
 }
 

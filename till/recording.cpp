@@ -285,7 +285,8 @@ QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
         l.vatName = v[20].toString();
         l.stocked = v[23].toBool();
         l.precocompra = moneyOf(v[24]);
-        if (!v[22].isNull())
+        l.noteValue = !v[21].isNull();
+        if (l.noteValue && !v[22].isNull())
             l.follows = DocumentKey{DocKind::fromSql(v[21].toString()), v[22].toInt()};
         lines << l;
     }
@@ -372,8 +373,15 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
 {
     QList<DocumentKey> held;
     const auto follower = std::find_if(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return bool(l.follows); });
-    if (follower == lines.cend())
+    if (follower == lines.cend()) {
+        // The value of a note the server refused, left on the screen: sold, it would be charged to the next customer
+        // as goods and the credit lost.
+        if (!in.isCreditNote() &&
+            std::any_of(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return l.noteValue; }))
+            throw DbError(QStringLiteral("Esta venda leva a linha de uma nota de crédito por emitir: emita primeiro a "
+                                         "nota de crédito."));
         return held;
+    }
     // A line that follows a sale is that sale's credit note still to issue, kept on the screen after the server refused
     // it. It goes on a note of its own: on any other document it would be sold as goods to whoever pays next and the
     // credit it carries lost; and cancelling the sale cancels its note whole, so anything beside it on the note (goods

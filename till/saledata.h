@@ -138,6 +138,8 @@ struct SaleLine
     // The sale whose credit note the line is (the excess of its payment with credit notes, the discount for the next
     // purchase), as the line carries it: a credit note of such a line is that sale's and goes when it is cancelled.
     std::optional<DocumentKey> follows;
+    // The value of a credit note the till issues (following a sale or not), no goods: it goes on a credit note only.
+    bool noteValue = false;
 
     // Value without VAT: valor / ((iva + 100) / 100), rounded once.
     Money net() const;

@@ -216,6 +216,55 @@ TEST_F(RefusedSales, AnExcessLeftOnTheScreenIsSoldToNobody)
     db().exec(QStringLiteral("DROP FUNCTION recusa() CASCADE"));
 }
 
+// A credit note of 15,00 issued at the till with no sale behind it, its recording refused by a full server disk: the
+// note's line stays on the screen. Sold beside the next customer's bottle, or alone, it is refused with nothing
+// written; issued again, it is the customer's note of 15,00, and the bottle sells at its own price.
+TEST_F(RefusedSales, ACreditNoteLeftOnTheScreenIsSoldToNobody)
+{
+    const auto issue = [this](const char* value) {
+        host.onCustomer(PD::CustomerList, pick(20));
+        host.onCreditNote(PD::CreditNoteValue, [value](Money) { return CreditNoteAmount{m(value), 23}; });
+        payments->refundWithCreditNote();
+    };
+    for (const bool bottle : {true, false}) {
+        SCOPED_TRACE(bottle ? "beside the next customer's bottle" : "alone");
+        fresh();
+        setStock(12, "10");
+        serverDiskFull(db(), "documentos");
+        issue("15");
+        db().exec(QStringLiteral("DROP TRIGGER disco_cheio ON documentos"));
+        ASSERT_EQ(number("nc"), 0);
+        ASSERT_EQ(till->lines().size(), 1);
+        if (bottle)
+            keyedHere({12, "Garrafa", "1", "12.5", "12.5"});
+        m_ui.clear();
+        host.accept(PD::CashConfirm);
+        payments->payCash();
+        EXPECT_EQ(m_ui.texts().join(u'\n').toStdString(),
+                  "A venda não foi registada e continua no ecrã.\nEsta venda leva a linha de uma nota de crédito por "
+                  "emitir: emita primeiro a nota de crédito.");
+        EXPECT_EQ(count("documentos") + count("vendas") + count("docpag"), 0);
+        EXPECT_EQ(stock(12), m("10"));
+        EXPECT_EQ(till->lines().size(), bottle ? 2 : 1);
+
+        if (bottle)
+            db().exec(QStringLiteral("DELETE FROM consumo WHERE codigo = 12"));
+        till->reopenLines();
+        till->RecalcTotals();
+        m_ui.clear();
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        EXPECT_TRUE(m_ui.texts().isEmpty()) << m_ui.texts().join(u'\n').toStdString();
+        EXPECT_EQ(col(document("NC", 1), "total"), m("-15"));
+        EXPECT_EQ(document("NC", 1).value("cliente").toInt(), 20);
+        keyedHere({12, "Garrafa", "1", "12.5", "12.5"});
+        host.accept(PD::CashConfirm);
+        payments->payCash();
+        EXPECT_EQ(col(document("TK", 1), "total"), m("12.5"));
+        EXPECT_EQ(stock(12), m("9"));
+    }
+}
+
 // The display announces the payment before the sale is recorded ("Pagamento efectuado", or the change). A sale the
 // recording then refuses, whatever refused it, shows its total again at once, before the operator hears why: never a
 // payment made for a sale that is still owed.
