@@ -2,6 +2,7 @@
 
 #include "app/dbrow.h"
 #include "app/globals.h"
+#include "app/listeddocument.h"
 #include "app/lockorder.h"
 #include "masterdata/customers.h"
 #include "masterdata/stockadjustment.h"
@@ -223,8 +224,9 @@ void givePaidTicketsBack(const Db& db, const SalesDocument& d)
         addDebt(db, it.key(), it.value());
 }
 
-// Its reactivation pays the same tickets again as the payment did, while each is still owed on the account, and takes
-// them off the debt of the customer whose account they are on.
+// Its reactivation pays the same tickets again as the payment did, at the totals it paid, while each is still owed on
+// the account at that total, and takes them off the debt of the customer whose account they are on. A ticket whose
+// total was recalculated since would take off the debt what it no longer owes.
 void payTicketsAgain(const Db& db, const SalesDocument& d)
 {
     const QList<QSqlRecord> rows = paidTickets(db, d);
@@ -232,13 +234,23 @@ void payTicketsAgain(const Db& db, const SalesDocument& d)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const DbRow p(rows[i]);
         const int tk = p.toInt(QStringLiteral("tk"));
-        if (db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = 1, tipo = 0, pagamento = ? WHERE doc = ? "
-                                   "AND numero = ? AND anulado = 0 AND pago = 0 AND pagamento = ?"),
-                    {p.value(QStringLiteral("pagamento")), DocKind::Ticket.code(), tk,
-                     p.value(QStringLiteral("tkpagamento"))}) != 1)
+        const ListedRow owed = LockListed(db,
+                                          {DocKind::Ticket,
+                                           QStringLiteral("anulado = 0 AND pago = 0 AND pagamento = ?"),
+                                           {p.value(QStringLiteral("tkpagamento"))}},
+                                          tk, p.toMoney(QStringLiteral("valor")));
+        if (owed.state == ListedState::Changed)
+            throw DocumentRefused(QStringLiteral("O total do ticket %1, que esta venda a dinheiro pagou, foi alterado "
+                                                 "depois de a venda ter sido anulada: a venda a dinheiro não pode ser "
+                                                 "activada.")
+                                      .arg(tk));
+        if (owed.state != ListedState::AsListed)
             throw DocumentRefused(QStringLiteral("O ticket %1, que esta venda a dinheiro pagou, já não está por pagar "
                                                  "na conta do cliente: a venda a dinheiro não pode ser activada.")
                                       .arg(tk));
+        db.exec(QStringLiteral("UPDATE documentos SET anulado = 1, pago = 1, tipo = 0, pagamento = ? WHERE doc = ? "
+                               "AND numero = ?"),
+                {p.value(QStringLiteral("pagamento")), DocKind::Ticket.code(), tk});
         db.exec(QStringLiteral("INSERT INTO TKConvert (TK, VD, data) VALUES (?, ?, ?)"),
                 {tk, d.numero, p.value(QStringLiteral("data"))});
         byCustomer[p.toInt(QStringLiteral("cliente"))] << i;

@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "backoffice/accountpayment.h"
 #include "backoffice/recalculation.h"
+#include "backoffice/salesdocuments.h"
 #include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
 #include "tests/support/testdb.h"
@@ -233,6 +234,44 @@ TEST_F(AccountPaymentTest, ATicketWhoseTotalChangedSinceItWasListedIsNotPaid)
         if (option == Option::CashSale)
             EXPECT_EQ(one("SELECT total FROM documentos WHERE doc='VD'").toDouble(), 25.0);
     }
+}
+
+// The cash sale that paid 10 and 20 is cancelled, the tickets owed again (35); "Recalcular totais" then sets the 20
+// from its line to 15 and the debt to 30. Reactivating the sale would pay the 20 again and take the 5 still owed on
+// the third ticket with it: it is refused, nothing written.
+TEST_F(AccountPaymentTest, ACashSaleIsNotReactivatedOverATicketWhoseTotalChanged)
+{
+    const QDate day(2026, 6, 1);
+    for (const char* t : {"documentos", "vendas", "TKConvert", "pagtickets"})
+        db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    db().exec("UPDATE clientes SET valordivida = 35 WHERE codigo = 5");
+    ticket(20, "10", 5);
+    line(20, "Pão", 6, "1", "10");
+    ticket(21, "20", 5);
+    line(21, "Vinho", 23, "1", "15"); // the ticket's stored total disagrees with its line
+    ticket(22, "5", 5);
+    line(22, "Leite", 6, "1", "5");
+    const QList<Ticket> listed = Pending(db(), 5);
+    Pay(db(), 5, "Ana", {listed[0], listed[1]}, PaymentKind::Cash, Option::CashSale, day);
+    const int vd = one("SELECT numero FROM documentos WHERE doc='VD'").toInt();
+    CancelDocument(db(), DocKind::CashSale, vd, false, day);
+    ASSERT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 35.0);
+    RecalculateDayTotals(db(), QDate(2026, 5, 2));
+    ASSERT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 30.0);
+
+    const char* const documents = "SELECT string_agg(doc || numero || ':' || pago || anulado || pagamento || ' ' || "
+                                  "total, ',' ORDER BY doc, numero) FROM documentos";
+    const QString before = one(documents);
+    try {
+        ReactivateDocument(db(), DocKind::CashSale, vd, false);
+        ADD_FAILURE() << "reactivated";
+    } catch (const DocumentRefused& e) {
+        EXPECT_EQ(e.message(), "O total do ticket 21, que esta venda a dinheiro pagou, foi alterado depois de a venda "
+                               "ter sido anulada: a venda a dinheiro não pode ser activada.");
+    }
+    EXPECT_EQ(one(documents), before);
+    EXPECT_EQ(one("SELECT valordivida FROM clientes WHERE codigo=5").toDouble(), 30.0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM TKConvert WHERE VD <> 0"), "0");
 }
 
 // Nothing ticked is refused by the payment itself, whoever calls it: no empty cash sale, no voucher, no debt change.
