@@ -6,11 +6,11 @@
 #include "app/globals.h"
 #include "app/inifile.h"
 #include "app/sharedrow.h"
+#include "app/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -561,18 +561,15 @@ bool readBytes(const QString& path, std::optional<QByteArray>& bytes)
 
 bool replaceFile(const QString& path, const QByteArray& bytes)
 {
-    if (QFileInfo(path).isDir())
+    WholeFile f(path);
+    if (f.isOpen())
+        return f.file().write(bytes) == bytes.size() && f.commit();
+    if (f.isRefused())
         return false;
-    QSaveFile f(path);
     // A folder where new files cannot be made may still let the file itself be rewritten.
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    QFile in(path);
+    return in.exists() && in.open(QIODevice::WriteOnly | QIODevice::Truncate) && in.write(bytes) == bytes.size() &&
+           in.flush();
 }
 
 // Every key changed on a copy, then the file replaced at once: the file holds either all the new keys or

@@ -1,9 +1,9 @@
 #include "app/datalink.h"
 
 #include "app/inifile.h"
+#include "app/wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 const char* const kHeader = "[oledb]";
@@ -34,14 +34,7 @@ QByteArray DataLink::encode(const QString& initString)
 
 bool DataLink::write(const QString& path, const QString& initString, QString* error)
 {
-    QSaveFile f(path);
-    const QByteArray bytes = encode(initString);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return WholeFile::write(path, encode(initString), error);
 }
 
 bool DataLink::canHold(const QString& text)

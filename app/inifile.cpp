@@ -1,9 +1,10 @@
 #include "app/inifile.h"
 
+#include "app/wholefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <array>
@@ -91,14 +92,8 @@ bool save(const QString& path, const Content& c)
         text += c.lines[i] + c.endings[i];
     QByteArray bytes = c.bom;
     bytes += c.encoding == IniFile::Encoding::Utf8 ? text.toUtf8() : IniFile::encodeWindows1252(text);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // Written as every file for the user: whole, keeping who may read it.
+    return WholeFile::write(path, bytes);
 }
 
 bool sameName(QStringView a, QStringView b)

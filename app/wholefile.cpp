@@ -322,6 +322,21 @@ bool WholeFile::commit(bool replace)
     return true;
 }
 
+bool WholeFile::write(const QString& path, const QByteArray& bytes, QString* error, Access access)
+{
+    WholeFile f(path, access);
+    QString why;
+    if (!f.isOpen())
+        why = f.errorString();
+    else if (f.file().write(bytes) != bytes.size())
+        why = f.writeError();
+    else if (!f.commit())
+        why = f.errorString();
+    if (error)
+        *error = why;
+    return why.isEmpty();
+}
+
 void WholeFile::removeLeftovers(const QString& folder, const QStringList& names)
 {
     QList<QRegularExpression> ours;

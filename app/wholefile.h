@@ -52,6 +52,11 @@ public:
     // and this one does not take it.
     bool commit(bool replace = true);
 
+    // `bytes` written whole under `path` in one call; false with the reason in `error` (a refusal's whole sentence, or
+    // what failed) leaves the name as it was.
+    static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                      Access access = Access::AsBefore);
+
     // Removes from `folder` (not its subfolders) the partial files of the names that match one of `names` (wildcards,
     // as "BAK_*.db") which runs killed half-way left: each a regular file of this user's, of one name only, that no
     // run holds, with the journal SQLite kept beside it. A run still writing keeps its own; any other file stays.

@@ -1,3 +1,5 @@
+#include "app/datalink.h"
+#include "app/inifile.h"
 #include "app/wholefile.h"
 #include "tests/support/asuser.h"
 
@@ -7,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -39,17 +42,6 @@ mode_t modeOf(const QString& path)
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-// Writes `bytes` through a WholeFile for `path` and gives it the name; false, and why, when it did not.
-bool writeWhole(const QString& path, const QByteArray& bytes, QString* why = nullptr,
-                WholeFile::Access access = WholeFile::Access::AsBefore)
-{
-    WholeFile file(path, access);
-    const bool done = file.isOpen() && file.file().write(bytes) == bytes.size() && file.commit();
-    if (why)
-        *why = file.errorString();
-    return done;
 }
 
 // An access list written as "u::rw,u:4242:rw,g::-,m::rw,o::-" (its entries in the system's order), as the system keeps
@@ -177,7 +169,7 @@ TEST(WholeFile, ANameThatIsALinkWritesTheFileAtTheLinksEnd)
                             QFile::encodeName(middle).constData()),
                   0);
         QString why;
-        ASSERT_TRUE(writeWhole(name, "esta semana\n", &why)) << why.toStdString();
+        ASSERT_TRUE(WholeFile::write(name, "esta semana\n", &why)) << why.toStdString();
         EXPECT_EQ(readWhole(end), QByteArray("esta semana\n"));
         EXPECT_TRUE(QFileInfo(name).isSymLink());
         EXPECT_TRUE(QFileInfo(middle).isSymLink());
@@ -190,7 +182,7 @@ TEST(WholeFile, ANameThatIsALinkWritesTheFileAtTheLinksEnd)
     ASSERT_EQ(::symlink("meio/ligacao.csv", QFile::encodeName(name).constData()), 0);
     ASSERT_EQ(::symlink("../rpt.csv", QFile::encodeName(middle).constData()), 0);
     QString why;
-    EXPECT_FALSE(writeWhole(name, "esta semana\n", &why));
+    EXPECT_FALSE(WholeFile::write(name, "esta semana\n", &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("rpt.csv")});
 }
@@ -206,7 +198,7 @@ TEST(WholeFile, AFileWrittenOverKeepsItsMode)
         SCOPED_TRACE(testing::Message() << std::oct << mode);
         ASSERT_TRUE(put(path, "semana passada\n"));
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-        ASSERT_TRUE(writeWhole(path, "esta semana\n"));
+        ASSERT_TRUE(WholeFile::write(path, "esta semana\n"));
         EXPECT_EQ(readWhole(path), QByteArray("esta semana\n"));
         EXPECT_EQ(modeOf(path), mode);
     }
@@ -214,7 +206,7 @@ TEST(WholeFile, AFileWrittenOverKeepsItsMode)
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-        ASSERT_TRUE(writeWhole(path, "de outro\n"));
+        ASSERT_TRUE(WholeFile::write(path, "de outro\n"));
         struct stat st;
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_EQ(st.st_uid, uid_t(65534));
@@ -222,10 +214,10 @@ TEST(WholeFile, AFileWrittenOverKeepsItsMode)
         EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
     }
     QFile::remove(path);
-    ASSERT_TRUE(writeWhole(path, "nova\n"));
+    ASSERT_TRUE(WholeFile::write(path, "nova\n"));
     EXPECT_EQ(modeOf(path), mode_t(0644));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
-    ASSERT_TRUE(writeWhole(path, "cópia\n", nullptr, WholeFile::Access::Private));
+    ASSERT_TRUE(WholeFile::write(path, "cópia\n", nullptr, WholeFile::Access::Private));
     EXPECT_EQ(modeOf(path), mode_t(0600));
 }
 
@@ -296,11 +288,11 @@ TEST(WholeFile, AFileWrittenOverKeepsItsAccessList)
         ASSERT_EQ(aclText(path), QLatin1String(c.acl));
         ASSERT_EQ(modeOf(path), c.mode);
         QString why;
-        ASSERT_TRUE(writeWhole(path, "esta semana\n", &why)) << why.toStdString();
+        ASSERT_TRUE(WholeFile::write(path, "esta semana\n", &why)) << why.toStdString();
         EXPECT_EQ(readWhole(path), QByteArray("esta semana\n"));
         EXPECT_EQ(aclText(path).toStdString(), c.acl);
         EXPECT_EQ(modeOf(path), c.mode);
-        ASSERT_TRUE(writeWhole(path, "cópia\n", &why, WholeFile::Access::Private)) << why.toStdString();
+        ASSERT_TRUE(WholeFile::write(path, "cópia\n", &why, WholeFile::Access::Private)) << why.toStdString();
         EXPECT_EQ(aclText(path), QString());
         EXPECT_EQ(modeOf(path), mode_t(0600));
     }
@@ -347,7 +339,7 @@ TEST(WholeFile, AFileWhoseGroupCannotBeKeptGivesNoOtherGroupItsAccess)
         }
         const std::optional<QByteArray> why = runAs(*user, [&] {
             QString error;
-            return writeWhole(path, "esta semana\n", &error) ? QByteArray() : error.toUtf8() + " ";
+            return WholeFile::write(path, "esta semana\n", &error) ? QByteArray() : error.toUtf8() + " ";
         });
         ASSERT_TRUE(why.has_value());
         EXPECT_EQ(why->toStdString(), "");
@@ -489,3 +481,49 @@ TEST(WholeFile, OnlyALeftoverOfThisUsersThatNoRunHoldsIsRemoved)
 }
 
 } // namespace
+
+// The shop's own files, its settings and its data-link file, are written as every other: one shared with a second
+// user through an access list keeps it, and a name that is no file (here a FIFO where Nerbix writes the data link)
+// stays what it is.
+TEST(WholeFile, TheShopsSettingsAndDataLinkFilesAreWrittenAsEveryOther)
+{
+    const UsualMask mask;
+    QTemporaryDir dir;
+    TAVIX_REQUIRE_ACLS(dir.path());
+    const QString ini = dir.filePath(QStringLiteral("Tavix.ini"));
+    const QString udl = dir.filePath(QStringLiteral("Tavix.UDL"));
+    const struct
+    {
+        const char* what;
+        const QString& path;
+        std::function<bool()> write;
+        bool readFirst; // a setting is written into the file as read: a FIFO would keep it waiting
+    } cases[] = {
+        {"a setting", ini,
+         [&] {
+             return IniFile(ini).writeString(QStringLiteral("Geral"), QStringLiteral("Titulo"), QStringLiteral("Loja"));
+         },
+         true},
+        {"the data link", udl, [&] { return DataLink::write(udl, QStringLiteral("Provider=PostgreSQL")); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.write());
+        const QLatin1String shared("u::rw,u:4242:rw,g::-,m::rw,o::-");
+        ASSERT_EQ(::chmod(QFile::encodeName(c.path).constData(), 0660), 0);
+        ASSERT_EQ(setAcl(c.path, shared), QString());
+        ASSERT_TRUE(c.write());
+        EXPECT_EQ(aclText(c.path), shared);
+        EXPECT_EQ(modeOf(c.path), mode_t(0660));
+
+        QFile::remove(c.path);
+        if (c.readFirst)
+            continue;
+        ASSERT_EQ(::mkfifo(QFile::encodeName(c.path).constData(), 0644), 0);
+        EXPECT_FALSE(c.write());
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(c.path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        QFile::remove(c.path);
+    }
+}
