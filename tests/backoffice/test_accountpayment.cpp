@@ -54,6 +54,21 @@ protected:
                   {n, QString::fromUtf8(d), iva, qtd, total});
     }
     static QString one(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toString(); }
+    // Customer 5 alone owes 35,00 on three tickets of 10, 20 and 5; the 20 was stored against a line of 15, which
+    // "Recalcular totais" (of their day, 2 May) sets it to. Returns them as the window lists them.
+    static QList<Ticket> threeTicketsOwing35()
+    {
+        for (const char* t : {"documentos", "vendas", "TKConvert", "pagtickets"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        db().exec("UPDATE clientes SET valordivida = 35 WHERE codigo = 5");
+        ticket(20, "10", 5);
+        line(20, "Pão", 6, "1", "10");
+        ticket(21, "20", 5);
+        line(21, "Vinho", 23, "1", "15");
+        ticket(22, "5", 5);
+        line(22, "Leite", 6, "1", "5");
+        return Pending(db(), 5);
+    }
     int m_vd = 0;
 };
 
@@ -189,18 +204,10 @@ TEST_F(AccountPaymentTest, ATicketWhoseTotalChangedSinceItWasListedIsNotPaid)
     const QDate day(2026, 6, 1);
     for (const Option option : {Option::CashSale, Option::ControlVoucher, Option::NoDocument}) {
         SCOPED_TRACE(OptionCaptions()[int(option)].toStdString());
-        for (const char* t : {"documentos", "vendas", "TKConvert", "pagtickets", "existencias"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        db().exec("DELETE FROM existencias");
         db().exec("UPDATE numdoc SET VD = 0");
-        db().exec("UPDATE clientes SET valordivida = 35 WHERE codigo = 5");
         db().exec("INSERT INTO existencias (codigo, existencia) VALUES (1, 50)");
-        ticket(20, "10", 5);
-        line(20, "Pão", 6, "1", "10");
-        ticket(21, "20", 5);
-        line(21, "Vinho", 23, "1", "15"); // the ticket's stored total disagrees with its line
-        ticket(22, "5", 5);
-        line(22, "Leite", 6, "1", "5");
-        const QList<Ticket> listed = Pending(db(), 5);
+        const QList<Ticket> listed = threeTicketsOwing35();
         ASSERT_EQ(listed.size(), 3);
 
         RecalculateDayTotals(db(), QDate(2026, 5, 2));
@@ -242,16 +249,7 @@ TEST_F(AccountPaymentTest, ATicketWhoseTotalChangedSinceItWasListedIsNotPaid)
 TEST_F(AccountPaymentTest, ACashSaleIsNotReactivatedOverATicketWhoseTotalChanged)
 {
     const QDate day(2026, 6, 1);
-    for (const char* t : {"documentos", "vendas", "TKConvert", "pagtickets"})
-        db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
-    db().exec("UPDATE clientes SET valordivida = 35 WHERE codigo = 5");
-    ticket(20, "10", 5);
-    line(20, "Pão", 6, "1", "10");
-    ticket(21, "20", 5);
-    line(21, "Vinho", 23, "1", "15"); // the ticket's stored total disagrees with its line
-    ticket(22, "5", 5);
-    line(22, "Leite", 6, "1", "5");
-    const QList<Ticket> listed = Pending(db(), 5);
+    const QList<Ticket> listed = threeTicketsOwing35();
     Pay(db(), 5, "Ana", {listed[0], listed[1]}, PaymentKind::Cash, Option::CashSale, day);
     const int vd = one("SELECT numero FROM documentos WHERE doc='VD'").toInt();
     CancelDocument(db(), DocKind::CashSale, vd, false, day);
