@@ -121,8 +121,8 @@ std::optional<Purchase> load(const Db& db, int numero);
 // once) and record what they added, the split adds to the size and colour balances (rows created when
 // missing), and products whose last purchase is not later than the document take its prices and supplier
 // (a product whose price the stored version set keeps its previous purchase price). A saved one saved again on a
-// later day than its date (the working date, or the day it is really done) changes the stock on that day, for the
-// stock on a date.
+// later day than its lines' date changes the stock on the day it is really done, for the stock on a date
+// (StockAdjustment::recordUndone).
 int save(const Db& db, const Purchase& p);
 // Moves the document to "CF Anuladas" / "CFExt Anuladas" and takes back the stock its save added, in one
 // transaction; `workDate` is the day of cancellation it records; for the stock on a date the stock taken back is
