@@ -498,7 +498,27 @@ struct People
                 return false;
         return true;
     }
+    // bindfs's options for a stick mounted for the owner (every file the owner's and of the group, as cifs' uid= and
+    // gid= make it), and for a share that takes root for nobody and lets no one give a file away (root_squash).
+    QStringList stick() const
+    {
+        return QStringLiteral("--force-user=%1 --force-group=%2").arg(owner.uid).arg(group).split(u' ');
+    }
+    QStringList squash() const
+    {
+        return QStringLiteral("--map=0/%1:@0/@%1 --chown-deny --chgrp-deny").arg(squashed).split(u' ');
+    }
 };
+
+// Root, the people's ids free, and bindfs to show a folder as a share does; or the test fails under CI.
+#define TAVIX_REQUIRE_PEOPLE_AND_SHARES(people)                                                                        \
+    do {                                                                                                               \
+        TAVIX_REQUIRE(::geteuid() == 0, "only root can make the files and users of the access table");                 \
+        TAVIX_REQUIRE((people).idsFree(), "the ids " << People::Base << " to " << People::Base + 10                    \
+                                                     << " belong to users or groups of this machine");                 \
+        TAVIX_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty(),                             \
+                      "bindfs is not installed (scripts/bootstrap installs it)");                                      \
+    } while (0)
 
 // What each person may do with the file under `name`, found by trying: opening it to read and to write (nothing is
 // written), in a process of that person's, as "owner:rw shared:r- ...".
@@ -604,14 +624,14 @@ struct Place
         folders << at(relative);
     }
     // The file as its user left it: last week's content, its owner, group, mode and access list.
-    void file(const QString& path, uid_t uid, gid_t gid, mode_t mode, const char* acl = "")
+    void file(const QString& path, uid_t uid, gid_t gid, mode_t mode, const QString& acl = QString())
     {
         const QByteArray bytes = QFile::encodeName(path);
         if (!put(path, "semana passada\n") || ::chown(bytes.constData(), uid, gid) != 0 ||
             ::chmod(bytes.constData(), mode) != 0)
             failed += QStringLiteral("file %1: %2 ").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        if (*acl)
-            failed += setAcl(path, QLatin1String(acl));
+        if (!acl.isEmpty())
+            failed += setAcl(path, acl);
     }
     void mount(const QString& from, const QString& to, const QStringList& options)
     {
@@ -631,12 +651,8 @@ struct Place
 // folder holds what it held.
 TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
 {
-    TAVIX_REQUIRE(::geteuid() == 0, "only root can make the files and users of the access table");
     const People p;
-    TAVIX_REQUIRE(p.idsFree(), "the access table's ids " << People::Base << " to " << People::Base + 10
-                                                         << " belong to users or groups of this machine");
-    TAVIX_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty(),
-                  "bindfs is not installed (scripts/bootstrap installs it)");
+    TAVIX_REQUIRE_PEOPLE_AND_SHARES(p);
     {
         const Place probe;
         TAVIX_REQUIRE_ACLS(probe.dir.path());
@@ -651,45 +667,34 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
     const QString name = QStringLiteral("pasta/folha.csv");
     const uid_t a = p.owner.uid;
     const gid_t g = p.group;
-    const QString force = QStringLiteral("--force-user=%1 --force-group=%2").arg(a).arg(g);
-    const QString squash = QStringLiteral("--map=0/%1:@0/@%1 --chown-deny --chgrp-deny").arg(p.squashed);
     struct Row
     {
         const char* what;
         std::function<void(Place&)> make;
         std::array<bool, 4> written; // by root, the owner, the user it is shared with, the member of its group
     };
+    // The owner's file, in a folder everyone may write, as the system keeps it (`flags`).
+    const auto inOpenFolder = [&](gid_t group, mode_t mode, const QString& acl = QString(), int flags = 0) {
+        return [=, &name](Place& at) {
+            at.folder(QStringLiteral("pasta"), 0, 0, 0777);
+            at.file(at.at(name), a, group, mode, acl);
+            if (flags) {
+                at.failed += setSystemFlags(at.at(name), flags);
+                at.flagged << at.at(name);
+            }
+        };
+    };
+    const uint b = p.shared.uid, d = p.other.uid;
     const Row rows[] = {
-        {"its owner's alone",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 0777);
-             at.file(at.at(name), a, g, 0600);
-         },
-         {true, true, false, false}},
-        {"its group's",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 0777);
-             at.file(at.at(name), a, g, 0660);
-         },
-         {true, true, false, true}},
+        {"its owner's alone", inOpenFolder(g, 0600), {true, true, false, false}},
+        {"its group's", inOpenFolder(g, 0660), {true, true, false, true}},
         {"shared through an access list with a second user, who writes it",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 0777);
-             at.file(at.at(name), a, p.owner.gid, 0660, "u::rw,u:47102:rw,g::-,m::rw,o::-");
-         },
+         inOpenFolder(p.owner.gid, 0660, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::-").arg(b)),
          {true, true, true, false}},
         {"an access list of named users whose mask leaves them reading",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 0777);
-             at.file(at.at(name), a, g, 0640, "u::rw,u:47102:rw,u:47104:r,g::rw,m::r,o::-");
-         },
+         inOpenFolder(g, 0640, QStringLiteral("u::rw,u:%1:rw,u:%2:r,g::rw,m::r,o::-").arg(b).arg(d)),
          {true, true, false, false}},
-        {"open to everyone, 0666",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 0777);
-             at.file(at.at(name), a, g, 0666);
-         },
-         {true, true, true, true}},
+        {"open to everyone, 0666", inOpenFolder(g, 0666), {true, true, true, true}},
         {"through a link into another folder",
          [&](Place& at) {
              at.folder(QStringLiteral("pasta"), 0, 0, 0777);
@@ -702,10 +707,10 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
         {"in a folder its owner shares with a second user and the group",
          [&](Place& at) {
              at.folder(QStringLiteral("pasta"), a, g, 02770);
-             const char* list = "u::rwx,u:47102:rwx,g::rwx,m::rwx,o::-";
-             at.failed += setAcl(at.at(QStringLiteral("pasta")), QLatin1String(list));
-             at.failed += setAcl(at.at(QStringLiteral("pasta")), QLatin1String(list), "system.posix_acl_default");
-             at.file(at.at(name), a, g, 0660, "u::rw,u:47102:rw,g::rw,m::rw,o::-");
+             const QString list = QStringLiteral("u::rwx,u:%1:rwx,g::rwx,m::rwx,o::-").arg(b);
+             at.failed += setAcl(at.at(QStringLiteral("pasta")), list);
+             at.failed += setAcl(at.at(QStringLiteral("pasta")), list, "system.posix_acl_default");
+             at.file(at.at(name), a, g, 0660, QStringLiteral("u::rw,u:%1:rw,g::rw,m::rw,o::-").arg(b));
          },
          {true, true, true, true}},
         {"in a folder where only a file's owner may replace it (sticky)",
@@ -717,7 +722,7 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
         {"on a share that records every file as its owner's and group's (cifs uid=, a stick mounted for one)",
          [&](Place& at) {
              at.folder(QStringLiteral("disco"), 0, 0, 0777);
-             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), force.split(u' '));
+             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), p.stick());
              at.file(at.at(name), 0, 0, 0664);
          },
          {true, true, false, false}},
@@ -725,25 +730,11 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
          [&](Place& at) {
              at.folder(QStringLiteral("disco"), 0, 0, 0777);
              at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0666);
-             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), squash.split(u' '));
+             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), p.squash());
          },
          {true, true, true, true}},
-        {"immutable",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 0777);
-             at.file(at.at(name), a, g, 0666);
-             at.failed += setSystemFlags(at.at(name), FS_IMMUTABLE_FL);
-             at.flagged << at.at(name);
-         },
-         {false, false, false, false}},
-        {"append-only",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 0777);
-             at.file(at.at(name), a, g, 0666);
-             at.failed += setSystemFlags(at.at(name), FS_APPEND_FL);
-             at.flagged << at.at(name);
-         },
-         {false, false, false, false}},
+        {"immutable", inOpenFolder(g, 0666, QString(), FS_IMMUTABLE_FL), {false, false, false, false}},
+        {"append-only", inOpenFolder(g, 0666, QString(), FS_APPEND_FL), {false, false, false, false}},
     };
     const std::pair<const char*, const TestUser*> writers[] = {
         {"root", &p.root}, {"the owner", &p.owner}, {"the user it is shared with", &p.shared}, {"a member", &p.member}};
@@ -776,16 +767,9 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
 // its writer may read cannot be made where its writer would not be its owner: that is refused.
 TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolderAsItWas)
 {
-    TAVIX_REQUIRE(::geteuid() == 0, "only root can mount a share and act as its users");
     const People p;
-    TAVIX_REQUIRE(p.idsFree(), "the ids " << People::Base << " to " << People::Base + 10
-                                          << " belong to users or groups of this machine");
-    TAVIX_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty(),
-                  "bindfs is not installed (scripts/bootstrap installs it)");
-    const QStringList squash =
-        QStringLiteral("--map=0/%1:@0/@%1 --chown-deny --chgrp-deny").arg(p.squashed).split(u' ');
-    const QStringList stick =
-        QStringLiteral("--force-user=%1 --force-group=%2").arg(p.owner.uid).arg(p.group).split(u' ');
+    TAVIX_REQUIRE_PEOPLE_AND_SHARES(p);
+    const QStringList squash = p.squash(), stick = p.stick();
     struct Case
     {
         const char* what;
