@@ -148,14 +148,14 @@ std::optional<QString> partialOf(const QString& file)
     return m.captured(1);
 }
 
-// Whether the open file is the one under the name now, a regular file with that name only (and, as `owner` asks, of
-// this user's as its filesystem records it).
-bool isOwnPartial(int fd, const QByteArray& name, bool owner)
+// Whether the open file is the one under the name now, a regular file with that name only, of one of `owners` (this
+// user, or whom its folder records as the owner of this user's new files) or, with none given, of anyone's.
+bool isOwnPartial(int fd, const QByteArray& name, std::initializer_list<uid_t> owners = {})
 {
     struct stat open = {}, named = {};
     return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino && S_ISREG(open.st_mode) && open.st_nlink == 1 &&
-           (!owner || open.st_uid == ::geteuid());
+           (owners.size() == 0 || std::find(owners.begin(), owners.end(), open.st_uid) != owners.end());
 }
 
 bool noAccessLists(int error)
@@ -503,7 +503,7 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
         // Held before anything is written. A run removing leftovers that took it between its making and its lock
         // removes it: another is made. Where the filesystem keeps no locks, no run holds one there either.
         const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        if (held && isOwnPartial(fd, partialBytes, false)) {
+        if (held && isOwnPartial(fd, partialBytes)) {
             m_lock = fd;
             m_partial = partial;
         } else {
@@ -537,6 +537,12 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
         m_lock = -1;
         m_partial.clear();
     }
+}
+
+uid_t WholeFile::recordedOwner() const
+{
+    struct stat st = {};
+    return m_lock >= 0 && ::fstat(m_lock, &st) == 0 ? st.st_uid : ::geteuid();
 }
 
 WholeFile::~WholeFile()
@@ -607,27 +613,30 @@ bool WholeFile::write(const QString& path, const QByteArray& bytes, QString* err
     return why.isEmpty();
 }
 
-void WholeFile::removeLeftovers(const QString& folder, const QStringList& names)
+void WholeFile::removeLeftovers(const QString& folder, const QStringList& names, uid_t recordedOwner)
 {
-    QList<QRegularExpression> ours;
+    const uid_t me = ::geteuid();
+    const auto ours = [&](uid_t owner) { return owner == me || owner == recordedOwner; };
+    QList<QRegularExpression> shapes;
     for (const QString& name : names)
-        ours << QRegularExpression(QRegularExpression::wildcardToRegularExpression(name));
+        shapes << QRegularExpression(QRegularExpression::wildcardToRegularExpression(name));
     const QDir dir(folder);
     for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const std::optional<QString> of = partialOf(entry);
-        if (!of || std::none_of(ours.cbegin(), ours.cend(), [&](const auto& r) { return r.match(*of).hasMatch(); }))
+        if (!of || std::none_of(shapes.cbegin(), shapes.cend(), [&](const auto& r) { return r.match(*of).hasMatch(); }))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(entry));
         struct stat named = {};
-        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || !ours(named.st_uid))
             continue;
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         // Unheld, and still the file under the name (a run renames its partial file once whole).
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isOwnPartial(fd, path, true) && ::unlink(path.constData()) == 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isOwnPartial(fd, path, {me, recordedOwner}) &&
+            ::unlink(path.constData()) == 0) {
             const QByteArray journal = path + "-journal";
-            if (::lstat(journal.constData(), &named) == 0 && S_ISREG(named.st_mode) && named.st_uid == ::geteuid())
+            if (::lstat(journal.constData(), &named) == 0 && S_ISREG(named.st_mode) && ours(named.st_uid))
                 ::unlink(journal.constData());
         }
         ::close(fd);

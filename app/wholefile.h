@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 // A file written for the user (an export, a PDF, a spreadsheet, a backup, the shop's settings and data link): written
 // beside its name, it takes the name only when whole, in one step. Until then the name keeps whatever it held; a file
 // that never takes it (a failure, a refusal, an exception on the way) is removed and leaves nothing behind. A name
@@ -61,10 +63,15 @@ public:
     static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                       Access access = Access::AsBefore);
 
+    // Whom the partial file's filesystem records as its owner: this user, or the one a share records for its files
+    // (a share that takes root for nobody, a stick mounted for another user); this user when there is none.
+    uid_t recordedOwner() const;
+
     // Removes from `folder` (not its subfolders) the partial files of the names that match one of `names` (wildcards,
-    // as "BAK_*.db") which runs killed half-way left: each a regular file of this user's, of one name only, that no
-    // run holds, with the journal SQLite kept beside it. A run still writing keeps its own; any other file stays.
-    static void removeLeftovers(const QString& folder, const QStringList& names);
+    // as "BAK_*.db") which runs killed half-way left: each a regular file of this user's (or of `recordedOwner`, whom
+    // the folder records as the owner of this user's files), of one name only, that no run holds, with the journal
+    // SQLite kept beside it. A run still writing keeps its own; any other file stays.
+    static void removeLeftovers(const QString& folder, const QStringList& names, uid_t recordedOwner = uid_t(-1));
 
 private:
     QString m_path;

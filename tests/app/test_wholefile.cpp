@@ -763,8 +763,9 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
 
 // The backup's copy to a folder whose filesystem records its files as another's (a network share that takes root for
 // nobody, a stick mounted for one user) is written there, also over the copy of the week before, or refused with the
-// folder as it was: its partial file, made by this run, is this run's whoever the filesystem says owns it. A copy only
-// its writer may read cannot be made where its writer would not be its owner: that is refused.
+// folder as it was: its partial file, made by this run, is this run's whoever the filesystem says owns it, and the
+// partial file a killed run of the same user left there, recorded as the share records that user's files, goes. A copy
+// only its writer may read cannot be made where its writer would not be its owner: that is refused.
 TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolderAsItWas)
 {
     const People p;
@@ -793,13 +794,16 @@ TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolde
         at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), c.options);
         ASSERT_EQ(at.failed.toStdString(), "");
         const QString folder = at.at(QStringLiteral("pasta"));
+        const QString killed = QStringLiteral(".Backup.db.abcdefghijkl.tavix-partial");
+        ASSERT_EQ(runAs(c.writer, [&] { return QByteArray(put(QDir(folder).filePath(killed), "a meio") ? "1" : "0"); }),
+                  QByteArray("1"));
         const auto copy = [&] {
             return runAs(c.writer, [&] {
                 return QByteArray(Backup::copyToFolder(at.at(QStringLiteral("loja")), folder + u'/') ? "1" : "0");
             });
         };
         ASSERT_EQ(copy(), QByteArray(c.made ? "1" : "0"));
-        EXPECT_EQ(listing({folder}).toStdString(), folder.toStdString() + (c.made ? ": Backup.db" : ": "));
+        EXPECT_EQ(listing({folder}), folder + u": " + (c.made ? QStringLiteral("Backup.db") : killed));
         if (!c.made)
             continue;
         EXPECT_EQ(readWhole(QDir(folder).filePath(QStringLiteral("Backup.db"))), QByteArray("semana passada\n"));
