@@ -645,10 +645,10 @@ struct Place
 
 // The writer's promise, held by trying: for each way a shop keeps a file (its owner's alone, its group's, shared
 // through an access list with a second user, a mask, open to all, through a link, in a folder two users share, on a
-// filesystem that records owners of its own, kept by the system) and each writer (root, its owner, the user it is
-// shared with, a member of its group), everyone tries to read and to write it before and after the write. The two
-// tries agree; the file is the new one where it was written and the old one where it was refused, saying why; the
-// folder holds what it held.
+// filesystem that records owners of its own or keeps no access lists, kept by the system) and each writer (root, its
+// owner, the user it is shared with, a member of its group), everyone tries to read and to write it before and after
+// the write. The two tries agree; the file is the new one where it was written and the old one where it was refused,
+// saying why; the folder holds what it held.
 TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
 {
     const People p;
@@ -731,6 +731,20 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
              at.folder(QStringLiteral("disco"), 0, 0, 0777);
              at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0666);
              at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), p.squash());
+         },
+         {true, true, true, true}},
+        {"its group's, on a share without access lists",
+         [&](Place& at) {
+             at.folder(QStringLiteral("disco"), 0, 0, 0777);
+             at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0660);
+             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), {QStringLiteral("--xattr-none")});
+         },
+         {true, false, false, false}},
+        {"open to everyone, on a share without access lists",
+         [&](Place& at) {
+             at.folder(QStringLiteral("disco"), 0, 0, 0777);
+             at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0666);
+             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), {QStringLiteral("--xattr-none")});
          },
          {true, true, true, true}},
         {"immutable", inOpenFolder(g, 0666, QString(), FS_IMMUTABLE_FL), {false, false, false, false}},
