@@ -475,7 +475,8 @@ TEST(WholeFile, TheShopsSettingsAndDataLinkFilesAreWrittenAsEveryOther)
 namespace {
 
 // The people of the access table: the file's owner, the user it is shared with, a member of its group (which the owner
-// is not in) and one in the shared user's own group; root besides. Ids no user or group of the machine has.
+// is not in) and one in both the shared user's own group and the file's; root besides. Ids no user or group of the
+// machine has.
 struct People
 {
     static constexpr uid_t Base = 47100;
@@ -485,7 +486,7 @@ struct People
     const TestUser owner{Base + 1, Base + 1, {}};
     const TestUser shared{Base + 2, Base + 2, {}};
     const TestUser member{Base + 3, Base + 3, {Base + 10}};
-    const TestUser other{Base + 4, Base + 4, {Base + 2}};
+    const TestUser other{Base + 4, Base + 4, {Base + 2, Base + 10}};
 
     QList<std::pair<const char*, const TestUser*>> everyone() const
     {
@@ -695,6 +696,9 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
          inOpenFolder(g, 0640, QStringLiteral("u::rw,u:%1:rw,u:%2:r,g::rw,m::r,o::-").arg(b).arg(d)),
          {true, true, false, false}},
         {"open to everyone, 0666", inOpenFolder(g, 0666), {true, true, true, true}},
+        {"read by everyone but its group, shared with a second user",
+         inOpenFolder(g, 0664, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::r").arg(b)),
+         {true, false, false, false}},
         {"through a link into another folder",
          [&](Place& at) {
              at.folder(QStringLiteral("pasta"), 0, 0, 0777);
