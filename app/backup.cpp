@@ -50,15 +50,13 @@ bool copyInto(const QString& source, QFile& out)
 const QStringList BackupNames = {QStringLiteral("backup.db"), QStringLiteral("full.db"), QStringLiteral("BAK_*.db")};
 const QString CopyName = QStringLiteral("Backup.db");
 
-// Copies a file into `target` through a private file of its own beside it, so a reader sees the old file or the new
-// one, never a half or none, and two copies at once never share a half file. `replace` false: an existing target is
-// kept.
-bool copyPrivately(const QString& source, const QString& target, bool replace)
+// Copies a file into its target through `partial`, a private file of its own beside it, so a reader sees the old file
+// or the new one, never a half or none, and two copies at once never share a half file. `replace` false: an existing
+// target is kept.
+bool copyPrivately(const QString& source, WholeFile& partial, bool replace)
 {
-    WholeFile partial(target, WholeFile::Access::Private);
-    if (!partial.isOpen())
-        return false;
-    return copyInto(source, partial.file()) && partial.commit(replace) && QFileInfo::exists(target);
+    return partial.isOpen() && copyInto(source, partial.file()) && partial.commit(replace) &&
+           QFileInfo::exists(partial.path());
 }
 
 // A backup file's connection, closed and removed when it goes.
@@ -365,7 +363,11 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     QString snap = dir.filePath(snapshotName(now));
     if (QFileInfo::exists(snap))
         snap = dir.filePath(snapshotName(now, int(QRandomGenerator::global()->bounded(1000))));
-    if (QFileInfo::exists(snap) || !copyPrivately(work.partialPath(), snap, false)) {
+    const bool snapshotMade = !QFileInfo::exists(snap) && [&] {
+        WholeFile snapshot(snap, WholeFile::Access::Private);
+        return copyPrivately(work.partialPath(), snapshot, false);
+    }();
+    if (!snapshotMade) {
         r.snapshotError = QStringLiteral("Não foi possível criar a cópia \"%1\".").arg(QFileInfo(snap).fileName());
         return r;
     }
@@ -393,8 +395,11 @@ bool copyToFolder(const QString& shopFolder, const QString& destination)
     const QString source = QDir(shopFolder).filePath(FullFile);
     if (destination.isEmpty() || !QFileInfo(source).isFile() || !QFileInfo(destination).isDir())
         return false;
-    WholeFile::removeLeftovers(destination, {CopyName});
-    return copyPrivately(source, destination + CopyName, true);
+    // The copy's own partial file first: it tells whom the folder records as the owner of this user's files, and so
+    // which leftovers of killed runs are this user's on a share that records another owner.
+    WholeFile copy(destination + CopyName, WholeFile::Access::Private);
+    WholeFile::removeLeftovers(destination, {CopyName}, copy.recordedOwner());
+    return copyPrivately(source, copy, true);
 }
 
 } // namespace Backup

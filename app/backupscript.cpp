@@ -1,4 +1,5 @@
 #include "app/backup.h"
+#include "app/wholefile.h"
 
 #include <QFile>
 
@@ -136,10 +137,7 @@ Script parseScript(const QString& text)
 
 Script writeAndReadScript(const QString& path)
 {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        f.write(builtInScriptText().toUtf8());
-        f.close();
+    if (WholeFile::write(path, builtInScriptText().toUtf8())) {
         QFile r(path);
         if (r.open(QIODevice::ReadOnly))
             return parseScript(QString::fromUtf8(r.readAll()));

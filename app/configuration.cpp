@@ -559,22 +559,9 @@ bool readBytes(const QString& path, std::optional<QByteArray>& bytes)
     return true;
 }
 
-bool replaceFile(const QString& path, const QByteArray& bytes)
-{
-    WholeFile f(path);
-    if (f.isOpen())
-        return f.file().write(bytes) == bytes.size() && f.commit();
-    if (f.isRefused())
-        return false;
-    // A folder where new files cannot be made may still let the file itself be rewritten.
-    QFile in(path);
-    return in.exists() && in.open(QIODevice::WriteOnly | QIODevice::Truncate) && in.write(bytes) == bytes.size() &&
-           in.flush();
-}
-
 // Every key changed on a copy, then the file replaced at once: the file holds either all the new keys or
 // none. `previous` receives the file's bytes before the change.
-bool writeKeys(const QString& path, const QList<SettingKey>& keys, std::optional<QByteArray>& previous)
+bool writeKeys(const QString& path, const QList<SettingKey>& keys, std::optional<QByteArray>& previous, QString* why)
 {
     if (!readBytes(path, previous))
         return false;
@@ -594,13 +581,13 @@ bool writeKeys(const QString& path, const QList<SettingKey>& keys, std::optional
     QFile f(copy);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    return replaceFile(path, f.readAll());
+    return WholeFile::write(path, f.readAll(), why);
 }
 
 void restoreFile(const QString& path, const std::optional<QByteArray>& previous)
 {
     if (previous)
-        replaceFile(path, *previous);
+        WholeFile::write(path, *previous);
     else
         QFile::remove(path);
 }
@@ -646,6 +633,7 @@ ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const
 {
     const QList<SettingKey> keys = changedKeys(shown, confirmed);
     bool fileWritten = true;
+    QString why;
     SharedRowSaved row;
     {
         Transaction t(db);
@@ -655,7 +643,7 @@ ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const
         std::optional<QByteArray> previous;
         // A file no key of which changed is left as it is, hand edits included.
         if (!keys.isEmpty())
-            fileWritten = writeKeys(iniPath, keys, previous);
+            fileWritten = writeKeys(iniPath, keys, previous, &why);
         if (fileWritten) {
             try {
                 t.commit();
@@ -667,9 +655,9 @@ ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const
         }
     } // a file that was not written rolls the row back here, before the message holds the window
     if (!fileWritten)
-        return {false, QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n"
+        return {false, QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n%2"
                                       "As alterações não foram guardadas.")
-                           .arg(QFileInfo(iniPath).fileName())};
+                           .arg(QFileInfo(iniPath).fileName(), why.isEmpty() ? QString() : why + u'\n')};
     applyGlobals(shown, confirmed, row.row);
     return {true, QString()};
 }

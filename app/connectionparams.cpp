@@ -128,6 +128,11 @@ QString ConnectionParams::connectOptions() const
             each << QString::number(p);
         options += QStringLiteral(";port=") + each.join(u',');
     }
+    if (!passfile.isEmpty()) {
+        QString quoted = passfile;
+        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        options += QStringLiteral(";passfile='") + quoted + u'\'';
+    }
     return options;
 }
 

@@ -125,6 +125,7 @@ struct ConnectionParams
     QString database;
     QString user;
     QString password; // empty: libpq's password file supplies it
+    QString passfile; // that password file for this connection alone; empty: libpq's own ($PGPASSFILE, ~/.pgpass)
     int timeoutSeconds = 10;
     int statementTimeoutSeconds = 0; // 0: none
     int lockTimeoutMs = LockTimeoutMs;

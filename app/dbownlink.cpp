@@ -27,8 +27,17 @@ OwnLink::OwnLink(const ConnectionParams& p) : m_params(p)
     add(QStringLiteral("dbname"), p.database);
     add(QStringLiteral("user"), p.user);
     add(QStringLiteral("password"), p.password);
-    for (const QString& option : p.connectOptions().split(u';', Qt::SkipEmptyParts))
-        add(option.section(u'=', 0, 0), option.section(u'=', 1));
+    for (const QString& option : p.connectOptions().split(u';', Qt::SkipEmptyParts)) {
+        // A value in quotes (a path) is the text between them, each character after a backslash as it stands.
+        QString value = option.section(u'=', 1, -1);
+        if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'')) {
+            QString plain;
+            for (qsizetype i = 1; i + 1 < value.size(); ++i)
+                plain += value[value[i] == u'\\' && i + 2 < value.size() ? ++i : i];
+            value = plain;
+        }
+        add(option.section(u'=', 0, 0), value);
+    }
     std::vector<const char*> k, v;
     for (size_t i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());

@@ -11,9 +11,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -57,14 +61,37 @@ QString endOfLinks(const QString& path)
     return {};
 }
 
-// Whether the file's user has left it writable to the one running the program. The system answers for an ordinary
-// user (access lists included). Root may write anything, so for root the mode decides: a file whose mode lets no one
-// write it (its owner, its group or others) was made read-only, and is kept.
+// Whether the file's user has left it writable to the one running the program. The system answers (access lists
+// included, and a network share that takes root for nobody). Root may write anything else, so for root the mode
+// decides too: a file whose mode lets no one write it (its owner, its group or others) was made read-only, and is kept.
 bool leftWritable(const QByteArray& name, const struct stat& st)
 {
-    if (::geteuid() != 0)
-        return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
-    return st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH);
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return false;
+    return ::geteuid() != 0 || st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH);
+}
+
+// Whether the file is one the system lets no one change or replace (immutable, append-only); false when it cannot
+// tell (a file this user may not read: the replacing then says what the system answers).
+bool lockedBySystem(const QByteArray& name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && flags & (FS_IMMUTABLE_FL | FS_APPEND_FL);
+    ::close(fd);
+    return locked;
+}
+
+// Whether a user other than the file's owner may not replace it in its folder: a folder with the sticky bit (as the
+// system's temporary folder) lets only a file's owner, the folder's and root rename over it.
+bool keptByStickyFolder(const QString& folder, const struct stat& file)
+{
+    struct stat dir = {};
+    const uid_t me = ::geteuid();
+    return ::stat(QFile::encodeName(folder).constData(), &dir) == 0 && dir.st_mode & S_ISVTX && me != 0 &&
+           file.st_uid != me && dir.st_uid != me;
 }
 
 // What stands under a name that is no regular file, as the user is told it; empty for a regular file.
@@ -121,12 +148,19 @@ std::optional<QString> partialOf(const QString& file)
     return m.captured(1);
 }
 
-// Whether the open file is the one under the name now, a regular file of this user's with that name only.
-bool isOwnPartial(int fd, const QByteArray& name)
+// Whether the open file is the one under the name now, a regular file with that name only, of one of `owners` (this
+// user, or whom its folder records as the owner of this user's new files) or, with none given, of anyone's.
+bool isOwnPartial(int fd, const QByteArray& name, std::initializer_list<uid_t> owners = {})
 {
     struct stat open = {}, named = {};
     return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino && S_ISREG(open.st_mode) && open.st_uid == ::geteuid() && open.st_nlink == 1;
+           open.st_ino == named.st_ino && S_ISREG(open.st_mode) && open.st_nlink == 1 &&
+           (owners.size() == 0 || std::find(owners.begin(), owners.end(), open.st_uid) != owners.end());
+}
+
+bool noAccessLists(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 // The file's access list as the system keeps it; empty when it has none (its mode says it all) or `error` is set.
@@ -135,7 +169,7 @@ QByteArray accessListOf(const QByteArray& name, QString& error)
     for (;;) {
         const ssize_t size = ::getxattr(name.constData(), AccessList, nullptr, 0);
         if (size < 0) {
-            if (errno != ENODATA && errno != ENOTSUP)
+            if (errno != ENODATA && !noAccessLists(errno))
                 error = systemError();
             return {};
         }
@@ -150,51 +184,262 @@ QByteArray accessListOf(const QByteArray& name, QString& error)
     }
 }
 
-// An access list with nothing left to the file's own group. The list the system keeps is a version of four bytes,
-// then entries of eight: a tag and the permissions (two bytes each), and whose id (four), little-endian.
-QByteArray withoutOwnGroup(QByteArray list)
+// Who may do what with a file: its access list, or its mode read as one. The system keeps a list as a version of four
+// bytes, then entries of eight: a tag and the permissions (two bytes each), and whose id (four), little-endian, in the
+// order of their tags and, within one, of their ids.
+struct Permissions
 {
-    constexpr uint16_t OwnGroup = 0x04;
-    for (qsizetype at = 4; at + 8 <= list.size(); at += 8) {
-        const uint16_t tag = uint16_t(uint8_t(list[at]) | uint8_t(list[at + 1]) << 8);
-        if (tag == OwnGroup)
-            list[at + 2] = list[at + 3] = 0;
+    enum Tag : uint16_t {
+        Owner = 0x01,
+        User = 0x02,
+        OwnGroup = 0x04,
+        Group = 0x08,
+        Mask = 0x10,
+        Others = 0x20,
+    };
+    struct Entry
+    {
+        uint16_t tag;
+        uint16_t perm;
+        uint32_t id;
+    };
+    std::vector<Entry> entries;
+
+    static Permissions fromMode(mode_t mode)
+    {
+        return {{{Owner, uint16_t(mode >> 6 & 7), uint32_t(-1)},
+                 {OwnGroup, uint16_t(mode >> 3 & 7), uint32_t(-1)},
+                 {Others, uint16_t(mode & 7), uint32_t(-1)}}};
     }
-    return list;
+    static std::optional<Permissions> fromList(const QByteArray& list)
+    {
+        const auto at = [&](qsizetype i, int bytes) {
+            uint32_t v = 0;
+            for (int b = bytes - 1; b >= 0; --b)
+                v = v << 8 | uint8_t(list[i + b]);
+            return v;
+        };
+        if (list.size() < 4 || (list.size() - 4) % 8 != 0 || at(0, 4) != 2)
+            return std::nullopt;
+        Permissions p;
+        for (qsizetype i = 4; i < list.size(); i += 8)
+            p.entries.push_back({uint16_t(at(i, 2)), uint16_t(at(i + 2, 2)), at(i + 4, 4)});
+        return p;
+    }
+    QByteArray list() const
+    {
+        QByteArray out;
+        const auto put = [&](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                out.append(char(v >> (8 * i) & 0xFF));
+        };
+        put(2, 4);
+        for (const Entry& e : entries) {
+            put(e.tag, 2);
+            put(e.perm, 2);
+            put(e.tag == User || e.tag == Group ? e.id : uint32_t(-1), 4);
+        }
+        return out;
+    }
+    // The permissions of the one entry of that tag; without a mask, nothing is masked.
+    uint16_t of(Tag tag) const
+    {
+        for (const Entry& e : entries)
+            if (e.tag == tag)
+                return e.perm;
+        return tag == Mask ? 7 : 0;
+    }
+    // A list with no entry for a named user or group: the mode says it all.
+    bool minimal() const
+    {
+        return std::none_of(entries.cbegin(), entries.cend(),
+                            [](const Entry& e) { return e.tag & (User | Group | Mask); });
+    }
+    // The permission bits of the mode: the owner's, the group's (the mask of a list that has one), the others'.
+    mode_t mode() const { return mode_t(of(Owner) << 6 | (minimal() ? of(OwnGroup) : of(Mask)) << 3 | of(Others)); }
+    // What a user of these groups may do with the file of that owner and group, as the system decides it.
+    uint16_t accessOf(uid_t owner, gid_t group, uid_t user, const std::vector<gid_t>& groups) const
+    {
+        if (user == owner)
+            return of(Owner);
+        const uint16_t mask = of(Mask);
+        for (const Entry& e : entries)
+            if (e.tag == User && e.id == user)
+                return e.perm & mask;
+        bool inGroup = false;
+        uint16_t access = 0;
+        for (const Entry& e : entries) {
+            const bool member =
+                (e.tag == OwnGroup && std::find(groups.cbegin(), groups.cend(), group) != groups.cend()) ||
+                (e.tag == Group && std::find(groups.cbegin(), groups.cend(), e.id) != groups.cend());
+            if (member) {
+                inGroup = true;
+                access |= e.perm & mask;
+            }
+        }
+        return inGroup ? access : of(Others);
+    }
+
+    // The permissions that give a file now of `owner` and `group` the access this one gave everyone as a file of
+    // `was`'s owner and group: the new owner what it had (`ownerHad`), the old owner and group entries of their own,
+    // every named entry what the mask left it, the new group what it had through an entry of its own or, without
+    // one, what others had. Nothing where that would not be exact: a user both of the new group and of a group with
+    // an entry would gain what others have and that entry has not.
+    std::optional<Permissions> movedTo(const struct stat& was, uid_t owner, gid_t group, uint16_t ownerHad) const
+    {
+        const uint16_t mask = of(Mask);
+        Permissions p;
+        p.entries.push_back({Owner, ownerHad, uint32_t(-1)});
+        for (const Entry& e : entries)
+            if (e.tag == User && e.id != owner && e.id != was.st_uid)
+                p.entries.push_back({User, uint16_t(e.perm & mask), e.id});
+        if (owner != was.st_uid)
+            p.entries.push_back({User, of(Owner), was.st_uid});
+        uint16_t ownGroup = of(Others);
+        bool groupIsNew = true;
+        uint16_t oldGroup = of(OwnGroup);
+        for (const Entry& e : entries) {
+            if (e.tag == Group && e.id == group) {
+                ownGroup = e.perm & mask;
+                groupIsNew = false;
+            } else if (e.tag == Group && e.id == was.st_gid) {
+                oldGroup |= e.perm; // one entry for one group, as a member of it had both
+            }
+        }
+        if (group == was.st_gid) {
+            ownGroup = oldGroup & mask;
+            groupIsNew = false;
+        }
+        p.entries.push_back({OwnGroup, ownGroup, uint32_t(-1)});
+        if (group != was.st_gid)
+            p.entries.push_back({Group, uint16_t(oldGroup & mask), was.st_gid});
+        for (const Entry& e : entries)
+            if (e.tag == Group && e.id != group && e.id != was.st_gid)
+                p.entries.push_back({Group, uint16_t(e.perm & mask), e.id});
+        if (groupIsNew)
+            for (const Entry& e : p.entries)
+                if (e.tag == Group && (ownGroup & ~e.perm))
+                    return std::nullopt;
+        uint16_t groupClass = 0;
+        for (const Entry& e : p.entries)
+            if (e.tag & (User | OwnGroup | Group))
+                groupClass |= e.perm;
+        p.entries.push_back({Others, of(Others), uint32_t(-1)});
+        // Where every entry but the owner's gives what others have, the mode says it all (as on a filesystem without
+        // access lists).
+        if (std::all_of(p.entries.cbegin(), p.entries.cend(),
+                        [&](const Entry& e) { return e.tag == Owner || e.tag == Others || e.perm == of(Others); }))
+            return Permissions{{p.entries.front(), {OwnGroup, of(Others), uint32_t(-1)}, p.entries.back()}};
+        if (!p.minimal()) // a list of named entries has a mask: what they all have, so none gets more
+            p.entries.push_back({Mask, groupClass, uint32_t(-1)});
+        std::stable_sort(p.entries.begin(), p.entries.end(), [](const Entry& a, const Entry& b) {
+            return a.tag != b.tag ? a.tag < b.tag : (a.tag & (User | Group)) && a.id < b.id;
+        });
+        return p;
+    }
+};
+
+// The groups of a user: this process's own, or those the system's user database gives.
+std::vector<gid_t> groupsOf(uid_t user)
+{
+    std::vector<gid_t> groups;
+    if (user == ::geteuid()) {
+        groups.resize(size_t(std::max(0, ::getgroups(0, nullptr))));
+        groups.resize(size_t(std::max(0, ::getgroups(int(groups.size()), groups.data()))));
+        groups.push_back(::getegid());
+        return groups;
+    }
+    const passwd* pw = ::getpwuid(user);
+    if (!pw)
+        return groups;
+    int count = 64;
+    groups.resize(size_t(count));
+    if (::getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        ::getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &count);
+    }
+    groups.resize(size_t(std::max(0, count)));
+    return groups;
+}
+
+// Gives the open file the mode; false (errno set) when the system refuses it and it has another.
+bool setMode(int fd, mode_t mode)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode)
+        return true;
+    if (::fchmod(fd, mode) == 0)
+        return true;
+    const int why = errno;
+    const bool has = ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode;
+    errno = why;
+    return has;
 }
 
 // Gives the partial file, made for this user alone, who may read and write it: for a private file, this user alone,
-// whatever access list its folder hands down; for one replacing `old` at `oldName`, who could before: its owner (as
-// root) and group, then its mode whole (which the user's mask would cut) and its access list. Where the group cannot
-// be kept (this user is not in it), no group gets what that one had: another group would read what it could not.
-// Empty, or why it could not.
-QString giveAccess(int fd, const QByteArray& oldName, const struct stat* old, WholeFile::Access access)
+// whatever access list its folder hands down; for one replacing `old` at `oldName`, everyone what they had. Its owner
+// and group are kept where the system lets them be (it lets root, and a member of the group keep the group); where
+// not, the old owner and group keep theirs through entries of their own in its access list, and the file's new owner
+// and group get what they had. Empty, or why not; `refused` is set when why is the whole sentence to tell.
+QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, const struct stat* old,
+                   WholeFile::Access access, bool& refused)
 {
-    if (access == WholeFile::Access::AsBefore && !old)
+    if (access != WholeFile::Access::Private && !old)
         return {}; // a new file: the system's usual
-    QString error;
-    const QByteArray list = old && access == WholeFile::Access::AsBefore ? accessListOf(oldName, error) : QByteArray();
-    if (!error.isEmpty())
-        return error;
+    const auto refusal = [&](const QString& why) {
+        refused = true;
+        return QStringLiteral("O ficheiro \"%1\" não foi substituído: %2.").arg(QDir::toNativeSeparators(shown), why);
+    };
+    QByteArray list; // the access list to give; empty: none
     mode_t mode = S_IRUSR | S_IWUSR;
-    bool groupKept = true;
-    if (access == WholeFile::Access::AsBefore) {
+    if (access != WholeFile::Access::Private) {
+        QString error;
+        const QByteArray oldList = accessListOf(oldName, error);
+        if (!error.isEmpty())
+            return error;
+        const std::optional<Permissions> was =
+            oldList.isEmpty() ? Permissions::fromMode(old->st_mode) : Permissions::fromList(oldList);
+        if (!was)
+            return QStringLiteral("a lista de acesso do ficheiro anterior não pôde ser lida");
         [[maybe_unused]] const int owned = ::fchown(fd, ::geteuid() == 0 ? old->st_uid : uid_t(-1), old->st_gid);
         struct stat now = {};
         if (::fstat(fd, &now) != 0)
             return systemError();
-        groupKept = now.st_gid == old->st_gid;
-        mode = old->st_mode & (groupKept ? 07777 : 07777 & ~S_IRWXG);
+        if (access == WholeFile::Access::Secret) {
+            // Its owner's alone: the owner it has, or none of its others would be this one.
+            if (now.st_uid != old->st_uid)
+                return refusal(QStringLiteral("é de outro utilizador, e gravado por este deixaria de ser dele"));
+        } else if (now.st_uid == old->st_uid && now.st_gid == old->st_gid) {
+            list = oldList;
+            mode = old->st_mode & 07777;
+        } else {
+            const std::optional<Permissions> moved =
+                was->movedTo(*old, now.st_uid, now.st_gid,
+                             was->accessOf(old->st_uid, old->st_gid, now.st_uid, groupsOf(now.st_uid)));
+            if (!moved)
+                return refusal(QStringLiteral("gravado por este utilizador, mudaria de dono ou de grupo, e quem o "
+                                              "podia abrir não ficaria com o mesmo acesso"));
+            if (!moved->minimal())
+                list = moved->list();
+            // A program that runs as its owner or group runs as that one, not as the new.
+            mode = (old->st_mode & (S_ISUID | S_ISGID | S_ISVTX) & ~(now.st_uid != old->st_uid ? S_ISUID : 0) &
+                    ~(now.st_gid != old->st_gid ? S_ISGID : 0)) |
+                   moved->mode();
+        }
     }
-    // A list the folder handed down goes first: the file has the list it replaces, or none.
-    if (::fremovexattr(fd, AccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+    // A list the folder handed down goes first: the file has the list it is given, or none.
+    if (::fremovexattr(fd, AccessList) != 0 && errno != ENODATA && !noAccessLists(errno))
         return systemError();
-    if (::fchmod(fd, mode) != 0)
-        return systemError();
-    if (!list.isEmpty() && ::fsetxattr(fd, AccessList, groupKept ? list.constData() : withoutOwnGroup(list).constData(),
-                                       size_t(list.size()), 0) != 0)
+    if (!setMode(fd, mode))
+        return refusal(QStringLiteral("nesta pasta o novo ficheiro não pode ter as permissões do anterior (%1)")
+                           .arg(systemError()));
+    if (!list.isEmpty() && ::fsetxattr(fd, AccessList, list.constData(), size_t(list.size()), 0) != 0) {
+        if (noAccessLists(errno))
+            return refusal(QStringLiteral("gravado por este utilizador, mudaria de dono ou de grupo, e esta pasta não "
+                                          "guarda listas de acesso que deixem quem o podia abrir continuar a abri-lo"));
         return QStringLiteral("a lista de acesso do ficheiro anterior não pôde ser dada ao novo (%1)")
             .arg(systemError());
+    }
     return {};
 }
 
@@ -208,28 +453,45 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
         return;
     }
     const QByteArray name = QFile::encodeName(m_path);
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(m_path);
     struct stat old;
     const bool exists = ::stat(name.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
         m_refused = true;
-        m_error = QStringLiteral("\"%1\" não é um ficheiro, é %2: não foi substituído.")
-                      .arg(QDir::toNativeSeparators(path), whatIsThere(old.st_mode));
+        m_error =
+            QStringLiteral("\"%1\" não é um ficheiro, é %2: não foi substituído.").arg(shown, whatIsThere(old.st_mode));
+        return;
+    }
+    if (exists && lockedBySystem(name)) {
+        m_refused = true;
+        m_error = QStringLiteral("O ficheiro \"%1\" está protegido pelo sistema contra alterações (imutável ou só para "
+                                 "acrescentar): não foi substituído.")
+                      .arg(shown);
         return;
     }
     if (exists && !leftWritable(name, old)) {
         m_refused = true;
-        m_error = QStringLiteral("O ficheiro \"%1\" está protegido contra escrita: não foi substituído.")
-                      .arg(QDir::toNativeSeparators(path));
+        m_error = QStringLiteral("O ficheiro \"%1\" está protegido contra escrita: não foi substituído.").arg(shown);
+        return;
+    }
+    if (exists && keptByStickyFolder(info.absolutePath(), old)) {
+        m_refused = true;
+        m_error =
+            QStringLiteral("O ficheiro \"%1\" é de outro utilizador, numa pasta em que só o dono de cada ficheiro "
+                           "o pode substituir: não foi substituído.")
+                .arg(shown);
         return;
     }
     // A file that replaces another, or a private one, is made for this user alone and then given its access whole; a
     // new file has a new file's usual mode.
-    const mode_t made = exists || access == Access::Private ? S_IRUSR | S_IWUSR : 0644;
-    const QFileInfo info(m_path);
+    const Access given = access == Access::Secret && !exists ? Access::Private : access;
+    const mode_t made = exists || given == Access::Private ? S_IRUSR | S_IWUSR : 0644;
     for (int attempt = 0; attempt < 100 && m_lock < 0; ++attempt) {
         const QString partial = partialName(info.absolutePath(), info.fileName());
         const QByteArray partialBytes = QFile::encodeName(partial);
-        // A new file of its own: two writers of one name never share a partial file.
+        // A new file of its own: two writers of one name never share a partial file. Made here, it is this run's,
+        // whoever its filesystem records as its owner (a share that takes root for nobody, one mounted for another).
         const int fd =
             ::open(partialBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, made);
         if (fd < 0) {
@@ -239,8 +501,9 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
             return;
         }
         // Held before anything is written. A run removing leftovers that took it between its making and its lock
-        // removes it: another is made.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isOwnPartial(fd, partialBytes)) {
+        // removes it: another is made. Where the filesystem keeps no locks, no run holds one there either.
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (held && isOwnPartial(fd, partialBytes)) {
             m_lock = fd;
             m_partial = partial;
         } else {
@@ -251,8 +514,15 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
         m_error = QString::fromLocal8Bit(std::strerror(EEXIST));
         return;
     }
-    if (const QString why = giveAccess(m_lock, name, exists ? &old : nullptr, access); !why.isEmpty()) {
+    if (const QString why = giveAccess(m_lock, path, name, exists ? &old : nullptr, given, m_refused); !why.isEmpty()) {
         m_error = why;
+    } else if (given == Access::Private &&
+               ::faccessat(AT_FDCWD, QFile::encodeName(m_partial).constData(), R_OK | W_OK, AT_EACCESS) != 0) {
+        // A folder whose files its filesystem records as another's: a file of this user's alone is no file of its.
+        m_refused = true;
+        m_error = QStringLiteral("O ficheiro \"%1\" não foi gravado: nesta pasta os ficheiros novos ficam de outro "
+                                 "utilizador, e um ficheiro só deste utilizador não lhe ficaria acessível.")
+                      .arg(shown);
     } else {
         const int writer = ::fcntl(m_lock, F_DUPFD_CLOEXEC, 0);
         if (writer < 0 || !m_file.open(writer, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -267,6 +537,12 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
         m_lock = -1;
         m_partial.clear();
     }
+}
+
+uid_t WholeFile::recordedOwner() const
+{
+    struct stat st = {};
+    return m_lock >= 0 && ::fstat(m_lock, &st) == 0 ? st.st_uid : ::geteuid();
 }
 
 WholeFile::~WholeFile()
@@ -337,27 +613,30 @@ bool WholeFile::write(const QString& path, const QByteArray& bytes, QString* err
     return why.isEmpty();
 }
 
-void WholeFile::removeLeftovers(const QString& folder, const QStringList& names)
+void WholeFile::removeLeftovers(const QString& folder, const QStringList& names, uid_t recordedOwner)
 {
-    QList<QRegularExpression> ours;
+    const uid_t me = ::geteuid();
+    const auto ours = [&](uid_t owner) { return owner == me || owner == recordedOwner; };
+    QList<QRegularExpression> shapes;
     for (const QString& name : names)
-        ours << QRegularExpression(QRegularExpression::wildcardToRegularExpression(name));
+        shapes << QRegularExpression(QRegularExpression::wildcardToRegularExpression(name));
     const QDir dir(folder);
     for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const std::optional<QString> of = partialOf(entry);
-        if (!of || std::none_of(ours.cbegin(), ours.cend(), [&](const auto& r) { return r.match(*of).hasMatch(); }))
+        if (!of || std::none_of(shapes.cbegin(), shapes.cend(), [&](const auto& r) { return r.match(*of).hasMatch(); }))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(entry));
         struct stat named = {};
-        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode) || !ours(named.st_uid))
             continue;
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         // Unheld, and still the file under the name (a run renames its partial file once whole).
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isOwnPartial(fd, path) && ::unlink(path.constData()) == 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isOwnPartial(fd, path, {me, recordedOwner}) &&
+            ::unlink(path.constData()) == 0) {
             const QByteArray journal = path + "-journal";
-            if (::lstat(journal.constData(), &named) == 0 && S_ISREG(named.st_mode) && named.st_uid == ::geteuid())
+            if (::lstat(journal.constData(), &named) == 0 && S_ISREG(named.st_mode) && ours(named.st_uid))
                 ::unlink(journal.constData());
         }
         ::close(fd);

@@ -4,11 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-// A file written for the user (an export, a PDF, a spreadsheet, a backup): written beside its name, it takes the name
-// only when whole, in one step. Until then the name keeps whatever it held; a file that never takes it (a failure, an
-// exception on the way) is removed and leaves nothing behind. A name that is a link is the file at the links' end; a
-// file written over keeps who may read it (its mode, its group, its access list), and one its user may not write, or
-// a name that is no file (a folder, a FIFO, a device), is refused, not replaced.
+#include <sys/types.h>
+
+// A file written for the user (an export, a PDF, a spreadsheet, a backup, the shop's settings and data link): written
+// beside its name, it takes the name only when whole, in one step. Until then the name keeps whatever it held; a file
+// that never takes it (a failure, a refusal, an exception on the way) is removed and leaves nothing behind. A name
+// that is a link is the file at the links' end. A file written over keeps who may read and write it: whoever could
+// before still can and nobody else newly can, its owner and group kept where the system lets them be and, where not,
+// kept through entries of its access list; where that cannot be exact, or the file is one its user may not write, one
+// the system keeps (immutable, append-only), another's in a folder that lets only owners replace files, or a name
+// that is no file (a folder, a FIFO, a device), it is refused, saying why, not replaced.
 //
 // The file written beside the name is a partial file, named ".<name>.<twelve letters or digits>.tavix-partial", that
 // this run holds locked from the moment it is made until it took the name or is gone. A partial file left by a run
@@ -19,6 +24,7 @@ public:
     enum class Access {
         AsBefore, // the permissions of the file it replaces, or a new file's usual ones
         Private,  // readable and writable by this user only (backups hold the shop's secrets)
+        Secret,   // as before where it replaces a file; a new one is this user's only (a password file)
     };
     // What is read back before the name is taken, for a writer that reports no failure of its own.
     enum class Content {
@@ -57,10 +63,15 @@ public:
     static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                       Access access = Access::AsBefore);
 
+    // Whom the partial file's filesystem records as its owner: this user, or the one a share records for its files
+    // (a share that takes root for nobody, a stick mounted for another user); this user when there is none.
+    uid_t recordedOwner() const;
+
     // Removes from `folder` (not its subfolders) the partial files of the names that match one of `names` (wildcards,
-    // as "BAK_*.db") which runs killed half-way left: each a regular file of this user's, of one name only, that no
-    // run holds, with the journal SQLite kept beside it. A run still writing keeps its own; any other file stays.
-    static void removeLeftovers(const QString& folder, const QStringList& names);
+    // as "BAK_*.db") which runs killed half-way left: each a regular file of this user's (or of `recordedOwner`, whom
+    // the folder records as the owner of this user's files), of one name only, that no run holds, with the journal
+    // SQLite kept beside it. A run still writing keeps its own; any other file stays.
+    static void removeLeftovers(const QString& folder, const QStringList& names, uid_t recordedOwner = uid_t(-1));
 
 private:
     QString m_path;

@@ -3,10 +3,14 @@
 #include "app/connectionfailure.h"
 #include "app/datalink.h"
 #include "app/dm.h"
+#include "app/wholefile.h"
 #include "installer/passwordfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
+#include <QTemporaryDir>
 
 #include <libpq-fe.h>
 
@@ -32,34 +36,6 @@ bool takesNoWrites(const Db& db)
     } catch (const DbError&) {
         return false; // the steps that write say what failed
     }
-}
-
-// A file as it was before the step wrote it, to put back.
-struct KeptFile
-{
-    QString path;
-    bool existed = false;
-    std::optional<QByteArray> bytes; // nothing when it could not be read
-    QFileDevice::Permissions mode;
-};
-
-KeptFile keep(const QString& path)
-{
-    KeptFile k{path, QFile::exists(path), std::nullopt, {}};
-    QFile f(path);
-    if (k.existed && f.open(QIODevice::ReadOnly)) {
-        k.bytes = f.readAll();
-        k.mode = f.permissions();
-    }
-    return k;
-}
-
-void putBack(const KeptFile& k)
-{
-    if (!k.existed)
-        QFile::remove(k.path);
-    else if (k.bytes) // whole, under the mode it had
-        PasswordFile::write(k.path, *k.bytes, nullptr, k.mode);
 }
 
 // Runs a text of one or more statements as one implicit transaction; throws with the primary message of the
@@ -362,40 +338,129 @@ QString DatabaseStep::initString() const
     return DataLink::postgresInitString(m_in.user, m_in.database, m_in.server);
 }
 
+std::optional<QByteArray> DatabaseStep::passwordFileWith(QString* error) const
+{
+    if (isDomainUser(m_in.user) || m_in.password.isEmpty())
+        return std::nullopt; // the server's own authentication, or none: no line of ours
+    const std::optional<QByteArray> now = PasswordFile::read(PasswordFile::path(), error);
+    if (!now)
+        return std::nullopt;
+    // libpq looks the password of each server of a list up on its own line.
+    QByteArray bytes = *now;
+    for (const ConnectionParams::Server& s : serverParams(m_in.server, m_in.database, m_in.user, QString()).servers()) {
+        const QString port = s.port > 0 ? QString::number(s.port) : QString();
+        bytes = PasswordFile::withPassword(bytes, s.passwordFileHost(), port, m_in.database, m_in.user, m_in.password);
+    }
+    return bytes;
+}
+
 bool DatabaseStep::writeLinkFiles(const QString& udlPath, QString* error) const
 {
-    if (!DataLink::write(udlPath, initString(), error))
+    QString why;
+    const std::optional<QByteArray> passwords = passwordFileWith(&why);
+    if (!passwords && !why.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível ler o ficheiro de passwords \"%1\".\n%2")
+                         .arg(PasswordFile::path(), why);
         return false;
-    if (isDomainUser(m_in.user) || m_in.password.isEmpty())
-        return true;
-    return StorePassword(m_in.server, m_in.database, m_in.user, m_in.password, error);
+    }
+    return writeFiles(udlPath, passwords, error);
+}
+
+bool DatabaseStep::writeFiles(const QString& udlPath, const std::optional<QByteArray>& passwords, QString* error) const
+{
+    // Both made beside their names first: a file refused, or one that cannot be written whole, leaves both as they
+    // were. The password file then takes its name before the data-link file, so a data-link file never names a
+    // login whose password is not there; its line is the one the server accepts.
+    const QString passwordPath = PasswordFile::path();
+    if (passwords)
+        QDir().mkpath(QFileInfo(passwordPath).absolutePath());
+    std::optional<WholeFile> passwordFile;
+    if (passwords)
+        passwordFile.emplace(passwordPath, WholeFile::Access::Secret);
+    WholeFile link(udlPath);
+    const QByteArray linkBytes = DataLink::encode(initString());
+    const auto put = [](WholeFile& f, const QByteArray& bytes) {
+        if (!f.isOpen())
+            return f.errorString();
+        if (f.file().write(bytes) != bytes.size())
+            return f.writeError();
+        return QString();
+    };
+    const QString asTheyWere =
+        QStringLiteral("\nO ficheiro de ligação e o ficheiro de passwords ficaram como estavam.");
+    QString why;
+    if (passwordFile && !(why = put(*passwordFile, *passwords)).isEmpty()) {
+        if (error)
+            *error =
+                QStringLiteral("Não foi possível gravar o ficheiro de passwords \"%1\".\n%2").arg(passwordPath, why) +
+                asTheyWere;
+        return false;
+    }
+    if (!(why = put(link, linkBytes)).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o ficheiro de ligação \"%1\".\n%2").arg(udlPath, why) +
+                     asTheyWere;
+        return false;
+    }
+    if (passwordFile && !passwordFile->commit()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o ficheiro de passwords \"%1\".\n%2")
+                         .arg(passwordPath, passwordFile->errorString()) +
+                     asTheyWere;
+        return false;
+    }
+    if (!link.commit()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o ficheiro de ligação \"%1\".\n%2\nO ficheiro de ligação "
+                                    "ficou como estava; o ficheiro de passwords já tem a password de \"%3\", a que "
+                                    "o servidor aceitou.")
+                         .arg(udlPath, link.errorString(), m_in.user);
+        return false;
+    }
+    return true;
 }
 
 bool DatabaseStep::WriteDataLink(const QString& udlPath, QString* error) const
 {
-    const KeptFile link = keep(udlPath), passwords = keep(PasswordFile::path());
+    // The files are made in memory and tried first, as the program will read them: nothing is written until the
+    // program's login is known to come in with them, and then each is written once.
     QString why;
+    const std::optional<QByteArray> passwords = passwordFileWith(&why);
     std::optional<QString> refused;
-    if (!writeLinkFiles(udlPath, &why))
-        refused = QStringLiteral("Não foi possível gravar o ficheiro de ligação \"%1\".\n%2").arg(udlPath, why);
+    if (!passwords && !why.isEmpty())
+        refused =
+            QStringLiteral("Não foi possível ler o ficheiro de passwords \"%1\".\n%2").arg(PasswordFile::path(), why);
     else
-        refused = refusedLogin(udlPath);
-    if (!refused)
-        return true;
-    putBack(link);
-    putBack(passwords);
-    if (error)
-        *error = *refused + QStringLiteral("\nO ficheiro de ligação e o ficheiro de passwords ficaram como estavam.");
-    return false;
+        refused = refusedLogin(udlPath, passwords);
+    if (refused) {
+        if (error)
+            *error =
+                *refused + QStringLiteral("\nO ficheiro de ligação e o ficheiro de passwords ficaram como estavam.");
+        return false;
+    }
+    return writeFiles(udlPath, passwords, error);
 }
 
-std::optional<QString> DatabaseStep::refusedLogin(const QString& udlPath) const
+std::optional<QString> DatabaseStep::refusedLogin(const QString& udlPath,
+                                                  const std::optional<QByteArray>& passwords) const
 {
-    // As the program opens its database: the file read back, the password from libpq's password file.
+    // As the program opens its database: the data-link file's bytes read back, the password from libpq's password
+    // file as it will be, here a private copy of it in a folder of its own.
     const QString name = QStringLiteral("nerbix-check-%1").arg(++g_serial);
     std::optional<QString> refused;
+    QTemporaryDir copy;
     try {
-        Db::openDataLink(udlPath, name);
+        ConnectionParams params =
+            ConnectionParams::fromInitString(DataLink::decode(DataLink::encode(initString())).value_or(QString()));
+        if (passwords) {
+            params.passfile = copy.filePath(QStringLiteral("pgpass"));
+            QString why;
+            if (!copy.isValid() || !WholeFile::write(params.passfile, *passwords, &why, WholeFile::Access::Private))
+                throw DbError(QStringLiteral("Não foi possível experimentar a password: %1")
+                                  .arg(copy.isValid() ? why : copy.errorString()));
+        }
+        Db::open(params, name);
     } catch (const DbError& e) {
         QString why = e.message();
         if (e.kind() == DbError::Kind::ConnectionLost) {

@@ -43,9 +43,10 @@ public:
     // One line per failed batch or rights command.
     const QStringList& errors() const { return m_errors; }
 
-    // Writes the data-link file naming the database and the program's login, and the password into libpq's
-    // password file, then logs in once exactly as the program will, with those files. False with the reason, for
-    // the user, when either cannot be written or the login is refused; both files are then as they were.
+    // Logs in once exactly as the program will with the data-link file naming the database and the program's login
+    // and libpq's password file holding its password, both as they are about to be written, and then writes them.
+    // False with the reason, for the user, when the login is refused or a file cannot be written; both files are then
+    // as they were (nothing is written before the login came in), or it says which one was written.
     bool WriteDataLink(const QString& udlPath, QString* error) const;
     // The writing alone, without the login.
     bool writeLinkFiles(const QString& udlPath, QString* error) const;
@@ -79,8 +80,14 @@ private:
     // Hands the tables the program's start-up changes to the owner role, of which the program's login and any
     // login that owned one before become members.
     void shareTables(const Db& db);
-    // Why the program cannot log in with the data-link file, for the user; nothing when it can.
-    std::optional<QString> refusedLogin(const QString& udlPath) const;
+    // libpq's password file as it is with the program's password in it; nothing when no line of ours belongs there
+    // (the server's own authentication, no password), or, with the reason in `error`, when it cannot be read.
+    std::optional<QByteArray> passwordFileWith(QString* error) const;
+    // Writes the password file as given (when given) and the data-link file.
+    bool writeFiles(const QString& udlPath, const std::optional<QByteArray>& passwords, QString* error) const;
+    // Why the program cannot log in with the data-link file and that password file, for the user; nothing when it
+    // can.
+    std::optional<QString> refusedLogin(const QString& udlPath, const std::optional<QByteArray>& passwords) const;
     void close();
 
     DatabaseInputs m_in;

@@ -1,16 +1,12 @@
 #include "installer/passwordfile.h"
 
 #include "app/db.h"
+#include "app/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 QString PasswordFile::path()
 {
@@ -58,8 +54,21 @@ QStringList keyFields(const QString& line)
 }
 } // namespace
 
-bool PasswordFile::store(const QString& file, const QString& host, const QString& port, const QString& database,
-                         const QString& user, const QString& password, QString* error)
+std::optional<QByteArray> PasswordFile::read(const QString& file, QString* error)
+{
+    QFile in(file);
+    if (!in.exists())
+        return QByteArray();
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return std::nullopt;
+    }
+    return in.readAll();
+}
+
+QByteArray PasswordFile::withPassword(const QByteArray& bytes, const QString& host, const QString& port,
+                                      const QString& database, const QString& user, const QString& password)
 {
     const QStringList key = {host, port.isEmpty() ? QStringLiteral("*") : port, database, user};
     QStringList escaped;
@@ -68,14 +77,8 @@ bool PasswordFile::store(const QString& file, const QString& host, const QString
     const QString entry = escaped.join(u':') + u':' + escape(password);
 
     QStringList lines;
-    QFile in(file);
-    if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = in.errorString();
-            return false;
-        }
-        lines = QString::fromUtf8(in.readAll()).split(u'\n');
+    if (!bytes.isEmpty()) {
+        lines = QString::fromUtf8(bytes).split(u'\n');
         if (!lines.isEmpty() && lines.back().isEmpty())
             lines.removeLast();
     }
@@ -109,27 +112,19 @@ bool PasswordFile::store(const QString& file, const QString& host, const QString
     for (qsizetype i = lines.size() - 1; i > at; --i)
         if (!lines[i].startsWith(u'#') && keyFields(lines[i]) == key)
             lines.removeAt(i);
-    return write(file, (lines.join(u'\n') + u'\n').toUtf8(), error);
+    return (lines.join(u'\n') + u'\n').toUtf8();
 }
 
-bool PasswordFile::write(const QString& file, const QByteArray& bytes, QString* error, QFileDevice::Permissions mode)
+bool PasswordFile::store(const QString& file, const QString& host, const QString& port, const QString& database,
+                         const QString& user, const QString& password, QString* error)
 {
-    // Written to a private temporary file beside it and renamed over it: the password is never readable
-    // by others, not even for a moment (libpq also ignores a password file that others may read).
-    const QFileInfo info(file);
-    QDir().mkpath(info.absolutePath());
-    QTemporaryFile out(info.absoluteDir().filePath(QStringLiteral(".pgpass.XXXXXX")));
-    if (!out.open() || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(bytes) != bytes.size() || !out.flush() || !out.setPermissions(mode)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    out.setAutoRemove(false);
-    return true;
+    const std::optional<QByteArray> bytes = read(file, error);
+    return bytes && write(file, withPassword(*bytes, host, port, database, user, password), error);
+}
+
+bool PasswordFile::write(const QString& file, const QByteArray& bytes, QString* error)
+{
+    // Written beside it and put in its place whole, never readable by others, not even for a moment.
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return WholeFile::write(file, bytes, error, WholeFile::Access::Secret);
 }

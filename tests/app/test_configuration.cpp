@@ -1,11 +1,18 @@
 #include "app/configuration.h"
 #include "app/inifile.h"
+#include "tests/support/asuser.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -357,6 +364,47 @@ TEST_F(ConfigurationSave, AFileThatCannotBeWrittenSavesNothing)
         EXPECT_EQ(settings().DocHeader, u"old");
         EXPECT_EQ(db().scalar(u"SELECT cabecalho FROM configuracao"_s).toString(), u"old");
     }
+}
+
+// A settings file in a folder where no new file can be made (closed to the user; for root, kept by the system) is not
+// rewritten in place, where a failure half-way would leave half a file: the save is refused, saying why, and the file
+// stays as it was.
+TEST_F(ConfigurationSave, ASettingsFileIsNeverRewrittenInPlace)
+{
+    const QString folder = dir.filePath(u"fechada"_s);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"fechada"_s));
+    const QString target = QDir(folder).filePath(u"Tavix.ini"_s);
+    const QByteArray before = "[OPCOES]\r\nPosto=4\r\n";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    }
+    const QByteArray name = QFile::encodeName(folder);
+    int flags = FS_IMMUTABLE_FL;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool closed =
+        ::geteuid() == 0 ? fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 : ::chmod(name.constData(), 0555) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    TAVIX_REQUIRE(closed, "the folder could not be closed to new files");
+    settings().DocHeader = u"old"_s;
+    const ConfigurationSaved saved = save(everythingChanged(), target);
+    flags = 0;
+    const int again = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::geteuid() == 0 && again >= 0)
+        ::ioctl(again, FS_IOC_SETFLAGS, &flags);
+    if (again >= 0)
+        ::close(again);
+    ::chmod(name.constData(), 0755);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(saved.refusal.startsWith(u"Não foi possível gravar o ficheiro de configuração \"Tavix.ini\".\n"_s))
+        << saved.refusal.toStdString();
+    EXPECT_TRUE(saved.refusal.endsWith(u"\nAs alterações não foram guardadas."_s)) << saved.refusal.toStdString();
+    EXPECT_GT(saved.refusal.count(u'\n'), 1) << saved.refusal.toStdString(); // the system's reason between them
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(db().scalar(u"SELECT cabecalho FROM configuracao"_s).toString(), u"old");
 }
 
 TEST_F(ConfigurationSave, TextsWithLineBreaksAddNoKeysOrSections)

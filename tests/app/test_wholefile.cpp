@@ -1,17 +1,28 @@
+#include "app/backup.h"
 #include "app/datalink.h"
 #include "app/inifile.h"
 #include "app/wholefile.h"
+#include "tests/support/accesslist.h"
 #include "tests/support/asuser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
@@ -43,89 +54,6 @@ QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
-
-// An access list written as "u::rw,u:4242:rw,g::-,m::rw,o::-" (its entries in the system's order), as the system keeps
-// it: a version, then a tag, permissions and an id for each entry, little-endian.
-QByteArray aclBytes(const QString& text)
-{
-    QByteArray out;
-    const auto put = [&](quint32 v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.append(char(v >> (8 * i) & 0xFF));
-    };
-    put(2, 4);
-    for (const QString& entry : text.split(u',')) {
-        const QStringList part = entry.split(u':');
-        const bool named = !part[1].isEmpty();
-        const quint32 tag = part[0] == u"u"   ? (named ? 0x02 : 0x01)
-                            : part[0] == u"g" ? (named ? 0x08 : 0x04)
-                            : part[0] == u"m" ? 0x10
-                                              : 0x20;
-        quint32 perm = 0;
-        for (const QChar c : part[2])
-            perm |= c == u'r' ? 4 : c == u'w' ? 2 : c == u'x' ? 1 : 0;
-        put(tag, 2);
-        put(perm, 2);
-        put(named ? part[1].toUInt() : 0xFFFFFFFF, 4);
-    }
-    return out;
-}
-
-// The access list of a file in the form aclBytes takes; empty when it has none.
-QString aclText(const QString& path, const char* kind = "system.posix_acl_access")
-{
-    char bytes[1024];
-    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), kind, bytes, sizeof bytes);
-    QStringList entries;
-    const auto at = [&](ssize_t i, int n) {
-        quint32 v = 0;
-        for (int b = n - 1; b >= 0; --b)
-            v = v << 8 | quint8(bytes[i + b]);
-        return v;
-    };
-    for (ssize_t i = 4; i + 8 <= size; i += 8) {
-        const quint32 tag = at(i, 2), perm = at(i + 2, 2), id = at(i + 4, 4);
-        QString p;
-        for (const auto& [bit, c] : {std::pair{4u, u'r'}, std::pair{2u, u'w'}, std::pair{1u, u'x'}})
-            if (perm & bit)
-                p += c;
-        const QString kindOf = tag <= 0x02   ? QStringLiteral("u")
-                               : tag <= 0x08 ? QStringLiteral("g")
-                               : tag == 0x10 ? QStringLiteral("m")
-                                             : QStringLiteral("o");
-        entries << kindOf + u':' + (tag == 0x02 || tag == 0x08 ? QString::number(id) : QString()) + u':' +
-                       (p.isEmpty() ? QStringLiteral("-") : p);
-    }
-    return entries.join(u',');
-}
-
-// Gives a file (or, as `kind` says, a folder's files to come) an access list; the system's reason when it refuses.
-QString setAcl(const QString& path, const QString& text, const char* kind = "system.posix_acl_access")
-{
-    const QByteArray bytes = aclBytes(text);
-    if (::setxattr(QFile::encodeName(path).constData(), kind, bytes.constData(), size_t(bytes.size()), 0) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    return {};
-}
-
-// Whether files in `folder` keep access lists; why not, when they do not (a filesystem without them).
-QString aclsRefusedIn(const QString& folder)
-{
-    const QString probe = QDir(folder).filePath(QStringLiteral("sonda"));
-    if (!put(probe, "sonda"))
-        return QStringLiteral("no file can be made in ") + folder;
-    const QString refused = setAcl(probe, QStringLiteral("u::rw,u:4242:r,g::-,m::r,o::-"));
-    QFile::remove(probe);
-    return refused;
-}
-
-#define TAVIX_REQUIRE_ACLS(folder)                                                                                     \
-    do {                                                                                                               \
-        const QString refused = aclsRefusedIn(folder);                                                                 \
-        TAVIX_REQUIRE(refused.isEmpty(), "the temporary folder's filesystem keeps no access lists ("                   \
-                                             << refused.toStdString()                                                  \
-                                             << "): put TMPDIR on one that does (ext4, tmpfs)");                       \
-    } while (0)
 
 // The user's mask as a shop's machine has it, for the test's length.
 class UsualMask
@@ -299,10 +227,11 @@ TEST(WholeFile, AFileWrittenOverKeepsItsAccessList)
 }
 
 // A user who writes over a file of a group it is not in cannot keep that group: the new file is of the writer's own
-// group, which must not read what only the old group read. The group's bits go (in an access list, the own group's
-// entry), the rest stays; a writer in the file's group keeps it and its mode. Root makes the files and the writer
-// is an ordinary user: no ordinary user can make a file of a group it is not in.
-TEST(WholeFile, AFileWhoseGroupCannotBeKeptGivesNoOtherGroupItsAccess)
+// group. The old group keeps what it had through an entry of its own in the file's access list, and the writer's group
+// gets what others had (never what only the old group had); a writer in the file's group keeps it and its mode. A file
+// whose group may do less than others is refused and kept: a user in both groups would gain what others have. Root
+// makes the files and the writer is an ordinary user: no ordinary user can make a file of a group it is not in.
+TEST(WholeFile, AFileWhoseGroupCannotBeKeptKeepsItsGroupsAccessInItsList)
 {
     TAVIX_REQUIRE(::geteuid() == 0, "only root can make a file of a group its writer is not in");
     const std::optional<TestUser> user = TestUser::ordinary();
@@ -324,10 +253,13 @@ TEST(WholeFile, AFileWhoseGroupCannotBeKeptGivesNoOtherGroupItsAccess)
     };
     for (const Case& c : {
              Case{"the writer's own group", user->gid, 0640, "", 0640, ""},
-             Case{"a group the writer is not in", other, 0640, "", 0600, ""},
-             Case{"a group the writer is not in, others may read", other, 0664, "", 0604, ""},
+             Case{"a group the writer is not in", other, 0640, "", 0640, "u::rw,g::-,g:4343:r,m::r,o::-"},
+             Case{"a group the writer is not in, others may read", other, 0664, "", 0664,
+                  "u::rw,g::r,g:4343:rw,m::rw,o::r"},
              Case{"a group the writer is not in, with a named group in its list", other, 0640,
-                  "u::rw,g::r,g:4444:r,m::r,o::-", 0640, "u::rw,g::-,g:4444:r,m::r,o::-"},
+                  "u::rw,g::r,g:4444:r,m::r,o::-", 0640, "u::rw,g::-,g:4343:r,g:4444:r,m::r,o::-"},
+             Case{"open to all, 0666", other, 0666, "", 0666, ""},
+             Case{"a group that may do less than others", other, 0604, "", 0604, nullptr},
          }) {
         SCOPED_TRACE(c.what);
         QFile::remove(path);
@@ -342,13 +274,25 @@ TEST(WholeFile, AFileWhoseGroupCannotBeKeptGivesNoOtherGroupItsAccess)
             return WholeFile::write(path, "esta semana\n", &error) ? QByteArray() : error.toUtf8() + " ";
         });
         ASSERT_TRUE(why.has_value());
-        EXPECT_EQ(why->toStdString(), "");
         struct stat st;
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.written) << std::oct << (st.st_mode & 07777);
+        if (!c.writtenAcl) {
+            EXPECT_EQ(why->toStdString(),
+                      QStringLiteral("O ficheiro \"%1\" não foi substituído: gravado por este "
+                                     "utilizador, mudaria de dono ou de grupo, e quem o podia abrir "
+                                     "não ficaria com o mesmo acesso. ")
+                          .arg(path)
+                          .toStdString());
+            EXPECT_EQ(readWhole(path), QByteArray("semana passada\n"));
+            EXPECT_EQ(st.st_gid, other);
+            EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("folha.csv")});
+            continue;
+        }
+        EXPECT_EQ(why->toStdString(), "");
         EXPECT_EQ(readWhole(path), QByteArray("esta semana\n"));
         EXPECT_EQ(st.st_uid, user->uid);
         EXPECT_EQ(st.st_gid, user->gid);
-        EXPECT_EQ(st.st_mode & 07777, c.written) << std::oct << (st.st_mode & 07777);
         EXPECT_EQ(aclText(path).toStdString(), c.writtenAcl);
     }
 }
@@ -525,5 +469,365 @@ TEST(WholeFile, TheShopsSettingsAndDataLinkFilesAreWrittenAsEveryOther)
         ASSERT_EQ(::stat(QFile::encodeName(c.path).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
         QFile::remove(c.path);
+    }
+}
+
+namespace {
+
+// The people of the access table: the file's owner, the user it is shared with, a member of its group (which the owner
+// is not in) and one in both the shared user's own group and the file's; root besides. Ids no user or group of the
+// machine has.
+struct People
+{
+    static constexpr uid_t Base = 47100;
+    const gid_t group = Base + 10;
+    const uid_t squashed = Base + 9; // whom a network share takes root for
+    const TestUser root{0, 0, {}};
+    const TestUser owner{Base + 1, Base + 1, {}};
+    const TestUser shared{Base + 2, Base + 2, {}};
+    const TestUser member{Base + 3, Base + 3, {Base + 10}};
+    const TestUser other{Base + 4, Base + 4, {Base + 2, Base + 10}};
+
+    QList<std::pair<const char*, const TestUser*>> everyone() const
+    {
+        return {{"root", &root}, {"owner", &owner}, {"shared", &shared}, {"member", &member}, {"other", &other}};
+    }
+    bool idsFree() const
+    {
+        for (uid_t id = Base; id <= Base + 10; ++id)
+            if (::getpwuid(id) || ::getgrgid(id))
+                return false;
+        return true;
+    }
+    // bindfs's options for a stick mounted for the owner (every file the owner's and of the group, as cifs' uid= and
+    // gid= make it), and for a share that takes root for nobody and lets no one give a file away (root_squash).
+    QStringList stick() const
+    {
+        return QStringLiteral("--force-user=%1 --force-group=%2").arg(owner.uid).arg(group).split(u' ');
+    }
+    QStringList squash() const
+    {
+        return QStringLiteral("--map=0/%1:@0/@%1 --chown-deny --chgrp-deny").arg(squashed).split(u' ');
+    }
+};
+
+// Root, the people's ids free, and bindfs to show a folder as a share does; or the test fails under CI.
+#define TAVIX_REQUIRE_PEOPLE_AND_SHARES(people)                                                                        \
+    do {                                                                                                               \
+        TAVIX_REQUIRE(::geteuid() == 0, "only root can make the files and users of the access table");                 \
+        TAVIX_REQUIRE((people).idsFree(), "the ids " << People::Base << " to " << People::Base + 10                    \
+                                                     << " belong to users or groups of this machine");                 \
+        TAVIX_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty(),                             \
+                      "bindfs is not installed (scripts/bootstrap installs it)");                                      \
+    } while (0)
+
+// What each person may do with the file under `name`, found by trying: opening it to read and to write (nothing is
+// written), in a process of that person's, as "owner:rw shared:r- ...".
+QString accessMatrix(const People& people, const QString& name)
+{
+    QStringList out;
+    for (const auto& [who, user] : people.everyone()) {
+        const std::optional<QByteArray> tried = runAs(*user, [&] {
+            QByteArray can;
+            for (const int how : {O_RDONLY, O_WRONLY}) {
+                const int fd = ::open(QFile::encodeName(name).constData(), how | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                can += fd < 0 ? '-' : how == O_RDONLY ? 'r' : 'w';
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            return can;
+        });
+        out << QLatin1String(who) + u':' + (tried ? QString::fromLatin1(*tried) : QStringLiteral("?"));
+    }
+    return out.join(u' ');
+}
+
+// Every name in the folders, hidden ones too, as root sees them.
+QString listing(const QStringList& folders)
+{
+    QStringList out;
+    for (const QString& folder : folders)
+        out << folder + u": " +
+                   QDir(folder)
+                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+                       .join(u' ');
+    return out.join(u'\n');
+}
+
+// A folder seen through a filesystem that records owners of its own (as a network share or a stick mounted for
+// someone does), as bindfs shows it with `options`; unmounted when it goes.
+class BindMount
+{
+public:
+    BindMount(const QString& from, const QString& at, const QStringList& options) : m_at(at)
+    {
+        QDir().mkpath(at);
+        QProcess bindfs;
+        bindfs.start(QStringLiteral("bindfs"), options + QStringList{from, at});
+        bindfs.waitForFinished(30000);
+        struct statfs fs = {};
+        m_mounted = bindfs.exitStatus() == QProcess::NormalExit && bindfs.exitCode() == 0 &&
+                    ::statfs(QFile::encodeName(at).constData(), &fs) == 0 && fs.f_type == 0x65735546; // FUSE
+        if (!m_mounted)
+            m_error = QString::fromLocal8Bit(bindfs.readAllStandardError()) + bindfs.errorString();
+    }
+    ~BindMount()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    QString error() const { return m_mounted ? QString() : QStringLiteral("bindfs: ") + m_error; }
+
+private:
+    QString m_at;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+// The flags the system keeps a file by (immutable, append-only); why not, when it refuses.
+QString setSystemFlags(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    const QString why = set ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    return why;
+}
+
+// One place the table writes a file in, made afresh for each writer: its folder (or folders), the file, the mounts and
+// the flags it took, all gone with it.
+struct Place
+{
+    QTemporaryDir dir;
+    QString name;        // the name written and tried
+    QStringList folders; // whose listing must stay as it was
+    std::vector<std::unique_ptr<BindMount>> mounts;
+    QStringList flagged;
+    QString failed; // why the place could not be made
+
+    Place() { ::chmod(QFile::encodeName(dir.path()).constData(), 0755); }
+    ~Place()
+    {
+        for (const QString& f : flagged)
+            setSystemFlags(f, 0);
+        mounts.clear();
+    }
+    QString at(const QString& relative) const { return dir.filePath(relative); }
+    // A folder of the place, with its owner, group and mode.
+    void folder(const QString& relative, uid_t uid, gid_t gid, mode_t mode)
+    {
+        const QByteArray path = QFile::encodeName(at(relative));
+        if (!QDir().mkpath(at(relative)) || ::chown(path.constData(), uid, gid) != 0 || ::chmod(path.constData(), mode))
+            failed += QStringLiteral("folder %1: %2 ").arg(relative, QString::fromLocal8Bit(std::strerror(errno)));
+        folders << at(relative);
+    }
+    // The file as its user left it: last week's content, its owner, group, mode and access list.
+    void file(const QString& path, uid_t uid, gid_t gid, mode_t mode, const QString& acl = QString())
+    {
+        const QByteArray bytes = QFile::encodeName(path);
+        if (!put(path, "semana passada\n") || ::chown(bytes.constData(), uid, gid) != 0 ||
+            ::chmod(bytes.constData(), mode) != 0)
+            failed += QStringLiteral("file %1: %2 ").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (!acl.isEmpty())
+            failed += setAcl(path, acl);
+    }
+    void mount(const QString& from, const QString& to, const QStringList& options)
+    {
+        mounts.push_back(std::make_unique<BindMount>(at(from), at(to), options));
+        failed += mounts.back()->error();
+        folders << at(to);
+    }
+};
+
+} // namespace
+
+// The writer's promise, held by trying: for each way a shop keeps a file (its owner's alone, its group's, shared
+// through an access list with a second user, a mask, open to all, through a link, in a folder two users share, on a
+// filesystem that records owners of its own or keeps no access lists, kept by the system) and each writer (root, its
+// owner, the user it is shared with, a member of its group), everyone tries to read and to write it before and after
+// the write. The two tries agree; the file is the new one where it was written and the old one where it was refused,
+// saying why; the folder holds what it held.
+TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
+{
+    const People p;
+    TAVIX_REQUIRE_PEOPLE_AND_SHARES(p);
+    {
+        const Place probe;
+        TAVIX_REQUIRE_ACLS(probe.dir.path());
+        const QString flagged = probe.at(QStringLiteral("sonda"));
+        ASSERT_TRUE(put(flagged, "sonda"));
+        const QString refused = setSystemFlags(flagged, FS_IMMUTABLE_FL);
+        setSystemFlags(flagged, 0);
+        TAVIX_REQUIRE(refused.isEmpty(), "the temporary folder's filesystem keeps no immutable files ("
+                                             << refused.toStdString() << "): put TMPDIR on one that does (ext4)");
+    }
+    const UsualMask mask;
+    const QString name = QStringLiteral("pasta/folha.csv");
+    const uid_t a = p.owner.uid;
+    const gid_t g = p.group;
+    struct Row
+    {
+        const char* what;
+        std::function<void(Place&)> make;
+        std::array<bool, 4> written; // by root, the owner, the user it is shared with, the member of its group
+    };
+    // The owner's file, in a folder everyone may write, as the system keeps it (`flags`).
+    const auto inOpenFolder = [&](gid_t group, mode_t mode, const QString& acl = QString(), int flags = 0) {
+        return [=, &name](Place& at) {
+            at.folder(QStringLiteral("pasta"), 0, 0, 0777);
+            at.file(at.at(name), a, group, mode, acl);
+            if (flags) {
+                at.failed += setSystemFlags(at.at(name), flags);
+                at.flagged << at.at(name);
+            }
+        };
+    };
+    const uint b = p.shared.uid, d = p.other.uid;
+    const Row rows[] = {
+        {"its owner's alone", inOpenFolder(g, 0600), {true, true, false, false}},
+        {"its group's", inOpenFolder(g, 0660), {true, true, false, true}},
+        {"shared through an access list with a second user, who writes it",
+         inOpenFolder(p.owner.gid, 0660, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::-").arg(b)),
+         {true, true, true, false}},
+        {"an access list of named users whose mask leaves them reading",
+         inOpenFolder(g, 0640, QStringLiteral("u::rw,u:%1:rw,u:%2:r,g::rw,m::r,o::-").arg(b).arg(d)),
+         {true, true, false, false}},
+        {"open to everyone, 0666", inOpenFolder(g, 0666), {true, true, true, true}},
+        {"read by everyone but its group, shared with a second user",
+         inOpenFolder(g, 0664, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::r").arg(b)),
+         {true, false, false, false}},
+        {"through a link into another folder",
+         [&](Place& at) {
+             at.folder(QStringLiteral("pasta"), 0, 0, 0777);
+             at.folder(QStringLiteral("pasta/partilha"), 0, 0, 0777);
+             at.file(at.at(QStringLiteral("pasta/partilha/folha.csv")), a, g, 0660);
+             if (::symlink("partilha/folha.csv", QFile::encodeName(at.at(name)).constData()) != 0)
+                 at.failed += QStringLiteral("link ");
+         },
+         {true, true, false, true}},
+        {"in a folder its owner shares with a second user and the group",
+         [&](Place& at) {
+             at.folder(QStringLiteral("pasta"), a, g, 02770);
+             const QString list = QStringLiteral("u::rwx,u:%1:rwx,g::rwx,m::rwx,o::-").arg(b);
+             at.failed += setAcl(at.at(QStringLiteral("pasta")), list);
+             at.failed += setAcl(at.at(QStringLiteral("pasta")), list, "system.posix_acl_default");
+             at.file(at.at(name), a, g, 0660, QStringLiteral("u::rw,u:%1:rw,g::rw,m::rw,o::-").arg(b));
+         },
+         {true, true, true, true}},
+        {"in a folder where only a file's owner may replace it (sticky)",
+         [&](Place& at) {
+             at.folder(QStringLiteral("pasta"), 0, 0, 01777);
+             at.file(at.at(name), a, g, 0666);
+         },
+         {true, true, false, false}},
+        {"on a share that records every file as its owner's and group's (cifs uid=, a stick mounted for one)",
+         [&](Place& at) {
+             at.folder(QStringLiteral("disco"), 0, 0, 0777);
+             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), p.stick());
+             at.file(at.at(name), 0, 0, 0664);
+         },
+         {true, true, false, false}},
+        {"on a share that takes root for nobody and keeps owners (root_squash)",
+         [&](Place& at) {
+             at.folder(QStringLiteral("disco"), 0, 0, 0777);
+             at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0666);
+             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), p.squash());
+         },
+         {true, true, true, true}},
+        {"its group's, on a share without access lists",
+         [&](Place& at) {
+             at.folder(QStringLiteral("disco"), 0, 0, 0777);
+             at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0660);
+             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), {QStringLiteral("--xattr-none")});
+         },
+         {true, false, false, false}},
+        {"open to everyone, on a share without access lists",
+         [&](Place& at) {
+             at.folder(QStringLiteral("disco"), 0, 0, 0777);
+             at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0666);
+             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), {QStringLiteral("--xattr-none")});
+         },
+         {true, true, true, true}},
+        {"immutable", inOpenFolder(g, 0666, QString(), FS_IMMUTABLE_FL), {false, false, false, false}},
+        {"append-only", inOpenFolder(g, 0666, QString(), FS_APPEND_FL), {false, false, false, false}},
+    };
+    const std::pair<const char*, const TestUser*> writers[] = {
+        {"root", &p.root}, {"the owner", &p.owner}, {"the user it is shared with", &p.shared}, {"a member", &p.member}};
+    for (const Row& row : rows) {
+        for (size_t w = 0; w < std::size(writers); ++w) {
+            SCOPED_TRACE(testing::Message() << row.what << ", written by " << writers[w].first);
+            Place at;
+            row.make(at);
+            ASSERT_EQ(at.failed.toStdString(), "");
+            const QString path = at.at(name);
+            const QString before = accessMatrix(p, path);
+            const QString listed = listing(at.folders);
+            const std::optional<QByteArray> said = runAs(*writers[w].second, [&] {
+                QString error;
+                return WholeFile::write(path, "esta semana\n", &error) ? QByteArray("gravado") : error.toUtf8();
+            });
+            ASSERT_TRUE(said.has_value());
+            EXPECT_EQ(*said == "gravado", row.written[w]) << said->toStdString();
+            EXPECT_FALSE(said->isEmpty());
+            EXPECT_EQ(readWhole(path), row.written[w] ? QByteArray("esta semana\n") : QByteArray("semana passada\n"));
+            EXPECT_EQ(accessMatrix(p, path).toStdString(), before.toStdString());
+            EXPECT_EQ(listing(at.folders).toStdString(), listed.toStdString());
+        }
+    }
+}
+
+// The backup's copy to a folder whose filesystem records its files as another's (a network share that takes root for
+// nobody, a stick mounted for one user) is written there, also over the copy of the week before, or refused with the
+// folder as it was: its partial file, made by this run, is this run's whoever the filesystem says owns it, and the
+// partial file a killed run of the same user left there, recorded as the share records that user's files, goes. A copy
+// only its writer may read cannot be made where its writer would not be its owner: that is refused.
+TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolderAsItWas)
+{
+    const People p;
+    TAVIX_REQUIRE_PEOPLE_AND_SHARES(p);
+    const QStringList squash = p.squash(), stick = p.stick();
+    struct Case
+    {
+        const char* what;
+        QStringList options;
+        const TestUser& writer;
+        bool made;
+    };
+    const Case cases[] = {
+        {"root, on a share that takes root for nobody", squash, p.root, true},
+        {"its user, on a share that takes root for nobody", squash, p.member, true},
+        {"root, on a stick mounted for the owner", stick, p.root, true},
+        {"the owner, on a stick mounted for it", stick, p.owner, true},
+        {"another user, on a stick mounted for the owner", stick, p.member, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place at;
+        at.folder(QStringLiteral("loja/db"), 0, 0, 0755);
+        at.file(at.at(QStringLiteral("loja/db/full.db")), 0, 0, 0644);
+        at.folder(QStringLiteral("disco"), 0, 0, 0777);
+        at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), c.options);
+        ASSERT_EQ(at.failed.toStdString(), "");
+        const QString folder = at.at(QStringLiteral("pasta"));
+        const QString killed = QStringLiteral(".Backup.db.abcdefghijkl.tavix-partial");
+        ASSERT_EQ(runAs(c.writer, [&] { return QByteArray(put(QDir(folder).filePath(killed), "a meio") ? "1" : "0"); }),
+                  QByteArray("1"));
+        const auto copy = [&] {
+            return runAs(c.writer, [&] {
+                return QByteArray(Backup::copyToFolder(at.at(QStringLiteral("loja")), folder + u'/') ? "1" : "0");
+            });
+        };
+        ASSERT_EQ(copy(), QByteArray(c.made ? "1" : "0"));
+        EXPECT_EQ(listing({folder}), folder + u": " + (c.made ? QStringLiteral("Backup.db") : killed));
+        if (!c.made)
+            continue;
+        EXPECT_EQ(readWhole(QDir(folder).filePath(QStringLiteral("Backup.db"))), QByteArray("semana passada\n"));
+        ASSERT_TRUE(put(at.at(QStringLiteral("loja/db/full.db")), "esta semana\n"));
+        ASSERT_EQ(copy(), QByteArray("1"));
+        EXPECT_EQ(readWhole(QDir(folder).filePath(QStringLiteral("Backup.db"))), QByteArray("esta semana\n"));
+        EXPECT_EQ(listing({folder}).toStdString(), folder.toStdString() + ": Backup.db");
     }
 }

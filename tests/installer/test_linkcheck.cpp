@@ -3,13 +3,20 @@
 // as they were. On a server set up as Debian installs it.
 #include "app/datalink.h"
 #include "installer/databasestep.h"
+#include "tests/support/accesslist.h"
 #include "tests/support/authserver.h"
 #include "tests/support/pooler.h"
 #include "tests/support/scriptedui.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +110,70 @@ TEST_F(LinkCheck, ASecondRunWithAnotherPasswordSaysSoAndLeavesTheFilesAsTheyWere
     EXPECT_TRUE(why.contains(QStringLiteral("ficaram como estavam"))) << why.toStdString();
     EXPECT_EQ(contents(udl()), link);
     EXPECT_EQ(contents(pgpass()), passwords);
+    EXPECT_EQ(Db::openDataLink(udl(), QStringLiteral("nx-user")).scalar(QStringLiteral("SELECT current_user")), user);
+    EXPECT_TRUE(ui.shown().isEmpty());
+}
+
+// What a file is, to the last change: its inode, owner, group, mode, access list, the moment it last changed in any
+// way, and its bytes; a link's, of the link itself.
+QString fileState(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("(nenhum)");
+    return QStringLiteral("%1 %2:%3 %4 %5 %6.%7 %8")
+        .arg(st.st_ino)
+        .arg(st.st_uid)
+        .arg(st.st_gid)
+        .arg(st.st_mode, 0, 8)
+        .arg(S_ISLNK(st.st_mode) ? QFileInfo(path).symLinkTarget() : aclText(path))
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec)
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(contents(path).value_or(QByteArray()), QCryptographicHash::Sha256).toHex()));
+}
+
+// Run again and refused, the step has written nothing, and nothing was put back: the data-link file, a link to the
+// file the workstations share (its group's, and a second user's through an access list), stays that link to that very
+// file, untouched, and so does the password file; no file of the step's is left beside them. The login that worked
+// still works.
+TEST_F(LinkCheck, ARefusedSecondRunWritesNothing)
+{
+    TAVIX_REQUIRE_ACLS(dir.path());
+    ScriptedUi ui;
+    QString why;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("partilha")));
+    const QString shared = dir.filePath(QStringLiteral("partilha/Tavix.UDL"));
+    {
+        DatabaseStep first(byAddress(QStringLiteral("Primeira1")));
+        ASSERT_TRUE(create(first));
+        ASSERT_TRUE(first.WriteDataLink(shared, &why)) << why.toStdString();
+    }
+    ASSERT_EQ(::symlink("partilha/Tavix.UDL", QFile::encodeName(udl()).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+    ASSERT_EQ(setAcl(shared, QStringLiteral("u::rw,u:4242:r,g::r,m::r,o::-")), QString());
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 4242, 4343), 0);
+    }
+    const auto everything = [&] {
+        QStringList out;
+        for (const QString& f : {udl(), shared, pgpass()})
+            out << fileState(f);
+        for (const QString& folder : {dir.path(), dir.filePath(QStringLiteral("partilha"))})
+            out << QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+        return out.join(u'\n').toStdString();
+    };
+    const std::string before = everything();
+
+    DatabaseStep second(byAddress(QStringLiteral("Segunda2")));
+    ASSERT_TRUE(create(second));
+    EXPECT_FALSE(second.WriteDataLink(udl(), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("\"%1\" já existia no servidor com outra password").arg(user)))
+        << why.toStdString();
+    EXPECT_TRUE(why.endsWith(QStringLiteral("O ficheiro de ligação e o ficheiro de passwords ficaram como estavam.")))
+        << why.toStdString();
+    EXPECT_EQ(everything(), before);
     EXPECT_EQ(Db::openDataLink(udl(), QStringLiteral("nx-user")).scalar(QStringLiteral("SELECT current_user")), user);
     EXPECT_TRUE(ui.shown().isEmpty());
 }

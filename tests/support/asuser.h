@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -25,13 +26,14 @@
         }                                                                                                              \
     } while (0)
 
-// An ordinary user for tests run as root to act as: "nobody", in its own group and no other.
+// A user for tests run as root to act as: its id, its own group and the other groups it is in.
 struct TestUser
 {
     uid_t uid = 0;
     gid_t gid = 0;
+    std::vector<gid_t> groups = {};
 
-    // Nothing when this machine has no such user.
+    // An ordinary user, "nobody", in its own group and no other; nothing when this machine has no such user.
     static std::optional<TestUser> ordinary()
     {
         const passwd* pw = ::getpwnam("nobody");
@@ -53,7 +55,8 @@ inline std::optional<QByteArray> runAs(const TestUser& user, const std::function
         return std::nullopt;
     if (child == 0) {
         ::close(out[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)
+        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+            ::setuid(user.uid) != 0)
             ::_exit(126);
         const QByteArray said = work();
         for (qsizetype done = 0; done < said.size();) {
