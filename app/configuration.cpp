@@ -559,37 +559,29 @@ bool readBytes(const QString& path, std::optional<QByteArray>& bytes)
     return true;
 }
 
-// Every key changed on a copy, then the file replaced at once: the file holds either all the new keys or
-// none. `previous` receives the file's bytes before the change.
-bool writeKeys(const QString& path, const QList<SettingKey>& keys, std::optional<QByteArray>& previous, QString* why)
+// The settings file's bytes with every key changed, set on a copy; nothing when the file cannot be read or changed.
+std::optional<QByteArray> withKeys(const QString& path, const QList<SettingKey>& keys)
 {
+    std::optional<QByteArray> previous;
     if (!readBytes(path, previous))
-        return false;
+        return std::nullopt;
     QTemporaryDir work;
     if (!work.isValid())
-        return false;
+        return std::nullopt;
     const QString copy = work.filePath(QStringLiteral("Tavix.ini"));
     if (previous) {
         QFile f(copy);
         if (!f.open(QIODevice::WriteOnly) || f.write(*previous) != previous->size())
-            return false;
+            return std::nullopt;
     }
     IniFile ini(copy);
     for (const SettingKey& k : keys)
         if (!ini.writeString(k.section, k.key, k.value))
-            return false;
+            return std::nullopt;
     QFile f(copy);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return WholeFile::write(path, f.readAll(), why);
-}
-
-void restoreFile(const QString& path, const std::optional<QByteArray>& previous)
-{
-    if (previous)
-        WholeFile::write(path, *previous);
-    else
-        QFile::remove(path);
+        return std::nullopt;
+    return f.readAll();
 }
 
 // The settings file's keys whose values the dialog changed.
@@ -632,32 +624,43 @@ ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const
                                      const Configuration& shown, const Configuration& confirmed)
 {
     const QList<SettingKey> keys = changedKeys(shown, confirmed);
-    bool fileWritten = true;
-    QString why;
+    const auto fileRefused = [&](const QString& why) {
+        return ConfigurationSaved{false,
+                                  QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n%2"
+                                                 "As alterações não foram guardadas.")
+                                      .arg(QFileInfo(iniPath).fileName(), why.isEmpty() ? QString() : why + u'\n')};
+    };
+    // The new file is written whole beside its name before the row is committed and takes the name only after: a
+    // refused commit leaves the file as it was, never written and put back.
+    std::optional<WholeFile> file;
     SharedRowSaved row;
     {
         Transaction t(db);
         row = SaveSharedRow(db, sharedTexts(), sharedValues(loaded), sharedValues(shown), sharedValues(confirmed));
         if (!row)
             return {false, row.refusal};
-        std::optional<QByteArray> previous;
         // A file no key of which changed is left as it is, hand edits included.
-        if (!keys.isEmpty())
-            fileWritten = writeKeys(iniPath, keys, previous, &why);
-        if (fileWritten) {
-            try {
-                t.commit();
-            } catch (...) {
-                if (!keys.isEmpty())
-                    restoreFile(iniPath, previous);
-                throw;
-            }
+        if (!keys.isEmpty()) {
+            const std::optional<QByteArray> bytes = withKeys(iniPath, keys);
+            if (!bytes)
+                return fileRefused(QString()); // the row is rolled back on the way out
+            file.emplace(iniPath);
+            if (!file->isOpen())
+                return fileRefused(file->errorString());
+            if (file->file().write(*bytes) != bytes->size() || !file->file().flush())
+                return fileRefused(file->writeError());
         }
-    } // a file that was not written rolls the row back here, before the message holds the window
-    if (!fileWritten)
-        return {false, QStringLiteral("Não foi possível gravar o ficheiro de configuração \"%1\".\n%2"
-                                      "As alterações não foram guardadas.")
-                           .arg(QFileInfo(iniPath).fileName(), why.isEmpty() ? QString() : why + u'\n')};
+        t.commit();
+    }
+    if (file && !file->commit()) {
+        // Only the name is left to take, and it was refused: the shared texts are recorded, this workstation's
+        // settings are not.
+        applyGlobals(shown, shown, row.row);
+        return {false, QStringLiteral("Os textos partilhados foram gravados, mas não foi possível gravar o ficheiro de "
+                                      "configuração \"%1\".\n%2\nAs definições deste posto de trabalho não foram "
+                                      "alteradas.")
+                           .arg(QFileInfo(iniPath).fileName(), file->errorString())};
+    }
     applyGlobals(shown, confirmed, row.row);
     return {true, QString()};
 }

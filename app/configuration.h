@@ -143,6 +143,7 @@ struct ConfigurationSaved
 // sets those globals; the texts of configuracao then take the row as it stands, what other workstations saved
 // included. Another workstation's change since the dialog opened to a column the dialog changes too refuses the
 // save, as does a file that cannot be written: nothing is written then and the globals stay as they were. Database
-// errors propagate as DbError, with nothing written.
+// errors propagate as DbError, with nothing written. The file takes its new bytes only once the row is committed; where
+// it then cannot take them (rare: its name alone is left to take) the texts are saved and the refusal says so.
 ConfigurationSaved SaveConfiguration(const Db& db, const QString& iniPath, const Configuration& loaded,
                                      const Configuration& shown, const Configuration& confirmed);

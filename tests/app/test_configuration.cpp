@@ -407,6 +407,42 @@ TEST_F(ConfigurationSave, ASettingsFileIsNeverRewrittenInPlace)
     EXPECT_EQ(db().scalar(u"SELECT cabecalho FROM configuracao"_s).toString(), u"old");
 }
 
+// A commit the server refuses leaves the settings file as it was: the same file, never written and then put back
+// (which would lose who may open it, and the new keys on a crash between the two), and no partial file beside it.
+TEST_F(ConfigurationSave, ACommitRefusedLeavesTheSettingsFileAsItWas)
+{
+    const QByteArray before = "[OPCOES]\r\nPosto=4\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    }
+    struct stat was = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
+    const QStringList listed = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    db().exec(u"CREATE FUNCTION recusa_configuracao() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$ BEGIN RAISE EXCEPTION 'recusado no commit'; END $$"_s);
+    db().exec(u"CREATE CONSTRAINT TRIGGER recusa AFTER UPDATE ON configuracao DEFERRABLE INITIALLY DEFERRED "
+              "FOR EACH ROW EXECUTE FUNCTION recusa_configuracao()"_s);
+    settings().StationNumber = 4;
+    settings().DocHeader = u"old"_s;
+    EXPECT_THROW(save(everythingChanged()), DbError);
+    db().exec(u"DROP TRIGGER recusa ON configuracao"_s);
+    db().exec(u"DROP FUNCTION recusa_configuracao()"_s);
+
+    struct stat now = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_ctim.tv_sec, was.st_ctim.tv_sec);
+    EXPECT_EQ(now.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listed);
+    EXPECT_EQ(db().scalar(u"SELECT cabecalho FROM configuracao"_s).toString(), u"old");
+    EXPECT_EQ(settings().StationNumber, 4);
+    EXPECT_EQ(settings().DocHeader, u"old");
+}
+
 TEST_F(ConfigurationSave, TextsWithLineBreaksAddNoKeysOrSections)
 {
     Configuration c = everythingChanged();
