@@ -39,7 +39,7 @@ QStringList Tdm::TablesTheUpgradeChanges()
     return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
             QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
             QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
-            QStringLiteral("suspext")};
+            QStringLiteral("suspext"),   QStringLiteral("ncpag")};
 }
 
 namespace {
@@ -101,6 +101,9 @@ QStringList pendingChanges(const Db& db)
             changes << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS origemdoc VARCHAR(2), ADD COLUMN IF NOT "
                                       "EXISTS origemnum INTEGER")
                            .arg(QLatin1String(lines));
+    // ... nor whether the credit notes listed at a till pay its sale or an invoice settlement's receipt.
+    if (!db.tableHasColumn(QStringLiteral("ncpag"), QStringLiteral("doc")))
+        changes << QStringLiteral("ALTER TABLE ncpag ADD COLUMN IF NOT EXISTS doc VARCHAR(2)");
     return changes;
 }
 

@@ -129,25 +129,29 @@ void SplitPayment::recompute()
 
 // ---------------------------------------------------------------- credit notes as payment
 
-void ForgetListedCreditNotes(const Db& db, int session)
+void ForgetListedCreditNotes(const Db& db, int session, NotesFor f)
 {
     const WorkRowsWrite workRows;
-    db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {session});
+    db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ? AND doc IS NOT DISTINCT FROM ?"),
+            {session, ListedDoc(f)});
 }
 
 void ForgetSessionLines(const Db& db, int session)
 {
     const WorkRowsWrite workRows;
-    db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ?) DELETE FROM consumo WHERE sessao = ?"),
+    db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ? AND doc IS NULL) DELETE FROM consumo WHERE "
+                           "sessao = ?"),
             {session, session});
 }
 
-CreditNoteSelection::CreditNoteSelection(const Db& db, int session) : m_db(db), m_session(session) {}
+CreditNoteSelection::CreditNoteSelection(const Db& db, int session, NotesFor f) : m_db(db), m_session(session), m_for(f)
+{
+}
 
 void CreditNoteSelection::start(Money amount)
 {
     m_amount = amount;
-    ForgetListedCreditNotes(m_db, m_session);
+    ForgetListedCreditNotes(m_db, m_session, m_for);
     reload();
 }
 
@@ -172,8 +176,8 @@ QString CreditNoteSelection::add(int number)
     if (value < Money())
         value = -value; // credit notes are stored with negative totals
     const WorkRowsWrite workRows;
-    m_db.exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, ?, ?, ?)"),
-              {m_session, number, paymentMoney(value), note.toDate(QStringLiteral("data"))});
+    m_db.exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data, doc) VALUES (?, ?, ?, ?, ?)"),
+              {m_session, number, paymentMoney(value), note.toDate(QStringLiteral("data")), ListedDoc(m_for)});
     reload();
     return QString();
 }
@@ -181,7 +185,8 @@ QString CreditNoteSelection::add(int number)
 void CreditNoteSelection::remove(int number)
 {
     const WorkRowsWrite workRows;
-    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ? AND numero = ?"), {m_session, number});
+    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ? AND numero = ? AND doc IS NOT DISTINCT FROM ?"),
+              {m_session, number, ListedDoc(m_for)});
     reload();
 }
 
@@ -189,8 +194,9 @@ void CreditNoteSelection::reload()
 {
     m_notes.clear();
     m_sum = Money();
-    for (const QSqlRecord& r : m_db.rows(
-             QStringLiteral("SELECT numero, valor, data FROM ncpag WHERE sessao = ? ORDER BY numero"), {m_session})) {
+    for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT numero, valor, data FROM ncpag WHERE sessao = ? AND "
+                                                        "doc IS NOT DISTINCT FROM ? ORDER BY numero"),
+                                         {m_session, ListedDoc(m_for)})) {
         const DbRow row(r);
         Note n{row.toInt(QStringLiteral("numero")), row.toMoney(QStringLiteral("valor")),
                row.toDate(QStringLiteral("data"))};

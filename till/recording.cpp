@@ -604,12 +604,14 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
             moments.row().add(QLatin1StringView("nc"), it.key()).add(QLatin1StringView("datahora"), it.value());
         with << QStringLiteral("n AS (INSERT INTO ncpagdoc (doc, numero, nc, valor, datahora) SELECT ?, ?::int, "
                                "p.numero, p.valor, m.datahora FROM ncpag p LEFT JOIN json_to_recordset(?::json) AS m "
-                               "(nc int, datahora timestamp) ON m.nc = p.numero WHERE p.sessao = ?)");
+                               "(nc int, datahora timestamp) ON m.nc = p.numero WHERE p.sessao = ? AND p.doc IS NULL)");
         params << paidBy.code() << r.CurrentDocNumber() << moments.text() << in.SessionId;
     }
     // The sale leaves the screen's work rows with its commit (every part of the statement reads them as they were
-    // before it): a till that loses its link afterwards finds nothing to record a second time.
-    with << QStringLiteral("gc AS (DELETE FROM consumo WHERE sessao = ?), gn AS (DELETE FROM ncpag WHERE sessao = ?)");
+    // before it): a till that loses its link afterwards finds nothing to record a second time. The notes listed for
+    // a settlement beside it are that receipt's.
+    with << QStringLiteral("gc AS (DELETE FROM consumo WHERE sessao = ?), gn AS (DELETE FROM ncpag WHERE sessao = ? "
+                           "AND doc IS NULL)");
     params << in.SessionId << in.SessionId;
     QString sql =
         QStringLiteral("WITH ") + with.join(QStringLiteral(", ")) +
@@ -719,7 +721,8 @@ QList<QPair<int, Money>> SaleRecorder::claimCreditNotes(const SaleInput& in)
         return paid;
     // Locked, the list stays what is checked here until the notes are recorded as this sale's.
     const QList<QSqlRecord> listed = m_db.rows(
-        QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero FOR UPDATE"), {in.SessionId});
+        QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? AND doc IS NULL ORDER BY numero FOR UPDATE"),
+        {in.SessionId});
     if (in.Shown) {
         Money listedSum;
         for (const QSqlRecord& rec : listed)
@@ -739,14 +742,14 @@ QList<QPair<int, Money>> SaleRecorder::claimCreditNotes(const SaleInput& in)
     }
     for (const QSqlRecord& rec :
          m_db.rows(QStringLiteral("SELECT numero, datahora::text AS momento FROM documentos WHERE doc = ? AND numero "
-                                  "IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
+                                  "IN (SELECT numero FROM ncpag WHERE sessao = ? AND doc IS NULL)"),
                    {DocKind::CreditNote.code(), in.SessionId})) {
         const DbRow note(rec);
         if (const QString moment = note.toString(QStringLiteral("momento")); !moment.isEmpty())
             m_noteMoments.insert(note.toInt(QStringLiteral("numero")), moment);
     }
     m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = ? "
-                             "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
+                             "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ? AND doc IS NULL)"),
               {in.WorkDate, Clock::now(), DocKind::CreditNote.code(), in.SessionId});
     for (const QSqlRecord& rec : listed) {
         const DbRow note(rec);

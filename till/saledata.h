@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -49,6 +50,16 @@ struct ShownSale
     QList<ShownLine> lines;
     Money total;
 };
+
+// What the credit notes a customer hands over at a till, listed in ncpag, pay: the sale on the screen, or the receipt
+// of an invoice settlement made beside it. Each document takes, and drops, only the notes listed for it.
+enum class NotesFor { Sale, Settlement };
+// ncpag.doc of the notes listed for it: the receipt's kind, or NULL for the sale. Bound beside
+// "doc IS NOT DISTINCT FROM ?".
+inline QVariant ListedDoc(NotesFor f)
+{
+    return f == NotesFor::Settlement ? QVariant(DocKind::Receipt.code()) : QVariant(QMetaType::fromType<QString>());
+}
 
 // A sales document by its type and number.
 struct DocumentKey

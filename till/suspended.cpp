@@ -28,7 +28,8 @@ std::optional<int> SuspendedSales::park(int session, int operatorId, Money total
     // The lines leave the session with the commit, so a link lost afterwards cannot have them parked twice.
     const int lines = m_db.exec(
         QStringLiteral("WITH gone AS (DELETE FROM consumo WHERE sessao = ? RETURNING *), n AS (DELETE FROM ncpag "
-                       "WHERE sessao = ?) INSERT INTO suspext (id, %1) SELECT ?, %1 FROM gone ORDER BY id")
+                       "WHERE sessao = ? AND doc IS NULL) INSERT INTO suspext (id, %1) SELECT ?, %1 FROM gone ORDER BY "
+                       "id")
             .arg(LineColumns),
         {session, session, id});
     if (lines == 0)

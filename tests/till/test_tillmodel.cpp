@@ -1,0 +1,105 @@
+#include "tests/till/tillmodel.h"
+
+#include <functional>
+#include <string>
+
+using namespace tillmodel;
+
+namespace {
+
+const Told Recorded = Told::Recorded;
+const Told Nothing = Told::Nothing;
+const Told Unknown = Told::Unknown;
+
+Op key(int till, int product, int times = 1)
+{
+    Op op;
+    op.till = till;
+    op.product = product;
+    op.amount = Money::fromUnits(times); // how many times it is keyed
+    return op;
+}
+Op pay(int till, Way way, std::vector<int> notes = {}, int customer = 0)
+{
+    Op op;
+    op.kind = Op::Pay;
+    op.till = till;
+    op.way = way;
+    op.notes = std::move(notes);
+    op.customer = customer;
+    return op;
+}
+Op settle(int till, int customer, std::vector<int> notes = {})
+{
+    Op op;
+    op.kind = Op::Settle;
+    op.till = till;
+    op.customer = customer;
+    op.notes = std::move(notes);
+    return op;
+}
+Op empty(int till)
+{
+    Op op;
+    op.kind = Op::Empty;
+    op.till = till;
+    return op;
+}
+Op with(Op op, Fault fault, const char* table, std::vector<Told> expect, int at = 1)
+{
+    op.fault = {fault, at, QString::fromLatin1(table)};
+    op.expect = std::move(expect);
+    return op;
+}
+
+class TillMoneyRows : public TillMoney
+{
+protected:
+    // Plays the rows on a shop as it starts: 50,00 of wine is four bottles of product 11.
+    void rows(const std::vector<Op>& ops, const std::function<void()>& before = {})
+    {
+        if (before)
+            before();
+        m_story.clear();
+        m_step = 0;
+        for (const Op& op : ops) {
+            const int times = op.kind == Op::Key ? int(op.amount.raw() / Money::Scale) : 1;
+            for (int i = 0; i < times; ++i)
+                if (!step(op))
+                    return;
+        }
+    }
+    void fresh()
+    {
+        TearDown();
+        SetUp();
+    }
+};
+
+// Maria hands over note 1 of 50,00 for her 50,00, alone or as the notes part of a split payment; a full disk
+// refuses the sale. Emptied or not, the note stays hers: José's settlement of FA 1 in cash at the same till takes no
+// note, and is recorded even when her note was used meanwhile at the other till.
+TEST_F(TillMoneyRows, ANoteListedForARefusedSaleIsTakenByNoOtherDocument)
+{
+    TAVIX_REQUIRE_DB();
+    const Op refusedAlone = with(pay(0, Way::Notes, {1}, 20), Fault::DiskFull, "documentos", {Nothing});
+    const Op refusedSplit = with(pay(0, Way::Split, {3}), Fault::DiskFull, "documentos", {Nothing});
+    const struct
+    {
+        const char* name;
+        std::vector<Op> ops;
+    } cases[] = {
+        {"the note alone, the sale emptied", {key(0, 11, 4), refusedAlone, empty(0), settle(0, 30)}},
+        {"the notes part of a split payment, the sale emptied", {key(0, 11, 4), refusedSplit, empty(0), settle(0, 30)}},
+        {"the sale still on the screen", {key(0, 11, 4), refusedAlone, settle(0, 30)}},
+        {"the note used meanwhile at the other till",
+         {key(0, 11, 4), refusedAlone, empty(0), key(1, 11, 4), pay(1, Way::Notes, {1}, 20), settle(0, 30)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        rows(c.ops);
+    }
+}
+
+} // namespace
