@@ -240,6 +240,7 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     std::exception_ptr failure;
     QString why;
     bool asShown = false;
+    bool unknown = false; // the link was lost in or after its commit
     try {
         const RecordedSale r = RecordSale(
             paid,
@@ -258,6 +259,7 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     } catch (const DbError& e) {
         failure = std::current_exception();
         why = e.message();
+        unknown = e.outcomeUnknown();
     } catch (const MoneyError& e) {
         failure = std::current_exception();
         why = e.message();
@@ -267,7 +269,8 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
             m_till.showSaleOnDisplay();
         throw;
     }
-    // Nothing was written: the sale stays on the screen as the operator keyed it, as a ticket or cash sale.
+    // Nothing was written, or nobody knows: the sale goes back to the kind it was keyed as, and the screen shows what
+    // the session holds (nothing, once a commit whose answer was lost has taken its lines).
     sale().CurrentDocType = kindBefore;
     if (!asShown) {
         try {
@@ -282,9 +285,7 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
         std::rethrow_exception(failure);
     // The customer's display announced the payment: it shows the sale still owed before the operator hears why not.
     m_till.showSaleOnDisplay();
-    m_till.tell(Notice::error((creditNote ? QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\n")
-                                          : QStringLiteral("A venda não foi registada e continua no ecrã.\n")) +
-                              why));
+    m_till.tell(Notice::error(NotRecorded(creditNote ? Attempted::CreditNote : Attempted::Sale, unknown) + why));
     return false;
 }
 
@@ -427,9 +428,8 @@ void TillPayments::settle(Settled how)
         }
     });
     if (failure) {
-        m_till.tell(Notice::error(
-            QStringLiteral("A venda foi registada, mas a nota de crédito que se lhe segue não foi emitida:\n") +
-            failure->text));
+        m_till.tell(
+            Notice::error(NotRecorded(Attempted::FollowingCreditNote, DbOperation::outcomeUnknown()) + failure->text));
         // The screen shows what the session holds: the note's line left over, to be issued later as this sale's
         // note, or nothing.
         if (!m_till.guarded([this] {

@@ -432,6 +432,26 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
     return held;
 }
 
+QString NotRecorded(Attempted what, bool unknown)
+{
+    switch (what) {
+    case Attempted::Sale:
+        return unknown
+                   ? QStringLiteral("Não se sabe se a venda foi registada: confirme-o antes de a registar de novo.\n")
+                   : QStringLiteral("A venda não foi registada e continua no ecrã.\n");
+    case Attempted::CreditNote:
+        return unknown ? QStringLiteral("Não se sabe se a nota de crédito foi emitida: confirme-o antes de a emitir de "
+                                        "novo.\n")
+                       : QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\n");
+    case Attempted::FollowingCreditNote:
+        return unknown ? QStringLiteral("A venda foi registada, mas não se sabe se a nota de crédito que se lhe segue "
+                                        "foi emitida: confirme-o antes de a emitir de novo.\n")
+                       : QStringLiteral("A venda foi registada, mas a nota de crédito que se lhe segue não foi "
+                                        "emitida:\n");
+    }
+    return {};
+}
+
 SaleNotAsShown::SaleNotAsShown(bool noneLeft)
     : DbError(QStringLiteral("As linhas desta venda guardadas no servidor já não são as que estão no ecrã (a ligação "
                              "ao servidor pode ter sido interrompida). ") +

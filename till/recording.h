@@ -95,6 +95,17 @@ Money StockChange(const SaleInput& in, const SaleLine& line);
 // Moves the invoicing database's stock for the lines of a recorded sale (after the commit). Throws DbError.
 void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines);
 
+// What the till tried to record and did not hear recorded.
+enum class Attempted {
+    Sale,
+    CreditNote,
+    FollowingCreditNote, // the note issued right after a sale that was recorded
+};
+// The first line of what the operator is told of it: that nothing was recorded and it is still on the screen to do
+// again; or, when the link was lost in or after its commit (`unknown`), that nobody knows, and to check before doing it
+// again.
+QString NotRecorded(Attempted what, bool unknown);
+
 // The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
 // that link is on and prints the document (a failure of either goes to `tell` as it happens; the sale stays recorded).
 // The credit-note questions go to `ask`. With `shown`, only a sale whose stored lines are those is recorded

@@ -102,4 +102,14 @@ TEST_F(TillMoneyRows, ANoteListedForARefusedSaleIsTakenByNoOtherDocument)
     }
 }
 
+// The link lost inside the COMMIT after the server wrote it: a cash ticket of 50,00, and the note of the excess of a
+// ticket paid with a note of 60,00, are told as not known, never as not recorded.
+TEST_F(TillMoneyRows, ACommitWhoseAnswerWasLostIsToldAsNotKnown)
+{
+    TAVIX_REQUIRE_DB();
+    rows({key(0, 11, 4), with(pay(0, Way::Cash), Fault::LostAfter, "documentos", {Unknown}), key(0, 11, 4),
+          with(pay(0, Way::Notes, {2}, 20), Fault::LostAfter, "ncemitida", {Recorded, Unknown})});
+    EXPECT_EQ(m_relay->cuts(), 2);
+}
+
 } // namespace
