@@ -103,8 +103,8 @@ public:
 };
 
 // While one lives, what this thread writes is a run's own work rows (the lines on its screen, a search, a selection,
-// the credit notes listed for a payment): no part of the shop's books, so none of it counts as recorded for the
-// operation, and a refusal after it still says that nothing was.
+// the credit notes listed for a payment, its session's sign of life, a number handed out): no part of the shop's
+// books, so none of it counts as recorded for the operation, and a refusal after it still says that nothing was.
 class WorkRowsWrite
 {
 public:

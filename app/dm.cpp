@@ -143,7 +143,9 @@ bool Tdm::UpgradeProductSchema(std::optional<DbError>* refusal)
 
 int Tdm::NextIdxServer()
 {
-    // The identity of idxserver is the server-wide sequence; the row lives only for this call.
+    // The identity of idxserver is the server-wide sequence; the row lives only for this call. A number handed out
+    // is none of the books: an opening refused after it has still recorded nothing.
+    const WorkRowsWrite own;
     const QVariant idx =
         cn.scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (?) RETURNING idx"), {run().SessionId});
     cn.exec(QStringLiteral("DELETE FROM idxserver WHERE sessao = ?"), {run().SessionId});
@@ -211,6 +213,8 @@ void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
     const auto tick = [this] {
+        // The tick also fires while a dialog of an operation is open: its sign of life is none of that operation's.
+        const WorkRowsWrite own;
         cn.exec(QStringLiteral("UPDATE sessoes SET saida = now() AT TIME ZONE 'UTC' WHERE sessao = ?"),
                 {run().SessionId});
     };

@@ -51,6 +51,11 @@ Op with(Op op, Fault fault, const char* table, std::vector<Told> expect, int at 
     op.expect = std::move(expect);
     return op;
 }
+Op expecting(Op op, std::vector<Told> expect)
+{
+    op.expect = std::move(expect);
+    return op;
+}
 
 class TillMoneyRows : public TillMoney
 {
@@ -110,6 +115,28 @@ TEST_F(TillMoneyRows, ACommitWhoseAnswerWasLostIsToldAsNotKnown)
     rows({key(0, 11, 4), with(pay(0, Way::Cash), Fault::LostAfter, "documentos", {Unknown}), key(0, 11, 4),
           with(pay(0, Way::Notes, {2}, 20), Fault::LostAfter, "ncemitida", {Recorded, Unknown})});
     EXPECT_EQ(m_relay->cuts(), 2);
+}
+
+// The keep-alive ticks while a dialog is open (a settlement's, a cash movement's), and the server's disk is full: the
+// tick's own sign of life is none of the operation, which says that nothing was recorded. So does an opening of a
+// cash session refused after its number was handed out.
+TEST_F(TillMoneyRows, TheKeepAliveAndANumberHandedOutRecordNothingOfAnOperation)
+{
+    TAVIX_REQUIRE_DB();
+    Op settlement = with(settle(0, 30), Fault::DiskFull, "documentos", {Nothing});
+    settlement.tick = true;
+    Op movement;
+    movement.kind = Op::Move;
+    movement.amount = recfx::m("20");
+    movement.tick = true;
+    movement = with(movement, Fault::DiskFull, "entradascaixa", {Nothing});
+    Op opening;
+    opening.kind = Op::Open;
+    opening.till = 1;
+    opening.amount = recfx::m("100");
+    rows({settlement, settle(0, 30), movement, with(opening, Fault::DiskFull, "caixa", {Nothing}),
+          expecting(opening, {Recorded})},
+         [] { db().exec(QStringLiteral("DELETE FROM caixa WHERE idcx = 101")); });
 }
 
 } // namespace
