@@ -547,17 +547,26 @@ void TillPayments::internalConsumption()
 
 void TillPayments::addCreditNoteLine(Money value, int vat)
 {
+    TillSale& s = sale();
+    // On an empty screen the line starts the sale: the total held until now is the sale just paid's.
+    if (!hasLines()) {
+        s.TillTotal = Money();
+        s.TillArticleCount = 0;
+    }
     const WorkRowsWrite workRows;
-    m_db.exec(QStringLiteral(
-                  "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
-                  "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, "
-                  "origemdoc, origemnum) VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0, ?, "
-                  "?::int)"),
-              {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
-               paymentMoney(value), op().CurrentOperatorId,
-               // Marked as a note's value, with the sale it follows where there is one.
-               m_issuedBy ? m_issuedBy->doc.code() : DocKind::CreditNote.code(),
-               m_issuedBy ? QVariant(m_issuedBy->numero) : QVariant(QMetaType::fromType<int>())});
+    // Marked as a note's value, with the sale it follows where there is one.
+    const QList<QSqlRecord> added = m_db.rows(
+        QStringLiteral(
+            "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, "
+            "unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, origemdoc, "
+            "origemnum) VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0, ?, ?::int) "
+            "RETURNING *"),
+        {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
+         paymentMoney(value), op().CurrentOperatorId, m_issuedBy ? m_issuedBy->doc.code() : DocKind::CreditNote.code(),
+         m_issuedBy ? QVariant(m_issuedBy->numero) : QVariant(QMetaType::fromType<int>())});
+    // What the note records is this line, as the till keyed it: not the session's lines read back, which after a link
+    // lost may hold an earlier try's line the till never heard of.
+    m_till.showAdded(added);
 }
 
 void TillPayments::issueCreditNote()
@@ -583,8 +592,6 @@ void TillPayments::issueCreditNote()
             return;
         }
         addCreditNoteLine(s.NewCreditNoteValue, note->vat);
-        m_till.reopenLines();
-        m_till.RecalcTotals();
     }
 
     // Goods returned at what the customer paid for them: the net unit price, discounts included, written
@@ -646,8 +653,6 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     s.NewCreditNoteValue = base - kept;
 
     addCreditNoteLine(s.NewCreditNoteValue, note->vat);
-    m_till.reopenLines();
-    m_till.RecalcTotals();
     s.CommercialDiscount = Money();
     // Not recorded: the voucher is given up, its line with it, as the sale it follows is cleared.
     bool recorded = false;

@@ -29,6 +29,15 @@ Op pay(int till, Way way, std::vector<int> notes = {}, int customer = 0)
     op.customer = customer;
     return op;
 }
+Op note(int till, Op::Kind kind, const char* value, int customer)
+{
+    Op op;
+    op.kind = kind;
+    op.till = till;
+    op.amount = recfx::m(value);
+    op.customer = customer;
+    return op;
+}
 Op settle(int till, int customer, std::vector<int> notes = {})
 {
     Op op;
@@ -105,6 +114,17 @@ TEST_F(TillMoneyRows, ANoteListedForARefusedSaleIsTakenByNoOtherDocument)
         fresh();
         rows(c.ops);
     }
+}
+
+// "Nota de crédito" of 10,00 for Maria on an empty sale: the server commits its line as the link is lost, and the
+// till never hears of it. Done again, the note records its own line only: the server's lines are not the screen's,
+// and it is refused until the sale is emptied; then it is one note of 10,00.
+TEST_F(TillMoneyRows, ACreditNoteRecordsTheValueKeyedNotTheLinesReadBack)
+{
+    TAVIX_REQUIRE_DB();
+    rows({with(note(0, Op::Bare, "10", 20), Fault::LostAfter, "consumo", {Nothing}),
+          expecting(note(0, Op::Bare, "10", 20), {Nothing}), empty(0), note(0, Op::Bare, "10", 20)});
+    EXPECT_EQ(m_relay->cuts(), 1);
 }
 
 // The link lost inside the COMMIT after the server wrote it: a cash ticket of 50,00, and the note of the excess of a
