@@ -101,6 +101,12 @@ QStringList pendingChanges(const Db& db)
             changes << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS origemdoc VARCHAR(2), ADD COLUMN IF NOT "
                                       "EXISTS origemnum INTEGER")
                            .arg(QLatin1String(lines));
+    // ... nor which customer a credit note's value was keyed for ...
+    for (const char* lines : {"consumo", "suspext"})
+        if (!db.tableHasColumn(QLatin1String(lines), QStringLiteral("origemnome")))
+            changes << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS origemcli INTEGER, ADD COLUMN IF NOT "
+                                      "EXISTS origemnome VARCHAR(50)")
+                           .arg(QLatin1String(lines));
     // ... nor whether the credit notes listed at a till pay its sale or an invoice settlement's receipt.
     if (!db.tableHasColumn(QStringLiteral("ncpag"), QStringLiteral("doc")))
         changes << QStringLiteral("ALTER TABLE ncpag ADD COLUMN IF NOT EXISTS doc VARCHAR(2)");

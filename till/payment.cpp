@@ -554,16 +554,18 @@ void TillPayments::addCreditNoteLine(Money value, int vat)
         s.TillArticleCount = 0;
     }
     const WorkRowsWrite workRows;
-    // Marked as a note's value, with the sale it follows where there is one.
+    // Marked as a note's value, with the sale it follows where there is one and the customer it is keyed for: the
+    // claim is theirs wherever the line goes until the note is issued.
     const QList<QSqlRecord> added = m_db.rows(
         QStringLiteral(
             "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, "
             "unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, origemdoc, "
-            "origemnum) VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0, ?, ?::int) "
-            "RETURNING *"),
+            "origemnum, origemcli, origemnome) VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, "
+            "0, 0, ?, 0, ?, ?::int, ?, ?) RETURNING *"),
         {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
          paymentMoney(value), op().CurrentOperatorId, m_issuedBy ? m_issuedBy->doc.code() : DocKind::CreditNote.code(),
-         m_issuedBy ? QVariant(m_issuedBy->numero) : QVariant(QMetaType::fromType<int>())});
+         m_issuedBy ? QVariant(m_issuedBy->numero) : QVariant(QMetaType::fromType<int>()), s.DocCustomerCode,
+         s.DocCustomerName});
     // What the note records is this line, as the till keyed it: not the session's lines read back, which after a link
     // lost may hold an earlier try's line the till never heard of.
     m_till.showAdded(added);

@@ -264,8 +264,8 @@ private:
     // The sale on the screen recorded as a credit note.
     bool recordCreditNote(DocKind kindBefore, LinePrices prices);
     bool hasLines() const;
-    // The line of a credit note of this value and rate, of the sale whose note is being issued, if any, shown with the
-    // lines already on the screen.
+    // The line of a credit note of this value and rate, of the sale whose note is being issued, if any, and of the
+    // customer the document names now, shown with the lines already on the screen.
     void addCreditNoteLine(Money value, int vat);
     void display(int line, const QString& text);
 

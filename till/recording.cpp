@@ -250,6 +250,7 @@ QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
         "r.descricao, c.origemdoc, c.origemnum");
     sql += facts.stock ? QStringLiteral(", e.codigo IS NOT NULL") : QStringLiteral(", false");
     sql += facts.cost ? QStringLiteral(", p.precocompra") : QStringLiteral(", NULL::numeric");
+    sql += QStringLiteral(", c.origemcli, c.origemnome");
     sql += QStringLiteral(" FROM consumo c LEFT JOIN (SELECT DISTINCT ON (factor) factor, descricao FROM iva "
                           "ORDER BY factor, codigo) r ON r.factor = c.iva");
     if (facts.stock)
@@ -288,6 +289,8 @@ QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
         l.noteValue = !v[21].isNull();
         if (l.noteValue && !v[22].isNull())
             l.follows = DocumentKey{DocKind::fromSql(v[21].toString()), v[22].toInt()};
+        if (l.noteValue && !v[25].isNull())
+            l.keyedFor = DocumentCustomer{v[25].toInt(), v[26].toString()};
         lines << l;
     }
     return lines;
@@ -371,6 +374,17 @@ void SaleRecorder::refuseUnlessShown(const QList<SaleLine>& stored, const ShownS
 
 QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<SaleLine>& lines)
 {
+    // A note's value is the customer's it was keyed for: issued to another, the credit would go to them. A customer of
+    // the file is known by code, one typed by hand by name as well.
+    for (const SaleLine& l : lines)
+        if (in.isCreditNote() && l.keyedFor &&
+            (l.keyedFor->code != in.DocCustomerCode ||
+             (l.keyedFor->code <= 1 && l.keyedFor->name != in.DocCustomerName)))
+            throw DbError(
+                QStringLiteral("Esta nota de crédito leva o valor de uma nota de crédito pedida para o cliente "
+                               "%1 (%2): emita-a para esse cliente, ou limpe o consumo.")
+                    .arg(l.keyedFor->code)
+                    .arg(l.keyedFor->name));
     QList<DocumentKey> held;
     const auto follower = std::find_if(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return bool(l.follows); });
     if (follower == lines.cend()) {

@@ -24,6 +24,16 @@ public:
     explicit SaleNotAsShown(bool noneLeft = false);
 };
 
+// The rule of the till's money. Every money claim on the till (a line, a credit note handed over, a credit note's
+// value, the excess of a payment with credit notes) belongs to the one sale on the screen that made it and to that
+// sale's customer; a document records exactly the claims its own sale holds and names, nothing else; a refusal leaves
+// every claim with its sale, and emptying the sale releases them. Here that is: the lines the screen shows (ShownSale,
+// which a line only joins as the till keyed it), the credit notes listed for that sale's payment and no other
+// document's (NotesFor), as much of them as the payment names, and a credit note's value with the sale and the
+// customer it was keyed for (SaleLine::follows, keyedFor), all checked by the recording inside its transaction. An
+// outcome is told in one of three ways, and truly: recorded; nothing recorded (do it again); not known (check before
+// doing it again), whenever the link was lost in or after a commit (DbOperation, DbError::outcomeUnknown, NotRecorded).
+
 // The till's recording of a sale: numbered, with its stock, lines, VAT summary, document row, customer
 // debt, receipt of the paid part of an invoice, credit notes marked paid and payment parts, all in one
 // transaction, which also empties the session's lines and listed credit notes: once it is committed there is

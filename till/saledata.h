@@ -3,6 +3,7 @@
 #include "app/dockind.h"
 #include "app/money.h"
 #include "app/paymentkind.h"
+#include "till/documentcustomer.h"
 
 #include <QDate>
 #include <QList>
@@ -151,6 +152,8 @@ struct SaleLine
     std::optional<DocumentKey> follows;
     // The value of a credit note the till issues (following a sale or not), no goods: it goes on a credit note only.
     bool noteValue = false;
+    // The customer such a value was keyed for, as the line carries it: its note is that customer's only.
+    std::optional<DocumentCustomer> keyedFor;
 
     // Value without VAT: valor / ((iva + 100) / 100), rounded once.
     Money net() const;

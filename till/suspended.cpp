@@ -9,10 +9,11 @@
 
 namespace {
 
-// The columns a parked line keeps, the same on both sides: a credit note's line keeps the sale it follows.
+// The columns a parked line keeps, the same on both sides: a credit note's line keeps the sale it follows and the
+// customer it was keyed for.
 const QString LineColumns = QStringLiteral("codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, unid2, "
                                            "qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, edicoes, "
-                                           "edicao, dcomercial, origemdoc, origemnum");
+                                           "edicao, dcomercial, origemdoc, origemnum, origemcli, origemnome");
 
 } // namespace
 

@@ -127,6 +127,16 @@ TEST_F(TillMoneyRows, ACreditNoteRecordsTheValueKeyedNotTheLinesReadBack)
     EXPECT_EQ(m_relay->cuts(), 1);
 }
 
+// Maria's note of 15,00 with no sale behind it is refused by a full disk, its line left on the screen; José's bottle
+// returned is keyed below it. A credit note for José is refused: the value is Maria's. Issued for Maria, it holds her
+// value and the goods beside it.
+TEST_F(TillMoneyRows, ACreditNoteValueStaysItsCustomers)
+{
+    TAVIX_REQUIRE_DB();
+    rows({with(note(0, Op::Bare, "15", 20), Fault::DiskFull, "documentos", {Nothing}), key(0, 11),
+          expecting(note(0, Op::Return, "0", 30), {Nothing}), note(0, Op::Return, "0", 20)});
+}
+
 // The link lost inside the COMMIT after the server wrote it: a cash ticket of 50,00, and the note of the excess of a
 // ticket paid with a note of 60,00, are told as not known, never as not recorded.
 TEST_F(TillMoneyRows, ACommitWhoseAnswerWasLostIsToldAsNotKnown)
