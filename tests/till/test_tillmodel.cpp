@@ -169,4 +169,24 @@ TEST_F(TillMoneyRows, TheKeepAliveAndANumberHandedOutRecordNothingOfAnOperation)
          [] { db().exec(QStringLiteral("DELETE FROM caixa WHERE idcx = 101")); });
 }
 
+// Random sequences of sales paid every way, credit notes, returns, parked sales, settlements, cash movements and
+// emptied sales on two tills, a fault at a random row of some of them: after every step the database holds what the
+// model holds, and every word told of an outcome is true of it. TAVIX_TILL_MODEL_SEEDS plays more seeds.
+TEST_F(TillMoney, EveryClaimStaysWithItsSaleAndEveryOutcomeIsToldTruly)
+{
+    TAVIX_REQUIRE_DB();
+    const int seeds = qEnvironmentVariableIsSet("TAVIX_TILL_MODEL_SEEDS")
+                          ? qEnvironmentVariableIntValue("TAVIX_TILL_MODEL_SEEDS")
+                          : 6;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        if (seed > 1) {
+            TearDown();
+            SetUp();
+        }
+        play(unsigned(seed), 40);
+        if (HasFailure())
+            return;
+    }
+}
+
 } // namespace

@@ -168,7 +168,8 @@ void TillMoney::SetUp()
     m_debt.clear();
     m_parked.clear();
     m_moved.clear();
-    m_strays[0] = m_strays[1] = 0;
+    m_strays[0].clear();
+    m_strays[1].clear();
     clearTables({"suspenso", "suspext", "ncemitida", "entradascaixa", "saidascaixa", "FAorigTemp", "FAdestTemp",
                  "sessoes", "prodtemp", "srxclientes", "idxserver"});
     for (const int p : Products) {
@@ -180,11 +181,11 @@ void TillMoney::SetUp()
         setStock(p, "100");
         m_stock[p] = recfx::m("100");
     }
-    addCustomer(20, "Maria", "20");
+    addCustomer(20, "Maria", "28.4");
     addCustomer(30, "José", "30");
-    addCustomer(40, "Ana");
-    m_debt = {{20, recfx::m("20")}, {30, recfx::m("30")}, {40, Money()}};
-    // José owes FA 1, Maria FA 2; notes 1 to 5 are still to be used.
+    addCustomer(40, "Ana", "12.5");
+    m_debt = {{20, recfx::m("28.4")}, {30, recfx::m("30")}, {40, recfx::m("12.5")}};
+    // José owes FA 1, Maria FA 2 and 4, Ana FA 3; notes 1 to 5 are still to be used.
     const auto seed = [this](const char* doc, int numero, Money total, int cliente, int tipo, int pagamento,
                              Money deve) {
         db().exec(
@@ -204,13 +205,16 @@ void TillMoney::SetUp()
     };
     seed("FA", 1, recfx::m("30"), 30, 1, 5, recfx::m("30"));
     seed("FA", 2, recfx::m("20"), 20, 1, 5, recfx::m("20"));
-    m_invoices = {{1, {30, recfx::m("30")}}, {2, {20, recfx::m("20")}}};
+    seed("FA", 3, recfx::m("12.5"), 40, 1, 5, recfx::m("12.5"));
+    seed("FA", 4, recfx::m("8.4"), 20, 1, 5, recfx::m("8.4"));
+    m_invoices = {
+        {1, {30, recfx::m("30")}}, {2, {20, recfx::m("20")}}, {3, {40, recfx::m("12.5")}}, {4, {20, recfx::m("8.4")}}};
     const char* const notes[] = {"50", "60", "20", "15", "7.5"};
     for (int n = 1; n <= 5; ++n) {
         seed("NC", n, -recfx::m(notes[n - 1]), 0, 1, 7, Money());
         m_notes[n] = recfx::m(notes[n - 1]);
     }
-    db().exec(QStringLiteral("UPDATE numdoc SET fa = 2, nc = 5"));
+    db().exec(QStringLiteral("UPDATE numdoc SET fa = 4, nc = 5"));
     db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status, saldoinicial) "
                              "VALUES (?, 101, 2, 3, 1, 0)"),
               {Day});
@@ -336,6 +340,8 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
     Money named;
     for (const int n : op.notes)
         named += m_notes.at(n);
+    // A session holding a line no sale on the screen made records no sale until it is emptied.
+    const bool clean = m_strays[op.till].empty();
     switch (op.kind) {
     case Op::Pay: {
         Attempt a;
@@ -350,7 +356,7 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
             e.stock[g.product] -= Money::fromUnits(1);
         }
         e.total = total;
-        a.valid = !s.goods.empty() && s.values.empty() && unused(op.notes);
+        a.valid = clean && !s.goods.empty() && s.values.empty() && unused(op.notes);
         switch (op.way) {
         case Way::Cash:
         case Way::Cheque:
@@ -449,7 +455,7 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
         e.idcx = t.idcx;
         if (op.kind == Op::Bare) {
             e.total = -op.amount;
-            a.valid = s.empty();
+            a.valid = clean && s.empty();
         } else {
             Money total;
             for (const Goods& g : s.goods) {
@@ -467,7 +473,7 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
             }
             e.total = -total;
             // An excess goes on a note of its own; every value is the customer's it was keyed for.
-            a.valid = !s.empty() && theirs && (!excess || (s.goods.empty() && s.values.size() == 1));
+            a.valid = clean && !s.empty() && theirs && (!excess || (s.goods.empty() && s.values.size() == 1));
         }
         out.push_back(a);
         out.back().docs.push_back(e);
@@ -823,7 +829,7 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
     case Op::Bare:
         // A line whose answer the link lost is none the till shows: the session holds it, no sale on the screen.
         if (op.fault.table == QLatin1String("consumo") && cuts > 0)
-            ++m_strays[op.till];
+            m_strays[op.till].push_back({op.amount, op.customer, std::nullopt});
         else if (!attempts.front().present)
             s.values.push_back({op.amount, op.customer, std::nullopt});
         else
@@ -836,8 +842,11 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
     case Op::Park:
         if (!s.empty()) {
             const int id = db().scalar(QStringLiteral("SELECT MAX(id) FROM suspenso")).toInt();
+            // Every line of the session goes, those the till never heard of too: taken back, they are shown.
             Screen parked = s;
             parked.listed.clear();
+            parked.values.insert(parked.values.end(), m_strays[op.till].begin(), m_strays[op.till].end());
+            m_strays[op.till].clear();
             m_parked[id] = parked;
             s = Screen();
         }
@@ -852,7 +861,7 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
         break;
     case Op::Empty:
         s = Screen();
-        m_strays[op.till] = 0;
+        m_strays[op.till].clear();
         break;
     default:
         break;
@@ -1022,22 +1031,223 @@ bool TillMoney::consistent(const std::string& where)
             return fail("till " + std::to_string(i + 1) + " lists " + std::to_string(listed.size()) +
                         " credit notes where its sale holds " + std::to_string(t.screen.listed.size()));
         Money total;
+        size_t held = t.screen.goods.size() + t.screen.values.size() + m_strays[i].size();
         for (const Goods& g : t.screen.goods)
             total += g.valor;
         for (const Value& v : t.screen.values)
             total += v.valor;
+        for (const Value& v : m_strays[i])
+            total += v.valor;
         const QList<QSqlRecord> lines = db().rows(
             QStringLiteral("SELECT COUNT(*), COALESCE(SUM(valor), 0) FROM consumo WHERE sessao = ?"), {t.session});
         const int count = lines.first().value(0).toInt();
-        if (m_strays[i] == 0 && (count != int(t.screen.goods.size() + t.screen.values.size()) ||
-                                 Money::fromSql(lines.first().value(1)) != total))
+        if (count != int(held) || Money::fromSql(lines.first().value(1)) != total)
             return fail("till " + std::to_string(i + 1) + " holds " + std::to_string(count) +
-                        " lines where its sale has " + std::to_string(t.screen.goods.size() + t.screen.values.size()));
+                        " lines where its sale has " + std::to_string(held));
     }
     const int parked = db().scalar(QStringLiteral("SELECT COUNT(*) FROM suspenso")).toInt();
     if (parked != int(m_parked.size()))
         return fail(std::to_string(parked) + " sales are parked, the model " + std::to_string(m_parked.size()));
     return true;
+}
+
+Op TillMoney::randomOp(std::mt19937& random)
+{
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    Op op;
+    // Notes a refused sale holds meet what most often takes them: a settlement at its till, the other till paid with
+    // them, emptying the sale, or a step of that till's.
+    const int holder = !m_tills[0].screen.listed.empty() ? 0 : !m_tills[1].screen.listed.empty() ? 1 : -1;
+    static const int biases[] = {0, 0, 1, 2, -1};
+    int bias = holder >= 0 && pick(2) == 0 ? biases[pick(5)] : -1;
+    op.till = bias == 1 ? 1 - holder : bias >= 0 ? holder : pick(2);
+    // So do a credit note's value left on the screen and the next customer's goods returned.
+    const auto valued = [this](int till) { return !m_tills[till].screen.values.empty(); };
+    if (bias < 0 && (valued(0) || valued(1)) && pick(2) == 0) {
+        op.till = valued(0) ? 0 : 1;
+        bias = 3;
+    }
+    // And a line the till never heard of, and the note done again.
+    if (bias < 0 && !(m_strays[0].empty() && m_strays[1].empty()) && pick(2) == 0) {
+        op.till = m_strays[0].empty() ? 1 : 0;
+        bias = 4;
+    }
+    const Screen& s = m_tills[op.till].screen;
+    std::vector<int> unused;
+    for (const auto& [n, valor] : m_notes)
+        if (!m_used.count(n))
+            unused.push_back(n);
+    std::shuffle(unused.begin(), unused.end(), random);
+    const auto total = [&s] {
+        Money t;
+        for (const Goods& g : s.goods)
+            t += g.valor;
+        return t;
+    };
+    // Notes that cover `amount` (at least), or that stay within it (at most).
+    const auto notesFor = [&](Money amount, bool cover) {
+        std::vector<int> out;
+        Money sum;
+        for (const int n : unused) {
+            if (cover && sum >= amount)
+                break;
+            if (!cover && (sum + m_notes.at(n) > amount || pick(2) == 0))
+                continue;
+            out.push_back(n);
+            sum += m_notes.at(n);
+        }
+        if (cover && sum < amount)
+            out.clear();
+        return out;
+    };
+    op.customer = Customers[pick(3)];
+    op.tick = pick(4) == 0;
+
+    for (;;) {
+        int r = pick(100);
+        if (bias == 0) {
+            r = 80; // a settlement
+        } else if (bias == 1) {
+            const int note = m_tills[holder].screen.listed.begin()->first;
+            if (!s.goods.empty() && s.values.empty() && !m_used.count(note) && m_notes.at(note) >= total()) {
+                op.kind = Op::Pay;
+                op.way = Way::Notes;
+                op.notes = {note};
+                break;
+            }
+            r = 10; // goods first
+        } else if (bias == 2) {
+            r = 95; // empty it
+        } else if (bias == 3) {
+            // Goods returned below a value; an excess, which goes on a note of its own, issued as it stands.
+            r = s.goods.empty() && !s.values.front().follows ? 10 : 55;
+        } else if (bias == 4) {
+            r = 55; // the note again, or the goods on the screen returned
+        }
+        bias = -1;
+        if (r < 25) {
+            if (s.goods.size() >= 4)
+                continue;
+            op.kind = Op::Key;
+            op.product = Products[pick(3)];
+            op.tick = false;
+            return op;
+        }
+        if (r < 52) {
+            if (s.goods.empty() && s.values.empty())
+                continue;
+            op.kind = Op::Pay;
+            // Credit notes and split payments the most: they hold most claims.
+            static const Way ways[] = {
+                Way::Cash,         Way::Cash,         Way::Cheque,  Way::DebitCard, Way::CreditCard, Way::Notes,
+                Way::Notes,        Way::Notes,        Way::Notes,   Way::Split,     Way::Split,      Way::Split,
+                Way::SplitInvoice, Way::SplitInvoice, Way::Account, Way::Account,   Way::Internal};
+            op.way = ways[pick(int(std::size(ways)))];
+            op.cashSale = pick(4) == 0 && op.way <= Way::Split;
+            if (op.way == Way::Notes) {
+                op.notes = notesFor(total(), true);
+                op.issueExcess = pick(5) != 0;
+                if (op.notes.empty())
+                    op.way = Way::Cash;
+            } else if (op.way == Way::Split || op.way == Way::SplitInvoice) {
+                op.notes = notesFor(total() - Money::fromCents(op.way == Way::SplitInvoice ? 1 : 0), false);
+                if (op.way == Way::SplitInvoice) {
+                    Money named;
+                    for (const int n : op.notes)
+                        named += m_notes.at(n);
+                    const Money left = total() - named;
+                    op.amount = left > Money::fromUnits(1) && pick(2) ? Money::fromUnits(1) : Money();
+                }
+            } else if (op.way == Way::Internal) {
+                op.cashSale = false;
+            }
+        } else if (r < 62) {
+            op.kind = s.empty() ? Op::Bare : Op::Return;
+            static const char* const values[] = {"5", "10", "15", "7.5"};
+            op.amount = recfx::m(values[pick(4)]);
+        } else if (r < 68) {
+            if (s.empty())
+                continue;
+            op.kind = Op::Park;
+            op.tick = false;
+            return op;
+        } else if (r < 74) {
+            if (!s.empty() || m_parked.empty() || !m_strays[op.till].empty())
+                continue;
+            op.kind = Op::Recall;
+            auto at = m_parked.begin();
+            std::advance(at, pick(int(m_parked.size())));
+            op.parked = at->first;
+            op.tick = false;
+            return op;
+        } else if (r < 86) {
+            std::vector<int> owing;
+            for (const auto& [numero, invoice] : m_invoices)
+                if (!invoice.settled && std::find(owing.begin(), owing.end(), invoice.customer) == owing.end())
+                    owing.push_back(invoice.customer);
+            if (owing.empty())
+                continue;
+            op.kind = Op::Settle;
+            op.customer = owing[size_t(pick(int(owing.size())))];
+            Money due;
+            for (const auto& [numero, invoice] : m_invoices)
+                if (invoice.customer == op.customer && !invoice.settled)
+                    due += invoice.deve.cents();
+            if (pick(2) == 0)
+                op.notes = notesFor(due, false);
+        } else if (r < 91) {
+            op.kind = Op::Move;
+            op.in = pick(2) == 0;
+            op.amount = Money::fromUnits(5 + pick(20));
+        } else {
+            if (s.empty())
+                continue;
+            op.kind = Op::Empty;
+            op.tick = false;
+            return op;
+        }
+        break;
+    }
+    const bool forCustomer = op.kind == Op::Bare || op.kind == Op::Return || op.kind == Op::Settle ||
+                             (op.kind == Op::Pay && (op.cashSale || op.way == Way::Notes || op.way == Way::Account ||
+                                                     op.way == Way::SplitInvoice));
+    if (!forCustomer)
+        op.customer = 0;
+    // Steps that leave claims behind when refused meet a fault more often.
+    const bool leaves = (op.kind == Op::Pay && !op.notes.empty()) || op.kind == Op::Bare;
+    if (pick(100) < (leaves ? 55 : 35)) {
+        op.fault.kind = Fault(1 + pick(4));
+        op.fault.at = 1 + pick(3);
+        // Now and then at a row of one table, which reaches further into a step (the note after a sale).
+        static const char* const tables[] = {"documentos", "ncemitida", "ncpagdoc",    "docpag",
+                                             "vendas",     "clientes",  "compensacoes"};
+        if (pick(3) == 0)
+            op.fault.table = QString::fromLatin1(tables[pick(int(std::size(tables)))]);
+        else if (op.kind == Op::Pay && op.way == Way::Notes && pick(2) == 0)
+            op.fault = {op.fault.kind, 1, QStringLiteral("ncemitida")}; // the excess's note
+        else if (op.kind == Op::Pay && !op.notes.empty() && pick(2) == 0)
+            op.fault.at = 1; // the notes' own row: the sale refused, its notes listed
+        else if (op.kind == Op::Bare && pick(2) == 0)
+            op.fault = {Fault::LostAfter, 1, QStringLiteral("consumo")}; // the value's line, the till never told
+    }
+    return op;
+}
+
+void TillMoney::play(unsigned seed, int steps)
+{
+    std::mt19937 random(seed);
+    m_story.clear();
+    m_step = 0;
+    m_story.push_back("seed " + std::to_string(seed));
+    if (!consistent("seed " + std::to_string(seed) + ", the shop as it starts"))
+        return;
+    for (int i = 0; i < steps; ++i) {
+        const Op op = randomOp(random);
+        if (!step(op)) {
+            ADD_FAILURE() << "seed " << seed << ", step " << m_step;
+            return;
+        }
+    }
 }
 
 } // namespace tillmodel

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QSqlRecord>
 
+#include <random>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -301,6 +303,10 @@ protected:
     // Everything the database holds against the model.
     bool consistent(const std::string& where);
 
+    // A random step the tills can take now.
+    Op randomOp(std::mt19937& random);
+    void play(unsigned seed, int steps);
+
     Till m_tills[2];
     std::unique_ptr<LinkRelay> m_relay;
     CustomerDisplayPty m_display;
@@ -322,7 +328,8 @@ protected:
     std::map<int, Money> m_debt;
     std::map<int, Screen> m_parked;
     std::map<int, std::pair<Money, Money>> m_moved; // idcx: in, out
-    int m_strays[2] = {0, 0}; // lines a till's session holds that no sale on its screen made (an insert's answer lost)
+    // The values a till's session holds that no sale on its screen made: a line whose insert's answer the link lost.
+    std::vector<Value> m_strays[2];
     int m_step = 0;
 
 private:
