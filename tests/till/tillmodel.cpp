@@ -130,11 +130,7 @@ std::string Op::describe() const
 void TillMoney::SetUpTestSuite()
 {
     RecordingDbTest::SetUpTestSuite();
-    if (!TestDb::server())
-        return;
-    Tdm d;
-    d.cn = db();
-    d.UpgradeProductSchema();
+    addProductColumns();
 }
 
 DocumentCustomer TillMoney::customer(int code)
