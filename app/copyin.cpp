@@ -48,7 +48,7 @@ CopyIn::CopyIn(const Db& db, const QString& table, const QStringList& columns) :
         const QSqlError e(QString(), QString::fromUtf8(PQresultErrorMessage(r)), QSqlError::StatementError,
                           QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)));
         PQclear(r);
-        throw DbError::fromSql(e, PQstatus(link) == CONNECTION_BAD);
+        throw DbError::ofStatement(e, PQstatus(link) == CONNECTION_BAD, db.inTransaction(), true);
     }
     PQclear(r);
     m_open = true;
@@ -101,7 +101,7 @@ void CopyIn::finish()
         PQclear(r);
     }
     if (error.isValid())
-        throw DbError::fromSql(error, PQstatus(link) == CONNECTION_BAD);
+        throw DbError::ofStatement(error, PQstatus(link) == CONNECTION_BAD, m_db.inTransaction(), true);
     if (!m_db.inTransaction())
         DbOperation::recorded();
 }

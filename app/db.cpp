@@ -76,8 +76,13 @@ QString inlinedStatement(const QSqlDriver* driver, const QString& sql, const QVa
 
 namespace {
 
+// What a lost link leaves of the operation, said after the loss.
+const QString UnknownOutcome = QStringLiteral(" Confirme se ficou gravada antes de a repetir.");
+const QString NothingRecordedAfterLoss = QStringLiteral(" Nada foi gravado.");
+
 thread_local int t_operations = 0;    // operations open on this thread, one inside another
 thread_local bool t_recorded = false; // something of the outermost one is recorded
+thread_local bool t_unknown = false;  // the link was lost in or after a commit of it
 thread_local int t_workRows = 0;      // work rows being written: nothing of them counts as recorded
 
 } // namespace
@@ -85,7 +90,7 @@ thread_local int t_workRows = 0;      // work rows being written: nothing of the
 DbOperation::DbOperation()
 {
     if (t_operations++ == 0)
-        t_recorded = false;
+        t_recorded = t_unknown = false;
 }
 
 DbOperation::~DbOperation()
@@ -95,13 +100,24 @@ DbOperation::~DbOperation()
 
 bool DbOperation::nothingRecorded()
 {
-    return t_operations > 0 && !t_recorded;
+    return t_operations > 0 && !t_recorded && !t_unknown;
 }
 
 void DbOperation::recorded()
 {
     if (t_workRows == 0)
         t_recorded = true;
+}
+
+void DbOperation::outcomeLost()
+{
+    if (t_workRows == 0)
+        t_unknown = true;
+}
+
+bool DbOperation::outcomeUnknown()
+{
+    return t_operations > 0 && t_unknown;
 }
 
 WorkRowsWrite::WorkRowsWrite()
@@ -112,6 +128,31 @@ WorkRowsWrite::WorkRowsWrite()
 WorkRowsWrite::~WorkRowsWrite()
 {
     --t_workRows;
+}
+
+bool WorkRowsWrite::active()
+{
+    return t_workRows > 0;
+}
+
+DbError DbError::ofStatement(const QSqlError& e, bool connectionLost, bool inTransaction, bool write)
+{
+    const QString state = e.nativeErrorCode().trimmed();
+    if (!connectionLost && !lostState(state))
+        return fromSql(e, false);
+    QString sentence = lostError(QString(), state).message();
+    // Inside a transaction the server undoes what it was given, and a run's own work rows are no part of the books;
+    // a write of the books outside any was its own commit, which the server may have made before the link went.
+    const bool unknown = write && !inTransaction && !WorkRowsWrite::active();
+    if (unknown) {
+        DbOperation::outcomeLost();
+        sentence += UnknownOutcome;
+    } else if ((inTransaction || write) && DbOperation::nothingRecorded()) {
+        sentence += NothingRecordedAfterLoss;
+    }
+    DbError lost(Kind::ConnectionLost, sentence, errorText(e), state);
+    lost.m_outcomeUnknown = unknown;
+    return lost;
 }
 
 DbError DbError::fromSql(const QSqlError& e, bool connectionLost)
@@ -297,7 +338,7 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
     if (broken(db)) {
         if (inTx) {
             openTransactions().remove(m_name);
-            throw lostError(QString());
+            throw DbError::ofStatement(QSqlError(), true, true, !isRead(sql));
         }
         reopen(db);
     }
@@ -346,7 +387,7 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
             continue;
         if (lost || lostState(q.lastError().nativeErrorCode()))
             openTransactions().remove(m_name);
-        throw DbError::fromSql(q.lastError(), lost);
+        throw DbError::ofStatement(q.lastError(), lost, inTx, !isRead(sql));
     }
 }
 
@@ -452,14 +493,18 @@ void Db::commit() const
                       QString());
     ++g_roundTrips;
     if (!db.commit()) {
-        const bool lost = broken(db);
-        if (lost)
-            throw DbError(DbError::Kind::ConnectionLost,
-                          lostCause(db.lastError().nativeErrorCode().trimmed(),
-                                    QStringLiteral("Perdeu-se a ligação ao servidor de base de dados ao gravar a "
-                                                   "operação.")) +
-                              QStringLiteral(" Confirme se ficou gravada antes de a repetir."),
-                          errorText(db.lastError()));
+        if (broken(db)) {
+            // The server may have made the commit before the link went: nobody here knows.
+            DbOperation::outcomeLost();
+            DbError lost(DbError::Kind::ConnectionLost,
+                         lostCause(db.lastError().nativeErrorCode().trimmed(),
+                                   QStringLiteral("Perdeu-se a ligação ao servidor de base de dados ao gravar a "
+                                                  "operação.")) +
+                             UnknownOutcome,
+                         errorText(db.lastError()));
+            lost.m_outcomeUnknown = true;
+            throw lost;
+        }
         throw DbError::fromSql(db.lastError(), false);
     }
     DbOperation::recorded();

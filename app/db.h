@@ -62,18 +62,29 @@ public:
 
     // The error of a failed statement, classified by its SQLSTATE; connectionLost when the link is gone.
     static DbError fromSql(const QSqlError& e, bool connectionLost);
+    // The error of a statement run inside a transaction or not, writing or reading: a link lost under it is told by
+    // what became of it (DbOperation).
+    static DbError ofStatement(const QSqlError& e, bool connectionLost, bool inTransaction, bool write);
+
+    // The link was lost in or after the commit of what failed (a COMMIT, or a write outside any transaction): the
+    // server may have recorded it, and nobody here knows.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
 
 private:
+    friend class Db;
+
     QString m_message;
     Kind m_kind = Kind::Other;
+    bool m_outcomeUnknown = false;
     QString m_serverText;
     QString m_sqlState;
 };
 
 // One operation of the user's on this thread, from a window's handler to its end: failureOf() opens one, and one
-// opened inside another is part of it. A failure says that nothing was recorded (and that the operation may be done
-// again) only while nothing of it was: no commit, no statement outside a transaction. Outside any, nobody knows,
-// and no failure says it.
+// opened inside another is part of it. Its outcome is told in one of three ways, and truly: recorded; nothing
+// recorded (do it again), while no commit and no statement outside a transaction wrote anything of it; or not known
+// (check before doing it again), once the link was lost in or after a commit of it. Outside any operation nobody
+// knows, and no failure says that nothing was recorded.
 class DbOperation
 {
 public:
@@ -85,11 +96,15 @@ public:
     static bool nothingRecorded();
     // The Db layer's word that something is now recorded for good.
     static void recorded();
+    // The Db layer's word that the link was lost in or after a commit: something may be recorded, or not.
+    static void outcomeLost();
+    // Since the operation began, the link was lost in or after one of its commits.
+    static bool outcomeUnknown();
 };
 
 // While one lives, what this thread writes is a run's own work rows (the lines on its screen, a search, a selection,
-// the credit notes listed for a payment): no part of the shop's books, so none of it counts as recorded for the
-// operation, and a refusal after it still says that nothing was.
+// the credit notes listed for a payment, its session's sign of life, a number handed out): no part of the shop's
+// books, so none of it counts as recorded for the operation, and a refusal after it still says that nothing was.
 class WorkRowsWrite
 {
 public:
@@ -97,6 +112,9 @@ public:
     ~WorkRowsWrite();
     WorkRowsWrite(const WorkRowsWrite&) = delete;
     WorkRowsWrite& operator=(const WorkRowsWrite&) = delete;
+
+    // One lives on this thread now.
+    static bool active();
 };
 
 // How long a statement waits for a row another workstation holds locked, and how long the server lets a

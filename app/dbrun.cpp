@@ -131,7 +131,7 @@ Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, cons
     if (broken(db)) {
         if (inTx) {
             openTransactions().remove(name);
-            throw lostError(QString());
+            throw DbError::ofStatement(QSqlError(), true, true, !isRead(sql));
         }
         reopen(db);
     }
@@ -233,7 +233,7 @@ Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, cons
         }
         if (lost || lostState(state))
             openTransactions().remove(name);
-        throw DbError::fromSql(error, lost);
+        throw DbError::ofStatement(error, lost, inTx, !isRead(sql));
     }
 }
 

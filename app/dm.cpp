@@ -39,7 +39,7 @@ QStringList Tdm::TablesTheUpgradeChanges()
     return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
             QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
             QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
-            QStringLiteral("suspext")};
+            QStringLiteral("suspext"),   QStringLiteral("ncpag")};
 }
 
 namespace {
@@ -101,6 +101,15 @@ QStringList pendingChanges(const Db& db)
             changes << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS origemdoc VARCHAR(2), ADD COLUMN IF NOT "
                                       "EXISTS origemnum INTEGER")
                            .arg(QLatin1String(lines));
+    // ... nor which customer a credit note's value was keyed for ...
+    for (const char* lines : {"consumo", "suspext"})
+        if (!db.tableHasColumn(QLatin1String(lines), QStringLiteral("origemnome")))
+            changes << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS origemcli INTEGER, ADD COLUMN IF NOT "
+                                      "EXISTS origemnome VARCHAR(50)")
+                           .arg(QLatin1String(lines));
+    // ... nor whether the credit notes listed at a till pay its sale or an invoice settlement's receipt.
+    if (!db.tableHasColumn(QStringLiteral("ncpag"), QStringLiteral("doc")))
+        changes << QStringLiteral("ALTER TABLE ncpag ADD COLUMN IF NOT EXISTS doc VARCHAR(2)");
     return changes;
 }
 
@@ -140,7 +149,9 @@ bool Tdm::UpgradeProductSchema(std::optional<DbError>* refusal)
 
 int Tdm::NextIdxServer()
 {
-    // The identity of idxserver is the server-wide sequence; the row lives only for this call.
+    // The identity of idxserver is the server-wide sequence; the row lives only for this call. A number handed out
+    // is none of the books: an opening refused after it has still recorded nothing.
+    const WorkRowsWrite own;
     const QVariant idx =
         cn.scalar(QStringLiteral("INSERT INTO idxserver (sessao) VALUES (?) RETURNING idx"), {run().SessionId});
     cn.exec(QStringLiteral("DELETE FROM idxserver WHERE sessao = ?"), {run().SessionId});
@@ -208,6 +219,8 @@ void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
     const auto tick = [this] {
+        // The tick also fires while a dialog of an operation is open: its sign of life is none of that operation's.
+        const WorkRowsWrite own;
         cn.exec(QStringLiteral("UPDATE sessoes SET saida = now() AT TIME ZONE 'UTC' WHERE sessao = ?"),
                 {run().SessionId});
     };

@@ -11,6 +11,7 @@
 #include "app/text.h"
 #include "till/buttonpages.h"
 #include "till/lineformulas.h"
+#include "till/payment.h"
 #include "till/sale.h"
 #include "till/scaleprotocol.h"
 
@@ -203,7 +204,8 @@ void TillEngine::emptySale()
         if (asking().confirm(QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"))) {
             m_host->showTotalButton(QStringLiteral("TOTAL"));
             sale().CommercialDiscount = Money();
-            m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {run().SessionId});
+            // Every claim of the sale goes with it: its lines and the credit notes handed over for it.
+            ForgetSessionLines(m_db, run().SessionId);
             reopenLines();
             display(2, QStringLiteral("Consumo apagado..."));
         }

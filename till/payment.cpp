@@ -129,25 +129,29 @@ void SplitPayment::recompute()
 
 // ---------------------------------------------------------------- credit notes as payment
 
-void ForgetListedCreditNotes(const Db& db, int session)
+void ForgetListedCreditNotes(const Db& db, int session, NotesFor f)
 {
     const WorkRowsWrite workRows;
-    db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ?"), {session});
+    db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ? AND doc IS NOT DISTINCT FROM ?"),
+            {session, ListedDoc(f)});
 }
 
 void ForgetSessionLines(const Db& db, int session)
 {
     const WorkRowsWrite workRows;
-    db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ?) DELETE FROM consumo WHERE sessao = ?"),
+    db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ? AND doc IS NULL) DELETE FROM consumo WHERE "
+                           "sessao = ?"),
             {session, session});
 }
 
-CreditNoteSelection::CreditNoteSelection(const Db& db, int session) : m_db(db), m_session(session) {}
+CreditNoteSelection::CreditNoteSelection(const Db& db, int session, NotesFor f) : m_db(db), m_session(session), m_for(f)
+{
+}
 
 void CreditNoteSelection::start(Money amount)
 {
     m_amount = amount;
-    ForgetListedCreditNotes(m_db, m_session);
+    ForgetListedCreditNotes(m_db, m_session, m_for);
     reload();
 }
 
@@ -172,8 +176,8 @@ QString CreditNoteSelection::add(int number)
     if (value < Money())
         value = -value; // credit notes are stored with negative totals
     const WorkRowsWrite workRows;
-    m_db.exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, ?, ?, ?)"),
-              {m_session, number, paymentMoney(value), note.toDate(QStringLiteral("data"))});
+    m_db.exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data, doc) VALUES (?, ?, ?, ?, ?)"),
+              {m_session, number, paymentMoney(value), note.toDate(QStringLiteral("data")), ListedDoc(m_for)});
     reload();
     return QString();
 }
@@ -181,7 +185,8 @@ QString CreditNoteSelection::add(int number)
 void CreditNoteSelection::remove(int number)
 {
     const WorkRowsWrite workRows;
-    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ? AND numero = ?"), {m_session, number});
+    m_db.exec(QStringLiteral("DELETE FROM ncpag WHERE sessao = ? AND numero = ? AND doc IS NOT DISTINCT FROM ?"),
+              {m_session, number, ListedDoc(m_for)});
     reload();
 }
 
@@ -189,8 +194,9 @@ void CreditNoteSelection::reload()
 {
     m_notes.clear();
     m_sum = Money();
-    for (const QSqlRecord& r : m_db.rows(
-             QStringLiteral("SELECT numero, valor, data FROM ncpag WHERE sessao = ? ORDER BY numero"), {m_session})) {
+    for (const QSqlRecord& r : m_db.rows(QStringLiteral("SELECT numero, valor, data FROM ncpag WHERE sessao = ? AND "
+                                                        "doc IS NOT DISTINCT FROM ? ORDER BY numero"),
+                                         {m_session, ListedDoc(m_for)})) {
         const DbRow row(r);
         Note n{row.toInt(QStringLiteral("numero")), row.toMoney(QStringLiteral("valor")),
                row.toDate(QStringLiteral("data"))};
@@ -234,6 +240,7 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     std::exception_ptr failure;
     QString why;
     bool asShown = false;
+    bool unknown = false; // the link was lost in or after its commit
     try {
         const RecordedSale r = RecordSale(
             paid,
@@ -252,6 +259,7 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     } catch (const DbError& e) {
         failure = std::current_exception();
         why = e.message();
+        unknown = e.outcomeUnknown();
     } catch (const MoneyError& e) {
         failure = std::current_exception();
         why = e.message();
@@ -261,7 +269,8 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
             m_till.showSaleOnDisplay();
         throw;
     }
-    // Nothing was written: the sale stays on the screen as the operator keyed it, as a ticket or cash sale.
+    // Nothing was written, or nobody knows: the sale goes back to the kind it was keyed as, and the screen shows what
+    // the session holds (nothing, once a commit whose answer was lost has taken its lines).
     sale().CurrentDocType = kindBefore;
     if (!asShown) {
         try {
@@ -276,9 +285,7 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
         std::rethrow_exception(failure);
     // The customer's display announced the payment: it shows the sale still owed before the operator hears why not.
     m_till.showSaleOnDisplay();
-    m_till.tell(Notice::error((creditNote ? QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\n")
-                                          : QStringLiteral("A venda não foi registada e continua no ecrã.\n")) +
-                              why));
+    m_till.tell(Notice::error(NotRecorded(creditNote ? Attempted::CreditNote : Attempted::Sale, unknown) + why));
     return false;
 }
 
@@ -421,9 +428,8 @@ void TillPayments::settle(Settled how)
         }
     });
     if (failure) {
-        m_till.tell(Notice::error(
-            QStringLiteral("A venda foi registada, mas a nota de crédito que se lhe segue não foi emitida:\n") +
-            failure->text));
+        m_till.tell(
+            Notice::error(NotRecorded(Attempted::FollowingCreditNote, DbOperation::outcomeUnknown()) + failure->text));
         // The screen shows what the session holds: the note's line left over, to be issued later as this sale's
         // note, or nothing.
         if (!m_till.guarded([this] {
@@ -541,17 +547,28 @@ void TillPayments::internalConsumption()
 
 void TillPayments::addCreditNoteLine(Money value, int vat)
 {
+    TillSale& s = sale();
+    // On an empty screen the line starts the sale: the total held until now is the sale just paid's.
+    if (!hasLines()) {
+        s.TillTotal = Money();
+        s.TillArticleCount = 0;
+    }
     const WorkRowsWrite workRows;
-    m_db.exec(QStringLiteral(
-                  "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, "
-                  "unid1, unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, "
-                  "origemdoc, origemnum) VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, 0, 0, ?, 0, ?, "
-                  "?::int)"),
-              {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
-               paymentMoney(value), op().CurrentOperatorId,
-               // Marked as a note's value, with the sale it follows where there is one.
-               m_issuedBy ? m_issuedBy->doc.code() : DocKind::CreditNote.code(),
-               m_issuedBy ? QVariant(m_issuedBy->numero) : QVariant(QMetaType::fromType<int>())});
+    // Marked as a note's value, with the sale it follows where there is one and the customer it is keyed for: the
+    // claim is theirs wherever the line goes until the note is issued.
+    const QList<QSqlRecord> added = m_db.rows(
+        QStringLiteral(
+            "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, "
+            "unid2, qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, origemdoc, "
+            "origemnum, origemcli, origemnome) VALUES (?, 0, ?, 1, ?, ?, ?, 0, ?, 0, 0, 0, '', 0, 0, 0, 0, "
+            "0, 0, ?, 0, ?, ?::int, ?, ?) RETURNING *"),
+        {run().SessionId, QStringLiteral("Nota de crédito"), paymentMoney(value), vat, paymentMoney(value),
+         paymentMoney(value), op().CurrentOperatorId, m_issuedBy ? m_issuedBy->doc.code() : DocKind::CreditNote.code(),
+         m_issuedBy ? QVariant(m_issuedBy->numero) : QVariant(QMetaType::fromType<int>()), s.DocCustomerCode,
+         s.DocCustomerName});
+    // What the note records is this line, as the till keyed it: not the session's lines read back, which after a link
+    // lost may hold an earlier try's line the till never heard of.
+    m_till.showAdded(added);
 }
 
 void TillPayments::issueCreditNote()
@@ -577,8 +594,6 @@ void TillPayments::issueCreditNote()
             return;
         }
         addCreditNoteLine(s.NewCreditNoteValue, note->vat);
-        m_till.reopenLines();
-        m_till.RecalcTotals();
     }
 
     // Goods returned at what the customer paid for them: the net unit price, discounts included, written
@@ -640,8 +655,6 @@ void TillPayments::creditNoteByPercentage(Money paidWithNotes)
     s.NewCreditNoteValue = base - kept;
 
     addCreditNoteLine(s.NewCreditNoteValue, note->vat);
-    m_till.reopenLines();
-    m_till.RecalcTotals();
     s.CommercialDiscount = Money();
     // Not recorded: the voucher is given up, its line with it, as the sale it follows is cleared.
     bool recorded = false;

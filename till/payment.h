@@ -106,13 +106,13 @@ private:
 
 // --- credit notes as payment ---
 
-// Drops the credit notes the session listed in ncpag: none of them pays any more.
-void ForgetListedCreditNotes(const Db& db, int session);
-// Drops the session's lines and listed credit notes: a sale given up.
+// Drops the credit notes the session listed in ncpag for `f`: none of them pays any more.
+void ForgetListedCreditNotes(const Db& db, int session, NotesFor f = NotesFor::Sale);
+// Drops the session's lines and the credit notes listed for its sale: a sale given up, releasing every claim it held.
 void ForgetSessionLines(const Db& db, int session);
 
 // The credit notes a customer hands over, listed for this session in ncpag, against the amount they
-// pay (the whole sale, or the part left in a split payment).
+// pay (the whole sale, or the part left in a split payment) of the sale on the screen or of an invoice settlement.
 class CreditNoteSelection
 {
 public:
@@ -123,9 +123,9 @@ public:
         QDate data;
     };
 
-    CreditNoteSelection(const Db& db, int session);
+    CreditNoteSelection(const Db& db, int session, NotesFor f = NotesFor::Sale);
 
-    // Empties the session's list: the notes of an earlier attempt never carry over.
+    // Empties its list: the notes of an earlier attempt never carry over.
     void start(Money amount);
     // The refusal text, or an empty text when the note was listed.
     QString add(int number);
@@ -143,6 +143,7 @@ private:
 
     Db m_db;
     int m_session;
+    NotesFor m_for;
     Money m_amount;
     Money m_sum;
     QList<Note> m_notes;
@@ -263,7 +264,8 @@ private:
     // The sale on the screen recorded as a credit note.
     bool recordCreditNote(DocKind kindBefore, LinePrices prices);
     bool hasLines() const;
-    // The line of a credit note of this value and rate, of the sale whose note is being issued, if any.
+    // The line of a credit note of this value and rate, of the sale whose note is being issued, if any, and of the
+    // customer the document names now, shown with the lines already on the screen.
     void addCreditNoteLine(Money value, int vat);
     void display(int line, const QString& text);
 

@@ -303,6 +303,11 @@ void TillEngine::insertLine(const NewLine& l)
         RecalcTotals();
         return;
     }
+    showAdded(added);
+}
+
+void TillEngine::showAdded(const QList<QSqlRecord>& added)
+{
     m_lines += added;
     m_currentRow = int(m_lines.size()) - 1;
     m_host->showLines();

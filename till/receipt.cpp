@@ -93,11 +93,12 @@ ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& r)
     return c;
 }
 
-QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session)
+QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session, NotesFor f)
 {
     QList<QPair<int, Money>> out;
-    for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero"), {session})) {
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? AND doc IS NOT "
+                                                      "DISTINCT FROM ? ORDER BY numero"),
+                                       {session, ListedDoc(f)})) {
         const DbRow row(r);
         out << QPair<int, Money>(row.toInt(QStringLiteral("numero")), row.toMoney(QStringLiteral("valor")));
     }

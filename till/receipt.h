@@ -37,8 +37,8 @@ void PrintServiceSheet(const Db& db = Db(QStringLiteral("cn")));
 // The receipt of the part of an invoice paid at once by a split payment.
 ReceiptContent ReceiptOfPaidPart(const SaleInput& in, const RecordedSale& sale);
 
-// The credit notes the session listed in ncpag, by number.
-QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session);
+// The credit notes the session listed in ncpag for `f`, by number.
+QList<QPair<int, Money>> ListedCreditNotes(const Db& db, int session, NotesFor f);
 // Why a credit note listed as paying `valor` no longer pays it (gone, cancelled, used, or worth another value now),
 // its row locked until the transaction ends; empty when it still does.
 QString ListedCreditNoteRefusal(const Db& db, int numero, Money valor);

@@ -250,6 +250,7 @@ QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
         "r.descricao, c.origemdoc, c.origemnum");
     sql += facts.stock ? QStringLiteral(", e.codigo IS NOT NULL") : QStringLiteral(", false");
     sql += facts.cost ? QStringLiteral(", p.precocompra") : QStringLiteral(", NULL::numeric");
+    sql += QStringLiteral(", c.origemcli, c.origemnome");
     sql += QStringLiteral(" FROM consumo c LEFT JOIN (SELECT DISTINCT ON (factor) factor, descricao FROM iva "
                           "ORDER BY factor, codigo) r ON r.factor = c.iva");
     if (facts.stock)
@@ -288,6 +289,8 @@ QList<SaleLine> SaleRecorder::readLines(int session, LineFacts facts) const
         l.noteValue = !v[21].isNull();
         if (l.noteValue && !v[22].isNull())
             l.follows = DocumentKey{DocKind::fromSql(v[21].toString()), v[22].toInt()};
+        if (l.noteValue && !v[25].isNull())
+            l.keyedFor = DocumentCustomer{v[25].toInt(), v[26].toString()};
         lines << l;
     }
     return lines;
@@ -371,6 +374,17 @@ void SaleRecorder::refuseUnlessShown(const QList<SaleLine>& stored, const ShownS
 
 QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<SaleLine>& lines)
 {
+    // A note's value is the customer's it was keyed for: issued to another, the credit would go to them. A customer of
+    // the file is known by code, one typed by hand by name as well.
+    for (const SaleLine& l : lines)
+        if (in.isCreditNote() && l.keyedFor &&
+            (l.keyedFor->code != in.DocCustomerCode ||
+             (l.keyedFor->code <= 1 && l.keyedFor->name != in.DocCustomerName)))
+            throw DbError(
+                QStringLiteral("Esta nota de crédito leva o valor de uma nota de crédito pedida para o cliente "
+                               "%1 (%2): emita-a para esse cliente, ou limpe o consumo.")
+                    .arg(l.keyedFor->code)
+                    .arg(l.keyedFor->name));
     QList<DocumentKey> held;
     const auto follower = std::find_if(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return bool(l.follows); });
     if (follower == lines.cend()) {
@@ -430,6 +444,26 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
             throw DbError(excessAlone(*follower->follows));
     }
     return held;
+}
+
+QString NotRecorded(Attempted what, bool unknown)
+{
+    switch (what) {
+    case Attempted::Sale:
+        return unknown
+                   ? QStringLiteral("Não se sabe se a venda foi registada: confirme-o antes de a registar de novo.\n")
+                   : QStringLiteral("A venda não foi registada e continua no ecrã.\n");
+    case Attempted::CreditNote:
+        return unknown ? QStringLiteral("Não se sabe se a nota de crédito foi emitida: confirme-o antes de a emitir de "
+                                        "novo.\n")
+                       : QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\n");
+    case Attempted::FollowingCreditNote:
+        return unknown ? QStringLiteral("A venda foi registada, mas não se sabe se a nota de crédito que se lhe segue "
+                                        "foi emitida: confirme-o antes de a emitir de novo.\n")
+                       : QStringLiteral("A venda foi registada, mas a nota de crédito que se lhe segue não foi "
+                                        "emitida:\n");
+    }
+    return {};
 }
 
 SaleNotAsShown::SaleNotAsShown(bool noneLeft)
@@ -604,12 +638,14 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
             moments.row().add(QLatin1StringView("nc"), it.key()).add(QLatin1StringView("datahora"), it.value());
         with << QStringLiteral("n AS (INSERT INTO ncpagdoc (doc, numero, nc, valor, datahora) SELECT ?, ?::int, "
                                "p.numero, p.valor, m.datahora FROM ncpag p LEFT JOIN json_to_recordset(?::json) AS m "
-                               "(nc int, datahora timestamp) ON m.nc = p.numero WHERE p.sessao = ?)");
+                               "(nc int, datahora timestamp) ON m.nc = p.numero WHERE p.sessao = ? AND p.doc IS NULL)");
         params << paidBy.code() << r.CurrentDocNumber() << moments.text() << in.SessionId;
     }
     // The sale leaves the screen's work rows with its commit (every part of the statement reads them as they were
-    // before it): a till that loses its link afterwards finds nothing to record a second time.
-    with << QStringLiteral("gc AS (DELETE FROM consumo WHERE sessao = ?), gn AS (DELETE FROM ncpag WHERE sessao = ?)");
+    // before it): a till that loses its link afterwards finds nothing to record a second time. The notes listed for
+    // a settlement beside it are that receipt's.
+    with << QStringLiteral("gc AS (DELETE FROM consumo WHERE sessao = ?), gn AS (DELETE FROM ncpag WHERE sessao = ? "
+                           "AND doc IS NULL)");
     params << in.SessionId << in.SessionId;
     QString sql =
         QStringLiteral("WITH ") + with.join(QStringLiteral(", ")) +
@@ -719,7 +755,8 @@ QList<QPair<int, Money>> SaleRecorder::claimCreditNotes(const SaleInput& in)
         return paid;
     // Locked, the list stays what is checked here until the notes are recorded as this sale's.
     const QList<QSqlRecord> listed = m_db.rows(
-        QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? ORDER BY numero FOR UPDATE"), {in.SessionId});
+        QStringLiteral("SELECT numero, valor FROM ncpag WHERE sessao = ? AND doc IS NULL ORDER BY numero FOR UPDATE"),
+        {in.SessionId});
     if (in.Shown) {
         Money listedSum;
         for (const QSqlRecord& rec : listed)
@@ -739,14 +776,14 @@ QList<QPair<int, Money>> SaleRecorder::claimCreditNotes(const SaleInput& in)
     }
     for (const QSqlRecord& rec :
          m_db.rows(QStringLiteral("SELECT numero, datahora::text AS momento FROM documentos WHERE doc = ? AND numero "
-                                  "IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
+                                  "IN (SELECT numero FROM ncpag WHERE sessao = ? AND doc IS NULL)"),
                    {DocKind::CreditNote.code(), in.SessionId})) {
         const DbRow note(rec);
         if (const QString moment = note.toString(QStringLiteral("momento")); !moment.isEmpty())
             m_noteMoments.insert(note.toInt(QStringLiteral("numero")), moment);
     }
     m_db.exec(QStringLiteral("UPDATE documentos SET pago = 1, datapag = ?, tipo = 0, datahora = ? WHERE doc = ? "
-                             "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ?)"),
+                             "AND numero IN (SELECT numero FROM ncpag WHERE sessao = ? AND doc IS NULL)"),
               {in.WorkDate, Clock::now(), DocKind::CreditNote.code(), in.SessionId});
     for (const QSqlRecord& rec : listed) {
         const DbRow note(rec);

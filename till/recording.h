@@ -24,6 +24,16 @@ public:
     explicit SaleNotAsShown(bool noneLeft = false);
 };
 
+// The rule of the till's money. Every money claim on the till (a line, a credit note handed over, a credit note's
+// value, the excess of a payment with credit notes) belongs to the one sale on the screen that made it and to that
+// sale's customer; a document records exactly the claims its own sale holds and names, nothing else; a refusal leaves
+// every claim with its sale, and emptying the sale releases them. Here that is: the lines the screen shows (ShownSale,
+// which a line only joins as the till keyed it), the credit notes listed for that sale's payment and no other
+// document's (NotesFor), as much of them as the payment names, and a credit note's value with the sale and the
+// customer it was keyed for (SaleLine::follows, keyedFor), all checked by the recording inside its transaction. An
+// outcome is told in one of three ways, and truly: recorded; nothing recorded (do it again); not known (check before
+// doing it again), whenever the link was lost in or after a commit (DbOperation, DbError::outcomeUnknown, NotRecorded).
+
 // The till's recording of a sale: numbered, with its stock, lines, VAT summary, document row, customer
 // debt, receipt of the paid part of an invoice, credit notes marked paid and payment parts, all in one
 // transaction, which also empties the session's lines and listed credit notes: once it is committed there is
@@ -94,6 +104,17 @@ Money StockChange(const SaleInput& in, const SaleLine& line);
 
 // Moves the invoicing database's stock for the lines of a recorded sale (after the commit). Throws DbError.
 void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleLine>& lines);
+
+// What the till tried to record and did not hear recorded.
+enum class Attempted {
+    Sale,
+    CreditNote,
+    FollowingCreditNote, // the note issued right after a sale that was recorded
+};
+// The first line of what the operator is told of it: that nothing was recorded and it is still on the screen to do
+// again; or, when the link was lost in or after its commit (`unknown`), that nobody knows, and to check before doing it
+// again.
+QString NotRecorded(Attempted what, bool unknown);
 
 // The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
 // that link is on and prints the document (a failure of either goes to `tell` as it happens; the sale stays recorded).

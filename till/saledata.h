@@ -3,11 +3,13 @@
 #include "app/dockind.h"
 #include "app/money.h"
 #include "app/paymentkind.h"
+#include "till/documentcustomer.h"
 
 #include <QDate>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -49,6 +51,16 @@ struct ShownSale
     QList<ShownLine> lines;
     Money total;
 };
+
+// What the credit notes a customer hands over at a till, listed in ncpag, pay: the sale on the screen, or the receipt
+// of an invoice settlement made beside it. Each document takes, and drops, only the notes listed for it.
+enum class NotesFor { Sale, Settlement };
+// ncpag.doc of the notes listed for it: the receipt's kind, or NULL for the sale. Bound beside
+// "doc IS NOT DISTINCT FROM ?".
+inline QVariant ListedDoc(NotesFor f)
+{
+    return f == NotesFor::Settlement ? QVariant(DocKind::Receipt.code()) : QVariant(QMetaType::fromType<QString>());
+}
 
 // A sales document by its type and number.
 struct DocumentKey
@@ -140,6 +152,8 @@ struct SaleLine
     std::optional<DocumentKey> follows;
     // The value of a credit note the till issues (following a sale or not), no goods: it goes on a credit note only.
     bool noteValue = false;
+    // The customer such a value was keyed for, as the line carries it: its note is that customer's only.
+    std::optional<DocumentCustomer> keyedFor;
 
     // Value without VAT: valor / ((iva + 100) / 100), rounded once.
     Money net() const;

@@ -274,10 +274,14 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
         owedTotal += listed;
     }
 
-    c.notes = ListedCreditNotes(db, in.SessionId);
+    // The notes handed over for this receipt, and no other notes listed at the till, as much of them as its payment
+    // names.
+    c.notes = ListedCreditNotes(db, in.SessionId, NotesFor::Settlement);
     // Each note's moment of recording, which marking it used overwrites: cancelling the receipt puts it back.
     QVariantList recorded;
+    Money listed;
     for (const auto& [numero, valor] : c.notes) {
+        listed += valor;
         if (const QString why = ListedCreditNoteRefusal(db, numero, valor); !why.isEmpty())
             throw SettlementRefused(why + notRecorded);
         recorded << db.scalar(QStringLiteral("SELECT datahora FROM documentos WHERE doc = ? AND numero = ?"),
@@ -286,6 +290,9 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
                                "WHERE doc = ? AND numero = ?"),
                 {in.WorkDate, now, DocKind::CreditNote.code(), numero});
     }
+    if (listed != in.SplitCreditNotes)
+        throw SettlementRefused(QStringLiteral("As notas de crédito listadas já não são as que pagam o recibo.") +
+                                notRecorded);
 
     // The customer, then the number last, as a till's sale locks them. The debt goes down by what the invoices
     // owed, on a customer who is still there.
@@ -315,8 +322,9 @@ void writeSettlement(const Db& db, const SettlementInput& in, const QDateTime& n
         db.exec(QStringLiteral("INSERT INTO docpag (numero, doc, tipo, valor, idcx) VALUES (?, ?, ?, ?, ?)"),
                 {c.number, DocKind::Receipt.code(), kind.toSql(), settlementMoney(valor), in.CashSessionId});
     // The work rows go with the commit: a link lost afterwards leaves nothing chosen to settle again.
-    db.exec(QStringLiteral("WITH f AS (DELETE FROM FAdestTemp WHERE sessao = ?) DELETE FROM ncpag WHERE sessao = ?"),
-            {in.SessionId, in.SessionId});
+    db.exec(QStringLiteral("WITH f AS (DELETE FROM FAdestTemp WHERE sessao = ?) DELETE FROM ncpag WHERE sessao = ? "
+                           "AND doc IS NOT DISTINCT FROM ?"),
+            {in.SessionId, in.SessionId, ListedDoc(NotesFor::Settlement)});
 }
 } // namespace
 
@@ -354,7 +362,7 @@ void TillSettlement::settleInvoices()
     auto cleanUp = [this] {
         m_till.showSaleOnDisplay();
         InvoiceSelection(m_db, run().SessionId).discard();
-        ForgetListedCreditNotes(m_db, run().SessionId);
+        ForgetListedCreditNotes(m_db, run().SessionId, NotesFor::Settlement);
         m_till.RecalcTotals();
     };
     m_till.guarded([&] {

@@ -90,11 +90,13 @@ public:
 };
 
 // Records the receipt "RC" of the session's chosen invoices in one transaction: its number, its row, each
-// invoice settled whole while still owing, its compensacoes row, the credit notes handed over (while unpaid
-// and not cancelled), the payment parts and the customer's debt, under the cash session held open until the
-// commit; the session's chosen invoices and listed notes go with it, so nothing is left to settle twice. Throws
-// SettlementRefused (an invoice or note no longer open, no invoice chosen), CashSessionClosed or DbError; either
-// way nothing is written. What the printout needs comes back with the receipt.
+// invoice settled whole while still owing, its compensacoes row, the credit notes listed for it (while unpaid
+// and not cancelled, and only while they are what its payment's credit-note part names), the payment parts and the
+// customer's debt, under the cash session held open until the commit; the session's chosen invoices and the notes
+// listed for it go with it, so nothing is left to settle twice; notes listed for the sale on the screen stay that
+// sale's. Throws SettlementRefused (an invoice or note no longer open, no invoice chosen, the notes not those paid
+// with), CashSessionClosed or DbError; either way nothing is written. What the printout needs comes back with the
+// receipt.
 ReceiptContent RecordSettlement(const Db& db, const SettlementInput& in);
 
 // The text receipt of a recorded settlement on the receipt printer, one copy, no drawer.

@@ -9,10 +9,11 @@
 
 namespace {
 
-// The columns a parked line keeps, the same on both sides: a credit note's line keeps the sale it follows.
+// The columns a parked line keeps, the same on both sides: a credit note's line keeps the sale it follows and the
+// customer it was keyed for.
 const QString LineColumns = QStringLiteral("codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, unid2, "
                                            "qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, edicoes, "
-                                           "edicao, dcomercial, origemdoc, origemnum");
+                                           "edicao, dcomercial, origemdoc, origemnum, origemcli, origemnome");
 
 } // namespace
 
@@ -28,7 +29,8 @@ std::optional<int> SuspendedSales::park(int session, int operatorId, Money total
     // The lines leave the session with the commit, so a link lost afterwards cannot have them parked twice.
     const int lines = m_db.exec(
         QStringLiteral("WITH gone AS (DELETE FROM consumo WHERE sessao = ? RETURNING *), n AS (DELETE FROM ncpag "
-                       "WHERE sessao = ?) INSERT INTO suspext (id, %1) SELECT ?, %1 FROM gone ORDER BY id")
+                       "WHERE sessao = ? AND doc IS NULL) INSERT INTO suspext (id, %1) SELECT ?, %1 FROM gone ORDER BY "
+                       "id")
             .arg(LineColumns),
         {session, session, id});
     if (lines == 0)

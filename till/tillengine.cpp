@@ -10,6 +10,7 @@
 #include "app/text.h"
 #include "till/buttonpages.h"
 #include "till/lineformulas.h"
+#include "till/payment.h"
 #include "till/sale.h"
 #include "till/scaleprotocol.h"
 
@@ -103,7 +104,7 @@ void TillEngine::openSale()
     s.DocumentMode = 0;
     const int session = run().SessionId;
     m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {session});
-    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {session});
+    ForgetSessionLines(m_db, session);
     reopenLines();
     s.DocumentMode = settings().DefaultDocument;
     if (s.DocumentMode == 0)
@@ -151,7 +152,7 @@ void TillEngine::closeSale()
     const int session = run().SessionId;
     guarded([&] {
         m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {session});
-        m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao=?"), {session});
+        ForgetSessionLines(m_db, session);
     });
     m_lines.clear();
     m_currentRow = -1;

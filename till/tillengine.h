@@ -54,6 +54,9 @@ public:
     int currentLineId() const;
     // Reads the session's lines again and puts the cursor on the line `focusId` (the first when -1 or gone).
     void reopenLines(int focusId = -1);
+    // Rows just added join the lines shown, the cursor on the last, the totals with them. The sale is not read again:
+    // the screen shows what the till keyed, never a row it did not hear of (an insert whose answer the link lost).
+    void showAdded(const QList<QSqlRecord>& added);
 
     // --- totals and the sale ---
     void RecalcTotals();

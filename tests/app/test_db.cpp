@@ -1204,8 +1204,9 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
 
 // A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
 // kept, sales recorded the credit notes they issued, receipts what they changed on their invoices and credit notes
-// and account payments what they changed on their tickets, and a credit note's line on a till or parked the sale it
-// follows, gets the columns and the tables.
+// and account payments what they changed on their tickets, a credit note's line on a till or parked the sale it
+// follows and the customer it was keyed for, and a till's listed credit notes the document they pay, gets the columns
+// and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -1231,6 +1232,11 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
          "origemnum"},
         {"ALTER TABLE suspext DROP COLUMN IF EXISTS origemdoc, DROP COLUMN IF EXISTS origemnum", "suspext",
          "origemnum"},
+        {"ALTER TABLE consumo DROP COLUMN IF EXISTS origemcli, DROP COLUMN IF EXISTS origemnome", "consumo",
+         "origemnome"},
+        {"ALTER TABLE suspext DROP COLUMN IF EXISTS origemcli, DROP COLUMN IF EXISTS origemnome", "suspext",
+         "origemnome"},
+        {"ALTER TABLE ncpag DROP COLUMN IF EXISTS doc", "ncpag", "doc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

@@ -257,7 +257,8 @@ TEST_F(SalesDocuments, ACancelledReceiptGivesItsCreditNotesBack)
     addCustomer(20, "30");
     addDoc({"FA", 1, "30", 0, 5, 20, "30"});
     addDoc({"NC", 4, "-10", 0, 7, 20});
-    db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, 4, 10, ?)"), {Session, Day});
+    db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data, doc) VALUES (?, 4, 10, ?, 'RC')"),
+              {Session, Day});
     const int rc = settleAll("20", "10");
     ASSERT_EQ(field("NC", 4, "pago").toInt(), 1);
     ASSERT_EQ(field("NC", 4, "datahora").toDateTime(), Now);

@@ -146,12 +146,17 @@ void DbTest::clearTables(std::initializer_list<const char*> tables)
         db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
 }
 
-void ProductDbTest::SetUpTestSuite()
+void DbTest::addProductColumns()
 {
-    DbTest::SetUpTestSuite();
     if (!TestDb::server())
         return;
     Tdm d;
     d.cn = db();
     d.UpgradeProductSchema();
+}
+
+void ProductDbTest::SetUpTestSuite()
+{
+    DbTest::SetUpTestSuite();
+    addProductColumns();
 }

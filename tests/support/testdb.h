@@ -38,6 +38,8 @@ protected:
     static QString databaseName();
     // Empties the named tables of the suite's database.
     static void clearTables(std::initializer_list<const char*> tables);
+    // Gives the suite's database the product columns and tables the program adds at start-up.
+    static void addProductColumns();
 };
 
 // A suite database with the product columns and tables the program adds at start-up.

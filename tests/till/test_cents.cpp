@@ -215,11 +215,7 @@ protected:
     static void SetUpTestSuite()
     {
         Cents::SetUpTestSuite();
-        if (!TestDb::server())
-            return;
-        Tdm d;
-        d.cn = db();
-        d.UpgradeProductSchema();
+        addProductColumns();
     }
 
     void SetUp() override

@@ -118,10 +118,12 @@ protected:
                                  "pagamento) VALUES ('2026-05-01', ?, 'NC', ?, ?, ?, ?, 1, 7)"),
                   {numero, (-m(value)).toVariant(), (-m(value)).toVariant(), anulado, pago});
     }
-    static void listCreditNote(int numero, const char* value)
+    // A credit note handed over at the till, for its sale or for an invoice settlement.
+    static void listCreditNote(int numero, const char* value, NotesFor f = NotesFor::Sale)
     {
-        db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data) VALUES (?, ?, ?, '2026-05-01')"),
-                  {Session, numero, m(value).toVariant()});
+        db().exec(
+            QStringLiteral("INSERT INTO ncpag (sessao, numero, valor, data, doc) VALUES (?, ?, ?, '2026-05-01', ?)"),
+            {Session, numero, m(value).toVariant(), ListedDoc(f)});
     }
 
     static SaleInput input(const char* docType, int paymentCode, int pending = 0)

@@ -221,7 +221,7 @@ TEST_F(Settlement, ACreditNoteHandedOverIsMarkedPaidAndListed)
     TAVIX_REQUIRE_DB();
     addInvoice(1, "42.5", "42.5");
     addCreditNote(8, "10");
-    listCreditNote(8, "10");
+    listCreditNote(8, "10", NotesFor::Settlement);
     InvoiceSelection sel(db(), Session);
     sel.load(20);
     sel.addAll();
@@ -264,13 +264,13 @@ TEST_F(Settlement, WhatCannotBeSettledIsRefusedAndNothingIsWritten)
         {"credit note already used",
          [] {
              addCreditNote(8, "10", 1);
-             listCreditNote(8, "10");
+             listCreditNote(8, "10", NotesFor::Settlement);
          },
          "A nota de crédito 8 já foi utilizada!"},
         {"credit note recalculated meanwhile",
          [] {
              addCreditNote(8, "8");
-             listCreditNote(8, "10");
+             listCreditNote(8, "10", NotesFor::Settlement);
          },
          "O valor da nota de crédito 8 foi alterado!"},
     };
@@ -283,8 +283,11 @@ TEST_F(Settlement, WhatCannotBeSettledIsRefusedAndNothingIsWritten)
         if (QLatin1String(k.what) != QLatin1String("nothing chosen"))
             sel.addAll();
         k.setup();
+        // The payment names the notes listed for it.
+        SettlementInput in = payment("30");
+        in.SplitCreditNotes = Money::fromSql(db().scalar(QStringLiteral("SELECT COALESCE(SUM(valor), 0) FROM ncpag")));
         try {
-            RecordSettlement(db(), payment("30"));
+            RecordSettlement(db(), in);
             ADD_FAILURE() << k.what << ": recorded";
         } catch (const SettlementRefused& e) {
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(k.message)))
@@ -411,7 +414,7 @@ TEST_F(Settlement, AFullServerDiskSaysNothingWasRecorded)
     settling.invoices = chooseAll;
     // 30,00 in cash and note 8 of 10,00 for the 30,00 owed: 10,00 of change.
     settling.split = [](Money due) {
-        CreditNoteSelection notes(db(), Session);
+        CreditNoteSelection notes(db(), Session, NotesFor::Settlement);
         notes.start(due);
         EXPECT_EQ(notes.add(8), QString());
         Payment paid;

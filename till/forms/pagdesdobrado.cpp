@@ -30,8 +30,8 @@ QLabel* led(QWidget* parent, const char* name)
 
 } // namespace
 
-Tpagdesdobrado::Tpagdesdobrado(Money due, QWidget* parent)
-    : KeypadDialog(parent), m_due(due), m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 24)),
+Tpagdesdobrado::Tpagdesdobrado(Money due, NotesFor f, QWidget* parent)
+    : KeypadDialog(parent), m_due(due), m_notesFor(f), m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 24)),
       m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 24)), m_lcdfalta(led(this, "lcdfalta")),
       m_lcdentregue(led(this, "lcdentregue")), m_lcdtroco(led(this, "lcdtroco")),
       m_refusal(this, QStringLiteral("TROCO INSUFICIENTE !!!"))
@@ -44,7 +44,7 @@ Tpagdesdobrado::Tpagdesdobrado(Money due, QWidget* parent)
             sale().setCustomer(*c);
         return c.has_value();
     };
-    m_pickCreditNotes = [this](Money limit) { return askModal<Tpagncrparcial>(this, limit); };
+    m_pickCreditNotes = [this](Money limit) { return askModal<Tpagncrparcial>(this, limit, m_notesFor); };
     TintLed(m_lcdpago, QStringLiteral("#ffd42a"));
     TintLed(m_lcdtroco, QStringLiteral("#ff4d4d"));
 
@@ -167,7 +167,7 @@ void Tpagdesdobrado::creditNotes()
     } else {
         // The dialog listed the notes afresh: after a cancel none of them pays, neither do earlier ones.
         try {
-            ForgetListedCreditNotes(Db(Tdm::MainConnection), run().SessionId);
+            ForgetListedCreditNotes(Db(Tdm::MainConnection), run().SessionId, m_notesFor);
         } catch (const DbError& e) {
             Ui::error(e.message());
         }

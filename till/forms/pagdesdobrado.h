@@ -16,7 +16,9 @@ class Tpagdesdobrado : public KeypadDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagdesdobrado(Money due, QWidget* parent = nullptr);
+    explicit Tpagdesdobrado(Money due, QWidget* parent = nullptr) : Tpagdesdobrado(due, NotesFor::Sale, parent) {}
+    // The credit notes handed over are listed for `f`: the sale on the screen, or an invoice settlement's receipt.
+    Tpagdesdobrado(Money due, NotesFor f, QWidget* parent = nullptr);
 
     std::optional<Payment> answer() const { return m_answer; }
 
@@ -44,6 +46,7 @@ private:
     void refresh();
 
     Money m_due;
+    NotesFor m_notesFor;
     std::optional<Payment> m_answer;
     SplitPayment m_split;
     bool m_invoiceAllowed = true;

@@ -14,8 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-CreditNoteDialog::CreditNoteDialog(Money amount, QWidget* parent, bool partial)
-    : KeypadDialog(parent), m_amount(amount), m_selection(Db(Tdm::MainConnection), run().SessionId),
+CreditNoteDialog::CreditNoteDialog(Money amount, QWidget* parent, bool partial, NotesFor f)
+    : KeypadDialog(parent), m_amount(amount), m_selection(Db(Tdm::MainConnection), run().SessionId, f),
       m_lcdtotal(Touch::led(this, QStringLiteral("lcdtotal"), 9, 20)),
       m_lcdncr(Touch::led(this, QStringLiteral("lcdncr"), 9, 20)),
       m_lcdpago(Touch::led(this, QStringLiteral("lcdpago"), 9, 20)),

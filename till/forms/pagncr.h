@@ -16,8 +16,9 @@ public:
     const CreditNoteSelection& selection() const { return m_selection; }
 
 protected:
-    // `amount`: what the notes pay; `partial`: the part of a split payment (no excess to issue).
-    CreditNoteDialog(Money amount, QWidget* parent, bool partial);
+    // `amount`: what the notes pay; `partial`: the part of a split payment (no excess to issue); `f`: the document
+    // they are listed for.
+    CreditNoteDialog(Money amount, QWidget* parent, bool partial, NotesFor f = NotesFor::Sale);
 
     void showEvent(QShowEvent* e) override;
     void digitKey(int d) override;

@@ -4,7 +4,7 @@
 
 #include <QShowEvent>
 
-Tpagncrparcial::Tpagncrparcial(Money limit, QWidget* parent) : CreditNoteDialog(limit, parent, true)
+Tpagncrparcial::Tpagncrparcial(Money limit, NotesFor f, QWidget* parent) : CreditNoteDialog(limit, parent, true, f)
 {
     setObjectName(QStringLiteral("pagncrparcial"));
     setWindowTitle(QStringLiteral("Pagamento parcial por notas de crédito"));

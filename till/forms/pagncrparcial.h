@@ -8,7 +8,9 @@ class Tpagncrparcial : public CreditNoteDialog
 {
     Q_OBJECT
 public:
-    explicit Tpagncrparcial(Money limit, QWidget* parent = nullptr);
+    explicit Tpagncrparcial(Money limit, QWidget* parent = nullptr) : Tpagncrparcial(limit, NotesFor::Sale, parent) {}
+    // The notes listed for `f`: the sale on the screen, or an invoice settlement's receipt.
+    Tpagncrparcial(Money limit, NotesFor f, QWidget* parent = nullptr);
 
     std::optional<Money> answer() const { return m_answer; }
 

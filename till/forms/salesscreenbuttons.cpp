@@ -61,7 +61,7 @@ std::optional<Payment> SalesScreenButtons::paySplit(Money due)
 {
     if (settlementDialogs)
         return settlementDialogs->paySplit(due);
-    Tpagdesdobrado d(due, &m_screen);
+    Tpagdesdobrado d(due, NotesFor::Settlement, &m_screen);
     d.setInvoiceAllowed(false);
     d.exec();
     return d.answer();

@@ -377,6 +377,33 @@ TEST_F(PaymentDialogsDb, ThePartOfASplitPaymentPaidWithNotes)
     EXPECT_FALSE(full.answer().value_or(CreditNotesPayment{}).issueExcess);
 }
 
+// The notes a settlement's split payment lists are its receipt's: the notes handed over for the sale on the screen
+// stay listed for that sale, whether the settlement's notes are kept or given up.
+TEST_F(PaymentDialogsDb, ASettlementListsItsNotesBesideTheSales)
+{
+    note(4, "-25");
+    note(9, "-10");
+    db().exec(QStringLiteral("INSERT INTO ncpag (sessao, numero, valor) VALUES (5, 9, 10)"));
+    const auto listed = [] {
+        return db()
+            .scalar(QStringLiteral("SELECT string_agg(numero || ' ' || COALESCE(doc, '-'), ', ' ORDER BY numero) FROM "
+                                   "ncpag WHERE sessao = 5"))
+            .toString();
+    };
+    Tpagncrparcial notes(money("40"), NotesFor::Settlement);
+    notes.show();
+    type(&notes, 4);
+    click(&notes, "btok");
+    EXPECT_EQ(notes.answer().value_or(Money()), money("25"));
+    EXPECT_EQ(listed(), QStringLiteral("4 RC, 9 -"));
+
+    Tpagdesdobrado split(money("40"), NotesFor::Settlement);
+    split.setCreditNotePicker([](Money) { return std::nullopt; });
+    split.show();
+    click(&split, "btpag5");
+    EXPECT_EQ(listed(), QStringLiteral("9 -"));
+}
+
 // The paper toggle of the cash dialogs reads whole, printing or not.
 TEST_F(PaymentDialogs, TheCashDialogsShowTheirTextsWhole)
 {

@@ -291,6 +291,14 @@ TEST_F(TillWindowTexts, TheTillsDialogsReadWhole)
          }},
         {"pagncrparcial", [] { return new Tpagncrparcial(money("12345.67")); }},
         {"pagdesdobrado", [] { return new Tpagdesdobrado(money("12345.67")); }},
+        // The settlement's, whose notes are listed for its receipt.
+        {"pagdesdobrado-recibo",
+         [] {
+             auto* d = new Tpagdesdobrado(money("12345.67"), NotesFor::Settlement);
+             d->setInvoiceAllowed(false);
+             return d;
+         }},
+        {"pagncrparcial-recibo", [] { return new Tpagncrparcial(money("12345.67"), NotesFor::Settlement); }},
         {"valornc", [] { return new TvalorNC(money("1234.56")); }},
         {"percentagemnc", [] { return new TpercentagemNC(money("10")); }},
         {"pagfa",

@@ -1,0 +1,192 @@
+#include "tests/till/tillmodel.h"
+
+#include <functional>
+#include <string>
+
+using namespace tillmodel;
+
+namespace {
+
+const Told Recorded = Told::Recorded;
+const Told Nothing = Told::Nothing;
+const Told Unknown = Told::Unknown;
+
+Op key(int till, int product, int times = 1)
+{
+    Op op;
+    op.till = till;
+    op.product = product;
+    op.amount = Money::fromUnits(times); // how many times it is keyed
+    return op;
+}
+Op pay(int till, Way way, std::vector<int> notes = {}, int customer = 0)
+{
+    Op op;
+    op.kind = Op::Pay;
+    op.till = till;
+    op.way = way;
+    op.notes = std::move(notes);
+    op.customer = customer;
+    return op;
+}
+Op note(int till, Op::Kind kind, const char* value, int customer)
+{
+    Op op;
+    op.kind = kind;
+    op.till = till;
+    op.amount = recfx::m(value);
+    op.customer = customer;
+    return op;
+}
+Op settle(int till, int customer, std::vector<int> notes = {})
+{
+    Op op;
+    op.kind = Op::Settle;
+    op.till = till;
+    op.customer = customer;
+    op.notes = std::move(notes);
+    return op;
+}
+Op empty(int till)
+{
+    Op op;
+    op.kind = Op::Empty;
+    op.till = till;
+    return op;
+}
+Op with(Op op, Fault fault, const char* table, std::vector<Told> expect, int at = 1)
+{
+    op.fault = {fault, at, QString::fromLatin1(table)};
+    op.expect = std::move(expect);
+    return op;
+}
+Op expecting(Op op, std::vector<Told> expect)
+{
+    op.expect = std::move(expect);
+    return op;
+}
+
+class TillMoneyRows : public TillMoney
+{
+protected:
+    // Plays the rows on a shop as it starts: 50,00 of wine is four bottles of product 11.
+    void rows(const std::vector<Op>& ops, const std::function<void()>& before = {})
+    {
+        if (before)
+            before();
+        m_story.clear();
+        m_step = 0;
+        for (const Op& op : ops) {
+            const int times = op.kind == Op::Key ? int(op.amount.raw() / Money::Scale) : 1;
+            for (int i = 0; i < times; ++i)
+                if (!step(op))
+                    return;
+        }
+    }
+    void fresh()
+    {
+        TearDown();
+        SetUp();
+    }
+};
+
+// Maria hands over note 1 of 50,00 for her 50,00, alone or as the notes part of a split payment; a full disk
+// refuses the sale. Emptied or not, the note stays hers: José's settlement of FA 1 in cash at the same till takes no
+// note, and is recorded even when her note was used meanwhile at the other till.
+TEST_F(TillMoneyRows, ANoteListedForARefusedSaleIsTakenByNoOtherDocument)
+{
+    TAVIX_REQUIRE_DB();
+    const Op refusedAlone = with(pay(0, Way::Notes, {1}, 20), Fault::DiskFull, "documentos", {Nothing});
+    const Op refusedSplit = with(pay(0, Way::Split, {3}), Fault::DiskFull, "documentos", {Nothing});
+    const struct
+    {
+        const char* name;
+        std::vector<Op> ops;
+    } cases[] = {
+        {"the note alone, the sale emptied", {key(0, 11, 4), refusedAlone, empty(0), settle(0, 30)}},
+        {"the notes part of a split payment, the sale emptied", {key(0, 11, 4), refusedSplit, empty(0), settle(0, 30)}},
+        {"the sale still on the screen", {key(0, 11, 4), refusedAlone, settle(0, 30)}},
+        {"the note used meanwhile at the other till",
+         {key(0, 11, 4), refusedAlone, empty(0), key(1, 11, 4), pay(1, Way::Notes, {1}, 20), settle(0, 30)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        rows(c.ops);
+    }
+}
+
+// "Nota de crédito" of 10,00 for Maria on an empty sale: the server commits its line as the link is lost, and the
+// till never hears of it. Done again, the note records its own line only: the server's lines are not the screen's,
+// and it is refused until the sale is emptied; then it is one note of 10,00.
+TEST_F(TillMoneyRows, ACreditNoteRecordsTheValueKeyedNotTheLinesReadBack)
+{
+    TAVIX_REQUIRE_DB();
+    rows({with(note(0, Op::Bare, "10", 20), Fault::LostAfter, "consumo", {Nothing}),
+          expecting(note(0, Op::Bare, "10", 20), {Nothing}), empty(0), note(0, Op::Bare, "10", 20)});
+    EXPECT_EQ(m_relay->cuts(), 1);
+}
+
+// Maria's note of 15,00 with no sale behind it is refused by a full disk, its line left on the screen; José's bottle
+// returned is keyed below it. A credit note for José is refused: the value is Maria's. Issued for Maria, it holds her
+// value and the goods beside it.
+TEST_F(TillMoneyRows, ACreditNoteValueStaysItsCustomers)
+{
+    TAVIX_REQUIRE_DB();
+    rows({with(note(0, Op::Bare, "15", 20), Fault::DiskFull, "documentos", {Nothing}), key(0, 11),
+          expecting(note(0, Op::Return, "0", 30), {Nothing}), note(0, Op::Return, "0", 20)});
+}
+
+// The link lost inside the COMMIT after the server wrote it: a cash ticket of 50,00, and the note of the excess of a
+// ticket paid with a note of 60,00, are told as not known, never as not recorded.
+TEST_F(TillMoneyRows, ACommitWhoseAnswerWasLostIsToldAsNotKnown)
+{
+    TAVIX_REQUIRE_DB();
+    rows({key(0, 11, 4), with(pay(0, Way::Cash), Fault::LostAfter, "documentos", {Unknown}), key(0, 11, 4),
+          with(pay(0, Way::Notes, {2}, 20), Fault::LostAfter, "ncemitida", {Recorded, Unknown})});
+    EXPECT_EQ(m_relay->cuts(), 2);
+}
+
+// The keep-alive ticks while a dialog is open (a settlement's, a cash movement's), and the server's disk is full: the
+// tick's own sign of life is none of the operation, which says that nothing was recorded. So does an opening of a
+// cash session refused after its number was handed out.
+TEST_F(TillMoneyRows, TheKeepAliveAndANumberHandedOutRecordNothingOfAnOperation)
+{
+    TAVIX_REQUIRE_DB();
+    Op settlement = with(settle(0, 30), Fault::DiskFull, "documentos", {Nothing});
+    settlement.tick = true;
+    Op movement;
+    movement.kind = Op::Move;
+    movement.amount = recfx::m("20");
+    movement.tick = true;
+    movement = with(movement, Fault::DiskFull, "entradascaixa", {Nothing});
+    Op opening;
+    opening.kind = Op::Open;
+    opening.till = 1;
+    opening.amount = recfx::m("100");
+    rows({settlement, settle(0, 30), movement, with(opening, Fault::DiskFull, "caixa", {Nothing}),
+          expecting(opening, {Recorded})},
+         [] { db().exec(QStringLiteral("DELETE FROM caixa WHERE idcx = 101")); });
+}
+
+// Random sequences of sales paid every way, credit notes, returns, parked sales, settlements, cash movements and
+// emptied sales on two tills, a fault at a random row of some of them: after every step the database holds what the
+// model holds, and every word told of an outcome is true of it. TAVIX_TILL_MODEL_SEEDS plays more seeds.
+TEST_F(TillMoney, EveryClaimStaysWithItsSaleAndEveryOutcomeIsToldTruly)
+{
+    TAVIX_REQUIRE_DB();
+    const int seeds = qEnvironmentVariableIsSet("TAVIX_TILL_MODEL_SEEDS")
+                          ? qEnvironmentVariableIntValue("TAVIX_TILL_MODEL_SEEDS")
+                          : 6;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        if (seed > 1) {
+            TearDown();
+            SetUp();
+        }
+        play(unsigned(seed), 40);
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace
