@@ -370,10 +370,10 @@ void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, c
     }
     QString moved;
     if (&b == &ProductBalance)
-        moved =
-            QStringLiteral("m AS (") +
-            StockAdjustment::undoneOnDay(QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"), {}, params) +
-            QStringLiteral("), ");
+        moved = QStringLiteral("m AS (") +
+                StockAdjustment::undoneOnDay(db, QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"), {},
+                                             params) +
+                QStringLiteral("), ");
     const QString change =
         b.made ? QStringLiteral("INSERT INTO %1 (%2, existencia) SELECT %2, q FROM s WHERE q <> 0 ON CONFLICT (%2) DO "
                                 "UPDATE SET existencia = COALESCE(%1.existencia, 0) + EXCLUDED.existencia")

@@ -237,23 +237,28 @@ protected:
             typed.stock = ProductStock{Money(), Money(), Q(existencia)};
         ProductStore::save(db(), typed, ProductSaveRequest{false, codigo, false, shown});
     }
-    // The start-up import, the invoicing program holding the product as this shop has it and, when `existencia`
-    // is given, a balance for it.
-    static void importFromInvoicing(int codigo, const char* existencia)
+    // The start-up import, the invoicing program holding the products as this shop has them, each with the balance
+    // given or none, beside the shop's VAT rate and supplier.
+    static void importFromInvoicing(const std::vector<std::pair<int, std::optional<Money>>>& held)
     {
         const Db fact(QStringLiteral("cnfact"));
         for (const char* t : {"familias", "subfamilias", "iva", "unidades", "existencias", "fornecedores", "produtos"})
             fact.exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
-        const QSqlRecord p =
-            db().rows(QStringLiteral("SELECT descricao, precocompra FROM produtos WHERE codigo = ?"), {codigo}).first();
-        fact.exec(
-            QStringLiteral("INSERT INTO produtos (codigo, descricao, ivavenda, precocompra, precovenda1, retalho, "
-                           "ivacompra, balanca) VALUES (?, ?, 23, ?, 1, 1, 23, 0)"),
-            {codigo, p.value(0), p.value(1)});
-        if (existencia)
-            fact.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) "
-                                     "VALUES (?, 0, 0, 0, ?)"),
-                      {codigo, Q(existencia).toVariant()});
+        fact.exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
+        fact.exec(QStringLiteral("INSERT INTO fornecedores (codigo, designacao) VALUES (?, 'Distribuidora')"),
+                  {Supplier});
+        for (const auto& [codigo, existencia] : held) {
+            const QSqlRecord p =
+                db().rows(QStringLiteral("SELECT descricao, precocompra FROM produtos WHERE codigo = ?"), {codigo})
+                    .first();
+            fact.exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, ivavenda, precocompra, precovenda1, "
+                                     "retalho, ivacompra, balanca) VALUES (?, ?, 23, ?, 1, 1, 23, 0)"),
+                      {codigo, p.value(0), p.value(1)});
+            if (existencia)
+                fact.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) "
+                                         "VALUES (?, 0, 0, 0, ?)"),
+                          {codigo, existencia->toVariant()});
+        }
         InvoicingImport::Run(db(), fact, true);
     }
 
@@ -308,9 +313,14 @@ protected:
     static const QList<BalanceChange>& balanceChanges()
     {
         static const QList<BalanceChange> cases = {
-            {"the start-up import brings 7,50 from the invoicing program", [] { importFromInvoicing(1, "7.5"); }},
+            {"the start-up import brings 7,50 from the invoicing program",
+             [] {
+                 importFromInvoicing({{1, Q("7.5")}});
+             }},
             {"the start-up import, where the invoicing program keeps no stock of it",
-             [] { importFromInvoicing(1, nullptr); }},
+             [] {
+                 importFromInvoicing({{1, std::nullopt}});
+             }},
             {"a balance of 13 typed in the product editor", [] { typeBalance(1, "13"); }},
             {"stock management switched off in the product editor", [] { manageStock(1, nullptr); }},
             {"stock management switched off, then on again with 5",
@@ -941,6 +951,75 @@ TEST_F(StockOnDate, AnUndoThatGivesNothingBackLeavesEveryPastDayAsItWas)
             else
                 EXPECT_FALSE(balance.isValid());
         }
+}
+
+// One clock dates a change for every workstation: the server's. A back-office workstation whose clock is two days
+// behind the server's (a flat clock battery), its working date the day its clock proposes, changes what a document of
+// five days before moved, or a balance: the server's yesterday and today read as before the change, and its tomorrow
+// the stock on hand.
+TEST_F(StockOnDate, AChangeIsDatedByTheServersClockWhateverTheWorkstationsSays)
+{
+    TAVIX_REQUIRE_DB();
+    const struct
+    {
+        const char* name;
+        std::function<std::function<void()>()> before; // five days before; returns the change
+    } cases[] = {
+        {"a cash sale of 3 cancelled putting its stock back",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             return [vd] { cancel(DocKind::CashSale, vd, true); };
+         }},
+        {"a purchase of 5 saved again with 2",
+         [] {
+             const int n = purchase(1, "5");
+             return [n] { resavePurchase(n, "2"); };
+         }},
+        {"a delivery note of 5 removed",
+         [] {
+             const int n = deliver(1, 7, 5);
+             return [n] { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, n); };
+         }},
+        {"a balance of 13 typed in the product editor",
+         [] {
+             sell(DocKind::CashSale, {{1, "3"}});
+             return [] { typeBalance(1, "13"); };
+         }},
+        {"stock keeping switched off",
+         [] {
+             sell(DocKind::CashSale, {{1, "3"}});
+             return [] { manageStock(1, nullptr); };
+         }},
+        {"the start-up import bringing 4",
+         [] {
+             sell(DocKind::CashSale, {{1, "3"}});
+             return [] { importFromInvoicing({{1, Q("4")}}); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The server's own clock; a case that crosses its midnight runs again on the new day.
+        bool checked = false;
+        for (int attempt = 0; attempt < 2 && !checked; ++attempt) {
+            SetUp();
+            Clock::set(std::nullopt);
+            const QDate today = Clock::serverToday(db());
+            product(1, "2", "10");
+            on(today.addDays(-5));
+            const std::function<void()> change = c.before();
+            Clock::set(QDateTime(today.addDays(-2), QTime(9, 0)));
+            Clock::setServer(std::nullopt);
+            run().WorkDate = Clock::today();
+            const std::string before = listedDays(today.addDays(-1), today);
+            change();
+            if (Clock::serverToday(db()) != today)
+                continue;
+            EXPECT_EQ(listedDays(today.addDays(-1), today), before);
+            EXPECT_EQ(listed(today.addDays(1)), onHand());
+            checked = true;
+        }
+        EXPECT_TRUE(checked);
+    }
 }
 
 } // namespace
