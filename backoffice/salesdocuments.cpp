@@ -750,8 +750,9 @@ QString SalesStockMovedSince(const QDate& from, QVariantList& params)
     params << from;
     return QStringLiteral("SELECT v.codigo, COALESCE(v.qtdstock, CASE WHEN d.anulado = 1 AND v.doc <> ? AND NOT "
                           "(v.doc = ? AND EXISTS (SELECT 1 FROM TKConvert t JOIN documentos s ON s.doc = ? AND "
-                          "s.numero = t.VD WHERE t.TK = v.numero AND s.anulado = 0)) THEN 0 ELSE %1 END) AS q "
-                          "FROM vendas v LEFT JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero "
+                          "s.numero = t.VD WHERE t.TK = v.numero AND s.anulado = 0)) THEN 0 ELSE %1 END) AS q, "
+                          "v.qtdstock IS NOT NULL AS recorded FROM vendas v LEFT JOIN documentos d ON d.doc = v.doc "
+                          "AND d.numero = v.numero "
                           "WHERE v.data >= ?")
         .arg(moved);
 }

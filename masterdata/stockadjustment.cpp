@@ -136,8 +136,8 @@ void replaceBalances(const Db& db, const std::function<void()>& refill)
 QString stockMovedSince(const QDate& from, QVariantList& params)
 {
     params << from << from;
-    return QStringLiteral("SELECT codigo, adicional AS q FROM acertostk WHERE data >= ? "
-                          "UNION ALL SELECT codigo, qtd FROM movstock WHERE data >= ?");
+    return QStringLiteral("SELECT codigo, adicional AS q, TRUE AS recorded FROM acertostk WHERE data >= ? "
+                          "UNION ALL SELECT codigo, qtd, TRUE FROM movstock WHERE data >= ?");
 }
 
 } // namespace StockAdjustment

@@ -84,8 +84,8 @@ void recordUndone(const Db& db, const QString& changes, const QVariantList& chan
 // The same as SQL, one INSERT to run inside a statement of the caller's (as a WITH part); its values go to `params`.
 QString undoneOnDay(const Db& db, const QString& changes, const QVariantList& changesParams, QVariantList& params);
 
-// What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q)
-// whose values go to `params`.
+// What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q,
+// recorded) whose values go to `params`; each says what it moved, so each is `recorded`.
 QString stockMovedSince(const QDate& from, QVariantList& params);
 
 } // namespace StockAdjustment

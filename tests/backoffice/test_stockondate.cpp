@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -951,6 +952,60 @@ TEST_F(StockOnDate, AnUndoThatGivesNothingBackLeavesEveryPastDayAsItWas)
             else
                 EXPECT_FALSE(balance.isValid());
         }
+}
+
+// A product listed on a day it held stock stays listed there whatever its stock keeping became later, even where what
+// took its balance away moved nothing (it had sold out) or its last sale was keyed for a day ahead: the days from the
+// 9th to the 15th, with the product's price of 2.
+TEST_F(StockOnDate, AProductStaysListedOnTheDaysItHeldStockWhateverItsKeepingBecame)
+{
+    TAVIX_REQUIRE_DB();
+    const struct
+    {
+        const char* name;
+        const char* stock; // on hand at the start
+        std::function<void()> life;
+        std::array<const char*, 7> days; // what each day reads; nullptr: not listed
+    } cases[] = {
+        {"5 sold on the 10th, stock keeping switched off on the 12th",
+         "5",
+         [] {
+             sell(DocKind::CashSale, {{1, "5"}});
+             on(Day.addDays(2));
+             manageStock(1, nullptr);
+         },
+         {"5", "5", nullptr, nullptr, nullptr, nullptr, nullptr}},
+        {"3 sold on the 10th under a working date of the 14th, stock keeping switched off on the 11th",
+         "10",
+         [] {
+             run().WorkDate = Day.addDays(4);
+             sell(DocKind::CashSale, {{1, "3"}});
+             on(Day.addDays(1));
+             manageStock(1, nullptr);
+         },
+         {"10", "10", "10", "3", "3", "3", nullptr}},
+        {"5 sold on the 10th, on the 12th the start-up import where the invoicing program keeps no stock of it",
+         "5",
+         [] {
+             sell(DocKind::CashSale, {{1, "5"}});
+             on(Day.addDays(2));
+             importFromInvoicing({{1, std::nullopt}});
+         },
+         {"5", "5", nullptr, nullptr, nullptr, nullptr, nullptr}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        product(1, "2", c.stock);
+        c.life();
+        std::string expected;
+        for (size_t i = 0; i < c.days.size(); ++i) {
+            expected += Day.addDays(qsizetype(i) - 1).toString(Qt::ISODate).toStdString() + ":\n";
+            if (c.days[i])
+                expected += line(1, Q(c.days[i]), Money::mul(Q(c.days[i]), Q("2")));
+        }
+        EXPECT_EQ(listedDays(Day.addDays(-1), Day.addDays(5)), expected);
+    }
 }
 
 // One clock dates a change for every workstation: the server's. A back-office workstation whose clock is two days
