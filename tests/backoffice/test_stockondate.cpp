@@ -1082,30 +1082,63 @@ TEST_F(StockOnDate, AChangeIsDatedByTheServersClockWhateverTheWorkstationsSays)
 namespace {
 
 // The day a change to the stock is recorded on, held against an event log. The rule: a new document moves the stock on
-// its own date; any later change to what a recorded document moved (a cancel, a reactivation, a save again with
-// other quantities, products or date, a removal) moves it on the day it is really made, or on the line's own day
-// when that is later, whatever the working date. "Inventário na Data" must read, for every product and day, the
-// stock held at the start of that day as that log says.
+// its own date, and so do goods received by direct entry and a stock adjustment; any later change to what a recorded
+// document moved (a cancel, a reactivation, a save again with other quantities, products or date, a removal) moves it
+// on the day it is really made by the server's clock, or on the line's own day when that is later; a balance that no
+// document records (typed in the product editor, stock keeping switched off or on, replaced by the start-up import)
+// moves on the day it is really made by the server's clock. Neither the working date nor the workstation's own clock
+// dates a change. "Inventário na Data" must reckon, for every product and day, the stock held at the start of that day
+// as that log says, whatever its sign, and list exactly the products that held some.
 class StockDayModel
 {
 public:
-    enum class Kind { NewDocument, Change };
+    enum class Kind { NewDocument, Change, Balance };
     struct Event
     {
-        QDate real, work, docDate;
+        QDate real;    // the server's day it was made on
+        QDate docDate; // the document's or the line's own day
         int product;
         Money qty;
         Kind kind;
-        std::string what;
-        QDate recordedOn() const { return kind == Kind::NewDocument ? docDate : std::max(real, docDate); }
+        QDate recordedOn() const
+        {
+            switch (kind) {
+            case Kind::NewDocument:
+                return docDate;
+            case Kind::Change:
+                return std::max(real, docDate);
+            case Kind::Balance:
+                break;
+            }
+            return real;
+        }
     };
 
-    void log(Event e) { m_events.push_back(std::move(e)); }
+    // A step of the play, told in the story.
+    void step(const std::string& what) { m_story += what + '\n'; }
+    void log(const Event& e)
+    {
+        if (e.qty.isZero())
+            return;
+        m_events.push_back(e);
+        m_story += QStringLiteral("    product %1 %2 on %3\n")
+                       .arg(e.product)
+                       .arg(e.qty.toPlain(0), e.recordedOn().toString(QStringLiteral("dd")))
+                       .toStdString();
+    }
     Money startOf(int product, const QDate& day) const
     {
         Money sum;
         for (const Event& e : m_events)
             if (e.product == product && e.recordedOn() < day)
+                sum += e.qty;
+        return sum;
+    }
+    Money onHand(int product) const
+    {
+        Money sum;
+        for (const Event& e : m_events)
+            if (e.product == product)
                 sum += e.qty;
         return sum;
     }
@@ -1116,21 +1149,11 @@ public:
             last = std::max({last, e.real, e.recordedOn()});
         return last;
     }
-    std::string story() const
-    {
-        std::string out;
-        for (const Event& e : m_events)
-            out += QStringLiteral("  real %1 work %2 doc %3: %4 product %5 %6 -> day %7\n")
-                       .arg(e.real.toString(QStringLiteral("dd")), e.work.toString(QStringLiteral("dd")),
-                            e.docDate.toString(QStringLiteral("dd")), QString::fromStdString(e.what))
-                       .arg(e.product)
-                       .arg(e.qty.toPlain(0), e.recordedOn().toString(QStringLiteral("dd")))
-                       .toStdString();
-        return out;
-    }
+    const std::string& story() const { return m_story; }
 
 private:
     std::vector<Event> m_events;
+    std::string m_story;
 };
 
 class StockDayRule : public StockOnDate
@@ -1139,15 +1162,24 @@ protected:
     static constexpr int Products = 3;
     static inline const QDate Start = QDate(2026, 3, 2);
 
-    struct SaleDoc
+    // A sale line, with what the till moves for it and what it has moved and not given back.
+    struct Line
+    {
+        int product;
+        QDate day;
+        Money full, out;
+    };
+    struct Sale
     {
         DocKind kind;
         int numero;
-        QDate day;
-        int product;
-        Money full; // what the till moves for it
-        Money out;  // what it has moved now
+        std::vector<size_t> lines; // whose stock it answers for: its own, or a converted cash sale's ticket's
+        bool onAccount = false;    // a ticket on the customer's account
+        bool paidTicket = false;   // a ticket paid at the till, which may be converted into a cash sale
         bool cancelled = false;
+        std::optional<size_t> takenBy = {}; // a ticket converted or paid by an account payment: that cash sale
+        std::vector<size_t> tickets = {};   // an account payment's cash sale: the tickets it paid
+        std::string name() const { return kind.code().toStdString() + ' ' + std::to_string(numero); }
     };
     struct SupplierDoc
     {
@@ -1155,21 +1187,40 @@ protected:
         QDate day;
         int product;
         int qty;
+        Money moved; // what its line moved in the balance
     };
 
-    // Every product's figure of every day from `first` to `last`, as "Inventário na Data" reads it, in one statement.
-    static std::map<std::pair<QDate, int>, Money> readDays(const QDate& first, const QDate& last)
+    // Every product's figure of every day from `first` to `last` as "Inventário na Data" reckons it, whatever its sign,
+    // and what the listing shows of it (its quantity and value), each in one statement.
+    struct Days
     {
-        QStringList parts;
-        QVariantList params;
+        std::map<std::pair<QDate, int>, Money> figures;
+        std::map<std::pair<QDate, int>, std::pair<Money, Money>> listed;
+        std::string twice; // a product reckoned or listed twice on a day
+    };
+    static Days readDays(const QDate& first, const QDate& last)
+    {
+        QStringList figures, listing;
+        QVariantList figureParams, listingParams;
         for (QDate d = first; d <= last; d = d.addDays(1)) {
+            figureParams << d;
+            figures << QStringLiteral("SELECT CAST(? AS DATE) AS dia, codigo, qty FROM (%1) x")
+                           .arg(stockOnDateFigures(d, figureParams));
             const ReportQuery q = stockOnDateQuery(db(), d, false, false);
-            parts << QStringLiteral("SELECT CAST(? AS DATE) AS dia, codigo, qty FROM (%1) x").arg(q.sql);
-            params << d << q.params;
+            listing << QStringLiteral("SELECT CAST(? AS DATE) AS dia, codigo, qty, valorizacao FROM (%1) x").arg(q.sql);
+            listingParams << d << q.params;
         }
-        std::map<std::pair<QDate, int>, Money> out;
-        for (const QSqlRecord& r : db().rows(parts.join(QStringLiteral(" UNION ALL ")), params))
-            out[{r.value(0).toDate(), r.value(1).toInt()}] = Money::fromSql(r.value(2));
+        Days out;
+        for (const QSqlRecord& r : db().rows(figures.join(QStringLiteral(" UNION ALL ")), figureParams))
+            if (!out.figures.emplace(std::pair(r.value(0).toDate(), r.value(1).toInt()), Money::fromSql(r.value(2)))
+                     .second)
+                out.twice = "reckoned twice: product " + r.value(1).toString().toStdString();
+        for (const QSqlRecord& r : db().rows(listing.join(QStringLiteral(" UNION ALL ")), listingParams))
+            if (!out.listed
+                     .emplace(std::pair(r.value(0).toDate(), r.value(1).toInt()),
+                              std::pair(Money::fromSql(r.value(2)), Money::fromSql(r.value(3))))
+                     .second)
+                out.twice = "listed twice: product " + r.value(1).toString().toStdString();
         return out;
     }
 
@@ -1177,7 +1228,8 @@ protected:
     struct SupplierKind
     {
         std::string name;
-        int sign; // what a unit of its line moves
+        int sign;        // what a unit of its line moves
+        bool keepsStock; // its line gives a product that keeps no stock a balance (a note's does)
         std::function<int(int product, int qty)> make;
         std::function<void(const SupplierDoc&)> saveAgain;
         std::function<void(int numero, const QDate& work)> undo;
@@ -1187,7 +1239,7 @@ protected:
     {
         const auto name = [](int product) { return QStringLiteral("Artigo %1").arg(product); };
         return {
-            {"purchase", 1, [](int p, int q) { return purchase(p, QByteArray::number(q).constData()); },
+            {"purchase", 1, false, [](int p, int q) { return purchase(p, QByteArray::number(q).constData()); },
              [name](const SupplierDoc& d) {
                  Purchase p = *Purchases::load(db(), d.numero);
                  PurchaseLine l = p.lines().first();
@@ -1199,7 +1251,7 @@ protected:
                  Purchases::save(db(), p);
              },
              [](int numero, const QDate& work) { Purchases::cancel(db(), numero, work, 1); }},
-            {"delivery note", 1, [](int p, int q) { return deliver(p, 7, q); },
+            {"delivery note", 1, true, [](int p, int q) { return deliver(p, 7, q); },
              [name](const SupplierDoc& d) {
                  DeliveryNote note = DeliveryNotes::load(db(), d.numero);
                  note.lines[0].codigo = d.product;
@@ -1209,7 +1261,7 @@ protected:
                  DeliveryNotes::save(db(), note);
              },
              [](int numero, const QDate&) { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, numero); }},
-            {"return note", -1, [](int p, int q) { return sendBack(p, 7, q); },
+            {"return note", -1, true, [](int p, int q) { return sendBack(p, 7, q); },
              [name](const SupplierDoc& d) {
                  ReturnNote note = ReturnNotes::load(db(), d.numero);
                  note.lines[0].codigo = d.product;
@@ -1222,117 +1274,232 @@ protected:
         };
     }
 
-    // One random sequence of `steps` actions from `seed`, every day checked against the model after each; the first day
-    // that reads otherwise fails the test with the seed, the step and the events so far.
-    void play(unsigned seed, int steps)
+    // How far apart the clocks and dates of a play may be.
+    struct Spread
+    {
+        std::vector<int> work;  // the working date, days from the server's
+        std::vector<int> clock; // the workstation's clock, days from the server's
+        int chosen;             // a document's date typed, days either side of the working date
+    };
+    static const Spread& usual()
+    {
+        static const Spread s{{-4, -2, -1, 0, 0, 0, 0, 1, 3}, {-3, -1, 0, 0, 0, 0, 2}, 2};
+        return s;
+    }
+
+    // One random sequence of `steps` actions from `seed`, every product's figure of every day and the listing checked
+    // against the model after each; the first that reads otherwise fails the test with the seed, the step and the
+    // story so far.
+    void play(unsigned seed, int steps, const Spread& spread = usual())
     {
         SetUp();
         std::mt19937 rng(seed);
         const auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        const auto among = [&pick](const std::vector<int>& v) { return v[size_t(pick(int(v.size())))]; };
         StockDayModel model;
         QDate real = Start;
+        std::vector<bool> kept(Products + 1);
         for (int p = 1; p <= Products; ++p) {
-            product(p, "2", "500");
-            model.log({Start, Start, Start.addDays(-30), p, Money::fromUnits(500), StockDayModel::Kind::NewDocument,
-                       "on hand"});
+            kept[size_t(p)] = pick(4) != 0;
+            const int stock = pick(7);
+            product(p, "2", kept[size_t(p)] ? QByteArray::number(stock).constData() : nullptr);
+            if (kept[size_t(p)])
+                model.log({Start, Start.addDays(-30), p, Money::fromUnits(stock), StockDayModel::Kind::NewDocument});
         }
-        std::vector<SaleDoc> sales;
+        std::vector<Line> lines;
+        std::vector<Sale> sales;
         std::vector<SupplierKind> supplier = supplierKinds();
-        static const int workOffsets[] = {-4, -2, -1, 0, 0, 0, 0, 1, 3};
+        const auto isKept = [&kept](int p) -> std::vector<bool>::reference { return kept[size_t(p)]; };
 
         for (int step = 0; step < steps; ++step) {
             if (pick(3) == 0)
                 real = real.addDays(1);
-            const QDate work = real.addDays(workOffsets[pick(int(std::size(workOffsets)))]);
+            const QDate clock = real.addDays(among(spread.clock));
+            const QDate work = real.addDays(among(spread.work));
             run().WorkDate = work;
-            Clock::set(QDateTime(real, QTime(9, 0)));
-            const auto change = [&](const QDate& lineDay, int p, Money q, std::string what) {
-                model.log({real, work, lineDay, p, q, StockDayModel::Kind::Change, std::move(what)});
+            Clock::set(QDateTime(clock, QTime(9, 0)));
+            Clock::setServer(QDateTime(real, QTime(9, 0)));
+            const auto tell = [&](const std::string& what) {
+                model.step(QStringLiteral("step %1, server %2, clock %3, work %4: ")
+                               .arg(step)
+                               .arg(real.toString(QStringLiteral("dd")), clock.toString(QStringLiteral("dd")),
+                                    work.toString(QStringLiteral("dd")))
+                               .toStdString() +
+                           what);
             };
-            const auto made = [&](const QDate& day, int p, Money q, std::string what) {
-                model.log({real, work, day, p, q, StockDayModel::Kind::NewDocument, std::move(what)});
+            const auto made = [&](const QDate& day, int p, Money q) {
+                model.log({real, day, p, q, StockDayModel::Kind::NewDocument});
             };
+            const auto changed = [&](const QDate& lineDay, int p, Money q) {
+                model.log({real, lineDay, p, q, StockDayModel::Kind::Change});
+            };
+            const auto balance = [&](int p, Money q) { model.log({real, real, p, q, StockDayModel::Kind::Balance}); };
             const int p = 1 + pick(Products);
             const int q = 1 + pick(4);
+            const QByteArray qText = QByteArray::number(q);
+            const std::string of = " of " + std::to_string(q) + " of product " + std::to_string(p);
             // A document's date other than the working date, as the editors let it be chosen.
-            const QDate chosen = pick(3) == 0 ? work.addDays(pick(5) - 2) : work;
+            const QDate chosen = pick(3) == 0 ? work.addDays(pick(2 * spread.chosen + 1) - spread.chosen) : work;
+            // What the till moves for each line of the sales it answers for, where the product keeps stock now.
+            const auto restate = [&](const Sale& s, bool takeAgain) {
+                if (s.kind == DocKind::CreditNote)
+                    return; // a credit note's goods stay where it put them
+                for (const size_t i : s.lines) {
+                    Line& l = lines[i];
+                    if (!isKept(l.product))
+                        continue; // what it moved stays moved
+                    const Money becomes = takeAgain ? l.full : Money();
+                    changed(l.day, l.product, becomes - l.out);
+                    l.out = becomes;
+                }
+            };
 
-            switch (pick(15)) {
+            switch (pick(20)) {
             case 0:
             case 1:
             case 2: {
-                static const DocKind kinds[] = {DocKind::Ticket, DocKind::CashSale, DocKind::Invoice,
-                                                DocKind::CreditNote};
-                const DocKind kind = kinds[pick(4)];
-                const bool account = kind == DocKind::Invoice;
-                const int numero =
-                    sell(kind, {{p, QString::number(q).toLatin1().constData()}},
-                         account ? PaymentKind::CustomerAccount : PaymentKind::Cash, account ? Customer : 0);
-                const Money moved = Money::fromUnits(kind == DocKind::CreditNote ? q : -q);
-                sales.push_back({kind, numero, work, p, moved, moved});
-                made(work, p, moved, "sold " + kind.code().toStdString());
+                static const struct
+                {
+                    DocKind kind;
+                    PaymentKind payment;
+                    bool goodsLeftOut;
+                    const char* name;
+                } kinds[] = {
+                    {DocKind::Ticket, PaymentKind::Cash, false, "a ticket"},
+                    {DocKind::Ticket, PaymentKind::CustomerAccount, false, "a ticket on account"},
+                    {DocKind::CashSale, PaymentKind::Cash, false, "a cash sale"},
+                    {DocKind::Invoice, PaymentKind::CustomerAccount, false, "an invoice on account"},
+                    {DocKind::CreditNote, PaymentKind::Cash, false, "a credit note"},
+                    {DocKind::CreditNote, PaymentKind::Cash, true, "a credit note leaving its goods out"},
+                };
+                const auto& k = kinds[pick(int(std::size(kinds)))];
+                const bool account = k.payment == PaymentKind::CustomerAccount;
+                const int numero = sell(k.kind, {{p, qText.constData()}}, k.payment, account ? Customer : 0,
+                                        k.goodsLeftOut ? keepOut() : SaleRecorder::RestockQuestion{});
+                const Money full = Money::fromUnits(k.kind == DocKind::CreditNote ? q : -q);
+                const Money out = isKept(p) && !k.goodsLeftOut ? full : Money();
+                lines.push_back({p, work, full, out});
+                sales.push_back({k.kind,
+                                 numero,
+                                 {lines.size() - 1},
+                                 k.kind == DocKind::Ticket && account,
+                                 k.kind == DocKind::Ticket && !account});
+                tell(std::string(k.name) + of + ": " + sales.back().name());
+                made(work, p, out);
                 break;
             }
             case 3:
             case 4: {
-                std::vector<SaleDoc*> standing;
-                for (SaleDoc& s : sales)
-                    if (!s.cancelled)
-                        standing.push_back(&s);
+                std::vector<size_t> standing;
+                for (size_t i = 0; i < sales.size(); ++i)
+                    if (!sales[i].cancelled && !sales[i].takenBy)
+                        standing.push_back(i);
                 if (standing.empty())
                     continue;
-                SaleDoc& s = *standing[pick(int(standing.size()))];
+                Sale& s = sales[standing[size_t(pick(int(standing.size())))]];
                 const bool restock = pick(4) != 0;
+                tell("cancel " + s.name() + (restock ? " putting its stock back" : " leaving its stock out"));
                 CancelDocument(db(), s.kind, s.numero, restock, work);
                 s.cancelled = true;
-                // A credit note's goods stay where it put them: its cancel never moves stock.
-                if (restock && s.kind != DocKind::CreditNote) {
-                    change(s.day, s.product, -s.out, "cancelled " + s.kind.code().toStdString());
-                    s.out = Money();
-                }
+                for (const size_t t : s.tickets)
+                    sales[t].takenBy.reset(); // owed on the account again
+                if (restock)
+                    restate(s, false);
                 break;
             }
             case 5:
             case 6: {
-                std::vector<SaleDoc*> cancelled;
-                for (SaleDoc& s : sales)
-                    if (s.cancelled)
-                        cancelled.push_back(&s);
+                std::vector<size_t> cancelled;
+                for (size_t i = 0; i < sales.size(); ++i)
+                    if (sales[i].cancelled)
+                        cancelled.push_back(i);
                 if (cancelled.empty())
                     continue;
-                SaleDoc& s = *cancelled[pick(int(cancelled.size()))];
+                const size_t i = cancelled[size_t(pick(int(cancelled.size())))];
+                Sale& s = sales[i];
                 const bool unstock = pick(4) != 0;
+                tell("reactivate " + s.name() + (unstock ? " taking its stock out" : " leaving its stock in"));
+                // An account payment's cash sale pays its tickets again only while each is still owed.
+                const bool owed = std::all_of(s.tickets.begin(), s.tickets.end(),
+                                              [&](size_t t) { return !sales[t].cancelled && !sales[t].takenBy; });
+                if (!owed) {
+                    EXPECT_THROW(ReactivateDocument(db(), s.kind, s.numero, unstock), DocumentRefused);
+                    break;
+                }
                 ReactivateDocument(db(), s.kind, s.numero, unstock);
                 s.cancelled = false;
-                if (unstock && s.kind != DocKind::CreditNote) {
-                    change(s.day, s.product, s.full - s.out, "reactivated " + s.kind.code().toStdString());
-                    s.out = s.full;
-                }
+                for (const size_t t : s.tickets)
+                    sales[t].takenBy = i;
+                if (unstock)
+                    restate(s, true);
                 break;
             }
-            case 7:
+            case 7: {
+                std::vector<size_t> paid;
+                for (size_t i = 0; i < sales.size(); ++i)
+                    if (sales[i].paidTicket && !sales[i].cancelled && !sales[i].takenBy)
+                        paid.push_back(i);
+                if (paid.empty())
+                    continue;
+                const size_t t = paid[size_t(pick(int(paid.size())))];
+                // Converted from its detail: the cash sale answers for the ticket's stock from now on.
+                const int vd = ConvertTicket(db(), sales[t].numero, DocumentCustomer{0}, work, Clock::now());
+                sales.push_back({DocKind::CashSale, vd, sales[t].lines});
+                sales[t].takenBy = sales.size() - 1;
+                tell("convert " + sales[t].name() + " into " + sales.back().name());
+                break;
+            }
             case 8: {
-                SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
-                run().WorkDate = chosen; // the document's date, as typed
-                k.docs.push_back({k.make(p, q), chosen, p, q});
-                run().WorkDate = work;
-                made(chosen, p, Money::fromUnits(k.sign * q), k.name);
+                std::vector<size_t> owed;
+                for (size_t i = 0; i < sales.size(); ++i)
+                    if (sales[i].onAccount && !sales[i].cancelled && !sales[i].takenBy)
+                        owed.push_back(i);
+                if (owed.empty())
+                    continue;
+                const QList<AccountPayment::Ticket> pending = AccountPayment::Pending(db(), Customer);
+                ASSERT_EQ(size_t(pending.size()), owed.size()) << "seed " << seed << ", step " << step;
+                const int vd = AccountPayment::Pay(db(), Customer, QStringLiteral("Ana"), pending, PaymentKind::Cash,
+                                                   AccountPayment::Option::CashSale, work)
+                                   .cashSale;
+                sales.push_back({DocKind::CashSale, vd, {}});
+                sales.back().tickets = owed;
+                for (const size_t t : owed)
+                    sales[t].takenBy = sales.size() - 1;
+                tell("the account payment's " + sales.back().name() + " pays " + std::to_string(owed.size()) +
+                     " ticket(s)");
                 break;
             }
             case 9:
-            case 10:
+            case 10: {
+                SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
+                if (k.keepsStock)
+                    isKept(p) = true;
+                const Money moved = isKept(p) ? Money::fromUnits(k.sign * q) : Money();
+                run().WorkDate = chosen; // the document's date, as typed
+                k.docs.push_back({k.make(p, q), chosen, p, q, moved});
+                run().WorkDate = work;
+                tell("a " + k.name + of + " dated " + chosen.toString(QStringLiteral("dd")).toStdString());
+                made(chosen, p, moved);
+                break;
+            }
             case 11:
             case 12:
-            case 13: {
+            case 13:
+            case 14: {
                 SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
                 if (k.docs.empty())
                     continue;
                 const size_t i = size_t(pick(int(k.docs.size())));
                 SupplierDoc& d = k.docs[i];
-                const Money was = Money::fromUnits(-k.sign * d.qty);
+                // What its line moved is given back where the product keeps stock now; else it stays moved.
+                const auto giveBack = [&] {
+                    if (isKept(d.product))
+                        changed(d.day, d.product, -d.moved);
+                };
                 if (pick(3) == 0) {
+                    tell(k.name + " " + std::to_string(d.numero) + " undone");
                     k.undo(d.numero, work);
-                    change(d.day, d.product, was, k.name + " undone");
+                    giveBack();
                     k.docs.erase(k.docs.begin() + std::ptrdiff_t(i));
                     break;
                 }
@@ -1349,51 +1516,133 @@ protected:
                     again.day = chosen;
                     break;
                 }
+                tell(k.name + " " + std::to_string(d.numero) + " saved again: " + std::to_string(again.qty) +
+                     " of product " + std::to_string(again.product) + " dated " +
+                     again.day.toString(QStringLiteral("dd")).toStdString());
                 k.saveAgain(again);
-                change(d.day, d.product, was, k.name + " saved again: its old line");
-                change(again.day, again.product, Money::fromUnits(k.sign * again.qty),
-                       k.name + " saved again: its new line");
+                giveBack();
+                if (k.keepsStock)
+                    isKept(again.product) = true;
+                again.moved = isKept(again.product) ? Money::fromUnits(k.sign * again.qty) : Money();
+                changed(again.day, again.product, again.moved);
                 d = again;
                 break;
             }
-            default: {
+            case 15: {
                 const Money a = Money::fromUnits(pick(2) == 0 ? q : -q);
-                ASSERT_TRUE(StockAdjustment::apply(db(), chosen, p, QStringLiteral("Artigo %1").arg(p), a));
-                made(chosen, p, a, "stock adjustment");
+                tell("a stock adjustment of " + a.toPlain(0).toStdString() + " of product " + std::to_string(p) +
+                     " dated " + chosen.toString(QStringLiteral("dd")).toStdString());
+                const std::optional<StockAdjustment::Result> r =
+                    StockAdjustment::apply(db(), chosen, p, QStringLiteral("Artigo %1").arg(p), a);
+                ASSERT_EQ(r.has_value(), bool(isKept(p))) << "seed " << seed << ", step " << step;
+                if (r)
+                    made(chosen, p, a);
+                break;
+            }
+            case 16:
+            case 17: {
+                const int typed = pick(7);
+                if (isKept(p) && pick(2) == 0) {
+                    tell("a balance of " + std::to_string(typed) + " typed for product " + std::to_string(p));
+                    balance(p, Money::fromUnits(typed) - model.onHand(p));
+                    typeBalance(p, QByteArray::number(typed).constData());
+                } else if (isKept(p)) {
+                    tell("stock keeping of product " + std::to_string(p) + " switched off");
+                    balance(p, -model.onHand(p));
+                    manageStock(p, nullptr);
+                    isKept(p) = false;
+                } else {
+                    tell("stock keeping of product " + std::to_string(p) + " switched on with " +
+                         std::to_string(typed));
+                    balance(p, Money::fromUnits(typed));
+                    manageStock(p, QByteArray::number(typed).constData());
+                    isKept(p) = true;
+                }
+                break;
+            }
+            case 18: {
+                tell("direct entry" + of);
+                enterDirectly(p, qText.constData());
+                isKept(p) = true;
+                made(work, p, Money::fromUnits(q));
+                break;
+            }
+            default: {
+                // The start-up import: the invoicing program holds every product, with a balance or none.
+                std::vector<std::pair<int, std::optional<Money>>> held;
+                std::string what = "the start-up import:";
+                for (int product = 1; product <= Products; ++product) {
+                    std::optional<Money> b;
+                    if (pick(4) != 0)
+                        b = Money::fromUnits(pick(7));
+                    held.emplace_back(product, b);
+                    what += " " + std::to_string(product) + (b ? "=" + b->toPlain(0).toStdString() : ":none");
+                }
+                tell(what);
+                importFromInvoicing(held);
+                for (const auto& [product, b] : held) {
+                    balance(product, b.value_or(Money()) - model.onHand(product));
+                    isKept(product) = b.has_value();
+                }
                 break;
             }
             }
+            if (HasFatalFailure())
+                return;
 
             // Every day from before the first to the day after the last the log names, and the stock on hand.
-            const QDate last = model.lastDay().addDays(1);
-            const std::map<std::pair<QDate, int>, Money> read = readDays(Start.addDays(-1), last);
-            for (QDate d = Start.addDays(-1); d <= last; d = d.addDays(1))
+            const QDate first = Start.addDays(-1);
+            const QDate last = std::max({model.lastDay(), real, work}).addDays(1);
+            const Days read = readDays(first, last);
+            const auto fail = [&](const std::string& what) {
+                ADD_FAILURE() << "seed " << seed << ", step " << step << ": " << what << "\nstory:\n" << model.story();
+            };
+            if (!read.twice.empty())
+                return fail(read.twice);
+            for (QDate d = first; d <= last; d = d.addDays(1))
                 for (int product = 1; product <= Products; ++product) {
-                    const auto at = read.find({d, product});
-                    const Money listed = at == read.end() ? Money() : at->second;
-                    if (listed != model.startOf(product, d)) {
-                        ADD_FAILURE() << "seed " << seed << ", step " << step << ": product " << product << " on "
-                                      << d.toString(Qt::ISODate).toStdString() << " reads "
-                                      << listed.toPlain(0).toStdString() << ", the model "
-                                      << model.startOf(product, d).toPlain(0).toStdString() << "\nevents:\n"
-                                      << model.story();
-                        return;
-                    }
+                    const std::string at =
+                        "product " + std::to_string(product) + " on " + d.toString(Qt::ISODate).toStdString();
+                    const Money held = model.startOf(product, d);
+                    const auto figure = read.figures.find({d, product});
+                    const Money reckoned = figure == read.figures.end() ? Money() : figure->second;
+                    if (reckoned != held)
+                        return fail(at + " reckons " +
+                                    (figure == read.figures.end() ? "nothing" : reckoned.toPlain(0).toStdString()) +
+                                    ", the model " + held.toPlain(0).toStdString());
+                    const auto listed = read.listed.find({d, product});
+                    if ((listed != read.listed.end()) != (held > Money()))
+                        return fail(at + (held > Money() ? " is not listed" : " is listed") + ", the model " +
+                                    held.toPlain(0).toStdString());
+                    if (listed != read.listed.end() &&
+                        listed->second != std::pair(held, Money::mul(held, Money::fromUnits(2))))
+                        return fail(at + " is listed as " + listed->second.first.toPlain(0).toStdString() + " worth " +
+                                    listed->second.second.toPlain(2).toStdString() + ", the model " +
+                                    held.toPlain(0).toStdString());
                 }
-            for (int product = 1; product <= Products; ++product)
-                ASSERT_EQ(Money::fromSql(db().scalar(
-                              QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {product})),
-                          model.startOf(product, last))
-                    << "seed " << seed << ", step " << step << ", the stock on hand of product " << product
-                    << "\nevents:\n"
-                    << model.story();
+            for (int product = 1; product <= Products; ++product) {
+                const QVariant stored =
+                    db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {product});
+                const std::string of = "product " + std::to_string(product);
+                if (stored.isValid() != isKept(product))
+                    return fail(of + (isKept(product) ? " keeps no stock" : " keeps stock") + ", the model " +
+                                (isKept(product) ? "keeps it" : "none"));
+                if (Money::fromSql(stored) != model.onHand(product))
+                    return fail("the stock on hand of " + of + " is " +
+                                Money::fromSql(stored).toPlain(0).toStdString() + ", the model " +
+                                model.onHand(product).toPlain(0).toStdString());
+            }
         }
     }
 };
 
-// Random sequences of sales, purchases, supplier notes and adjustments, their cancels, reactivations, saves again
-// and removals, each under a working date before, on or after its real day, over three products and some three weeks:
-// after every step, every day reads as the event log says.
+// Random sequences over every path that writes a balance or a stock movement: the till's sales, credit notes that
+// take their goods back or leave them out, tickets on account and their account payment's cash sale, tickets converted
+// from their detail, every cancel and reactivation of them; purchases, delivery and return notes, saved again or
+// undone; stock adjustments, goods received by direct entry, balances typed in the product editor, stock keeping
+// switched off and on, the start-up import. Each under a working date and a workstation's clock before, on or after
+// the server's day, over three products and some three weeks: after every step, every day reckons and lists what the
+// event log says.
 TEST_F(StockDayRule, EveryDayReadsWhatTheEventLogSays)
 {
     TAVIX_REQUIRE_DB();
