@@ -1,4 +1,5 @@
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/report/reportformat.h"
 #include "app/report/reportrows.h"
@@ -1159,7 +1160,7 @@ private:
 class StockDayRule : public StockOnDate
 {
 protected:
-    static constexpr int Products = 3;
+    static constexpr int Products = 2;
     static inline const QDate Start = QDate(2026, 3, 2);
 
     // A sale line, with what the till moves for it and what it has moved and not given back.
@@ -1200,28 +1201,40 @@ protected:
     };
     static Days readDays(const QDate& first, const QDate& last)
     {
-        QStringList figures, listing;
-        QVariantList figureParams, listingParams;
-        for (QDate d = first; d <= last; d = d.addDays(1)) {
-            figureParams << d;
-            figures << QStringLiteral("SELECT CAST(? AS DATE) AS dia, codigo, qty FROM (%1) x")
-                           .arg(stockOnDateFigures(d, figureParams));
-            const ReportQuery q = stockOnDateQuery(db(), d, false, false);
-            listing << QStringLiteral("SELECT CAST(? AS DATE) AS dia, codigo, qty, valorizacao FROM (%1) x").arg(q.sql);
-            listingParams << d << q.params;
-        }
         Days out;
-        for (const QSqlRecord& r : db().rows(figures.join(QStringLiteral(" UNION ALL ")), figureParams))
-            if (!out.figures.emplace(std::pair(r.value(0).toDate(), r.value(1).toInt()), Money::fromSql(r.value(2)))
-                     .second)
-                out.twice = "reckoned twice: product " + r.value(1).toString().toStdString();
-        for (const QSqlRecord& r : db().rows(listing.join(QStringLiteral(" UNION ALL ")), listingParams))
-            if (!out.listed
-                     .emplace(std::pair(r.value(0).toDate(), r.value(1).toInt()),
-                              std::pair(Money::fromSql(r.value(2)), Money::fromSql(r.value(3))))
-                     .second)
-                out.twice = "listed twice: product " + r.value(1).toString().toStdString();
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            // The day's figures and its listing, in one statement.
+            QVariantList params;
+            const QString figures = stockOnDateFigures(d, params);
+            const ReportQuery listing = stockOnDateQuery(db(), d, false, false);
+            params << listing.params;
+            for (const QSqlRecord& r :
+                 db().rows(QStringLiteral("SELECT FALSE AS listed, codigo, qty, NULL AS valorizacao FROM (%1) f UNION "
+                                          "ALL SELECT TRUE, codigo, qty, valorizacao FROM (%2) l")
+                               .arg(figures, listing.sql),
+                           asText(params))) {
+                const DbRow row(r);
+                const std::pair key(d, row.toInt(QStringLiteral("codigo")));
+                const Money qty = row.toMoney(QStringLiteral("qty"));
+                if (!row.toBool(QStringLiteral("listed"))) {
+                    if (!out.figures.emplace(key, qty).second)
+                        out.twice = "reckoned twice: product " + std::to_string(key.second);
+                } else if (!out.listed.emplace(key, std::pair(qty, row.toMoney(QStringLiteral("valorizacao"))))
+                                .second) {
+                    out.twice = "listed twice: product " + std::to_string(key.second);
+                }
+            }
+        }
         return out;
+    }
+    // The days as text: a statement given a date is planned anew for its values each time it runs, as a listing
+    // should be; given text, each is prepared once and its plan kept for the thousands of days the model reads.
+    static QVariantList asText(QVariantList params)
+    {
+        for (QVariant& v : params)
+            if (v.userType() == QMetaType::QDate)
+                v = v.toDate().toString(Qt::ISODate);
+        return params;
     }
 
     // A purchase, a delivery note or a return note: made, saved again with its one line changed, or undone.
@@ -1283,7 +1296,7 @@ protected:
     };
     static const Spread& usual()
     {
-        static const Spread s{{-4, -2, -1, 0, 0, 0, 0, 1, 3}, {-3, -1, 0, 0, 0, 0, 2}, 2};
+        static const Spread s{{-4, -2, -1, 0, 0, 0, 1, 2, 3}, {-3, -1, 0, 0, 0, 0, 2}, 2};
         return s;
     }
 
@@ -1296,11 +1309,16 @@ protected:
         std::mt19937 rng(seed);
         const auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
         const auto among = [&pick](const std::vector<int>& v) { return v[size_t(pick(int(v.size())))]; };
+        // A document to change: as often the latest as any, so that chains of changes (a sale keyed ahead cancelled
+        // before its day, a ticket converted and its cash sale cancelled) come up within a few steps.
+        const auto choose = [&pick](const std::vector<size_t>& v) {
+            return pick(2) == 0 ? v.back() : v[size_t(pick(int(v.size())))];
+        };
         StockDayModel model;
         QDate real = Start;
         std::vector<bool> kept(Products + 1);
         for (int p = 1; p <= Products; ++p) {
-            kept[size_t(p)] = pick(4) != 0;
+            kept[size_t(p)] = pick(3) != 0;
             const int stock = pick(7);
             product(p, "2", kept[size_t(p)] ? QByteArray::number(stock).constData() : nullptr);
             if (kept[size_t(p)])
@@ -1310,9 +1328,45 @@ protected:
         std::vector<Sale> sales;
         std::vector<SupplierKind> supplier = supplierKinds();
         const auto isKept = [&kept](int p) -> std::vector<bool>::reference { return kept[size_t(p)]; };
+        // The sales of which `holds` is true, in the order they were made.
+        const auto salesWhere = [&sales](const auto& holds) {
+            std::vector<size_t> out;
+            for (size_t i = 0; i < sales.size(); ++i)
+                if (holds(sales[i]))
+                    out.push_back(i);
+            return out;
+        };
 
+        // Every path that writes a balance or a movement, each as often as its weight says.
+        enum class Act {
+            Sell,
+            Cancel,
+            Reactivate,
+            Convert,
+            PayAccount,
+            Supply,
+            ChangeSupply,
+            Adjust,
+            Balance,
+            DirectEntry,
+            Import
+        };
+        static const std::pair<Act, int> weights[] = {
+            {Act::Sell, 4},       {Act::Cancel, 4},      {Act::Reactivate, 2},   {Act::Convert, 3},
+            {Act::PayAccount, 1}, {Act::Supply, 2},      {Act::ChangeSupply, 3}, {Act::Adjust, 1},
+            {Act::Balance, 3},    {Act::DirectEntry, 1}, {Act::Import, 1}};
+        const auto next = [&pick] {
+            int total = 0;
+            for (const auto& [act, weight] : weights)
+                total += weight;
+            int at = pick(total);
+            for (const auto& [act, weight] : weights)
+                if ((at -= weight) < 0)
+                    return act;
+            return Act::Sell;
+        };
         for (int step = 0; step < steps; ++step) {
-            if (pick(3) == 0)
+            if (pick(4) == 0)
                 real = real.addDays(1);
             const QDate clock = real.addDays(among(spread.clock));
             const QDate work = real.addDays(among(spread.work));
@@ -1354,10 +1408,8 @@ protected:
                 }
             };
 
-            switch (pick(20)) {
-            case 0:
-            case 1:
-            case 2: {
+            switch (next()) {
+            case Act::Sell: {
                 static const struct
                 {
                     DocKind kind;
@@ -1366,6 +1418,8 @@ protected:
                     const char* name;
                 } kinds[] = {
                     {DocKind::Ticket, PaymentKind::Cash, false, "a ticket"},
+                    {DocKind::Ticket, PaymentKind::Cash, false, "a ticket"},
+                    {DocKind::Ticket, PaymentKind::CustomerAccount, false, "a ticket on account"},
                     {DocKind::Ticket, PaymentKind::CustomerAccount, false, "a ticket on account"},
                     {DocKind::CashSale, PaymentKind::Cash, false, "a cash sale"},
                     {DocKind::Invoice, PaymentKind::CustomerAccount, false, "an invoice on account"},
@@ -1388,16 +1442,13 @@ protected:
                 made(work, p, out);
                 break;
             }
-            case 3:
-            case 4: {
-                std::vector<size_t> standing;
-                for (size_t i = 0; i < sales.size(); ++i)
-                    if (!sales[i].cancelled && !sales[i].takenBy)
-                        standing.push_back(i);
+            case Act::Cancel: {
+                const std::vector<size_t> standing =
+                    salesWhere([](const Sale& s) { return !s.cancelled && !s.takenBy; });
                 if (standing.empty())
                     continue;
-                Sale& s = sales[standing[size_t(pick(int(standing.size())))]];
-                const bool restock = pick(4) != 0;
+                Sale& s = sales[choose(standing)];
+                const bool restock = pick(3) != 0;
                 tell("cancel " + s.name() + (restock ? " putting its stock back" : " leaving its stock out"));
                 CancelDocument(db(), s.kind, s.numero, restock, work);
                 s.cancelled = true;
@@ -1407,17 +1458,13 @@ protected:
                     restate(s, false);
                 break;
             }
-            case 5:
-            case 6: {
-                std::vector<size_t> cancelled;
-                for (size_t i = 0; i < sales.size(); ++i)
-                    if (sales[i].cancelled)
-                        cancelled.push_back(i);
+            case Act::Reactivate: {
+                const std::vector<size_t> cancelled = salesWhere([](const Sale& s) { return s.cancelled; });
                 if (cancelled.empty())
                     continue;
-                const size_t i = cancelled[size_t(pick(int(cancelled.size())))];
+                const size_t i = choose(cancelled);
                 Sale& s = sales[i];
-                const bool unstock = pick(4) != 0;
+                const bool unstock = pick(3) != 0;
                 tell("reactivate " + s.name() + (unstock ? " taking its stock out" : " leaving its stock in"));
                 // An account payment's cash sale pays its tickets again only while each is still owed.
                 const bool owed = std::all_of(s.tickets.begin(), s.tickets.end(),
@@ -1434,14 +1481,12 @@ protected:
                     restate(s, true);
                 break;
             }
-            case 7: {
-                std::vector<size_t> paid;
-                for (size_t i = 0; i < sales.size(); ++i)
-                    if (sales[i].paidTicket && !sales[i].cancelled && !sales[i].takenBy)
-                        paid.push_back(i);
+            case Act::Convert: {
+                const std::vector<size_t> paid =
+                    salesWhere([](const Sale& s) { return s.paidTicket && !s.cancelled && !s.takenBy; });
                 if (paid.empty())
                     continue;
-                const size_t t = paid[size_t(pick(int(paid.size())))];
+                const size_t t = choose(paid);
                 // Converted from its detail: the cash sale answers for the ticket's stock from now on.
                 const int vd = ConvertTicket(db(), sales[t].numero, DocumentCustomer{0}, work, Clock::now());
                 sales.push_back({DocKind::CashSale, vd, sales[t].lines});
@@ -1449,11 +1494,9 @@ protected:
                 tell("convert " + sales[t].name() + " into " + sales.back().name());
                 break;
             }
-            case 8: {
-                std::vector<size_t> owed;
-                for (size_t i = 0; i < sales.size(); ++i)
-                    if (sales[i].onAccount && !sales[i].cancelled && !sales[i].takenBy)
-                        owed.push_back(i);
+            case Act::PayAccount: {
+                const std::vector<size_t> owed =
+                    salesWhere([](const Sale& s) { return s.onAccount && !s.cancelled && !s.takenBy; });
                 if (owed.empty())
                     continue;
                 const QList<AccountPayment::Ticket> pending = AccountPayment::Pending(db(), Customer);
@@ -1469,8 +1512,7 @@ protected:
                      " ticket(s)");
                 break;
             }
-            case 9:
-            case 10: {
+            case Act::Supply: {
                 SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
                 if (k.keepsStock)
                     isKept(p) = true;
@@ -1482,14 +1524,11 @@ protected:
                 made(chosen, p, moved);
                 break;
             }
-            case 11:
-            case 12:
-            case 13:
-            case 14: {
+            case Act::ChangeSupply: {
                 SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
                 if (k.docs.empty())
                     continue;
-                const size_t i = size_t(pick(int(k.docs.size())));
+                const size_t i = pick(2) == 0 ? k.docs.size() - 1 : size_t(pick(int(k.docs.size())));
                 SupplierDoc& d = k.docs[i];
                 // What its line moved is given back where the product keeps stock now; else it stays moved.
                 const auto giveBack = [&] {
@@ -1528,7 +1567,7 @@ protected:
                 d = again;
                 break;
             }
-            case 15: {
+            case Act::Adjust: {
                 const Money a = Money::fromUnits(pick(2) == 0 ? q : -q);
                 tell("a stock adjustment of " + a.toPlain(0).toStdString() + " of product " + std::to_string(p) +
                      " dated " + chosen.toString(QStringLiteral("dd")).toStdString());
@@ -1539,8 +1578,7 @@ protected:
                     made(chosen, p, a);
                 break;
             }
-            case 16:
-            case 17: {
+            case Act::Balance: {
                 const int typed = pick(7);
                 if (isKept(p) && pick(2) == 0) {
                     tell("a balance of " + std::to_string(typed) + " typed for product " + std::to_string(p));
@@ -1560,14 +1598,14 @@ protected:
                 }
                 break;
             }
-            case 18: {
+            case Act::DirectEntry: {
                 tell("direct entry" + of);
                 enterDirectly(p, qText.constData());
                 isKept(p) = true;
                 made(work, p, Money::fromUnits(q));
                 break;
             }
-            default: {
+            case Act::Import: {
                 // The start-up import: the invoicing program holds every product, with a balance or none.
                 std::vector<std::pair<int, std::optional<Money>>> held;
                 std::string what = "the start-up import:";
@@ -1641,14 +1679,14 @@ protected:
 // from their detail, every cancel and reactivation of them; purchases, delivery and return notes, saved again or
 // undone; stock adjustments, goods received by direct entry, balances typed in the product editor, stock keeping
 // switched off and on, the start-up import. Each under a working date and a workstation's clock before, on or after
-// the server's day, over three products and some three weeks: after every step, every day reckons and lists what the
+// the server's day, over two products and some three weeks: after every step, every day reckons and lists what the
 // event log says.
 TEST_F(StockDayRule, EveryDayReadsWhatTheEventLogSays)
 {
     TAVIX_REQUIRE_DB();
-    for (const unsigned seed : {1u, 2u, 3u, 5u, 8u, 13u}) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        play(seed, 50);
+        play(seed, 80);
         if (HasFailure())
             return;
     }
