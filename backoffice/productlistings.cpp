@@ -140,25 +140,32 @@ ReportRows allProducts(const Db& db, bool byCode)
     return ReportRows::fromQuery(allProductsQuery(db, byCode));
 }
 
-ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool byVat)
+QString stockOnDateFigures(QDate day, QVariantList& params)
 {
-    // Today's balance less what every document dated on the day or later moved and still stands: what was on
-    // hand when the day began. Each kind of document says what its own moved, line by line. A product whose
-    // balance went since (its stock no longer managed) counts from none: the movement that took it is undone.
-    QVariantList params{day};
+    // Today's balance less what every document dated on the day or later moved and still stands: what was on hand
+    // when the day began. Each kind of document says what its own moved, line by line. A product whose balance went
+    // since (its stock no longer kept) counts from none, and takes part while a movement since the day says it moved
+    // its balance, even one that sold out before its balance went (which moved nothing) or a line dated ahead. A line
+    // from before lines kept what they moved does not say it: alone, it brings in no product that keeps no stock.
     const QStringList moved = {Purchases::stockMovedSince(day, params),
                                SupplierNotes::stockMovedSince(SupplierNoteKind::Delivery, day, params),
                                SupplierNotes::stockMovedSince(SupplierNoteKind::Return, day, params),
                                StockAdjustment::stockMovedSince(day, params), SalesStockMovedSince(day, params)};
+    return QStringLiteral("SELECT COALESCE(e.codigo, m.codigo) AS codigo, COALESCE(e.existencia, 0) - "
+                          "COALESCE(m.q, 0) AS qty FROM existencias e FULL JOIN (SELECT codigo, SUM(q) AS q, "
+                          "bool_or(recorded AND q <> 0) AS held FROM (%1) x GROUP BY codigo) m ON m.codigo = e.codigo "
+                          "WHERE e.codigo IS NOT NULL OR m.held")
+        .arg(moved.join(QStringLiteral(" UNION ALL ")));
+}
+
+ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool byVat)
+{
+    QVariantList params;
     const QString sql =
-        QStringLiteral(
-            "SELECT p.codigo, p.descricao, p.iva, s.qty, p.precocompra, s.qty * p.precocompra AS valorizacao, "
-            "p.precovenda FROM produtos p INNER JOIN (SELECT k.codigo, CASE WHEN e.codigo IS NULL THEN 0 ELSE "
-            "e.existencia END - COALESCE(m.q, 0) AS qty FROM (SELECT codigo FROM existencias UNION "
-            "SELECT codigo FROM movstock WHERE data >= ?) k LEFT JOIN existencias e ON e.codigo = k.codigo "
-            "LEFT JOIN (SELECT codigo, SUM(q) AS q FROM (%1) x GROUP BY codigo) m ON m.codigo = k.codigo) s "
-            "ON s.codigo = p.codigo WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ")
-            .arg(moved.join(QStringLiteral(" UNION ALL "))) +
+        QStringLiteral("SELECT p.codigo, p.descricao, p.iva, s.qty, p.precocompra, s.qty * p.precocompra AS "
+                       "valorizacao, p.precovenda FROM produtos p INNER JOIN (%1) s ON s.codigo = p.codigo "
+                       "WHERE s.qty > 0 AND p.precocompra > 0 ORDER BY ")
+            .arg(stockOnDateFigures(day, params)) +
         (byVat ? QStringLiteral("p.iva, ") : QString()) +
         (byDescription ? QStringLiteral("p.descricao, ") : QString()) + QStringLiteral("p.codigo");
     return ReportQuery{db.connectionName(), sql, params};

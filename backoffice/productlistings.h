@@ -33,9 +33,12 @@ ReportQuery allProductsQuery(const Db& db, bool byCode);
 ReportRows allProducts(const Db& db, bool byCode);
 
 // Stock at the start of `day`: today's balance less what the documents dated `day` or later moved and still
-// stands (sales, credit notes, purchases, delivery and return notes, adjustments), of the products with a balance
-// row; only a positive stock with a purchase price: codigo, descricao, iva, qty, precocompra, valorizacao,
-// precovenda. `byVat` orders by VAT code first.
+// stands (sales, credit notes, purchases, delivery and return notes, adjustments, and what moved outside them), as
+// SQL rows (codigo, qty) whose values go to `params`, whatever their sign. Of every product with a balance row, or
+// that a movement recorded since the day moved: one that kept stock then stays whatever its stock keeping became.
+QString stockOnDateFigures(QDate day, QVariantList& params);
+// Those figures listed: only a positive stock with a purchase price: codigo, descricao, iva, qty, precocompra,
+// valorizacao, precovenda. `byVat` orders by VAT code first.
 ReportQuery stockOnDateQuery(const Db& db, QDate day, bool byDescription, bool byVat);
 ReportRows stockOnDate(const Db& db, QDate day, bool byDescription, bool byVat);
 

@@ -370,10 +370,10 @@ void restateStock(const Db& db, DocKind doc, int numero, const LineBalance& b, c
     }
     QString moved;
     if (&b == &ProductBalance)
-        moved =
-            QStringLiteral("m AS (") +
-            StockAdjustment::undoneOnDay(QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"), {}, params) +
-            QStringLiteral("), ");
+        moved = QStringLiteral("m AS (") +
+                StockAdjustment::undoneOnDay(db, QStringLiteral("SELECT data, codigo, becomes - was AS q FROM l"), {},
+                                             params) +
+                QStringLiteral("), ");
     const QString change =
         b.made ? QStringLiteral("INSERT INTO %1 (%2, existencia) SELECT %2, q FROM s WHERE q <> 0 ON CONFLICT (%2) DO "
                                 "UPDATE SET existencia = COALESCE(%1.existencia, 0) + EXCLUDED.existencia")
@@ -750,8 +750,9 @@ QString SalesStockMovedSince(const QDate& from, QVariantList& params)
     params << from;
     return QStringLiteral("SELECT v.codigo, COALESCE(v.qtdstock, CASE WHEN d.anulado = 1 AND v.doc <> ? AND NOT "
                           "(v.doc = ? AND EXISTS (SELECT 1 FROM TKConvert t JOIN documentos s ON s.doc = ? AND "
-                          "s.numero = t.VD WHERE t.TK = v.numero AND s.anulado = 0)) THEN 0 ELSE %1 END) AS q "
-                          "FROM vendas v LEFT JOIN documentos d ON d.doc = v.doc AND d.numero = v.numero "
+                          "s.numero = t.VD WHERE t.TK = v.numero AND s.anulado = 0)) THEN 0 ELSE %1 END) AS q, "
+                          "v.qtdstock IS NOT NULL AS recorded FROM vendas v LEFT JOIN documentos d ON d.doc = v.doc "
+                          "AND d.numero = v.numero "
                           "WHERE v.data >= ?")
         .arg(moved);
 }

@@ -130,8 +130,9 @@ void CopyTicketLines(const Db& db, int ticket, int sale, const QDate& day);
 void ChangeSaleCustomer(const Db& db, int sale, const QString& name, const QString& address, const QString& taxNo);
 
 // The stock the lines of sales documents dated `from` or later moved and have not given back, as SQL rows (codigo,
-// q) whose values go to `params`. A line recorded before lines kept it counts as the till moved it, given back by
-// a cancellation of its document, unless that cancellation was a ticket's conversion into a cash sale that stands.
+// q, recorded) whose values go to `params`. A line recorded before lines kept it counts as the till moved it, given
+// back by a cancellation of its document, unless that cancellation was a ticket's conversion into a cash sale that
+// stands; only the lines that kept what they moved are `recorded`.
 QString SalesStockMovedSince(const QDate& from, QVariantList& params);
 
 // The invoices a receipt settled: invoice number and amount, in their order.

@@ -363,7 +363,7 @@ static void modify(const Db& db, int code, const ProductData& typed, const Produ
 
     // The balance: switched off it leaves with what it holds, switched on it holds what was typed; kept, its limits
     // are set as typed and its quantity moves by the change typed, so a sale made meanwhile stays counted.
-    const QDate when = StockAdjustment::changedOn();
+    const QDate when = StockAdjustment::changedOn(db);
     if (keeping.changed() && !typed.stock) {
         const QList<QSqlRecord> gone =
             db.rows(QStringLiteral("DELETE FROM existencias WHERE codigo=? RETURNING existencia"), {code});
@@ -415,7 +415,7 @@ ProductSaveResult save(const Db& db, const ProductData& data, const ProductSaveR
         if (n == 0)
             return ProductSaveResult::DuplicateCode;
         if (data.stock)
-            addStock(db, code, *data.stock, StockAdjustment::changedOn());
+            addStock(db, code, *data.stock, StockAdjustment::changedOn(db));
         writeCharacteristics(db, code, data.characteristics);
         writeSizes(db, code, data.sizes);
         writeColours(db, code, data.colours);

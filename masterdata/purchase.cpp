@@ -446,7 +446,8 @@ bool cancel(const Db& db, int numero, const QDate& workDate, int userId)
 QString stockMovedSince(const QDate& from, QVariantList& params)
 {
     params << from;
-    return QStringLiteral("SELECT l.codigo, %1 AS q FROM CFExt l JOIN CF c ON c.numero = l.numero "
+    return QStringLiteral("SELECT l.codigo, %1 AS q, l.qtdstock IS NOT NULL AS recorded FROM CFExt l JOIN CF c ON "
+                          "c.numero = l.numero "
                           "LEFT JOIN produtos p ON p.codigo = l.codigo WHERE c.data >= ?")
         .arg(AddedByLine);
 }

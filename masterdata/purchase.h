@@ -128,8 +128,9 @@ int save(const Db& db, const Purchase& p);
 // transaction; `workDate` is the day of cancellation it records; for the stock on a date the stock taken back is
 // dated by StockAdjustment::recordUndone. False when it was no longer there.
 bool cancel(const Db& db, int numero, const QDate& workDate, int userId);
-// The stock the lines of the purchases dated `from` or later added, as SQL rows (codigo, q) whose values go to
-// `params`.
+// The stock the lines of the purchases dated `from` or later added, as SQL rows (codigo, q, recorded) whose values go
+// to `params`; `recorded`: the line says what it added (one saved before lines kept it counts as its save would have
+// added it).
 QString stockMovedSince(const QDate& from, QVariantList& params);
 
 // A row of the purchase list.

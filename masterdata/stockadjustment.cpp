@@ -88,9 +88,9 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd)
                 {data, codigo, qtd.toVariant()});
 }
 
-QString undoneOnDay(const QString& changes, const QVariantList& changesParams, QVariantList& params)
+QString undoneOnDay(const Db& db, const QString& changes, const QVariantList& changesParams, QVariantList& params)
 {
-    params << changesParams << changedOn();
+    params << changesParams << changedOn(db);
     // A change a balance took, made on a later day than its line's: kept off the line's day and moved on the day it
     // is made. Made on the line's day or before it, the line's own movement is what changed: no other day moves. A
     // change no balance took (the product keeps no stock since) is only kept off the line's day: what the line moved
@@ -108,13 +108,13 @@ QString undoneOnDay(const QString& changes, const QVariantList& changesParams, Q
 void recordUndone(const Db& db, const QString& changes, const QVariantList& changesParams)
 {
     QVariantList params;
-    const QString sql = undoneOnDay(changes, changesParams, params);
+    const QString sql = undoneOnDay(db, changes, changesParams, params);
     db.exec(sql, params);
 }
 
-QDate changedOn()
+QDate changedOn(const Db& db)
 {
-    return Clock::today();
+    return Clock::serverToday(db);
 }
 
 void replaceBalances(const Db& db, const std::function<void()>& refill)
@@ -129,15 +129,15 @@ void replaceBalances(const Db& db, const std::function<void()>& refill)
                            "COALESCE(e.existencia, 0) - COALESCE(a.existencia, 0) FROM existencias e "
                            "FULL JOIN existencias_antes a ON a.codigo = e.codigo "
                            "WHERE COALESCE(e.existencia, 0) <> COALESCE(a.existencia, 0)"),
-            {changedOn()});
+            {changedOn(db)});
     db.exec(QStringLiteral("DROP TABLE existencias_antes"));
 }
 
 QString stockMovedSince(const QDate& from, QVariantList& params)
 {
     params << from << from;
-    return QStringLiteral("SELECT codigo, adicional AS q FROM acertostk WHERE data >= ? "
-                          "UNION ALL SELECT codigo, qtd FROM movstock WHERE data >= ?");
+    return QStringLiteral("SELECT codigo, adicional AS q, TRUE AS recorded FROM acertostk WHERE data >= ? "
+                          "UNION ALL SELECT codigo, qtd, TRUE FROM movstock WHERE data >= ?");
 }
 
 } // namespace StockAdjustment

@@ -61,10 +61,11 @@ void recordMoved(const Db& db, const QDate& data, int codigo, Money qtd);
 
 // The day on which a change made now to the stock is recorded, when it is no new document keyed for a day of its
 // own: a change to what a recorded document moved (a cancel, a reactivation, a save again, a removal), a balance
-// typed in the product editor or replaced by an import. It is the day the change is really made (for a document's
-// line, its own day where that is later: undoneOnDay); never the working date, which dates new documents only. So no
-// day already begun moves but by a document keyed for it, and the day after today reads the stock on hand.
-QDate changedOn();
+// typed in the product editor or replaced by an import. It is the day the change is really made by the server's
+// clock, the same for every workstation (for a document's line, its own day where that is later: undoneOnDay); never
+// the working date, which dates new documents only, nor this workstation's clock, which may be days off. So no day
+// already begun moves but by a document keyed for it, and the day after today reads the stock on hand.
+QDate changedOn(const Db& db);
 
 // Inside the caller's transaction: empties existencias for `refill` to fill again (an import that replaces every
 // balance), and records what that moved in each product's balance, a product that lost its row or came with a new one
@@ -81,10 +82,10 @@ void replaceBalances(const Db& db, const std::function<void()>& refill);
 // the line's movement still stands. Every undo and every save again of a document passes here.
 void recordUndone(const Db& db, const QString& changes, const QVariantList& changesParams);
 // The same as SQL, one INSERT to run inside a statement of the caller's (as a WITH part); its values go to `params`.
-QString undoneOnDay(const QString& changes, const QVariantList& changesParams, QVariantList& params);
+QString undoneOnDay(const Db& db, const QString& changes, const QVariantList& changesParams, QVariantList& params);
 
-// What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q)
-// whose values go to `params`.
+// What the adjustments and the stock moved outside documents dated `from` or later added, as SQL rows (codigo, q,
+// recorded) whose values go to `params`; each says what it moved, so each is `recorded`.
 QString stockMovedSince(const QDate& from, QVariantList& params);
 
 } // namespace StockAdjustment

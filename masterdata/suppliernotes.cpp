@@ -177,7 +177,8 @@ QString stockMovedSince(SupplierNoteKind kind, const QDate& from, QVariantList& 
 {
     const Tables t = tables(kind);
     params << -t.sign << from;
-    return QStringLiteral("SELECT x.codigo, x.%1 * ? AS q FROM %2 x JOIN %3 h ON h.numero = x.numero WHERE h.data >= ?")
+    return QStringLiteral("SELECT x.codigo, x.%1 * ? AS q, TRUE AS recorded FROM %2 x JOIN %3 h ON h.numero = x.numero "
+                          "WHERE h.data >= ?")
         .arg(t.quantity, t.lines, t.header);
 }
 

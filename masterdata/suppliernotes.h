@@ -86,8 +86,9 @@ SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero)
 // and the new version once committed. A saved note saved again changes the stock on the working day.
 int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
          const QList<ProductStore::NamedProduct>& products, const std::function<void(int numero)>& writeLines);
-// The stock the notes of the kind dated `from` or later moved in the products' balances, as SQL rows (codigo, q)
-// whose values go to `params`: a delivery adds its quantities, a return takes away what it returned.
+// The stock the notes of the kind dated `from` or later moved in the products' balances, as SQL rows (codigo, q,
+// recorded) whose values go to `params`: a delivery adds its quantities, a return takes away what it returned; each
+// line moved its product's balance, so each is `recorded`.
 QString stockMovedSince(SupplierNoteKind kind, const QDate& from, QVariantList& params);
 // Inside the caller's transaction: the product's and the edition's balances moved by `delta`; a missing
 // product balance is created with stkmin 0 and stkmax `stkmax`, a missing edition balance with `delta`.

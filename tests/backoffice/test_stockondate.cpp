@@ -1,4 +1,5 @@
 #include "app/clock.h"
+#include "app/dbrow.h"
 #include "app/globals.h"
 #include "app/report/reportformat.h"
 #include "app/report/reportrows.h"
@@ -21,6 +22,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -237,23 +239,28 @@ protected:
             typed.stock = ProductStock{Money(), Money(), Q(existencia)};
         ProductStore::save(db(), typed, ProductSaveRequest{false, codigo, false, shown});
     }
-    // The start-up import, the invoicing program holding the product as this shop has it and, when `existencia`
-    // is given, a balance for it.
-    static void importFromInvoicing(int codigo, const char* existencia)
+    // The start-up import, the invoicing program holding the products as this shop has them, each with the balance
+    // given or none, beside the shop's VAT rate and supplier.
+    static void importFromInvoicing(const std::vector<std::pair<int, std::optional<Money>>>& held)
     {
         const Db fact(QStringLiteral("cnfact"));
         for (const char* t : {"familias", "subfamilias", "iva", "unidades", "existencias", "fornecedores", "produtos"})
             fact.exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
-        const QSqlRecord p =
-            db().rows(QStringLiteral("SELECT descricao, precocompra FROM produtos WHERE codigo = ?"), {codigo}).first();
-        fact.exec(
-            QStringLiteral("INSERT INTO produtos (codigo, descricao, ivavenda, precocompra, precovenda1, retalho, "
-                           "ivacompra, balanca) VALUES (?, ?, 23, ?, 1, 1, 23, 0)"),
-            {codigo, p.value(0), p.value(1)});
-        if (existencia)
-            fact.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) "
-                                     "VALUES (?, 0, 0, 0, ?)"),
-                      {codigo, Q(existencia).toVariant()});
+        fact.exec(QStringLiteral("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23)"));
+        fact.exec(QStringLiteral("INSERT INTO fornecedores (codigo, designacao) VALUES (?, 'Distribuidora')"),
+                  {Supplier});
+        for (const auto& [codigo, existencia] : held) {
+            const QSqlRecord p =
+                db().rows(QStringLiteral("SELECT descricao, precocompra FROM produtos WHERE codigo = ?"), {codigo})
+                    .first();
+            fact.exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, ivavenda, precocompra, precovenda1, "
+                                     "retalho, ivacompra, balanca) VALUES (?, ?, 23, ?, 1, 1, 23, 0)"),
+                      {codigo, p.value(0), p.value(1)});
+            if (existencia)
+                fact.exec(QStringLiteral("INSERT INTO existencias (codigo, serie, stkmin, stkmax, existencia) "
+                                         "VALUES (?, 0, 0, 0, ?)"),
+                          {codigo, existencia->toVariant()});
+        }
         InvoicingImport::Run(db(), fact, true);
     }
 
@@ -308,9 +315,14 @@ protected:
     static const QList<BalanceChange>& balanceChanges()
     {
         static const QList<BalanceChange> cases = {
-            {"the start-up import brings 7,50 from the invoicing program", [] { importFromInvoicing(1, "7.5"); }},
+            {"the start-up import brings 7,50 from the invoicing program",
+             [] {
+                 importFromInvoicing({{1, Q("7.5")}});
+             }},
             {"the start-up import, where the invoicing program keeps no stock of it",
-             [] { importFromInvoicing(1, nullptr); }},
+             [] {
+                 importFromInvoicing({{1, std::nullopt}});
+             }},
             {"a balance of 13 typed in the product editor", [] { typeBalance(1, "13"); }},
             {"stock management switched off in the product editor", [] { manageStock(1, nullptr); }},
             {"stock management switched off, then on again with 5",
@@ -943,35 +955,191 @@ TEST_F(StockOnDate, AnUndoThatGivesNothingBackLeavesEveryPastDayAsItWas)
         }
 }
 
+// A product listed on a day it held stock stays listed there whatever its stock keeping became later, even where what
+// took its balance away moved nothing (it had sold out) or its last sale was keyed for a day ahead: the days from the
+// 9th to the 15th, with the product's price of 2.
+TEST_F(StockOnDate, AProductStaysListedOnTheDaysItHeldStockWhateverItsKeepingBecame)
+{
+    TAVIX_REQUIRE_DB();
+    const struct
+    {
+        const char* name;
+        const char* stock; // on hand at the start
+        std::function<void()> life;
+        std::array<const char*, 7> days; // what each day reads; nullptr: not listed
+    } cases[] = {
+        {"5 sold on the 10th, stock keeping switched off on the 12th",
+         "5",
+         [] {
+             sell(DocKind::CashSale, {{1, "5"}});
+             on(Day.addDays(2));
+             manageStock(1, nullptr);
+         },
+         {"5", "5", nullptr, nullptr, nullptr, nullptr, nullptr}},
+        {"3 sold on the 10th under a working date of the 14th, stock keeping switched off on the 11th",
+         "10",
+         [] {
+             run().WorkDate = Day.addDays(4);
+             sell(DocKind::CashSale, {{1, "3"}});
+             on(Day.addDays(1));
+             manageStock(1, nullptr);
+         },
+         {"10", "10", "10", "3", "3", "3", nullptr}},
+        {"5 sold on the 10th, on the 12th the start-up import where the invoicing program keeps no stock of it",
+         "5",
+         [] {
+             sell(DocKind::CashSale, {{1, "5"}});
+             on(Day.addDays(2));
+             importFromInvoicing({{1, std::nullopt}});
+         },
+         {"5", "5", nullptr, nullptr, nullptr, nullptr, nullptr}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        product(1, "2", c.stock);
+        c.life();
+        std::string expected;
+        for (size_t i = 0; i < c.days.size(); ++i) {
+            expected += Day.addDays(qsizetype(i) - 1).toString(Qt::ISODate).toStdString() + ":\n";
+            if (c.days[i])
+                expected += line(1, Q(c.days[i]), Money::mul(Q(c.days[i]), Q("2")));
+        }
+        EXPECT_EQ(listedDays(Day.addDays(-1), Day.addDays(5)), expected);
+    }
+}
+
+// One clock dates a change for every workstation: the server's. A back-office workstation whose clock is two days
+// behind the server's (a flat clock battery), its working date the day its clock proposes, changes what a document of
+// five days before moved, or a balance: the server's yesterday and today read as before the change, and its tomorrow
+// the stock on hand.
+TEST_F(StockOnDate, AChangeIsDatedByTheServersClockWhateverTheWorkstationsSays)
+{
+    TAVIX_REQUIRE_DB();
+    const struct
+    {
+        const char* name;
+        std::function<std::function<void()>()> before; // five days before; returns the change
+    } cases[] = {
+        {"a cash sale of 3 cancelled putting its stock back",
+         [] {
+             const int vd = sell(DocKind::CashSale, {{1, "3"}});
+             return [vd] { cancel(DocKind::CashSale, vd, true); };
+         }},
+        {"a purchase of 5 saved again with 2",
+         [] {
+             const int n = purchase(1, "5");
+             return [n] { resavePurchase(n, "2"); };
+         }},
+        {"a delivery note of 5 removed",
+         [] {
+             const int n = deliver(1, 7, 5);
+             return [n] { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, n); };
+         }},
+        {"a balance of 13 typed in the product editor",
+         [] {
+             sell(DocKind::CashSale, {{1, "3"}});
+             return [] { typeBalance(1, "13"); };
+         }},
+        {"stock keeping switched off",
+         [] {
+             sell(DocKind::CashSale, {{1, "3"}});
+             return [] { manageStock(1, nullptr); };
+         }},
+        {"the start-up import bringing 4",
+         [] {
+             sell(DocKind::CashSale, {{1, "3"}});
+             return [] { importFromInvoicing({{1, Q("4")}}); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The server's own clock; a case that crosses its midnight runs again on the new day.
+        bool checked = false;
+        for (int attempt = 0; attempt < 2 && !checked; ++attempt) {
+            SetUp();
+            Clock::set(std::nullopt);
+            const QDate today = Clock::serverToday(db());
+            product(1, "2", "10");
+            on(today.addDays(-5));
+            const std::function<void()> change = c.before();
+            Clock::set(QDateTime(today.addDays(-2), QTime(9, 0)));
+            Clock::setServer(std::nullopt);
+            run().WorkDate = Clock::today();
+            const std::string before = listedDays(today.addDays(-1), today);
+            change();
+            if (Clock::serverToday(db()) != today)
+                continue;
+            EXPECT_EQ(listedDays(today.addDays(-1), today), before);
+            EXPECT_EQ(listed(today.addDays(1)), onHand());
+            checked = true;
+        }
+        EXPECT_TRUE(checked);
+    }
+}
+
 } // namespace
 
 namespace {
 
 // The day a change to the stock is recorded on, held against an event log. The rule: a new document moves the stock on
-// its own date; any later change to what a recorded document moved (a cancel, a reactivation, a save again with
-// other quantities, products or date, a removal) moves it on the day it is really made, or on the line's own day
-// when that is later, whatever the working date. "Inventário na Data" must read, for every product and day, the
-// stock held at the start of that day as that log says.
+// its own date, and so do goods received by direct entry and a stock adjustment; any later change to what a recorded
+// document moved (a cancel, a reactivation, a save again with other quantities, products or date, a removal) moves it
+// on the day it is really made by the server's clock, or on the line's own day when that is later; a balance that no
+// document records (typed in the product editor, stock keeping switched off or on, replaced by the start-up import)
+// moves on the day it is really made by the server's clock. Neither the working date nor the workstation's own clock
+// dates a change. "Inventário na Data" must reckon, for every product and day, the stock held at the start of that day
+// as that log says, whatever its sign, and list exactly the products that held some.
 class StockDayModel
 {
 public:
-    enum class Kind { NewDocument, Change };
+    enum class Kind { NewDocument, Change, Balance };
     struct Event
     {
-        QDate real, work, docDate;
+        QDate real;    // the server's day it was made on
+        QDate docDate; // the document's or the line's own day
         int product;
         Money qty;
         Kind kind;
-        std::string what;
-        QDate recordedOn() const { return kind == Kind::NewDocument ? docDate : std::max(real, docDate); }
+        QDate recordedOn() const
+        {
+            switch (kind) {
+            case Kind::NewDocument:
+                return docDate;
+            case Kind::Change:
+                return std::max(real, docDate);
+            case Kind::Balance:
+                break;
+            }
+            return real;
+        }
     };
 
-    void log(Event e) { m_events.push_back(std::move(e)); }
+    // A step of the play, told in the story.
+    void step(const std::string& what) { m_story += what + '\n'; }
+    void log(const Event& e)
+    {
+        if (e.qty.isZero())
+            return;
+        m_events.push_back(e);
+        m_story += QStringLiteral("    product %1 %2 on %3\n")
+                       .arg(e.product)
+                       .arg(e.qty.toPlain(0), e.recordedOn().toString(QStringLiteral("dd")))
+                       .toStdString();
+    }
     Money startOf(int product, const QDate& day) const
     {
         Money sum;
         for (const Event& e : m_events)
             if (e.product == product && e.recordedOn() < day)
+                sum += e.qty;
+        return sum;
+    }
+    Money onHand(int product) const
+    {
+        Money sum;
+        for (const Event& e : m_events)
+            if (e.product == product)
                 sum += e.qty;
         return sum;
     }
@@ -982,38 +1150,37 @@ public:
             last = std::max({last, e.real, e.recordedOn()});
         return last;
     }
-    std::string story() const
-    {
-        std::string out;
-        for (const Event& e : m_events)
-            out += QStringLiteral("  real %1 work %2 doc %3: %4 product %5 %6 -> day %7\n")
-                       .arg(e.real.toString(QStringLiteral("dd")), e.work.toString(QStringLiteral("dd")),
-                            e.docDate.toString(QStringLiteral("dd")), QString::fromStdString(e.what))
-                       .arg(e.product)
-                       .arg(e.qty.toPlain(0), e.recordedOn().toString(QStringLiteral("dd")))
-                       .toStdString();
-        return out;
-    }
+    const std::string& story() const { return m_story; }
 
 private:
     std::vector<Event> m_events;
+    std::string m_story;
 };
 
 class StockDayRule : public StockOnDate
 {
 protected:
-    static constexpr int Products = 3;
+    static constexpr int Products = 2;
     static inline const QDate Start = QDate(2026, 3, 2);
 
-    struct SaleDoc
+    // A sale line, with what the till moves for it and what it has moved and not given back.
+    struct Line
+    {
+        int product;
+        QDate day;
+        Money full, out;
+    };
+    struct Sale
     {
         DocKind kind;
         int numero;
-        QDate day;
-        int product;
-        Money full; // what the till moves for it
-        Money out;  // what it has moved now
+        std::vector<size_t> lines; // whose stock it answers for: its own, or a converted cash sale's ticket's
+        bool onAccount = false;    // a ticket on the customer's account
+        bool paidTicket = false;   // a ticket paid at the till, which may be converted into a cash sale
         bool cancelled = false;
+        std::optional<size_t> takenBy = {}; // a ticket converted or paid by an account payment: that cash sale
+        std::vector<size_t> tickets = {};   // an account payment's cash sale: the tickets it paid
+        std::string name() const { return kind.code().toStdString() + ' ' + std::to_string(numero); }
     };
     struct SupplierDoc
     {
@@ -1021,29 +1188,61 @@ protected:
         QDate day;
         int product;
         int qty;
+        Money moved; // what its line moved in the balance
     };
 
-    // Every product's figure of every day from `first` to `last`, as "Inventário na Data" reads it, in one statement.
-    static std::map<std::pair<QDate, int>, Money> readDays(const QDate& first, const QDate& last)
+    // Every product's figure of every day from `first` to `last` as "Inventário na Data" reckons it, whatever its sign,
+    // and what the listing shows of it (its quantity and value), each in one statement.
+    struct Days
     {
-        QStringList parts;
-        QVariantList params;
+        std::map<std::pair<QDate, int>, Money> figures;
+        std::map<std::pair<QDate, int>, std::pair<Money, Money>> listed;
+        std::string twice; // a product reckoned or listed twice on a day
+    };
+    static Days readDays(const QDate& first, const QDate& last)
+    {
+        Days out;
         for (QDate d = first; d <= last; d = d.addDays(1)) {
-            const ReportQuery q = stockOnDateQuery(db(), d, false, false);
-            parts << QStringLiteral("SELECT CAST(? AS DATE) AS dia, codigo, qty FROM (%1) x").arg(q.sql);
-            params << d << q.params;
+            // The day's figures and its listing, in one statement.
+            QVariantList params;
+            const QString figures = stockOnDateFigures(d, params);
+            const ReportQuery listing = stockOnDateQuery(db(), d, false, false);
+            params << listing.params;
+            for (const QSqlRecord& r :
+                 db().rows(QStringLiteral("SELECT FALSE AS listed, codigo, qty, NULL AS valorizacao FROM (%1) f UNION "
+                                          "ALL SELECT TRUE, codigo, qty, valorizacao FROM (%2) l")
+                               .arg(figures, listing.sql),
+                           asText(params))) {
+                const DbRow row(r);
+                const std::pair key(d, row.toInt(QStringLiteral("codigo")));
+                const Money qty = row.toMoney(QStringLiteral("qty"));
+                if (!row.toBool(QStringLiteral("listed"))) {
+                    if (!out.figures.emplace(key, qty).second)
+                        out.twice = "reckoned twice: product " + std::to_string(key.second);
+                } else if (!out.listed.emplace(key, std::pair(qty, row.toMoney(QStringLiteral("valorizacao"))))
+                                .second) {
+                    out.twice = "listed twice: product " + std::to_string(key.second);
+                }
+            }
         }
-        std::map<std::pair<QDate, int>, Money> out;
-        for (const QSqlRecord& r : db().rows(parts.join(QStringLiteral(" UNION ALL ")), params))
-            out[{r.value(0).toDate(), r.value(1).toInt()}] = Money::fromSql(r.value(2));
         return out;
+    }
+    // The days as text: a statement given a date is planned anew for its values each time it runs, as a listing
+    // should be; given text, each is prepared once and its plan kept for the thousands of days the model reads.
+    static QVariantList asText(QVariantList params)
+    {
+        for (QVariant& v : params)
+            if (v.userType() == QMetaType::QDate)
+                v = v.toDate().toString(Qt::ISODate);
+        return params;
     }
 
     // A purchase, a delivery note or a return note: made, saved again with its one line changed, or undone.
     struct SupplierKind
     {
         std::string name;
-        int sign; // what a unit of its line moves
+        int sign;        // what a unit of its line moves
+        bool keepsStock; // its line gives a product that keeps no stock a balance (a note's does)
         std::function<int(int product, int qty)> make;
         std::function<void(const SupplierDoc&)> saveAgain;
         std::function<void(int numero, const QDate& work)> undo;
@@ -1053,7 +1252,7 @@ protected:
     {
         const auto name = [](int product) { return QStringLiteral("Artigo %1").arg(product); };
         return {
-            {"purchase", 1, [](int p, int q) { return purchase(p, QByteArray::number(q).constData()); },
+            {"purchase", 1, false, [](int p, int q) { return purchase(p, QByteArray::number(q).constData()); },
              [name](const SupplierDoc& d) {
                  Purchase p = *Purchases::load(db(), d.numero);
                  PurchaseLine l = p.lines().first();
@@ -1065,7 +1264,7 @@ protected:
                  Purchases::save(db(), p);
              },
              [](int numero, const QDate& work) { Purchases::cancel(db(), numero, work, 1); }},
-            {"delivery note", 1, [](int p, int q) { return deliver(p, 7, q); },
+            {"delivery note", 1, true, [](int p, int q) { return deliver(p, 7, q); },
              [name](const SupplierDoc& d) {
                  DeliveryNote note = DeliveryNotes::load(db(), d.numero);
                  note.lines[0].codigo = d.product;
@@ -1075,7 +1274,7 @@ protected:
                  DeliveryNotes::save(db(), note);
              },
              [](int numero, const QDate&) { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, numero); }},
-            {"return note", -1, [](int p, int q) { return sendBack(p, 7, q); },
+            {"return note", -1, true, [](int p, int q) { return sendBack(p, 7, q); },
              [name](const SupplierDoc& d) {
                  ReturnNote note = ReturnNotes::load(db(), d.numero);
                  note.lines[0].codigo = d.product;
@@ -1088,117 +1287,258 @@ protected:
         };
     }
 
-    // One random sequence of `steps` actions from `seed`, every day checked against the model after each; the first day
-    // that reads otherwise fails the test with the seed, the step and the events so far.
-    void play(unsigned seed, int steps)
+    // How far apart the clocks and dates of a play may be.
+    struct Spread
+    {
+        std::vector<int> work;  // the working date, days from the server's
+        std::vector<int> clock; // the workstation's clock, days from the server's
+        int chosen;             // a document's date typed, days either side of the working date
+    };
+    static const Spread& usual()
+    {
+        static const Spread s{{-4, -2, -1, 0, 0, 0, 1, 2, 3}, {-3, -1, 0, 0, 0, 0, 2}, 2};
+        return s;
+    }
+
+    // One random sequence of `steps` actions from `seed`, every product's figure of every day and the listing checked
+    // against the model after each; the first that reads otherwise fails the test with the seed, the step and the
+    // story so far.
+    void play(unsigned seed, int steps, const Spread& spread = usual())
     {
         SetUp();
         std::mt19937 rng(seed);
         const auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        const auto among = [&pick](const std::vector<int>& v) { return v[size_t(pick(int(v.size())))]; };
+        // A document to change: as often the latest as any, so that chains of changes (a sale keyed ahead cancelled
+        // before its day, a ticket converted and its cash sale cancelled) come up within a few steps.
+        const auto choose = [&pick](const std::vector<size_t>& v) {
+            return pick(2) == 0 ? v.back() : v[size_t(pick(int(v.size())))];
+        };
         StockDayModel model;
         QDate real = Start;
+        std::vector<bool> kept(Products + 1);
         for (int p = 1; p <= Products; ++p) {
-            product(p, "2", "500");
-            model.log({Start, Start, Start.addDays(-30), p, Money::fromUnits(500), StockDayModel::Kind::NewDocument,
-                       "on hand"});
+            kept[size_t(p)] = pick(3) != 0;
+            const int stock = pick(7);
+            product(p, "2", kept[size_t(p)] ? QByteArray::number(stock).constData() : nullptr);
+            if (kept[size_t(p)])
+                model.log({Start, Start.addDays(-30), p, Money::fromUnits(stock), StockDayModel::Kind::NewDocument});
         }
-        std::vector<SaleDoc> sales;
+        std::vector<Line> lines;
+        std::vector<Sale> sales;
         std::vector<SupplierKind> supplier = supplierKinds();
-        static const int workOffsets[] = {-4, -2, -1, 0, 0, 0, 0, 1, 3};
+        const auto isKept = [&kept](int p) -> std::vector<bool>::reference { return kept[size_t(p)]; };
+        // The sales of which `holds` is true, in the order they were made.
+        const auto salesWhere = [&sales](const auto& holds) {
+            std::vector<size_t> out;
+            for (size_t i = 0; i < sales.size(); ++i)
+                if (holds(sales[i]))
+                    out.push_back(i);
+            return out;
+        };
 
+        // Every path that writes a balance or a movement, each as often as its weight says.
+        enum class Act {
+            Sell,
+            Cancel,
+            Reactivate,
+            Convert,
+            PayAccount,
+            Supply,
+            ChangeSupply,
+            Adjust,
+            Balance,
+            DirectEntry,
+            Import
+        };
+        static const std::pair<Act, int> weights[] = {
+            {Act::Sell, 4},       {Act::Cancel, 4},      {Act::Reactivate, 2},   {Act::Convert, 3},
+            {Act::PayAccount, 1}, {Act::Supply, 2},      {Act::ChangeSupply, 3}, {Act::Adjust, 1},
+            {Act::Balance, 3},    {Act::DirectEntry, 1}, {Act::Import, 1}};
+        const auto next = [&pick] {
+            int total = 0;
+            for (const auto& [act, weight] : weights)
+                total += weight;
+            int at = pick(total);
+            for (const auto& [act, weight] : weights)
+                if ((at -= weight) < 0)
+                    return act;
+            return Act::Sell;
+        };
         for (int step = 0; step < steps; ++step) {
-            if (pick(3) == 0)
+            if (pick(4) == 0)
                 real = real.addDays(1);
-            const QDate work = real.addDays(workOffsets[pick(int(std::size(workOffsets)))]);
+            const QDate clock = real.addDays(among(spread.clock));
+            const QDate work = real.addDays(among(spread.work));
             run().WorkDate = work;
-            Clock::set(QDateTime(real, QTime(9, 0)));
-            const auto change = [&](const QDate& lineDay, int p, Money q, std::string what) {
-                model.log({real, work, lineDay, p, q, StockDayModel::Kind::Change, std::move(what)});
+            Clock::set(QDateTime(clock, QTime(9, 0)));
+            Clock::setServer(QDateTime(real, QTime(9, 0)));
+            const auto tell = [&](const std::string& what) {
+                model.step(QStringLiteral("step %1, server %2, clock %3, work %4: ")
+                               .arg(step)
+                               .arg(real.toString(QStringLiteral("dd")), clock.toString(QStringLiteral("dd")),
+                                    work.toString(QStringLiteral("dd")))
+                               .toStdString() +
+                           what);
             };
-            const auto made = [&](const QDate& day, int p, Money q, std::string what) {
-                model.log({real, work, day, p, q, StockDayModel::Kind::NewDocument, std::move(what)});
+            const auto made = [&](const QDate& day, int p, Money q) {
+                model.log({real, day, p, q, StockDayModel::Kind::NewDocument});
             };
+            const auto changed = [&](const QDate& lineDay, int p, Money q) {
+                model.log({real, lineDay, p, q, StockDayModel::Kind::Change});
+            };
+            const auto balance = [&](int p, Money q) { model.log({real, real, p, q, StockDayModel::Kind::Balance}); };
             const int p = 1 + pick(Products);
             const int q = 1 + pick(4);
+            const QByteArray qText = QByteArray::number(q);
+            const std::string of = " of " + std::to_string(q) + " of product " + std::to_string(p);
             // A document's date other than the working date, as the editors let it be chosen.
-            const QDate chosen = pick(3) == 0 ? work.addDays(pick(5) - 2) : work;
+            const QDate chosen = pick(3) == 0 ? work.addDays(pick(2 * spread.chosen + 1) - spread.chosen) : work;
+            // What the till moves for each line of the sales it answers for, where the product keeps stock now.
+            const auto restate = [&](const Sale& s, bool takeAgain) {
+                if (s.kind == DocKind::CreditNote)
+                    return; // a credit note's goods stay where it put them
+                for (const size_t i : s.lines) {
+                    Line& l = lines[i];
+                    if (!isKept(l.product))
+                        continue; // what it moved stays moved
+                    const Money becomes = takeAgain ? l.full : Money();
+                    changed(l.day, l.product, becomes - l.out);
+                    l.out = becomes;
+                }
+            };
 
-            switch (pick(15)) {
-            case 0:
-            case 1:
-            case 2: {
-                static const DocKind kinds[] = {DocKind::Ticket, DocKind::CashSale, DocKind::Invoice,
-                                                DocKind::CreditNote};
-                const DocKind kind = kinds[pick(4)];
-                const bool account = kind == DocKind::Invoice;
-                const int numero =
-                    sell(kind, {{p, QString::number(q).toLatin1().constData()}},
-                         account ? PaymentKind::CustomerAccount : PaymentKind::Cash, account ? Customer : 0);
-                const Money moved = Money::fromUnits(kind == DocKind::CreditNote ? q : -q);
-                sales.push_back({kind, numero, work, p, moved, moved});
-                made(work, p, moved, "sold " + kind.code().toStdString());
+            switch (next()) {
+            case Act::Sell: {
+                static const struct
+                {
+                    DocKind kind;
+                    PaymentKind payment;
+                    bool goodsLeftOut;
+                    const char* name;
+                } kinds[] = {
+                    {DocKind::Ticket, PaymentKind::Cash, false, "a ticket"},
+                    {DocKind::Ticket, PaymentKind::Cash, false, "a ticket"},
+                    {DocKind::Ticket, PaymentKind::CustomerAccount, false, "a ticket on account"},
+                    {DocKind::Ticket, PaymentKind::CustomerAccount, false, "a ticket on account"},
+                    {DocKind::CashSale, PaymentKind::Cash, false, "a cash sale"},
+                    {DocKind::Invoice, PaymentKind::CustomerAccount, false, "an invoice on account"},
+                    {DocKind::CreditNote, PaymentKind::Cash, false, "a credit note"},
+                    {DocKind::CreditNote, PaymentKind::Cash, true, "a credit note leaving its goods out"},
+                };
+                const auto& k = kinds[pick(int(std::size(kinds)))];
+                const bool account = k.payment == PaymentKind::CustomerAccount;
+                const int numero = sell(k.kind, {{p, qText.constData()}}, k.payment, account ? Customer : 0,
+                                        k.goodsLeftOut ? keepOut() : SaleRecorder::RestockQuestion{});
+                const Money full = Money::fromUnits(k.kind == DocKind::CreditNote ? q : -q);
+                const Money out = isKept(p) && !k.goodsLeftOut ? full : Money();
+                lines.push_back({p, work, full, out});
+                sales.push_back({k.kind,
+                                 numero,
+                                 {lines.size() - 1},
+                                 k.kind == DocKind::Ticket && account,
+                                 k.kind == DocKind::Ticket && !account});
+                tell(std::string(k.name) + of + ": " + sales.back().name());
+                made(work, p, out);
                 break;
             }
-            case 3:
-            case 4: {
-                std::vector<SaleDoc*> standing;
-                for (SaleDoc& s : sales)
-                    if (!s.cancelled)
-                        standing.push_back(&s);
+            case Act::Cancel: {
+                const std::vector<size_t> standing =
+                    salesWhere([](const Sale& s) { return !s.cancelled && !s.takenBy; });
                 if (standing.empty())
                     continue;
-                SaleDoc& s = *standing[pick(int(standing.size()))];
-                const bool restock = pick(4) != 0;
+                Sale& s = sales[choose(standing)];
+                const bool restock = pick(3) != 0;
+                tell("cancel " + s.name() + (restock ? " putting its stock back" : " leaving its stock out"));
                 CancelDocument(db(), s.kind, s.numero, restock, work);
                 s.cancelled = true;
-                // A credit note's goods stay where it put them: its cancel never moves stock.
-                if (restock && s.kind != DocKind::CreditNote) {
-                    change(s.day, s.product, -s.out, "cancelled " + s.kind.code().toStdString());
-                    s.out = Money();
-                }
+                for (const size_t t : s.tickets)
+                    sales[t].takenBy.reset(); // owed on the account again
+                if (restock)
+                    restate(s, false);
                 break;
             }
-            case 5:
-            case 6: {
-                std::vector<SaleDoc*> cancelled;
-                for (SaleDoc& s : sales)
-                    if (s.cancelled)
-                        cancelled.push_back(&s);
+            case Act::Reactivate: {
+                const std::vector<size_t> cancelled = salesWhere([](const Sale& s) { return s.cancelled; });
                 if (cancelled.empty())
                     continue;
-                SaleDoc& s = *cancelled[pick(int(cancelled.size()))];
-                const bool unstock = pick(4) != 0;
+                const size_t i = choose(cancelled);
+                Sale& s = sales[i];
+                const bool unstock = pick(3) != 0;
+                tell("reactivate " + s.name() + (unstock ? " taking its stock out" : " leaving its stock in"));
+                // An account payment's cash sale pays its tickets again only while each is still owed.
+                const bool owed = std::all_of(s.tickets.begin(), s.tickets.end(),
+                                              [&](size_t t) { return !sales[t].cancelled && !sales[t].takenBy; });
+                if (!owed) {
+                    EXPECT_THROW(ReactivateDocument(db(), s.kind, s.numero, unstock), DocumentRefused);
+                    break;
+                }
                 ReactivateDocument(db(), s.kind, s.numero, unstock);
                 s.cancelled = false;
-                if (unstock && s.kind != DocKind::CreditNote) {
-                    change(s.day, s.product, s.full - s.out, "reactivated " + s.kind.code().toStdString());
-                    s.out = s.full;
-                }
+                for (const size_t t : s.tickets)
+                    sales[t].takenBy = i;
+                if (unstock)
+                    restate(s, true);
                 break;
             }
-            case 7:
-            case 8: {
+            case Act::Convert: {
+                const std::vector<size_t> paid =
+                    salesWhere([](const Sale& s) { return s.paidTicket && !s.cancelled && !s.takenBy; });
+                if (paid.empty())
+                    continue;
+                const size_t t = choose(paid);
+                // Converted from its detail: the cash sale answers for the ticket's stock from now on.
+                const int vd = ConvertTicket(db(), sales[t].numero, DocumentCustomer{0}, work, Clock::now());
+                sales.push_back({DocKind::CashSale, vd, sales[t].lines});
+                sales[t].takenBy = sales.size() - 1;
+                tell("convert " + sales[t].name() + " into " + sales.back().name());
+                break;
+            }
+            case Act::PayAccount: {
+                const std::vector<size_t> owed =
+                    salesWhere([](const Sale& s) { return s.onAccount && !s.cancelled && !s.takenBy; });
+                if (owed.empty())
+                    continue;
+                const QList<AccountPayment::Ticket> pending = AccountPayment::Pending(db(), Customer);
+                ASSERT_EQ(size_t(pending.size()), owed.size()) << "seed " << seed << ", step " << step;
+                const int vd = AccountPayment::Pay(db(), Customer, QStringLiteral("Ana"), pending, PaymentKind::Cash,
+                                                   AccountPayment::Option::CashSale, work)
+                                   .cashSale;
+                sales.push_back({DocKind::CashSale, vd, {}});
+                sales.back().tickets = owed;
+                for (const size_t t : owed)
+                    sales[t].takenBy = sales.size() - 1;
+                tell("the account payment's " + sales.back().name() + " pays " + std::to_string(owed.size()) +
+                     " ticket(s)");
+                break;
+            }
+            case Act::Supply: {
                 SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
+                if (k.keepsStock)
+                    isKept(p) = true;
+                const Money moved = isKept(p) ? Money::fromUnits(k.sign * q) : Money();
                 run().WorkDate = chosen; // the document's date, as typed
-                k.docs.push_back({k.make(p, q), chosen, p, q});
+                k.docs.push_back({k.make(p, q), chosen, p, q, moved});
                 run().WorkDate = work;
-                made(chosen, p, Money::fromUnits(k.sign * q), k.name);
+                tell("a " + k.name + of + " dated " + chosen.toString(QStringLiteral("dd")).toStdString());
+                made(chosen, p, moved);
                 break;
             }
-            case 9:
-            case 10:
-            case 11:
-            case 12:
-            case 13: {
+            case Act::ChangeSupply: {
                 SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
                 if (k.docs.empty())
                     continue;
-                const size_t i = size_t(pick(int(k.docs.size())));
+                const size_t i = pick(2) == 0 ? k.docs.size() - 1 : size_t(pick(int(k.docs.size())));
                 SupplierDoc& d = k.docs[i];
-                const Money was = Money::fromUnits(-k.sign * d.qty);
+                // What its line moved is given back where the product keeps stock now; else it stays moved.
+                const auto giveBack = [&] {
+                    if (isKept(d.product))
+                        changed(d.day, d.product, -d.moved);
+                };
                 if (pick(3) == 0) {
+                    tell(k.name + " " + std::to_string(d.numero) + " undone");
                     k.undo(d.numero, work);
-                    change(d.day, d.product, was, k.name + " undone");
+                    giveBack();
                     k.docs.erase(k.docs.begin() + std::ptrdiff_t(i));
                     break;
                 }
@@ -1215,57 +1555,138 @@ protected:
                     again.day = chosen;
                     break;
                 }
+                tell(k.name + " " + std::to_string(d.numero) + " saved again: " + std::to_string(again.qty) +
+                     " of product " + std::to_string(again.product) + " dated " +
+                     again.day.toString(QStringLiteral("dd")).toStdString());
                 k.saveAgain(again);
-                change(d.day, d.product, was, k.name + " saved again: its old line");
-                change(again.day, again.product, Money::fromUnits(k.sign * again.qty),
-                       k.name + " saved again: its new line");
+                giveBack();
+                if (k.keepsStock)
+                    isKept(again.product) = true;
+                again.moved = isKept(again.product) ? Money::fromUnits(k.sign * again.qty) : Money();
+                changed(again.day, again.product, again.moved);
                 d = again;
                 break;
             }
-            default: {
+            case Act::Adjust: {
                 const Money a = Money::fromUnits(pick(2) == 0 ? q : -q);
-                ASSERT_TRUE(StockAdjustment::apply(db(), chosen, p, QStringLiteral("Artigo %1").arg(p), a));
-                made(chosen, p, a, "stock adjustment");
+                tell("a stock adjustment of " + a.toPlain(0).toStdString() + " of product " + std::to_string(p) +
+                     " dated " + chosen.toString(QStringLiteral("dd")).toStdString());
+                const std::optional<StockAdjustment::Result> r =
+                    StockAdjustment::apply(db(), chosen, p, QStringLiteral("Artigo %1").arg(p), a);
+                ASSERT_EQ(r.has_value(), bool(isKept(p))) << "seed " << seed << ", step " << step;
+                if (r)
+                    made(chosen, p, a);
+                break;
+            }
+            case Act::Balance: {
+                const int typed = pick(7);
+                if (isKept(p) && pick(2) == 0) {
+                    tell("a balance of " + std::to_string(typed) + " typed for product " + std::to_string(p));
+                    balance(p, Money::fromUnits(typed) - model.onHand(p));
+                    typeBalance(p, QByteArray::number(typed).constData());
+                } else if (isKept(p)) {
+                    tell("stock keeping of product " + std::to_string(p) + " switched off");
+                    balance(p, -model.onHand(p));
+                    manageStock(p, nullptr);
+                    isKept(p) = false;
+                } else {
+                    tell("stock keeping of product " + std::to_string(p) + " switched on with " +
+                         std::to_string(typed));
+                    balance(p, Money::fromUnits(typed));
+                    manageStock(p, QByteArray::number(typed).constData());
+                    isKept(p) = true;
+                }
+                break;
+            }
+            case Act::DirectEntry: {
+                tell("direct entry" + of);
+                enterDirectly(p, qText.constData());
+                isKept(p) = true;
+                made(work, p, Money::fromUnits(q));
+                break;
+            }
+            case Act::Import: {
+                // The start-up import: the invoicing program holds every product, with a balance or none.
+                std::vector<std::pair<int, std::optional<Money>>> held;
+                std::string what = "the start-up import:";
+                for (int product = 1; product <= Products; ++product) {
+                    std::optional<Money> b;
+                    if (pick(4) != 0)
+                        b = Money::fromUnits(pick(7));
+                    held.emplace_back(product, b);
+                    what += " " + std::to_string(product) + (b ? "=" + b->toPlain(0).toStdString() : ":none");
+                }
+                tell(what);
+                importFromInvoicing(held);
+                for (const auto& [product, b] : held) {
+                    balance(product, b.value_or(Money()) - model.onHand(product));
+                    isKept(product) = b.has_value();
+                }
                 break;
             }
             }
+            if (HasFatalFailure())
+                return;
 
             // Every day from before the first to the day after the last the log names, and the stock on hand.
-            const QDate last = model.lastDay().addDays(1);
-            const std::map<std::pair<QDate, int>, Money> read = readDays(Start.addDays(-1), last);
-            for (QDate d = Start.addDays(-1); d <= last; d = d.addDays(1))
+            const QDate first = Start.addDays(-1);
+            const QDate last = std::max({model.lastDay(), real, work}).addDays(1);
+            const Days read = readDays(first, last);
+            const auto fail = [&](const std::string& what) {
+                ADD_FAILURE() << "seed " << seed << ", step " << step << ": " << what << "\nstory:\n" << model.story();
+            };
+            if (!read.twice.empty())
+                return fail(read.twice);
+            for (QDate d = first; d <= last; d = d.addDays(1))
                 for (int product = 1; product <= Products; ++product) {
-                    const auto at = read.find({d, product});
-                    const Money listed = at == read.end() ? Money() : at->second;
-                    if (listed != model.startOf(product, d)) {
-                        ADD_FAILURE() << "seed " << seed << ", step " << step << ": product " << product << " on "
-                                      << d.toString(Qt::ISODate).toStdString() << " reads "
-                                      << listed.toPlain(0).toStdString() << ", the model "
-                                      << model.startOf(product, d).toPlain(0).toStdString() << "\nevents:\n"
-                                      << model.story();
-                        return;
-                    }
+                    const std::string at =
+                        "product " + std::to_string(product) + " on " + d.toString(Qt::ISODate).toStdString();
+                    const Money held = model.startOf(product, d);
+                    const auto figure = read.figures.find({d, product});
+                    const Money reckoned = figure == read.figures.end() ? Money() : figure->second;
+                    if (reckoned != held)
+                        return fail(at + " reckons " +
+                                    (figure == read.figures.end() ? "nothing" : reckoned.toPlain(0).toStdString()) +
+                                    ", the model " + held.toPlain(0).toStdString());
+                    const auto listed = read.listed.find({d, product});
+                    if ((listed != read.listed.end()) != (held > Money()))
+                        return fail(at + (held > Money() ? " is not listed" : " is listed") + ", the model " +
+                                    held.toPlain(0).toStdString());
+                    if (listed != read.listed.end() &&
+                        listed->second != std::pair(held, Money::mul(held, Money::fromUnits(2))))
+                        return fail(at + " is listed as " + listed->second.first.toPlain(0).toStdString() + " worth " +
+                                    listed->second.second.toPlain(2).toStdString() + ", the model " +
+                                    held.toPlain(0).toStdString());
                 }
-            for (int product = 1; product <= Products; ++product)
-                ASSERT_EQ(Money::fromSql(db().scalar(
-                              QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {product})),
-                          model.startOf(product, last))
-                    << "seed " << seed << ", step " << step << ", the stock on hand of product " << product
-                    << "\nevents:\n"
-                    << model.story();
+            for (int product = 1; product <= Products; ++product) {
+                const QVariant stored =
+                    db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {product});
+                const std::string of = "product " + std::to_string(product);
+                if (stored.isValid() != isKept(product))
+                    return fail(of + (isKept(product) ? " keeps no stock" : " keeps stock") + ", the model " +
+                                (isKept(product) ? "keeps it" : "none"));
+                if (Money::fromSql(stored) != model.onHand(product))
+                    return fail("the stock on hand of " + of + " is " +
+                                Money::fromSql(stored).toPlain(0).toStdString() + ", the model " +
+                                model.onHand(product).toPlain(0).toStdString());
+            }
         }
     }
 };
 
-// Random sequences of sales, purchases, supplier notes and adjustments, their cancels, reactivations, saves again
-// and removals, each under a working date before, on or after its real day, over three products and some three weeks:
-// after every step, every day reads as the event log says.
+// Random sequences over every path that writes a balance or a stock movement: the till's sales, credit notes that
+// take their goods back or leave them out, tickets on account and their account payment's cash sale, tickets converted
+// from their detail, every cancel and reactivation of them; purchases, delivery and return notes, saved again or
+// undone; stock adjustments, goods received by direct entry, balances typed in the product editor, stock keeping
+// switched off and on, the start-up import. Each under a working date and a workstation's clock before, on or after
+// the server's day, over two products and some three weeks: after every step, every day reckons and lists what the
+// event log says.
 TEST_F(StockDayRule, EveryDayReadsWhatTheEventLogSays)
 {
     TAVIX_REQUIRE_DB();
-    for (const unsigned seed : {1u, 2u, 3u, 5u, 8u, 13u}) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        play(seed, 50);
+        play(seed, 80);
         if (HasFailure())
             return;
     }
