@@ -338,6 +338,27 @@ QString DatabaseStep::initString() const
     return DataLink::postgresInitString(m_in.user, m_in.database, m_in.server);
 }
 
+namespace {
+
+// The password file's bytes with the login's password on a line for each server of `server`: libpq looks the
+// password of each server of a list up on its own line.
+QByteArray withServerPasswords(QByteArray bytes, const QString& server, const QString& database, const QString& user,
+                               const QString& password)
+{
+    for (const ConnectionParams::Server& s : DatabaseStep::serverParams(server, database, user, QString()).servers()) {
+        const QString port = s.port > 0 ? QString::number(s.port) : QString();
+        bytes = PasswordFile::withPassword(bytes, s.passwordFileHost(), port, database, user, password);
+    }
+    return bytes;
+}
+
+QString unreadablePasswordFile(const QString& why)
+{
+    return QStringLiteral("Não foi possível ler o ficheiro de passwords \"%1\".\n%2").arg(PasswordFile::path(), why);
+}
+
+} // namespace
+
 std::optional<QByteArray> DatabaseStep::passwordFileWith(QString* error) const
 {
     if (isDomainUser(m_in.user) || m_in.password.isEmpty())
@@ -345,13 +366,7 @@ std::optional<QByteArray> DatabaseStep::passwordFileWith(QString* error) const
     const std::optional<QByteArray> now = PasswordFile::read(PasswordFile::path(), error);
     if (!now)
         return std::nullopt;
-    // libpq looks the password of each server of a list up on its own line.
-    QByteArray bytes = *now;
-    for (const ConnectionParams::Server& s : serverParams(m_in.server, m_in.database, m_in.user, QString()).servers()) {
-        const QString port = s.port > 0 ? QString::number(s.port) : QString();
-        bytes = PasswordFile::withPassword(bytes, s.passwordFileHost(), port, m_in.database, m_in.user, m_in.password);
-    }
-    return bytes;
+    return withServerPasswords(*now, m_in.server, m_in.database, m_in.user, m_in.password);
 }
 
 bool DatabaseStep::writeLinkFiles(const QString& udlPath, QString* error) const
@@ -360,8 +375,7 @@ bool DatabaseStep::writeLinkFiles(const QString& udlPath, QString* error) const
     const std::optional<QByteArray> passwords = passwordFileWith(&why);
     if (!passwords && !why.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Não foi possível ler o ficheiro de passwords \"%1\".\n%2")
-                         .arg(PasswordFile::path(), why);
+            *error = unreadablePasswordFile(why);
         return false;
     }
     return writeFiles(udlPath, passwords, error);
@@ -429,8 +443,7 @@ bool DatabaseStep::WriteDataLink(const QString& udlPath, QString* error) const
     const std::optional<QByteArray> passwords = passwordFileWith(&why);
     std::optional<QString> refused;
     if (!passwords && !why.isEmpty())
-        refused =
-            QStringLiteral("Não foi possível ler o ficheiro de passwords \"%1\".\n%2").arg(PasswordFile::path(), why);
+        refused = unreadablePasswordFile(why);
     else
         refused = refusedLogin(udlPath, passwords);
     if (refused) {
@@ -484,11 +497,8 @@ std::optional<QString> DatabaseStep::refusedLogin(const QString& udlPath,
 bool DatabaseStep::StorePassword(const QString& server, const QString& database, const QString& user,
                                  const QString& password, QString* error)
 {
-    // libpq looks the password of each server of a list up on its own line.
-    for (const ConnectionParams::Server& s : serverParams(server, database, user, QString()).servers()) {
-        const QString port = s.port > 0 ? QString::number(s.port) : QString();
-        if (!PasswordFile::store(PasswordFile::path(), s.passwordFileHost(), port, database, user, password, error))
-            return false;
-    }
-    return true;
+    // Every server's line at once: the file is written whole once, with all of them or none.
+    const std::optional<QByteArray> now = PasswordFile::read(PasswordFile::path(), error);
+    return now && PasswordFile::write(PasswordFile::path(), withServerPasswords(*now, server, database, user, password),
+                                      error);
 }

@@ -115,13 +115,6 @@ QByteArray PasswordFile::withPassword(const QByteArray& bytes, const QString& ho
     return (lines.join(u'\n') + u'\n').toUtf8();
 }
 
-bool PasswordFile::store(const QString& file, const QString& host, const QString& port, const QString& database,
-                         const QString& user, const QString& password, QString* error)
-{
-    const std::optional<QByteArray> bytes = read(file, error);
-    return bytes && write(file, withPassword(*bytes, host, port, database, user, password), error);
-}
-
 bool PasswordFile::write(const QString& file, const QByteArray& bytes, QString* error)
 {
     // Written beside it and put in its place whole, never readable by others, not even for a moment.

@@ -20,9 +20,6 @@ std::optional<QByteArray> read(const QString& file, QString* error = nullptr);
 // database for any database.
 QByteArray withPassword(const QByteArray& bytes, const QString& host, const QString& port, const QString& database,
                         const QString& user, const QString& password);
-// The file read, given that password and written again.
-bool store(const QString& file, const QString& host, const QString& port, const QString& database, const QString& user,
-           const QString& password, QString* error = nullptr);
 // Writes the file whole, its owner's alone (libpq ignores one that others may read): a new one this user's; false
 // with the reason when it cannot.
 bool write(const QString& file, const QByteArray& bytes, QString* error = nullptr);

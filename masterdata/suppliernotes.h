@@ -71,7 +71,8 @@ std::optional<DocumentSupplier> supplier(const Db& db, int code);
 // another supplier than `supplier`. The message is empty when the product may go on the note.
 std::optional<SupplierProduct> productForNote(const Db& db, const QString& barcode, int supplier, QString* refusal);
 // Deletes a saved note in one transaction, giving back its stock: the balance rows that exist move back by
-// the note's quantities, missing ones stay missing; on the working day, for the stock on a date.
+// the note's quantities, missing ones stay missing; for the stock on a date, on the day it is really made (the note's
+// own day when later), as StockAdjustment::recordUndone dates it.
 void remove(const Db& db, SupplierNoteKind kind, int numero);
 
 // The saved note's header; a database error when it is gone.
@@ -83,7 +84,8 @@ SupplierNoteHeader storedHeader(const Db& db, SupplierNoteKind kind, int numero)
 // are the new lines' products as the lines name them: their stock rows are locked before the number is taken,
 // and one removed meanwhile, or whose code went to another product, refuses the save. `writeLines` writes
 // the lines under the number, again when a deadlock made the transaction run again; `stored` takes the number
-// and the new version once committed. A saved note saved again changes the stock on the working day.
+// and the new version once committed. A saved note saved again changes the stock on the day it is really made (the
+// note's own day when later), as StockAdjustment::recordUndone dates it.
 int save(const Db& db, SupplierNoteKind kind, SupplierNoteHeader& stored,
          const QList<ProductStore::NamedProduct>& products, const std::function<void(int numero)>& writeLines);
 // The stock the notes of the kind dated `from` or later moved in the products' balances, as SQL rows (codigo, q,

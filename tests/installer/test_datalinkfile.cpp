@@ -123,8 +123,13 @@ TEST_F(DataLinkFile, PasswordFileLineIsReplacedOrAddedAndTheRestKept)
         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     EXPECT_EQ((QFile(pgpass()).permissions() & others).toInt(), 0); // libpq refuses a file others may read
 
-    ASSERT_TRUE(PasswordFile::store(pgpass(), QStringLiteral("/run/pg"), QString(), QStringLiteral("a:b"),
-                                    QStringLiteral("c\\d"), QStringLiteral("e"), &why));
+    const std::optional<QByteArray> before = PasswordFile::read(pgpass(), &why);
+    ASSERT_TRUE(before) << why.toStdString();
+    ASSERT_TRUE(PasswordFile::write(pgpass(),
+                                    PasswordFile::withPassword(*before, QStringLiteral("/run/pg"), QString(),
+                                                               QStringLiteral("a:b"), QStringLiteral("c\\d"),
+                                                               QStringLiteral("e")),
+                                    &why));
     EXPECT_TRUE(readAll(pgpass()).endsWith("SRV:5433:Tavix:caixa:new\n/run/pg:*:a\\:b:c\\\\d:e\n"));
 }
 
