@@ -1624,7 +1624,7 @@ protected:
             const auto linesTold = [](const std::vector<DocLine>& ls) {
                 std::string out;
                 for (const DocLine& l : ls)
-                    out += (out.empty() ? " " : " and ") + std::to_string(l.qty) + " of product " +
+                    out += (out.empty() ? " of " : " and ") + std::to_string(l.qty) + " of product " +
                            std::to_string(l.product);
                 return out;
             };
@@ -1758,7 +1758,7 @@ protected:
                 tell("a " + k.name + linesTold(d.lines) + " dated " +
                      chosen.toString(QStringLiteral("dd")).toStdString() +
                      (k.keepsStock ? ", the supplier's " + d.guia.toString(QStringLiteral("dd")).toStdString() : "") +
-                     ": " + std::to_string(d.numero));
+                     ": number " + std::to_string(d.numero));
                 for (const DocLine& l : d.lines)
                     made(chosen, l.product, l.moved);
                 break;
@@ -1818,7 +1818,7 @@ protected:
                     again.guia = again.guia.addDays(pick(2) == 0 ? -2 : 2);
                     break;
                 }
-                tell(k.name + " " + std::to_string(d.numero) + " saved again:" + linesTold(again.lines) + " dated " +
+                tell(k.name + " " + std::to_string(d.numero) + " saved again" + linesTold(again.lines) + " dated " +
                      again.day.toString(QStringLiteral("dd")).toStdString() +
                      (k.keepsStock ? ", the supplier's " + again.guia.toString(QStringLiteral("dd")).toStdString()
                                    : ""));
