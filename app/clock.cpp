@@ -19,7 +19,12 @@ QDate Clock::serverToday(const Db& db)
 {
     if (g_server)
         return g_server->date();
-    return db.scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate();
+    // Never the session's zone, which each workstation sets to its own: two workstations either side of a midnight
+    // would record one moment on two days. The server's own is its configured log_timezone, which no client can set.
+    return db
+        .scalar(QStringLiteral("SELECT CAST(now() AT TIME ZONE COALESCE((SELECT NULLIF(TRIM(fusohorario), '') FROM "
+                               "configuracao LIMIT 1), current_setting('log_timezone')) AS DATE)"))
+        .toDate();
 }
 void Clock::set(std::optional<QDateTime> moment)
 {

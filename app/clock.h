@@ -12,8 +12,8 @@ namespace Clock {
 // This workstation's clock: what it prints as the time, and the working date it proposes at the start.
 QDateTime now();
 QDate today();
-// The database server's date, read in this workstation's time zone: the one clock that every workstation compares
-// by, whatever its own clock says.
+// The shop's date: the database server's clock read in the shop's one time zone (configuracao.fusohorario, else the
+// server's own), the same for every workstation whatever its own clock or time zone says.
 QDate serverToday(const Db& db);
 // Tests: freeze this workstation's clock and the server's, as this program reads it, at a moment; std::nullopt
 // returns to the system's and the server's own.

@@ -39,7 +39,7 @@ QStringList Tdm::TablesTheUpgradeChanges()
     return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
             QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
             QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
-            QStringLiteral("suspext"),   QStringLiteral("ncpag")};
+            QStringLiteral("suspext"),   QStringLiteral("ncpag"),        QStringLiteral("configuracao")};
 }
 
 namespace {
@@ -110,6 +110,9 @@ QStringList pendingChanges(const Db& db)
     // ... nor whether the credit notes listed at a till pay its sale or an invoice settlement's receipt.
     if (!db.tableHasColumn(QStringLiteral("ncpag"), QStringLiteral("doc")))
         changes << QStringLiteral("ALTER TABLE ncpag ADD COLUMN IF NOT EXISTS doc VARCHAR(2)");
+    // ... nor kept the shop's one time zone, which dates the changes to the stock.
+    if (!db.tableHasColumn(QStringLiteral("configuracao"), QStringLiteral("fusohorario")))
+        changes << QStringLiteral("ALTER TABLE configuracao ADD COLUMN IF NOT EXISTS fusohorario VARCHAR(64)");
     return changes;
 }
 

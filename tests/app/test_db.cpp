@@ -1205,8 +1205,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
 // A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
 // kept, sales recorded the credit notes they issued, receipts what they changed on their invoices and credit notes
 // and account payments what they changed on their tickets, a credit note's line on a till or parked the sale it
-// follows and the customer it was keyed for, and a till's listed credit notes the document they pay, gets the columns
-// and the tables.
+// follows and the customer it was keyed for, a till's listed credit notes the document they pay, and the shop kept its
+// time zone, gets the columns and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -1237,6 +1237,7 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
         {"ALTER TABLE suspext DROP COLUMN IF EXISTS origemcli, DROP COLUMN IF EXISTS origemnome", "suspext",
          "origemnome"},
         {"ALTER TABLE ncpag DROP COLUMN IF EXISTS doc", "ncpag", "doc"},
+        {"ALTER TABLE configuracao DROP COLUMN IF EXISTS fusohorario", "configuracao", "fusohorario"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
@@ -34,6 +35,29 @@ namespace {
 Money Q(const char* text)
 {
     return *Money::parse(QString::fromLatin1(text));
+}
+
+// A fixed time zone about `east` seconds ahead of UTC, as the server takes it: in whole minutes, POSIX counting
+// westward, up to 167 hours.
+QString zoneAhead(const char* name, qint64 east)
+{
+    const qint64 minutes = std::abs(east) / 60;
+    return QStringLiteral("<%1>%2%3:%4")
+        .arg(QLatin1String(name), east > 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The server's clock now, as seconds since the epoch.
+qint64 serverSeconds(const Db& db)
+{
+    return db.scalar(QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS BIGINT)")).toLongLong();
+}
+
+// A session's time zone, as a workstation sets its own.
+void setSessionZone(const Db& db, const QString& zone)
+{
+    db.exec(QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {zone});
 }
 
 // "Inventário na Data" against the stock a shop held at the start of a day, with every document written the way
@@ -124,7 +148,8 @@ protected:
     {
         int codigo;
         const char* qtd;
-        int edicao = 0; // a copy of this edition
+        int edicao = 0;           // a copy of this edition
+        int cor = 0, tamanho = 0; // in this colour and size
     };
     // Keyed at the till at 1,00 a unit and recorded on the working day; returns the document's number.
     static int sell(DocKind doc, const QList<Item>& items, PaymentKind payment = PaymentKind::Cash, int customer = 0,
@@ -133,9 +158,10 @@ protected:
         clearTables({"consumo"});
         for (const Item& i : items)
             db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, preco, preco2, valor, iva, "
-                                     "desconto, dcomercial, unid1, empid, edicoes, edicao) "
-                                     "VALUES (?, ?, 'Artigo', ?, 1, 1, ?, 23, 0, 0, 1, 2, ?, ?)"),
-                      {Session, i.codigo, Q(i.qtd).toVariant(), Q(i.qtd).toVariant(), i.edicao ? 1 : 0, i.edicao});
+                                     "desconto, dcomercial, unid1, empid, edicoes, edicao, tamcor, cor, tamanho) "
+                                     "VALUES (?, ?, 'Artigo', ?, 1, 1, ?, 23, 0, 0, 1, 2, ?, ?, ?, ?, ?)"),
+                      {Session, i.codigo, Q(i.qtd).toVariant(), Q(i.qtd).toVariant(), i.edicao ? 1 : 0, i.edicao,
+                       i.cor || i.tamanho ? 1 : 0, i.cor, i.tamanho});
         // Under the till's session of the day, open.
         db().exec(QStringLiteral("INSERT INTO caixa (data, idcx, caixa, status) SELECT ?, 3, 1, 1 WHERE NOT EXISTS "
                                  "(SELECT 1 FROM caixa WHERE idcx = 3 AND data = ?)"),
@@ -1078,6 +1104,76 @@ TEST_F(StockOnDate, AChangeIsDatedByTheServersClockWhateverTheWorkstationsSays)
     }
 }
 
+// The shop has one date whatever a workstation's time zone. Two workstations an hour apart (the Azores beside the
+// mainland), the server's clock in the hour between their midnights: each cancels a sale of five days before at the
+// same moment, 3 and 2 back into stock. Both are recorded on the shop's day, in its zone as kept or else the server's
+// own: every day up to it reads as before, the day after it the stock on hand.
+TEST_F(StockOnDate, TwoWorkstationsEitherSideOfMidnightRecordOneMomentOnTheShopsDay)
+{
+    TAVIX_REQUIRE_DB();
+    const QString zone = db().scalar(QStringLiteral("SHOW TimeZone")).toString();
+    const QString otherName = QStringLiteral("mainland");
+    struct Back
+    {
+        QString zone, other;
+        ~Back()
+        {
+            setSessionZone(db(), zone);
+            db().exec(QStringLiteral("UPDATE configuracao SET fusohorario = NULL"));
+            Db::remove(other);
+        }
+    } back{zone, otherName};
+    const Db other = TestDb::open(databaseName(), otherName);
+    const struct
+    {
+        const char* name;
+        int shop; // the shop's zone: -1 none kept, 0 the first workstation's, 1 the second's
+    } cases[] = {{"the shop in the first workstation's zone", 0},
+                 {"the shop in the second workstation's zone", 1},
+                 {"no zone kept: the server's own", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A case that crosses the server's own midnight runs again on the new day.
+        bool checked = false;
+        for (int attempt = 0; attempt < 2 && !checked; ++attempt) {
+            SetUp();
+            // 23:30 at the first workstation, 00:30 of the next day at the second.
+            const qint64 now = serverSeconds(db());
+            const qint64 east = 23 * 3600 + 1800 - now % 86400;
+            const QString first = zoneAhead("AZO", east), second = zoneAhead("CON", east + 3600);
+            const QDate eve = QDateTime::fromSecsSinceEpoch(now + east, Qt::UTC).date();
+            setSessionZone(db(), first);
+            setSessionZone(other, second);
+            QDate today = eve.addDays(c.shop == 1 ? 1 : 0);
+            const auto serversOwn = [] {
+                return db()
+                    .scalar(QStringLiteral("SELECT CAST(now() AT TIME ZONE current_setting('log_timezone') AS DATE)"))
+                    .toDate();
+            };
+            db().exec(QStringLiteral("UPDATE configuracao SET fusohorario = ?"),
+                      {c.shop < 0    ? QVariant(QMetaType(QMetaType::QString))
+                       : c.shop == 0 ? first
+                                     : second});
+            if (c.shop < 0)
+                today = serversOwn();
+            product(1, "2", "10");
+            on(today.addDays(-5));
+            const int three = sell(DocKind::CashSale, {{1, "3"}});
+            const int two = sell(DocKind::CashSale, {{1, "2"}});
+            Clock::set(std::nullopt);
+            const std::string days = listedDays(today.addDays(-6), today);
+            CancelDocument(db(), DocKind::CashSale, three, true, eve);
+            CancelDocument(other, DocKind::CashSale, two, true, eve.addDays(1));
+            if (c.shop < 0 && serversOwn() != today)
+                continue;
+            EXPECT_EQ(listedDays(today.addDays(-6), today), days);
+            EXPECT_EQ(listed(today.addDays(1)), onHand());
+            checked = true;
+        }
+        EXPECT_TRUE(checked);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -1086,10 +1182,11 @@ namespace {
 // its own date, and so do goods received by direct entry and a stock adjustment; any later change to what a recorded
 // document moved (a cancel, a reactivation, a save again with other quantities, products or date, a removal) moves it
 // on the day it is really made by the server's clock, or on the line's own day when that is later; a balance that no
-// document records (typed in the product editor, stock keeping switched off or on, replaced by the start-up import)
-// moves on the day it is really made by the server's clock. Neither the working date nor the workstation's own clock
-// dates a change. "Inventário na Data" must reckon, for every product and day, the stock held at the start of that day
-// as that log says, whatever its sign, and list exactly the products that held some.
+// document records (typed in the product editor, a new product's, stock keeping switched off or on, replaced by the
+// start-up import) moves on the day it is really made by the server's clock. That day is the server's clock read in the
+// shop's one time zone. Neither the working date nor the workstation's own clock or time zone dates a change.
+// "Inventário na Data" must reckon, for every product and day, the stock held at the start of that day as that log
+// says, whatever its sign, and list exactly the products that held some.
 class StockDayModel
 {
 public:
@@ -1160,8 +1257,28 @@ private:
 class StockDayRule : public StockOnDate
 {
 protected:
-    static constexpr int Products = 2;
-    static inline const QDate Start = QDate(2026, 3, 2);
+    static constexpr int MostProducts = 4;
+    // How many days either side of its own the server's clock is read on: a zone is at most 167 hours from UTC.
+    static constexpr int Reach = 5;
+
+    void TearDown() override
+    {
+        if (!m_zone.isEmpty()) {
+            setSessionZone(db(), m_zone);
+            db().exec(QStringLiteral("UPDATE configuracao SET fusohorario = NULL"));
+        }
+        StockOnDate::TearDown();
+    }
+    QString m_zone; // the session's own, put back at the end
+
+    // A product: whether it keeps stock, and whether it is sold in sizes and colours.
+    struct Goods
+    {
+        bool kept;
+        bool sized;
+    };
+    // The sizes and colours (cor, tamanho) a sized product is sold in; the first two have a balance of their own.
+    static constexpr std::pair<int, int> Shades[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
 
     // A sale line, with what the till moves for it and what it has moved and not given back.
     struct Line
@@ -1182,13 +1299,19 @@ protected:
         std::vector<size_t> tickets = {};   // an account payment's cash sale: the tickets it paid
         std::string name() const { return kind.code().toStdString() + ' ' + std::to_string(numero); }
     };
+    // A line of a purchase or a supplier's note, and what it moved in its product's balance.
+    struct DocLine
+    {
+        int product;
+        int qty;
+        Money moved = {};
+    };
     struct SupplierDoc
     {
         int numero;
-        QDate day;
-        int product;
-        int qty;
-        Money moved; // what its line moved in the balance
+        QDate day;  // the document's date
+        QDate guia; // a note's date at the supplier
+        std::vector<DocLine> lines;
     };
 
     // Every product's figure of every day from `first` to `last` as "Inventário na Data" reckons it, whatever its sign,
@@ -1237,52 +1360,98 @@ protected:
         return params;
     }
 
-    // A purchase, a delivery note or a return note: made, saved again with its one line changed, or undone.
+    static QString article(int product) { return QStringLiteral("Artigo %1").arg(product); }
+    // The document as the editor leaves it: every line as `d` has it, a sized product's quantity split over its sizes
+    // and colours; a new one when `d` has no number yet.
+    static int savePurchase(const SupplierDoc& d, const std::vector<Goods>& goods)
+    {
+        Purchase p;
+        if (d.numero != 0) {
+            p = *Purchases::load(db(), d.numero);
+            for (const PurchaseLine& l : QList<PurchaseLine>(p.lines()))
+                p.removeLine(l.key);
+            for (const PurchaseSplitRow& s : QList<PurchaseSplitRow>(p.allSplit()))
+                p.removeSplitRow(s.key);
+        }
+        p.cliente = Supplier;
+        p.nome = QStringLiteral("Distribuidora");
+        p.data = d.day;
+        for (const DocLine& dl : d.lines) {
+            PurchaseLine l;
+            l.codigo = dl.product;
+            l.descricao = article(dl.product);
+            l.qtd = Money::fromUnits(dl.qty);
+            l.preco = Q("2");
+            l.pvp1 = Q("1");
+            p.putLine(l);
+            if (goods[size_t(dl.product)].sized)
+                for (int i = 0, left = dl.qty; left > 0; ++i) {
+                    const int part = i == 0 && left > 1 ? left - 1 : left;
+                    p.putSplitRow({0,
+                                   dl.product,
+                                   Shades[i % 4].second,
+                                   Shades[i % 4].first,
+                                   Money::fromUnits(part),
+                                   Q("2"),
+                                   Q("1"),
+                                   {},
+                                   {}});
+                    left -= part;
+                }
+        }
+        return Purchases::save(db(), p);
+    }
+    static SupplierNoteHeader dated(const SupplierDoc& d, SupplierNoteHeader h)
+    {
+        h.data = d.day;
+        h.dataguia = d.guia;
+        return h;
+    }
+    static int saveDelivery(const SupplierDoc& d, const std::vector<Goods>&)
+    {
+        DeliveryNote note = d.numero != 0 ? DeliveryNotes::load(db(), d.numero) : DeliveryNote{noteHeader(), {}};
+        note.header = dated(d, note.header);
+        note.lines.clear();
+        for (const DocLine& dl : d.lines) {
+            DeliveryLine l;
+            l.codigo = dl.product;
+            l.edicao = 7;
+            l.descricao = article(dl.product);
+            l.qtd = dl.qty;
+            l.iniciodev = l.fimdev = l.criacao = d.day;
+            note.lines << l;
+        }
+        return DeliveryNotes::save(db(), note);
+    }
+    static int saveReturn(const SupplierDoc& d, const std::vector<Goods>&)
+    {
+        ReturnNote note = d.numero != 0 ? ReturnNotes::load(db(), d.numero) : ReturnNote{noteHeader(), {}};
+        note.header = dated(d, note.header);
+        note.lines.clear();
+        for (const DocLine& dl : d.lines)
+            note.lines << ReturnLine{dl.product, 7, article(dl.product), {}, dl.qty, dl.qty};
+        return ReturnNotes::save(db(), note);
+    }
+
+    // A purchase, a delivery note or a return note: made, saved again with a line, its product or quantity, its dates
+    // changed, or undone.
     struct SupplierKind
     {
         std::string name;
         int sign;        // what a unit of its line moves
         bool keepsStock; // its line gives a product that keeps no stock a balance (a note's does)
-        std::function<int(int product, int qty)> make;
-        std::function<void(const SupplierDoc&)> saveAgain;
+        std::function<int(const SupplierDoc&, const std::vector<Goods>&)> save;
         std::function<void(int numero, const QDate& work)> undo;
         std::vector<SupplierDoc> docs = {};
     };
     static std::vector<SupplierKind> supplierKinds()
     {
-        const auto name = [](int product) { return QStringLiteral("Artigo %1").arg(product); };
         return {
-            {"purchase", 1, false, [](int p, int q) { return purchase(p, QByteArray::number(q).constData()); },
-             [name](const SupplierDoc& d) {
-                 Purchase p = *Purchases::load(db(), d.numero);
-                 PurchaseLine l = p.lines().first();
-                 l.codigo = d.product;
-                 l.descricao = name(d.product);
-                 l.qtd = Money::fromUnits(d.qty);
-                 p.putLine(l);
-                 p.data = d.day;
-                 Purchases::save(db(), p);
-             },
+            {"purchase", 1, false, savePurchase,
              [](int numero, const QDate& work) { Purchases::cancel(db(), numero, work, 1); }},
-            {"delivery note", 1, true, [](int p, int q) { return deliver(p, 7, q); },
-             [name](const SupplierDoc& d) {
-                 DeliveryNote note = DeliveryNotes::load(db(), d.numero);
-                 note.lines[0].codigo = d.product;
-                 note.lines[0].descricao = name(d.product);
-                 note.lines[0].qtd = d.qty;
-                 note.header.data = d.day;
-                 DeliveryNotes::save(db(), note);
-             },
+            {"delivery note", 1, true, saveDelivery,
              [](int numero, const QDate&) { SupplierNotes::remove(db(), SupplierNoteKind::Delivery, numero); }},
-            {"return note", -1, true, [](int p, int q) { return sendBack(p, 7, q); },
-             [name](const SupplierDoc& d) {
-                 ReturnNote note = ReturnNotes::load(db(), d.numero);
-                 note.lines[0].codigo = d.product;
-                 note.lines[0].descricao = name(d.product);
-                 note.lines[0].qtd = note.lines[0].devolver = d.qty;
-                 note.header.data = d.day;
-                 ReturnNotes::save(db(), note);
-             },
+            {"return note", -1, true, saveReturn,
              [](int numero, const QDate&) { SupplierNotes::remove(db(), SupplierNoteKind::Return, numero); }},
         };
     }
@@ -1306,6 +1475,12 @@ protected:
     void play(unsigned seed, int steps, const Spread& spread = usual())
     {
         SetUp();
+        clearTables({"produtos_tamanhos", "produtos_cores", "tamanhos", "cores"});
+        db().exec(QStringLiteral("INSERT INTO tamanhos (codigo, descricao) VALUES (1, 'P'), (2, 'M')"));
+        db().exec(
+            QStringLiteral("INSERT INTO cores (codigo, descricao, cor) VALUES (1, 'Preto', 0), (2, 'Branco', 15)"));
+        if (m_zone.isEmpty())
+            m_zone = db().scalar(QStringLiteral("SHOW TimeZone")).toString();
         std::mt19937 rng(seed);
         const auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
         const auto among = [&pick](const std::vector<int>& v) { return v[size_t(pick(int(v.size())))]; };
@@ -1315,19 +1490,36 @@ protected:
             return pick(2) == 0 ? v.back() : v[size_t(pick(int(v.size())))];
         };
         StockDayModel model;
-        QDate real = Start;
-        std::vector<bool> kept(Products + 1);
-        for (int p = 1; p <= Products; ++p) {
-            kept[size_t(p)] = pick(3) != 0;
+        // The server's own day, and the days either side of it its clock is read on in the shop's zone.
+        const QDate today = QDateTime::fromSecsSinceEpoch(serverSeconds(db()), Qt::UTC).date();
+        const QDate start = today.addDays(-Reach);
+        QDate real = start;
+        std::vector<Goods> goods(1);
+        const auto products = [&goods] { return int(goods.size()) - 1; };
+        const auto isKept = [&goods](int p) -> bool& { return goods[size_t(p)].kept; };
+        for (int p = 1; p <= 2; ++p) {
+            goods.push_back({pick(3) != 0, pick(3) == 0});
             const int stock = pick(7);
-            product(p, "2", kept[size_t(p)] ? QByteArray::number(stock).constData() : nullptr);
-            if (kept[size_t(p)])
-                model.log({Start, Start.addDays(-30), p, Money::fromUnits(stock), StockDayModel::Kind::NewDocument});
+            product(p, "2", isKept(p) ? QByteArray::number(stock).constData() : nullptr);
+            if (goods[size_t(p)].sized)
+                db().exec(QStringLiteral("UPDATE produtos SET tamcor = 1 WHERE codigo = ?"), {p});
+            if (isKept(p))
+                model.log({start, start.addDays(-30), p, Money::fromUnits(stock), StockDayModel::Kind::NewDocument});
         }
+        // A sized product's first sizes and colours have a balance; the others none, which a sale takes nothing from.
+        const auto shadesOf = [&](int p) {
+            for (int i = 0; i < 2; ++i)
+                db().exec(
+                    QStringLiteral("INSERT INTO ExistenciasCT (codigo, existencia, cor, tamanho) VALUES (?, ?, ?, "
+                                   "?) ON CONFLICT DO NOTHING"),
+                    {p, 5, Shades[i].first, Shades[i].second});
+        };
+        for (int p = 1; p <= products(); ++p)
+            if (goods[size_t(p)].sized)
+                shadesOf(p);
         std::vector<Line> lines;
         std::vector<Sale> sales;
         std::vector<SupplierKind> supplier = supplierKinds();
-        const auto isKept = [&kept](int p) -> std::vector<bool>::reference { return kept[size_t(p)]; };
         // The sales of which `holds` is true, in the order they were made.
         const auto salesWhere = [&sales](const auto& holds) {
             std::vector<size_t> out;
@@ -1348,13 +1540,14 @@ protected:
             ChangeSupply,
             Adjust,
             Balance,
+            NewProduct,
             DirectEntry,
             Import
         };
         static const std::pair<Act, int> weights[] = {
-            {Act::Sell, 4},       {Act::Cancel, 4},      {Act::Reactivate, 2},   {Act::Convert, 3},
-            {Act::PayAccount, 1}, {Act::Supply, 2},      {Act::ChangeSupply, 3}, {Act::Adjust, 1},
-            {Act::Balance, 3},    {Act::DirectEntry, 1}, {Act::Import, 1}};
+            {Act::Sell, 4},       {Act::Cancel, 4},     {Act::Reactivate, 2},   {Act::Convert, 3},
+            {Act::PayAccount, 1}, {Act::Supply, 3},     {Act::ChangeSupply, 4}, {Act::Adjust, 1},
+            {Act::Balance, 2},    {Act::NewProduct, 1}, {Act::DirectEntry, 1},  {Act::Import, 1}};
         const auto next = [&pick] {
             int total = 0;
             for (const auto& [act, weight] : weights)
@@ -1365,19 +1558,32 @@ protected:
                     return act;
             return Act::Sell;
         };
+        static const char* const Units[] = {"0", "1", "2", "3", "4", "5", "6"};
         for (int step = 0; step < steps; ++step) {
-            if (pick(4) == 0)
+            if (pick(8) == 0 && real < today.addDays(Reach))
                 real = real.addDays(1);
+            // The server's clock, as the shop's zone reads it, on the model's day: mid-morning, or half an hour either
+            // side of its midnight, where a workstation an hour away from the shop's zone (the Azores beside the
+            // mainland) is on the other day. Moved by the zone, the clock itself being the server's.
+            static const int times[] = {9 * 3600, 9 * 3600, 23 * 3600 + 1800, 1800};
+            const int at = times[pick(4)];
+            const int apart = pick(3) - 1;
+            const qint64 east = QDateTime(real, QTime(0, 0), Qt::UTC).toSecsSinceEpoch() + at - serverSeconds(db());
+            const QString shop = zoneAhead("LOJ", east);
+            db().exec(QStringLiteral("UPDATE configuracao SET fusohorario = ?"), {shop});
+            setSessionZone(db(), apart == 0 ? shop : zoneAhead("WS", east + apart * 3600));
             const QDate clock = real.addDays(among(spread.clock));
             const QDate work = real.addDays(among(spread.work));
             run().WorkDate = work;
             Clock::set(QDateTime(clock, QTime(9, 0)));
-            Clock::setServer(QDateTime(real, QTime(9, 0)));
+            Clock::setServer(std::nullopt);
             const auto tell = [&](const std::string& what) {
-                model.step(QStringLiteral("step %1, server %2, clock %3, work %4: ")
+                model.step(QStringLiteral("step %1, server %2 %3 (workstation's zone %4 h), clock %5, work %6: ")
                                .arg(step)
-                               .arg(real.toString(QStringLiteral("dd")), clock.toString(QStringLiteral("dd")),
-                                    work.toString(QStringLiteral("dd")))
+                               .arg(real.toString(QStringLiteral("dd")),
+                                    QTime(0, 0).addSecs(at).toString(QStringLiteral("HH:mm")))
+                               .arg(apart)
+                               .arg(clock.toString(QStringLiteral("dd")), work.toString(QStringLiteral("dd")))
                                .toStdString() +
                            what);
             };
@@ -1388,7 +1594,7 @@ protected:
                 model.log({real, lineDay, p, q, StockDayModel::Kind::Change});
             };
             const auto balance = [&](int p, Money q) { model.log({real, real, p, q, StockDayModel::Kind::Balance}); };
-            const int p = 1 + pick(Products);
+            const int p = 1 + pick(products());
             const int q = 1 + pick(4);
             const QByteArray qText = QByteArray::number(q);
             const std::string of = " of " + std::to_string(q) + " of product " + std::to_string(p);
@@ -1406,6 +1612,21 @@ protected:
                     changed(l.day, l.product, becomes - l.out);
                     l.out = becomes;
                 }
+            };
+            // One or two lines: of one product, two, or one product twice.
+            const auto someLines = [&](bool oncePerSized) {
+                std::vector<DocLine> out{{p, q}};
+                const int other = 1 + pick(products());
+                if (pick(3) == 0 && !(oncePerSized && other == p && goods[size_t(p)].sized))
+                    out.push_back({other, 1 + pick(4)});
+                return out;
+            };
+            const auto linesTold = [](const std::vector<DocLine>& ls) {
+                std::string out;
+                for (const DocLine& l : ls)
+                    out += (out.empty() ? " of " : " and ") + std::to_string(l.qty) + " of product " +
+                           std::to_string(l.product);
+                return out;
             };
 
             switch (next()) {
@@ -1428,18 +1649,27 @@ protected:
                 };
                 const auto& k = kinds[pick(int(std::size(kinds)))];
                 const bool account = k.payment == PaymentKind::CustomerAccount;
-                const int numero = sell(k.kind, {{p, qText.constData()}}, k.payment, account ? Customer : 0,
+                const std::vector<DocLine> keyed = someLines(false);
+                QList<Item> items;
+                for (const DocLine& l : keyed) {
+                    // A sized product in one of its sizes and colours, with a balance of its own or none.
+                    const std::pair<int, int> shade = Shades[pick(4)];
+                    items << (goods[size_t(l.product)].sized
+                                  ? Item{l.product, Units[l.qty], 0, shade.first, shade.second}
+                                  : Item{l.product, Units[l.qty]});
+                }
+                const int numero = sell(k.kind, items, k.payment, account ? Customer : 0,
                                         k.goodsLeftOut ? keepOut() : SaleRecorder::RestockQuestion{});
-                const Money full = Money::fromUnits(k.kind == DocKind::CreditNote ? q : -q);
-                const Money out = isKept(p) && !k.goodsLeftOut ? full : Money();
-                lines.push_back({p, work, full, out});
-                sales.push_back({k.kind,
-                                 numero,
-                                 {lines.size() - 1},
-                                 k.kind == DocKind::Ticket && account,
-                                 k.kind == DocKind::Ticket && !account});
-                tell(std::string(k.name) + of + ": " + sales.back().name());
-                made(work, p, out);
+                sales.push_back(
+                    {k.kind, numero, {}, k.kind == DocKind::Ticket && account, k.kind == DocKind::Ticket && !account});
+                tell(std::string(k.name) + linesTold(keyed) + ": " + sales.back().name());
+                for (const DocLine& l : keyed) {
+                    const Money full = Money::fromUnits(k.kind == DocKind::CreditNote ? l.qty : -l.qty);
+                    const Money out = isKept(l.product) && !k.goodsLeftOut ? full : Money();
+                    lines.push_back({l.product, work, full, out});
+                    sales.back().lines.push_back(lines.size() - 1);
+                    made(work, l.product, out);
+                }
                 break;
             }
             case Act::Cancel: {
@@ -1514,14 +1744,23 @@ protected:
             }
             case Act::Supply: {
                 SupplierKind& k = supplier[size_t(pick(int(supplier.size())))];
-                if (k.keepsStock)
-                    isKept(p) = true;
-                const Money moved = isKept(p) ? Money::fromUnits(k.sign * q) : Money();
+                // A note's date at the supplier: mostly days before it is entered, at times the same day or later.
+                SupplierDoc d{0, chosen, chosen.addDays(pick(5) - 3), someLines(k.sign > 0 && !k.keepsStock)};
+                for (DocLine& l : d.lines) {
+                    if (k.keepsStock)
+                        isKept(l.product) = true;
+                    l.moved = isKept(l.product) ? Money::fromUnits(k.sign * l.qty) : Money();
+                }
                 run().WorkDate = chosen; // the document's date, as typed
-                k.docs.push_back({k.make(p, q), chosen, p, q, moved});
+                d.numero = k.save(d, goods);
                 run().WorkDate = work;
-                tell("a " + k.name + of + " dated " + chosen.toString(QStringLiteral("dd")).toStdString());
-                made(chosen, p, moved);
+                k.docs.push_back(d);
+                tell("a " + k.name + linesTold(d.lines) + " dated " +
+                     chosen.toString(QStringLiteral("dd")).toStdString() +
+                     (k.keepsStock ? ", the supplier's " + d.guia.toString(QStringLiteral("dd")).toStdString() : "") +
+                     ": number " + std::to_string(d.numero));
+                for (const DocLine& l : d.lines)
+                    made(chosen, l.product, l.moved);
                 break;
             }
             case Act::ChangeSupply: {
@@ -1530,10 +1769,11 @@ protected:
                     continue;
                 const size_t i = pick(2) == 0 ? k.docs.size() - 1 : size_t(pick(int(k.docs.size())));
                 SupplierDoc& d = k.docs[i];
-                // What its line moved is given back where the product keeps stock now; else it stays moved.
+                // What its lines moved is given back where the product keeps stock now; else it stays moved.
                 const auto giveBack = [&] {
-                    if (isKept(d.product))
-                        changed(d.day, d.product, -d.moved);
+                    for (const DocLine& l : d.lines)
+                        if (isKept(l.product))
+                            changed(d.day, l.product, -l.moved);
                 };
                 if (pick(3) == 0) {
                     tell(k.name + " " + std::to_string(d.numero) + " undone");
@@ -1542,38 +1782,70 @@ protected:
                     k.docs.erase(k.docs.begin() + std::ptrdiff_t(i));
                     break;
                 }
-                // Saved again with another quantity, product or date.
+                // Saved again with a line's quantity or product, a line more or fewer, or its dates changed.
                 SupplierDoc again = d;
-                switch (pick(3)) {
+                DocLine& one = again.lines[size_t(pick(int(again.lines.size())))];
+                const bool split = k.sign > 0 && !k.keepsStock; // a sized product on one line only
+                const auto onAnotherLine = [&](int product) {
+                    return std::count_if(again.lines.begin(), again.lines.end(),
+                                         [&](const DocLine& l) { return l.product == product && &l != &one; }) > 0;
+                };
+                switch (pick(6)) {
                 case 0:
-                    again.qty = q;
+                    one.qty = q;
                     break;
                 case 1:
-                    again.product = p;
+                    if (!(split && goods[size_t(p)].sized && onAnotherLine(p)))
+                        one.product = p;
                     break;
-                default:
-                    again.day = chosen;
+                case 2:
+                    if (again.lines.size() > 1)
+                        again.lines.erase(again.lines.begin() + (&one - again.lines.data()));
+                    else
+                        one.qty = q;
+                    break;
+                case 3: {
+                    const bool taken = std::any_of(again.lines.begin(), again.lines.end(),
+                                                   [&](const DocLine& l) { return l.product == p; });
+                    if (!(split && goods[size_t(p)].sized && taken))
+                        again.lines.push_back({p, q});
                     break;
                 }
-                tell(k.name + " " + std::to_string(d.numero) + " saved again: " + std::to_string(again.qty) +
-                     " of product " + std::to_string(again.product) + " dated " +
-                     again.day.toString(QStringLiteral("dd")).toStdString());
-                k.saveAgain(again);
+                case 4:
+                    again.day = chosen;
+                    break;
+                default:
+                    again.guia = again.guia.addDays(pick(2) == 0 ? -2 : 2);
+                    break;
+                }
+                tell(k.name + " " + std::to_string(d.numero) + " saved again" + linesTold(again.lines) + " dated " +
+                     again.day.toString(QStringLiteral("dd")).toStdString() +
+                     (k.keepsStock ? ", the supplier's " + again.guia.toString(QStringLiteral("dd")).toStdString()
+                                   : ""));
+                k.save(again, goods);
                 giveBack();
-                if (k.keepsStock)
-                    isKept(again.product) = true;
-                again.moved = isKept(again.product) ? Money::fromUnits(k.sign * again.qty) : Money();
-                changed(again.day, again.product, again.moved);
+                for (DocLine& l : again.lines) {
+                    if (k.keepsStock)
+                        isKept(l.product) = true;
+                    l.moved = isKept(l.product) ? Money::fromUnits(k.sign * l.qty) : Money();
+                    changed(again.day, l.product, l.moved);
+                }
                 d = again;
                 break;
             }
             case Act::Adjust: {
+                if (!isKept(p) && pick(2) == 0) {
+                    // Stock keeping started from the adjustment window: a balance of none.
+                    tell("stock keeping of product " + std::to_string(p) + " started by an adjustment");
+                    StockAdjustment::enableStock(db(), p, article(p));
+                    isKept(p) = true;
+                    break;
+                }
                 const Money a = Money::fromUnits(pick(2) == 0 ? q : -q);
                 tell("a stock adjustment of " + a.toPlain(0).toStdString() + " of product " + std::to_string(p) +
                      " dated " + chosen.toString(QStringLiteral("dd")).toStdString());
-                const std::optional<StockAdjustment::Result> r =
-                    StockAdjustment::apply(db(), chosen, p, QStringLiteral("Artigo %1").arg(p), a);
-                ASSERT_EQ(r.has_value(), bool(isKept(p))) << "seed " << seed << ", step " << step;
+                const std::optional<StockAdjustment::Result> r = StockAdjustment::apply(db(), chosen, p, article(p), a);
+                ASSERT_EQ(r.has_value(), isKept(p)) << "seed " << seed << ", step " << step;
                 if (r)
                     made(chosen, p, a);
                 break;
@@ -1583,7 +1855,7 @@ protected:
                 if (isKept(p) && pick(2) == 0) {
                     tell("a balance of " + std::to_string(typed) + " typed for product " + std::to_string(p));
                     balance(p, Money::fromUnits(typed) - model.onHand(p));
-                    typeBalance(p, QByteArray::number(typed).constData());
+                    typeBalance(p, Units[typed]);
                 } else if (isKept(p)) {
                     tell("stock keeping of product " + std::to_string(p) + " switched off");
                     balance(p, -model.onHand(p));
@@ -1593,9 +1865,39 @@ protected:
                     tell("stock keeping of product " + std::to_string(p) + " switched on with " +
                          std::to_string(typed));
                     balance(p, Money::fromUnits(typed));
-                    manageStock(p, QByteArray::number(typed).constData());
+                    manageStock(p, Units[typed]);
                     isKept(p) = true;
                 }
+                break;
+            }
+            case Act::NewProduct: {
+                if (products() >= MostProducts)
+                    continue;
+                // Made in the product editor, with a balance typed or none, in sizes and colours or not.
+                const int code = products() + 1;
+                ProductData data;
+                data.rec.codigo = code;
+                data.rec.descricao = article(code);
+                data.rec.iva = 23;
+                data.rec.precocompra = Q("2");
+                data.rec.precovenda = Q("1");
+                const bool sized = pick(2) == 0;
+                if (sized) {
+                    data.sizes = {ProductSize{1, QStringLiteral("P")}, ProductSize{2, QStringLiteral("M")}};
+                    data.colours = {1, 2};
+                }
+                const int typed = pick(7);
+                if (pick(3) != 0)
+                    data.stock = ProductStock{Money(), Money(), Money::fromUnits(typed)};
+                tell("product " + std::to_string(code) + (sized ? " in sizes and colours" : "") + " made" +
+                     (data.stock ? " with a balance of " + std::to_string(typed) : " keeping no stock"));
+                ASSERT_EQ(ProductStore::save(db(), data, ProductSaveRequest{}), ProductSaveResult::Saved)
+                    << "seed " << seed << ", step " << step;
+                goods.push_back({data.stock.has_value(), sized});
+                if (sized)
+                    shadesOf(code);
+                if (data.stock)
+                    balance(code, Money::fromUnits(typed));
                 break;
             }
             case Act::DirectEntry: {
@@ -1609,7 +1911,7 @@ protected:
                 // The start-up import: the invoicing program holds every product, with a balance or none.
                 std::vector<std::pair<int, std::optional<Money>>> held;
                 std::string what = "the start-up import:";
-                for (int product = 1; product <= Products; ++product) {
+                for (int product = 1; product <= products(); ++product) {
                     std::optional<Money> b;
                     if (pick(4) != 0)
                         b = Money::fromUnits(pick(7));
@@ -1629,7 +1931,7 @@ protected:
                 return;
 
             // Every day from before the first to the day after the last the log names, and the stock on hand.
-            const QDate first = Start.addDays(-1);
+            const QDate first = start.addDays(-1);
             const QDate last = std::max({model.lastDay(), real, work}).addDays(1);
             const Days read = readDays(first, last);
             const auto fail = [&](const std::string& what) {
@@ -1638,7 +1940,7 @@ protected:
             if (!read.twice.empty())
                 return fail(read.twice);
             for (QDate d = first; d <= last; d = d.addDays(1))
-                for (int product = 1; product <= Products; ++product) {
+                for (int product = 1; product <= products(); ++product) {
                     const std::string at =
                         "product " + std::to_string(product) + " on " + d.toString(Qt::ISODate).toStdString();
                     const Money held = model.startOf(product, d);
@@ -1658,7 +1960,7 @@ protected:
                                     listed->second.second.toPlain(2).toStdString() + ", the model " +
                                     held.toPlain(0).toStdString());
                 }
-            for (int product = 1; product <= Products; ++product) {
+            for (int product = 1; product <= products(); ++product) {
                 const QVariant stored =
                     db().scalar(QStringLiteral("SELECT existencia FROM existencias WHERE codigo = ?"), {product});
                 const std::string of = "product " + std::to_string(product);
@@ -1674,13 +1976,16 @@ protected:
     }
 };
 
-// Random sequences over every path that writes a balance or a stock movement: the till's sales, credit notes that
-// take their goods back or leave them out, tickets on account and their account payment's cash sale, tickets converted
-// from their detail, every cancel and reactivation of them; purchases, delivery and return notes, saved again or
-// undone; stock adjustments, goods received by direct entry, balances typed in the product editor, stock keeping
-// switched off and on, the start-up import. Each under a working date and a workstation's clock before, on or after
-// the server's day, over two products and some three weeks: after every step, every day reckons and lists what the
-// event log says.
+// Random sequences over every path that writes a balance or a stock movement: the till's sales of one line or two,
+// in sizes and colours or not, credit notes that take their goods back or leave them out, tickets on account and
+// their account payment's cash sale, tickets converted from their detail, every cancel and reactivation of them;
+// purchases (a sized product's split over its sizes and colours), delivery and return notes dated apart from the
+// supplier's own date, of one line or several, saved again or undone; stock adjustments, stock keeping started from
+// the adjustment window, goods received by direct entry, products made in the editor with a balance or none, balances
+// typed in the product editor, stock keeping switched off and on, the start-up import. The server's clock is the
+// server's own, read in the shop's zone on days either side of today and half an hour either side of its midnight,
+// by workstations in the shop's zone or an hour from it, under a working date and a workstation's clock before, on or
+// after the server's day: after every step, every day reckons and lists what the event log says.
 TEST_F(StockDayRule, EveryDayReadsWhatTheEventLogSays)
 {
     TAVIX_REQUIRE_DB();
