@@ -960,10 +960,10 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
             const bool wasThere = ::stat(QFile::encodeName(path).constData(), &st) == 0;
             const QString before = accessMatrix(p, path);
             const QString listed = listing(at.folders);
-            // What a file made here by the writer as any other program makes one gives (or, for a private one, its
-            // writer's alone), and the folders with it.
+            // What a file the writer makes here as any other program makes one gives, or, for a private one, its
+            // writer's alone; and the folders with it.
             QString asNew = before, listedNew = listed;
-            if (!wasThere && row.access == Access::AsBefore) {
+            if (!wasThere) {
                 const std::optional<QByteArray> made = runAs(writer, [&] {
                     ::umask(row.userMask);
                     const int fd =
@@ -977,11 +977,12 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
                                     [&] { return QByteArray::number(::unlink(QFile::encodeName(path).constData())); }),
                               QByteArray("0"));
                 }
-            } else if (!wasThere) {
-                QStringList only;
-                for (const auto& [who, user] : p.everyone())
-                    only << QLatin1String(who) + (user == &writer || user == &p.root ? u":rw" : u":--");
-                asNew = only.join(u' ');
+                if (row.access == Access::Private) {
+                    QStringList only;
+                    for (const auto& [who, user] : p.everyone())
+                        only << QLatin1String(who) + (user == &writer || user == &p.root ? u":rw" : u":--");
+                    asNew = only.join(u' ');
+                }
             }
             const std::optional<QByteArray> said = runAs(writer, [&] {
                 ::umask(row.userMask);
@@ -996,11 +997,7 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
                                        : wasThere ? QByteArray("semana passada\n")
                                                   : QByteArray("(nenhum)"));
             EXPECT_EQ(accessMatrix(p, path).toStdString(), (written && !wasThere ? asNew : before).toStdString());
-            if (written && !wasThere && row.access == Access::AsBefore) {
-                EXPECT_EQ(listing(at.folders).toStdString(), listedNew.toStdString());
-            } else if (!written || wasThere) {
-                EXPECT_EQ(listing(at.folders).toStdString(), listed.toStdString());
-            }
+            EXPECT_EQ(listing(at.folders).toStdString(), (written && !wasThere ? listedNew : listed).toStdString());
         }
     }
 }
