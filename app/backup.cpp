@@ -398,7 +398,8 @@ bool copyToFolder(const QString& shopFolder, const QString& destination)
     // The copy's own partial file first: it tells whom the folder records as the owner of this user's files, and so
     // which leftovers of killed runs are this user's on a share that records another owner.
     WholeFile copy(destination + CopyName, WholeFile::Access::Private);
-    WholeFile::removeLeftovers(destination, {CopyName}, copy.recordedOwner());
+    WholeFile::removeLeftovers(QFileInfo(copy.path()).path(), {QFileInfo(copy.path()).fileName()},
+                               copy.recordedOwner());
     return copyPrivately(source, copy, true);
 }
 

@@ -3,12 +3,12 @@
 #include "app/filecheck.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,19 +46,67 @@ bool syncFile(const QString& path)
     return ::close(fd) == 0 && ok;
 }
 
-// The file a name leads to through its links, each read as it stands (relative to its own folder), to the first name
-// that is no link: a link whose end is missing names the file to write. Empty when the links go round.
+// A name split at its last slash: its folder as the system finds it (links followed, ".." taken from where the folder
+// really is), and the name in it. Nothing when the folder cannot be found (errno says why).
+std::optional<std::pair<QString, QString>> inFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    char* real = ::realpath(QFile::encodeName(folder).constData(), nullptr);
+    if (!real)
+        return std::nullopt;
+    const QString resolved = QFile::decodeName(real);
+    std::free(real);
+    return std::pair{resolved, path.mid(slash + 1)};
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
+}
+
+// The folder of a name the links were followed to (its folder resolved: no "..", no link).
+QString folderOf(const QString& path)
+{
+    return path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/')));
+}
+
+// Makes the names in a folder durable: a name a file just took is on the disk only once its folder is (a stick may be
+// pulled out at once). A filesystem that cannot sync a folder says so, and that is no failure; a folder this user may
+// write in but not read is synced with the whole of its filesystem, through the file.
+bool syncFolder(const QString& folder, int file)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES && ::syncfs(file) == 0;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return synced;
+}
+
+// The file a name leads to through its links, as the system opens it: each link read as it stands, relative to the
+// folder it is in, to the first name that is no link (a link whose end is missing names the file to write). The
+// folder is the one the system resolves, never the name's text cleaned: "../x" in a link reached through a linked
+// folder leads beside where that folder really is. Empty when the links go round or a folder is missing (errno says
+// why).
 QString endOfLinks(const QString& path)
 {
     QString at = path;
     std::vector<char> target(PATH_MAX + 1);
     for (int link = 0; link < 40; ++link) {
+        const std::optional<std::pair<QString, QString>> where = inFolder(at);
+        if (!where)
+            return {};
+        at = joined(where->first, where->second);
         const ssize_t size = ::readlink(QFile::encodeName(at).constData(), target.data(), target.size());
         if (size < 0)
             return at;
         const QString to = QFile::decodeName(QByteArray(target.data(), qsizetype(size)));
-        at = QDir::isAbsolutePath(to) ? to : QFileInfo(at).dir().filePath(to);
+        at = QDir::isAbsolutePath(to) ? to : joined(where->first, to);
     }
+    errno = ELOOP;
     return {};
 }
 
@@ -386,9 +435,11 @@ QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, cons
 {
     if (access != WholeFile::Access::Private && !old)
         return {}; // a new file: the system's usual
+    // What the refusal tells is what was asked: a file in the place of another, or one made new.
     const auto refusal = [&](const QString& why) {
         refused = true;
-        return QStringLiteral("O ficheiro \"%1\" não foi substituído: %2.").arg(QDir::toNativeSeparators(shown), why);
+        return QStringLiteral("O ficheiro \"%1\" não foi %2: %3.")
+            .arg(QDir::toNativeSeparators(shown), old ? QStringLiteral("substituído") : QStringLiteral("gravado"), why);
     };
     QByteArray list; // the access list to give; empty: none
     mode_t mode = S_IRUSR | S_IWUSR;
@@ -427,12 +478,21 @@ QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, cons
                    moved->mode();
         }
     }
-    // A list the folder handed down goes first: the file has the list it is given, or none.
-    if (::fremovexattr(fd, AccessList) != 0 && errno != ENODATA && !noAccessLists(errno))
-        return systemError();
-    if (!setMode(fd, mode))
-        return refusal(QStringLiteral("nesta pasta o novo ficheiro não pode ter as permissões do anterior (%1)")
+    const auto notGiven = [&] {
+        return refusal((access == WholeFile::Access::AsBefore
+                            ? QStringLiteral("nesta pasta o novo ficheiro não pode ter as permissões do anterior (%1)")
+                            : QStringLiteral("nesta pasta não pode ficar só do seu dono (%1)"))
                            .arg(systemError()));
+    };
+    // A list the folder handed down goes first: the file has the list it is given, or none. Only one it has is
+    // removed: a filesystem that records another as its owner lets no one else remove even a list it does not have.
+    if (::fgetxattr(fd, AccessList, nullptr, 0) >= 0 && ::fremovexattr(fd, AccessList) != 0 && errno != ENODATA) {
+        if (errno == EPERM)
+            return notGiven();
+        return systemError();
+    }
+    if (!setMode(fd, mode))
+        return notGiven();
     if (!list.isEmpty() && ::fsetxattr(fd, AccessList, list.constData(), size_t(list.size()), 0) != 0) {
         if (noAccessLists(errno))
             return refusal(QStringLiteral("gravado por este utilizador, mudaria de dono ou de grupo, e esta pasta não "
@@ -449,12 +509,13 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
 {
     if (m_path.isEmpty()) {
         m_path = path;
-        m_error = QString::fromLocal8Bit(std::strerror(ELOOP));
+        m_error = systemError();
         return;
     }
     const QByteArray name = QFile::encodeName(m_path);
     const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(m_path);
+    const QString folder = folderOf(m_path);
+    const QString fileName = m_path.mid(m_path.lastIndexOf(u'/') + 1);
     struct stat old;
     const bool exists = ::stat(name.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
@@ -475,7 +536,7 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
         m_error = QStringLiteral("O ficheiro \"%1\" está protegido contra escrita: não foi substituído.").arg(shown);
         return;
     }
-    if (exists && keptByStickyFolder(info.absolutePath(), old)) {
+    if (exists && keptByStickyFolder(folder, old)) {
         m_refused = true;
         m_error =
             QStringLiteral("O ficheiro \"%1\" é de outro utilizador, numa pasta em que só o dono de cada ficheiro "
@@ -484,11 +545,11 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
         return;
     }
     // A file that replaces another, or a private one, is made for this user alone and then given its access whole; a
-    // new file has a new file's usual mode.
+    // new file has a new file's usual mode: what the user's mask, or the folder's default access list, leaves of all.
     const Access given = access == Access::Secret && !exists ? Access::Private : access;
-    const mode_t made = exists || given == Access::Private ? S_IRUSR | S_IWUSR : 0644;
+    const mode_t made = exists || given == Access::Private ? S_IRUSR | S_IWUSR : 0666;
     for (int attempt = 0; attempt < 100 && m_lock < 0; ++attempt) {
-        const QString partial = partialName(info.absolutePath(), info.fileName());
+        const QString partial = partialName(folder, fileName);
         const QByteArray partialBytes = QFile::encodeName(partial);
         // A new file of its own: two writers of one name never share a partial file. Made here, it is this run's,
         // whoever its filesystem records as its owner (a share that takes root for nobody, one mounted for another).
@@ -595,6 +656,11 @@ bool WholeFile::commit(bool replace)
     }
     if (replace)
         m_committed = true;
+    if (!syncFolder(folderOf(m_path), m_lock)) {
+        m_error = QStringLiteral("o disco não confirmou a gravação da pasta (%1): o ficheiro pode não ter ficado nele")
+                      .arg(systemError());
+        return false;
+    }
     return true;
 }
 

@@ -7,13 +7,14 @@
 #include <sys/types.h>
 
 // A file written for the user (an export, a PDF, a spreadsheet, a backup, the shop's settings and data link): written
-// beside its name, it takes the name only when whole, in one step. Until then the name keeps whatever it held; a file
-// that never takes it (a failure, a refusal, an exception on the way) is removed and leaves nothing behind. A name
-// that is a link is the file at the links' end. A file written over keeps who may read and write it: whoever could
-// before still can and nobody else newly can, its owner and group kept where the system lets them be and, where not,
-// kept through entries of its access list; where that cannot be exact, or the file is one its user may not write, one
-// the system keeps (immutable, append-only), another's in a folder that lets only owners replace files, or a name
-// that is no file (a folder, a FIFO, a device), it is refused, saying why, not replaced.
+// beside its name, it takes the name only when whole, in one step, and is told written only once that name is on the
+// disk. Until then the name keeps whatever it held; a file that never takes it (a failure, a refusal, an exception on
+// the way) is removed and leaves nothing behind. A name that is a link is the file at the links' end, in the folder
+// the system opens it in. A file made new has a new file's usual mode. A file written over keeps who may read and
+// write it: whoever could before still can and nobody else newly can, its owner and group kept where the system lets
+// them be and, where not, kept through entries of its access list; where that cannot be exact, or the file is one its
+// user may not write, one the system keeps (immutable, append-only), another's in a folder that lets only owners
+// replace files, or a name that is no file (a folder, a FIFO, a device), it is refused, saying why, not replaced.
 //
 // The file written beside the name is a partial file, named ".<name>.<twelve letters or digits>.tavix-partial", that
 // this run holds locked from the moment it is made until it took the name or is gone. A partial file left by a run
@@ -24,7 +25,7 @@ public:
     enum class Access {
         AsBefore, // the permissions of the file it replaces, or a new file's usual ones
         Private,  // readable and writable by this user only (backups hold the shop's secrets)
-        Secret,   // as before where it replaces a file; a new one is this user's only (a password file)
+        Secret,   // its owner's only: the owner it had where it replaces a file, this user where new (a password file)
     };
     // What is read back before the name is taken, for a writer that reports no failure of its own.
     enum class Content {
@@ -50,12 +51,14 @@ public:
     QString writeError() const;
     // Where a library that takes a file name writes (close file() first: the partial stays held all the same).
     QString partialPath() const { return m_partial; }
-    // The name it takes: the file at the end of the links the name given leads through.
+    // The name it takes: the file at the end of the links the name given leads through, in its folder as the system
+    // resolves it.
     const QString& path() const { return m_path; }
 
-    // Makes what was written durable, reads it back as its content asks, and gives it the name in one step; false
-    // (errorString() says why) leaves the name as it was. With `replace` false, a file already under the name stays,
-    // and this one does not take it.
+    // Makes what was written durable, reads it back as its content asks, gives it the name in one step and makes the
+    // name durable too. False (errorString() says why): the name as it was or, where only its folder's sync failed,
+    // taken but not known to be on the disk. With `replace` false, a file already under the name stays, and this one
+    // does not take it.
     bool commit(bool replace = true);
 
     // `bytes` written whole under `path` in one call; false with the reason in `error` (a refusal's whole sentence, or

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -104,6 +105,30 @@ TEST(WholeFile, ANameThatIsALinkWritesTheFileAtTheLinksEnd)
         EXPECT_EQ(readWhole(name), QByteArray("esta semana\n"));
         EXPECT_EQ(namesIn(dir.filePath(QStringLiteral("fim"))), QStringList{QStringLiteral("folha.csv")});
     }
+    // A folder reached through a link, whose file links up out of it: ".." leads from where the folder really is, as
+    // the system opens the name ("casa/Tavix" is "dados/lojas/loja1", its file "../comum/Tavix.UDL").
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("casa")) && root.mkpath(QStringLiteral("dados/lojas/loja1")) &&
+                root.mkpath(QStringLiteral("dados/lojas/comum")));
+    ASSERT_EQ(
+        ::symlink("../dados/lojas/loja1", QFile::encodeName(root.filePath(QStringLiteral("casa/Tavix"))).constData()),
+        0);
+    ASSERT_EQ(::symlink("../comum/Tavix.UDL",
+                        QFile::encodeName(root.filePath(QStringLiteral("dados/lojas/loja1/Tavix.UDL"))).constData()),
+              0);
+    const QString shared = root.filePath(QStringLiteral("dados/lojas/comum/Tavix.UDL"));
+    ASSERT_TRUE(put(shared, "semana passada\n"));
+    {
+        QString why;
+        ASSERT_TRUE(WholeFile::write(root.filePath(QStringLiteral("casa/Tavix/Tavix.UDL")), "esta semana\n", &why))
+            << why.toStdString();
+        EXPECT_EQ(readWhole(shared), QByteArray("esta semana\n"));
+        EXPECT_EQ(namesIn(QFileInfo(shared).path()), QStringList{QStringLiteral("Tavix.UDL")});
+        EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("dados/lojas/loja1/Tavix.UDL"))).isSymLink());
+        EXPECT_EQ(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{QStringLiteral("casa"), QStringLiteral("dados"), QStringLiteral("fim"),
+                               QStringLiteral("meio"), QStringLiteral("rpt.csv")}));
+    }
     // Links that go round lead to no file: nothing is written.
     QFile::remove(name);
     QFile::remove(middle);
@@ -141,9 +166,17 @@ TEST(WholeFile, AFileWrittenOverKeepsItsMode)
         EXPECT_EQ(st.st_gid, gid_t(65534));
         EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
     }
-    QFile::remove(path);
-    ASSERT_TRUE(WholeFile::write(path, "nova\n"));
-    EXPECT_EQ(modeOf(path), mode_t(0644));
+    // A new file is as any program's new file: what the user's mask leaves of all.
+    for (const auto& [userMask, made] : {std::pair{mode_t(022), mode_t(0644)}, std::pair{mode_t(002), mode_t(0664)},
+                                         std::pair{mode_t(077), mode_t(0600)}}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << userMask);
+        QFile::remove(path);
+        const mode_t was = ::umask(userMask);
+        const bool written = WholeFile::write(path, "nova\n");
+        ::umask(was);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(modeOf(path), made);
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
     ASSERT_TRUE(WholeFile::write(path, "cópia\n", nullptr, WholeFile::Access::Private));
     EXPECT_EQ(modeOf(path), mode_t(0600));
@@ -509,6 +542,16 @@ struct People
     {
         return QStringLiteral("--map=0/%1:@0/@%1 --chown-deny --chgrp-deny").arg(squashed).split(u' ');
     }
+    // A stick whose filesystem keeps no owners, modes or access lists (vfat, exFAT), as the desktop mounts one for the
+    // owner: every file the owner's, 0644, every folder 0755, and no change of mode, owner or group let through.
+    QStringList noModes() const
+    {
+        return QStringLiteral("--force-user=%1 --force-group=%2 --perms=0644,a+D --chmod-deny --chown-deny "
+                              "--chgrp-deny --xattr-none")
+            .arg(owner.uid)
+            .arg(owner.gid)
+            .split(u' ');
+    }
 };
 
 // Root, the people's ids free, and bindfs to show a folder as a share does; or the test fails under CI.
@@ -522,24 +565,33 @@ struct People
     } while (0)
 
 // What each person may do with the file under `name`, found by trying: opening it to read and to write (nothing is
-// written), in a process of that person's, as "owner:rw shared:r- ...".
+// written), as that person, as "owner:rw shared:r- ...".
 QString accessMatrix(const People& people, const QString& name)
 {
-    QStringList out;
-    for (const auto& [who, user] : people.everyone()) {
-        const std::optional<QByteArray> tried = runAs(*user, [&] {
-            QByteArray can;
-            for (const int how : {O_RDONLY, O_WRONLY}) {
-                const int fd = ::open(QFile::encodeName(name).constData(), how | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                can += fd < 0 ? '-' : how == O_RDONLY ? 'r' : 'w';
-                if (fd >= 0)
-                    ::close(fd);
+    // One process of root's tries for each person in turn, with that person's ids and groups as the ones the system
+    // decides by (root's privileges go with root's id), and root's back after each.
+    const std::optional<QByteArray> tried = runAs(people.root, [&] {
+        QByteArrayList out;
+        const QByteArray path = QFile::encodeName(name);
+        for (const auto& [who, user] : people.everyone()) {
+            QByteArray can = "?";
+            if (::setgroups(user->groups.size(), user->groups.data()) == 0 && ::setegid(user->gid) == 0 &&
+                ::seteuid(user->uid) == 0) {
+                can.clear();
+                for (const int how : {O_RDONLY, O_WRONLY}) {
+                    const int fd = ::open(path.constData(), how | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                    can += fd < 0 ? '-' : how == O_RDONLY ? 'r' : 'w';
+                    if (fd >= 0)
+                        ::close(fd);
+                }
             }
-            return can;
-        });
-        out << QLatin1String(who) + u':' + (tried ? QString::fromLatin1(*tried) : QStringLiteral("?"));
-    }
-    return out.join(u' ');
+            if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(0, nullptr) != 0)
+                return QByteArray("?");
+            out << QByteArray(who) + ':' + can;
+        }
+        return out.join(' ');
+    });
+    return tried ? QString::fromLatin1(*tried) : QStringLiteral("?");
 }
 
 // Every name in the folders, hidden ones too, as root sees them.
@@ -633,6 +685,8 @@ struct Place
             failed += QStringLiteral("file %1: %2 ").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         if (!acl.isEmpty())
             failed += setAcl(path, acl);
+        else
+            ::removexattr(bytes.constData(), "system.posix_acl_access"); // none, whatever its folder hands down
     }
     void mount(const QString& from, const QString& to, const QStringList& options)
     {
@@ -640,16 +694,74 @@ struct Place
         failed += mounts.back()->error();
         folders << at(to);
     }
+    // A link of the place, named `relative`, to `to`.
+    void link(const char* to, const QString& relative)
+    {
+        if (::symlink(to, QFile::encodeName(at(relative)).constData()) != 0)
+            failed += QStringLiteral("link %1: %2 ").arg(relative, QString::fromLocal8Bit(std::strerror(errno)));
+    }
 };
+
+// What a writer of the table is told: written, or refused saying why. Each refusal's sentence is the one that is true
+// of what was there (a file written over or none) and of what stood in the way.
+enum class Told {
+    Written,
+    ReadOnly,       // a file its user may not write
+    OwnersOnly,     // another's, in a folder where only a file's owner may replace it
+    KeptBySystem,   // immutable or append-only
+    AccessNotKept,  // its owner or group would change, and who could open it would not keep the same access
+    NoAccessLists,  // its owner or group would change, on a filesystem without access lists
+    NotItsMode,     // the filesystem will not give the new file the old one's permissions
+    NotOwnersAlone, // the filesystem will not leave a private file its owner's alone
+    NoNewFile,      // the folder lets the writer make no file (the system's own words)
+};
+
+QString told(Told said, const QString& path, bool wasThere)
+{
+    const QString what = QStringLiteral("O ficheiro \"%1\" ").arg(path);
+    const QString notPut =
+        what + (wasThere ? QStringLiteral("não foi substituído: ") : QStringLiteral("não foi gravado: "));
+    const QString movedAway = QStringLiteral("gravado por este utilizador, mudaria de dono ou de grupo, e ");
+    switch (said) {
+    case Told::Written:
+        return QStringLiteral("gravado");
+    case Told::ReadOnly:
+        return what + QStringLiteral("está protegido contra escrita: não foi substituído.");
+    case Told::OwnersOnly:
+        return what + QStringLiteral("é de outro utilizador, numa pasta em que só o dono de cada ficheiro o pode "
+                                     "substituir: não foi substituído.");
+    case Told::KeptBySystem:
+        return what + QStringLiteral("está protegido pelo sistema contra alterações (imutável ou só para acrescentar): "
+                                     "não foi substituído.");
+    case Told::AccessNotKept:
+        return notPut + movedAway + QStringLiteral("quem o podia abrir não ficaria com o mesmo acesso.");
+    case Told::NoAccessLists:
+        return notPut + movedAway +
+               QStringLiteral(
+                   "esta pasta não guarda listas de acesso que deixem quem o podia abrir continuar a abri-lo.");
+    case Told::NotItsMode:
+        return notPut + QStringLiteral("nesta pasta o novo ficheiro não pode ter as permissões do anterior (%1).")
+                            .arg(QString::fromLocal8Bit(std::strerror(EPERM)));
+    case Told::NotOwnersAlone:
+        return notPut + QStringLiteral("nesta pasta não pode ficar só do seu dono (%1).")
+                            .arg(QString::fromLocal8Bit(std::strerror(EPERM)));
+    case Told::NoNewFile:
+        return QString::fromLocal8Bit(std::strerror(EACCES));
+    }
+    return {};
+}
 
 } // namespace
 
 // The writer's promise, held by trying: for each way a shop keeps a file (its owner's alone, its group's, shared
-// through an access list with a second user, a mask, open to all, through a link, in a folder two users share, on a
-// filesystem that records owners of its own or keeps no access lists, kept by the system) and each writer (root, its
-// owner, the user it is shared with, a member of its group), everyone tries to read and to write it before and after
-// the write. The two tries agree; the file is the new one where it was written and the old one where it was refused,
-// saying why; the folder holds what it held.
+// through an access list with second users or groups, a mask, open to all, through links, in a folder two users share,
+// on a filesystem that records owners of its own, keeps no access lists or no modes, kept by the system) and each
+// writer (root, its owner, the user it is shared with, a member of its group), everyone tries to read and to write it
+// before and after the write. A file written over gives the same answers after as before; a file made new gives those
+// of a file the writer makes there as any other program does (all to all, less what the user's mask or the folder's
+// default list takes), or, for a private one, its writer's alone. The file is the new one where it was written and the
+// old one where it was refused; the writer is told what the row says, in the sentence true of what was there; the
+// folder holds what it held, and the new name where one was made.
 TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
 {
     const People p;
@@ -668,11 +780,15 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
     const QString name = QStringLiteral("pasta/folha.csv");
     const uid_t a = p.owner.uid;
     const gid_t g = p.group;
+    using enum Told;
+    using Access = WholeFile::Access;
     struct Row
     {
         const char* what;
         std::function<void(Place&)> make;
-        std::array<bool, 4> written; // by root, the owner, the user it is shared with, the member of its group
+        std::array<Told, 4> said; // to root, the owner, the user it is shared with, the member of its group
+        mode_t userMask = 022;
+        Access access = Access::AsBefore;
     };
     // The owner's file, in a folder everyone may write, as the system keeps it (`flags`).
     const auto inOpenFolder = [&](gid_t group, mode_t mode, const QString& acl = QString(), int flags = 0) {
@@ -685,96 +801,203 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
             }
         };
     };
-    const uint b = p.shared.uid, d = p.other.uid;
+    // A folder of the owner's that its group shares (setgid), with a default list for the files made in it, and a
+    // file already there.
+    const auto inGroupFolder = [&](mode_t mode, const QString& defaultAcl = QString(), mode_t fileMode = 0,
+                                   const QString& fileAcl = QString()) {
+        return [=, &name](Place& at) {
+            at.folder(QStringLiteral("pasta"), a, g, mode);
+            if (!defaultAcl.isEmpty()) {
+                at.failed += setAcl(at.at(QStringLiteral("pasta")), defaultAcl);
+                at.failed += setAcl(at.at(QStringLiteral("pasta")), defaultAcl, "system.posix_acl_default");
+            }
+            if (fileMode)
+                at.file(at.at(name), a, g, fileMode, fileAcl);
+        };
+    };
+    // A folder on a filesystem of its own shown by bindfs with `options`, empty or with a file its owner left there.
+    const auto onShare = [&](const QStringList& options, mode_t fileMode = 0) {
+        return [=, &name](Place& at) {
+            at.folder(QStringLiteral("disco"), 0, 0, 0777);
+            if (fileMode)
+                at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, fileMode);
+            at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), options);
+        };
+    };
+    const uint b = p.shared.uid, d = p.other.uid, bg = p.shared.gid;
+    const QString sharedFolder = QStringLiteral("u::rwx,u:%1:rwx,g::rwx,m::rwx,o::-").arg(b);
     const Row rows[] = {
-        {"its owner's alone", inOpenFolder(g, 0600), {true, true, false, false}},
-        {"its group's", inOpenFolder(g, 0660), {true, true, false, true}},
+        {"its owner's alone", inOpenFolder(g, 0600), {Written, Written, ReadOnly, ReadOnly}},
+        {"its group's", inOpenFolder(g, 0660), {Written, Written, ReadOnly, Written}},
         {"shared through an access list with a second user, who writes it",
          inOpenFolder(p.owner.gid, 0660, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::-").arg(b)),
-         {true, true, true, false}},
+         {Written, Written, Written, ReadOnly}},
         {"an access list of named users whose mask leaves them reading",
          inOpenFolder(g, 0640, QStringLiteral("u::rw,u:%1:rw,u:%2:r,g::rw,m::r,o::-").arg(b).arg(d)),
-         {true, true, false, false}},
-        {"open to everyone, 0666", inOpenFolder(g, 0666), {true, true, true, true}},
+         {Written, Written, ReadOnly, ReadOnly}},
+        {"a named group, the shared user's, that writes it",
+         inOpenFolder(g, 0640, QStringLiteral("u::rw,g::r,g:%1:rw,m::rw,o::-").arg(bg)),
+         {Written, Written, Written, ReadOnly}},
+        {"a named group whose mask leaves it reading",
+         inOpenFolder(g, 0640, QStringLiteral("u::rw,g::r,g:%1:rw,m::r,o::-").arg(bg)),
+         {Written, Written, ReadOnly, ReadOnly}},
+        {"its group's to write, its owner's only to read",
+         inOpenFolder(g, 0460),
+         {Written, ReadOnly, ReadOnly, Written}},
+        {"open to everyone, 0666", inOpenFolder(g, 0666), {Written, Written, Written, Written}},
         {"read by everyone but its group, shared with a second user",
          inOpenFolder(g, 0664, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::r").arg(b)),
-         {true, false, false, false}},
+         {Written, AccessNotKept, AccessNotKept, ReadOnly}},
         {"through a link into another folder",
          [&](Place& at) {
              at.folder(QStringLiteral("pasta"), 0, 0, 0777);
              at.folder(QStringLiteral("pasta/partilha"), 0, 0, 0777);
              at.file(at.at(QStringLiteral("pasta/partilha/folha.csv")), a, g, 0660);
-             if (::symlink("partilha/folha.csv", QFile::encodeName(at.at(name)).constData()) != 0)
-                 at.failed += QStringLiteral("link ");
+             at.link("partilha/folha.csv", name);
          },
-         {true, true, false, true}},
+         {Written, Written, ReadOnly, Written}},
+        {"through a linked folder and a link up out of it, into a folder where only a file's owner may replace it",
+         [&](Place& at) {
+             at.folder(QStringLiteral("dados/lojas/loja1"), 0, 0, 0777);
+             at.folder(QStringLiteral("dados/lojas/comum"), 0, 0, 01777);
+             at.file(at.at(QStringLiteral("dados/lojas/comum/folha.csv")), a, g, 0666);
+             at.link("dados/lojas/loja1", QStringLiteral("pasta"));
+             at.link("../comum/folha.csv", QStringLiteral("dados/lojas/loja1/folha.csv"));
+             at.folders << at.dir.path();
+         },
+         {Written, Written, OwnersOnly, OwnersOnly}},
         {"in a folder its owner shares with a second user and the group",
          [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), a, g, 02770);
-             const QString list = QStringLiteral("u::rwx,u:%1:rwx,g::rwx,m::rwx,o::-").arg(b);
-             at.failed += setAcl(at.at(QStringLiteral("pasta")), list);
-             at.failed += setAcl(at.at(QStringLiteral("pasta")), list, "system.posix_acl_default");
+             inGroupFolder(02770, sharedFolder)(at);
              at.file(at.at(name), a, g, 0660, QStringLiteral("u::rw,u:%1:rw,g::rw,m::rw,o::-").arg(b));
          },
-         {true, true, true, true}},
+         {Written, Written, Written, Written}},
+        {"without a list of its own, in a folder whose default list gives a second user",
+         inGroupFolder(02775, QStringLiteral("u::rwx,u:%1:rwx,g::rwx,m::rwx,o::rx").arg(b), 0640),
+         {Written, Written, ReadOnly, ReadOnly}},
         {"in a folder where only a file's owner may replace it (sticky)",
          [&](Place& at) {
              at.folder(QStringLiteral("pasta"), 0, 0, 01777);
              at.file(at.at(name), a, g, 0666);
          },
-         {true, true, false, false}},
+         {Written, Written, OwnersOnly, OwnersOnly}},
         {"on a share that records every file as its owner's and group's (cifs uid=, a stick mounted for one)",
          [&](Place& at) {
              at.folder(QStringLiteral("disco"), 0, 0, 0777);
              at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), p.stick());
              at.file(at.at(name), 0, 0, 0664);
          },
-         {true, true, false, false}},
+         {Written, Written, ReadOnly, NotItsMode}},
         {"on a share that takes root for nobody and keeps owners (root_squash)",
-         [&](Place& at) {
-             at.folder(QStringLiteral("disco"), 0, 0, 0777);
-             at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0666);
-             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), p.squash());
-         },
-         {true, true, true, true}},
+         onShare(p.squash(), 0666),
+         {Written, Written, Written, Written}},
         {"its group's, on a share without access lists",
-         [&](Place& at) {
-             at.folder(QStringLiteral("disco"), 0, 0, 0777);
-             at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0660);
-             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), {QStringLiteral("--xattr-none")});
-         },
-         {true, false, false, false}},
+         onShare({QStringLiteral("--xattr-none")}, 0660),
+         {Written, NoAccessLists, ReadOnly, NoAccessLists}},
         {"open to everyone, on a share without access lists",
-         [&](Place& at) {
-             at.folder(QStringLiteral("disco"), 0, 0, 0777);
-             at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, 0666);
-             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), {QStringLiteral("--xattr-none")});
-         },
-         {true, true, true, true}},
-        {"immutable", inOpenFolder(g, 0666, QString(), FS_IMMUTABLE_FL), {false, false, false, false}},
-        {"append-only", inOpenFolder(g, 0666, QString(), FS_APPEND_FL), {false, false, false, false}},
+         onShare({QStringLiteral("--xattr-none")}, 0666),
+         {Written, Written, Written, Written}},
+        {"on a stick whose filesystem keeps no modes (vfat, exFAT)",
+         onShare(p.noModes(), 0644),
+         {Written, Written, ReadOnly, ReadOnly}},
+        {"immutable",
+         inOpenFolder(g, 0666, QString(), FS_IMMUTABLE_FL),
+         {KeptBySystem, KeptBySystem, KeptBySystem, KeptBySystem}},
+        {"append-only",
+         inOpenFolder(g, 0666, QString(), FS_APPEND_FL),
+         {KeptBySystem, KeptBySystem, KeptBySystem, KeptBySystem}},
+        // Files made new.
+        {"made new in a folder its group shares (setgid), the users' mask 002",
+         inGroupFolder(02775),
+         {Written, Written, NoNewFile, Written},
+         002},
+        {"made new in a folder its group shares (setgid), the users' mask 022",
+         inGroupFolder(02775),
+         {Written, Written, NoNewFile, Written},
+         022},
+        {"made new in a folder whose default list gives its group and a second user write, the users' mask 077",
+         inGroupFolder(02770, sharedFolder),
+         {Written, Written, Written, Written},
+         077},
+        {"made new in a folder others may write in but not list",
+         [&](Place& at) { at.folder(QStringLiteral("pasta"), 0, 0, 0733); },
+         {Written, Written, Written, Written}},
+        {"made new on a share that records every file as one owner's (cifs uid=)",
+         onShare(p.stick()),
+         {Written, Written, Written, Written},
+         002},
+        {"made new on a share that takes root for nobody", onShare(p.squash()), {Written, Written, Written, Written}},
+        {"made new on a stick whose filesystem keeps no modes (vfat, exFAT)",
+         onShare(p.noModes()),
+         {Written, Written, NoNewFile, NoNewFile}},
+        {"a backup made new in a folder whose default list gives its group and a second user",
+         inGroupFolder(02770, sharedFolder),
+         {Written, Written, Written, Written},
+         022,
+         Access::Private},
+        {"a backup made new on a stick whose filesystem keeps no modes",
+         onShare(p.noModes()),
+         {NotOwnersAlone, NotOwnersAlone, NoNewFile, NoNewFile},
+         022,
+         Access::Private},
+        {"a backup written over on a stick whose filesystem keeps no modes",
+         onShare(p.noModes(), 0644),
+         {NotOwnersAlone, NotOwnersAlone, ReadOnly, ReadOnly},
+         022,
+         Access::Private},
     };
     const std::pair<const char*, const TestUser*> writers[] = {
         {"root", &p.root}, {"the owner", &p.owner}, {"the user it is shared with", &p.shared}, {"a member", &p.member}};
     for (const Row& row : rows) {
         for (size_t w = 0; w < std::size(writers); ++w) {
             SCOPED_TRACE(testing::Message() << row.what << ", written by " << writers[w].first);
+            const TestUser& writer = *writers[w].second;
             Place at;
             row.make(at);
             ASSERT_EQ(at.failed.toStdString(), "");
             const QString path = at.at(name);
+            struct stat st;
+            const bool wasThere = ::stat(QFile::encodeName(path).constData(), &st) == 0;
             const QString before = accessMatrix(p, path);
             const QString listed = listing(at.folders);
-            const std::optional<QByteArray> said = runAs(*writers[w].second, [&] {
+            // What a file the writer makes here as any other program makes one gives, or, for a private one, its
+            // writer's alone; and the folders with it.
+            QString asNew = before, listedNew = listed;
+            if (!wasThere) {
+                const std::optional<QByteArray> made = runAs(writer, [&] {
+                    ::umask(row.userMask);
+                    const int fd =
+                        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                    return QByteArray(fd >= 0 && ::close(fd) == 0 ? "1" : "0");
+                });
+                if (made == "1") {
+                    asNew = accessMatrix(p, path);
+                    listedNew = listing(at.folders);
+                    ASSERT_EQ(runAs(writer,
+                                    [&] { return QByteArray::number(::unlink(QFile::encodeName(path).constData())); }),
+                              QByteArray("0"));
+                }
+                if (row.access == Access::Private) {
+                    QStringList only;
+                    for (const auto& [who, user] : p.everyone())
+                        only << QLatin1String(who) + (user == &writer || user == &p.root ? u":rw" : u":--");
+                    asNew = only.join(u' ');
+                }
+            }
+            const std::optional<QByteArray> said = runAs(writer, [&] {
+                ::umask(row.userMask);
                 QString error;
-                return WholeFile::write(path, "esta semana\n", &error) ? QByteArray("gravado") : error.toUtf8();
+                return WholeFile::write(path, "esta semana\n", &error, row.access) ? QByteArray("gravado")
+                                                                                   : error.toUtf8();
             });
             ASSERT_TRUE(said.has_value());
-            EXPECT_EQ(*said == "gravado", row.written[w]) << said->toStdString();
-            EXPECT_FALSE(said->isEmpty());
-            EXPECT_EQ(readWhole(path), row.written[w] ? QByteArray("esta semana\n") : QByteArray("semana passada\n"));
-            EXPECT_EQ(accessMatrix(p, path).toStdString(), before.toStdString());
-            EXPECT_EQ(listing(at.folders).toStdString(), listed.toStdString());
+            const bool written = row.said[w] == Written;
+            EXPECT_EQ(said->toStdString(), told(row.said[w], path, wasThere).toStdString());
+            EXPECT_EQ(readWhole(path), written    ? QByteArray("esta semana\n")
+                                       : wasThere ? QByteArray("semana passada\n")
+                                                  : QByteArray("(nenhum)"));
+            EXPECT_EQ(accessMatrix(p, path).toStdString(), (written && !wasThere ? asNew : before).toStdString());
+            EXPECT_EQ(listing(at.folders).toStdString(), (written && !wasThere ? listedNew : listed).toStdString());
         }
     }
 }
@@ -829,5 +1052,120 @@ TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolde
         ASSERT_EQ(copy(), QByteArray("1"));
         EXPECT_EQ(readWhole(QDir(folder).filePath(QStringLiteral("Backup.db"))), QByteArray("esta semana\n"));
         EXPECT_EQ(listing({folder}).toStdString(), folder.toStdString() + ": Backup.db");
+    }
+}
+
+namespace {
+
+// What a tool said when it failed; empty when it did its work.
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (found.isEmpty())
+        return program + QStringLiteral(" is not installed");
+    QProcess tool;
+    tool.start(found, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return program + u": " + QString::fromLocal8Bit(tool.readAllStandardError()) + tool.errorString();
+    return {};
+}
+
+// An ext4 stick: an image mounted through a loop device, its journal committed by itself only every ten minutes, so
+// that in the test's time nothing but a writer's own sync puts a change on it. Unmounted when it goes.
+class LoopStick
+{
+public:
+    LoopStick(const QString& image, const QString& at) : m_at(at)
+    {
+        QDir().mkpath(at);
+        m_error =
+            runTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,commit=600"), image, at});
+    }
+    ~LoopStick()
+    {
+        if (m_error.isEmpty())
+            ::umount2(QFile::encodeName(m_at).constData(), 0);
+    }
+    LoopStick(const LoopStick&) = delete;
+    LoopStick& operator=(const LoopStick&) = delete;
+    QString error() const { return m_error; }
+
+private:
+    QString m_at;
+    QString m_error;
+};
+
+} // namespace
+
+// A write told done is on the stick pulled out at once: the stick's image, copied the moment the write is told done and
+// before the stick is unmounted, holds the new name with what was written, as another machine mounting it finds it (its
+// journal replayed). For each way a file takes its name: the backup's copy over last week's, an export made new, and a
+// snapshot, which takes a name of its own beside the file it copies.
+TEST(WholeFile, AWriteToldDoneIsOnTheStickPulledOutAtOnce)
+{
+    TAVIX_REQUIRE(::geteuid() == 0, "only root can mount a stick");
+    QTemporaryDir dir;
+    const QString shop = dir.filePath(QStringLiteral("loja"));
+    const QString full = dir.filePath(QStringLiteral("loja/db/full.db"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(full).path()));
+    struct Case
+    {
+        const char* what;
+        QString name;
+        std::function<bool(const QString& stick)> write;
+        bool alone; // nothing of the writer's is left beside the name
+    };
+    const Case cases[] = {
+        {"the backup's copy, over last week's", QStringLiteral("Backup.db"),
+         [&](const QString& stick) {
+             return put(full, "semana passada\n") && Backup::copyToFolder(shop, stick + u'/') &&
+                    put(full, "esta semana\n") && Backup::copyToFolder(shop, stick + u'/');
+         },
+         true},
+        {"an export made new", QStringLiteral("folha.csv"),
+         [&](const QString& stick) {
+             return WholeFile::write(QDir(stick).filePath(QStringLiteral("folha.csv")), "esta semana\n");
+         },
+         true},
+        {"a snapshot beside the file it copies", QStringLiteral("BAK.db"),
+         [&](const QString& stick) {
+             WholeFile snapshot(QDir(stick).filePath(QStringLiteral("BAK.db")), WholeFile::Access::Private);
+             return snapshot.isOpen() && snapshot.file().write("esta semana\n") == 12 && snapshot.commit(false);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString image = dir.filePath(QStringLiteral("pen.img"));
+        const QString copied = dir.filePath(QStringLiteral("copia.img"));
+        QFile::remove(image);
+        QFile::remove(copied);
+        {
+            QFile made(image);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.resize(16 << 20));
+        }
+        ASSERT_EQ(
+            runTool(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}).toStdString(),
+            "");
+        {
+            const QString stick = dir.filePath(QStringLiteral("pen"));
+            const LoopStick mounted(image, stick);
+            TAVIX_REQUIRE(mounted.error().isEmpty(), "no stick can be mounted here: " << mounted.error().toStdString());
+            ASSERT_TRUE(c.write(stick));
+            ASSERT_TRUE(QFile::copy(image, copied));
+        }
+        const QString elsewhere = dir.filePath(QStringLiteral("noutra"));
+        const LoopStick found(copied, elsewhere);
+        ASSERT_EQ(found.error().toStdString(), "");
+        EXPECT_EQ(readWhole(QDir(elsewhere).filePath(c.name)), QByteArray("esta semana\n"));
+        if (c.alone) {
+            EXPECT_EQ(QDir(elsewhere)
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+                          .join(u' ')
+                          .toStdString(),
+                      QString(c.name + QStringLiteral(" lost+found")).toStdString());
+        }
     }
 }
