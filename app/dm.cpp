@@ -39,7 +39,7 @@ QStringList Tdm::TablesTheUpgradeChanges()
     return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
             QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
             QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
-            QStringLiteral("suspext"),   QStringLiteral("ncpag")};
+            QStringLiteral("suspext"),   QStringLiteral("ncpag"),        QStringLiteral("ncdevida")};
 }
 
 namespace {
@@ -110,6 +110,15 @@ QStringList pendingChanges(const Db& db)
     // ... nor whether the credit notes listed at a till pay its sale or an invoice settlement's receipt.
     if (!db.tableHasColumn(QStringLiteral("ncpag"), QStringLiteral("doc")))
         changes << QStringLiteral("ALTER TABLE ncpag ADD COLUMN IF NOT EXISTS doc VARCHAR(2)");
+    // ... nor which parked sale a recovery brought a line back from.
+    if (!db.tableHasColumn(QStringLiteral("consumo"), QStringLiteral("suspenso")))
+        changes << QStringLiteral("ALTER TABLE consumo ADD COLUMN IF NOT EXISTS suspenso INTEGER");
+    // ... nor what a sale owes its customer until its credit note is issued.
+    if (!db.tableHasColumn(QStringLiteral("ncdevida"), QStringLiteral("nc")))
+        changes << QStringLiteral("CREATE TABLE IF NOT EXISTS ncdevida (doc VARCHAR(2), numero INTEGER, tipo SMALLINT, "
+                                  "valor NUMERIC(19,4), iva INTEGER, cliente INTEGER, nome VARCHAR(50), caixa INTEGER, "
+                                  "datahora TIMESTAMP, nc INTEGER, UNIQUE (doc, numero))")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS ncdevida_caixa ON ncdevida (caixa) WHERE nc IS NULL");
     return changes;
 }
 

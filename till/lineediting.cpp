@@ -13,6 +13,7 @@
 #include "till/lineformulas.h"
 #include "till/payment.h"
 #include "till/sale.h"
+#include "till/saledata.h"
 #include "till/scaleprotocol.h"
 
 // ---------------------------------------------------------------- line editing
@@ -26,7 +27,7 @@ void TillEngine::rewriteCurrent(const QStringList& columns, const QVariantList& 
     QVariantList params = values;
     params << id << run().SessionId;
     m_db.exec(QStringLiteral("UPDATE consumo SET ") + set + QStringLiteral(" WHERE id=? AND sessao=?"), params);
-    reopenLines(id);
+    refreshLines(id);
 }
 
 // A new quantity or price of the current line (column names which): its gross and its value follow.
@@ -189,7 +190,7 @@ void TillEngine::deleteLine()
             const int row = m_currentRow;
             m_db.exec(QStringLiteral("DELETE FROM consumo WHERE id=? AND sessao=?"),
                       {currentLineId(), run().SessionId});
-            reopenLines();
+            refreshLines();
             setCurrentRow(row);
             m_host->showLines();
             display(2, QStringLiteral("Produto apagado..."));
@@ -204,9 +205,19 @@ void TillEngine::emptySale()
         if (asking().confirm(QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"))) {
             m_host->showTotalButton(QStringLiteral("TOTAL"));
             sale().CommercialDiscount = Money();
-            // Every claim of the sale goes with it: its lines and the credit notes handed over for it.
-            ForgetSessionLines(m_db, run().SessionId);
-            reopenLines();
+            // Every claim of the sale goes with it: its lines and the credit notes handed over for it. A credit note a
+            // recorded sale still owes its customer is none of the sale's: it stays, to be issued, and one the screen
+            // did not hold comes onto it.
+            {
+                const WorkRowsWrite workRows;
+                m_db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ? AND doc IS NULL) DELETE FROM "
+                                         "consumo c WHERE c.sessao = ? AND NOT (c.id = ANY(?::int[]) AND EXISTS "
+                                         "(SELECT 1 FROM ncdevida o WHERE o.doc = c.origemdoc AND o.numero = "
+                                         "c.origemnum AND o.nc IS NULL))"),
+                          {run().SessionId, run().SessionId, IdArray(lineIds())});
+            }
+            refreshLines();
+            showOwedNote();
             display(2, QStringLiteral("Consumo apagado..."));
         }
     });
