@@ -136,10 +136,10 @@ TEST_F(OwedNotes, WhatASaleOwesItsCustomerIsLostNowhere)
         c.pay(note, refused);
         healed();
         EXPECT_TRUE(host.allAnswered());
-        const QStringList told = m_ui.texts();
-        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[0].startsWith(QString::fromUtf8(c.told))) << told[0].toStdString();
-        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.named))) << told[0].toStdString();
+        const QString told = m_ui.texts().join(u'\n');
+        EXPECT_EQ(m_ui.texts().size(), 1) << told.toStdString();
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.told))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.named))) << told.toStdString();
         EXPECT_FALSE(document("TK", tk).isEmpty());
         EXPECT_EQ(number("nc"), nc - 1);
         if (refused) {
@@ -148,7 +148,10 @@ TEST_F(OwedNotes, WhatASaleOwesItsCustomerIsLostNowhere)
         }
 
         // The note is on the screen, its sale's: "Nota de Crédito" issues it.
-        ASSERT_EQ(till->lines().size(), 1);
+        if (till->lines().size() != 1) {
+            ADD_FAILURE() << "the screen holds " << till->lines().size() << " lines, not the note owed";
+            continue;
+        }
         EXPECT_EQ(Money::fromSql(till->lines()[0].value(QStringLiteral("valor"))), m(c.owed));
         EXPECT_EQ(sale().TillTotal, m(c.owed));
         host.onCustomer(PD::CustomerList, pick(20));
