@@ -13,7 +13,6 @@
 #include "till/lineformulas.h"
 #include "till/payment.h"
 #include "till/sale.h"
-#include "till/saledata.h"
 #include "till/scaleprotocol.h"
 
 // ---------------------------------------------------------------- line editing
@@ -205,17 +204,7 @@ void TillEngine::emptySale()
         if (asking().confirm(QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"))) {
             m_host->showTotalButton(QStringLiteral("TOTAL"));
             sale().CommercialDiscount = Money();
-            // Every claim of the sale goes with it: its lines and the credit notes handed over for it. A credit note a
-            // recorded sale still owes its customer is none of the sale's: it stays, to be issued, and one the screen
-            // did not hold comes onto it.
-            {
-                const WorkRowsWrite workRows;
-                m_db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ? AND doc IS NULL) DELETE FROM "
-                                         "consumo c WHERE c.sessao = ? AND NOT (c.id = ANY(?::int[]) AND EXISTS "
-                                         "(SELECT 1 FROM ncdevida o WHERE o.doc = c.origemdoc AND o.numero = "
-                                         "c.origemnum AND o.nc IS NULL))"),
-                          {run().SessionId, run().SessionId, IdArray(lineIds())});
-            }
+            forgetSaleKeepingOwed();
             refreshLines();
             showOwedNote();
             display(2, QStringLiteral("Consumo apagado..."));

@@ -226,12 +226,24 @@ void TillEngine::placeCursor(int focusId)
     m_host->showLines();
 }
 
+namespace {
+
+// A credit note a recorded sale still owes its customer, whose sale stands (or was made into a cash sale that stands):
+// `o` is its ncdevida row.
+const QString OwedAndStanding = QStringLiteral(
+    "o.nc IS NULL AND EXISTS (SELECT 1 FROM documentos d WHERE d.doc = o.doc AND d.numero = o.numero AND (d.anulado = "
+    "0 "
+    "OR EXISTS (SELECT 1 FROM TKConvert k JOIN documentos v ON v.doc = 'VD' AND v.numero = k.VD WHERE o.doc = 'TK' AND "
+    "k.TK = o.numero AND v.anulado = 0)))");
+
+} // namespace
+
 void TillEngine::showOwedNote()
 {
     if (hasLines())
         return;
-    // The oldest note this till's sales owe whose sale stands (or became a cash sale) and that no other screen or
-    // parked sale holds. A line of this session the screen does not show is no sale's, and holds nothing.
+    // The oldest note this till's sales owe that no other screen or parked sale holds. A line of this session the
+    // screen does not show is no sale's, and holds nothing.
     const WorkRowsWrite workRows;
     showAdded(m_db.rows(
         QStringLiteral(
@@ -240,13 +252,26 @@ void TillEngine::showOwedNote()
             "origemcli, "
             "origemnome) SELECT ?, 0, ?, 1, o.valor, COALESCE(o.iva, ?), o.valor, 0, o.valor, 0, 0, 0, '', 0, 0, 0, 0, "
             "0, 0, ?, 0, o.doc, o.numero, NULLIF(o.cliente, 0), CASE WHEN o.cliente = 0 THEN NULL ELSE o.nome END "
-            "FROM ncdevida o JOIN documentos d ON d.doc = o.doc AND d.numero = o.numero WHERE o.caixa = ? AND o.nc IS "
-            "NULL AND (d.anulado = 0 OR EXISTS (SELECT 1 FROM TKConvert k WHERE o.doc = 'TK' AND k.TK = o.numero AND "
-            "k.VD <> 0)) AND NOT EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND c.origemnum = o.numero "
-            "AND c.sessao <> ?) AND NOT EXISTS (SELECT 1 FROM suspext x WHERE x.origemdoc = o.doc AND x.origemnum = "
-            "o.numero) ORDER BY o.datahora, o.doc, o.numero LIMIT 1 RETURNING *"),
+            "FROM ncdevida o WHERE o.caixa = ? AND ") +
+            OwedAndStanding +
+            QStringLiteral(
+                " AND NOT EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND c.origemnum = "
+                "o.numero AND c.sessao <> ?) AND NOT EXISTS (SELECT 1 FROM suspext x WHERE x.origemdoc = "
+                "o.doc AND x.origemnum = o.numero) ORDER BY o.datahora, o.doc, o.numero LIMIT 1 RETURNING *"),
         {run().SessionId, QStringLiteral("Nota de crédito"), settings().CreditNoteVat, op().CurrentOperatorId,
          settings().StationNumber, run().SessionId}));
+}
+
+void TillEngine::forgetSaleKeepingOwed()
+{
+    // Every claim of the sale goes with it: its lines and the credit notes handed over for it. A credit note a recorded
+    // sale still owes its customer is none of the sale's, and stays to be issued.
+    const WorkRowsWrite workRows;
+    m_db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ? AND doc IS NULL) DELETE FROM consumo c "
+                             "WHERE c.sessao = ? AND NOT (c.id = ANY(?::int[]) AND EXISTS (SELECT 1 FROM ncdevida o "
+                             "WHERE o.doc = c.origemdoc AND o.numero = c.origemnum AND ") +
+                  OwedAndStanding + QStringLiteral("))"),
+              {run().SessionId, run().SessionId, IdArray(lineIds())});
 }
 
 // ---------------------------------------------------------------- totals and the sale

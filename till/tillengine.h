@@ -195,6 +195,9 @@ private:
     void addToTotals(const QList<QSqlRecord>& added);
     // Lets go of the lines on show; the transaction that ended the sale has emptied its work rows.
     void forgetLines();
+    // "Limpar todo o consumo": the session's lines and listed credit notes go, but for the lines shown of credit notes
+    // recorded sales still owe.
+    void forgetSaleKeepingOwed();
     // The cursor on the line `focusId`, the first when -1 or gone, and the grid shown.
     void placeCursor(int focusId);
     // The totals' consequences: document kind, LED, display idle text and re-login time-out.

@@ -172,6 +172,97 @@ TEST_F(OwedNotes, WhatASaleOwesItsCustomerIsLostNowhere)
     }
 }
 
+// The server refuses the sale itself: nothing is recorded, the sale stays on the screen, and the operator hears which
+// note it will owe its customer once it is recorded.
+TEST_F(OwedNotes, ASaleRefusedNamesTheNoteItWillOwe)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> pay;
+        const char* named;
+    } cases[] = {
+        {"the excess",
+         [this] {
+             host.onCreditNotes([](Money) {
+                 listCreditNote(7, "60");
+                 return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+             });
+             payments->payWithCreditNotes();
+         },
+         "nota de crédito de 10,00 € (o excesso"},
+        {"the discount",
+         [this] {
+             settings().CreditNoteMode = 1;
+             settings().CreditNoteDiscount = m("10");
+             host.accept(PD::CashConfirm);
+             payments->payCash();
+         },
+         "nota de crédito de 5,00 € (o desconto"},
+    };
+    addCreditNote(7, "60");
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    atDocument("refuse", "TK");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.clear();
+        c.pay();
+        const QString told = m_ui.texts().join(u'\n');
+        EXPECT_TRUE(told.startsWith(QStringLiteral("A venda não foi registada e continua no ecrã.\n")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.named))) << told.toStdString();
+        EXPECT_EQ(till->lines().size(), 1);
+        EXPECT_EQ(sale().TillTotal, m("50"));
+    }
+    healed();
+    EXPECT_EQ(number("tk"), 0);
+}
+
+// Maria's excess of 10,00 waits on till 1's screen after the server refused its note. "Limpar" takes the goods keyed
+// below it and leaves the note, which the sale still owes. A second till of the shop shows it too (a copy of the
+// line): till 1 issues it, and the second till's note is refused, for it was issued; emptied, that copy goes.
+TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
+{
+    payWithANoteOfMore(7, [] { atDocument("refuse", "NC"); });
+    healed();
+    ASSERT_EQ(till->lines().size(), 1);
+    keyed({12, "Pão", "2", "1", "2"});
+    engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
+    till->emptySale();
+    ASSERT_EQ(till->lines().size(), 1);
+    EXPECT_EQ(sale().TillTotal, m("10"));
+    const int owed = till->currentLineId();
+
+    // The second till, session 6, with the same line.
+    db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, "
+                             "origemdoc, origemnum) SELECT 6, codigo, descricao, qtd, valor, iva, preco, preco2, "
+                             "origemdoc, origemnum FROM consumo WHERE id = ?"),
+              {owed});
+    host.onCustomer(PD::CustomerList, pick(20));
+    payments->refundWithCreditNote();
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_EQ(col(document("NC", 1), "total"), m("-10"));
+
+    run().SessionId = 6;
+    TillEngine other(engine.get(), db());
+    other.setDisplayWriter([](int, const QString&) {});
+    other.CheckCashSession();
+    TillPayments otherPayments(other, host, db());
+    otherPayments.setDisplayWriter([](int, const QString&) {});
+    other.reopenLines();
+    other.RecalcTotals();
+    m_ui.clear();
+    host.onCustomer(PD::CustomerList, pick(20));
+    otherPayments.refundWithCreditNote();
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_TRUE(m_ui.texts().join(u'\n').contains(QStringLiteral("já foi emitida: é a nota de crédito 1")))
+        << m_ui.texts().join(u'\n').toStdString();
+    engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
+    other.emptySale();
+    EXPECT_FALSE(other.hasLines());
+    run().SessionId = Session;
+}
+
 // A cash ticket's commit reaches the server and its answer is lost while the link stays down: the till cannot read
 // its lines back, and they stay on the screen. Once the server is back the operator presses again, and the sale, gone
 // in, is refused: both times the till says from the first word that nobody knows, never that it was not recorded.
