@@ -129,7 +129,7 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     EXPECT_EQ(lines[0].value(1).toInt(), 23);
     EXPECT_EQ(count("consumo"), 0);
 
-    // Without a customer there is no credit note; the sale is still done.
+    // Without a customer there is no credit note; the sale is still done, and owes none any more.
     keyed({11, "Vinho", "4", "12.5", "50"});
     host.accept(PD::CashConfirm);
     host.cancel(PD::CustomerList);
@@ -137,6 +137,8 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     EXPECT_FALSE(document("TK", 2).isEmpty());
     EXPECT_TRUE(document("NC", 2).isEmpty());
     EXPECT_EQ(count("consumo"), 0);
+    till->openSale();
+    EXPECT_FALSE(till->hasLines());
 }
 
 // The voucher after a sale cannot be recorded: the sale stands, and the voucher's line stays on the screen, that

@@ -220,7 +220,8 @@ TEST_F(OwedNotes, ASaleRefusedNamesTheNoteItWillOwe)
 
 // Maria's excess of 10,00 waits on till 1's screen after the server refused its note. "Limpar" takes the goods keyed
 // below it and leaves the note, which the sale still owes. A second till of the shop shows it too (a copy of the
-// line): till 1 issues it, and the second till's note is refused, for it was issued; emptied, that copy goes.
+// line): till 1 issues it, and the second till's note is refused, for it was issued; emptied, that copy goes. A note
+// owed by a sale cancelled since goes when the sale is emptied.
 TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
 {
     payWithANoteOfMore(7, [] { atDocument("refuse", "NC"); });
@@ -261,6 +262,14 @@ TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
     other.emptySale();
     EXPECT_FALSE(other.hasLines());
     run().SessionId = Session;
+
+    payWithANoteOfMore(8, [] { atDocument("refuse", "NC"); });
+    healed();
+    ASSERT_EQ(till->lines().size(), 1);
+    db().exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = 2"));
+    engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
+    till->emptySale();
+    EXPECT_FALSE(till->hasLines());
 }
 
 // A cash ticket's commit reaches the server and its answer is lost while the link stays down: the till cannot read
