@@ -39,7 +39,8 @@ QStringList Tdm::TablesTheUpgradeChanges()
     return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
             QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
             QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
-            QStringLiteral("suspext"),   QStringLiteral("ncpag"),        QStringLiteral("configuracao")};
+            QStringLiteral("suspext"),   QStringLiteral("ncpag"),        QStringLiteral("configuracao"),
+            QStringLiteral("ncdevida")};
 }
 
 namespace {
@@ -113,6 +114,15 @@ QStringList pendingChanges(const Db& db)
     // ... nor kept the shop's one time zone, which dates the changes to the stock.
     if (!db.tableHasColumn(QStringLiteral("configuracao"), QStringLiteral("fusohorario")))
         changes << QStringLiteral("ALTER TABLE configuracao ADD COLUMN IF NOT EXISTS fusohorario VARCHAR(64)");
+    // ... nor which parked sale a recovery brought a line back from.
+    if (!db.tableHasColumn(QStringLiteral("consumo"), QStringLiteral("suspenso")))
+        changes << QStringLiteral("ALTER TABLE consumo ADD COLUMN IF NOT EXISTS suspenso INTEGER");
+    // ... nor what a sale owes its customer until its credit note is issued.
+    if (!db.tableHasColumn(QStringLiteral("ncdevida"), QStringLiteral("nc")))
+        changes << QStringLiteral("CREATE TABLE IF NOT EXISTS ncdevida (doc VARCHAR(2), numero INTEGER, tipo SMALLINT, "
+                                  "valor NUMERIC(19,4), iva INTEGER, cliente INTEGER, nome VARCHAR(50), caixa INTEGER, "
+                                  "datahora TIMESTAMP, nc INTEGER, UNIQUE (doc, numero))")
+                << QStringLiteral("CREATE INDEX IF NOT EXISTS ncdevida_caixa ON ncdevida (caixa) WHERE nc IS NULL");
     return changes;
 }
 

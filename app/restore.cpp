@@ -32,12 +32,13 @@ struct TableRestore
 };
 
 // Tables whose rows describe the documents of another: their lines, payments, the credit notes and receipts
-// that settled them, the credit notes they issued, what they were converted into. They follow their documents in a
-// restore, so the two always agree: a cancel of a restored document gives back what the restored data says it took,
-// never what a document of today with the same number took. The stock moved outside any document follows the stock it
-// moved: the stock on a date undoes it from the balance that holds it.
+// that settled them, the credit notes they issued or still owe, what they were converted into. They follow their
+// documents in a restore, so the two always agree: a cancel of a restored document gives back what the restored data
+// says it took, never what a document of today with the same number took. The stock moved outside any document follows
+// the stock it moved: the stock on a date undoes it from the balance that holds it.
 const QList<QPair<QString, QStringList>> kDescribing = {
-    {"documentos", {"vendas", "docpag", "ncpagdoc", "ncemitida", "compensacoes", "TKConvert", "pagtickets"}},
+    {"documentos",
+     {"vendas", "docpag", "ncpagdoc", "ncemitida", "ncdevida", "compensacoes", "TKConvert", "pagtickets"}},
     {"CF", {"CFExt", "CFExtCT"}},
     {"CF Anuladas", {"CFExt Anuladas"}},
     {"guiasforn", {"guiasext"}},

@@ -26,7 +26,7 @@ void TillEngine::rewriteCurrent(const QStringList& columns, const QVariantList& 
     QVariantList params = values;
     params << id << run().SessionId;
     m_db.exec(QStringLiteral("UPDATE consumo SET ") + set + QStringLiteral(" WHERE id=? AND sessao=?"), params);
-    reopenLines(id);
+    refreshLines(id);
 }
 
 // A new quantity or price of the current line (column names which): its gross and its value follow.
@@ -189,7 +189,7 @@ void TillEngine::deleteLine()
             const int row = m_currentRow;
             m_db.exec(QStringLiteral("DELETE FROM consumo WHERE id=? AND sessao=?"),
                       {currentLineId(), run().SessionId});
-            reopenLines();
+            refreshLines();
             setCurrentRow(row);
             m_host->showLines();
             display(2, QStringLiteral("Produto apagado..."));
@@ -204,9 +204,9 @@ void TillEngine::emptySale()
         if (asking().confirm(QStringLiteral("DESEJA REALMENTE LIMPAR TODO O CONSUMO?"))) {
             m_host->showTotalButton(QStringLiteral("TOTAL"));
             sale().CommercialDiscount = Money();
-            // Every claim of the sale goes with it: its lines and the credit notes handed over for it.
-            ForgetSessionLines(m_db, run().SessionId);
-            reopenLines();
+            forgetSaleKeepingOwed();
+            refreshLines();
+            showOwedNote();
             display(2, QStringLiteral("Consumo apagado..."));
         }
     });

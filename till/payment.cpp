@@ -234,7 +234,7 @@ ShownSale TillPayments::shownSale() const
     return shown;
 }
 
-bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices prices)
+bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices prices, std::optional<OwedNote> owes)
 {
     const bool creditNote = sale().CurrentDocType == DocKind::CreditNote;
     std::exception_ptr failure;
@@ -248,14 +248,16 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
                 return m_host.confirm(QStringLiteral("Deseja reintroduzir ") + GeneralNumber(l.qtd) +
                                       QStringLiteral(" x \"") + l.descricao + QStringLiteral("\"  no stock?"));
             },
-            [this](const Notice& n) { m_till.tell(n); }, m_db, prices, shownSale());
+            [this](const Notice& n) { m_till.tell(n); }, m_db, prices, shownSale(), owes);
         m_recorded = DocumentKey{r.doc, r.number};
         return true;
     } catch (const SaleNotAsShown& e) {
-        // The screen keeps the sale the customer was charged for: reading the rows back would show another.
+        // The screen keeps the sale the customer was charged for: reading the rows back would show another. With none
+        // of its lines left it may have gone in already, by a commit whose answer was lost: nobody knows.
         failure = std::current_exception();
         why = e.message();
         asShown = true;
+        unknown = e.noneLeft();
     } catch (const DbError& e) {
         failure = std::current_exception();
         why = e.message();
@@ -274,8 +276,11 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     sale().CurrentDocType = kindBefore;
     if (!asShown) {
         try {
-            m_till.reopenLines();
+            m_till.refreshLines();
             m_till.RecalcTotals();
+            // A sale gone in with what it owes its customer leaves that on the screen, to be issued.
+            if (!m_followsCommit)
+                m_till.showOwedNote();
         } catch (const DbError&) {
             // The same fault, told below: the lines on the screen are still the sale's.
         }
@@ -285,7 +290,7 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
         std::rethrow_exception(failure);
     // The customer's display announced the payment: it shows the sale still owed before the operator hears why not.
     m_till.showSaleOnDisplay();
-    m_till.tell(Notice::error(NotRecorded(creditNote ? Attempted::CreditNote : Attempted::Sale, unknown) + why));
+    m_till.tell(Notice::error(NotRecorded(creditNote ? Attempted::CreditNote : Attempted::Sale, unknown, owes) + why));
     return false;
 }
 
@@ -400,7 +405,16 @@ void TillPayments::settle(Settled how)
         break;
     }
 
-    if (!record(kind, *paid))
+    // What the sale will owe its customer is known before it is recorded, and recorded with it: the excess of the notes
+    // handed over, or the discount for the next purchase (whose percentage, when asked, is asked now).
+    std::optional<OwedNote> owes;
+    if (issueExcess && paid->ChangeDue > Money())
+        owes = OwedNote{OwedNote::Excess, paid->ChangeDue, std::nullopt};
+    else if (st.CreditNoteMode > 0 && how != Settled::CreditNotes &&
+             (how != Settled::Split || paid->SplitInvoice.isZero()))
+        owes = voucherOwed(how == Settled::Split ? paid->SplitCreditNotes : Money());
+
+    if (!record(kind, *paid, LinePrices::AsKeyed, owes))
         return;
     // The credit notes that follow are this sale's: cancelling it takes them back. Their lines carry it, so a line the
     // server refused, left on the screen, is still this sale's note wherever it is issued later.
@@ -412,29 +426,29 @@ void TillPayments::settle(Settled how)
     });
 
     // The sale is recorded and off the screen's work rows: what follows can fail only on its own, and says so.
+    const bool excess = owes && owes->kind == OwedNote::Excess;
     const std::optional<Notice> failure = failureOf([&] {
-        if (st.CreditNoteMode > 0 && how != Settled::CreditNotes &&
-            (how != Settled::Split || paid->SplitInvoice.isZero())) {
-            const Money paidWithNotes = how == Settled::Split ? paid->SplitCreditNotes : Money();
+        if (owes && owes->kind == OwedNote::Voucher) {
             m_till.ClearSaleLines();
-            creditNoteByPercentage(paidWithNotes);
+            issueVoucher(*owes);
         }
         // The credit note for the excess follows at once: the operator stays signed in for it.
-        m_till.ClearSale(issueExcess);
+        m_till.ClearSale(excess);
 
-        if (issueExcess) {
-            s.NewCreditNoteValue = paid->ChangeDue;
+        if (excess) {
+            s.NewCreditNoteValue = owes->valor;
             issueCreditNote();
         }
     });
     if (failure) {
-        m_till.tell(
-            Notice::error(NotRecorded(Attempted::FollowingCreditNote, DbOperation::outcomeUnknown()) + failure->text));
-        // The screen shows what the session holds: the note's line left over, to be issued later as this sale's
-        // note, or nothing.
+        m_till.tell(Notice::error(NotRecorded(Attempted::FollowingCreditNote, DbOperation::outcomeUnknown(), owes) +
+                                  failure->text));
+        // The screen shows the note's line left over, to be issued later as this sale's note, or nothing; a note that
+        // never reached the screen is put on it from where the sale keeps it.
         if (!m_till.guarded([this] {
-                m_till.reopenLines();
+                m_till.refreshLines();
                 m_till.RecalcTotals();
+                m_till.showOwedNote();
             }) ||
             !hasLines())
             m_till.ClearSale();
@@ -522,8 +536,8 @@ void TillPayments::internalConsumption()
     // The operator takes the goods at their purchase price.
     const QList<QSqlRecord> lines = m_db.rows(
         QStringLiteral("SELECT c.id, c.qtd, p.precocompra FROM consumo c LEFT JOIN produtos p ON p.codigo = c.codigo "
-                       "WHERE c.sessao = ? ORDER BY c.id"),
-        {run().SessionId});
+                       "WHERE c.sessao = ? AND c.id = ANY(?::int[]) ORDER BY c.id"),
+        {run().SessionId, IdArray(m_till.lineIds())});
     Money atCost;
     for (const QSqlRecord& l : lines) {
         const DbRow line(l);
@@ -581,16 +595,21 @@ void TillPayments::issueCreditNote()
     m_till.stopLoginTimeout();
     const bool ok = takeCustomer(m_host.pickCustomer());
     m_till.RestartLoginTimeout();
-    if (!ok)
+    if (!ok) {
+        letOwedGo();
         return;
+    }
     if (bare) {
         const std::optional<CreditNoteAmount> note = m_host.askCreditNoteValue(s.NewCreditNoteValue);
         m_till.RestartLoginTimeout();
-        if (!note)
+        if (!note) {
+            letOwedGo();
             return;
+        }
         s.NewCreditNoteValue = note->amount;
         if (s.NewCreditNoteValue <= Money()) {
             m_till.tell(Notice::error(QStringLiteral("O valor da nota de crédito deve ser superior a zero!")));
+            letOwedGo();
             return;
         }
         addCreditNoteLine(s.NewCreditNoteValue, note->vat);
@@ -622,50 +641,66 @@ bool TillPayments::takeVehicle()
     return plate.has_value();
 }
 
-void TillPayments::creditNoteByPercentage(Money paidWithNotes)
+std::optional<OwedNote> TillPayments::voucherOwed(Money paidWithNotes)
 {
     TillSale& s = sale();
     const Settings& st = settings();
-    const DocKind kind = s.CurrentDocType;
     if (paidWithNotes > Money() && !st.DiscountOnDifference)
-        return;
-    m_till.stopLoginTimeout();
-    if (isTicket()) {
-        const bool ok = takeCustomer(m_host.pickCustomer());
-        m_till.RestartLoginTimeout();
-        if (!ok)
-            return;
-    }
+        return std::nullopt;
     // Asked, the percentage of the last note is offered again.
-    const std::optional<CreditNoteAmount> note = st.CreditNoteMode == 2
-                                                     ? m_host.askCreditNotePercent(s.NewCreditNotePercent)
-                                                     : CreditNoteAmount{st.CreditNoteDiscount, st.CreditNoteVat};
+    std::optional<CreditNoteAmount> note = CreditNoteAmount{st.CreditNoteDiscount, st.CreditNoteVat};
+    if (st.CreditNoteMode == 2) {
+        m_till.stopLoginTimeout();
+        note = m_host.askCreditNotePercent(s.NewCreditNotePercent);
+    }
     m_till.RestartLoginTimeout();
     if (!note)
-        return;
+        return std::nullopt;
     s.NewCreditNotePercent = note->amount;
     if (s.NewCreditNotePercent.isZero()) {
         m_till.tell(Notice::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!")));
-        return;
+        return std::nullopt;
     }
     // What stays with the shop is rounded to the cent; the note is the rest of the amount paid.
     const Money base = s.TillTotal - paidWithNotes;
     const Money kept = Money::fromCents(roundHalfEven(
         __int128(base.raw()) * (PaymentHundred - s.NewCreditNotePercent).raw(), __int128(Money::Scale) * Money::Scale));
-    s.NewCreditNoteValue = base - kept;
+    return OwedNote{OwedNote::Voucher, base - kept, note->vat};
+}
 
-    addCreditNoteLine(s.NewCreditNoteValue, note->vat);
-    s.CommercialDiscount = Money();
-    // Not recorded: the voucher is given up, its line with it, as the sale it follows is cleared.
-    bool recorded = false;
-    try {
-        recorded = recordCreditNote(kind, LinePrices::AsKeyed);
-    } catch (const std::exception&) {
-        ForgetSessionLines(m_db, run().SessionId);
-        throw;
+void TillPayments::issueVoucher(const OwedNote& owed)
+{
+    TillSale& s = sale();
+    const DocKind kind = s.CurrentDocType;
+    m_till.stopLoginTimeout();
+    if (isTicket()) {
+        const bool ok = takeCustomer(m_host.pickCustomer());
+        m_till.RestartLoginTimeout();
+        if (!ok) {
+            letOwedGo();
+            return;
+        }
     }
-    if (!recorded)
-        ForgetSessionLines(m_db, run().SessionId);
+    s.NewCreditNoteValue = owed.valor;
+    addCreditNoteLine(owed.valor, owed.iva.value_or(settings().CreditNoteVat));
+    s.CommercialDiscount = Money();
+    // Refused, its line stays on the screen with the sale it follows, as the excess's does, to be issued later.
+    recordCreditNote(kind, LinePrices::AsKeyed);
+}
+
+void TillPayments::creditNoteByPercentage(Money paidWithNotes)
+{
+    if (const std::optional<OwedNote> owed = voucherOwed(paidWithNotes))
+        issueVoucher(*owed);
+}
+
+void TillPayments::letOwedGo()
+{
+    // The operator let the note that follows the sale go in its own dialogs, as the customer chose: the sale owes it no
+    // more. Refused, it stays owed and comes back to the screen.
+    if (m_issuedBy)
+        m_db.exec(QStringLiteral("UPDATE ncdevida SET nc = 0 WHERE doc = ? AND numero = ? AND nc IS NULL"),
+                  {m_issuedBy->doc.code(), m_issuedBy->numero});
 }
 
 bool TillPayments::recordCreditNote(DocKind kindBefore, LinePrices prices)

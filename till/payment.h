@@ -253,12 +253,21 @@ private:
     void internalConsumption();
     void issueCreditNote();
     void creditNoteByPercentage(Money paidWithNotes);
+    // The discount credit note a settled sale will owe its customer, its percentage asked where it is asked;
+    // nothing when it gets none. `paidWithNotes` is the part of the sale paid with credit notes.
+    std::optional<OwedNote> voucherOwed(Money paidWithNotes);
+    // Issues that note once its sale is recorded, for the customer picked now where the sale names none.
+    void issueVoucher(const OwedNote& owed);
+    // The operator let the note that follows the sale just recorded go: the sale owes it no more.
+    void letOwedGo();
     // The customer or vehicle the operator chose becomes the sale's; false when given up.
     static bool takeCustomer(const std::optional<DocumentCustomer>& customer);
     bool takeVehicle();
     // Records the sale of the till's state; false (error shown) when nothing was recorded, and the sale
-    // goes back to the kind it had before the button.
-    bool record(DocKind kindBefore, const Payment& paid, LinePrices prices = LinePrices::AsKeyed);
+    // goes back to the kind it had before the button. `owes`: the credit note the sale owes its customer, recorded
+    // with it and named whenever its outcome is told.
+    bool record(DocKind kindBefore, const Payment& paid, LinePrices prices = LinePrices::AsKeyed,
+                std::optional<OwedNote> owes = std::nullopt);
     // The lines on the screen and the total charged for them.
     ShownSale shownSale() const;
     // The sale on the screen recorded as a credit note.

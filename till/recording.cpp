@@ -203,6 +203,7 @@ SaleInput SaleInput::fromTill(const Payment& paid)
     in.CommercialDiscount = s.CommercialDiscount;
     in.CashSessionId = s.CashSessionId;
     in.UseCashSessions = settings().UseCashSessions;
+    in.Station = settings().StationNumber;
     return in;
 }
 
@@ -324,8 +325,15 @@ RecordedSale SaleRecorder::record(const SaleInput& in, const RestockQuestion& as
     m_moved.clear();
     // Whether a product keeps stock is read beforehand only where a credit note asks about its lines.
     QList<SaleLine> lines = readLines(in.SessionId, {in.isCreditNote() && bool(ask), in.Prices == LinePrices::AtCost});
-    if (in.Shown)
+    if (in.Shown) {
+        // A line the screen never showed (its insert committed, its answer lost) belongs to no sale: it is left out,
+        // and goes with the commit as the session's other lines do.
+        QSet<int> shown;
+        for (const ShownLine& l : in.Shown->lines)
+            shown.insert(l.id);
+        lines.removeIf([&shown](const SaleLine& l) { return !shown.contains(l.id); });
         refuseUnlessShown(lines, *in.Shown);
+    }
     reprice(in.Prices, lines);
 
     // The questions come first: nothing is locked or written while the operator thinks.
@@ -386,6 +394,7 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
                     .arg(l.keyedFor->code)
                     .arg(l.keyedFor->name));
     QList<DocumentKey> held;
+    m_owed.clear();
     const auto follower = std::find_if(lines.cbegin(), lines.cend(), [](const SaleLine& l) { return bool(l.follows); });
     if (follower == lines.cend()) {
         // The value of a note the server refused, left on the screen: sold, it would be charged to the next customer
@@ -443,25 +452,76 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
         if (held.size() > 1)
             throw DbError(excessAlone(*follower->follows));
     }
+    // What a sale owes its customer is issued once, whatever two tills, a second press or a lost answer do: its row,
+    // locked, must still be owed, and this note takes it. A line of an older version has no row to take.
+    for (const SaleLine& l : lines) {
+        if (!l.follows || std::any_of(m_owed.cbegin(), m_owed.cend(), [&](const DocumentKey& k) {
+                return k.doc == l.follows->doc && k.numero == l.follows->numero;
+            }))
+            continue;
+        const DocumentKey key = *l.follows;
+        if (std::count_if(lines.cbegin(), lines.cend(), [&](const SaleLine& o) {
+                return o.follows && o.follows->doc == key.doc && o.follows->numero == key.numero;
+            }) > 1)
+            throw DbError(
+                QStringLiteral("Esta nota de crédito leva duas vezes a nota de crédito da venda %1 %2: limpe o "
+                               "consumo e emita-a uma vez.")
+                    .arg(key.doc.code())
+                    .arg(key.numero));
+        const QList<QSqlRecord> owed =
+            m_db.rows(QStringLiteral("SELECT nc FROM ncdevida WHERE doc = ? AND numero = ? FOR UPDATE"),
+                      {key.doc.code(), key.numero});
+        if (owed.isEmpty())
+            continue;
+        const QVariant nc = owed.first().value(0);
+        if (!nc.isNull())
+            throw DbError(nc.toInt() == 0
+                              ? QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente foi dispensada: "
+                                               "limpe o consumo.")
+                                    .arg(key.doc.code())
+                                    .arg(key.numero)
+                              : QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente já foi emitida: é "
+                                               "a nota de crédito %3. Limpe o consumo.")
+                                    .arg(key.doc.code())
+                                    .arg(key.numero)
+                                    .arg(nc.toInt()));
+        m_owed << key;
+    }
     return held;
 }
 
-QString NotRecorded(Attempted what, bool unknown)
+QString OwedNoteName(const OwedNote& owed)
 {
+    return QStringLiteral("nota de crédito de %1 (%2)")
+        .arg(owed.valor.formatEuro(), owed.kind == OwedNote::Excess
+                                          ? QStringLiteral("o excesso das notas de crédito entregues")
+                                          : QStringLiteral("o desconto para a próxima compra"));
+}
+
+QString NotRecorded(Attempted what, bool unknown, const std::optional<OwedNote>& owed)
+{
+    const QString note = owed ? QStringLiteral("a ") + OwedNoteName(*owed) : QStringLiteral("a nota de crédito");
     switch (what) {
     case Attempted::Sale:
-        return unknown
-                   ? QStringLiteral("Não se sabe se a venda foi registada: confirme-o antes de a registar de novo.\n")
-                   : QStringLiteral("A venda não foi registada e continua no ecrã.\n");
+        if (unknown)
+            return QStringLiteral("Não se sabe se a venda foi registada: confirme-o antes de a registar de novo.\n") +
+                   (owed ? QStringLiteral("Se foi, o cliente tem a receber uma %1, guardada com a venda: volta a "
+                                          "este ecrã para ser emitida.\n")
+                               .arg(OwedNoteName(*owed))
+                         : QString());
+        return QStringLiteral("A venda não foi registada e continua no ecrã.\n") +
+               (owed ? QStringLiteral("Com ela fica por emitir a %1.\n").arg(OwedNoteName(*owed)) : QString());
     case Attempted::CreditNote:
         return unknown ? QStringLiteral("Não se sabe se a nota de crédito foi emitida: confirme-o antes de a emitir de "
                                         "novo.\n")
                        : QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\n");
     case Attempted::FollowingCreditNote:
-        return unknown ? QStringLiteral("A venda foi registada, mas não se sabe se a nota de crédito que se lhe segue "
-                                        "foi emitida: confirme-o antes de a emitir de novo.\n")
-                       : QStringLiteral("A venda foi registada, mas a nota de crédito que se lhe segue não foi "
-                                        "emitida:\n");
+        return unknown ? QStringLiteral("A venda foi registada, mas não se sabe se %1 que se lhe segue foi emitida: "
+                                        "confirme-o antes de a emitir de novo.\n")
+                             .arg(note)
+                       : QStringLiteral("A venda foi registada, mas %1 que se lhe segue não foi emitida (fica "
+                                        "guardada com a venda, para ser emitida neste ecrã):\n")
+                             .arg(note);
     }
     return {};
 }
@@ -471,7 +531,8 @@ SaleNotAsShown::SaleNotAsShown(bool noneLeft)
                              "ao servidor pode ter sido interrompida). ") +
               (noneLeft ? QStringLiteral("A venda pode já ter sido registada: confirme-o na lista de documentos antes "
                                          "de registar os artigos de novo.")
-                        : QStringLiteral("Anule a venda e registe os artigos de novo.")))
+                        : QStringLiteral("Anule a venda e registe os artigos de novo."))),
+      m_noneLeft(noneLeft)
 {
 }
 
@@ -629,6 +690,19 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
                     u')';
         for (const DocumentKey& issuer : m_issuers)
             params << issuer.doc.code() << issuer.numero << r.number << 0;
+    }
+    // What the sale owes its customer goes in with it: a sale recorded always has it, until its note is issued.
+    if (in.Owes && in.Owes->valor > Money() && !in.isCreditNote()) {
+        with << QStringLiteral("o AS (INSERT INTO ncdevida (doc, numero, tipo, valor, iva, cliente, nome, caixa, "
+                               "datahora) VALUES (?, ?::int, ?::int, ?, ?::int, ?::int, ?, ?::int, ?))");
+        params << in.CurrentDocType.code() << r.number << int(in.Owes->kind) << money(in.Owes->valor)
+               << (in.Owes->iva ? QVariant(*in.Owes->iva) : QVariant(QMetaType::fromType<int>())) << in.DocCustomerCode
+               << in.DocCustomerName << in.Station << now;
+    }
+    for (qsizetype i = 0; i < m_owed.size(); ++i) {
+        with << QStringLiteral("od%1 AS (UPDATE ncdevida SET nc = ?::int WHERE doc = ? AND numero = ? AND nc IS NULL)")
+                    .arg(i);
+        params << r.number << m_owed[i].doc.code() << m_owed[i].numero;
     }
     if (in.paidWithCreditNotes()) {
         // Which notes paid which document, each with the moment of its recording that marking it used overwrote:
@@ -809,11 +883,12 @@ void UpdateInvoicingStock(const Db& link, const SaleInput& in, const QList<SaleL
 }
 
 RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const NoticeSink& tell,
-                        const Db& db, LinePrices prices, std::optional<ShownSale> shown)
+                        const Db& db, LinePrices prices, std::optional<ShownSale> shown, std::optional<OwedNote> owes)
 {
     SaleInput in = SaleInput::fromTill(paid);
     in.Prices = prices;
     in.Shown = std::move(shown);
+    in.Owes = owes;
     SaleRecorder recorder(db);
     const RecordedSale r = recorder.record(in, ask);
 

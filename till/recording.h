@@ -22,6 +22,10 @@ class SaleNotAsShown : public DbError
 {
 public:
     explicit SaleNotAsShown(bool noneLeft = false);
+    bool noneLeft() const { return m_noneLeft; }
+
+private:
+    bool m_noneLeft = false;
 };
 
 // The rule of the till's money. Every money claim on the till (a line, a credit note handed over, a credit note's
@@ -97,6 +101,8 @@ private:
     // The claimed notes' moments of recording before the claim overwrote them: numero -> datahora as text.
     QMap<int, QString> m_noteMoments;
     QList<DocumentKey> m_issuers;
+    // The sales whose owed credit note this note issues (ncdevida), locked while still owed.
+    QList<DocumentKey> m_owed;
 };
 
 // The stock change of a line: plus its quantity on a credit note, minus it otherwise.
@@ -111,15 +117,18 @@ enum class Attempted {
     CreditNote,
     FollowingCreditNote, // the note issued right after a sale that was recorded
 };
+// A credit note a sale owes, as the operator is told of it: "nota de crédito de 10,00 € (o excesso ...)".
+QString OwedNoteName(const OwedNote& owed);
 // The first line of what the operator is told of it: that nothing was recorded and it is still on the screen to do
 // again; or, when the link was lost in or after its commit (`unknown`), that nobody knows, and to check before doing it
-// again.
-QString NotRecorded(Attempted what, bool unknown);
+// again. The credit note the sale owes its customer, `owed`, is named with its amount, and where it is kept.
+QString NotRecorded(Attempted what, bool unknown, const std::optional<OwedNote>& owed = std::nullopt);
 
 // The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
 // that link is on and prints the document (a failure of either goes to `tell` as it happens; the sale stays recorded).
 // The credit-note questions go to `ask`. With `shown`, only a sale whose stored lines are those is recorded
-// (SaleNotAsShown). Returns the recorded document; throws DbError when nothing was recorded.
+// (SaleNotAsShown). `owes`: the credit note the sale owes its customer, recorded with it. Returns the recorded
+// document; throws DbError when nothing was recorded.
 RecordedSale RecordSale(const Payment& paid, const SaleRecorder::RestockQuestion& ask, const NoticeSink& tell,
                         const Db& db = Db(QStringLiteral("cn")), LinePrices prices = LinePrices::AsKeyed,
-                        std::optional<ShownSale> shown = std::nullopt);
+                        std::optional<ShownSale> shown = std::nullopt, std::optional<OwedNote> owes = std::nullopt);

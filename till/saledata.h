@@ -51,6 +51,14 @@ struct ShownSale
     QList<ShownLine> lines;
     Money total;
 };
+// Line ids as the parameter of "id = ANY(?::int[])".
+inline QVariant IdArray(const QList<int>& ids)
+{
+    QString text(u'{');
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        text += (i ? QStringLiteral(",") : QString()) + QString::number(ids[i]);
+    return QString(text + u'}');
+}
 
 // What the credit notes a customer hands over at a till, listed in ncpag, pay: the sale on the screen, or the receipt
 // of an invoice settlement made beside it. Each document takes, and drops, only the notes listed for it.
@@ -67,6 +75,17 @@ struct DocumentKey
 {
     DocKind doc = DocKind::Ticket;
     int numero = 0;
+};
+
+// What a sale owes its customer beside what it records, a credit note still to issue: the excess of its payment with
+// credit notes, or the discount voucher for the next purchase. The recording writes it with the sale (ncdevida), so
+// that a sale recorded always has it, whatever becomes of the till afterwards; its credit note, issued later, takes it.
+struct OwedNote
+{
+    enum Kind { Excess = 1, Voucher = 2 };
+    Kind kind = Excess;
+    Money valor;
+    std::optional<int> iva; // the voucher's rate; the excess's is chosen when its note is issued
 };
 
 // Everything the recording of one sale needs to know besides the session's lines in consumo: the
@@ -90,6 +109,9 @@ struct SaleInput : Payment
     // working date, open or closed.
     bool UseCashSessions = false;
     LinePrices Prices = LinePrices::AsKeyed;
+    // The credit note the sale owes its customer once recorded, if any, and the till (station) that owes it.
+    std::optional<OwedNote> Owes;
+    int Station = 0;
 
     static SaleInput fromTill(const Payment& paid);
 

@@ -3,6 +3,7 @@
 #include "app/dbrow.h"
 #include "app/globals.h"
 #include "till/sale.h"
+#include "till/saledata.h"
 #include "till/suspended.h"
 #include "till/tillengine.h"
 #include "till/tillhost.h"
@@ -13,11 +14,12 @@ const Money TotalHundred = Money::fromUnits(100);
 
 } // namespace
 
-void SaleTotal::ApplyPercent(const Db& db, int session, Money percent)
+void SaleTotal::ApplyPercent(const Db& db, int session, const QList<int>& shown, Money percent)
 {
     Transaction t(db);
-    for (const QSqlRecord& r : db.rows(
-             QStringLiteral("SELECT id, qtd, preco, desconto FROM consumo WHERE sessao = ? ORDER BY id"), {session})) {
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT id, qtd, preco, desconto FROM consumo WHERE sessao = ? "
+                                                      "AND id = ANY(?::int[]) ORDER BY id"),
+                                       {session, IdArray(shown)})) {
         const DbRow line(r);
         const Money qtd = line.toMoney(QStringLiteral("qtd"));
         const Money preco = line.toMoney(QStringLiteral("preco"));
@@ -33,14 +35,15 @@ void SaleTotal::ApplyPercent(const Db& db, int session, Money percent)
     t.commit();
 }
 
-bool SaleTotal::ApplyNewTotal(const Db& db, int session, Money tillTotal, Money newTotal)
+bool SaleTotal::ApplyNewTotal(const Db& db, int session, const QList<int>& shown, Money tillTotal, Money newTotal)
 {
     if (tillTotal.isZero())
         return false;
     Transaction t(db);
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT id, qtd, valor, COALESCE(preco2, 0) AS preco2, preco "
-                                                      "FROM consumo WHERE sessao = ? ORDER BY id"),
-                                       {session})) {
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("SELECT id, qtd, valor, COALESCE(preco2, 0) AS preco2, preco "
+                                "FROM consumo WHERE sessao = ? AND id = ANY(?::int[]) ORDER BY id"),
+                 {session, IdArray(shown)})) {
         const DbRow line(r);
         const Money qtd = line.toMoney(QStringLiteral("qtd"));
         const Money valor = Money::mulDiv(line.toMoney(QStringLiteral("valor")), newTotal, tillTotal);
@@ -84,10 +87,10 @@ void TillTotalChange::changeTotal()
         const int focus = m_till.currentLineId();
         if (change->percent) {
             total = Money::mulDiv(total, TotalHundred - change->value, TotalHundred);
-            SaleTotal::ApplyPercent(m_db, run().SessionId, change->value);
+            SaleTotal::ApplyPercent(m_db, run().SessionId, m_till.lineIds(), change->value);
             s.CommercialDiscount = change->value;
         } else {
-            if (!SaleTotal::ApplyNewTotal(m_db, run().SessionId, s.TillTotal, change->value)) {
+            if (!SaleTotal::ApplyNewTotal(m_db, run().SessionId, m_till.lineIds(), s.TillTotal, change->value)) {
                 m_till.tell(
                     Notice::error(QStringLiteral("Não é possível alterar o total de uma venda de valor zero!")));
                 m_till.RecalcTotals();
@@ -98,7 +101,7 @@ void TillTotalChange::changeTotal()
         }
         m_screen.showTotalButton(TotalButtonCaption(s.CommercialDiscount));
         display(2, QStringLiteral("Total: ") + DisplayAmount(total));
-        m_till.reopenLines(focus);
+        m_till.refreshLines(focus);
         m_till.RecalcTotals();
     });
 }

@@ -3,6 +3,8 @@
 #include "app/db.h"
 #include "app/money.h"
 
+#include <QList>
+
 #include <functional>
 
 class TillEngine;
@@ -12,13 +14,15 @@ class TillHost;
 // total shared among them in proportion to their values.
 namespace SaleTotal {
 
-// Every line of the session: value = qtd x preco x (100 - desconto) / 100 x (100 - percent) / 100, and
-// dcomercial = percent. One transaction.
-void ApplyPercent(const Db& db, int session, Money percent);
+// The sale's lines are the session's lines `shown` on the screen: a line the screen never showed is no sale's, and
+// stays as it is.
+// Every line: value = qtd x preco x (100 - desconto) / 100 x (100 - percent) / 100, and dcomercial = percent. One
+// transaction.
+void ApplyPercent(const Db& db, int session, const QList<int>& shown, Money percent);
 // Every line's value and gross value scaled by newTotal / tillTotal, its price the new gross value over its
 // quantity (unchanged on a line of quantity 0), dcomercial 0. False, and nothing changed, when the sale
 // adds up to 0: there is nothing to share the new total by. One transaction.
-bool ApplyNewTotal(const Db& db, int session, Money tillTotal, Money newTotal);
+bool ApplyNewTotal(const Db& db, int session, const QList<int>& shown, Money tillTotal, Money newTotal);
 
 } // namespace SaleTotal
 

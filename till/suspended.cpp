@@ -3,7 +3,9 @@
 #include "app/clock.h"
 #include "app/dbrow.h"
 #include "app/globals.h"
+#include "till/recording.h"
 #include "till/sale.h"
+#include "till/saledata.h"
 #include "till/tillengine.h"
 #include "till/tillhost.h"
 
@@ -19,22 +21,28 @@ const QString LineColumns = QStringLiteral("codigo, descricao, qtd, valor, iva, 
 
 SuspendedSales::SuspendedSales(const Db& db) : m_db(db) {}
 
-std::optional<int> SuspendedSales::park(int session, int operatorId, Money total, Money commercialDiscount)
+std::optional<int> SuspendedSales::park(int session, int operatorId, Money total, Money commercialDiscount,
+                                        const QList<int>& shown)
 {
     Transaction t(m_db);
     const int id = m_db.scalar(QStringLiteral("INSERT INTO suspenso (empid, datahora, valor, dcomercial) "
                                               "VALUES (?, ?, ?, ?) RETURNING id"),
                                {operatorId, Clock::now(), total.toVariant(), commercialDiscount.toVariant()})
                        .toInt();
-    // The lines leave the session with the commit, so a link lost afterwards cannot have them parked twice.
+    // The lines leave the session with the commit, so a link lost afterwards cannot have them parked twice. Only the
+    // lines shown go to the parked sale: any other line of the session is one the screen never showed, no sale's, and
+    // goes.
     const int lines = m_db.exec(
         QStringLiteral("WITH gone AS (DELETE FROM consumo WHERE sessao = ? RETURNING *), n AS (DELETE FROM ncpag "
-                       "WHERE sessao = ? AND doc IS NULL) INSERT INTO suspext (id, %1) SELECT ?, %1 FROM gone ORDER BY "
-                       "id")
+                       "WHERE sessao = ? AND doc IS NULL) INSERT INTO suspext (id, %1) SELECT ?, %1 FROM gone WHERE "
+                       "gone.id = ANY(?::int[]) ORDER BY gone.id")
             .arg(LineColumns),
-        {session, session, id});
+        {session, session, id, IdArray(shown)});
     if (lines == 0)
         return std::nullopt; // rolled back: nothing is parked
+    // Some of the lines shown are gone: the parked sale would not be the one its total says.
+    if (lines != shown.size())
+        throw SaleNotAsShown();
     t.commit();
     return id;
 }
@@ -56,7 +64,9 @@ std::optional<Money> SuspendedSales::recover(int id, int session)
 {
     Transaction t(m_db);
     // Only into an empty sale: a recovery whose lines the screen never read back is not joined by another.
-    if (m_db.scalar(QStringLiteral("SELECT 1 FROM consumo WHERE sessao = ? LIMIT 1"), {session}).isValid())
+    if (m_db.scalar(QStringLiteral("SELECT 1 FROM consumo WHERE sessao = ? AND suspenso IS NOT NULL LIMIT 1"),
+                    {session})
+            .isValid())
         throw SaleInProgress();
     // Deleting the parked sale claims it: a second till waits for this one and then finds nothing.
     const QList<QSqlRecord> claimed =
@@ -64,9 +74,12 @@ std::optional<Money> SuspendedSales::recover(int id, int session)
     if (claimed.isEmpty())
         return std::nullopt;
     const Money discount = DbRow(claimed.first()).toMoney(QStringLiteral("dcomercial"));
-    m_db.exec(QStringLiteral("INSERT INTO consumo (sessao, %1) SELECT ?, %1 FROM suspext WHERE id = ? ORDER BY idx")
+    // Any other line of the session is one the screen never showed (an insert whose answer the link lost): no sale's.
+    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao = ?"), {session});
+    m_db.exec(QStringLiteral("INSERT INTO consumo (sessao, suspenso, %1) SELECT ?, ?, %1 FROM suspext WHERE id = ? "
+                             "ORDER BY idx")
                   .arg(LineColumns),
-              {session, id});
+              {session, id, id});
     m_db.exec(QStringLiteral("DELETE FROM suspext WHERE id = ?"), {id});
     t.commit();
     return discount;
@@ -113,11 +126,12 @@ void TillSuspension::suspendSale()
             return;
         }
         const TillSale& s = sale();
-        if (!SuspendedSales(m_db).park(run().SessionId, op().CurrentOperatorId, s.TillTotal, s.CommercialDiscount)) {
+        if (!SuspendedSales(m_db).park(run().SessionId, op().CurrentOperatorId, s.TillTotal, s.CommercialDiscount,
+                                       m_till.lineIds())) {
             // Its lines already left the session (parked or recorded before a link was lost): show what is there.
             m_till.tell(Notice::warning(QStringLiteral("Esta venda já não está no servidor: foi suspensa ou "
                                                        "registada antes de a ligação cair.")));
-            m_till.reopenLines();
+            m_till.refreshLines();
             m_till.RecalcTotals();
             return;
         }
@@ -143,8 +157,8 @@ void TillSuspension::recallSuspendedSale()
             sale().CommercialDiscount = *discount;
             m_screen.showTotalButton(TotalButtonCaption(*discount));
         }
-        // What the session holds, also when a recovery went in but was never read back.
-        m_till.reopenLines();
+        // What the recovery brought, also one that went in but was never read back; no other line of the session.
+        m_till.showRecalledLines();
         m_till.RecalcTotals();
     });
 }

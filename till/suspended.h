@@ -34,14 +34,16 @@ public:
 
     explicit SuspendedSales(const Db& db = Db(QStringLiteral("cn")));
 
-    // Parks the session's lines in one transaction and empties them; returns the parked sale's id, or nothing
-    // (and nothing parked) when the session has no lines.
-    std::optional<int> park(int session, int operatorId, Money total, Money commercialDiscount);
+    // Parks the lines `shown` (the sale on the screen) in one transaction and empties the session; returns the parked
+    // sale's id, or nothing (and nothing parked) when none of them is left. Throws SaleNotAsShown, having changed
+    // nothing, when only some are.
+    std::optional<int> park(int session, int operatorId, Money total, Money commercialDiscount,
+                            const QList<int>& shown);
     // The operator's parked sales, oldest first.
     QList<Parked> list(int operatorId) const;
-    // Claims the parked sale and copies its lines into the session, in one transaction; its commercial
-    // discount, or nothing when another till took it first. Throws SaleInProgress, having changed nothing, when
-    // the session has lines already.
+    // Claims the parked sale and copies its lines into the session, in one transaction, in place of any line the
+    // screen never showed; its commercial discount, or nothing when another till took it first. Throws SaleInProgress,
+    // having changed nothing, when the session holds the lines of a recovery already.
     std::optional<Money> recover(int id, int session);
 
 private:

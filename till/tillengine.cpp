@@ -12,6 +12,7 @@
 #include "till/lineformulas.h"
 #include "till/payment.h"
 #include "till/sale.h"
+#include "till/saledata.h"
 #include "till/scaleprotocol.h"
 
 #include <QFile>
@@ -106,6 +107,7 @@ void TillEngine::openSale()
     m_db.exec(QStringLiteral("DELETE FROM prodtemp WHERE sessao=?"), {session});
     ForgetSessionLines(m_db, session);
     reopenLines();
+    showOwedNote();
     s.DocumentMode = settings().DefaultDocument;
     if (s.DocumentMode == 0)
         makeTicket();
@@ -182,6 +184,36 @@ QVariant TillEngine::current(const char* column) const
 void TillEngine::reopenLines(int focusId)
 {
     m_lines = m_db.rows(QStringLiteral("SELECT * FROM consumo WHERE sessao=? ORDER BY id"), {run().SessionId});
+    placeCursor(focusId);
+}
+
+QList<int> TillEngine::lineIds() const
+{
+    QList<int> ids;
+    for (const QSqlRecord& l : m_lines)
+        ids << l.value(QStringLiteral("id")).toInt();
+    return ids;
+}
+
+void TillEngine::refreshLines(int focusId)
+{
+    // Only the lines on the screen are read again: one it never showed (an insert whose answer the link lost) belongs
+    // to no sale, and a line gone since leaves it.
+    if (!m_lines.isEmpty())
+        m_lines = m_db.rows(QStringLiteral("SELECT * FROM consumo WHERE sessao=? AND id = ANY(?::int[]) ORDER BY id"),
+                            {run().SessionId, IdArray(lineIds())});
+    placeCursor(focusId);
+}
+
+void TillEngine::showRecalledLines()
+{
+    m_lines = m_db.rows(QStringLiteral("SELECT * FROM consumo WHERE sessao=? AND suspenso IS NOT NULL ORDER BY id"),
+                        {run().SessionId});
+    placeCursor(-1);
+}
+
+void TillEngine::placeCursor(int focusId)
+{
     m_currentRow = m_lines.isEmpty() ? -1 : 0;
     if (focusId >= 0) {
         for (int i = 0; i < m_lines.size(); ++i) {
@@ -194,6 +226,54 @@ void TillEngine::reopenLines(int focusId)
     m_host->showLines();
 }
 
+namespace {
+
+// A credit note a recorded sale still owes its customer, whose sale stands (or was made into a cash sale that stands):
+// `o` is its ncdevida row.
+const QString OwedAndStanding = QStringLiteral(
+    "o.nc IS NULL AND EXISTS (SELECT 1 FROM documentos d WHERE d.doc = o.doc AND d.numero = o.numero AND (d.anulado = "
+    "0 "
+    "OR EXISTS (SELECT 1 FROM TKConvert k JOIN documentos v ON v.doc = 'VD' AND v.numero = k.VD WHERE o.doc = 'TK' AND "
+    "k.TK = o.numero AND v.anulado = 0)))");
+
+} // namespace
+
+void TillEngine::showOwedNote()
+{
+    if (hasLines())
+        return;
+    // The oldest note this till's sales owe that no other screen or parked sale holds. A line of this session the
+    // screen does not show is no sale's, and holds nothing.
+    const WorkRowsWrite workRows;
+    showAdded(m_db.rows(
+        QStringLiteral(
+            "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, unid2, "
+            "qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, origemdoc, origemnum, "
+            "origemcli, "
+            "origemnome) SELECT ?, 0, ?, 1, o.valor, COALESCE(o.iva, ?), o.valor, 0, o.valor, 0, 0, 0, '', 0, 0, 0, 0, "
+            "0, 0, ?, 0, o.doc, o.numero, NULLIF(o.cliente, 0), CASE WHEN o.cliente = 0 THEN NULL ELSE o.nome END "
+            "FROM ncdevida o WHERE o.caixa = ? AND ") +
+            OwedAndStanding +
+            QStringLiteral(
+                " AND NOT EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND c.origemnum = "
+                "o.numero AND c.sessao <> ?) AND NOT EXISTS (SELECT 1 FROM suspext x WHERE x.origemdoc = "
+                "o.doc AND x.origemnum = o.numero) ORDER BY o.datahora, o.doc, o.numero LIMIT 1 RETURNING *"),
+        {run().SessionId, QStringLiteral("Nota de crédito"), settings().CreditNoteVat, op().CurrentOperatorId,
+         settings().StationNumber, run().SessionId}));
+}
+
+void TillEngine::forgetSaleKeepingOwed()
+{
+    // Every claim of the sale goes with it: its lines and the credit notes handed over for it. A credit note a recorded
+    // sale still owes its customer is none of the sale's, and stays to be issued.
+    const WorkRowsWrite workRows;
+    m_db.exec(QStringLiteral("WITH n AS (DELETE FROM ncpag WHERE sessao = ? AND doc IS NULL) DELETE FROM consumo c "
+                             "WHERE c.sessao = ? AND NOT (c.id = ANY(?::int[]) AND EXISTS (SELECT 1 FROM ncdevida o "
+                             "WHERE o.doc = c.origemdoc AND o.numero = c.origemnum AND ") +
+                  OwedAndStanding + QStringLiteral("))"),
+              {run().SessionId, run().SessionId, IdArray(lineIds())});
+}
+
 // ---------------------------------------------------------------- totals and the sale
 
 void TillEngine::RecalcTotals()
@@ -202,12 +282,15 @@ void TillEngine::RecalcTotals()
     m_ttlcd.stop();
     s.TillTotal = Money();
     s.TillArticleCount = 0;
-    for (const QSqlRecord& r :
-         m_db.rows(QStringLiteral("SELECT qtd, valor FROM consumo WHERE sessao=?"), {run().SessionId})) {
-        const DbRow line(r);
-        s.TillTotal += engineMoneyOf(line.value(QStringLiteral("valor")));
-        s.TillArticleCount += articleIncrement(engineMoneyOf(line.value(QStringLiteral("qtd"))));
-    }
+    // The sale is the lines on the screen, as they stand now.
+    if (!m_lines.isEmpty())
+        for (const QSqlRecord& r :
+             m_db.rows(QStringLiteral("SELECT qtd, valor FROM consumo WHERE sessao=? AND id = ANY(?::int[])"),
+                       {run().SessionId, IdArray(lineIds())})) {
+            const DbRow line(r);
+            s.TillTotal += engineMoneyOf(line.value(QStringLiteral("valor")));
+            s.TillArticleCount += articleIncrement(engineMoneyOf(line.value(QStringLiteral("qtd"))));
+        }
     showTotals();
 }
 

@@ -49,11 +49,23 @@ public:
     // --- the lines (the grid) ---
     const QList<QSqlRecord>& lines() const { return m_lines; }
     bool hasLines() const { return !m_lines.isEmpty(); }
+    // The ids of the lines on the screen: the sale's, and no other line of the session.
+    QList<int> lineIds() const;
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);
     int currentLineId() const;
-    // Reads the session's lines again and puts the cursor on the line `focusId` (the first when -1 or gone).
+    // Shows every line the session holds, the cursor on the line `focusId` (the first when -1 or gone): only where a
+    // write has just made them all this sale's (a parked sale taken back).
     void reopenLines(int focusId = -1);
+    // Reads the lines on the screen again, and only those, the cursor on `focusId`: a line the screen never showed
+    // (an insert whose answer the link lost) belongs to no sale, and joins none.
+    void refreshLines(int focusId = -1);
+    // On an empty screen, the oldest credit note this till's sales owe their customers that no screen or parked sale
+    // holds comes onto it as its line, to be issued: it was kept with its sale through a lost answer, a refusal or a
+    // till closed.
+    void showOwedNote();
+    // Shows the lines a recovery of a parked sale put in the session (consumo.suspenso), and no other.
+    void showRecalledLines();
     // Rows just added join the lines shown, the cursor on the last, the totals with them. The sale is not read again:
     // the screen shows what the till keyed, never a row it did not hear of (an insert whose answer the link lost).
     void showAdded(const QList<QSqlRecord>& added);
@@ -183,6 +195,11 @@ private:
     void addToTotals(const QList<QSqlRecord>& added);
     // Lets go of the lines on show; the transaction that ended the sale has emptied its work rows.
     void forgetLines();
+    // "Limpar todo o consumo": the session's lines and listed credit notes go, but for the lines shown of credit notes
+    // recorded sales still owe.
+    void forgetSaleKeepingOwed();
+    // The cursor on the line `focusId`, the first when -1 or gone, and the grid shown.
+    void placeCursor(int focusId);
     // The totals' consequences: document kind, LED, display idle text and re-login time-out.
     void showTotals();
     void rewriteCurrent(const QStringList& columns, const QVariantList& values);

@@ -300,7 +300,7 @@ void DayFigures::recordTheDay()
     // A sale parked and taken back, paid in cash.
     key({6});
     SuspendedSales parked(db());
-    const std::optional<int> id = parked.park(run().SessionId, 3, sale().TillTotal, Money());
+    const std::optional<int> id = parked.park(run().SessionId, 3, sale().TillTotal, Money(), engine->lineIds());
     ASSERT_TRUE(id);
     engine->reopenLines();
     ASSERT_TRUE(parked.recover(*id, run().SessionId));

@@ -277,7 +277,7 @@ TEST_F(NotesASaleIssued, ANoteLeftOnTheScreenIsItsSalesWhereverItIsIssued)
         int session = Session;
         if (c.path != Restarted) {
             SuspendedSales parked(db());
-            const int id = *parked.park(Session, 3, sale().TillTotal, Money());
+            const int id = *parked.park(Session, 3, sale().TillTotal, Money(), till->lineIds());
             if (c.path == ParkedElsewhere)
                 session = Session + 1;
             ASSERT_TRUE(parked.recover(id, session));

@@ -55,8 +55,8 @@ protected:
         return [code] { return DocumentCustomer{code, QStringLiteral("Maria")}; };
     }
     // A 50,00 ticket keyed and paid with note `note` of 60,00, its excess of 10,00 issued as a new note for customer
-    // 20.
-    void payWithANoteOfMore(int note)
+    // 20; `beforePaying` runs just before the button is pressed.
+    void payWithANoteOfMore(int note, const std::function<void()>& beforePaying = {})
     {
         using D = tillfx::ScriptedPayments::Dialog;
         addCreditNote(note, "60");
@@ -67,6 +67,8 @@ protected:
         });
         host.onCustomer(D::CustomerList, pick(20));
         host.onCreditNote(D::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
+        if (beforePaying)
+            beforePaying();
         payments->payWithCreditNotes();
     }
 

@@ -129,7 +129,7 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     EXPECT_EQ(lines[0].value(1).toInt(), 23);
     EXPECT_EQ(count("consumo"), 0);
 
-    // Without a customer there is no credit note; the sale is still done.
+    // Without a customer there is no credit note; the sale is still done, and owes none any more.
     keyed({11, "Vinho", "4", "12.5", "50"});
     host.accept(PD::CashConfirm);
     host.cancel(PD::CustomerList);
@@ -137,11 +137,13 @@ TEST_F(Payments, AFollowUpCreditNoteForTheNextPurchase)
     EXPECT_FALSE(document("TK", 2).isEmpty());
     EXPECT_TRUE(document("NC", 2).isEmpty());
     EXPECT_EQ(count("consumo"), 0);
+    till->openSale();
+    EXPECT_FALSE(till->hasLines());
 }
 
-// The voucher after a sale cannot be recorded: the sale stands, and the voucher's line does not outlive it into the
-// next sale.
-TEST_F(Payments, AVoucherThatCannotBeRecordedLeavesNoLineBehind)
+// The voucher after a sale cannot be recorded: the sale stands, and the voucher's line stays on the screen, that
+// sale's. It never goes into the next sale: the next customer's wine keyed below it is not sold with it.
+TEST_F(Payments, AVoucherThatCannotBeRecordedStaysWithItsSale)
 {
     settings().CreditNoteMode = 1;
     settings().CreditNoteDiscount = m("10");
@@ -156,19 +158,26 @@ TEST_F(Payments, AVoucherThatCannotBeRecordedLeavesNoLineBehind)
     db().exec(QStringLiteral("DROP TRIGGER recusa ON documentos"));
     EXPECT_FALSE(document("TK", 1).isEmpty());
     EXPECT_EQ(number("nc"), 0);
-    EXPECT_EQ(count("consumo"), 0);
-    EXPECT_FALSE(till->hasLines());
+    EXPECT_EQ(count("consumo"), 1);
+    EXPECT_EQ(sale().TillTotal, m("5"));
+
+    keyed({11, "Vinho", "1", "12.5", "12.5"});
+    host.accept(PD::CashConfirm);
+    payments->payCash();
+    EXPECT_EQ(number("tk"), 1);
+    EXPECT_EQ(count("consumo"), 2);
 }
 
 // The server refuses the note that follows a recorded sale: the sale is said to be recorded and only the note not
-// issued, so that nobody keys the sale again. The excess stays on the screen to be issued later; the voucher goes.
+// issued, so that nobody keys the sale again. The note, the excess as the voucher, stays on the screen to be issued
+// later.
 TEST_F(Payments, ANoteRefusedAfterItsSaleIsToldAsTheNoteOnly)
 {
     struct Case
     {
         const char* name;
         std::function<void()> pay; // answers the dialogs and presses the button
-        bool lineStays;
+        const char* owed;          // the note's value
     };
     const Case cases[] = {
         {"the excess of credit notes",
@@ -181,7 +190,7 @@ TEST_F(Payments, ANoteRefusedAfterItsSaleIsToldAsTheNoteOnly)
              host.onCreditNote(PD::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
              payments->payWithCreditNotes();
          },
-         true},
+         "10"},
         {"the voucher for the next purchase",
          [this] {
              settings().CreditNoteMode = 1;
@@ -190,13 +199,13 @@ TEST_F(Payments, ANoteRefusedAfterItsSaleIsToldAsTheNoteOnly)
              host.onCustomer(PD::CustomerList, pick(20));
              payments->payCash();
          },
-         false},
+         "5"},
     };
     db().exec(QStringLiteral("CREATE OR REPLACE FUNCTION recusa() RETURNS trigger AS $$ BEGIN IF NEW.doc = 'NC' "
                              "THEN RAISE EXCEPTION 'sem espaço'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clearTables({"documentos", "consumo", "ncpagdoc"});
+        clearTables({"documentos", "consumo", "ncpagdoc", "ncdevida"});
         db().exec(QStringLiteral("UPDATE numdoc SET tk = 0, nc = 0"));
         till->ClearSale();
         settings().CreditNoteMode = 0;
@@ -212,13 +221,12 @@ TEST_F(Payments, ANoteRefusedAfterItsSaleIsToldAsTheNoteOnly)
         EXPECT_EQ(number("nc"), 0);
         const QStringList told = m_ui.texts();
         ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(
-            told[0].startsWith("A venda foi registada, mas a nota de crédito que se lhe segue não foi emitida:"))
-            << told[0].toStdString();
+        EXPECT_TRUE(told[0].startsWith("A venda foi registada, mas a nota de crédito de ")) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains("que se lhe segue não foi emitida")) << told[0].toStdString();
         EXPECT_TRUE(told[0].contains("sem espaço")) << told[0].toStdString();
-        EXPECT_EQ(till->hasLines(), c.lineStays);
-        EXPECT_EQ(count("consumo"), c.lineStays ? 1 : 0);
-        EXPECT_EQ(sale().TillTotal, c.lineStays ? m("10") : Money());
+        EXPECT_TRUE(till->hasLines());
+        EXPECT_EQ(count("consumo"), 1);
+        EXPECT_EQ(sale().TillTotal, m(c.owed));
     }
 }
 
@@ -566,14 +574,15 @@ TEST_F(Payments, ADocumentIsRecordedOnceWhateverTheLinkDoesAfterItsCommit)
         EXPECT_EQ(count("documentos"), 1);
         EXPECT_FALSE(document(c.doc, 1).isEmpty());
         EXPECT_EQ(stock(11), c.doc == std::string("NC") ? m("11") : m("9"));
-        EXPECT_EQ(count("consumo"), 0);
-        EXPECT_FALSE(till->hasLines());
-        EXPECT_EQ(sale().TillTotal, Money());
+        // The voucher the sale owes stays on the screen, to be issued: never sold with the second press.
+        EXPECT_EQ(count("consumo"), c.voucher ? 1 : 0);
+        EXPECT_EQ(till->hasLines(), c.voucher);
+        EXPECT_EQ(sale().TillTotal, c.voucher ? m("1.23") : Money());
         // Only what failed after the commit is told, as such.
         const QString told = m_ui.texts().join(u'\n');
         if (c.voucher)
-            EXPECT_TRUE(told.startsWith("A venda foi registada, mas a nota de crédito que se lhe segue não foi "
-                                        "emitida:\nPerdeu-se a ligação"))
+            EXPECT_TRUE(told.startsWith("A venda foi registada, mas a nota de crédito de 1,23 € (o desconto para a "
+                                        "próxima compra) que se lhe segue não foi emitida"))
                 << told.toStdString();
         else
             EXPECT_TRUE(told.isEmpty()) << told.toStdString();
@@ -632,13 +641,16 @@ TEST_F(Payments, ASaleWhoseStoredLinesAreNoLongerTheShownOnesIsRefusedAndStaysOn
         }
         EXPECT_TRUE(host.allAnswered());
         ASSERT_EQ(m_ui.texts().size(), 1);
-        EXPECT_TRUE(m_ui.texts().first().startsWith("A venda não foi registada e continua no ecrã.\nAs linhas desta "
-                                                    "venda guardadas no servidor já não são as que estão no ecrã"))
-            << m_ui.texts().first().toStdString();
         // With none of its lines left the sale may have gone in already, as after a commit the till never heard of:
-        // keying it again could record it twice.
-        EXPECT_EQ(m_ui.texts().first().contains("A venda pode já ter sido registada"),
-                  behind == QStringLiteral("DELETE FROM consumo"));
+        // nobody knows, and keying it again could record it twice.
+        const bool noneLeft = behind == QStringLiteral("DELETE FROM consumo");
+        EXPECT_TRUE(m_ui.texts().first().startsWith(
+            (noneLeft
+                 ? QStringLiteral("Não se sabe se a venda foi registada: confirme-o antes de a registar de novo.\n")
+                 : QStringLiteral("A venda não foi registada e continua no ecrã.\n")) +
+            QStringLiteral("As linhas desta venda guardadas no servidor já não são as que estão no ecrã")))
+            << m_ui.texts().first().toStdString();
+        EXPECT_EQ(m_ui.texts().first().contains("A venda pode já ter sido registada"), noneLeft);
         EXPECT_EQ(number("tk"), 0);
         EXPECT_EQ(count("documentos"), 1); // the credit note alone
         EXPECT_EQ(count("vendas") + count("docpag") + count("ncpagdoc"), 0);

@@ -37,7 +37,7 @@ protected:
             return;
         clearTables({"consumo", "documentos", "vendas", "incidtemp", "docpag", "ncpag", "compensacoes", "existencias",
                      "existenciasct", "existenciasjr", "clientes", "iva", "unidades", "srxclientes", "produtos",
-                     "ncpagdoc", "caixa"});
+                     "ncpagdoc", "caixa", "ncdevida"});
         db().exec(QStringLiteral("DELETE FROM numdoc"));
         db().exec(
             QStringLiteral("INSERT INTO numdoc (vd, tk, fa, cf, nc, rc, gf, df) VALUES (0, 0, 0, 0, 0, 0, 0, 0)"));
@@ -93,6 +93,15 @@ protected:
                 {session, l.codigo, QString::fromUtf8(l.descricao), m(l.qtd).toVariant(), m(l.preco).toVariant(),
                  m(l.valor).toVariant(), l.iva, m(l.desconto).toVariant(), m(l.dcomercial).toVariant(), l.unid1,
                  QString::fromUtf8(l.comentario), l.tamcor, l.cor, l.tamanho, l.edicoes, l.edicao});
+    }
+    // The ids of the session's lines, in their order: the sale a test shows whole.
+    static QList<int> lineIds(int session = Session)
+    {
+        QList<int> ids;
+        for (const QSqlRecord& r :
+             db().rows(QStringLiteral("SELECT id FROM consumo WHERE sessao = ? ORDER BY id"), {session}))
+            ids << r.value(0).toInt();
+        return ids;
     }
     static void setStock(int codigo, const char* existencia)
     {

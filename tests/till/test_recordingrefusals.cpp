@@ -136,7 +136,7 @@ TEST_F(RefusedSales, AnExcessLeftOnTheScreenIsSoldToNobody)
         {"parked, taken back on another till and paid in cash", true,
          [this] {
              SuspendedSales parked(db());
-             const std::optional<int> id = parked.park(Session, 3, sale().TillTotal, Money());
+             const std::optional<int> id = parked.park(Session, 3, sale().TillTotal, Money(), till->lineIds());
              ASSERT_TRUE(id);
              ASSERT_TRUE(parked.recover(*id, Session + 1));
              tillOn(Session + 1);
@@ -275,6 +275,8 @@ TEST_F(RefusedSales, TheDisplayShowsTheSaleStillOwedNeverAPaymentMade)
         const char* name;
         std::function<void()> pay; // answers the dialogs, something refusing the sale behind them, and pays
         const char* why;           // the refusal, after "A venda não foi registada e continua no ecrã."
+        // With none of its lines left, the sale may have gone in before: nobody knows.
+        bool unknown = false;
     };
     const auto behind = [](const char* sql) {
         for (const QString& s : QString::fromUtf8(sql).split(QStringLiteral("; ")))
@@ -350,7 +352,7 @@ TEST_F(RefusedSales, TheDisplayShowsTheSaleStillOwedNeverAPaymentMade)
              });
              payments->payByCreditCard();
          },
-         "As linhas desta venda guardadas no servidor já não são as que estão no ecrã"},
+         "As linhas desta venda guardadas no servidor já não são as que estão no ecrã", true},
         {"cash and an invoiced part, the customer removed",
          [&] {
              host.onSplit([&](Money) {
@@ -378,8 +380,11 @@ TEST_F(RefusedSales, TheDisplayShowsTheSaleStillOwedNeverAPaymentMade)
         c.pay();
         EXPECT_TRUE(host.allAnswered());
         const QString told = m_ui.texts().join(u'\n');
-        EXPECT_TRUE(told.startsWith(QStringLiteral("A venda não foi registada e continua no ecrã.\n") +
-                                    QString::fromUtf8(c.why)))
+        EXPECT_TRUE(told.startsWith(
+            (c.unknown
+                 ? QStringLiteral("Não se sabe se a venda foi registada: confirme-o antes de a registar de novo.\n")
+                 : QStringLiteral("A venda não foi registada e continua no ecrã.\n")) +
+            QString::fromUtf8(c.why)))
             << told.toStdString();
         EXPECT_EQ(documentsBut("NC", 7), 0);
         EXPECT_EQ(till->lines().size(), 1);

@@ -48,7 +48,7 @@ TEST_F(SaleScreen, TotalsCountArticlesAndSwitchTheDocumentKind)
     addLine("1", "2.50");
     addLine("2", "3");
     addLine("0.375", "12");
-    engine->RecalcTotals();
+    reopen();
     EXPECT_EQ(sale().TillArticleCount, 4);
     EXPECT_EQ(sale().TillTotal, money("13"));
     EXPECT_EQ(host.total, QStringLiteral("    13.00"));
@@ -57,15 +57,15 @@ TEST_F(SaleScreen, TotalsCountArticlesAndSwitchTheDocumentKind)
     settings().MaxTicketValue = money("50");
     db().exec(QStringLiteral("DELETE FROM consumo"));
     addLine("1", "49.99");
-    engine->RecalcTotals();
+    reopen();
     EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
     addLine("1", "0.01");
-    engine->RecalcTotals();
+    reopen();
     EXPECT_EQ(sale().CurrentDocType, DocKind::CashSale);
     settings().MaxTicketValue = Money();
     engine->makeTicket();
     addLine("1", "100");
-    engine->RecalcTotals();
+    reopen();
     EXPECT_EQ(sale().CurrentDocType, DocKind::Ticket);
 }
 
@@ -110,7 +110,7 @@ TEST_F(SaleScreen, IdleDisplayShowsArticlesAndTotal)
 {
     addLine("1", "2.50");
     addLine("2", "5");
-    engine->RecalcTotals();
+    reopen();
     EXPECT_TRUE(engine->ttlcd().isActive());
     EXPECT_EQ(engine->ttlcd().interval(), 3000);
     engine->ttlcd().start(1);

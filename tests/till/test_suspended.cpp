@@ -44,7 +44,7 @@ TEST_F(Parking, ASaleComesBackAsItWasParked)
     const QList<QSqlRecord> before = lines();
 
     SuspendedSales parked(db());
-    const int id = *parked.park(Session, 3, m("15.78"), m("4"));
+    const int id = *parked.park(Session, 3, m("15.78"), m("4"), lineIds());
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(count("suspext"), 3);
     const auto mine = parked.list(3);
@@ -75,7 +75,7 @@ TEST_F(Parking, TwoRecoveriesAtOnceRestoreTheSaleOnce)
     TAVIX_REQUIRE_DB();
     addLine({11, "Vinho", "1", "10", "10"});
     addLine({12, "Queijo", "1", "5", "5"});
-    const int id = *SuspendedSales(db()).park(Session, 3, m("15"), Money());
+    const int id = *SuspendedSales(db()).park(Session, 3, m("15"), Money(), lineIds());
     constexpr int Workers = 3;
     std::latch start(Workers);
     std::atomic<int> restored{0};
@@ -120,7 +120,7 @@ TEST_F(Parking, RefusalsSayWhy)
     };
     const int parked = [] {
         addLine({11, "Vinho", "1", "10", "10"});
-        return *SuspendedSales(db()).park(Session, 3, m("10"), Money());
+        return *SuspendedSales(db()).park(Session, 3, m("10"), Money(), lineIds());
     }();
     const struct
     {
@@ -191,9 +191,9 @@ TEST_F(Parking, ARecoveryTheTillNeverReadBackIsNotJoinedByAnother)
     TAVIX_REQUIRE_DB();
     addLine({11, "Vinho", "1", "10", "10"});
     addLine({12, "Queijo", "1", "5", "5"});
-    const int first = *SuspendedSales(db()).park(Session, 3, m("15"), Money());
+    const int first = *SuspendedSales(db()).park(Session, 3, m("15"), Money(), lineIds());
     addLine({13, "Pão", "1", "2", "2"});
-    const int second = *SuspendedSales(db()).park(Session, 3, m("2"), Money());
+    const int second = *SuspendedSales(db()).park(Session, 3, m("2"), Money(), lineIds());
     struct Screen : TillHost
     {
         QList<int> picks;
@@ -252,12 +252,12 @@ TEST_F(SaleTotalChange, PercentAndNewTotalRewriteTheLines)
     TAVIX_REQUIRE_DB();
     addLine({11, "Vinho", "1", "6", "6"});
     addLine({12, "Queijo", "2", "2", "4"});
-    SaleTotal::ApplyPercent(db(), Session, m("10"));
+    SaleTotal::ApplyPercent(db(), Session, lineIds(), m("10"));
     EXPECT_EQ(values(), (QList<Money>{m("5.4"), m("3.6")}));
     EXPECT_EQ(values("dcomercial"), (QList<Money>{m("10"), m("10")}));
 
     db().exec(QStringLiteral("UPDATE consumo SET valor = preco * qtd, preco2 = preco * qtd, dcomercial = 10"));
-    ASSERT_TRUE(SaleTotal::ApplyNewTotal(db(), Session, m("10"), m("8")));
+    ASSERT_TRUE(SaleTotal::ApplyNewTotal(db(), Session, lineIds(), m("10"), m("8")));
     EXPECT_EQ(values(), (QList<Money>{m("4.8"), m("3.2")}));
     EXPECT_EQ(values("preco2"), (QList<Money>{m("4.8"), m("3.2")}));
     EXPECT_EQ(values("preco"), (QList<Money>{m("4.8"), m("1.6")}));
@@ -269,13 +269,13 @@ TEST_F(SaleTotalChange, NoDivisionByZero)
 {
     TAVIX_REQUIRE_DB();
     addLine({11, "Oferta", "1", "0", "0"});
-    EXPECT_FALSE(SaleTotal::ApplyNewTotal(db(), Session, Money(), m("5")));
+    EXPECT_FALSE(SaleTotal::ApplyNewTotal(db(), Session, lineIds(), Money(), m("5")));
     EXPECT_EQ(values(), QList<Money>{Money()});
 
     addLine({12, "Vinho", "0", "6", "0"});
     addLine({13, "Pão", "1", "2", "2"});
     db().exec(QStringLiteral("UPDATE consumo SET preco2 = valor"));
-    ASSERT_TRUE(SaleTotal::ApplyNewTotal(db(), Session, m("2"), m("1")));
+    ASSERT_TRUE(SaleTotal::ApplyNewTotal(db(), Session, lineIds(), m("2"), m("1")));
     EXPECT_EQ(values(), (QList<Money>{Money(), Money(), m("1")}));
     EXPECT_EQ(values("preco"), (QList<Money>{Money(), m("6"), m("1")}));
 }

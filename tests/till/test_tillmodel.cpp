@@ -117,13 +117,13 @@ TEST_F(TillMoneyRows, ANoteListedForARefusedSaleIsTakenByNoOtherDocument)
 }
 
 // "Nota de crédito" of 10,00 for Maria on an empty sale: the server commits its line as the link is lost, and the
-// till never hears of it. Done again, the note records its own line only: the server's lines are not the screen's,
-// and it is refused until the sale is emptied; then it is one note of 10,00.
+// till never hears of it. Done again, the note records its own line only, one note of 10,00: the line the screen never
+// showed belongs to no sale, and goes with the note's commit.
 TEST_F(TillMoneyRows, ACreditNoteRecordsTheValueKeyedNotTheLinesReadBack)
 {
     TAVIX_REQUIRE_DB();
     rows({with(note(0, Op::Bare, "10", 20), Fault::LostAfter, "consumo", {Nothing}),
-          expecting(note(0, Op::Bare, "10", 20), {Nothing}), empty(0), note(0, Op::Bare, "10", 20)});
+          expecting(note(0, Op::Bare, "10", 20), {Recorded})});
     EXPECT_EQ(m_relay->cuts(), 1);
 }
 

@@ -336,8 +336,6 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
     Money named;
     for (const int n : op.notes)
         named += m_notes.at(n);
-    // A session holding a line no sale on the screen made records no sale until it is emptied.
-    const bool clean = m_strays[op.till].empty();
     switch (op.kind) {
     case Op::Pay: {
         Attempt a;
@@ -352,7 +350,7 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
             e.stock[g.product] -= Money::fromUnits(1);
         }
         e.total = total;
-        a.valid = clean && !s.goods.empty() && s.values.empty() && unused(op.notes);
+        a.valid = !s.goods.empty() && s.values.empty() && unused(op.notes);
         switch (op.way) {
         case Way::Cash:
         case Way::Cheque:
@@ -451,7 +449,7 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
         e.idcx = t.idcx;
         if (op.kind == Op::Bare) {
             e.total = -op.amount;
-            a.valid = clean && s.empty();
+            a.valid = s.empty();
         } else {
             Money total;
             for (const Goods& g : s.goods) {
@@ -463,13 +461,13 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
             for (const Value& v : s.values) {
                 total += v.valor;
                 excess = excess || v.follows.has_value();
-                theirs = theirs && v.customer == op.customer;
+                theirs = theirs && (v.customer == 0 || v.customer == op.customer);
                 if (v.follows)
                     e.follows = v.follows;
             }
             e.total = -total;
             // An excess goes on a note of its own; every value is the customer's it was keyed for.
-            a.valid = clean && !s.empty() && theirs && (!excess || (s.goods.empty() && s.values.size() == 1));
+            a.valid = !s.empty() && theirs && (!excess || (s.goods.empty() && s.values.size() == 1));
         }
         out.push_back(a);
         out.back().docs.push_back(e);
@@ -803,8 +801,11 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
         for (size_t d = 0; d < a.recorded.size(); ++d)
             apply(a.docs[d], a.recorded[d]);
 
-    // The claims on the screen: recorded, they go with their document; refused, they stay with their sale.
+    // The claims on the screen: recorded, they go with their document; refused, they stay with their sale. A line the
+    // screen never showed belongs to no sale: a commit, a parking or a recovery takes it out of the session.
     Screen& s = t.screen;
+    if (committed && (op.kind == Op::Pay || op.kind == Op::Bare || op.kind == Op::Return))
+        m_strays[op.till].clear();
     switch (op.kind) {
     case Op::Key:
         s.goods.push_back({op.product, price(op.product)});
@@ -813,9 +814,19 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
         if (attempts.front().present) {
             s.goods.clear();
             s.listed.clear();
-            // The excess not issued stays on the screen as the note still to issue for that sale.
+            // The excess not issued stays on the screen as the note still to issue for that sale; one never tried
+            // (the sale's answer lost) comes onto it from where the sale keeps it, for whoever it is issued to.
             if (attempts.size() > 1 && !attempts[1].present)
                 s.values.push_back({-attempts[1].docs[0].total, op.customer, attempts[0].recorded.front()});
+            else if (attempts.size() == 1 && op.way == Way::Notes && op.issueExcess) {
+                Money named;
+                for (const int n : op.notes)
+                    named += m_notes.at(n);
+                // The sale's customer's, or anyone's after a ticket.
+                const Expected& sold = attempts[0].docs[0];
+                if (named > sold.total)
+                    s.values.push_back({named - sold.total, sold.cliente, attempts[0].recorded.front()});
+            }
         } else if (usesNotes(op)) {
             s.listed.clear();
             for (const int n : op.notes)
@@ -838,10 +849,9 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
     case Op::Park:
         if (!s.empty()) {
             const int id = db().scalar(QStringLiteral("SELECT MAX(id) FROM suspenso")).toInt();
-            // Every line of the session goes, those the till never heard of too: taken back, they are shown.
+            // The sale on the screen goes; a line the till never heard of goes with no sale.
             Screen parked = s;
             parked.listed.clear();
-            parked.values.insert(parked.values.end(), m_strays[op.till].begin(), m_strays[op.till].end());
             m_strays[op.till].clear();
             m_parked[id] = parked;
             s = Screen();
@@ -853,12 +863,20 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
             s = m_parked[op.parked];
             s.listed = listed;
             m_parked.erase(op.parked);
+            m_strays[op.till].clear();
         }
         break;
-    case Op::Empty:
+    case Op::Empty: {
+        // A credit note a recorded sale still owes stays, to be issued.
+        std::vector<Value> owed;
+        for (const Value& v : s.values)
+            if (v.follows)
+                owed.push_back(v);
         s = Screen();
+        s.values = owed;
         m_strays[op.till].clear();
         break;
+    }
     default:
         break;
     }
@@ -1168,7 +1186,7 @@ Op TillMoney::randomOp(std::mt19937& random)
             op.tick = false;
             return op;
         } else if (r < 74) {
-            if (!s.empty() || m_parked.empty() || !m_strays[op.till].empty())
+            if (!s.empty() || m_parked.empty())
                 continue;
             op.kind = Op::Recall;
             auto at = m_parked.begin();

@@ -1,0 +1,391 @@
+#include "tests/support/linkrelay.h"
+#include "tests/till/test_paymentsfixture.h"
+#include "tests/till/tillfixture.h"
+#include "till/payment.h"
+#include "till/saletotal.h"
+#include "till/suspended.h"
+#include "till/tillengine.h"
+
+#include <QFile>
+
+#include <functional>
+#include <memory>
+
+using namespace recfx;
+
+namespace {
+
+using PD = tillfx::ScriptedPayments::Dialog;
+
+// The till's link passes a relay, as a network stands between a till and its server: a commit's answer can be lost on
+// its way back, and the link can stay down.
+class OwedNotes : public PaymentsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        PaymentsDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        clearTables({"ncemitida"});
+        m_relay = std::make_unique<LinkRelay>();
+        const ConnectionParams p = m_relay->params(databaseName());
+        m_socket = QStringLiteral("%1/.s.PGSQL.%2").arg(p.host).arg(p.port);
+        m_link = Db::open(p, QStringLiteral("caixa"));
+        payments.reset();
+        till = std::make_unique<TillEngine>(engine.get(), m_link);
+        till->setDisplayWriter([](int, const QString&) {});
+        till->CheckCashSession();
+        payments = std::make_unique<TillPayments>(*till, host, m_link);
+        payments->setDisplayWriter([](int, const QString&) {});
+    }
+    void TearDown() override
+    {
+        payments.reset();
+        till.reset();
+        m_link = Db();
+        Db::remove(QStringLiteral("caixa"));
+        m_relay.reset();
+        PaymentsDbTest::TearDown();
+    }
+
+    // The server refuses (`refuse`) or commits and loses the answer of (`lose`) the next document of the kind.
+    static void atDocument(const char* what, const char* doc)
+    {
+        const QString raise = QString::fromLatin1(what) == QLatin1String("refuse")
+                                  ? QStringLiteral("RAISE EXCEPTION USING ERRCODE = '53100', MESSAGE = 'sem espaço'")
+                                  : QStringLiteral("RAISE NOTICE '%1'").arg(QLatin1String(LinkRelay::CutNotice));
+        db().exec(QStringLiteral("CREATE OR REPLACE FUNCTION falha() RETURNS trigger AS $$ BEGIN %1; RETURN NEW; END "
+                                 "$$ LANGUAGE plpgsql")
+                      .arg(raise));
+        db().exec(QStringLiteral("CREATE OR REPLACE TRIGGER falha AFTER INSERT ON documentos FOR EACH ROW WHEN "
+                                 "(NEW.doc = '%1') EXECUTE FUNCTION falha()")
+                      .arg(QLatin1String(doc)));
+    }
+    static void healed() { db().exec(QStringLiteral("DROP TRIGGER IF EXISTS falha ON documentos")); }
+    // No new link reaches the server while it is down; the link already open stays.
+    void linkDown(bool down) const
+    {
+        const QString off = m_socket + QStringLiteral(".off");
+        ASSERT_TRUE(down ? QFile::rename(m_socket, off) : QFile::rename(off, m_socket));
+    }
+
+    std::unique_ptr<LinkRelay> m_relay;
+    QString m_socket;
+    Db m_link;
+};
+
+// A ticket of 50,00 paid with a credit note of 60,00, its excess asked for, or paid in cash with the discount for the
+// next purchase at 10 %: the sale is recorded and what it owes its customer is lost nowhere. The sale's commit loses
+// its answer: the operator hears that nobody knows, and what the sale owes if it went in. Or the server refuses the
+// note after the sale and the till is closed with its line on the screen. Either way the note comes onto the screen
+// from where the sale keeps it, is issued to Maria, and is issued once.
+TEST_F(OwedNotes, WhatASaleOwesItsCustomerIsLostNowhere)
+{
+    // Each pays; a note that follows its recorded sale is asked for Maria, and the excess at the value proposed.
+    const auto excess = [this](int note, bool followed) {
+        host.onCreditNotes([note](Money) {
+            listCreditNote(note, "60");
+            return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+        });
+        if (followed) {
+            host.onCustomer(PD::CustomerList, pick(20));
+            host.onCreditNote(PD::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
+        }
+        payments->payWithCreditNotes();
+    };
+    const auto voucher = [this](int, bool followed) {
+        settings().CreditNoteMode = 1;
+        settings().CreditNoteDiscount = m("10");
+        settings().CreditNoteVat = 23;
+        host.accept(PD::CashConfirm);
+        if (followed)
+            host.onCustomer(PD::CustomerList, pick(20));
+        payments->payCash();
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(int, bool)> pay; // with the number of the note handed over
+        const char* fault;                  // "lose" the sale's answer, or "refuse" its note
+        const char* owed;
+        const char* told; // the first words, then the note named
+        const char* named;
+    } cases[] = {
+        {"the excess, the sale's answer lost", excess, "lose", "10", "Não se sabe se a venda foi registada",
+         "nota de crédito de 10,00 € (o excesso"},
+        {"the discount, the sale's answer lost", voucher, "lose", "5", "Não se sabe se a venda foi registada",
+         "nota de crédito de 5,00 € (o desconto"},
+        {"the excess refused, the till closed", excess, "refuse", "10", "A venda foi registada, mas a nota de crédito",
+         "nota de crédito de 10,00 € (o excesso"},
+        {"the discount refused, the till closed", voucher, "refuse", "5",
+         "A venda foi registada, mas a nota de crédito", "nota de crédito de 5,00 € (o desconto"},
+    };
+    int note = 70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().CreditNoteMode = 0;
+        till->ClearSale();
+        addCreditNote(++note, "60");
+        const int tk = number("tk") + 1;
+        const int nc = number("nc") + 1;
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        m_ui.clear();
+        const bool refused = std::string(c.fault) == "refuse";
+        atDocument(c.fault, refused ? "NC" : "TK");
+        c.pay(note, refused);
+        healed();
+        EXPECT_TRUE(host.allAnswered());
+        const QString told = m_ui.texts().join(u'\n');
+        EXPECT_EQ(m_ui.texts().size(), 1) << told.toStdString();
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.told))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.named))) << told.toStdString();
+        EXPECT_FALSE(document("TK", tk).isEmpty());
+        EXPECT_EQ(number("nc"), nc - 1);
+        if (refused) {
+            till->closeSale();
+            till->openSale();
+        }
+
+        // The note is on the screen, its sale's: "Nota de Crédito" issues it.
+        if (till->lines().size() != 1) {
+            ADD_FAILURE() << "the screen holds " << till->lines().size() << " lines, not the note owed";
+            continue;
+        }
+        EXPECT_EQ(Money::fromSql(till->lines()[0].value(QStringLiteral("valor"))), m(c.owed));
+        EXPECT_EQ(sale().TillTotal, m(c.owed));
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        EXPECT_TRUE(host.allAnswered());
+        const QSqlRecord issued = document("NC", nc);
+        EXPECT_EQ(col(issued, "total"), -m(c.owed));
+        EXPECT_EQ(issued.value(QStringLiteral("cliente")).toInt(), 20);
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("SELECT doc || ' ' || numero FROM ncemitida WHERE nc = ?"), {nc}).toString(),
+            QStringLiteral("TK %1").arg(tk));
+        // Once: the till started again has nothing more to issue.
+        EXPECT_FALSE(till->hasLines());
+        till->closeSale();
+        till->openSale();
+        EXPECT_FALSE(till->hasLines());
+        EXPECT_EQ(number("nc"), nc);
+    }
+}
+
+// The server refuses the sale itself: nothing is recorded, the sale stays on the screen, and the operator hears which
+// note it will owe its customer once it is recorded.
+TEST_F(OwedNotes, ASaleRefusedNamesTheNoteItWillOwe)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> pay;
+        const char* named;
+    } cases[] = {
+        {"the excess",
+         [this] {
+             host.onCreditNotes([](Money) {
+                 listCreditNote(7, "60");
+                 return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+             });
+             payments->payWithCreditNotes();
+         },
+         "nota de crédito de 10,00 € (o excesso"},
+        {"the discount",
+         [this] {
+             settings().CreditNoteMode = 1;
+             settings().CreditNoteDiscount = m("10");
+             host.accept(PD::CashConfirm);
+             payments->payCash();
+         },
+         "nota de crédito de 5,00 € (o desconto"},
+    };
+    addCreditNote(7, "60");
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    atDocument("refuse", "TK");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.clear();
+        c.pay();
+        const QString told = m_ui.texts().join(u'\n');
+        EXPECT_TRUE(told.startsWith(QStringLiteral("A venda não foi registada e continua no ecrã.\n")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.named))) << told.toStdString();
+        EXPECT_EQ(till->lines().size(), 1);
+        EXPECT_EQ(sale().TillTotal, m("50"));
+    }
+    healed();
+    EXPECT_EQ(number("tk"), 0);
+}
+
+// Maria's excess of 10,00 waits on till 1's screen after the server refused its note. "Limpar" takes the goods keyed
+// below it and leaves the note, which the sale still owes. A second till of the shop shows it too (a copy of the
+// line): till 1 issues it, and the second till's note is refused, for it was issued; emptied, that copy goes. A note
+// owed by a sale cancelled since goes when the sale is emptied.
+TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
+{
+    payWithANoteOfMore(7, [] { atDocument("refuse", "NC"); });
+    healed();
+    ASSERT_EQ(till->lines().size(), 1);
+    keyed({12, "Pão", "2", "1", "2"});
+    engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
+    till->emptySale();
+    ASSERT_EQ(till->lines().size(), 1);
+    EXPECT_EQ(sale().TillTotal, m("10"));
+    const int owed = till->currentLineId();
+
+    // The second till, session 6, with the same line.
+    db().exec(QStringLiteral("INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, preco2, "
+                             "origemdoc, origemnum) SELECT 6, codigo, descricao, qtd, valor, iva, preco, preco2, "
+                             "origemdoc, origemnum FROM consumo WHERE id = ?"),
+              {owed});
+    host.onCustomer(PD::CustomerList, pick(20));
+    payments->refundWithCreditNote();
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_EQ(col(document("NC", 1), "total"), m("-10"));
+
+    run().SessionId = 6;
+    TillEngine other(engine.get(), db());
+    other.setDisplayWriter([](int, const QString&) {});
+    other.CheckCashSession();
+    TillPayments otherPayments(other, host, db());
+    otherPayments.setDisplayWriter([](int, const QString&) {});
+    other.reopenLines();
+    other.RecalcTotals();
+    m_ui.clear();
+    host.onCustomer(PD::CustomerList, pick(20));
+    otherPayments.refundWithCreditNote();
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_TRUE(m_ui.texts().join(u'\n').contains(QStringLiteral("já foi emitida: é a nota de crédito 1")))
+        << m_ui.texts().join(u'\n').toStdString();
+    engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
+    other.emptySale();
+    EXPECT_FALSE(other.hasLines());
+    run().SessionId = Session;
+
+    payWithANoteOfMore(8, [] { atDocument("refuse", "NC"); });
+    healed();
+    ASSERT_EQ(till->lines().size(), 1);
+    db().exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = 2"));
+    engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
+    till->emptySale();
+    EXPECT_FALSE(till->hasLines());
+}
+
+// A cash ticket's commit reaches the server and its answer is lost while the link stays down: the till cannot read
+// its lines back, and they stay on the screen. Once the server is back the operator presses again, and the sale, gone
+// in, is refused: both times the till says from the first word that nobody knows, never that it was not recorded.
+TEST_F(OwedNotes, ASalePressedAgainAfterALostAnswerIsToldAsNotKnown)
+{
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    m_ui.clear();
+    atDocument("lose", "TK");
+    linkDown(true);
+    host.accept(PD::CashConfirm);
+    payments->payCash();
+    healed();
+    EXPECT_TRUE(till->hasLines());
+    linkDown(false);
+    host.accept(PD::CashConfirm);
+    payments->payCash();
+    const QStringList told = m_ui.texts();
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    for (const QString& t : told)
+        EXPECT_TRUE(t.startsWith(QStringLiteral("Não se sabe se a venda foi registada"))) << t.toStdString();
+    EXPECT_EQ(count("documentos"), 1);
+}
+
+class StrayLines : public PaymentsDbTest
+{
+};
+
+// Vinho of 12,50 is on the screen; Queijo of 10,00 went into the session but the answer of its insert was lost, and
+// the screen never showed it. It belongs to no sale: parked with it or taken back over it, the sale is the wine of
+// 12,50; "Alterar Total" to 10,00 changes the wine alone; paid in cash, the ticket is the wine.
+TEST_F(StrayLines, ALineTheScreenNeverShowedJoinsNoSale)
+{
+    struct Screen : TillHost
+    {
+        std::optional<TotalChange> total;
+        bool confirm(const QString&) override { return true; }
+        std::optional<TotalChange> askTotalChange() override { return total; }
+        std::optional<Money> recoverParkedSale() override
+        {
+            return SuspendedSales(db()).recover(db().scalar(QStringLiteral("SELECT id FROM suspenso")).toInt(),
+                                                Session);
+        }
+        void tell(const Notice& n) override { Ui::tell(n); }
+    } screen;
+    TillSuspension suspension(*till, screen, db());
+    suspension.setDisplayWriter([](int, const QString&) {});
+    TillTotalChange totalChange(*till, screen, db());
+    totalChange.setDisplayWriter([](int, const QString&) {});
+    op().RightChangePrice = true;
+    const auto stray = [] { addLine({12, "Queijo", "1", "10", "10"}); };
+    const auto values = [] {
+        QStringList out;
+        for (const QSqlRecord& r : db().rows(QStringLiteral("SELECT descricao, valor FROM consumo ORDER BY id")))
+            out << r.value(0).toString() + u' ' + Money::fromSql(r.value(1)).toPlain();
+        return out.join(QStringLiteral(", "));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        const char* screen; // the lines shown
+        const char* total;
+        const char* session; // the session's lines after it
+    } cases[] = {
+        {"parked with it, taken back",
+         [&] {
+             stray();
+             suspension.suspendSale();
+             suspension.recallSuspendedSale();
+         },
+         "Vinho 12,50", "12.5", "Vinho 12,50"},
+        {"taken back over it",
+         [&] {
+             suspension.suspendSale();
+             stray();
+             suspension.recallSuspendedSale();
+         },
+         "Vinho 12,50", "12.5", "Vinho 12,50"},
+        {"a new total",
+         [&] {
+             stray();
+             screen.total = TotalChange{false, m("10")};
+             totalChange.changeTotal();
+         },
+         "Vinho 10,00", "10", "Vinho 10,00, Queijo 10,00"},
+        {"paid in cash",
+         [&] {
+             stray();
+             host.accept(PD::CashConfirm);
+             payments->payCash();
+         },
+         "", "0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({"consumo", "documentos", "vendas", "suspenso", "suspext"});
+        db().exec(QStringLiteral("UPDATE numdoc SET tk = 0"));
+        till->ClearSale();
+        keyed({11, "Vinho", "1", "12.5", "12.5"});
+        m_ui.clear();
+        c.act();
+        EXPECT_TRUE(m_ui.texts().isEmpty()) << m_ui.texts().join(u'\n').toStdString();
+        QStringList shownLines;
+        for (const QSqlRecord& r : till->lines())
+            shownLines << r.value(QStringLiteral("descricao")).toString() + u' ' +
+                              Money::fromSql(r.value(QStringLiteral("valor"))).toPlain();
+        EXPECT_EQ(shownLines.join(QStringLiteral(", ")).toStdString(), c.screen);
+        EXPECT_EQ(sale().TillTotal, m(c.total));
+        EXPECT_EQ(values().toStdString(), c.session);
+        if (!*c.screen) {
+            EXPECT_EQ(col(document("TK", 1), "total"), m("12.5"));
+            EXPECT_EQ(count("vendas"), 1);
+        }
+    }
+}
+
+} // namespace
