@@ -250,6 +250,10 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
          [&] { return settle(0, 30, {fresh}); }},
         {"cash taken out", {}, {}, [&] { return out; }},
         {"the sale emptied", {}, {key(0, 11)}, [] { return empty(0); }},
+        {"the sale emptied around the discount voucher refused after it",
+         {},
+         {key(0, 11), with(voucher, Fault::DiskFull, "ncemitida", {Recorded, Nothing})},
+         [] { return empty(0); }},
         {"the till closed with a sale on it", {}, {key(0, 11)}, [&] { return close; }},
     };
     // Two tills racing inside one step: what one lists or picks, the other takes while its dialog is open; and steps

@@ -1968,7 +1968,8 @@ Op TillMoney::randomOp(std::mt19937& random)
         } else if (bias == 3) {
             // Goods returned below a value; an excess, which goes on a note of its own, issued as it stands.
             const bool follows = std::any_of(s.items.begin(), s.items.end(), [](const Item& i) { return i.follows; });
-            r = goods() == 0 && !follows ? 10 : 55;
+            // A note a sale owes, left on the screen, is issued, or the sale emptied around it.
+            r = goods() == 0 && !follows ? 10 : follows && pick(3) == 0 ? 96 : 55;
         } else if (bias == 4) {
             static const int over[] = {55, 64, 70, 96};
             r = over[pick(4)]; // the note again, a park, a recall, the sale emptied
