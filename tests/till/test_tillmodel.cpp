@@ -269,6 +269,17 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              p.race = {key(1, 11), pay(1, Way::Notes, {fresh}, 30)};
              return p;
          }},
+        {"a note listed for a settlement used at the other till while its dialog is open",
+         [&] {
+             seedInvoice(30, recfx::m("7.5"));
+             fresh = seedNote(recfx::m("5"));
+         },
+         {},
+         [&] {
+             Op s = settle(0, 30, {fresh});
+             s.race = {key(1, 13), pay(1, Way::Notes, {fresh}, 20)};
+             return s;
+         }},
         {"invoices settled at the other till while the settlement's dialog is open",
          [this] { seedInvoice(30, recfx::m("7.5")); },
          {},

@@ -1949,6 +1949,25 @@ Op TillMoney::randomOp(std::mt19937& random)
     };
     op.customer = Customers[pick(3)];
     op.tick = pick(4) == 0;
+    // The other till, its sale empty, sells goods paid with the first note listed here while this step's dialog is
+    // open.
+    const auto noteUsedMeanwhile = [this](Op& op) {
+        Op other;
+        other.kind = Op::Pay;
+        other.till = 1 - op.till;
+        other.customer = op.customer;
+        const Money valor = m_notes.at(op.notes.front());
+        if (!m_tills[other.till].screen.empty())
+            return;
+        Op key;
+        key.till = other.till;
+        key.product = valor >= price(11) ? 11 : valor >= price(13) ? 13 : 12;
+        op.race.push_back(key);
+        // A note worth less than the goods pays a part of them.
+        other.way = valor >= price(key.product) ? Way::Notes : Way::Split;
+        other.notes = {op.notes.front()};
+        op.race.push_back(other);
+    };
 
     for (;;) {
         int r = pick(100);
@@ -2018,23 +2037,8 @@ Op TillMoney::randomOp(std::mt19937& random)
             op.giveUpNote = ((op.voucher && !op.cashSale) || op.way == Way::Notes) && pick(8) == 0;
             // Now and then the notes listed are used, or the invoices settled, at the other till while the dialog is
             // open.
-            if (!op.notes.empty() && pick(4) == 0) {
-                Op other;
-                other.kind = Op::Pay;
-                other.till = 1 - op.till;
-                other.customer = op.customer;
-                const Money valor = m_notes.at(op.notes.front());
-                if (m_tills[other.till].screen.empty()) {
-                    Op key;
-                    key.till = other.till;
-                    key.product = valor >= price(11) ? 11 : valor >= price(13) ? 13 : 12;
-                    op.race.push_back(key);
-                    // A note worth less than the goods pays a part of them.
-                    other.way = valor >= price(key.product) ? Way::Notes : Way::Split;
-                    other.notes = {op.notes.front()};
-                    op.race.push_back(other);
-                }
-            }
+            if (!op.notes.empty() && pick(4) == 0)
+                noteUsedMeanwhile(op);
         } else if (r < 60) {
             op.kind = s.empty() ? Op::Bare : Op::Return;
             static const char* const values[] = {"5", "10", "15", "7.5"};
@@ -2080,8 +2084,10 @@ Op TillMoney::randomOp(std::mt19937& random)
                     due += toCents(invoice.deve);
             if (pick(2) == 0)
                 op.notes = notesFor(due, false);
-            // Now and then the other till settles them first.
-            if (pick(4) == 0) {
+            // Now and then the other till settles them first, or pays with a note listed here.
+            if (!op.notes.empty() && pick(4) == 0) {
+                noteUsedMeanwhile(op);
+            } else if (pick(4) == 0) {
                 Op other;
                 other.kind = Op::Settle;
                 other.till = 1 - op.till;
