@@ -239,11 +239,10 @@ namespace {
 
 // A credit note a recorded sale still owes its customer, whose sale stands (or was made into a cash sale that stands):
 // `o` is its ncdevida row.
-const QString OwedAndStanding = QStringLiteral(
-    "o.nc IS NULL AND EXISTS (SELECT 1 FROM documentos d WHERE d.doc = o.doc AND d.numero = o.numero AND (d.anulado = "
-    "0 "
-    "OR EXISTS (SELECT 1 FROM TKConvert k JOIN documentos v ON v.doc = 'VD' AND v.numero = k.VD WHERE o.doc = 'TK' AND "
-    "k.TK = o.numero AND v.anulado = 0)))");
+const QString OwedAndStanding =
+    QStringLiteral("o.nc IS NULL AND EXISTS (SELECT 1 FROM documentos d WHERE d.doc = o.doc AND d.numero = o.numero "
+                   "AND (d.anulado = 0 OR EXISTS (SELECT 1 FROM TKConvert k JOIN documentos v ON v.doc = 'VD' AND "
+                   "v.numero = k.VD WHERE o.doc = 'TK' AND k.TK = o.numero AND v.anulado = 0)))");
 
 } // namespace
 
