@@ -294,6 +294,15 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              recall.race = {other};
              return recall;
          }},
+        {"a split payment with a note, its voucher on the difference",
+         issue("7.5"),
+         {key(0, 11)},
+         [&] {
+             Op p = pay(0, Way::Split, {fresh}, 30);
+             p.voucher = true;
+             p.onDifference = true;
+             return p;
+         }},
         // A parked sale comes back only into an empty sale, and a line the screen never showed joins it nowhere.
         {"a parked sale recalled over a sale being keyed", {}, {key(0, 13), park, key(0, 12)}, recallNewest},
         {"a parked sale recalled over a line the screen never showed",
