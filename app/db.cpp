@@ -120,6 +120,22 @@ bool DbOperation::outcomeUnknown()
     return t_operations > 0 && t_unknown;
 }
 
+DbOperationAside::DbOperationAside()
+    : m_operations(t_operations), m_recorded(t_recorded), m_unknown(t_unknown), m_workRows(t_workRows)
+{
+    t_operations = 0;
+    t_recorded = t_unknown = false;
+    t_workRows = 0;
+}
+
+DbOperationAside::~DbOperationAside()
+{
+    t_operations = m_operations;
+    t_recorded = m_recorded;
+    t_unknown = m_unknown;
+    t_workRows = m_workRows;
+}
+
 WorkRowsWrite::WorkRowsWrite()
 {
     ++t_workRows;

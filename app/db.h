@@ -102,6 +102,24 @@ public:
     static bool outcomeUnknown();
 };
 
+// While one lives, this thread is outside any operation it was in: what runs then is none of it (the run's sign of
+// life ticking inside an operation's dialog; another till's run played inside one, in a test of two tills on one
+// thread), and its failures say nothing of what the operation recorded.
+class DbOperationAside
+{
+public:
+    DbOperationAside();
+    ~DbOperationAside();
+    DbOperationAside(const DbOperationAside&) = delete;
+    DbOperationAside& operator=(const DbOperationAside&) = delete;
+
+private:
+    int m_operations;
+    bool m_recorded;
+    bool m_unknown;
+    int m_workRows;
+};
+
 // While one lives, what this thread writes is a run's own work rows (the lines on its screen, a search, a selection,
 // the credit notes listed for a payment, its session's sign of life, a number handed out): no part of the shop's
 // books, so none of it counts as recorded for the operation, and a refusal after it still says that nothing was.

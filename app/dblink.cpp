@@ -217,12 +217,22 @@ void reopen(QSqlDatabase& db)
 {
     preparedStatements().forget(db.connectionName());
     db.close();
-    // Asked first as a start asks, on a link of our own closed again before the driver's opens.
-    if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
-        askServer(linkParams(db));
-    if (!db.open())
-        throw openFailure(db);
-    applySessionSettings(db);
+    try {
+        // Asked first as a start asks, on a link of our own closed again before the driver's opens.
+        if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+            askServer(linkParams(db));
+        if (!db.open())
+            throw openFailure(db);
+        applySessionSettings(db);
+    } catch (const DbError& e) {
+        // In the middle of an operation that recorded nothing yet, the user hears that nothing was.
+        if (!DbOperation::nothingRecorded())
+            throw;
+        QString sentence = e.message();
+        if (!e.serverText().isEmpty())
+            sentence.chop(e.serverText().size() + 1);
+        throw DbError(e.kind(), sentence + QStringLiteral(" Nada foi gravado."), e.serverText(), e.sqlState());
+    }
 }
 
 DbError openFailure(const QSqlDatabase& db)

@@ -231,8 +231,10 @@ void Tdm::StartKeepAlive()
 void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
+    // The tick also fires while a dialog of an operation is open: its sign of life is none of that operation's, and
+    // what it says of a failure says nothing of what the operation recorded.
+    const DbOperationAside aside;
     const auto tick = [this] {
-        // The tick also fires while a dialog of an operation is open: its sign of life is none of that operation's.
         const WorkRowsWrite own;
         cn.exec(QStringLiteral("UPDATE sessoes SET saida = now() AT TIME ZONE 'UTC' WHERE sessao = ?"),
                 {run().SessionId});
@@ -252,7 +254,11 @@ void Tdm::ttpingTimer()
         if (m_reporting)
             return;
         m_reporting = true;
-        tellOperator(Notice::error(e.message())); // the next tick tries again
+        // Said as the tick's own: it may fail inside an operation's dialog, whose outcome that operation tells alone.
+        tellOperator(Notice::error(QStringLiteral("Este posto não conseguiu dar sinal de vida ao servidor de base de "
+                                                  "dados (tenta de novo dentro de um minuto; o que estiver a fazer "
+                                                  "segue):\n") +
+                                   e.message())); // the next tick tries again
         m_reporting = false;
     }
 }

@@ -59,7 +59,13 @@ void TillEngine::editLine(const std::function<void()>& edit)
     guarded([&] {
         if (!hasLines())
             return;
-        edit();
+        try {
+            edit();
+        } catch (...) {
+            // Stopped half-way (the guard tells why): the total shown is still that of the lines shown.
+            totalsOfShown();
+            throw;
+        }
         RecalcTotals();
     });
 }

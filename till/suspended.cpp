@@ -9,6 +9,8 @@
 #include "till/tillengine.h"
 #include "till/tillhost.h"
 
+#include <algorithm>
+
 namespace {
 
 // The columns a parked line keeps, the same on both sides: a credit note's line keeps the sale it follows and the
@@ -60,7 +62,7 @@ QList<SuspendedSales::Parked> SuspendedSales::list(int operatorId) const
     return out;
 }
 
-std::optional<Money> SuspendedSales::recover(int id, int session)
+std::optional<RecoveredSale> SuspendedSales::recover(int id, int session)
 {
     Transaction t(m_db);
     // Only into an empty sale: a recovery whose lines the screen never read back is not joined by another.
@@ -73,16 +75,22 @@ std::optional<Money> SuspendedSales::recover(int id, int session)
         m_db.rows(QStringLiteral("DELETE FROM suspenso WHERE id = ? RETURNING dcomercial"), {id});
     if (claimed.isEmpty())
         return std::nullopt;
-    const Money discount = DbRow(claimed.first()).toMoney(QStringLiteral("dcomercial"));
+    RecoveredSale back;
+    back.discount = DbRow(claimed.first()).toMoney(QStringLiteral("dcomercial"));
     // Any other line of the session is one the screen never showed (an insert whose answer the link lost): no sale's.
     m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao = ?"), {session});
-    m_db.exec(QStringLiteral("INSERT INTO consumo (sessao, suspenso, %1) SELECT ?, ?, %1 FROM suspext WHERE id = ? "
-                             "ORDER BY idx")
-                  .arg(LineColumns),
-              {session, id, id});
+    // The lines come back with the statement that writes them: the screen shows them from its answer, with nothing more
+    // to read once the recovery is committed.
+    back.lines = m_db.rows(QStringLiteral("INSERT INTO consumo (sessao, suspenso, %1) SELECT ?, ?, %1 FROM suspext "
+                                          "WHERE id = ? ORDER BY idx RETURNING *")
+                               .arg(LineColumns),
+                           {session, id, id});
+    std::sort(back.lines.begin(), back.lines.end(), [](const QSqlRecord& a, const QSqlRecord& b) {
+        return a.value(QStringLiteral("id")).toInt() < b.value(QStringLiteral("id")).toInt();
+    });
     m_db.exec(QStringLiteral("DELETE FROM suspext WHERE id = ?"), {id});
     t.commit();
-    return discount;
+    return back;
 }
 
 SaleInProgress::SaleInProgress()
@@ -153,11 +161,13 @@ void TillSuspension::recallSuspendedSale()
         m_till.ttlcd().stop();
         display(1, QStringLiteral("Recuperar venda"));
         display(2, QStringLiteral("Em seleccao..."));
-        if (const std::optional<Money> discount = m_screen.recoverParkedSale()) {
-            sale().CommercialDiscount = *discount;
-            m_screen.showTotalButton(TotalButtonCaption(*discount));
+        if (const std::optional<RecoveredSale> back = m_screen.recoverParkedSale()) {
+            sale().CommercialDiscount = back->discount;
+            m_screen.showTotalButton(TotalButtonCaption(back->discount));
+            m_till.showRecovered(back->lines);
+            return;
         }
-        // What the recovery brought, also one that went in but was never read back; no other line of the session.
+        // A recovery that went in but whose answer was never heard; no other line of the session.
         m_till.showRecalledLines();
         m_till.RecalcTotals();
     });

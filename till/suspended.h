@@ -2,6 +2,7 @@
 
 #include "app/db.h"
 #include "app/money.h"
+#include "till/tillhost.h"
 
 #include <QDateTime>
 #include <QList>
@@ -42,9 +43,9 @@ public:
     // The operator's parked sales, oldest first.
     QList<Parked> list(int operatorId) const;
     // Claims the parked sale and copies its lines into the session, in one transaction, in place of any line the
-    // screen never showed; its commercial discount, or nothing when another till took it first. Throws SaleInProgress,
-    // having changed nothing, when the session holds the lines of a recovery already.
-    std::optional<Money> recover(int id, int session);
+    // screen never showed; its commercial discount and the lines as written, or nothing when another till took it
+    // first. Throws SaleInProgress, having changed nothing, when the session holds the lines of a recovery already.
+    std::optional<RecoveredSale> recover(int id, int session);
 
 private:
     Db m_db;

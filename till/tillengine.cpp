@@ -212,6 +212,15 @@ void TillEngine::showRecalledLines()
     placeCursor(-1);
 }
 
+void TillEngine::showRecovered(const QList<QSqlRecord>& lines)
+{
+    m_lines.clear();
+    sale().TillTotal = Money();
+    sale().TillArticleCount = 0;
+    showAdded(lines);
+    placeCursor(-1);
+}
+
 void TillEngine::placeCursor(int focusId)
 {
     m_currentRow = m_lines.isEmpty() ? -1 : 0;
@@ -230,11 +239,10 @@ namespace {
 
 // A credit note a recorded sale still owes its customer, whose sale stands (or was made into a cash sale that stands):
 // `o` is its ncdevida row.
-const QString OwedAndStanding = QStringLiteral(
-    "o.nc IS NULL AND EXISTS (SELECT 1 FROM documentos d WHERE d.doc = o.doc AND d.numero = o.numero AND (d.anulado = "
-    "0 "
-    "OR EXISTS (SELECT 1 FROM TKConvert k JOIN documentos v ON v.doc = 'VD' AND v.numero = k.VD WHERE o.doc = 'TK' AND "
-    "k.TK = o.numero AND v.anulado = 0)))");
+const QString OwedAndStanding =
+    QStringLiteral("o.nc IS NULL AND EXISTS (SELECT 1 FROM documentos d WHERE d.doc = o.doc AND d.numero = o.numero "
+                   "AND (d.anulado = 0 OR EXISTS (SELECT 1 FROM TKConvert k JOIN documentos v ON v.doc = 'VD' AND "
+                   "v.numero = k.VD WHERE o.doc = 'TK' AND k.TK = o.numero AND v.anulado = 0)))");
 
 } // namespace
 
@@ -280,18 +288,32 @@ void TillEngine::RecalcTotals()
 {
     TillSale& s = sale();
     m_ttlcd.stop();
-    s.TillTotal = Money();
-    s.TillArticleCount = 0;
-    // The sale is the lines on the screen, as they stand now.
-    if (!m_lines.isEmpty())
-        for (const QSqlRecord& r :
-             m_db.rows(QStringLiteral("SELECT qtd, valor FROM consumo WHERE sessao=? AND id = ANY(?::int[])"),
-                       {run().SessionId, IdArray(lineIds())})) {
-            const DbRow line(r);
-            s.TillTotal += engineMoneyOf(line.value(QStringLiteral("valor")));
-            s.TillArticleCount += articleIncrement(engineMoneyOf(line.value(QStringLiteral("qtd"))));
-        }
+    // The sale is the lines on the screen, as they stand now; when they cannot be read, as they were last read.
+    Money total;
+    qint64 articles = 0;
+    try {
+        if (!m_lines.isEmpty())
+            for (const QSqlRecord& r :
+                 m_db.rows(QStringLiteral("SELECT qtd, valor FROM consumo WHERE sessao=? AND id = ANY(?::int[])"),
+                           {run().SessionId, IdArray(lineIds())})) {
+                const DbRow line(r);
+                total += engineMoneyOf(line.value(QStringLiteral("valor")));
+                articles += articleIncrement(engineMoneyOf(line.value(QStringLiteral("qtd"))));
+            }
+    } catch (const DbError&) {
+        totalsOfShown();
+        throw;
+    }
+    s.TillTotal = total;
+    s.TillArticleCount = articles;
     showTotals();
+}
+
+void TillEngine::totalsOfShown()
+{
+    sale().TillTotal = Money();
+    sale().TillArticleCount = 0;
+    addToTotals(m_lines);
 }
 
 void TillEngine::addToTotals(const QList<QSqlRecord>& added)

@@ -66,6 +66,8 @@ public:
     void showOwedNote();
     // Shows the lines a recovery of a parked sale put in the session (consumo.suspenso), and no other.
     void showRecalledLines();
+    // The lines a recovery wrote, from its own answer: the sale shown is the one taken back, with no reading after it.
+    void showRecovered(const QList<QSqlRecord>& lines);
     // Rows just added join the lines shown, the cursor on the last, the totals with them. The sale is not read again:
     // the screen shows what the till keyed, never a row it did not hear of (an insert whose answer the link lost).
     void showAdded(const QList<QSqlRecord>& added);
@@ -193,6 +195,8 @@ private:
     void insertLine(const NewLine& line);
     // RecalcTotals for lines just added, from their rows instead of reading the sale again.
     void addToTotals(const QList<QSqlRecord>& added);
+    // The totals of the lines shown as they were last read, without reading them again.
+    void totalsOfShown();
     // Lets go of the lines on show; the transaction that ended the sale has emptied its work rows.
     void forgetLines();
     // "Limpar todo o consumo": the session's lines and listed credit notes go, but for the lines shown of credit notes

@@ -3,6 +3,8 @@
 #include "app/money.h"
 #include "app/notice.h"
 
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
 
 #include <array>
@@ -31,6 +33,13 @@ struct LineDiscount
 {
     Money percent;
     Money price;
+};
+
+// A parked sale taken back: its commercial discount and its lines as its recovery wrote them into the session.
+struct RecoveredSale
+{
+    Money discount;
+    QList<QSqlRecord> lines;
 };
 
 // A sale's new total: a commercial discount in percent spread over the lines, or the total itself in euros.
@@ -81,8 +90,8 @@ public:
     // --- the dialogs of the sales screen's own buttons ---
     // Tprecoform: the sale's new total.
     virtual std::optional<TotalChange> askTotalChange() { return std::nullopt; }
-    // Tvdsusp: an operator's parked sale, taken back into the session; answers its commercial discount.
-    virtual std::optional<Money> recoverParkedSale() { return std::nullopt; }
+    // Tvdsusp: an operator's parked sale, taken back into the session; answers its commercial discount and lines.
+    virtual std::optional<RecoveredSale> recoverParkedSale() { return std::nullopt; }
 
     // What the till's logic has to tell the operator, shown at once (the screen in a message box).
     virtual void tell(const Notice& notice) = 0;

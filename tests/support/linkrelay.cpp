@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <list>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -36,6 +37,38 @@ void nonBlocking(int fd)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+quint32 bigEndian(const QByteArray& bytes, qsizetype at)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData()) + at;
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+// A simple query as the program would send it.
+QByteArray simpleQuery(const QByteArray& sql)
+{
+    QByteArray m("Q");
+    const quint32 length = quint32(sql.size()) + 5;
+    m += char(length >> 24);
+    m += char(length >> 16);
+    m += char(length >> 8);
+    m += char(length);
+    m += sql;
+    m += '\0';
+    return m;
+}
+
+// What the server says of a statement it refuses for a full disk, or for a lock another session holds too long.
+const char* const DiskFullRefusal = "DO $$BEGIN RAISE EXCEPTION USING ERRCODE = '53100', MESSAGE = 'could not extend "
+                                    "file \"base/16384/2619\": No space "
+                                    "left on device', HINT = 'Check free disk space.'; END$$";
+const char* const LockRefusal =
+    "DO $$BEGIN RAISE EXCEPTION USING ERRCODE = '55P03', MESSAGE = 'canceling statement due to lock timeout'; END$$";
+
+bool startsWithWord(const QByteArray& text, const char* word)
+{
+    return text.trimmed().toUpper().startsWith(word);
+}
+
 } // namespace
 
 struct LinkRelay::Impl
@@ -49,7 +82,12 @@ struct LinkRelay::Impl
         QByteArray toServer;
         QByteArray fromServer; // bytes not yet a whole message
         QByteArray batch;      // whole messages held until the server is ready for the next statement
+        QByteArray fromClient; // the program's bytes not yet a whole message
+        QByteArray pending;    // an extended query's messages until its Sync
+        bool started = false;  // the start-up message went by
+        char state = 'I';      // the server's transaction state at its last ReadyForQuery
         bool doomed = false;
+        bool cutAtReady = false; // the answer to the statement on its way is kept, and the link cut
         bool serverGone = false;
 
         void close()
@@ -68,11 +106,23 @@ struct LinkRelay::Impl
     int listener = -1;
     int wake[2] = {-1, -1};
     std::atomic<int> cuts{0};
+    std::atomic<int> losses{0};
+    std::atomic<int> statements{0};
     std::thread thread;
     std::list<Link> links;
 
+    std::mutex armed; // guards what follows
+    Fault fault = Fault::None;
+    int at = 0;
+    int seen = 0;
+    Counting counting = Counting::Every;
+    bool met = false;
+    bool held = false;
+
     void run();
     bool readServer(Link& l);
+    bool readClient(Link& l);
+    bool statement(Link& l, const QByteArray& messages, const QByteArray& text);
     static bool pump(int from, QByteArray& into);
     static bool drain(int to, QByteArray& from);
 };
@@ -118,6 +168,45 @@ ConnectionParams LinkRelay::params(const QString& database) const
 int LinkRelay::cuts() const
 {
     return d->cuts.load();
+}
+
+int LinkRelay::losses() const
+{
+    return d->losses.load();
+}
+
+void LinkRelay::arm(Fault fault, int at, Counting counting)
+{
+    const std::lock_guard lock(d->armed);
+    d->fault = fault;
+    d->at = at;
+    d->counting = counting;
+    d->seen = 0;
+    d->met = false;
+}
+
+bool LinkRelay::disarm()
+{
+    const std::lock_guard lock(d->armed);
+    d->fault = Fault::None;
+    return d->met;
+}
+
+bool LinkRelay::met() const
+{
+    const std::lock_guard lock(d->armed);
+    return d->met;
+}
+
+void LinkRelay::hold(bool held)
+{
+    const std::lock_guard lock(d->armed);
+    d->held = held;
+}
+
+int LinkRelay::statements() const
+{
+    return d->statements.load();
 }
 
 // Reads what is there; false once the other end has closed.
@@ -169,10 +258,16 @@ bool LinkRelay::Impl::readServer(Link& l)
             continue;
         }
         l.batch += message;
-        if (type == 'Z' && l.doomed && message.size() > 5 && message.at(5) == 'I') {
-            l.close();
-            ++cuts;
-            return false;
+        if (type == 'Z' && message.size() > 5) {
+            l.state = message.at(5);
+            if ((l.doomed && l.state == 'I') || l.cutAtReady) {
+                // Counted before the program can hear of it.
+                if (l.state == 'I')
+                    ++cuts;
+                ++losses;
+                l.close();
+                return false;
+            }
         }
         // Authentication asks, copying waits for the program, and a transaction's answers in between go on.
         if (type == 'Z' || type == 'R' || type == 'G' || type == 'H' || type == 'W' || type == 'd' || type == 'c') {
@@ -184,6 +279,99 @@ bool LinkRelay::Impl::readServer(Link& l)
         // The server ended the link (its last words are the program's): the program hears it end.
         l.toClient += l.batch;
         l.batch.clear();
+    }
+    return true;
+}
+
+// The program's messages, whole, each statement counted as it goes to the server, the armed one met with its fault.
+// False once the program has closed its end or the link is cut.
+bool LinkRelay::Impl::readClient(Link& l)
+{
+    const bool open = pump(l.client, l.fromClient);
+    for (;;) {
+        if (!l.started) {
+            // The start-up message, untyped; a request for encryption or a cancel comes before it.
+            if (l.fromClient.size() < 8)
+                break;
+            const quint32 length = bigEndian(l.fromClient, 0);
+            if (qsizetype(length) > l.fromClient.size())
+                break;
+            l.started = bigEndian(l.fromClient, 4) == 0x00030000u;
+            l.toServer += l.fromClient.left(qsizetype(length));
+            l.fromClient.remove(0, qsizetype(length));
+            continue;
+        }
+        if (l.fromClient.size() < 5)
+            break;
+        const quint32 length = bigEndian(l.fromClient, 1);
+        if (qsizetype(length) + 1 > l.fromClient.size())
+            break;
+        const char type = l.fromClient.at(0);
+        const QByteArray message = l.fromClient.left(qsizetype(length) + 1);
+        l.fromClient.remove(0, qsizetype(length) + 1);
+        switch (type) {
+        case 'Q':
+            if (!statement(l, message, message.mid(5)))
+                return false;
+            break;
+        case 'P':
+        case 'B':
+        case 'D':
+        case 'E':
+        case 'C':
+            l.pending += message;
+            break;
+        case 'S':
+            l.pending += message;
+            if (!statement(l, l.pending, QByteArray()))
+                return false;
+            l.pending.clear();
+            break;
+        default: // a flush, a password, copied data, the program's goodbye
+            l.toServer += l.pending + message;
+            l.pending.clear();
+            break;
+        }
+    }
+    return open;
+}
+
+bool LinkRelay::Impl::statement(Link& l, const QByteArray& messages, const QByteArray& text)
+{
+    ++statements;
+    Fault f = Fault::None;
+    const bool commit = startsWithWord(text, "COMMIT") || startsWithWord(text, "END");
+    {
+        const std::lock_guard lock(armed);
+        const bool refusal = fault == Fault::DiskFull || fault == Fault::LockTimeout;
+        const bool counts = counting == Counting::Every || commit || (counting == Counting::Ending && l.state == 'I');
+        if (fault != Fault::None && !held && counts && ++seen >= at && !(refusal && startsWithWord(text, "ROLLBACK"))) {
+            f = fault;
+            fault = Fault::None;
+            met = true;
+        }
+    }
+    switch (f) {
+    case Fault::None:
+        l.toServer += messages;
+        break;
+    case Fault::LostBefore:
+        // Sent by the program, never received: a COMMIT, or a statement outside any transaction, may have been made.
+        if ((l.state == 'I' && !startsWithWord(text, "BEGIN")) || commit)
+            ++cuts;
+        ++losses;
+        l.close();
+        return false;
+    case Fault::LostAfter:
+        l.toServer += messages;
+        l.cutAtReady = true;
+        break;
+    case Fault::DiskFull:
+        l.toServer += simpleQuery(DiskFullRefusal);
+        break;
+    case Fault::LockTimeout:
+        l.toServer += simpleQuery(LockRefusal);
+        break;
     }
     return true;
 }
@@ -232,7 +420,7 @@ void LinkRelay::Impl::run()
             const short s = fds.size() > i + 1 ? fds[i + 1].revents : 0;
             bool alive = true;
             if (c & (POLLIN | POLLHUP | POLLERR))
-                alive = pump(l.client, l.toServer);
+                alive = readClient(l);
             if (alive && (s & (POLLIN | POLLHUP | POLLERR)) && !l.serverGone)
                 alive = readServer(l);
             if (alive)

@@ -17,6 +17,8 @@ public:
     QStringList texts() const;
     bool saw(const QString& text) const;
     void clear() { m_shown.clear(); }
+    // Forgets what was shown after the first `n`.
+    void truncate(qsizetype n) { m_shown.resize(qMin(n, m_shown.size())); }
 
 private:
     QList<Ui::Message> m_shown;

@@ -55,9 +55,9 @@ TEST_F(Parking, ASaleComesBackAsItWasParked)
     EXPECT_TRUE(parked.list(4).isEmpty()); // another operator's list
 
     // Another till takes it back.
-    const auto discount = parked.recover(id, Session + 1);
-    ASSERT_TRUE(discount);
-    EXPECT_EQ(*discount, m("4"));
+    const auto back = parked.recover(id, Session + 1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->discount, m("4"));
     const QList<QSqlRecord> after = lines(Session + 1);
     ASSERT_EQ(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i)
@@ -106,7 +106,7 @@ TEST_F(Parking, RefusalsSayWhy)
     {
         int asked = 0;
         QStringList told;
-        std::optional<Money> recoverParkedSale() override
+        std::optional<RecoveredSale> recoverParkedSale() override
         {
             ++asked;
             return std::nullopt;
@@ -200,10 +200,10 @@ TEST_F(Parking, ARecoveryTheTillNeverReadBackIsNotJoinedByAnother)
         QStringList told;
         bool lost = true;
         // Tvdsusp: the pick recovered; a refusal is shown in the dialog, which the operator then leaves.
-        std::optional<Money> recoverParkedSale() override
+        std::optional<RecoveredSale> recoverParkedSale() override
         {
             try {
-                const std::optional<Money> d = SuspendedSales(db()).recover(picks.takeFirst(), Session);
+                const std::optional<RecoveredSale> d = SuspendedSales(db()).recover(picks.takeFirst(), Session);
                 if (std::exchange(lost, false))
                     throw DbError(DbError::Kind::ConnectionLost,
                                   QStringLiteral("Perdeu-se a ligação ao servidor de base de dados."), QString());

@@ -309,7 +309,7 @@ TEST_F(StrayLines, ALineTheScreenNeverShowedJoinsNoSale)
         std::optional<TotalChange> total;
         bool confirm(const QString&) override { return true; }
         std::optional<TotalChange> askTotalChange() override { return total; }
-        std::optional<Money> recoverParkedSale() override
+        std::optional<RecoveredSale> recoverParkedSale() override
         {
             return SuspendedSales(db()).recover(db().scalar(QStringLiteral("SELECT id FROM suspenso")).toInt(),
                                                 Session);

@@ -1,5 +1,6 @@
 #include "tests/till/tillmodel.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -169,17 +170,174 @@ TEST_F(TillMoneyRows, TheKeepAliveAndANumberHandedOutRecordNothingOfAnOperation)
          [] { db().exec(QStringLiteral("DELETE FROM caixa WHERE idcx = 101")); });
 }
 
-// Random sequences of sales paid every way, credit notes, returns, parked sales, settlements, cash movements and
-// emptied sales on two tills, a fault at a random row of some of them: after every step the database holds what the
-// model holds, and every word told of an outcome is true of it. TAVIX_TILL_MODEL_SEEDS plays more seeds.
+// The tick itself meets the full disk, inside the dialog of a cash movement of 20,00 that is then recorded: its box
+// says that the sign of life failed, never that nothing was recorded.
+TEST_F(TillMoneyRows, AKeepAliveThatFailsInsideADialogSaysNothingOfTheOperation)
+{
+    TAVIX_REQUIRE_DB();
+    Op movement;
+    movement.kind = Op::Move;
+    movement.amount = recfx::m("20");
+    movement.tick = true;
+    movement.fault = {Fault::DiskFull, 1, QString(), true};
+    rows({expecting(movement, {Recorded})});
+}
+
+// Each operation of the till's money meets faults (a full disk, a lock held too long, the link lost before a statement
+// or its answer lost after it) at every statement it sends in turn, reads, BEGIN and COMMIT included, from the first to
+// its last, the kinds of fault taking turns, and each kind at each of its COMMITs; after each, the books hold what the
+// model holds and every word told is true. TAVIX_TILL_MODEL_SWEEP plays each kind at every statement.
+TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
+{
+    TAVIX_REQUIRE_DB();
+    const auto every = qEnvironmentVariableIsSet("TAVIX_TILL_MODEL_SWEEP") ? Sweep::Every : Sweep::Statements;
+    int fresh = 0; // the note handed over, issued before each turn
+    const auto issue = [&](const char* value) { return [this, &fresh, value] { fresh = seedNote(recfx::m(value)); }; };
+    Op voucher = pay(0, Way::Cash, {}, 30);
+    voucher.voucher = true;
+    Op returned = note(0, Op::Return, "0", 40);
+    returned.restock = {false, true};
+    Op park;
+    park.kind = Op::Park;
+    Op out;
+    out.kind = Op::Move;
+    out.in = false;
+    out.amount = recfx::m("10");
+    Op close;
+    close.kind = Op::Close;
+    const auto recallNewest = [this] {
+        Op recall;
+        recall.kind = Op::Recall;
+        recall.parked = m_parked.rbegin()->first;
+        return recall;
+    };
+    // What each turn prepares in the books, the steps before the one played, and that step.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<Op> setUp;
+        std::function<Op()> op;
+    };
+    const Case cases[] = {
+        {"a product keyed", {}, {}, [] { return key(0, 12); }},
+        {"a payment with a credit note and its excess",
+         issue("15"),
+         {key(0, 11)},
+         [&] { return pay(0, Way::Notes, {fresh}, 20); }},
+        {"a cash payment and its discount voucher", {}, {key(0, 11)}, [&] { return voucher; }},
+        {"a split payment with a note, a part invoiced",
+         issue("7.5"),
+         {key(0, 11)},
+         [&] {
+             Op p = pay(0, Way::SplitInvoice, {fresh}, 40);
+             p.amount = recfx::m("1");
+             return p;
+         }},
+        {"a credit note's value keyed", {}, {}, [] { return note(0, Op::Bare, "10", 20); }},
+        {"goods returned, one of them not put back", {}, {key(0, 11), key(0, 12)}, [&] { return returned; }},
+        {"a sale parked", {}, {key(0, 13)}, [&] { return park; }},
+        {"a parked sale taken back", {}, {key(0, 13), park}, recallNewest},
+        {"invoices settled with a note",
+         [&] {
+             // One invoice owing at each turn, whatever the turns before left.
+             if (std::none_of(m_invoices.begin(), m_invoices.end(),
+                              [](const auto& i) { return i.second.customer == 30 && !i.second.settled; }))
+                 seedInvoice(30, recfx::m("12.3456"));
+             fresh = seedNote(recfx::m("5"));
+         },
+         {},
+         [&] { return settle(0, 30, {fresh}); }},
+        {"cash taken out", {}, {}, [&] { return out; }},
+        {"the sale emptied", {}, {key(0, 11)}, [] { return empty(0); }},
+        {"the sale emptied around the discount voucher refused after it",
+         {},
+         {key(0, 11), with(voucher, Fault::DiskFull, "ncemitida", {Recorded, Nothing})},
+         [] { return empty(0); }},
+        {"the till closed with a sale on it", {}, {key(0, 11)}, [&] { return close; }},
+    };
+    // Two tills racing inside one step: what one lists or picks, the other takes while its dialog is open; and steps
+    // the operator should not take.
+    Op settledMeanwhile = settle(0, 30);
+    settledMeanwhile.race = {settle(1, 30)};
+    const Case odd[] = {
+        {"a note used at the other till while the payment's dialog is open",
+         issue("15"),
+         {key(0, 11)},
+         [&] {
+             Op p = pay(0, Way::Notes, {fresh}, 20);
+             p.race = {key(1, 11), pay(1, Way::Notes, {fresh}, 30)};
+             return p;
+         }},
+        {"a note listed for a settlement used at the other till while its dialog is open",
+         [&] {
+             seedInvoice(30, recfx::m("7.5"));
+             fresh = seedNote(recfx::m("5"));
+         },
+         {},
+         [&] {
+             Op s = settle(0, 30, {fresh});
+             s.race = {key(1, 13), pay(1, Way::Notes, {fresh}, 20)};
+             return s;
+         }},
+        {"invoices settled at the other till while the settlement's dialog is open",
+         [this] { seedInvoice(30, recfx::m("7.5")); },
+         {},
+         [&] { return settledMeanwhile; }},
+        {"a parked sale taken back at the other till while the recall's dialog is open",
+         {},
+         {key(0, 13), park},
+         [&] {
+             Op recall = recallNewest();
+             Op other = recall;
+             other.till = 1;
+             recall.race = {other};
+             return recall;
+         }},
+        {"a split payment with a note, its voucher on the difference",
+         issue("7.5"),
+         {key(0, 11)},
+         [&] {
+             Op p = pay(0, Way::Split, {fresh}, 30);
+             p.voucher = true;
+             p.onDifference = true;
+             return p;
+         }},
+        // A parked sale comes back only into an empty sale, and a line the screen never showed joins it nowhere.
+        {"a parked sale recalled over a sale being keyed", {}, {key(0, 13), park, key(0, 12)}, recallNewest},
+        {"a parked sale recalled over a line the screen never showed",
+         {},
+         {key(0, 13), park, with(key(0, 11), Fault::LostAfter, "consumo", {})},
+         recallNewest},
+    };
+    int offset = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!sweep(c.prepare, c.setUp, c.op, offset++, every))
+            return;
+    }
+    for (const auto& c : odd) {
+        SCOPED_TRACE(c.name);
+        if (!sweep(c.prepare, c.setUp, c.op, offset++, every == Sweep::Every ? every : Sweep::Commits))
+            return;
+    }
+}
+
+// Random sequences on two tills of sales paid every way with their vouchers and excess notes, credit notes, goods
+// returned (some not put back), parked and recalled sales, settlements, cash movements, emptied sales, tills closed or
+// killed with a sale on them, and the other till racing inside a step's dialog; some steps meet a fault at the next
+// statement in turn for their kind, or at a row of the books: after every step the database holds what the model
+// holds, and every word told of an outcome is true of it. TAVIX_TILL_MODEL_SEEDS plays more seeds.
 TEST_F(TillMoney, EveryClaimStaysWithItsSaleAndEveryOutcomeIsToldTruly)
 {
     TAVIX_REQUIRE_DB();
     const int seeds = qEnvironmentVariableIsSet("TAVIX_TILL_MODEL_SEEDS")
                           ? qEnvironmentVariableIntValue("TAVIX_TILL_MODEL_SEEDS")
                           : 6;
-    for (int seed = 1; seed <= seeds; ++seed) {
-        if (seed > 1) {
+    // TAVIX_TILL_MODEL_SEED plays the seeds from that one on, to see a failure again.
+    const int first = qMax(1, qEnvironmentVariableIntValue("TAVIX_TILL_MODEL_SEED"));
+    for (int seed = first; seed <= seeds; ++seed) {
+        if (seed > first) {
             TearDown();
             SetUp();
         }

@@ -21,6 +21,8 @@
 
 #include <random>
 
+#include <compare>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,9 +34,11 @@
 
 // Two tills of one shop played against a model of the money on them: every line, credit note handed over, credit
 // note's value and excess belongs to the sale on the screen that made it and to its customer, every document records
-// exactly the claims its sale holds and names, and every outcome is told as recorded, nothing recorded or not known,
-// truly. A fault may be put at the n-th row an operation writes to the books: a full disk, a lock held too long, the
-// link lost before the commit, or its answer lost after it (through the relay the tills' links pass).
+// exactly the claims its sale holds and names, what a recorded sale owes its customer (the excess of its notes, a
+// discount voucher) is recorded with it and issued once, and every outcome is told as recorded, nothing recorded or
+// not known, truly. A fault may meet a step: a full disk, a lock held too long, the link lost before a statement
+// reaches the server or its answer lost after it, at the n-th statement the till sends (reads, BEGIN and COMMIT
+// included, through the relay the tills' links pass), or at the n-th row it writes to the books.
 namespace tillmodel {
 
 using DocId = std::pair<QString, int>;
@@ -50,6 +54,10 @@ inline std::string str(const DocId& d)
 inline std::string str(Money v)
 {
     return v.toPlain(2).toStdString();
+}
+inline std::string str4(Money v)
+{
+    return v.toPlain(4).toStdString();
 }
 
 // What the operator was told of an attempt.
@@ -75,41 +83,49 @@ inline Told toldBy(const QString& words)
 enum class Fault { None, DiskFull, LockTimeout, LostBefore, LostAfter };
 inline const char* name(Fault f)
 {
-    static const char* const names[] = {"none", "disk full", "lock timeout", "link lost before the commit",
-                                        "link lost after the commit"};
+    static const char* const names[] = {"none", "disk full", "lock timeout", "link lost before", "link lost after"};
     return names[int(f)];
 }
-// The at-th row the operation writes to the books (to `table` alone when given) meets the fault.
+// The fault a step meets: at the at-th statement the till sends (`statement`, of those `counting` counts), or at the
+// at-th row it writes to the books (to `table` alone when given).
 struct FaultPlan
 {
     Fault kind = Fault::None;
     int at = 1;
     QString table;
+    bool statement = false;
+    LinkRelay::Counting counting = LinkRelay::Counting::Every;
 };
 
 enum class Way { Cash, Cheque, DebitCard, CreditCard, Notes, Split, SplitInvoice, Account, Internal };
 
 struct Op
 {
-    enum Kind { Key, Pay, Bare, Return, Park, Recall, Settle, Move, Empty, Open } kind = Key;
+    enum Kind { Key, Pay, Bare, Return, Park, Recall, Settle, Move, Empty, Open, Close, Kill } kind = Key;
     int till = 0;
     int product = 11;      // Key
     Way way = Way::Cash;   // Pay
     bool cashSale = false; // Pay as a cash sale, with its customer's data
     std::vector<int> notes;
     bool issueExcess = true;
-    Money amount;      // Bare: the note's value; SplitInvoice: the cash part; Move, Open: the cash
-    int customer = 0;  // Bare, Return, Settle, Account, SplitInvoice, a cash sale's customer; the excess note's
-    int parked = 0;    // Recall
-    bool in = true;    // Move
-    bool tick = false; // the keep-alive ticks while each dialog is open
+    bool voucher = false;      // Pay: the discount voucher for the next purchase is on (10 %)
+    bool onDifference = false; // and it is given on the part not paid with credit notes
+    bool giveUpNote = false;   // the operator cancels the customer list of the note that follows the sale
+    std::vector<bool> restock; // Return: the answer to each question whether goods go back into stock (yes past it)
+    Money amount;              // Bare: the note's value; SplitInvoice: the cash part; Move, Open: the cash
+    int customer = 0;          // Bare, Return, Settle, Account, SplitInvoice, a cash sale's customer; the excess note's
+    int parked = 0;            // Recall
+    bool in = true;            // Move
+    bool tick = false;         // the keep-alive ticks while each dialog is open
     FaultPlan fault;
+    std::vector<Op> race;     // the other till's steps, played while this step's payment or recall dialog is open
     std::vector<Told> expect; // a fixed row's word on each of its attempts
 
     std::string describe() const;
 };
 
-// The till's dialogs answered by the step's plan; what a plan does not answer is given up.
+// The till's dialogs answered by the step's plan; what a plan does not answer is given up. A database error a
+// dialog meets is told to the operator, who then gives the dialog up.
 class Host : public TillHost, public PaymentHost, public SettlementHost, public CashHost
 {
 public:
@@ -119,22 +135,34 @@ public:
         std::function<std::optional<Payment>(Money)> split;
         std::function<std::optional<Payment>(Money)> settleSplit;
         std::function<bool(int)> invoices;
-        std::function<std::optional<Money>()> recover;
+        std::function<std::optional<RecoveredSale>()> recover;
         std::optional<CreditNoteAmount> noteValue; // the value keyed, or the one proposed when nothing is keyed
         bool proposedValue = false;
         QList<DocumentCustomer> customers; // pickCustomer and askCustomerData, in turn
+        std::deque<bool> restock;          // the restock questions, in turn
         std::optional<CashMovement> movement;
         std::optional<Money> openingFloat;
         std::function<void()> duringDialog;
     } plan;
     QList<Notice> told;
     QStringList dialogs;
+    bool gaveUp = false; // a dialog was given up after an error
+    bool handed = false; // the credit notes were listed for the payment
 
     void tell(const Notice& n) override { told.append(n); }
 
-    // TillHost and PaymentHost: the questions (emptying, parking, goods back into stock) are answered yes.
-    bool confirm(const QString& question) override { return open(question.left(24)), true; }
-    std::optional<Money> recoverParkedSale() override
+    // TillHost and PaymentHost: emptying and parking are confirmed; goods go back into stock as the plan says.
+    bool confirm(const QString& question) override
+    {
+        open(question.left(24));
+        if (question.startsWith(QStringLiteral("Deseja reintroduzir")) && !plan.restock.empty()) {
+            const bool yes = plan.restock.front();
+            plan.restock.pop_front();
+            return yes;
+        }
+        return true;
+    }
+    std::optional<RecoveredSale> recoverParkedSale() override
     {
         open(QStringLiteral("recover"));
         return plan.recover ? plan.recover() : std::nullopt;
@@ -196,6 +224,13 @@ public:
         return QStringLiteral("Troco para a caixa");
     }
 
+    // A dialog's own work met a database error: the operator reads it and gives the dialog up.
+    void failed(const QString& why)
+    {
+        told.append(Notice::error(why));
+        gaveUp = true;
+    }
+
 private:
     void open(const QString& dialog)
     {
@@ -212,26 +247,56 @@ private:
     }
 };
 
-// A claim on a till's screen: goods keyed, or a credit note's value (the excess of a sale when it follows one) keyed
-// for a customer.
-struct Goods
+// A claim on a till's screen: goods keyed (a product), or a credit note's value (codigo 0) keyed for a customer (0:
+// chosen when the note is issued), following the sale whose excess or voucher it is where there is one.
+struct Item
 {
-    int product = 0;
+    int codigo = 0;
     Money valor;
-};
-struct Value
-{
-    Money valor;
-    int customer = 0;
+    int iva = 23;
     std::optional<DocId> follows;
+    int customer = 0;
+    bool isValue() const { return codigo == 0; }
+    auto operator<=>(const Item&) const = default;
 };
-// The sale on a till's screen as the model holds it, and the notes listed for its payment.
+std::string describe(const std::vector<Item>& items);
+
+// The sale on a till's screen as the model holds it, and the notes listed for its payment. `gone`: lines the screen
+// still shows that left the session (a parking or an emptying refused or unheard after it took them); a stale screen
+// charges nothing.
 struct Screen
 {
-    std::vector<Goods> goods;
-    std::vector<Value> values;
+    std::vector<Item> items;
     std::map<int, Money> listed;
-    bool empty() const { return goods.empty() && values.empty(); }
+    std::vector<Item> gone;
+    bool stale() const { return !gone.empty(); }
+    bool empty() const { return items.empty(); }
+};
+
+// A document's line as the books keep it: product, VAT rate, quantity, unit price, value with and without VAT (signed
+// as the document), discount, and what it moved in its product's stock.
+struct DocLine
+{
+    int codigo = 0;
+    int iva = 0;
+    Money qtd;
+    Money punit;
+    Money total;
+    Money net;
+    Money desconto;
+    Money qtdstock;
+    auto operator<=>(const DocLine&) const = default;
+};
+
+// What a recorded sale owes its customer: the excess of its notes (1) or a discount voucher (2).
+struct Owed
+{
+    int tipo = 0;
+    Money valor;
+    int vat = 0;      // 0: none recorded (an excess, whose rate is chosen when it is issued)
+    int customer = 0; // 0: a ticket's, whoever the note is issued to
+    int station = 0;
+    int order = 0; // the order the sales were recorded in
 };
 
 // A document as the model expects the database to hold it.
@@ -239,19 +304,24 @@ struct Expected
 {
     QString doc;
     Money total; // as stored: negative on a credit note
+    Money net;   // liquido, signed the same
     int cliente = 0;
     int pagamento = 0;
     int tipo = 0;
     Money deve;
     int idcx = 0;
+    std::multiset<DocLine> lines;
+    std::map<int, Money> vat;                   // the summary: each rate's value with VAT, unsigned
     std::multiset<std::pair<int, Money>> parts; // docpag
     std::map<int, Money> notes;                 // ncpagdoc: the notes its payment named
-    std::optional<DocId> follows;               // ncemitida: the sale whose excess it is
+    std::optional<DocId> follows;               // ncemitida: the sale whose excess or voucher it is
     std::map<int, Money> settles;               // compensacoes: the invoices it settled
     std::map<int, Money> stock;                 // the change of each product's stock
     std::map<int, Money> debt;                  // the change of each customer's debt
-    bool excess = false;                        // the note of the excess of the sale recorded before it
+    std::optional<Owed> owes;                   // what the sale owes its customer
+    bool followUp = false;                      // the note of what the sale recorded before it owes
     bool receipt = false;                       // the receipt of the paid part of the invoice before it
+    bool seeded = false;                        // written by the test itself: its lines are not looked at
 };
 
 // One thing the till was asked to record in a step.
@@ -262,6 +332,7 @@ struct Attempt
     bool valid = true;                    // holding only its own claims: the till records it unless a fault stops it
     std::optional<CashMovement> movement; // a cash movement instead of documents
     bool opening = false;                 // a cash session's opening instead of documents
+    bool givenUp = false;                 // the note that follows a sale, whose customer list the operator cancels
     Told told = Told::Untold;
     bool present = false;
     std::vector<DocId> recorded;
@@ -306,6 +377,19 @@ protected:
     // A random step the tills can take now.
     Op randomOp(std::mt19937& random);
     void play(unsigned seed, int steps);
+    // Plays the step `make` gives after `setUp` (`prepare` first), meeting faults at its statements in turn, from the
+    // first until one it no longer reaches: a refusal (a full disk, a lock, in turn) at each one, the link lost
+    // (before, after, in turn) at each one that ends its transaction, and each fault at each COMMIT; `Commits`: only
+    // the last; `Every`: each fault at each statement. After each, what it left on the screens is issued or emptied.
+    // False once the model found the till breaking the rule.
+    enum class Sweep { Statements, Commits, Every };
+    bool sweep(const std::function<void()>& prepare, const std::vector<Op>& setUp, const std::function<Op()>& make,
+               int offset, Sweep how);
+    // A credit note issued earlier, still to be used; an invoice a customer owes.
+    int seedNote(Money value);
+    void seedInvoice(int customer, Money value);
+    // Issues or empties what the tills' screens and sessions hold.
+    bool tidy();
 
     Till m_tills[2];
     std::unique_ptr<LinkRelay> m_relay;
@@ -326,26 +410,52 @@ protected:
     std::map<int, Invoice> m_invoices;
     std::map<int, Money> m_stock;
     std::map<int, Money> m_debt;
-    std::map<int, Screen> m_parked;
+    std::map<int, std::vector<Item>> m_parked;
     std::map<int, std::pair<Money, Money>> m_moved; // idcx: in, out
-    // The values a till's session holds that no sale on its screen made: a line whose insert's answer the link lost.
-    std::vector<Value> m_strays[2];
+    // The lines a till's session holds that no sale on its screen made: a line whose insert's answer the link lost.
+    std::vector<Item> m_strays[2];
+    // What recorded sales owe their customers, until issued (the note that did), or let go by the operator.
+    std::map<DocId, Owed> m_owed;
+    std::map<DocId, int> m_issued; // sale -> the note that issued what it owed; 0 let go
+    // Each till's session's VAT summary: that of the last document it recorded with lines.
+    std::map<int, Money> m_summary[2];
+    int m_sales = 0;
     int m_step = 0;
+    bool m_met = false;   // the last step met its fault
+    bool m_quiet = false; // steps that only set up or tidy: the books are looked at after the next one
+    // The statement each kind of step meets its next fault at, in turn.
+    std::map<int, int> m_turn;
+    int m_nested = -1; // the till whose step is under way while the other's races inside it
+    QString m_displayBefore;
+    qsizetype m_printMark = 0;
+    bool m_raceFailed = false;
 
 private:
     void use(Till& t);
     void leave(Till& t);
     void arm(Till& t, const FaultPlan& f);
-    void disarm(Till& t);
+    bool disarm(Till& t, const FaultPlan& f);
+    void startRun(Till& t, bool open);
+    void race(Till& t, const Op& op);
     std::vector<Attempt> plan(Till& t, const Op& op);
     void perform(Till& t, const Op& op);
-    bool resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, const QList<Notice>& told, int cuts,
+    bool resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, const QList<Notice>& told, int cuts, int losses,
                  const QByteArray& printed);
+    bool screenAfter(Till& t, const Op& op, const std::vector<Attempt>& attempts, bool failed, int losses);
+    // The till's screen and its session's lines as they are.
+    std::vector<Item> shown(const Till& t) const;
+    std::vector<std::pair<int, Item>> sessionLines(int session) const;
     bool matches(const Expected& e, const DocId& id, std::string& why);
     void apply(const Expected& e, const DocId& id);
+    // The line of the oldest claim owed by the till's station that no line holds, if any.
+    std::optional<Item> surfacing(int till) const;
+    // The line a claim owed by `sale` comes back on a screen as.
+    Item owedLine(const DocId& sale) const;
     QByteArray printed() const;
     Money price(int product) const;
     Money cost(int product) const;
+    int vat(int product) const;
+    DocLine lineOf(int codigo, int iva, Money unit, Money valor, bool creditNote, Money stock) const;
     bool fail(const std::string& what);
 };
 

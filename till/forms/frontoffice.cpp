@@ -469,7 +469,7 @@ std::optional<TotalChange> Tfrontoffice::askTotalChange()
     return askModal<Tprecoform>(this);
 }
 
-std::optional<Money> Tfrontoffice::recoverParkedSale()
+std::optional<RecoveredSale> Tfrontoffice::recoverParkedSale()
 {
     return askModal<Tvdsusp>(this);
 }

@@ -55,7 +55,7 @@ public:
     bool confirm(const QString& question) override;
     std::optional<QString> askText(const QString& title, const QString& text) override;
     std::optional<TotalChange> askTotalChange() override;
-    std::optional<Money> recoverParkedSale() override;
+    std::optional<RecoveredSale> recoverParkedSale() override;
     void showTotal(const QString& text) override;
     void showDocumentKind() override;
     void showUnknownProduct() override;

@@ -85,13 +85,13 @@ void Tvdsusp::btokClick()
         const int row = m_lista->currentRow();
         if (row < 0 || row >= m_rows.size())
             return;
-        const auto discount = m_parked.recover(m_rows[row].id, run().SessionId);
-        if (!discount) {
+        const auto back = m_parked.recover(m_rows[row].id, run().SessionId);
+        if (!back) {
             Ui::error(QStringLiteral("Esta venda já foi recuperada noutro posto!"));
             fill();
             return;
         }
-        m_answer = discount;
+        m_answer = back;
         accept();
     });
 }

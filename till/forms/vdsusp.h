@@ -8,7 +8,7 @@ class QPushButton;
 class QTableWidget;
 
 // "Vendas Suspensas": the operator's parked sales; OK takes the chosen one back into the sale.
-// Answers the restored sale's commercial discount, once its lines are the session's.
+// Answers the restored sale's commercial discount and lines, once they are the session's.
 class Tvdsusp : public QDialog
 {
     Q_OBJECT
@@ -16,7 +16,7 @@ public:
     explicit Tvdsusp(QWidget* parent = nullptr);
     QTableWidget* lista() const { return m_lista; }
     void btokClick();
-    std::optional<Money> answer() const { return m_answer; }
+    std::optional<RecoveredSale> answer() const { return m_answer; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -26,7 +26,7 @@ private:
 
     SuspendedSales m_parked;
     QList<SuspendedSales::Parked> m_rows;
-    std::optional<Money> m_answer;
+    std::optional<RecoveredSale> m_answer;
     QTableWidget* m_lista;
     QPushButton* m_btok;
 };
