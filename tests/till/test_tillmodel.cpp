@@ -193,6 +193,13 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
     const auto every = qEnvironmentVariableIsSet("TAVIX_TILL_MODEL_SWEEP") ? Sweep::Every : Sweep::Statements;
     int fresh = 0; // the note handed over, issued before each turn
     const auto issue = [&](const char* value) { return [this, &fresh, value] { fresh = seedNote(recfx::m(value)); }; };
+    // One invoice of customer 30 owing at each turn, whatever the turns before left: a settlement's statements stay as
+    // many from turn to turn.
+    const auto oneOwing = [this](const char* value) {
+        if (std::none_of(m_invoices.begin(), m_invoices.end(),
+                         [](const auto& i) { return i.second.customer == 30 && !i.second.settled; }))
+            seedInvoice(30, recfx::m(value));
+    };
     Op voucher = pay(0, Way::Cash, {}, 30);
     voucher.voucher = true;
     Op returned = note(0, Op::Return, "0", 40);
@@ -240,10 +247,7 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
         {"a parked sale taken back", {}, {key(0, 13), park}, recallNewest},
         {"invoices settled with a note",
          [&] {
-             // One invoice owing at each turn, whatever the turns before left.
-             if (std::none_of(m_invoices.begin(), m_invoices.end(),
-                              [](const auto& i) { return i.second.customer == 30 && !i.second.settled; }))
-                 seedInvoice(30, recfx::m("12.3456"));
+             oneOwing("12.3456");
              fresh = seedNote(recfx::m("5"));
          },
          {},
@@ -271,7 +275,7 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
          }},
         {"a note listed for a settlement used at the other till while its dialog is open",
          [&] {
-             seedInvoice(30, recfx::m("7.5"));
+             oneOwing("7.5");
              fresh = seedNote(recfx::m("5"));
          },
          {},
@@ -281,7 +285,7 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              return s;
          }},
         {"invoices settled at the other till while the settlement's dialog is open",
-         [this] { seedInvoice(30, recfx::m("7.5")); },
+         [&] { oneOwing("7.5"); },
          {},
          [&] { return settledMeanwhile; }},
         {"a parked sale taken back at the other till while the recall's dialog is open",
