@@ -392,6 +392,8 @@ bool TillSettlement::settle()
 
     if (!m_till.cashSessionUsable())
         return false;
+    // A settlement starts with no notes listed: those of one given up whose clean-up failed would refuse this one.
+    ForgetListedCreditNotes(m_db, run().SessionId, NotesFor::Settlement);
 
     const std::optional<DocumentCustomer> customer = m_host.pickCustomer();
     if (!customer)

@@ -117,6 +117,17 @@ TEST_F(TillMoneyRows, ANoteListedForARefusedSaleIsTakenByNoOtherDocument)
     }
 }
 
+// José's settlement at till 1 lists note 3 of 20,00; while its dialog is open, till 2 takes the note for a sale, so
+// the settlement is refused, and the server refuses its clean-up of the note listed too. José's next settlement there,
+// in cash, is recorded: what the one given up left listed is none of it.
+TEST_F(TillMoneyRows, ASettlementGivenUpLeavesNoNoteListedToTheNext)
+{
+    TAVIX_REQUIRE_DB();
+    Op meanwhile = settle(0, 30, {3});
+    meanwhile.race = {key(1, 11), pay(1, Way::Notes, {3}, 20)};
+    rows({with(meanwhile, Fault::DiskFull, "ncpag", {Nothing}, 2), expecting(settle(0, 30), {Recorded})});
+}
+
 // "Nota de crédito" of 10,00 for Maria on an empty sale: the server commits its line as the link is lost, and the
 // till never hears of it. Done again, the note records its own line only, one note of 10,00: the line the screen never
 // showed belongs to no sale, and goes with the note's commit.

@@ -13,7 +13,7 @@ namespace {
 // them.
 const char* const FaultTables[] = {"documentos",   "vendas",      "docpag",   "ncpagdoc", "ncemitida",
                                    "compensacoes", "existencias", "clientes", "numdoc",   "entradascaixa",
-                                   "saidascaixa",  "consumo",     "caixa"};
+                                   "saidascaixa",  "consumo",     "caixa",    "ncpag"};
 
 const char* const FaultFunction = R"(
 CREATE OR REPLACE FUNCTION falha() RETURNS trigger AS $$
@@ -21,7 +21,7 @@ DECLARE
     f text := coalesce(current_setting('tavix.falha', true), '');
     t text := coalesce(current_setting('tavix.falha_tabela', true), '');
 BEGIN
-    IF f <> '' AND (t = TG_TABLE_NAME OR (t = '' AND TG_TABLE_NAME NOT IN ('consumo', 'caixa'))) THEN
+    IF f <> '' AND (t = TG_TABLE_NAME OR (t = '' AND TG_TABLE_NAME NOT IN ('consumo', 'caixa', 'ncpag'))) THEN
         IF nextval('falha_contagem') = current_setting('tavix.falha_em')::bigint THEN
             IF f = 'disco' THEN
                 RAISE EXCEPTION USING ERRCODE = '53100',
@@ -1162,6 +1162,8 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
     }
     const QString words = (main + follow).join(u'\n');
     const bool failed = !(main.isEmpty() && follow.isEmpty());
+    if (op.kind == Op::Settle)
+        t.receiptNotesMayStay = failed;
     // A stale screen may hear that its lines are gone.
     if (attempts.empty() && op.fault.kind == Fault::None && failed && !t.screen.stale() && op.kind != Op::Recall &&
         op.kind != Op::Close && op.kind != Op::Kill)
@@ -1834,8 +1836,9 @@ bool TillMoney::consistent(const std::string& where)
         if (listed != t.screen.listed)
             return fail("till " + std::to_string(i + 1) + " lists " + std::to_string(listed.size()) +
                         " credit notes where its sale holds " + std::to_string(t.screen.listed.size()));
-        if (db().scalar(QStringLiteral("SELECT COUNT(*) FROM ncpag WHERE sessao = ? AND doc IS NOT NULL"), {t.session})
-                .toInt() != 0)
+        if (!t.receiptNotesMayStay &&
+            db().scalar(QStringLiteral("SELECT COUNT(*) FROM ncpag WHERE sessao = ? AND doc IS NOT NULL"), {t.session})
+                    .toInt() != 0)
             return fail("till " + std::to_string(i + 1) + " still lists credit notes for a receipt");
         std::multiset<Item> shownStill = bag(t.screen.items);
         for (const Item& g : t.screen.gone)

@@ -354,6 +354,8 @@ protected:
         Db db;
         TillSale sale;
         Screen screen;
+        // A settlement refused whose clean-up failed too may leave the notes it listed; the next one forgets them.
+        bool receiptNotesMayStay = false;
         std::unique_ptr<Host> host;
         std::unique_ptr<Tdm> tdm;
         std::unique_ptr<TillEngine> engine;
