@@ -215,8 +215,7 @@ void TillEngine::showRecalledLines()
 void TillEngine::showRecovered(const QList<QSqlRecord>& lines)
 {
     m_lines.clear();
-    sale().TillTotal = Money();
-    sale().TillArticleCount = 0;
+    totalsOfShown();
     showAdded(lines);
     placeCursor(-1);
 }
