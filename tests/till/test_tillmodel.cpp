@@ -229,33 +229,59 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
         recall.parked = m_parked.rbegin()->first;
         return recall;
     };
+    // The next ticket's number, read as each turn begins: the back office's steps name it.
+    int ticket = 0;
+    const auto owing = [&](const char* value) {
+        return [this, &fresh, &ticket, value] {
+            fresh = seedNote(recfx::m(value));
+            ticket = db().scalar(QStringLiteral("SELECT tk + 1 FROM numdoc")).toInt();
+        };
+    };
+    // Maria's ticket of 12,50 paid with the note handed over, of more: the sale is recorded, the server refuses the
+    // note of the excess, which stays on the screen.
+    const auto owedOnTheScreen = [&] {
+        return std::vector<Op>{
+            key(0, 11), with(pay(0, Way::Notes, {fresh}, 20), Fault::DiskFull, "ncemitida", {Recorded, Nothing})};
+    };
+    const auto office = [&](Op::Kind kind) {
+        Op o;
+        o.kind = kind;
+        o.target = {QStringLiteral("TK"), ticket};
+        o.customer = 30;
+        return o;
+    };
+    Op closing;
+    closing.kind = Op::Closing;
+    closing.tick = true;
     // What each turn prepares in the books, the steps before the one played, and that step.
     struct Case
     {
         const char* name;
         std::function<void()> prepare;
-        std::vector<Op> setUp;
+        std::function<std::vector<Op>()> setUp;
         std::function<Op()> op;
     };
+    const auto steps = [](std::vector<Op> ops) { return [ops] { return ops; }; };
     const Case cases[] = {
         {"a product keyed", {}, {}, [] { return key(0, 12); }},
-        {"a payment with a credit note and its excess",
-         issue("15"),
-         {key(0, 11)},
+        {"a payment with a credit note and its excess", issue("15"), steps({key(0, 11)}),
          [&] { return pay(0, Way::Notes, {fresh}, 20); }},
-        {"a cash payment and its discount voucher", {}, {key(0, 11)}, [&] { return voucher; }},
-        {"a split payment with a note, a part invoiced",
-         issue("7.5"),
-         {key(0, 11)},
+        {"a cash payment and its discount voucher", {}, steps({key(0, 11)}), [&] { return voucher; }},
+        {"a split payment with a note, a part invoiced", issue("7.5"), steps({key(0, 11)}),
          [&] {
              Op p = pay(0, Way::SplitInvoice, {fresh}, 40);
              p.amount = recfx::m("1");
              return p;
          }},
         {"a credit note's value keyed", {}, {}, [] { return note(0, Op::Bare, "10", 20); }},
-        {"goods returned, one of them not put back", {}, {key(0, 11), key(0, 12)}, [&] { return returned; }},
-        {"a sale parked", {}, {key(0, 13)}, [&] { return park; }},
-        {"a parked sale taken back", {}, {key(0, 13), park}, recallNewest},
+        {"goods returned, one of them not put back", {}, steps({key(0, 11), key(0, 12)}), [&] { return returned; }},
+        {"a sale parked", {}, steps({key(0, 13)}), [&] { return park; }},
+        // Note 4 of 15,00 handed over for a sale the server refuses: parked, the sale lets it go.
+        {"a sale parked with the notes listed for it",
+         {},
+         steps({key(0, 11), with(pay(0, Way::Notes, {4}, 20), Fault::DiskFull, "documentos", {Nothing})}),
+         [&] { return park; }},
+        {"a parked sale taken back", {}, steps({key(0, 13), park}), recallNewest},
         {"invoices settled with a note",
          [&] {
              oneOwing("12.3456");
@@ -264,21 +290,28 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
          {},
          [&] { return settle(0, 30, {fresh}); }},
         {"cash taken out", {}, {}, [&] { return out; }},
-        {"the sale emptied", {}, {key(0, 11)}, [] { return empty(0); }},
+        {"the sale emptied", {}, steps({key(0, 11)}), [] { return empty(0); }},
         {"the sale emptied around the discount voucher refused after it",
          {},
-         {key(0, 11), with(voucher, Fault::DiskFull, "ncemitida", {Recorded, Nothing})},
+         steps({key(0, 11), with(voucher, Fault::DiskFull, "ncemitida", {Recorded, Nothing})}),
          [] { return empty(0); }},
-        {"the till closed with a sale on it", {}, {key(0, 11)}, [&] { return close; }},
+        {"the till closed with a sale on it", {}, steps({key(0, 11)}), [&] { return close; }},
+        // The keep-alive ticks at each step of the closing's wait window, inside its transaction.
+        {"the cash session closed", {}, steps({key(0, 11), pay(0, Way::Cash)}), [&] { return closing; }},
+        {"a till killed with a note owed on its screen, started again at once", owing("15"), owedOnTheScreen,
+         [] {
+             Op kill;
+             kill.kind = Op::Kill;
+             kill.soon = true;
+             return kill;
+         }},
     };
     // Two tills racing inside one step: what one lists or picks, the other takes while its dialog is open; and steps
     // the operator should not take.
     Op settledMeanwhile = settle(0, 30);
     settledMeanwhile.race = {settle(1, 30)};
     const Case odd[] = {
-        {"a note used at the other till while the payment's dialog is open",
-         issue("15"),
-         {key(0, 11)},
+        {"a note used at the other till while the payment's dialog is open", issue("15"), steps({key(0, 11)}),
          [&] {
              Op p = pay(0, Way::Notes, {fresh}, 20);
              p.race = {key(1, 11), pay(1, Way::Notes, {fresh}, 30)};
@@ -301,7 +334,7 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
          [&] { return settledMeanwhile; }},
         {"a parked sale taken back at the other till while the recall's dialog is open",
          {},
-         {key(0, 13), park},
+         steps({key(0, 13), park}),
          [&] {
              Op recall = recallNewest();
              Op other = recall;
@@ -309,9 +342,7 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              recall.race = {other};
              return recall;
          }},
-        {"a split payment with a note, its voucher on the difference",
-         issue("7.5"),
-         {key(0, 11)},
+        {"a split payment with a note, its voucher on the difference", issue("7.5"), steps({key(0, 11)}),
          [&] {
              Op p = pay(0, Way::Split, {fresh}, 30);
              p.voucher = true;
@@ -319,11 +350,68 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              return p;
          }},
         // A parked sale comes back only into an empty sale, and a line the screen never showed joins it nowhere.
-        {"a parked sale recalled over a sale being keyed", {}, {key(0, 13), park, key(0, 12)}, recallNewest},
+        {"a parked sale recalled over a sale being keyed", {}, steps({key(0, 13), park, key(0, 12)}), recallNewest},
         {"a parked sale recalled over a line the screen never showed",
          {},
-         {key(0, 13), park, with(key(0, 11), Fault::LostAfter, "consumo", {})},
+         steps({key(0, 13), park, with(key(0, 11), Fault::LostAfter, "consumo", {})}),
          recallNewest},
+        // What a sale owes its customer, through every life of the sale and of the tills.
+        {"the note of an excess keyed as nothing", issue("15"), steps({key(0, 11)}),
+         [&] {
+             Op p = pay(0, Way::Notes, {fresh}, 20);
+             p.zeroValue = true;
+             return p;
+         }},
+        {"a note owed, parked and taken back at the other till", owing("15"),
+         [&] {
+             std::vector<Op> ops = owedOnTheScreen();
+             ops.push_back(park);
+             return ops;
+         },
+         [&] {
+             Op recall = recallNewest();
+             recall.till = 1;
+             return recall;
+         }},
+        {"a sale emptied around a note owed by a sale the back office cancelled", owing("15"),
+         [&] {
+             std::vector<Op> ops = owedOnTheScreen();
+             ops.push_back(office(Op::Cancel));
+             return ops;
+         },
+         [] { return empty(0); }},
+        {"the other till emptied while a note owed by a sale reactivated waits for its own till", owing("15"),
+         [&] {
+             std::vector<Op> ops = owedOnTheScreen();
+             ops.push_back(office(Op::Cancel));
+             ops.push_back(empty(0));
+             ops.push_back(key(0, 12));
+             ops.push_back(office(Op::Reactivate));
+             ops.push_back(key(1, 12));
+             return ops;
+         },
+         [] { return empty(1); }},
+        {"a note owed by a ticket made into a cash sale, issued", owing("15"),
+         [&] {
+             std::vector<Op> ops = owedOnTheScreen();
+             ops.push_back(office(Op::Convert));
+             return ops;
+         },
+         [] { return note(0, Op::Return, "0", 20); }},
+        {"a note owed issued while the back office cancels its sale", owing("15"), owedOnTheScreen,
+         [&] {
+             Op issue = note(0, Op::Return, "0", 20);
+             issue.race = {office(Op::Cancel)};
+             return issue;
+         }},
+        {"the cash session closed as the server ends its link inside the closing",
+         {},
+         steps({key(0, 11), pay(0, Way::Cash)}),
+         [&] {
+             Op o = closing;
+             o.cutAt = 3;
+             return o;
+         }},
     };
     int offset = 0;
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "tests/till/tillmodel.h"
 
 #include "app/dbrow.h"
+#include "backoffice/salesdocuments.h"
 
 #include <algorithm>
 #include <tuple>
@@ -146,6 +147,7 @@ Item itemOf(const QSqlRecord& r)
         i.follows = DocId{doc.toString(), numero.toInt()};
     const QVariant cliente = r.value(QStringLiteral("origemcli"));
     i.customer = cliente.isNull() ? 0 : cliente.toInt();
+    i.name = r.value(QStringLiteral("origemnome")).toString().toStdString();
     return i;
 }
 
@@ -177,7 +179,8 @@ std::string describe(const std::vector<Item>& items)
         o << (i ? "; " : "");
         if (it.isValue())
             o << "note's value " << str(it.valor) << (it.follows ? " of " + str(*it.follows) : std::string())
-              << (it.customer ? " for " + std::to_string(it.customer) : std::string());
+              << (it.customer ? " for " + std::to_string(it.customer) : std::string())
+              << (it.name.empty() ? std::string() : " (" + it.name + ")");
         else
             o << it.codigo << " " << str(it.valor);
     }
@@ -199,8 +202,15 @@ std::string Op::describe() const
                                         "empty the sale",
                                         "open the session",
                                         "close the till",
-                                        "kill the till"};
-    o << "till " << till + 1 << ": " << kinds[kind];
+                                        "kill the till",
+                                        "close the cash session",
+                                        "cancel",
+                                        "reactivate",
+                                        "convert into a cash sale"};
+    if (kind >= Cancel)
+        o << "back office: " << kinds[kind] << " " << str(target);
+    else
+        o << "till " << till + 1 << ": " << kinds[kind];
     switch (kind) {
     case Key:
         o << " product " << product;
@@ -215,6 +225,8 @@ std::string Op::describe() const
             o << ", the voucher on" << (onDifference ? " (on the difference)" : "");
         if (giveUpNote)
             o << ", the note that follows given up";
+        if (zeroValue)
+            o << ", the note's value keyed as nothing";
         break;
     case Bare:
         o << " of " << str(amount);
@@ -229,13 +241,23 @@ std::string Op::describe() const
     case Recall:
         o << " " << parked;
         break;
+    case Kill:
+        o << (soon ? ", started again at once" : ", started again long after");
+        break;
+    case Cancel:
+        o << (stock ? ", its goods back into stock" : ", its goods left out of stock");
+        break;
+    case Reactivate:
+        o << (stock ? ", its goods taken out of stock again" : ", the stock left as it is");
+        break;
     case Move:
         o << (in ? " in " : " out ") << str(amount);
         break;
     default:
         break;
     }
-    if (customer && kind != Key && kind != Park && kind != Recall && kind != Move && kind != Empty)
+    if (customer && kind != Key && kind != Park && kind != Recall && kind != Move && kind != Empty && kind != Cancel &&
+        kind != Reactivate)
         o << " for customer " << customer;
     if (!notes.empty()) {
         o << " with notes";
@@ -244,6 +266,8 @@ std::string Op::describe() const
     }
     if (tick)
         o << ", the keep-alive ticking in its dialogs";
+    if (cutAt)
+        o << ", the server ending the link as the keep-alive ticks in dialog " << cutAt;
     if (fault.kind != Fault::None) {
         static const char* const counted[] = {"statement ", "COMMIT ", "statement ending its transaction "};
         o << ", fault: " << name(fault.kind) << " at " << (fault.statement ? counted[int(fault.counting)] : "row ")
@@ -264,6 +288,11 @@ void TillMoney::SetUpTestSuite()
 {
     RecordingDbTest::SetUpTestSuite();
     addProductColumns();
+}
+
+std::string TillMoney::nameOf(int code)
+{
+    return code ? str(customer(code).name) : std::string();
 }
 
 DocumentCustomer TillMoney::customer(int code)
@@ -318,9 +347,13 @@ void TillMoney::SetUp()
     m_debt.clear();
     m_parked.clear();
     m_moved.clear();
+    m_closed.clear();
+    m_float.clear();
     m_owed.clear();
     m_issued.clear();
     m_turn.clear();
+    m_dead.clear();
+    m_converted.clear();
     m_sales = 0;
     m_nested = -1;
     m_raceFailed = false;
@@ -329,7 +362,7 @@ void TillMoney::SetUp()
         m_summary[i].clear();
     }
     clearTables({"suspenso", "suspext", "ncemitida", "entradascaixa", "saidascaixa", "FAorigTemp", "FAdestTemp",
-                 "sessoes", "prodtemp", "srxclientes", "idxserver", "ncdevida"});
+                 "sessoes", "prodtemp", "srxclientes", "idxserver", "ncdevida", "TKConvert", "pagtickets", "movstock"});
     for (const int p : Products) {
         db().exec(QStringLiteral("INSERT INTO produtos (codigo, descricao, precovenda, precocompra, iva, unidade, "
                                  "balanca, tamcor, edicoes, precovariavel, retalho) VALUES (?, ?, ?, ?, ?, 1, 0, 0, 0, "
@@ -408,7 +441,6 @@ void TillMoney::SetUp()
     for (int i = 0; i < 2; ++i) {
         Till& t = m_tills[i];
         t.number = i + 1;
-        t.session = Session + i;
         t.idcx = 100 + i;
         t.connection = QStringLiteral("caixa%1").arg(i + 1);
         t.screen = Screen();
@@ -418,7 +450,8 @@ void TillMoney::SetUp()
 
 void TillMoney::startRun(Till& t, bool open)
 {
-    // A run of the program: its link, its session's row, its sales screen.
+    // A run of the program, started as the program starts: its link, its session registered, the work left by runs
+    // that are over cleared, its sales screen.
     t.suspension.reset();
     t.cash.reset();
     t.settlement.reset();
@@ -427,10 +460,16 @@ void TillMoney::startRun(Till& t, bool open)
     if (dm == t.tdm.get())
         dm = nullptr;
     t.tdm.reset();
-    // A start that cannot reach the server ends there; the operator starts the program again.
+    // A start that cannot reach the server, or that the server refuses, ends there; the operator starts the program
+    // again.
     for (int tries = 0;; ++tries) {
         try {
             t.db = Db::open(m_relay->params(databaseName()), t.connection);
+            t.tdm = std::make_unique<Tdm>();
+            t.tdm->cn = t.db;
+            use(t);
+            t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number));
+            t.tdm->ClearLeftWork();
             break;
         } catch (const DbError&) {
             if (tries == 2)
@@ -438,17 +477,12 @@ void TillMoney::startRun(Till& t, bool open)
         }
     }
     t.host = std::make_unique<Host>();
-    t.tdm = std::make_unique<Tdm>();
-    t.tdm->cn = t.db;
     t.engine = std::make_unique<TillEngine>(t.host.get(), t.db);
     t.payments = std::make_unique<TillPayments>(*t.engine, *t.host, t.db);
     t.settlement = std::make_unique<TillSettlement>(*t.engine, *t.host, t.db);
     t.cash = std::make_unique<CashTill>(*t.engine, *t.host, t.db);
     t.suspension = std::make_unique<TillSuspension>(*t.engine, *t.host, t.db);
     t.sale = TillSale();
-    db().exec(QStringLiteral(
-                  "INSERT INTO sessoes (sessao, entrada, userid, username) VALUES (?, now() AT TIME ZONE 'UTC', 0, ?)"),
-              {t.session, QStringLiteral("caixa%1").arg(t.number)});
     use(t);
     t.engine->guarded([&t, open] {
         t.engine->CheckCashSession();
@@ -548,6 +582,29 @@ std::vector<std::pair<int, Item>> TillMoney::sessionLines(int session) const
     return out;
 }
 
+std::optional<DocId> TillMoney::standing(const DocId& sale) const
+{
+    const auto at = m_docs.find(sale);
+    if (at == m_docs.end())
+        return std::nullopt;
+    if (!at->second.cancelled)
+        return sale;
+    const auto made = m_converted.find(sale.second);
+    if (sale.first == QStringLiteral("TK") && made != m_converted.end())
+        return standing({QStringLiteral("VD"), made->second});
+    return std::nullopt;
+}
+
+bool TillMoney::usable(int note) const
+{
+    return !m_used.count(note) && !m_docs.at({QStringLiteral("NC"), note}).cancelled;
+}
+
+bool TillMoney::issuable(const DocId& sale) const
+{
+    return standing(sale) && !m_issued.count(sale);
+}
+
 Item TillMoney::owedLine(const DocId& sale) const
 {
     const Owed& o = m_owed.at(sale);
@@ -557,6 +614,7 @@ Item TillMoney::owedLine(const DocId& sale) const
     i.iva = o.vat ? o.vat : settings().CreditNoteVat;
     i.follows = sale;
     i.customer = o.customer;
+    i.name = nameOf(o.customer);
     return i;
 }
 
@@ -605,10 +663,14 @@ void TillMoney::seedInvoice(int customer, Money value)
 std::optional<Item> TillMoney::surfacing(int till) const
 {
     // Held: a line of any session, or of a parked sale, that carries the sale.
+    // A run that died holds nothing: its station's new run owns it.
     std::set<DocId> held;
+    QList<int> dead(m_dead.begin(), m_dead.end());
     for (const QSqlRecord& r : db().rows(
-             QStringLiteral("SELECT origemdoc, origemnum FROM consumo WHERE origemnum IS NOT NULL UNION ALL SELECT "
-                            "origemdoc, origemnum FROM suspext WHERE origemnum IS NOT NULL")))
+             QStringLiteral("SELECT origemdoc, origemnum FROM consumo WHERE origemnum IS NOT NULL AND NOT sessao = "
+                            "ANY(?::int[]) UNION ALL SELECT origemdoc, origemnum FROM suspext WHERE origemnum IS NOT "
+                            "NULL"),
+             {IdArray(dead)}))
         held.insert({r.value(0).toString(), r.value(1).toInt()});
     // The line on this till's own screen is the one that came up.
     for (const Item& i : shown(m_tills[till]))
@@ -616,7 +678,7 @@ std::optional<Item> TillMoney::surfacing(int till) const
             held.erase(*i.follows);
     std::optional<std::pair<int, DocId>> oldest;
     for (const auto& [sale, o] : m_owed)
-        if (o.station == m_tills[till].number && !m_issued.count(sale) && !held.count(sale) &&
+        if (o.station == m_tills[till].number && issuable(sale) && !held.count(sale) &&
             (!oldest || o.order < oldest->first))
             oldest = std::pair(o.order, sale);
     if (!oldest)
@@ -660,7 +722,7 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
     std::vector<Attempt> out;
     const Screen& s = t.screen;
     const auto unused = [this](const std::vector<int>& notes) {
-        return std::all_of(notes.begin(), notes.end(), [this](int n) { return !m_used.count(n); });
+        return std::all_of(notes.begin(), notes.end(), [this](int n) { return usable(n); });
     };
     Money named;
     for (const int n : op.notes)
@@ -772,6 +834,8 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
             Attempt x;
             x.what = owes->tipo == 1 ? "the note of the excess" : "the discount voucher";
             x.givenUp = op.giveUpNote;
+            // A value keyed as nothing issues nothing.
+            x.valid = !op.zeroValue;
             Expected n;
             n.doc = QStringLiteral("NC");
             n.total = -owes->valor;
@@ -800,7 +864,7 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
         e.idcx = t.idcx;
         std::vector<Item> lines = s.items;
         if (op.kind == Op::Bare) {
-            lines = {Item{0, op.amount, 23, std::nullopt, op.customer}};
+            lines = {Item{0, op.amount, 23, std::nullopt, op.customer, nameOf(op.customer)}};
             a.valid = s.empty();
         }
         Money total;
@@ -812,8 +876,12 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
             if (i.isValue()) {
                 excess = excess || i.follows.has_value();
                 theirs = theirs && (i.customer == 0 || i.customer == op.customer);
-                if (i.follows)
-                    e.follows = i.follows;
+                // What a sale owes is issued once, while its sale stands: by the document it stands as now.
+                if (i.follows) {
+                    e.claim = i.follows;
+                    e.follows = standing(*i.follows);
+                    theirs = theirs && issuable(*i.follows);
+                }
                 e.lines.insert(lineOf(0, i.iva, i.valor, i.valor, true, Money()));
             } else {
                 // Each product asks whether its goods go back; a no leaves its stock as it is.
@@ -877,6 +945,13 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
         out.push_back(a);
         break;
     }
+    case Op::Closing: {
+        Attempt a;
+        a.what = "the cash closing";
+        a.closing = true;
+        out.push_back(a);
+        break;
+    }
     default:
         break;
     }
@@ -889,8 +964,16 @@ void TillMoney::perform(Till& t, const Op& op)
     h.plan = Host::Plan();
     h.gaveUp = false;
     h.handed = false;
-    if (op.tick)
-        h.plan.duringDialog = [&t] { t.tdm->ttpingTimer(); };
+    // The keep-alive ticks inside the step's dialogs; at the dialog `cutAt` the server has just ended the till's link
+    // (a restart), and the tick is the first to find it lost.
+    if (op.tick || op.cutAt)
+        h.plan.duringDialog = [this, &t, op, dialogs = 0]() mutable {
+            if (++dialogs == op.cutAt)
+                db().exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE "
+                                         "application_name = ?"),
+                          {Tdm::SessionName(t.session)});
+            t.tdm->ttpingTimer();
+        };
     // The credit notes handed over, listed as the dialogs list them; then the other till does what races this step.
     const auto hand = [this, &t, &h, op](Money amount, NotesFor f) -> std::optional<Money> {
         try {
@@ -930,7 +1013,9 @@ void TillMoney::perform(Till& t, const Op& op)
         // The note that follows the sale goes to the customer picked for it, unless the operator gives it up.
         if (!op.giveUpNote && (op.way == Way::Notes || (op.voucher && !op.cashSale)))
             h.plan.customers << customer(op.customer);
-        h.plan.proposedValue = true;
+        h.plan.proposedValue = !op.zeroValue;
+        if (op.zeroValue)
+            h.plan.noteValue = CreditNoteAmount{Money(), 23};
         switch (op.way) {
         case Way::Cash:
             t.payments->payCash();
@@ -994,6 +1079,7 @@ void TillMoney::perform(Till& t, const Op& op)
     case Op::Bare:
     case Op::Return:
         h.plan.customers << customer(op.customer);
+        h.plan.whileCustomerAsked = [this, &t, op] { race(t, op); };
         h.plan.noteValue = CreditNoteAmount{op.amount, 23};
         h.plan.restock = std::deque<bool>(op.restock.begin(), op.restock.end());
         t.payments->refundWithCreditNote();
@@ -1053,6 +1139,10 @@ void TillMoney::perform(Till& t, const Op& op)
     case Op::Empty:
         t.engine->emptySale();
         break;
+    case Op::Closing:
+        h.plan.closing = true;
+        t.cash->closeCashSession();
+        break;
     case Op::Open:
         h.plan.openingFloat = op.amount;
         dm = t.tdm.get();
@@ -1061,24 +1151,23 @@ void TillMoney::perform(Till& t, const Op& op)
     case Op::Close:
         // The screen closes with its sale on it, the run ends; a new one starts on the till.
         t.engine->closeSale();
-        t.engine->guarded([&t] { t.db.exec(QStringLiteral("DELETE FROM sessoes WHERE sessao = ?"), {t.session}); });
+        t.engine->guarded([&t] { t.tdm->DeleteSession(); });
         leave(t);
-        t.session += 2;
         startRun(t, true);
         use(t);
         break;
-    case Op::Kill: {
-        // The program dies; long after, another workstation's start finds its run over and clears its work rows.
+    case Op::Kill:
+        // The program dies, its link with it. Started again long after, its run is found over (its session's row gone
+        // with no sign of life); started again at once, its run still looks alive, and the station's new run owns
+        // what it held.
         leave(t);
-        db().exec(QStringLiteral("DELETE FROM sessoes WHERE sessao = ?"), {t.session});
-        Tdm other;
-        other.cn = db();
-        other.ClearLeftWork();
-        t.session += 2;
+        if (op.soon)
+            m_dead.insert(t.session);
+        else
+            db().exec(QStringLiteral("DELETE FROM sessoes WHERE sessao = ?"), {t.session});
         startRun(t, true);
         use(t);
         break;
-    }
     }
 }
 
@@ -1089,6 +1178,8 @@ bool TillMoney::step(const Op& op)
     Clock::set(Now.addSecs(m_step));
     m_where = "step " + std::to_string(m_step) + " (" + op.describe() + ")";
     m_story.push_back(std::to_string(m_step) + ". " + op.describe());
+    if (op.kind >= Op::Cancel)
+        return office(op) && (m_quiet || consistent(m_where));
     use(t);
     std::vector<Attempt> attempts = plan(t, op);
     t.host->told.clear();
@@ -1132,7 +1223,7 @@ bool TillMoney::step(const Op& op)
         had.insert(had.end(), m_strays[op.till].begin(), m_strays[op.till].end());
         if (!within(items, bag(had)))
             return fail("the run that ended left lines its sale never held: " + describe(items));
-        if (op.kind == Op::Kill && !left.empty())
+        if (op.kind == Op::Kill && !op.soon && !left.empty())
             return fail("the clean-up after a run that died left its lines: " + describe(items));
         t.screen = Screen();
         m_strays[op.till].clear();
@@ -1149,9 +1240,16 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
     // What was told, by what it speaks of: the note that follows a sale, or the operation itself. A receipt or stock
     // of the invoicing database that failed after a commit says that it was recorded.
     QStringList main, follow;
+    bool slip = false; // the note's value keyed as nothing, refused by its dialog
     for (const Notice& n : told) {
         if (n.kind != Notice::Kind::Error && n.kind != Notice::Kind::Warning)
             continue;
+        if (n.text.contains(QStringLiteral("deve ser superior a zero"))) {
+            if (!op.zeroValue)
+                return fail("told \"" + str(n.text) + "\" of a value nobody keyed as nothing");
+            slip = true;
+            continue;
+        }
         if (toldBy(n.text) == Told::Contradicting)
             return fail("told \"" + str(n.text) +
                         "\", which says both that nothing was recorded and that nobody knows");
@@ -1184,6 +1282,8 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
     }
     if (attempts.size() > 1 && attempts[0].told != Told::Recorded)
         attempts.pop_back();
+    if (slip && attempts.size() > 1 && attempts[1].told == Told::Recorded)
+        attempts[1].told = Told::Nothing;
     if (op.expect.size() > attempts.size())
         return fail("told \"" + str(words) + "\" of " + std::to_string(attempts.size()) + " attempts where " +
                     std::to_string(op.expect.size()) + " were made");
@@ -1223,8 +1323,22 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
                 db().scalar(QStringLiteral("SELECT MAX(idcx) FROM caixa WHERE caixa = ? AND data = ? AND status = 1"),
                             {t.number, Day});
             a.present = idcx.isValid() && !idcx.isNull();
-            if (a.present)
+            if (a.present) {
                 t.idcx = idcx.toInt();
+                m_float[t.idcx] = op.amount;
+            }
+        } else if (a.closing) {
+            // Closed now: the session's row holds this closing's moment, and then every figure the documents give.
+            const CashFigures got = figuresOf(
+                db().rows(QStringLiteral("SELECT * FROM caixa WHERE idcx = ?"), {t.idcx}).value(0, QSqlRecord()));
+            a.present = got.dataclose == Clock::now();
+            if (a.present) {
+                const CashFigures want = closingOf(t.idcx);
+                if (got != want)
+                    return fail(what + " wrote " + figuresText(got) +
+                                " where the session's documents and movements give " + figuresText(want));
+                m_closed[t.idcx] = want;
+            }
         } else {
             size_t matched = 0;
             for (Expected& e : a.docs) {
@@ -1244,9 +1358,11 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
         if (!op.race.empty())
             for (const Expected& e : a.docs) {
                 for (const auto& [n, valor] : e.notes)
-                    a.valid = a.valid && !m_used.count(n);
+                    a.valid = a.valid && usable(n);
                 for (const auto& [fa, deve] : e.settles)
                     a.valid = a.valid && !m_invoices[fa].settled;
+                if (e.claim)
+                    a.valid = a.valid && issuable(*e.claim);
             }
         if (a.givenUp) {
             if (a.present)
@@ -1282,7 +1398,7 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
         for (size_t d = 0; d < a.recorded.size(); ++d) {
             Expected& e = a.docs[d];
             if (e.followUp)
-                e.follows = attempts[0].recorded.front();
+                e.follows = e.claim = attempts[0].recorded.front();
             if (e.receipt)
                 e.settles[a.recorded.front().second] = e.total;
             std::string why;
@@ -1345,10 +1461,14 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
             // What the sale owes, not issued: its line stays, to be issued later, keyed for the customer picked for it.
             if (attempts.size() > 1) {
                 const Money valor = -attempts[1].docs[0].total;
-                Item line{0, valor, 23, attempts[0].recorded.front(), op.customer};
+                Item line{0, valor, 23, attempts[0].recorded.front(), op.customer, nameOf(op.customer)};
                 inserted.push_back(line);
-                if (!attempts[1].present && !attempts[1].givenUp)
+                // Refused, or its outcome not known, the note comes back at once: its own line, or the claim read
+                // from where the sale keeps it. A value keyed as nothing is a slip the operator may mend at once.
+                if (!attempts[1].present && !attempts[1].givenUp) {
                     allowed.push_back({line});
+                    mustSurface = !op.zeroValue;
+                }
             } else if (attempts[0].told == Told::Unknown && attempts[0].docs[0].owes) {
                 inserted.push_back(owedLine(attempts[0].recorded.front()));
             }
@@ -1359,7 +1479,7 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
         }
         break;
     case Op::Bare: {
-        const Item v{0, op.amount, 23, std::nullopt, op.customer};
+        const Item v{0, op.amount, 23, std::nullopt, op.customer, nameOf(op.customer)};
         inserted = {v};
         if (present) {
             clears = true;
@@ -1436,7 +1556,7 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
         // The goods, the values keyed and the notes listed go; the line of a note a recorded sale still owes stays.
         std::vector<Item> kept;
         for (const Item& i : before)
-            if (i.follows && m_owed.count(*i.follows) && !m_issued.count(*i.follows))
+            if (i.follows && m_owed.count(*i.follows) && issuable(*i.follows))
                 kept.push_back(i);
         allowed = {kept};
         if (failed) {
@@ -1445,14 +1565,15 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
         }
         // An empty screen has nothing to empty: the lines it never heard of may stay.
         clears = !failed && !before.empty();
-        mustSurface = op.fault.kind == Fault::None && !before.empty();
+        mustSurface = !failed && !before.empty();
         break;
     }
     case Op::Close:
     case Op::Kill:
+        // A new run shows at once what its station's sales owe, its dead run's included.
         allowed = {{}};
         clears = true;
-        mustSurface = op.fault.kind == Fault::None;
+        mustSurface = !failed;
         break;
     default:
         allowed = {before};
@@ -1580,6 +1701,236 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
     return true;
 }
 
+CashFigures TillMoney::closingOf(int idcx) const
+{
+    // Each document not cancelled filed under the session, in the cents it was paid; the money of cash sales, tickets
+    // and receipts settled at once by its means, a split payment by its parts.
+    Money vd, tk, fa, nc, ci, cash, chq, deb, crd, ncr;
+    const auto take = [&](int pagamento, Money valor) {
+        Money* to[] = {nullptr, &cash, &chq, &deb, &crd, nullptr, nullptr, nullptr, &ncr};
+        if (pagamento >= 1 && pagamento <= 8 && to[pagamento])
+            *to[pagamento] += valor;
+    };
+    for (const auto& [id, e] : m_docs) {
+        if (e.seeded || e.cancelled || e.idcx != idcx)
+            continue;
+        const Money total = toCents(e.total);
+        Money* kind = id.first == QStringLiteral("VD")   ? &vd
+                      : id.first == QStringLiteral("TK") ? &tk
+                      : id.first == QStringLiteral("FA") ? &fa
+                      : id.first == QStringLiteral("NC") ? &nc
+                                                         : nullptr;
+        if (kind)
+            *kind += total;
+        if (e.tipo == 1 && e.pagamento == 6)
+            ci += total;
+        if (e.tipo != 0 || id.first == QStringLiteral("FA") || id.first == QStringLiteral("NC"))
+            continue;
+        if (e.pagamento == 9)
+            for (const auto& [tipo, valor] : e.parts)
+                take(tipo, toCents(valor));
+        else
+            take(e.pagamento, total);
+    }
+    const auto moved = m_moved.count(idcx) ? m_moved.at(idcx) : std::pair<Money, Money>();
+    const Money opened = m_float.count(idcx) ? m_float.at(idcx) : Money();
+    CashFigures f;
+    f.saldofinal = vd + tk + fa - nc;
+    f.saidascx = moved.second;
+    f.VD = vd;
+    f.TK = tk;
+    f.CC = fa;
+    f.CI = ci;
+    f.NC = nc;
+    f.movimento = vd + tk + fa + ci - nc;
+    f.num = cash + opened - moved.second + moved.first;
+    f.chq = chq;
+    f.deb = deb;
+    f.crd = crd;
+    f.ncr = ncr;
+    f.entradascx = moved.first;
+    f.dataclose = Clock::now();
+    return f;
+}
+
+CashFigures TillMoney::figuresOf(const QSqlRecord& caixa)
+{
+    const DbRow r(caixa);
+    const auto money = [&r](const char* column) {
+        const QVariant v = r.value(QLatin1String(column));
+        return v.isNull() ? Money() : Money::fromSql(v);
+    };
+    CashFigures f;
+    f.saldofinal = money("saldofinal");
+    f.saidascx = money("saidascx");
+    f.VD = money("vd");
+    f.TK = money("tk");
+    f.CC = money("cc");
+    f.CI = money("ci");
+    f.NC = money("nc");
+    f.movimento = money("movimento");
+    f.num = money("num");
+    f.chq = money("chq");
+    f.deb = money("deb");
+    f.crd = money("crd");
+    f.ncr = money("ncr");
+    f.entradascx = money("entradascx");
+    f.dataclose = caixa.isEmpty() ? QDateTime() : r.value(QStringLiteral("dataclose")).toDateTime();
+    return f;
+}
+
+std::string TillMoney::figuresText(const CashFigures& f)
+{
+    std::ostringstream o;
+    o << "[VD " << str4(f.VD) << ", TK " << str4(f.TK) << ", FA " << str4(f.CC) << ", NC " << str4(f.NC) << ", CI "
+      << str4(f.CI) << ", final " << str4(f.saldofinal) << ", movement " << str4(f.movimento) << ", cash "
+      << str4(f.num) << ", cheques " << str4(f.chq) << ", debit " << str4(f.deb) << ", credit " << str4(f.crd)
+      << ", notes " << str4(f.ncr) << ", in " << str4(f.entradascx) << ", out " << str4(f.saidascx) << ", closed "
+      << str(f.dataclose.toString(Qt::ISODate)) << "]";
+    return o.str();
+}
+
+bool TillMoney::office(const Op& op)
+{
+    const DocId d = op.target;
+    const auto at = m_docs.find(d);
+    if (at == m_docs.end())
+        return fail("the model has no " + str(d));
+    Expected& e = at->second;
+    const QString nc = QStringLiteral("NC");
+    const bool ticket = d.first == QStringLiteral("TK");
+    // The notes the sale issued.
+    std::vector<int> issued;
+    for (const auto& [id, note] : m_docs)
+        if (id.first == nc && note.follows == d)
+            issued.push_back(id.second);
+    // Undoing a document never leaves credit it did not keep, nor takes a note twice.
+    std::string refusal;
+    switch (op.kind) {
+    case Op::Cancel:
+        if (e.cancelled)
+            refusal = "it is cancelled already";
+        for (const int n : issued)
+            if (!m_docs.at({nc, n}).cancelled && m_used.count(n))
+                refusal = "note " + std::to_string(n) + ", which it issued, was used";
+        break;
+    case Op::Reactivate:
+        if (!e.cancelled)
+            refusal = "it is not cancelled";
+        else if (ticket && m_converted.count(d.second))
+            refusal = "it became a cash sale";
+        for (const auto& [n, valor] : e.notes)
+            if (m_used.count(n) || m_docs.at({nc, n}).cancelled)
+                refusal = "note " + std::to_string(n) + ", which paid it, was used or cancelled meanwhile";
+        break;
+    case Op::Convert:
+        if (!ticket || e.cancelled || e.tipo != 0 || m_converted.count(d.second))
+            refusal = "it may not become a cash sale";
+        break;
+    default:
+        break;
+    }
+    QString told;
+    int made = 0;
+    const DocKind kind = DocKind::fromSql(d.first);
+    try {
+        if (op.kind == Op::Cancel)
+            CancelDocument(db(), kind, d.second, op.stock, Day);
+        else if (op.kind == Op::Reactivate)
+            ReactivateDocument(db(), kind, d.second, op.stock);
+        else
+            made = ConvertTicket(db(), d.second, customer(op.customer), Day, Clock::now());
+    } catch (const DocumentRefused& r) {
+        told = r.message();
+    } catch (const DbError& r) {
+        told = r.message();
+    }
+    if (told.isEmpty() != refusal.empty())
+        return fail(refusal.empty() ? "refused: \"" + str(told) + "\"" : "done, where " + refusal);
+    if (!told.isEmpty())
+        return true;
+
+    // What the sale's lines moved in stock: given back, or taken out again as the till took it. A cash sale a ticket
+    // became answers for the ticket's lines, which took the stock out; its own moved none.
+    const auto restate = [this, &e, &d](bool back) {
+        const auto lines = [this](Expected& of, bool moved, bool back) {
+            std::multiset<DocLine> now;
+            for (DocLine l : of.lines) {
+                const Money out = back || !moved ? Money() : -l.qtd;
+                m_stock[l.codigo] += out - l.qtdstock;
+                l.qtdstock = out;
+                now.insert(l);
+            }
+            of.lines = now;
+        };
+        const auto ticket = std::find_if(m_converted.begin(), m_converted.end(), [&d](const auto& c) {
+            return d.first == QStringLiteral("VD") && c.second == d.second;
+        });
+        lines(e, ticket == m_converted.end(), back);
+        if (ticket != m_converted.end())
+            lines(m_docs.at({QStringLiteral("TK"), ticket->first}), true, back);
+    };
+    switch (op.kind) {
+    case Op::Cancel:
+        e.cancelled = true;
+        for (const auto& [n, valor] : e.notes)
+            if (m_used.count(n) && m_used.at(n) == d)
+                m_used.erase(n);
+        for (const int n : issued) {
+            Expected& note = m_docs.at({nc, n});
+            if (!note.cancelled) {
+                note.cancelled = true;
+                note.cancelledWith = d;
+            }
+        }
+        if (op.stock)
+            restate(true);
+        break;
+    case Op::Reactivate:
+        e.cancelled = false;
+        for (const auto& [n, valor] : e.notes)
+            m_used[n] = d;
+        for (auto& [id, note] : m_docs)
+            if (note.cancelledWith == d) {
+                note.cancelled = false;
+                note.cancelledWith.reset();
+            }
+        if (op.stock)
+            restate(false);
+        break;
+    default: {
+        // A cash sale of the ticket's lines, its payment and its notes, moving no stock; the ticket cancelled.
+        Expected v;
+        v.doc = QStringLiteral("VD");
+        v.total = e.total;
+        v.cliente = op.customer;
+        v.pagamento = e.pagamento;
+        v.idcx = e.idcx;
+        for (DocLine l : e.lines) {
+            v.net += l.net;
+            l.qtdstock = Money();
+            v.lines.insert(l);
+        }
+        v.parts = e.parts;
+        v.notes = e.notes;
+        const DocId sale{v.doc, made};
+        std::string why;
+        if (m_docs.count(sale) || !matches(v, sale, why))
+            return fail("the ticket became " + str(sale) + ": " + why);
+        for (const auto& [n, valor] : v.notes)
+            m_used[n] = sale;
+        for (const int n : issued)
+            m_docs.at({nc, n}).follows = sale;
+        e.notes.clear();
+        e.cancelled = true;
+        m_converted[d.second] = made;
+        m_docs[sale] = v;
+        break;
+    }
+    }
+    return true;
+}
+
 bool TillMoney::matches(const Expected& e, const DocId& id, std::string& why)
 {
     const QList<QSqlRecord> rows = db().rows(
@@ -1617,8 +1968,8 @@ void TillMoney::apply(const Expected& e, const DocId& id)
         m_used[n] = id;
     if (id.first == QStringLiteral("NC")) {
         m_notes[id.second] = -e.total;
-        if (e.follows)
-            m_issued[*e.follows] = id.second;
+        if (e.claim)
+            m_issued[*e.claim] = id.second;
     }
     if (id.first == QStringLiteral("FA"))
         m_invoices[id.second] = {e.cliente, e.deve};
@@ -1659,14 +2010,19 @@ bool TillMoney::consistent(const std::string& where)
             e.pagamento = 9;
             e.deve = Money();
         }
-        if (r.toInt(QStringLiteral("anulado")) != 0 || r.toInt(QStringLiteral("pago")) != pago ||
+        // A ticket cancelled is paid no more, unless it became a cash sale.
+        if (id.first == QStringLiteral("TK") && e.cancelled && !m_converted.count(id.second))
+            pago = 0;
+        if (r.toInt(QStringLiteral("anulado")) != int(e.cancelled) || r.toInt(QStringLiteral("pago")) != pago ||
             r.toInt(QStringLiteral("tipo")) != e.tipo || r.toInt(QStringLiteral("pagamento")) != e.pagamento ||
             r.toMoney(QStringLiteral("deve")) != e.deve || r.toMoney(QStringLiteral("total")) != e.total)
-            return fail(str(id) + " reads total " + str4(r.toMoney(QStringLiteral("total"))) + ", payment " +
+            return fail(str(id) + " reads cancelled " + std::to_string(r.toInt(QStringLiteral("anulado"))) +
+                        ", total " + str4(r.toMoney(QStringLiteral("total"))) + ", payment " +
                         std::to_string(r.toInt(QStringLiteral("pagamento"))) + ", paid " +
                         std::to_string(r.toInt(QStringLiteral("pago"))) + ", owing " +
-                        str4(r.toMoney(QStringLiteral("deve"))) + "; the model: " + str4(e.total) + ", " +
-                        std::to_string(e.pagamento) + ", " + std::to_string(pago) + ", " + str4(e.deve));
+                        str4(r.toMoney(QStringLiteral("deve"))) + "; the model: " + std::to_string(int(e.cancelled)) +
+                        ", " + str4(e.total) + ", " + std::to_string(e.pagamento) + ", " + std::to_string(pago) + ", " +
+                        str4(e.deve));
     }
     if (stored.size() != m_docs.size())
         return fail("a document of the model is not stored");
@@ -1870,6 +2226,18 @@ bool TillMoney::consistent(const std::string& where)
                         "'s VAT summary is not that of the last document it recorded");
     }
 
+    // Every cash session as its last closing found it, or open.
+    for (const QSqlRecord& row : db().rows(QStringLiteral("SELECT * FROM caixa ORDER BY idcx"))) {
+        const int idcx = DbRow(row).toInt(QStringLiteral("idcx"));
+        const int status = DbRow(row).toInt(QStringLiteral("status"));
+        const auto closed = m_closed.find(idcx);
+        if (closed == m_closed.end() ? status != 1 : status != 0 || figuresOf(row) != closed->second)
+            return fail("cash session " + std::to_string(idcx) + " reads status " + std::to_string(status) + ", " +
+                        figuresText(figuresOf(row)) +
+                        (closed == m_closed.end() ? std::string(" where it was never closed")
+                                                  : " where its last closing found " + figuresText(closed->second)));
+    }
+
     // Every parked sale whole: its lines as its screen showed them, its total theirs.
     std::map<int, std::vector<Item>> parked;
     std::map<int, Money> parkedTotal;
@@ -1901,8 +2269,8 @@ Op TillMoney::randomOp(std::mt19937& random)
     // Notes a refused sale holds meet what most often takes them: a settlement at its till, the other till paid with
     // them, emptying the sale, or a step of that till's.
     const int holder = !m_tills[0].screen.listed.empty() ? 0 : !m_tills[1].screen.listed.empty() ? 1 : -1;
-    static const int biases[] = {0, 0, 1, 2, -1};
-    int bias = holder >= 0 && pick(2) == 0 ? biases[pick(5)] : -1;
+    static const int biases[] = {0, 0, 1, 2, 5, -1};
+    int bias = holder >= 0 && pick(2) == 0 ? biases[pick(6)] : -1;
     op.till = bias == 1 ? 1 - holder : bias >= 0 ? holder : pick(2);
     // So do a credit note's value left on the screen and the next customer's goods returned.
     const auto valued = [this](int till) {
@@ -1918,10 +2286,25 @@ Op TillMoney::randomOp(std::mt19937& random)
         op.till = m_strays[0].empty() ? 1 : 0;
         bias = 4;
     }
+    // A till whose screen shows what a sale owes its customer is now and then killed, and started again at once.
+    const auto owing = [this](int till) {
+        const auto& items = m_tills[till].screen.items;
+        return std::any_of(items.begin(), items.end(), [](const Item& i) { return i.follows.has_value(); });
+    };
+    if (bias < 0 && (owing(0) || owing(1)) && pick(6) == 0) {
+        op.till = owing(0) ? 0 : 1;
+        bias = 6;
+    }
+    // Now and then the back office cancels, reactivates or converts a sale of the tills', or a till closes its cash
+    // session.
+    if (bias < 0 && pick(100) < 8)
+        bias = 7;
+    else if (bias < 0 && pick(100) < 3)
+        bias = 8;
     const Screen& s = m_tills[op.till].screen;
     std::vector<int> unused;
     for (const auto& [n, valor] : m_notes)
-        if (!m_used.count(n))
+        if (usable(n))
             unused.push_back(n);
     std::shuffle(unused.begin(), unused.end(), random);
     const auto total = [&s] {
@@ -1978,7 +2361,7 @@ Op TillMoney::randomOp(std::mt19937& random)
             r = 80; // a settlement
         } else if (bias == 1) {
             const int note = m_tills[holder].screen.listed.begin()->first;
-            if (goods() && goods() == std::ssize(s.items) && !m_used.count(note) && m_notes.at(note) >= total()) {
+            if (goods() && goods() == std::ssize(s.items) && usable(note) && m_notes.at(note) >= total()) {
                 op.kind = Op::Pay;
                 op.way = Way::Notes;
                 op.notes = {note};
@@ -1990,11 +2373,26 @@ Op TillMoney::randomOp(std::mt19937& random)
         } else if (bias == 3) {
             // Goods returned below a value; an excess, which goes on a note of its own, issued as it stands.
             const bool follows = std::any_of(s.items.begin(), s.items.end(), [](const Item& i) { return i.follows; });
-            // A note a sale owes, left on the screen, is issued, or the sale emptied around it.
-            r = goods() == 0 && !follows ? 10 : follows && pick(3) == 0 ? 96 : 55;
+            // A note a sale owes, left on the screen, is issued, parked, or the sale emptied around it.
+            r = goods() == 0 && !follows ? 10 : follows && pick(3) == 0 ? 96 : follows && pick(4) == 0 ? 62 : 55;
         } else if (bias == 4) {
             static const int over[] = {55, 64, 70, 96};
             r = over[pick(4)]; // the note again, a park, a recall, the sale emptied
+        } else if (bias == 5) {
+            r = 62; // parked, its notes listed
+        } else if (bias == 6) {
+            op.kind = Op::Kill;
+            op.soon = true;
+            break;
+        } else if (bias == 7) {
+            bias = -1;
+            if (officeOp(op, random))
+                break;
+            continue;
+        } else if (bias == 8) {
+            op.kind = Op::Closing;
+            op.tick = true;
+            break;
         }
         bias = -1;
         if (r < 22) {
@@ -2019,6 +2417,7 @@ Op TillMoney::randomOp(std::mt19937& random)
             if (op.way == Way::Notes) {
                 op.notes = notesFor(total(), true);
                 op.issueExcess = pick(5) != 0;
+                op.zeroValue = pick(6) == 0;
                 if (op.notes.empty())
                     op.way = Way::Cash;
             } else if (op.way == Way::Split || op.way == Way::SplitInvoice) {
@@ -2103,6 +2502,7 @@ Op TillMoney::randomOp(std::mt19937& random)
             op.amount = Money::fromUnits(5 + pick(20));
         } else if (r < 94) {
             op.kind = pick(2) == 0 ? Op::Close : Op::Kill;
+            op.soon = pick(2) == 0;
             op.tick = false;
             break;
         } else {
@@ -2117,8 +2517,24 @@ Op TillMoney::randomOp(std::mt19937& random)
     const bool forCustomer = op.kind == Op::Bare || op.kind == Op::Return || op.kind == Op::Settle ||
                              (op.kind == Op::Pay && (op.cashSale || op.voucher || op.way == Way::Notes ||
                                                      op.way == Way::Account || op.way == Way::SplitInvoice));
-    if (!forCustomer)
+    if (!forCustomer && op.kind != Op::Convert)
         op.customer = 0;
+    // The back office cancels the sale whose note the till is issuing while the note's customer list is open.
+    if (op.kind == Op::Return && pick(5) == 0)
+        for (const Item& i : s.items)
+            if (i.follows && standing(*i.follows)) {
+                Op cancel;
+                cancel.kind = Op::Cancel;
+                cancel.target = *standing(*i.follows);
+                cancel.stock = pick(2) == 0;
+                op.race = {cancel};
+                break;
+            }
+    // Now and then the server ends the till's link as the keep-alive ticks in one of the step's dialogs.
+    if (op.tick && pick(3) == 0)
+        op.cutAt = 1 + pick(op.kind == Op::Closing ? 10 : 2);
+    if (op.kind >= Op::Cancel)
+        return op;
     // Steps that leave claims behind when refused meet a fault more often. Most faults go to the next statement in
     // turn for the kind of step; some to a row of the books.
     const bool leaves = (op.kind == Op::Pay && (!op.notes.empty() || op.voucher)) || op.kind == Op::Bare;
@@ -2149,6 +2565,35 @@ Op TillMoney::randomOp(std::mt19937& random)
     return op;
 }
 
+bool TillMoney::officeOp(Op& op, std::mt19937& random) const
+{
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    // The tills' sales; most often one whose note is still owed, as it stands now.
+    std::vector<DocId> sales, owing;
+    for (const auto& [id, e] : m_docs)
+        if (!e.seeded && (id.first == QStringLiteral("TK") || id.first == QStringLiteral("VD")))
+            sales.push_back(id);
+    for (const auto& [sale, o] : m_owed)
+        if (!m_issued.count(sale))
+            owing.push_back(standing(sale).value_or(sale));
+    if (sales.empty())
+        return false;
+    const std::vector<DocId>& from = !owing.empty() && pick(3) != 0 ? owing : sales;
+    op.target = from[size_t(pick(int(from.size())))];
+    const Expected& e = m_docs.at(op.target);
+    op.stock = pick(2) == 0;
+    op.customer = Customers[pick(3)];
+    op.tick = false;
+    // Now and then what is refused: a cancel of a sale cancelled, a reactivation of one that stands.
+    if (e.cancelled)
+        op.kind = pick(5) == 0 ? Op::Cancel : Op::Reactivate;
+    else if (op.target.first == QStringLiteral("TK") && pick(2) == 0)
+        op.kind = Op::Convert;
+    else
+        op.kind = pick(8) == 0 ? Op::Reactivate : Op::Cancel;
+    return true;
+}
+
 void TillMoney::play(unsigned seed, int steps)
 {
     std::mt19937 random(seed);
@@ -2166,7 +2611,7 @@ void TillMoney::play(unsigned seed, int steps)
     }
 }
 
-bool TillMoney::sweep(const std::function<void()>& prepare, const std::vector<Op>& setUp,
+bool TillMoney::sweep(const std::function<void()>& prepare, const std::function<std::vector<Op>()>& setUp,
                       const std::function<Op()>& make, int offset, Sweep how)
 {
     using Counting = LinkRelay::Counting;
@@ -2175,9 +2620,10 @@ bool TillMoney::sweep(const std::function<void()>& prepare, const std::vector<Op
         if (prepare)
             prepare();
         m_quiet = true;
-        for (const Op& s : setUp)
-            if (!step(s))
-                return false;
+        if (setUp)
+            for (const Op& s : setUp())
+                if (!step(s))
+                    return false;
         m_quiet = false;
         Op op = make();
         op.fault = {f, at, QString(), true, counting};
@@ -2221,7 +2667,7 @@ bool TillMoney::tidy()
             op.till = till;
             op.kind = Op::Empty;
             // What a sale owes its customer is issued on a note of its own: emptied, it would come back.
-            if (s.items.size() == 1 && s.items.front().follows && !s.stale()) {
+            if (s.items.size() == 1 && s.items.front().follows && issuable(*s.items.front().follows) && !s.stale()) {
                 op.kind = Op::Return;
                 op.customer = s.items.front().customer ? s.items.front().customer : Customers[0];
             }

@@ -30,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Two tills of one shop played against a model of the money on them: every line, credit note handed over, credit
@@ -101,7 +102,25 @@ enum class Way { Cash, Cheque, DebitCard, CreditCard, Notes, Split, SplitInvoice
 
 struct Op
 {
-    enum Kind { Key, Pay, Bare, Return, Park, Recall, Settle, Move, Empty, Open, Close, Kill } kind = Key;
+    enum Kind {
+        Key,
+        Pay,
+        Bare,
+        Return,
+        Park,
+        Recall,
+        Settle,
+        Move,
+        Empty,
+        Open,
+        Close,
+        Kill,
+        Closing,
+        // The back office's, on a sale of the tills'.
+        Cancel,
+        Reactivate,
+        Convert
+    } kind = Key;
     int till = 0;
     int product = 11;      // Key
     Way way = Way::Cash;   // Pay
@@ -111,12 +130,17 @@ struct Op
     bool voucher = false;      // Pay: the discount voucher for the next purchase is on (10 %)
     bool onDifference = false; // and it is given on the part not paid with credit notes
     bool giveUpNote = false;   // the operator cancels the customer list of the note that follows the sale
+    bool zeroValue = false;    // and keys its value as nothing (a slip)
     std::vector<bool> restock; // Return: the answer to each question whether goods go back into stock (yes past it)
+    DocId target;              // Cancel, Reactivate, Convert: the sale
+    bool stock = true;         // Cancel: its goods go back into stock; Reactivate: they are taken out again
     Money amount;              // Bare: the note's value; SplitInvoice: the cash part; Move, Open: the cash
     int customer = 0;          // Bare, Return, Settle, Account, SplitInvoice, a cash sale's customer; the excess note's
     int parked = 0;            // Recall
     bool in = true;            // Move
+    bool soon = false;         // Kill: the till is started again at once, its dead run still looking alive
     bool tick = false;         // the keep-alive ticks while each dialog is open
+    int cutAt = 0;             // the server ends the till's link as the keep-alive ticks in this dialog (1: the first)
     FaultPlan fault;
     std::vector<Op> race;     // the other till's steps, played while this step's payment or recall dialog is open
     std::vector<Told> expect; // a fixed row's word on each of its attempts
@@ -142,7 +166,9 @@ public:
         std::deque<bool> restock;          // the restock questions, in turn
         std::optional<CashMovement> movement;
         std::optional<Money> openingFloat;
+        bool closing = false;
         std::function<void()> duringDialog;
+        std::function<void()> whileCustomerAsked; // once, as the first customer list is open
     } plan;
     QList<Notice> told;
     QStringList dialogs;
@@ -216,7 +242,12 @@ public:
         open(QStringLiteral("movement"));
         return plan.movement;
     }
-    Choice askManagement() override { return Choice::Cancel; }
+    Choice askManagement() override
+    {
+        open(QStringLiteral("management"));
+        return plan.closing ? Choice::Close : Choice::Cancel;
+    }
+    void stepWait() override { open(QStringLiteral("wait")); }
     bool confirmReopening(const QString&) override { return false; }
     std::optional<QString> askText(const QString&) override
     {
@@ -241,6 +272,8 @@ private:
     std::optional<DocumentCustomer> nextCustomer()
     {
         open(QStringLiteral("customer"));
+        if (plan.whileCustomerAsked)
+            std::exchange(plan.whileCustomerAsked, {})();
         if (plan.customers.isEmpty())
             return std::nullopt;
         return plan.customers.takeFirst();
@@ -248,7 +281,8 @@ private:
 };
 
 // A claim on a till's screen: goods keyed (a product), or a credit note's value (codigo 0) keyed for a customer (0:
-// chosen when the note is issued), following the sale whose excess or voucher it is where there is one.
+// chosen when the note is issued) by code and name, following the sale whose excess or voucher it is where there is
+// one.
 struct Item
 {
     int codigo = 0;
@@ -256,6 +290,7 @@ struct Item
     int iva = 23;
     std::optional<DocId> follows;
     int customer = 0;
+    std::string name;
     bool isValue() const { return codigo == 0; }
     auto operator<=>(const Item&) const = default;
 };
@@ -299,6 +334,14 @@ struct Owed
     int order = 0; // the order the sales were recorded in
 };
 
+// A cash session's closing as the model expects its row to hold it.
+struct CashFigures
+{
+    Money saldofinal, saidascx, VD, TK, CC, CI, NC, movimento, num, chq, deb, crd, ncr, entradascx;
+    QDateTime dataclose;
+    bool operator==(const CashFigures&) const = default;
+};
+
 // A document as the model expects the database to hold it.
 struct Expected
 {
@@ -314,7 +357,10 @@ struct Expected
     std::map<int, Money> vat;                   // the summary: each rate's value with VAT, unsigned
     std::multiset<std::pair<int, Money>> parts; // docpag
     std::map<int, Money> notes;                 // ncpagdoc: the notes its payment named
-    std::optional<DocId> follows;               // ncemitida: the sale whose excess or voucher it is
+    std::optional<DocId> follows;               // ncemitida: the sale whose excess or voucher it is, as it stands
+    std::optional<DocId> claim;                 // the sale whose claim it issued, as it was recorded
+    bool cancelled = false;                     // cancelled in the back office
+    std::optional<DocId> cancelledWith;         // a note cancelled with the sale that issued it
     std::map<int, Money> settles;               // compensacoes: the invoices it settled
     std::map<int, Money> stock;                 // the change of each product's stock
     std::map<int, Money> debt;                  // the change of each customer's debt
@@ -332,6 +378,7 @@ struct Attempt
     bool valid = true;                    // holding only its own claims: the till records it unless a fault stops it
     std::optional<CashMovement> movement; // a cash movement instead of documents
     bool opening = false;                 // a cash session's opening instead of documents
+    bool closing = false;                 // a cash session's closing instead of documents
     bool givenUp = false;                 // the note that follows a sale, whose customer list the operator cancels
     Told told = Told::Untold;
     bool present = false;
@@ -370,6 +417,8 @@ protected:
     void TearDown() override;
 
     static DocumentCustomer customer(int code);
+    // The customer's name as a line keyed for them keeps it; nothing for none.
+    static std::string nameOf(int code);
 
     // Plays the step; false once the model found the till breaking the rule (the failure is added).
     bool step(const Op& op);
@@ -378,6 +427,8 @@ protected:
 
     // A random step the tills can take now.
     Op randomOp(std::mt19937& random);
+    // A random step of the back office on a sale of the tills'; false when there is none.
+    bool officeOp(Op& op, std::mt19937& random) const;
     void play(unsigned seed, int steps);
     // Plays the step `make` gives after `setUp` (`prepare` first), meeting faults at its statements in turn, from the
     // first until one it no longer reaches: a refusal (a full disk, a lock, in turn) at each one, the link lost
@@ -385,8 +436,8 @@ protected:
     // the last; `Every`: each fault at each statement. After each, what it left on the screens is issued or emptied.
     // False once the model found the till breaking the rule.
     enum class Sweep { Statements, Commits, Every };
-    bool sweep(const std::function<void()>& prepare, const std::vector<Op>& setUp, const std::function<Op()>& make,
-               int offset, Sweep how);
+    bool sweep(const std::function<void()>& prepare, const std::function<std::vector<Op>()>& setUp,
+               const std::function<Op()>& make, int offset, Sweep how);
     // A credit note issued earlier, still to be used; an invoice a customer owes.
     int seedNote(Money value);
     void seedInvoice(int customer, Money value);
@@ -414,11 +465,15 @@ protected:
     std::map<int, Money> m_debt;
     std::map<int, std::vector<Item>> m_parked;
     std::map<int, std::pair<Money, Money>> m_moved; // idcx: in, out
+    std::map<int, CashFigures> m_closed;            // idcx: its last closing
+    std::map<int, Money> m_float;                   // idcx: its opening float, when not nothing
     // The lines a till's session holds that no sale on its screen made: a line whose insert's answer the link lost.
     std::vector<Item> m_strays[2];
     // What recorded sales owe their customers, until issued (the note that did), or let go by the operator.
     std::map<DocId, Owed> m_owed;
-    std::map<DocId, int> m_issued; // sale -> the note that issued what it owed; 0 let go
+    std::map<DocId, int> m_issued;  // sale -> the note that issued what it owed; 0 let go
+    std::set<int> m_dead;           // the sessions of runs killed and started again at once
+    std::map<int, int> m_converted; // ticket -> the cash sale it became
     // Each till's session's VAT summary: that of the last document it recorded with lines.
     std::map<int, Money> m_summary[2];
     int m_sales = 0;
@@ -453,12 +508,24 @@ private:
     std::optional<Item> surfacing(int till) const;
     // The line a claim owed by `sale` comes back on a screen as.
     Item owedLine(const DocId& sale) const;
+    // The document a sale stands as now: itself, or the cash sale a ticket became; none once cancelled.
+    std::optional<DocId> standing(const DocId& sale) const;
+    // Whether a credit note may pay: neither used nor cancelled.
+    bool usable(int note) const;
+    // Whether what the sale owes may be issued now: neither issued nor let go, and its sale standing.
+    bool issuable(const DocId& sale) const;
     QByteArray printed() const;
     Money price(int product) const;
     Money cost(int product) const;
     int vat(int product) const;
     DocLine lineOf(int codigo, int iva, Money unit, Money valor, bool creditNote, Money stock) const;
     bool fail(const std::string& what);
+    // A step of the back office on a sale of the tills', played against the model.
+    bool office(const Op& op);
+    // What a closing of the session finds now, as the documents filed under it and its cash movements stand.
+    CashFigures closingOf(int idcx) const;
+    static CashFigures figuresOf(const QSqlRecord& caixa);
+    static std::string figuresText(const CashFigures& f);
 };
 
 } // namespace tillmodel
