@@ -250,6 +250,13 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
         o.customer = 30;
         return o;
     };
+    const auto revived = [] {
+        Op kill;
+        kill.kind = Op::Kill;
+        kill.soon = true;
+        kill.alive = true;
+        return kill;
+    };
     Op closing;
     closing.kind = Op::Closing;
     closing.tick = true;
@@ -404,6 +411,23 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              issue.race = {office(Op::Cancel)};
              return issue;
          }},
+        // The till killed and started again at once while its old run was alive after all: both screens show the
+        // note, which is issued once.
+        {"a note owed on two screens of its station, issued by the old run", owing("15"),
+         [&] {
+             std::vector<Op> ops = owedOnTheScreen();
+             ops.push_back(revived());
+             return ops;
+         },
+         [] { return note(2, Op::Return, "0", 20); }},
+        {"a note owed on two screens of its station, issued by the new run first", owing("15"),
+         [&] {
+             std::vector<Op> ops = owedOnTheScreen();
+             ops.push_back(revived());
+             ops.push_back(note(0, Op::Return, "0", 20));
+             return ops;
+         },
+         [] { return note(2, Op::Return, "0", 20); }},
         {"the cash session closed as the server ends its link inside the closing",
          {},
          steps({key(0, 11), pay(0, Way::Cash)}),

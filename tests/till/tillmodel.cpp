@@ -209,6 +209,8 @@ std::string Op::describe() const
                                         "convert into a cash sale"};
     if (kind >= Cancel)
         o << "back office: " << kinds[kind] << " " << str(target);
+    else if (till == 2)
+        o << "the old run alive after all: " << kinds[kind];
     else
         o << "till " << till + 1 << ": " << kinds[kind];
     switch (kind) {
@@ -242,7 +244,8 @@ std::string Op::describe() const
         o << " " << parked;
         break;
     case Kill:
-        o << (soon ? ", started again at once" : ", started again long after");
+        o << (soon ? ", started again at once" : ", started again long after")
+          << (alive ? ", the old run alive after all" : "");
         break;
     case Cancel:
         o << (stock ? ", its goods back into stock" : ", its goods left out of stock");
@@ -352,12 +355,12 @@ void TillMoney::SetUp()
     m_owed.clear();
     m_issued.clear();
     m_turn.clear();
-    m_dead.clear();
+    m_runs.clear();
     m_converted.clear();
     m_sales = 0;
     m_nested = -1;
     m_raceFailed = false;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         m_strays[i].clear();
         m_summary[i].clear();
     }
@@ -442,7 +445,6 @@ void TillMoney::SetUp()
         Till& t = m_tills[i];
         t.number = i + 1;
         t.idcx = 100 + i;
-        t.connection = QStringLiteral("caixa%1").arg(i + 1);
         t.screen = Screen();
         startRun(t, false);
     }
@@ -462,6 +464,7 @@ void TillMoney::startRun(Till& t, bool open)
     t.tdm.reset();
     // A start that cannot reach the server, or that the server refuses, ends there; the operator starts the program
     // again.
+    t.connection = QStringLiteral("caixa%1-%2").arg(t.number).arg(++m_started);
     for (int tries = 0;; ++tries) {
         try {
             t.db = Db::open(m_relay->params(databaseName()), t.connection);
@@ -469,6 +472,7 @@ void TillMoney::startRun(Till& t, bool open)
             t.tdm->cn = t.db;
             use(t);
             t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number));
+            m_runs[t.session] = t.number;
             t.tdm->ClearLeftWork();
             break;
         } catch (const DbError&) {
@@ -492,21 +496,26 @@ void TillMoney::startRun(Till& t, bool open)
     leave(t);
 }
 
+void TillMoney::endRun(Till& t)
+{
+    if (dm == t.tdm.get())
+        dm = nullptr;
+    t.suspension.reset();
+    t.cash.reset();
+    t.settlement.reset();
+    t.payments.reset();
+    t.engine.reset();
+    t.tdm.reset();
+    t.host.reset();
+    t.db = Db();
+    if (!t.connection.isEmpty())
+        Db::remove(t.connection);
+}
+
 void TillMoney::TearDown()
 {
-    if (dm == m_tills[0].tdm.get() || dm == m_tills[1].tdm.get())
-        dm = nullptr;
-    for (Till& t : m_tills) {
-        t.suspension.reset();
-        t.cash.reset();
-        t.settlement.reset();
-        t.payments.reset();
-        t.engine.reset();
-        t.tdm.reset();
-        t.host.reset();
-        t.db = Db();
-        Db::remove(t.connection);
-    }
+    for (Till& t : m_tills)
+        endRun(t);
     m_relay.reset();
     m_display.close();
     if (TestDb::server())
@@ -662,23 +671,24 @@ void TillMoney::seedInvoice(int customer, Money value)
 
 std::optional<Item> TillMoney::surfacing(int till) const
 {
-    // Held: a line of any session, or of a parked sale, that carries the sale.
-    // A run that died holds nothing: its station's new run owns it.
-    std::set<DocId> held;
-    QList<int> dead(m_dead.begin(), m_dead.end());
-    for (const QSqlRecord& r : db().rows(
-             QStringLiteral("SELECT origemdoc, origemnum FROM consumo WHERE origemnum IS NOT NULL AND NOT sessao = "
-                            "ANY(?::int[]) UNION ALL SELECT origemdoc, origemnum FROM suspext WHERE origemnum IS NOT "
-                            "NULL"),
-             {IdArray(dead)}))
-        held.insert({r.value(0).toString(), r.value(1).toInt()});
-    // The line on this till's own screen is the one that came up.
-    for (const Item& i : shown(m_tills[till]))
-        if (i.follows)
-            held.erase(*i.follows);
+    const Till& t = m_tills[till];
+    // A station runs once: the lines of its earlier runs are this run's, and hold nothing against it, whatever station
+    // owes them; a line of this session the screen does not show is no sale's. Any other line, of a screen or of a
+    // parked sale, holds what it carries.
+    std::set<DocId> held, inherited;
+    for (const QSqlRecord& r :
+         db().rows(QStringLiteral("SELECT sessao, origemdoc, origemnum FROM consumo WHERE origemnum IS NOT NULL AND "
+                                  "sessao <> ? UNION ALL SELECT NULL, origemdoc, origemnum FROM suspext WHERE "
+                                  "origemnum IS NOT NULL"),
+                   {t.session})) {
+        const QVariant session = r.value(0);
+        const auto run = session.isNull() ? m_runs.end() : m_runs.find(session.toInt());
+        const bool earlier = run != m_runs.end() && run->second == t.number && run->first < t.session;
+        (earlier ? inherited : held).insert({r.value(1).toString(), r.value(2).toInt()});
+    }
     std::optional<std::pair<int, DocId>> oldest;
     for (const auto& [sale, o] : m_owed)
-        if (o.station == m_tills[till].number && issuable(sale) && !held.count(sale) &&
+        if ((o.station == t.number || inherited.count(sale)) && issuable(sale) && !held.count(sale) &&
             (!oldest || o.order < oldest->first))
             oldest = std::pair(o.order, sale);
     if (!oldest)
@@ -1149,25 +1159,40 @@ void TillMoney::perform(Till& t, const Op& op)
         t.cash->openCashSession();
         break;
     case Op::Close:
-        // The screen closes with its sale on it, the run ends; a new one starts on the till.
+        // The screen closes with its sale on it, the run ends; a new one starts on the till, but for a run alive after
+        // all, whose station runs already.
         t.engine->closeSale();
         t.engine->guarded([&t] { t.tdm->DeleteSession(); });
         leave(t);
+        if (op.till == Ghost)
+            break;
+        endRun(t);
         startRun(t, true);
         use(t);
         break;
-    case Op::Kill:
+    case Op::Kill: {
         // The program dies, its link with it. Started again long after, its run is found over (its session's row gone
         // with no sign of life); started again at once, its run still looks alive, and the station's new run owns
-        // what it held.
+        // what it held. Or the old run was only frozen: it goes on beside the new one.
         leave(t);
-        if (op.soon)
-            m_dead.insert(t.session);
-        else
+        if (!op.soon)
             db().exec(QStringLiteral("DELETE FROM sessoes WHERE sessao = ?"), {t.session});
+        if (op.alive) {
+            endRun(m_tills[Ghost]);
+            m_tills[Ghost] = std::move(t);
+            m_strays[Ghost] = std::exchange(m_strays[op.till], {});
+            m_summary[Ghost] = std::exchange(m_summary[op.till], {});
+            Till next;
+            next.number = m_tills[Ghost].number;
+            next.idcx = m_tills[Ghost].idcx;
+            t = std::move(next);
+        } else {
+            endRun(t);
+        }
         startRun(t, true);
         use(t);
         break;
+    }
     }
 }
 
@@ -1213,7 +1238,7 @@ bool TillMoney::step(const Op& op)
     Op played = op;
     if (op.kind == Op::Recall && parkedBefore && !m_parked.count(op.parked))
         played.parked = -1;
-    if (op.kind == Op::Close || op.kind == Op::Kill) {
+    if ((op.kind == Op::Close || op.kind == Op::Kill) && !op.alive) {
         // What the old run left in its session is no till's: it goes with that run.
         const auto left = sessionLines(session);
         std::vector<Item> items;
@@ -1231,6 +1256,9 @@ bool TillMoney::step(const Op& op)
     }
     const bool ok = resolve(t, played, attempts, told, m_relay->cuts() - cuts, m_relay->losses() - losses,
                             printed().mid(m_printMark));
+    // The run alive after all, closed, is over.
+    if (op.kind == Op::Close && op.till == Ghost)
+        endRun(t);
     return ok && (m_quiet || consistent(m_where));
 }
 
@@ -1501,6 +1529,13 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
             allowed = {before};
             if (s.stale())
                 allowed.push_back({});
+            // Refused for a claim another screen issued or its customer gave up since, the line of it goes.
+            std::vector<Item> kept;
+            for (const Item& i : before)
+                if (!i.follows || !m_issued.count(*i.follows))
+                    kept.push_back(i);
+            if (kept.size() != before.size())
+                allowed.push_back(kept);
         }
         break;
     case Op::Park: {
@@ -1591,7 +1626,7 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
         }
     // A screen left empty may show the oldest claim owed by its station that no line holds; after emptying or a new
     // run, it does.
-    const std::optional<Item> up = surfacing(till);
+    const std::optional<Item> up = op.kind == Op::Close && till == Ghost ? std::nullopt : surfacing(till);
     if (up) {
         inserted.push_back(*up);
         for (size_t i = 0, n = allowed.size(); i < n; ++i)
@@ -2181,8 +2216,8 @@ bool TillMoney::consistent(const std::string& where)
 
     // A refusal leaves every claim with its sale; emptying it releases them. The session's VAT summary is the last
     // recorded document's.
-    for (int i = 0; i < 2; ++i) {
-        if (i == m_nested)
+    for (int i = 0; i < 3; ++i) {
+        if (i == m_nested || !live(i))
             continue;
         const Till& t = m_tills[i];
         std::map<int, Money> listed;
@@ -2266,6 +2301,17 @@ Op TillMoney::randomOp(std::mt19937& random)
 {
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
     Op op;
+    // A run alive after all issues the note on its screen, empties its sale, or is closed at last.
+    if (live(Ghost) && pick(3) == 0) {
+        const Screen& g = m_tills[Ghost].screen;
+        op.till = Ghost;
+        const int r = g.empty() ? 2 : pick(3);
+        op.kind = r == 0 ? Op::Return : r == 1 ? Op::Empty : Op::Close;
+        for (const Item& i : g.items)
+            if (i.follows)
+                op.customer = i.customer ? i.customer : Customers[pick(3)];
+        return op;
+    }
     // Notes a refused sale holds meet what most often takes them: a settlement at its till, the other till paid with
     // them, emptying the sale, or a step of that till's.
     const int holder = !m_tills[0].screen.listed.empty() ? 0 : !m_tills[1].screen.listed.empty() ? 1 : -1;
@@ -2357,6 +2403,9 @@ Op TillMoney::randomOp(std::mt19937& random)
 
     for (;;) {
         int r = pick(100);
+        // Goods keyed are paid for more often than not: the sales make the claims.
+        if (bias < 0 && goods() > 0 && pick(2) == 0)
+            r = 22 + pick(28);
         if (bias == 0) {
             r = 80; // a settlement
         } else if (bias == 1) {
@@ -2373,8 +2422,11 @@ Op TillMoney::randomOp(std::mt19937& random)
         } else if (bias == 3) {
             // Goods returned below a value; an excess, which goes on a note of its own, issued as it stands.
             const bool follows = std::any_of(s.items.begin(), s.items.end(), [](const Item& i) { return i.follows; });
-            // A note a sale owes, left on the screen, is issued, parked, or the sale emptied around it.
-            r = goods() == 0 && !follows ? 10 : follows && pick(3) == 0 ? 96 : follows && pick(4) == 0 ? 62 : 55;
+            // A note a sale owes, left on the screen, is issued, or the sale emptied around it, parked, or the till
+            // killed and started again at once.
+            static const int withNote[] = {55, 55, 55, 96, 62, 90};
+            r = goods() == 0 && !follows ? 10 : follows ? withNote[pick(6)] : 55;
+            op.soon = true;
         } else if (bias == 4) {
             static const int over[] = {55, 64, 70, 96};
             r = over[pick(4)]; // the note again, a park, a recall, the sale emptied
@@ -2383,6 +2435,7 @@ Op TillMoney::randomOp(std::mt19937& random)
         } else if (bias == 6) {
             op.kind = Op::Kill;
             op.soon = true;
+            op.alive = pick(3) == 0;
             break;
         } else if (bias == 7) {
             bias = -1;
@@ -2417,7 +2470,7 @@ Op TillMoney::randomOp(std::mt19937& random)
             if (op.way == Way::Notes) {
                 op.notes = notesFor(total(), true);
                 op.issueExcess = pick(5) != 0;
-                op.zeroValue = pick(6) == 0;
+                op.zeroValue = pick(4) == 0;
                 if (op.notes.empty())
                     op.way = Way::Cash;
             } else if (op.way == Way::Split || op.way == Way::SplitInvoice) {
@@ -2502,7 +2555,8 @@ Op TillMoney::randomOp(std::mt19937& random)
             op.amount = Money::fromUnits(5 + pick(20));
         } else if (r < 94) {
             op.kind = pick(2) == 0 ? Op::Close : Op::Kill;
-            op.soon = pick(2) == 0;
+            op.soon = op.soon || pick(2) == 0;
+            op.alive = op.kind == Op::Kill && op.soon && pick(4) == 0;
             op.tick = false;
             break;
         } else {
@@ -2535,6 +2589,12 @@ Op TillMoney::randomOp(std::mt19937& random)
         op.cutAt = 1 + pick(op.kind == Op::Closing ? 10 : 2);
     if (op.kind >= Op::Cancel)
         return op;
+    // A sale paid with notes, or with a voucher, meets a row fault most often: the sale refused with its notes listed,
+    // or the note it owes refused, or its answer lost, after the sale.
+    if (op.kind == Op::Pay && (!op.notes.empty() || op.voucher) && pick(3) == 0) {
+        op.fault = {Fault(1 + pick(4)), 1, !op.notes.empty() && pick(2) == 0 ? QString() : QStringLiteral("ncemitida")};
+        return op;
+    }
     // Steps that leave claims behind when refused meet a fault more often. Most faults go to the next statement in
     // turn for the kind of step; some to a row of the books.
     const bool leaves = (op.kind == Op::Pay && (!op.notes.empty() || op.voucher)) || op.kind == Op::Bare;
@@ -2658,7 +2718,9 @@ bool TillMoney::sweep(const std::function<void()>& prepare, const std::function<
 
 bool TillMoney::tidy()
 {
-    for (int till = 0; till < 2; ++till) {
+    for (int till = 0; till < 3; ++till) {
+        if (!live(till))
+            continue;
         for (int tries = 0; tries < 4; ++tries) {
             const Screen& s = m_tills[till].screen;
             if (s.empty() && m_strays[till].empty() && s.listed.empty())
@@ -2674,6 +2736,13 @@ bool TillMoney::tidy()
             if (!step(op))
                 return false;
         }
+    }
+    // A run alive after all is closed at last.
+    if (live(Ghost)) {
+        Op close;
+        close.kind = Op::Close;
+        close.till = Ghost;
+        return step(close);
     }
     return true;
 }

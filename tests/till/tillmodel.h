@@ -139,6 +139,7 @@ struct Op
     int parked = 0;            // Recall
     bool in = true;            // Move
     bool soon = false;         // Kill: the till is started again at once, its dead run still looking alive
+    bool alive = false;        // and that run was not dead after all: its screen goes on
     bool tick = false;         // the keep-alive ticks while each dialog is open
     int cutAt = 0;             // the server ends the till's link as the keep-alive ticks in this dialog (1: the first)
     FaultPlan fault;
@@ -444,7 +445,11 @@ protected:
     // Issues or empties what the tills' screens and sessions hold.
     bool tidy();
 
-    Till m_tills[2];
+    // The two stations' tills, and in the third place the run of a station that was killed and started again at once
+    // while it was alive after all (frozen, not dead): its screen still works until its program is closed.
+    Till m_tills[3];
+    static constexpr int Ghost = 2;
+    bool live(int till) const { return m_tills[till].engine != nullptr; }
     std::unique_ptr<LinkRelay> m_relay;
     CustomerDisplayPty m_display;
     std::vector<std::string> m_story;
@@ -468,14 +473,15 @@ protected:
     std::map<int, CashFigures> m_closed;            // idcx: its last closing
     std::map<int, Money> m_float;                   // idcx: its opening float, when not nothing
     // The lines a till's session holds that no sale on its screen made: a line whose insert's answer the link lost.
-    std::vector<Item> m_strays[2];
+    std::vector<Item> m_strays[3];
     // What recorded sales owe their customers, until issued (the note that did), or let go by the operator.
     std::map<DocId, Owed> m_owed;
     std::map<DocId, int> m_issued;  // sale -> the note that issued what it owed; 0 let go
-    std::set<int> m_dead;           // the sessions of runs killed and started again at once
+    std::map<int, int> m_runs;      // every run's session -> its station
+    int m_started = 0;              // runs started, which name their links
     std::map<int, int> m_converted; // ticket -> the cash sale it became
     // Each till's session's VAT summary: that of the last document it recorded with lines.
-    std::map<int, Money> m_summary[2];
+    std::map<int, Money> m_summary[3];
     int m_sales = 0;
     int m_step = 0;
     bool m_met = false;   // the last step met its fault
@@ -493,6 +499,8 @@ private:
     void arm(Till& t, const FaultPlan& f);
     bool disarm(Till& t, const FaultPlan& f);
     void startRun(Till& t, bool open);
+    // The run's program ends: its objects and its link go.
+    void endRun(Till& t);
     void race(Till& t, const Op& op);
     std::vector<Attempt> plan(Till& t, const Op& op);
     void perform(Till& t, const Op& op);
