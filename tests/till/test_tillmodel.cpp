@@ -1,5 +1,9 @@
 #include "tests/till/tillmodel.h"
 
+#include "app/backup.h"
+
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -159,6 +163,16 @@ TEST_F(TillMoneyRows, ACommitWhoseAnswerWasLostIsToldAsNotKnown)
     EXPECT_EQ(m_relay->cuts(), 2);
 }
 
+// Maria's ticket of 50,00 paid with her note of 60,00 is recorded; the answer to the line of the note of her excess
+// is lost (the sale took its own four lines before it): the operator hears that the note was not issued, and the
+// note she is owed is on the screen at once, though the till never heard of the line it keyed.
+TEST_F(TillMoneyRows, ANoteWhoseLineWasNeverHeardOfIsOnTheScreenAtOnce)
+{
+    TAVIX_REQUIRE_DB();
+    rows({key(0, 11, 4), with(pay(0, Way::Notes, {2}, 20), Fault::LostAfter, "consumo", {Recorded, Nothing}, 5)});
+    EXPECT_EQ(m_relay->cuts(), 1);
+}
+
 // The keep-alive ticks while a dialog is open (a settlement's, a cash movement's), and the server's disk is full: the
 // tick's own sign of life is none of the operation, which says that nothing was recorded. So does an opening of a
 // cash session refused after its number was handed out.
@@ -192,6 +206,45 @@ TEST_F(TillMoneyRows, AKeepAliveThatFailsInsideADialogSaysNothingOfTheOperation)
     movement.tick = true;
     movement.fault = {Fault::DiskFull, 1, QString(), true};
     rows({expecting(movement, {Recorded})});
+}
+
+// The back office's backup reads the shop on till 1's link, one table at a time, the keep-alive ticking between them.
+// As it is about to read the sale lines, till 2 sells a bottle, and the server ends the backup's link (a restart) just
+// before a tick. The backup is the shop of one moment, or no file is written: never the new sale's lines without its
+// document.
+TEST_F(TillMoneyRows, ABackupWhoseLinkIsEndedInsideItsReadIsOneMomentOrNothing)
+{
+    TAVIX_REQUIRE_DB();
+    bool cut = false;
+    Backup::Observer obs;
+    obs.progress = [&](const QString& table, int, int) {
+        if (!cut && table.compare(QStringLiteral("vendas"), Qt::CaseInsensitive) == 0) {
+            cut = true;
+            EXPECT_TRUE(step(key(1, 11)) && step(expecting(pay(1, Way::Cash), {Recorded})));
+            endLink(0);
+        }
+        use(m_tills[0]);
+        m_tills[0].tdm->ttpingTimer();
+    };
+    const QTemporaryDir shop;
+    std::optional<Backup::BackupResult> written;
+    try {
+        written = Backup::runBackup(m_tills[0].db, shop.path(), obs);
+    } catch (const DbError&) {
+        // Told as its own failure: nothing written.
+    }
+    ASSERT_TRUE(cut);
+    if (written && written->ok()) {
+        const Db file = Backup::openFile(written->snapshot, QStringLiteral("copia"));
+        EXPECT_EQ(file.scalar(QStringLiteral("SELECT COUNT(*) FROM \"_vendas\" v WHERE NOT EXISTS (SELECT 1 FROM "
+                                             "\"_documentos\" d WHERE d.doc = v.doc AND d.numero = v.numero)"))
+                      .toInt(),
+                  0);
+        Db::remove(QStringLiteral("copia"));
+    } else {
+        EXPECT_TRUE(QDir(shop.filePath(QStringLiteral("db"))).entryList({QStringLiteral("BAK_*")}).isEmpty());
+        EXPECT_FALSE(QFile::exists(shop.filePath(Backup::FullFile)));
+    }
 }
 
 // Each operation of the till's money meets faults (a full disk, a lock held too long, the link lost before a statement
@@ -379,6 +432,29 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              Op recall = recallNewest();
              recall.till = 1;
              return recall;
+         }},
+        // The other till holds it now: the till that owes it takes it no more.
+        {"the till emptied while the other till holds the note it owes", owing("15"),
+         [&] {
+             std::vector<Op> ops = owedOnTheScreen();
+             ops.push_back(park);
+             Op recall;
+             recall.kind = Op::Recall;
+             recall.till = 1; // the newest parked sale, once parked
+             ops.push_back(recall);
+             ops.push_back(key(0, 12));
+             return ops;
+         },
+         [] { return empty(0); }},
+        // The notes a ticket issued follow it into the cash sale it becomes, and are cancelled with that sale.
+        {"a cash sale made from a ticket whose note was issued, cancelled", owing("15"),
+         [&] {
+             return std::vector<Op>{key(0, 11), pay(0, Way::Notes, {fresh}, 20), office(Op::Convert)};
+         },
+         [&] {
+             Op cancel = office(Op::Cancel);
+             cancel.target = {QStringLiteral("VD"), m_converted.at(ticket)};
+             return cancel;
          }},
         {"a sale emptied around a note owed by a sale the back office cancelled", owing("15"),
          [&] {

@@ -3,6 +3,8 @@
 #include "app/dbrow.h"
 #include "backoffice/salesdocuments.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <tuple>
 
@@ -473,6 +475,9 @@ void TillMoney::startRun(Till& t, bool open)
             use(t);
             t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number));
             m_runs[t.session] = t.number;
+            // The clean-up of runs that are over, a statement a table, holds none of the faults looked for here.
+            m_relay->hold(true);
+            const auto counted = qScopeGuard([this] { m_relay->hold(false); });
             t.tdm->ClearLeftWork();
             break;
         } catch (const DbError&) {
@@ -563,6 +568,12 @@ QByteArray TillMoney::printed() const
 {
     QFile f(settings().PosPrinterName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TillMoney::endLink(int till)
+{
+    db().exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = ?"),
+              {Tdm::SessionName(m_tills[till].session)});
 }
 
 bool TillMoney::fail(const std::string& what)
@@ -979,9 +990,7 @@ void TillMoney::perform(Till& t, const Op& op)
     if (op.tick || op.cutAt)
         h.plan.duringDialog = [this, &t, op, dialogs = 0]() mutable {
             if (++dialogs == op.cutAt)
-                db().exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE "
-                                         "application_name = ?"),
-                          {Tdm::SessionName(t.session)});
+                endLink(op.till);
             t.tdm->ttpingTimer();
         };
     // The credit notes handed over, listed as the dialogs list them; then the other till does what races this step.
@@ -1198,13 +1207,21 @@ void TillMoney::perform(Till& t, const Op& op)
 
 bool TillMoney::step(const Op& op)
 {
+    // A recall of no sale named takes back the newest one parked.
+    if (op.kind == Op::Recall && op.parked == 0 && !m_parked.empty()) {
+        Op newest = op;
+        newest.parked = m_parked.rbegin()->first;
+        return step(newest);
+    }
     Till& t = m_tills[op.till];
     ++m_step;
     Clock::set(Now.addSecs(m_step));
     m_where = "step " + std::to_string(m_step) + " (" + op.describe() + ")";
     m_story.push_back(std::to_string(m_step) + ". " + op.describe());
-    if (op.kind >= Op::Cancel)
+    if (op.kind >= Op::Cancel) {
+        m_met = false; // the back office meets no fault
         return office(op) && (m_quiet || consistent(m_where));
+    }
     use(t);
     std::vector<Attempt> attempts = plan(t, op);
     t.host->told.clear();
@@ -1498,7 +1515,9 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
                     mustSurface = !op.zeroValue;
                 }
             } else if (attempts[0].told == Told::Unknown && attempts[0].docs[0].owes) {
+                // Gone in though nobody knew: what it owes is on the screen at once.
                 inserted.push_back(owedLine(attempts[0].recorded.front()));
+                mustSurface = true;
             }
         } else {
             allowed = {before};
@@ -2593,6 +2612,9 @@ Op TillMoney::randomOp(std::mt19937& random)
     // or the note it owes refused, or its answer lost, after the sale.
     if (op.kind == Op::Pay && (!op.notes.empty() || op.voucher) && pick(3) == 0) {
         op.fault = {Fault(1 + pick(4)), 1, !op.notes.empty() && pick(2) == 0 ? QString() : QStringLiteral("ncemitida")};
+        // Or the answer to the line of the note lost, once the sale took its own lines: the till never heard of it.
+        if (pick(4) == 0)
+            op.fault = {Fault::LostAfter, int(goods()) + 1, QStringLiteral("consumo")};
         return op;
     }
     // Steps that leave claims behind when refused meet a fault more often. Most faults go to the next statement in

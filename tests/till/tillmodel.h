@@ -136,7 +136,7 @@ struct Op
     bool stock = true;         // Cancel: its goods go back into stock; Reactivate: they are taken out again
     Money amount;              // Bare: the note's value; SplitInvoice: the cash part; Move, Open: the cash
     int customer = 0;          // Bare, Return, Settle, Account, SplitInvoice, a cash sale's customer; the excess note's
-    int parked = 0;            // Recall
+    int parked = 0;            // Recall: the parked sale (0: the newest)
     bool in = true;            // Move
     bool soon = false;         // Kill: the till is started again at once, its dead run still looking alive
     bool alive = false;        // and that run was not dead after all: its screen goes on
@@ -439,6 +439,8 @@ protected:
     enum class Sweep { Statements, Commits, Every };
     bool sweep(const std::function<void()>& prepare, const std::function<std::vector<Op>()>& setUp,
                const std::function<Op()>& make, int offset, Sweep how);
+    // The server ends the till's link, as a restart does.
+    void endLink(int till);
     // A credit note issued earlier, still to be used; an invoice a customer owes.
     int seedNote(Money value);
     void seedInvoice(int customer, Money value);
@@ -493,8 +495,9 @@ protected:
     qsizetype m_printMark = 0;
     bool m_raceFailed = false;
 
-private:
     void use(Till& t);
+
+private:
     void leave(Till& t);
     void arm(Till& t, const FaultPlan& f);
     bool disarm(Till& t, const FaultPlan& f);
