@@ -3,6 +3,7 @@
 #include "installer/databasestep.h"
 #include "tests/support/pooler.h"
 #include "tests/support/scriptedui.h"
+#include "tests/support/sourcedir.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
@@ -576,7 +577,7 @@ TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndEveryLoginCanUpgradeItsSchema)
                 Db::remove(QStringLiteral("nx-owner"));
             }
             DatabaseStep s(first);
-            s.scriptPath = QStringLiteral(TAVIX_SOURCE_DIR "/installer/DBScript.inf");
+            s.scriptPath = sourcePath(QStringLiteral("installer/DBScript.inf"));
             ASSERT_TRUE(create(s));
             EXPECT_TRUE(s.errors().isEmpty()) << "pass " << pass << ": " << s.errors().join(u'\n').toStdString();
         }
@@ -613,7 +614,7 @@ TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndEveryLoginCanUpgradeItsSchema)
         upgradeAs(first.user);
         const DatabaseInputs second = inputs(database, unique(QStringLiteral("escritorio")));
         DatabaseStep again(second);
-        again.scriptPath = QStringLiteral(TAVIX_SOURCE_DIR "/installer/DBScript.inf");
+        again.scriptPath = sourcePath(QStringLiteral("installer/DBScript.inf"));
         ASSERT_TRUE(create(again));
         upgradeAs(second.user);
         upgradeAs(first.user);
