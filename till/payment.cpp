@@ -609,7 +609,9 @@ void TillPayments::issueCreditNote()
         s.NewCreditNoteValue = note->amount;
         if (s.NewCreditNoteValue <= Money()) {
             m_till.tell(Notice::error(QStringLiteral("O valor da nota de crédito deve ser superior a zero!")));
-            letOwedGo();
+            // The operator's slip, not the customer's choice: what the sale owes stays owed, on the screen.
+            if (m_issuedBy)
+                m_till.showOwedNote();
             return;
         }
         addCreditNoteLine(s.NewCreditNoteValue, note->vat);
@@ -647,18 +649,21 @@ std::optional<OwedNote> TillPayments::voucherOwed(Money paidWithNotes)
     const Settings& st = settings();
     if (paidWithNotes > Money() && !st.DiscountOnDifference)
         return std::nullopt;
-    // Asked, the percentage of the last note is offered again.
+    const Notice zero = Notice::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!"));
+    // Asked, the percentage of the last note is offered again. A zero keyed is the operator's slip: the dialog comes
+    // back, and only its cancel, the customer's choice, gives the discount up.
     std::optional<CreditNoteAmount> note = CreditNoteAmount{st.CreditNoteDiscount, st.CreditNoteVat};
     if (st.CreditNoteMode == 2) {
         m_till.stopLoginTimeout();
-        note = m_host.askCreditNotePercent(s.NewCreditNotePercent);
+        while ((note = m_host.askCreditNotePercent(s.NewCreditNotePercent)) && note->amount.isZero())
+            m_till.tell(zero);
     }
     m_till.RestartLoginTimeout();
     if (!note)
         return std::nullopt;
     s.NewCreditNotePercent = note->amount;
     if (s.NewCreditNotePercent.isZero()) {
-        m_till.tell(Notice::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!")));
+        m_till.tell(zero);
         return std::nullopt;
     }
     // What stays with the shop is rounded to the cent; the note is the rest of the amount paid.

@@ -272,6 +272,108 @@ TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
     EXPECT_FALSE(till->hasLines());
 }
 
+// What Maria's ticket owes her is given up only where she gives it up: the customer list or the value dialog of the
+// note cancelled. A value of 0,00 keyed in the value dialog is the operator's slip: the till says so, and the note
+// stays owed, on the screen at once and again after the till's next start, until it is issued to her.
+TEST_F(OwedNotes, OnlyTheCustomerGivesUpWhatTheSaleOwes)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> answer; // the note's dialogs after the sale
+        bool owed;
+    } cases[] = {
+        {"the value keyed as zero",
+         [this] {
+             host.onCustomer(PD::CustomerList, pick(20));
+             host.onCreditNote(PD::CreditNoteValue, [](Money) { return CreditNoteAmount{Money(), 23}; });
+         },
+         true},
+        {"the customer list cancelled", [this] { host.cancel(PD::CustomerList); }, false},
+        {"the value dialog cancelled",
+         [this] {
+             host.onCustomer(PD::CustomerList, pick(20));
+             host.cancel(PD::CreditNoteValue);
+         },
+         false},
+    };
+    int note = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        till->ClearSale();
+        const int tk = number("tk") + 1;
+        const int nc = number("nc") + 1;
+        addCreditNote(++note, "60");
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        host.onCreditNotes([note](Money) {
+            listCreditNote(note, "60");
+            return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+        });
+        c.answer();
+        m_ui.clear();
+        payments->payWithCreditNotes();
+        EXPECT_TRUE(host.allAnswered());
+        EXPECT_FALSE(document("TK", tk).isEmpty());
+        EXPECT_EQ(number("nc"), nc - 1);
+        const QVariant claim =
+            db().scalar(QStringLiteral("SELECT nc FROM ncdevida WHERE doc = 'TK' AND numero = ?"), {tk});
+        EXPECT_EQ(claim.isNull(), c.owed) << claim.toInt();
+        EXPECT_EQ(m_ui.texts(),
+                  c.owed ? QStringList({"O valor da nota de crédito deve ser superior a zero!"}) : QStringList());
+        for (const char* when : {"at once", "at the next start"}) {
+            SCOPED_TRACE(when);
+            if (std::string(when) != "at once") {
+                till->closeSale();
+                till->openSale();
+            }
+            EXPECT_EQ(till->hasLines(), c.owed);
+        }
+        if (!c.owed)
+            continue;
+        EXPECT_EQ(sale().TillTotal, m("10"));
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        EXPECT_EQ(col(document("NC", nc), "total"), m("-10"));
+        EXPECT_EQ(document("NC", nc).value(QStringLiteral("cliente")).toInt(), 20);
+        EXPECT_FALSE(till->hasLines());
+    }
+}
+
+// The discount for the next purchase asked as a percentage: 0 % keyed is a slip, said, and the percentage asked again,
+// for the discount is still the customer's; the dialog cancelled gives it up.
+TEST_F(OwedNotes, AZeroPercentIsAskedAgain)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<CreditNoteAmount> second; // the answer after 0 %
+        const char* issued;                     // the note's total, or none
+    } cases[] = {
+        {"then 10 %", CreditNoteAmount{m("10"), 23}, "-5"},
+        {"then cancelled", std::nullopt, nullptr},
+    };
+    settings().CreditNoteMode = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int nc = number("nc") + 1;
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        host.accept(PD::CashConfirm);
+        host.onCreditNote(PD::CreditNotePercent, [](Money) { return CreditNoteAmount{Money(), 23}; });
+        host.onCreditNote(PD::CreditNotePercent, [&c](Money) { return c.second; });
+        if (c.issued)
+            host.onCustomer(PD::CustomerList, pick(20));
+        m_ui.clear();
+        payments->payCash();
+        EXPECT_TRUE(host.allAnswered());
+        EXPECT_EQ(m_ui.texts(), QStringList({"O valor da percentagem de desconto deve ser superior a zero!"}));
+        if (c.issued)
+            EXPECT_EQ(col(document("NC", nc), "total"), m(c.issued));
+        else
+            EXPECT_EQ(number("nc"), nc - 1);
+        EXPECT_FALSE(till->hasLines());
+    }
+}
+
 // A cash ticket's commit reaches the server and its answer is lost while the link stays down: the till cannot read
 // its lines back, and they stay on the screen. Once the server is back the operator presses again, and the sale, gone
 // in, is refused: both times the till says from the first word that nobody knows, never that it was not recorded.
