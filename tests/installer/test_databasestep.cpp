@@ -561,7 +561,7 @@ TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndEveryLoginCanUpgradeItsSchema)
         "origemnome; ALTER TABLE suspext DROP COLUMN IF EXISTS origemdoc, DROP COLUMN IF EXISTS origemnum, DROP COLUMN "
         "IF EXISTS origemcli, DROP COLUMN IF EXISTS origemnome; ALTER TABLE ncpag DROP COLUMN IF EXISTS doc; ALTER "
         "TABLE "
-        "configuracao DROP COLUMN IF EXISTS fusohorario");
+        "configuracao DROP COLUMN IF EXISTS fusohorario; ALTER TABLE sessoes DROP COLUMN IF EXISTS caixa");
     for (const bool earlierInstaller : {false, true}) {
         SCOPED_TRACE(earlierInstaller ? "tables left by an earlier installer" : "made by this step");
         const QString database = unique(QStringLiteral("loja"));
@@ -600,6 +600,7 @@ TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndEveryLoginCanUpgradeItsSchema)
             EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("suspext"), QStringLiteral("origemnome")));
             EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("ncpag"), QStringLiteral("doc")));
             EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("configuracao"), QStringLiteral("fusohorario")));
+            EXPECT_TRUE(data.cn.tableHasColumn(QStringLiteral("sessoes"), QStringLiteral("caixa")));
             // What it made belongs to the shop, not to this login, and the login is itself again afterwards.
             EXPECT_EQ(data.cn
                           .scalar(QStringLiteral("SELECT relowner::regrole::text FROM pg_class WHERE oid = "

@@ -220,7 +220,7 @@ TEST_F(OwedNotes, ASaleRefusedNamesTheNoteItWillOwe)
 
 // Maria's excess of 10,00 waits on till 1's screen after the server refused its note. "Limpar" takes the goods keyed
 // below it and leaves the note, which the sale still owes. A second till of the shop shows it too (a copy of the
-// line): till 1 issues it, and the second till's note is refused, for it was issued; emptied, that copy goes. A note
+// line): till 1 issues it, and the second till's note is refused, for it was issued, and that copy goes. A note
 // owed by a sale cancelled since goes when the sale is emptied.
 TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
 {
@@ -258,8 +258,6 @@ TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
     EXPECT_EQ(number("nc"), 1);
     EXPECT_TRUE(m_ui.texts().join(u'\n').contains(QStringLiteral("já foi emitida: é a nota de crédito 1")))
         << m_ui.texts().join(u'\n').toStdString();
-    engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
-    other.emptySale();
     EXPECT_FALSE(other.hasLines());
     run().SessionId = Session;
 
@@ -372,6 +370,65 @@ TEST_F(OwedNotes, AZeroPercentIsAskedAgain)
             EXPECT_EQ(number("nc"), nc - 1);
         EXPECT_FALSE(till->hasLines());
     }
+}
+
+// Maria's excess of 10,00 is on till 1's screen, its note refused by a full disk, and the till is killed: its run's
+// line holds the note. A run of till 2 that starts then does not take it. Till 1's next run shows it at once, and
+// issues it to her. An hour later the dead run turns out alive after all and presses "Nota de Crédito" on its old
+// line: refused, for it was issued, and the line leaves its screen; she holds one note of 10,00.
+TEST_F(OwedNotes, AStationsNextRunTakesWhatItsDeadRunHeld)
+{
+    db().exec(QStringLiteral("DELETE FROM sessoes"));
+    const auto startRun = [](int sessao, int station) {
+        db().exec(QStringLiteral("INSERT INTO sessoes (sessao, entrada, caixa) VALUES (?, now(), ?)"),
+                  {sessao, station});
+        run().SessionId = sessao;
+        settings().StationNumber = station;
+    };
+    startRun(Session, 1);
+    payWithANoteOfMore(7, [] { atDocument("refuse", "NC"); });
+    healed();
+    ASSERT_EQ(till->lines().size(), 1);
+    const int dead = till->currentLineId();
+
+    const auto screen = [this] {
+        auto t = std::make_unique<TillEngine>(engine.get(), m_link);
+        t->setDisplayWriter([](int, const QString&) {});
+        t->CheckCashSession();
+        return t;
+    };
+    startRun(7, 2);
+    const std::unique_ptr<TillEngine> other = screen();
+    other->openSale();
+    EXPECT_FALSE(other->hasLines());
+
+    startRun(8, 1);
+    const std::unique_ptr<TillEngine> next = screen();
+    next->openSale();
+    ASSERT_EQ(next->lines().size(), 1);
+    EXPECT_EQ(Money::fromSql(next->lines()[0].value(QStringLiteral("valor"))), m("10"));
+    EXPECT_EQ(sale().TillTotal, m("10"));
+    TillPayments nextPayments(*next, host, m_link);
+    nextPayments.setDisplayWriter([](int, const QString&) {});
+    host.onCustomer(PD::CustomerList, pick(20));
+    nextPayments.refundWithCreditNote();
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_EQ(col(document("NC", 1), "total"), m("-10"));
+    EXPECT_EQ(document("NC", 1).value(QStringLiteral("cliente")).toInt(), 20);
+    EXPECT_FALSE(next->hasLines());
+
+    run().SessionId = Session;
+    ASSERT_EQ(till->lineIds(), QList<int>({dead}));
+    till->RecalcTotals();
+    m_ui.clear();
+    host.onCustomer(PD::CustomerList, pick(20));
+    payments->refundWithCreditNote();
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_EQ(m_ui.texts(), QStringList({"A nota de crédito não foi emitida e sai do ecrã.\nA nota de crédito que a "
+                                         "venda TK 1 devia ao cliente já foi emitida: é a nota de crédito 1."}));
+    EXPECT_FALSE(till->hasLines());
+    EXPECT_EQ(count("consumo"), 0);
 }
 
 // A cash ticket's commit reaches the server and its answer is lost while the link stays down: the till cannot read
