@@ -1001,8 +1001,11 @@ TEST_F(DataModule, NextIdxServerIncreasesAndLeavesNoRows)
 
 TEST_F(DataModule, SessionRowLivesWhileTheRunDoes)
 {
+    const int till = m_dm.RegisterSession(0, QStringLiteral("caixa"), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT caixa FROM sessoes WHERE sessao = ?"), {till}).toInt(), 2);
     const int id = m_dm.RegisterSession(3, QStringLiteral("ana"));
     EXPECT_EQ(run().SessionId, id);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT caixa FROM sessoes WHERE sessao = ?"), {id}).isNull());
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
     m_dm.ttpingTimer();
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
@@ -1205,8 +1208,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
 // A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
 // kept, sales recorded the credit notes they issued, receipts what they changed on their invoices and credit notes
 // and account payments what they changed on their tickets, a credit note's line on a till or parked the sale it
-// follows and the customer it was keyed for, a till's listed credit notes the document they pay, and the shop kept its
-// time zone, gets the columns and the tables.
+// follows and the customer it was keyed for, a till's listed credit notes the document they pay, the shop kept its
+// time zone, and a till's run named its station, gets the columns and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -1238,6 +1241,7 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
          "origemnome"},
         {"ALTER TABLE ncpag DROP COLUMN IF EXISTS doc", "ncpag", "doc"},
         {"ALTER TABLE configuracao DROP COLUMN IF EXISTS fusohorario", "configuracao", "fusohorario"},
+        {"ALTER TABLE sessoes DROP COLUMN IF EXISTS caixa", "sessoes", "caixa"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
