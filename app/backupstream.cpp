@@ -304,7 +304,7 @@ void busy(const Observer& obs, qint64 rows)
 
 PGconn* serverLink(const Db& db)
 {
-    PGconn* c = db.libpq();
+    PGconn* c = db.statementLink();
     if (!c)
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
     return c;

@@ -10,11 +10,6 @@ namespace {
 
 constexpr qsizetype ChunkBytes = 256 * 1024;
 
-PGconn* linkOf(const Db& db)
-{
-    return db.libpq();
-}
-
 // COPY's text format: tab between fields, \N for null, backslash escapes for the characters it gives meaning.
 void appendField(QByteArray& out, const QVariant& value)
 {
@@ -36,7 +31,7 @@ void appendField(QByteArray& out, const QVariant& value)
 
 CopyIn::CopyIn(const Db& db, const QString& table, const QStringList& columns) : m_db(db)
 {
-    PGconn* link = linkOf(db);
+    PGconn* link = db.statementLink();
     if (!link)
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
     m_link = link;

@@ -127,14 +127,8 @@ void refuseWhileStreaming(PGconn* link)
 Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, const QVariantList& params,
                  const RowSink* each)
 {
+    readyLink(db);
     const bool inTx = openTransactions().contains(name);
-    if (broken(db)) {
-        if (inTx) {
-            openTransactions().remove(name);
-            throw DbError::ofStatement(QSqlError(), true, true, !isRead(sql));
-        }
-        reopen(db);
-    }
     refuseNul(params);
     const bool dated = !params.isEmpty() && planForValues(sql, params);
     const TextParams values(params, dated);
@@ -232,7 +226,7 @@ Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, cons
                 continue;
         }
         if (lost || lostState(state))
-            openTransactions().remove(name);
+            openTransactions().markLost(name);
         throw DbError::ofStatement(error, lost, inTx, !isRead(sql));
     }
 }

@@ -244,7 +244,8 @@ void Tdm::ttpingTimer()
             tick();
         } catch (const DbError& e) {
             // The server ended the session since the last tick (a restart): the link opens again for the next
-            // statement, and a tick written twice is the one moment written once.
+            // statement, and a tick written twice is the one moment written once. Inside an operation's transaction
+            // it does not: the tick fails as its own, and the operation, which can no longer be recorded, tells it.
             if (e.kind() != DbError::Kind::ConnectionLost)
                 throw;
             tick();
