@@ -46,6 +46,7 @@ CopyIn::CopyIn(const Db& db, const QString& table, const QStringList& columns) :
         throw DbError::ofStatement(e, PQstatus(link) == CONNECTION_BAD, db.inTransaction(), true);
     }
     PQclear(r);
+    m_stream.emplace(link);
     m_open = true;
     m_chunk.reserve(ChunkBytes + 4096);
 }
@@ -95,6 +96,7 @@ void CopyIn::finish()
                               QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)));
         PQclear(r);
     }
+    m_stream.reset();
     if (error.isValid())
         throw DbError::ofStatement(error, PQstatus(link) == CONNECTION_BAD, m_db.inTransaction(), true);
     if (!m_db.inTransaction())

@@ -310,6 +310,11 @@ pg_conn* Db::statementLink() const
     return pgconn(db);
 }
 
+bool Db::streaming() const
+{
+    return DbLink::streaming(libpq());
+}
+
 DbSession DbSession::of(const pg_conn* link)
 {
     return link && PQstatus(link) == CONNECTION_OK ? DbSession{link, PQbackendPID(link)} : DbSession{};

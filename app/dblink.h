@@ -212,7 +212,9 @@ DbError openFailure(const QSqlDatabase& db);
 DbError openFailure(const QString& libpqError, const QString& fallback, const ConnectionParams& params);
 // That a pooler hands this workstation's server session to others, and that it must run in session mode.
 extern const char* const SharedServerSession;
-// Throws when a forEach on this thread is still reading from the link.
+// Rows go through the link on this thread as they come (DbStream).
+bool streaming(const PGconn* link);
+// Throws when they do.
 void refuseWhileStreaming(PGconn* link);
 bool isRead(const QString& sql);
 void refuseNul(const QVariantList& params);

@@ -231,6 +231,10 @@ void Tdm::StartKeepAlive()
 void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
+    // While rows go through the link as they come (a backup's table), a statement on it would stop them, and the run
+    // is plainly alive: the next tick writes its sign.
+    if (cn.streaming())
+        return;
     // The tick also fires while a dialog of an operation is open: its sign of life is none of that operation's, and
     // what it says of a failure says nothing of what the operation recorded.
     const DbOperationAside aside;

@@ -1240,6 +1240,41 @@ TEST_F(DataModule, ALinkLostInsideATransactionOpensAgainOnlyOnceItsOwnerEndsIt)
     Db::remove(name);
 }
 
+// The keep-alive ticks while rows go through its link as they come (a streamed read, a COPY such as a backup's or an
+// import's): a statement would stop them, or wait for ever behind them. The tick lets them go on and says nothing; the
+// next one writes the sign of life.
+TEST_F(DataModule, AKeepAliveLetsRowsOnTheirWayThroughItsLinkGoOn)
+{
+    ScriptedUi ui;
+    const int id = m_dm.RegisterSession(1, QStringLiteral("ana"));
+    const Db c = db();
+    c.exec(QStringLiteral("CREATE TEMP TABLE passagem (x INTEGER)"));
+    c.exec(QStringLiteral("INSERT INTO passagem VALUES (1)"));
+    int read = 0;
+    c.forEachRow(QStringLiteral("SELECT x FROM passagem"), {}, [&](const DbStreamRow&) {
+        ++read;
+        m_dm.ttpingTimer();
+    });
+    EXPECT_EQ(read, 1);
+    {
+        CopyIn in(c, QStringLiteral("passagem"), {QStringLiteral("x")});
+        in.row({2});
+        m_dm.ttpingTimer();
+        in.row({3});
+        in.finish();
+    }
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT string_agg(x::text, ',' ORDER BY x) FROM passagem")).toString(),
+              QStringLiteral("1,2,3"));
+    const auto signOfLife = [&] {
+        return db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id});
+    };
+    EXPECT_TRUE(signOfLife().isNull());
+    m_dm.ttpingTimer();
+    EXPECT_FALSE(signOfLife().isNull());
+    m_dm.DeleteSession();
+}
+
 // The keep-alive's timer also fires inside the box it shows: one failing server gives one box at a time.
 TEST_F(DataModule, KeepAliveShowsOneBoxAtATime)
 {
