@@ -234,6 +234,10 @@ void Tdm::StartKeepAlive()
 void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
+    // While rows go through the link as they come (a backup's table), a statement on it would stop them, and the run
+    // is plainly alive: the next tick writes its sign.
+    if (cn.streaming())
+        return;
     // The tick also fires while a dialog of an operation is open: its sign of life is none of that operation's, and
     // what it says of a failure says nothing of what the operation recorded.
     const DbOperationAside aside;
@@ -247,7 +251,8 @@ void Tdm::ttpingTimer()
             tick();
         } catch (const DbError& e) {
             // The server ended the session since the last tick (a restart): the link opens again for the next
-            // statement, and a tick written twice is the one moment written once.
+            // statement, and a tick written twice is the one moment written once. Inside an operation's transaction
+            // it does not: the tick fails as its own, and the operation, which can no longer be recorded, tells it.
             if (e.kind() != DbError::Kind::ConnectionLost)
                 throw;
             tick();

@@ -1,6 +1,9 @@
 #include "app/backup.h"
 #include "app/clock.h"
+#include "app/dm.h"
 #include "app/dockind.h"
+#include "app/globals.h"
+#include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
@@ -704,6 +707,66 @@ TEST_F(BackupTest, ATableThatFailsFailsTheBackupAndLeavesTheLastGoodFiles)
     EXPECT_EQ(files(), before);
     EXPECT_EQ(fingerprint(path(FullFile)), last);
     EXPECT_EQ(fingerprint(QDir(disk.path()).filePath(QStringLiteral("Backup.db"))), last);
+}
+
+// The server ends the backup's link while it reads, and the window's keep-alive ticks there on that same link: between
+// two tables, where the tick fails as its own, or inside a table's copy, where the tick lets the rows go on and waits
+// for the next minute. No table is read on a link opened again, outside the moment the others were read at: the run
+// fails, told as a lost link, and every file stays as the last good run left it.
+TEST_F(BackupTest, ABackupWhoseLinkIsLostWhileItReadsIsNoFileOfTwoMoments)
+{
+    seed();
+    // Enough sale lines for the window to take its events in the middle of their copy.
+    db().exec(QStringLiteral("INSERT INTO vendas (numero, doc, codigo, qtd) SELECT g, 'VD', 7, 1 FROM "
+                             "generate_series(1, 40000) g"));
+    ASSERT_TRUE(backup().ok());
+    const std::string last = fingerprint(path(FullFile));
+    const std::string before = files();
+    const QString name = QStringLiteral("copia");
+    for (const bool insideCopy : {false, true}) {
+        SCOPED_TRACE(insideCopy);
+        ScriptedUi ui;
+        const Db server = TestDb::open(databaseName(), name);
+        Tdm keepAlive;
+        keepAlive.cn = server;
+        const int id = keepAlive.RegisterSession(1, QStringLiteral("ana"));
+        const int pid = server.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        bool ended = false;
+        const auto endAndTick = [&] {
+            if (ended)
+                return;
+            ended = true;
+            // Returns once the server process has ended.
+            EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+            keepAlive.ttpingTimer();
+        };
+        Observer obs;
+        if (insideCopy) {
+            obs.busy = endAndTick;
+        } else {
+            obs.progress = [&](const QString& table, int, int) {
+                if (table.compare(QStringLiteral("vendas"), Qt::CaseInsensitive) == 0)
+                    endAndTick();
+            };
+        }
+        QString told;
+        try {
+            const BackupResult r = runBackup(server, m_dir.path(), obs);
+            EXPECT_FALSE(r.ok());
+            told = r.failed.join(u'\n');
+        } catch (const DbError& e) {
+            told = e.message();
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(told.contains(QStringLiteral("Perdeu-se a ligação ao servidor de base de dados")))
+            << told.toStdString();
+        EXPECT_EQ(ui.shown().size(), insideCopy ? 0 : 1) << ui.texts().join(u'|').toStdString();
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
+        EXPECT_EQ(files(), before);
+        EXPECT_EQ(fingerprint(path(FullFile)), last);
+        keepAlive.DeleteSession();
+        Db::remove(name);
+    }
 }
 
 // A template whose making fails is not left behind: the next run makes it again and backs up.
