@@ -56,10 +56,16 @@ public:
     const QString& path() const { return m_path; }
 
     // Makes what was written durable, reads it back as its content asks, gives it the name in one step and makes the
-    // name durable too. False (errorString() says why): the name as it was or, where only its folder's sync failed,
-    // taken but not known to be on the disk. With `replace` false, a file already under the name stays, and this one
-    // does not take it.
+    // name durable too. False (errorString() says why): the name as it was or, where only its folder's sync failed
+    // after it replaced a file, taken (tookName()) but not known to be on the disk. With `replace` false, a file
+    // already under the name stays, and this one does not take it; a name it took whose folder's sync failed is given
+    // back.
     bool commit(bool replace = true);
+    // Whether the name holds this file, since a commit.
+    bool tookName() const { return m_named; }
+    // Gives a name taken without replacing a file (commit(false)) back to no file, while it is still this file; a name
+    // this file took in place of another's keeps it.
+    void takeBack();
 
     // `bytes` written whole under `path` in one call; false with the reason in `error` (a refusal's whole sentence, or
     // what failed) leaves the name as it was.
@@ -83,6 +89,7 @@ private:
     Content m_content;
     int m_lock = -1; // the partial file, held locked for as long as it is ours
     bool m_refused = false;
-    bool m_committed = false;
+    bool m_committed = false; // the partial file took the name: it is no longer under its own
+    bool m_named = false;     // the name holds this file
     QString m_error;
 };
