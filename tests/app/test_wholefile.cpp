@@ -1230,10 +1230,11 @@ TEST(WholeFile, ALinkOrAFileAnotherUserLeftInAFolderEveryoneMayWriteTakesNothing
 }
 
 // The backup's copy to a folder whose filesystem records its files as another's (a network share that takes root for
-// nobody, a stick mounted for one user) is written there, also over the copy of the week before, or refused with the
-// folder as it was: its partial file, made by this run, is this run's whoever the filesystem says owns it, and the
-// partial file a killed run of the same user left there, recorded as the share records that user's files, goes. A copy
-// only its writer may read cannot be made where its writer would not be its owner: that is refused.
+// nobody, a stick mounted for one user, the desktop's vfat or exFAT stick) is written there, also over the copy of the
+// week before, or refused with the folder as it was: its partial file, made by this run, is this run's whoever the
+// filesystem says owns it, and the partial file a killed run of the same user left there, recorded as the share records
+// that user's files, goes. A copy only its writer may read cannot be made where its writer would not be its owner: that
+// is refused.
 TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolderAsItWas)
 {
     const People p;
@@ -1245,8 +1246,11 @@ TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolde
         QStringList options;
         const TestUser& writer;
         bool made;
+        bool desktop = false; // in the folder the desktop makes for the owner's stick
     };
     const Case cases[] = {
+        {"root, on the owner's stick on the desktop (vfat, exFAT)", p.noModes(p.owner), p.root, true, true},
+        {"the owner, on its stick on the desktop (vfat, exFAT)", p.noModes(p.owner), p.owner, true, true},
         {"root, on a share that takes root for nobody", squash, p.root, true},
         {"its user, on a share that takes root for nobody", squash, p.member, true},
         {"root, on a stick mounted for the owner", stick, p.root, true},
@@ -1256,6 +1260,8 @@ TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolde
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Place at;
+        if (c.desktop)
+            at.mediaFolderOf(p.owner.uid);
         at.folder(QStringLiteral("loja/db"), 0, 0, 0755);
         at.file(at.at(QStringLiteral("loja/db/full.db")), 0, 0, 0644);
         at.folder(QStringLiteral("disco"), 0, 0, 0777);
