@@ -2,6 +2,7 @@
 
 #include "app/filecheck.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -708,7 +709,8 @@ bool WholeFile::commit(bool replace)
     m_committed = replace;
     if (!syncFolder(folderOf(m_path), m_lock)) {
         const QString why = systemError();
-        // A name that held no file is given back, as it was; one that held a file holds this one now.
+        // A name taken beside the partial file (with nothing to replace) is given back as it was; one the partial file
+        // was renamed to holds it now, whatever it held.
         takeBack();
         m_error = m_named ? QStringLiteral("o disco não confirmou a gravação da pasta (%1): o ficheiro pode não ter "
                                            "ficado nele")

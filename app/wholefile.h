@@ -14,7 +14,10 @@
 // write it: whoever could before still can and nobody else newly can, its owner and group kept where the system lets
 // them be and, where not, kept through entries of its access list; where that cannot be exact, or the file is one its
 // user may not write, one the system keeps (immutable, append-only), another's in a folder that lets only owners
-// replace files, or a name that is no file (a folder, a FIFO, a device), it is refused, saying why, not replaced.
+// replace files, or a name that is no file (a folder, a FIFO, a device), it is refused, saying why, not replaced. Links
+// and files other users left in sticky folders are taken as the system takes them under Debian's protections, whatever
+// this machine's setting: another user's link in one everyone may write is not followed, and another user's file in one
+// its group or everyone may write is not filled, unless either is the folder owner's.
 //
 // The file written beside the name is a partial file, named ".<name>.<twelve letters or digits>.tavix-partial", that
 // this run holds locked from the moment it is made until it took the name or is gone. A partial file left by a run

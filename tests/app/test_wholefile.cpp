@@ -793,13 +793,14 @@ QString told(Told said, const QString& path, bool wasThere, uid_t owner, const P
 
 // The writer's promise, held by trying: for each way a shop keeps a file (its owner's alone, its group's, shared
 // through an access list with second users or groups, a mask, open to all, through links, in a folder two users share,
-// on a filesystem that records owners of its own, keeps no access lists or no modes, kept by the system) and each
-// writer (root, its owner, the user it is shared with, a member of its group), everyone tries to read and to write it
-// before and after the write. A file written over gives the same answers after as before; a file made new gives those
-// of a file the writer makes there as any other program does (all to all, less what the user's mask or the folder's
-// default list takes), or, for a private one, its writer's alone. The file is the new one where it was written and the
-// old one where it was refused; the writer is told what the row says, in the sentence true of what was there; the
-// folder holds what it held, and the new name where one was made.
+// in a sticky folder beside another user's link or file, on a filesystem that records owners of its own, keeps no
+// access lists or no modes, kept by the system, on a disk that will not sync) and each writer (root, its owner, the
+// user it is shared with, a member of its group), everyone tries to read and to write it before and after the write.
+// A file written over gives the same answers after as before; a file made new gives those of a file the writer makes
+// there as any other program does (all to all, less what the user's mask or the folder's default list takes), or, for
+// a private one, its writer's alone, as far as the filesystem keeps modes. The file is the new one where it was written
+// (its name taken, if not confirmed) and the old one where it was refused; the writer is told what the row says, in
+// the sentence true of what was there; the folder holds what it held, and the new name where one was made.
 TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
 {
     const People p;
@@ -871,21 +872,21 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
             onShare(p.noModes(p.owner), fileMode)(at);
         };
     };
-    // In a folder everyone may write (root's, sticky: as /tmp), a link that `owner` left to the owner's file (or to a
-    // name where none is) in a folder of the owner's that its group shares.
-    const auto othersLinkInTmp = [&](uid_t owner, mode_t fileMode = 0660) {
+    // In a sticky folder of `folderOwner`'s with `mode`, a link that `owner` left to the owner's file (or to a name
+    // where none is) in a folder of the owner's that its group shares.
+    const auto linkInStickyFolder = [&](uid_t folderOwner, mode_t mode, uid_t owner, mode_t fileMode = 0660) {
         return [=, &name](Place& at) {
             at.folder(QStringLiteral("casa"), a, g, 0770);
             if (fileMode)
                 at.file(at.at(QStringLiteral("casa/folha.csv")), a, g, fileMode);
-            at.folder(QStringLiteral("pasta"), 0, 0, 01777);
-            at.link("../casa/folha.csv", name, owner, owner);
+            at.folder(QStringLiteral("pasta"), folderOwner, g, mode);
+            at.link("../casa/folha.csv", name, owner, g);
         };
     };
-    // A file of `owner`'s in a sticky folder of the owner's with `mode`, of its group.
-    const auto inStickyFolder = [&](mode_t mode, uid_t owner, mode_t fileMode) {
+    // A file of `owner`'s in a sticky folder of `folderOwner`'s with `mode`, of the group.
+    const auto inStickyFolder = [&](uid_t folderOwner, mode_t mode, uid_t owner, mode_t fileMode) {
         return [=, &name](Place& at) {
-            at.folder(QStringLiteral("pasta"), a, g, mode);
+            at.folder(QStringLiteral("pasta"), folderOwner, g, mode);
             at.file(at.at(name), owner, g, fileMode);
         };
     };
@@ -936,27 +937,17 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
          },
          {OwnersOnly, Written, OwnersOnly, OwnersOnly}},
         // Links in a folder everyone may write: followed only when the follower's or the folder owner's.
-        {"through a link the user it is shared with left in a folder everyone may write (sticky, as /tmp)",
-         othersLinkInTmp(b),
+        {"through a link the user it is shared with left in a folder everyone may write (root's, sticky: as /tmp)",
+         linkInStickyFolder(0, 01777, b),
          {OthersLink, OthersLink, NoNewFile, OthersLink}},
         {"through a link to no file, left by the user it is shared with in a folder everyone may write",
-         othersLinkInTmp(b, 0),
+         linkInStickyFolder(0, 01777, b, 0),
          {OthersLink, OthersLink, NoNewFile, OthersLink}},
         {"through a link of the folder's owner in a folder everyone may write",
-         [&](Place& at) {
-             at.folder(QStringLiteral("casa"), a, g, 0770);
-             at.file(at.at(QStringLiteral("casa/folha.csv")), a, g, 0660);
-             at.folder(QStringLiteral("pasta"), a, g, 01777);
-             at.link("../casa/folha.csv", name, a, g);
-         },
+         linkInStickyFolder(a, 01777, a),
          {Written, Written, NoNewFile, Written}},
         {"through a link a member left in a sticky folder only its group may write",
-         [&](Place& at) {
-             at.folder(QStringLiteral("casa"), a, g, 0770);
-             at.file(at.at(QStringLiteral("casa/folha.csv")), a, g, 0660);
-             at.folder(QStringLiteral("pasta"), a, g, 01770);
-             at.link("../casa/folha.csv", name, m, g);
-         },
+         linkInStickyFolder(a, 01770, m),
          {Written, Written, NoNewFile, Written}},
         {"through a folder that is a link the user it is shared with left in a folder everyone may write",
          [&](Place& at) {
@@ -968,23 +959,20 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
          },
          {OthersLink, OthersLink, NoNewFile, OthersLink}},
         // Files in sticky folders: another user's is not filled with this user's data where others may write.
-        {"another user's, in a folder everyone may write (sticky, as /tmp)",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 01777);
-             at.file(at.at(name), a, g, 0666);
-         },
+        {"another user's, in a folder everyone may write (root's, sticky: as /tmp)",
+         inStickyFolder(0, 01777, a, 0666),
          {OwnersOnly, Written, OwnersOnly, OwnersOnly}},
         {"the folder owner's, in a folder everyone may write (sticky)",
-         inStickyFolder(01777, a, 0666),
+         inStickyFolder(a, 01777, a, 0666),
          {Written, Written, OwnersOnly, OwnersOnly}},
         {"a member's, in a sticky folder its group shares",
-         inStickyFolder(01770, m, 0666),
+         inStickyFolder(a, 01770, m, 0666),
          {OwnersOnly, OwnersOnly, NoNewFile, Written}},
         {"the folder owner's, in a sticky folder its group shares",
-         inStickyFolder(01770, a, 0660),
+         inStickyFolder(a, 01770, a, 0660),
          {Written, Written, NoNewFile, OwnersOnly}},
         {"a member's, in a sticky folder only its owner may write",
-         inStickyFolder(01755, m, 0666),
+         inStickyFolder(a, 01755, m, 0666),
          {Written, Written, OwnersOnly, NoNewFile}},
         {"on a share that records every file as its owner's and group's (cifs uid=, a stick mounted for one)",
          [&](Place& at) {
