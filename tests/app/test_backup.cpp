@@ -3,6 +3,7 @@
 #include "app/dm.h"
 #include "app/dockind.h"
 #include "app/globals.h"
+#include "tests/support/refusedsync.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
@@ -11,11 +12,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -767,6 +771,57 @@ TEST_F(BackupTest, ABackupWhoseLinkIsLostWhileItReadsIsNoFileOfTwoMoments)
         keepAlive.DeleteSession();
         Db::remove(name);
     }
+}
+
+// A disk that will not sync the backup folder is told as what is there. Where the snapshot's name is not confirmed, it
+// is given back: the backup was not made, and every earlier copy is as it was. Where the cumulative file's is not (the
+// snapshot's was), both hold this run's copy, and the run says so, not that the earlier copies stayed.
+TEST_F(BackupTest, AFolderTheDiskWillNotSyncIsToldAsWhatIsThere)
+{
+    seed();
+    Clock::set(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    ASSERT_TRUE(backup().ok());
+    const std::string last = fingerprint(path(FullFile));
+    const QString folder = QFileInfo(path(QStringLiteral("db"))).canonicalFilePath();
+    const QString disk = QString::fromLocal8Bit(std::strerror(EIO));
+    db().exec(QStringLiteral("UPDATE familias SET descricao = 'Mudou' WHERE codigo = 1"));
+    Clock::set(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
+    const std::string before = files();
+    {
+        const RefusedSync refusing(folder, EIO); // the first sync of the run's: the snapshot's name
+        const BackupResult r = backup();
+        EXPECT_EQ(refusing.refused(), 1);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.snapshot, QString());
+        EXPECT_EQ(r.unconfirmed, QString());
+        EXPECT_EQ(
+            r.snapshotError.toStdString(),
+            QStringLiteral("Não foi possível criar a cópia \"BAK_2024-05-06_07h08m10.db\": o disco não confirmou a "
+                           "gravação da pasta (%1).")
+                .arg(disk)
+                .toStdString());
+    }
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(fingerprint(path(FullFile)), last);
+    {
+        const RefusedSync refusing(folder, EIO, 1); // the cumulative file's name, after the snapshot's
+        const BackupResult r = backup();
+        EXPECT_EQ(refusing.refused(), 1);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.snapshotError, QString());
+        EXPECT_EQ(r.unconfirmed.toStdString(),
+                  QStringLiteral("O ficheiro \"db/full.db\" foi substituído por esta cópia de segurança e a cópia "
+                                 "\"BAK_2024-05-06_07h08m10.db\" foi criada, mas o disco não confirmou a gravação da "
+                                 "pasta (%1): o ficheiro pode não ter ficado nele.")
+                      .arg(disk)
+                      .toStdString());
+        EXPECT_EQ(r.snapshot, path(QStringLiteral("db/BAK_2024-05-06_07h08m10.db")));
+    }
+    QStringList now = QString::fromStdString(before).split(u' ') << QStringLiteral("BAK_2024-05-06_07h08m10.db");
+    now.sort();
+    EXPECT_EQ(files(), now.join(u' ').toStdString());
+    EXPECT_NE(fingerprint(path(FullFile)), last);
+    EXPECT_EQ(fingerprint(path(QStringLiteral("db/BAK_2024-05-06_07h08m10.db"))), fingerprint(path(FullFile)));
 }
 
 // A template whose making fails is not left behind: the next run makes it again and backs up.
