@@ -50,6 +50,14 @@ bool copyInto(const QString& source, QFile& out)
 const QStringList BackupNames = {QStringLiteral("backup.db"), QStringLiteral("full.db"), QStringLiteral("BAK_*.db")};
 const QString CopyName = QStringLiteral("Backup.db");
 
+// A sentence of what failed, with its reason where there is one (a refusal's whole sentence on a line of its own).
+QString failedWith(const QString& what, const QString& why)
+{
+    if (why.isEmpty())
+        return what + u'.';
+    return why.endsWith(u'.') ? QString(what + QStringLiteral(".\n") + why) : QStringLiteral("%1: %2.").arg(what, why);
+}
+
 // Copies a file into its target through `partial`, a private file of its own beside it, so a reader sees the old file
 // or the new one, never a half or none, and two copies at once never share a half file. `replace` false: an existing
 // target is kept.
@@ -363,18 +371,28 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
     QString snap = dir.filePath(snapshotName(now));
     if (QFileInfo::exists(snap))
         snap = dir.filePath(snapshotName(now, int(QRandomGenerator::global()->bounded(1000))));
-    const bool snapshotMade = !QFileInfo::exists(snap) && [&] {
-        WholeFile snapshot(snap, WholeFile::Access::Private);
-        return copyPrivately(work.partialPath(), snapshot, false);
-    }();
-    if (!snapshotMade) {
-        r.snapshotError = QStringLiteral("Não foi possível criar a cópia \"%1\".").arg(QFileInfo(snap).fileName());
+    // The snapshot takes its name first: until the cumulative file takes its own, a failure gives the snapshot's name
+    // back, and every earlier copy is as it was.
+    std::optional<WholeFile> snapshot;
+    if (!QFileInfo::exists(snap))
+        snapshot.emplace(snap, WholeFile::Access::Private);
+    if (!snapshot || !copyPrivately(work.partialPath(), *snapshot, false)) {
+        r.snapshotError =
+            failedWith(QStringLiteral("Não foi possível criar a cópia \"%1\"").arg(QFileInfo(snap).fileName()),
+                       snapshot ? snapshot->errorString() : QString());
         return r;
     }
     if (!work.commit()) {
-        QFile::remove(snap);
-        r.snapshotError = QStringLiteral("Não foi possível substituir o ficheiro \"%1\".").arg(FullFile);
-        return r;
+        if (!work.tookName()) {
+            snapshot->takeBack();
+            r.snapshotError = failedWith(QStringLiteral("Não foi possível substituir o ficheiro \"%1\"").arg(FullFile),
+                                         work.errorString());
+            return r;
+        }
+        // The cumulative file is this run's, and its snapshot beside it: only the disk has not confirmed the names.
+        r.unconfirmed = QStringLiteral("O ficheiro \"%1\" foi substituído por esta cópia de segurança e a cópia \"%2\" "
+                                       "foi criada, mas %3.")
+                            .arg(FullFile, QFileInfo(snap).fileName(), work.errorString());
     }
     r.snapshot = snap;
     trace(obs, QStringLiteral("Backup ended at ") + Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));

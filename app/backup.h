@@ -89,9 +89,11 @@ struct BackupResult
     QStringList recreated;     // tables in no list, rebuilt in the file
     QString snapshot;          // the snapshot written, empty when it failed
     QString snapshotError;     // the snapshot or the cumulative file could not be written: neither was
+    QString unconfirmed;       // both were written and named, but the disk did not confirm the names: what to tell
     bool ok() const
     {
-        return !refusedFirstGeneration && missingInFile.isEmpty() && failed.isEmpty() && !snapshot.isEmpty();
+        return !refusedFirstGeneration && missingInFile.isEmpty() && failed.isEmpty() && !snapshot.isEmpty() &&
+               unconfirmed.isEmpty();
     }
 };
 
@@ -141,7 +143,8 @@ bool holdsData(const Db& file);
 
 // The whole backup run of the window, from the shop folder: template made when missing, a new file made from it,
 // the tables copied, the snapshot, and the new file put in the place of the cumulative one. A run that is not ok
-// writes nothing: the cumulative file and the snapshots stay as the last good run left them. A last backup date in
+// writes nothing: the cumulative file and the snapshots stay as the last good run left them; but for one whose files
+// took their names while the disk did not confirm the cumulative file's (`unconfirmed`). A last backup date in
 // "tavix.ini" ([GENERAL] "ultimobackup") is not read: a copy by date would keep documents as they were before a
 // later cancel or settlement. Throws DbError when a connection or file fails (nothing written either).
 // Every file a run writes is written beside its name first, as a partial file that the run holds locked (see

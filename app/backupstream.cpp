@@ -101,7 +101,7 @@ void endCopy(PGconn* c, bool streamOk)
 class CopyOut
 {
 public:
-    CopyOut(PGconn* c, const QString& sql) : m_c(c) { startCopy(c, sql, PGRES_COPY_OUT); }
+    CopyOut(PGconn* c, const QString& sql) : m_c(c), m_stream(c) { startCopy(c, sql, PGRES_COPY_OUT); }
     ~CopyOut()
     {
         if (m_done)
@@ -143,6 +143,7 @@ private:
         m_row = nullptr;
     }
     PGconn* m_c;
+    DbStream m_stream;
     char* m_row = nullptr;
     bool m_done = false;
 };
@@ -152,7 +153,7 @@ private:
 class CopyIn
 {
 public:
-    CopyIn(PGconn* c, const QString& sql) : m_c(c)
+    CopyIn(PGconn* c, const QString& sql) : m_c(c), m_stream(c)
     {
         startCopy(c, sql, PGRES_COPY_IN);
         m_buf.reserve(kBlock + 4096);
@@ -193,6 +194,7 @@ private:
         m_buf.clear();
     }
     PGconn* m_c;
+    DbStream m_stream;
     std::string m_buf;
     bool m_done = false;
 };
@@ -304,7 +306,7 @@ void busy(const Observer& obs, qint64 rows)
 
 PGconn* serverLink(const Db& db)
 {
-    PGconn* c = db.libpq();
+    PGconn* c = db.statementLink();
     if (!c)
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
     return c;

@@ -10,11 +10,6 @@ namespace {
 
 constexpr qsizetype ChunkBytes = 256 * 1024;
 
-PGconn* linkOf(const Db& db)
-{
-    return db.libpq();
-}
-
 // COPY's text format: tab between fields, \N for null, backslash escapes for the characters it gives meaning.
 void appendField(QByteArray& out, const QVariant& value)
 {
@@ -36,7 +31,7 @@ void appendField(QByteArray& out, const QVariant& value)
 
 CopyIn::CopyIn(const Db& db, const QString& table, const QStringList& columns) : m_db(db)
 {
-    PGconn* link = linkOf(db);
+    PGconn* link = db.statementLink();
     if (!link)
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
     m_link = link;
@@ -51,6 +46,7 @@ CopyIn::CopyIn(const Db& db, const QString& table, const QStringList& columns) :
         throw DbError::ofStatement(e, PQstatus(link) == CONNECTION_BAD, db.inTransaction(), true);
     }
     PQclear(r);
+    m_stream.emplace(link);
     m_open = true;
     m_chunk.reserve(ChunkBytes + 4096);
 }
@@ -100,6 +96,7 @@ void CopyIn::finish()
                               QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)));
         PQclear(r);
     }
+    m_stream.reset();
     if (error.isValid())
         throw DbError::ofStatement(error, PQstatus(link) == CONNECTION_BAD, m_db.inTransaction(), true);
     if (!m_db.inTransaction())

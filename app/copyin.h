@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <optional>
+
 // Appends a text as COPY's text format wants it: backslash, tab, line feed and carriage return escaped.
 template <typename Out> void appendCopyText(Out& out, const char* p, qsizetype n)
 {
@@ -51,6 +53,7 @@ private:
 
     Db m_db;
     void* m_link = nullptr;
+    std::optional<DbStream> m_stream; // from the start of the copy to its end
     QByteArray m_chunk;
     bool m_open = false;
 };

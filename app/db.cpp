@@ -244,7 +244,8 @@ Db Db::open(const ConnectionParams& params, const QString& connectionName)
         throw DbError(QStringLiteral("O controlador PostgreSQL do Qt não está instalado."));
     if (db.isOpen())
         db.close();
-    openTransactions().remove(connectionName);
+    // A transaction open on the link closed here went with it: its owner's statements stay refused until it ends it.
+    openTransactions().markLost(connectionName);
     preparedStatements().forget(connectionName);
     sessionSettings().set(connectionName, params.sessionSettings());
     db.setHostName(params.host);
@@ -288,7 +289,7 @@ void Db::remove(const QString& connectionName)
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         db.close();
     }
-    openTransactions().remove(connectionName);
+    openTransactions().markLost(connectionName);
     preparedStatements().forget(connectionName);
     sessionSettings().forget(connectionName);
     QSqlDatabase::removeDatabase(connectionName);
@@ -297,6 +298,21 @@ void Db::remove(const QString& connectionName)
 pg_conn* Db::libpq() const
 {
     return isValid() ? pgconn(database()) : nullptr;
+}
+
+pg_conn* Db::statementLink() const
+{
+    QSqlDatabase db = database();
+    if (!db.isValid())
+        throw DbError(QStringLiteral("Sem ligação à base de dados."));
+    refuseWhileStreaming(pgconn(db));
+    readyLink(db);
+    return pgconn(db);
+}
+
+bool Db::streaming() const
+{
+    return DbLink::streaming(libpq());
 }
 
 DbSession DbSession::of(const pg_conn* link)
@@ -350,14 +366,8 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
     if (!db.isValid())
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
     refuseWhileStreaming(pgconn(db));
+    readyLink(db);
     const bool inTx = inTransaction();
-    if (broken(db)) {
-        if (inTx) {
-            openTransactions().remove(m_name);
-            throw DbError::ofStatement(QSqlError(), true, true, !isRead(sql));
-        }
-        reopen(db);
-    }
     // The driver sends values inside the statement's text, where a NUL would cut it short.
     refuseNul(params);
     // A read that failed only because the link had dropped since the last statement is tried once more on a
@@ -402,7 +412,7 @@ QSqlQuery Db::query(const QString& sql, const QVariantList& params) const
         if (stale && !lost && !inTx && attempt == 0)
             continue;
         if (lost || lostState(q.lastError().nativeErrorCode()))
-            openTransactions().remove(m_name);
+            openTransactions().markLost(m_name);
         throw DbError::ofStatement(q.lastError(), lost, inTx, !isRead(sql));
     }
 }
@@ -481,9 +491,7 @@ void Db::begin() const
     if (!db.isValid())
         throw DbError(QStringLiteral("Sem ligação à base de dados."));
     refuseWhileStreaming(pgconn(db));
-    openTransactions().remove(m_name);
-    if (broken(db))
-        reopen(db);
+    readyLink(db);
     ++g_roundTrips;
     if (!db.transaction()) {
         // BEGIN changes nothing, so a link that turns out dead is simply opened again.
@@ -500,8 +508,9 @@ void Db::commit() const
 {
     QSqlDatabase db = database();
     refuseWhileStreaming(pgconn(db));
+    const bool lost = openTransactions().lost(m_name);
     const bool wasOpen = openTransactions().remove(m_name);
-    if (!wasOpen || broken(db))
+    if (!wasOpen || lost || broken(db))
         throw DbError(DbError::Kind::ConnectionLost,
                       QStringLiteral("Perdeu-se a ligação ao servidor de base de dados antes de a operação ser "
                                      "gravada.") +
@@ -528,9 +537,11 @@ void Db::commit() const
 
 void Db::rollback() const
 {
+    const bool lost = openTransactions().lost(m_name);
     openTransactions().remove(m_name);
+    // A link of that name opened since the loss holds nothing of it.
     QSqlDatabase db = database();
-    if (db.isValid() && !broken(db)) {
+    if (db.isValid() && !lost && !broken(db)) {
         ++g_roundTrips;
         db.rollback();
     }

@@ -135,6 +135,20 @@ public:
     static bool active();
 };
 
+// While one lives, rows go through a link on this thread as they come: a read handed out row by row, a COPY out or in.
+// Any other statement on that link would cut them short, or wait for ever behind them: it is refused.
+class DbStream
+{
+public:
+    explicit DbStream(pg_conn* link);
+    ~DbStream();
+    DbStream(const DbStream&) = delete;
+    DbStream& operator=(const DbStream&) = delete;
+
+private:
+    pg_conn* m_link;
+};
+
 // How long a statement waits for a row another workstation holds locked, and how long the server lets a
 // session sit inside an open transaction: one stuck till never stalls the others for long.
 inline constexpr int LockTimeoutMs = 10000;
@@ -298,8 +312,13 @@ public:
 
     bool isValid() const;
     bool isOpen() const;
-    // The link's libpq connection, for the jobs that speak libpq themselves (COPY); null when there is none.
+    // The link's libpq connection as it is now; null when there is none.
     pg_conn* libpq() const;
+    // The link's libpq connection for a statement that a job sends through libpq itself (COPY), readied as every
+    // statement's link is (begin()); null for a link that is not the server's. Throws DbError.
+    pg_conn* statementLink() const;
+    // Rows go through the link on this thread as they come (DbStream): no other statement may run on it now.
+    bool streaming() const;
     // The server session the link is on now: what a session held (prepared statements, cursors) is gone once this
     // changes, as when the link was opened again under the same name.
     DbSession session() const;
@@ -330,8 +349,10 @@ public:
     // a cursor's FETCH. Throws DbError.
     DbHeldRows readHeld(const QString& sql) const;
 
-    // A connection found broken is reopened by begin and by a statement outside a transaction; inside
-    // one, the transaction is lost and reported as such.
+    // A connection found broken is reopened by begin and by a statement outside a transaction. Inside one, the
+    // transaction is lost: every statement on the connection, the run's keep-alive included, is refused as lost and
+    // never run on a new link (nor on one opened again by its name meanwhile) until the transaction's owner ends it,
+    // by its rollback or a commit that fails.
     void begin() const;
     void commit() const;
     void rollback() const;

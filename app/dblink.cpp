@@ -215,6 +215,12 @@ ConnectionParams linkParams(const QSqlDatabase& db)
 // Closes and opens the connection again with the options it was given; throws when the server is still away.
 void reopen(QSqlDatabase& db)
 {
+    // A transaction's statements run on the link it began on: on a new one they would each commit by themselves, the
+    // rest of the operation lost with the old link. It stays lost until its owner ends it.
+    if (openTransactions().contains(db.connectionName())) {
+        openTransactions().markLost(db.connectionName());
+        throw DbError::ofStatement(QSqlError(), true, true, false);
+    }
     preparedStatements().forget(db.connectionName());
     db.close();
     try {
@@ -233,6 +239,12 @@ void reopen(QSqlDatabase& db)
             sentence.chop(e.serverText().size() + 1);
         throw DbError(e.kind(), sentence + QStringLiteral(" Nada foi gravado."), e.serverText(), e.sqlState());
     }
+}
+
+void readyLink(QSqlDatabase& db)
+{
+    if (broken(db) || openTransactions().lost(db.connectionName()))
+        reopen(db);
 }
 
 DbError openFailure(const QSqlDatabase& db)

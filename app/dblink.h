@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QSet>
 
 #include <libpq-fe.h>
 
@@ -23,29 +22,44 @@ bool broken(const QSqlDatabase& db);
 bool lostState(const QString& state);
 
 // Open transactions by connection name: a Db is only a name, so the state lives here. Connections of
-// several threads share the set.
+// several threads share the set. A transaction whose link was lost stays in it, marked lost, until its owner ends it
+// (a rollback, or a commit that then fails): its statements ran on that link or not at all, and one run on a link
+// opened again meanwhile would run outside it, committed by itself.
 class OpenTransactions
 {
 public:
     void insert(const QString& name)
     {
         QMutexLocker lock(&m_mutex);
-        m_names.insert(name);
+        m_lost.insert(name, false);
     }
+    // Whether one was open, lost or not.
     bool remove(const QString& name)
     {
         QMutexLocker lock(&m_mutex);
-        return m_names.remove(name);
+        return m_lost.remove(name);
     }
     bool contains(const QString& name)
     {
         QMutexLocker lock(&m_mutex);
-        return m_names.contains(name);
+        return m_lost.contains(name);
+    }
+    // The link of the transaction open on `name`, if one is, is gone.
+    void markLost(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (auto it = m_lost.find(name); it != m_lost.end())
+            *it = true;
+    }
+    bool lost(const QString& name)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lost.value(name, false);
     }
 
 private:
     QMutex m_mutex;
-    QSet<QString> m_names;
+    QHash<QString, bool> m_lost; // each open transaction: whether its link was lost
 };
 
 OpenTransactions& openTransactions();
@@ -186,7 +200,11 @@ bool planForValues(const QString& sql, const QVariantList& params);
 DbError lostError(const QString& serverText, const QString& state = QString());
 // Why the server ended the link, by the SQLSTATE of its last words; `otherwise` when they do not say.
 QString lostCause(const QString& state, const QString& otherwise);
+// Closes and opens the link again; refused, as lost, while a transaction is open on it.
 void reopen(QSqlDatabase& db);
+// Readies the link for a statement: opened again where it was found broken outside a transaction; inside one whose link
+// was lost, even where a link of that name has been opened since, the statement is refused as lost.
+void readyLink(QSqlDatabase& db);
 // Why the link could not be opened, as the user should hear it: what the server or libpq refused and what to check,
 // else our plain sentence, with libpq's own text beneath.
 DbError openFailure(const QSqlDatabase& db);
@@ -194,7 +212,9 @@ DbError openFailure(const QSqlDatabase& db);
 DbError openFailure(const QString& libpqError, const QString& fallback, const ConnectionParams& params);
 // That a pooler hands this workstation's server session to others, and that it must run in session mode.
 extern const char* const SharedServerSession;
-// Throws when a forEach on this thread is still reading from the link.
+// Rows go through the link on this thread as they come (DbStream).
+bool streaming(const PGconn* link);
+// Throws when they do.
 void refuseWhileStreaming(PGconn* link);
 bool isRead(const QString& sql);
 void refuseNul(const QVariantList& params);

@@ -7,6 +7,7 @@
 #include <QSqlError>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace DbLink {
@@ -104,8 +105,7 @@ QSqlError statementError(PGconn* link, const PGresult* r)
     return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text, QSqlError::StatementError, state);
 }
 
-// Links whose result is being handed out row by row (forEach) on this thread: any other statement on such a
-// link would silently cut that read short.
+// Links that rows go through as they come on this thread (DbStream).
 thread_local QList<PGconn*> t_streaming;
 
 // Discards what is left of a result (a read stopped half-way), as the driver does before its next statement.
@@ -117,9 +117,14 @@ void drain(PGconn* link)
 
 } // namespace
 
+bool streaming(const PGconn* link)
+{
+    return link && t_streaming.contains(link);
+}
+
 void refuseWhileStreaming(PGconn* link)
 {
-    if (link && t_streaming.contains(link))
+    if (streaming(link))
         throw DbError(QStringLiteral("Uma leitura da base de dados ainda em curso foi interrompida por outra operação "
                                      "na mesma ligação."));
 }
@@ -127,14 +132,8 @@ void refuseWhileStreaming(PGconn* link)
 Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, const QVariantList& params,
                  const RowSink* each)
 {
+    readyLink(db);
     const bool inTx = openTransactions().contains(name);
-    if (broken(db)) {
-        if (inTx) {
-            openTransactions().remove(name);
-            throw DbError::ofStatement(QSqlError(), true, true, !isRead(sql));
-        }
-        reopen(db);
-    }
     refuseNul(params);
     const bool dated = !params.isEmpty() && planForValues(sql, params);
     const TextParams values(params, dated);
@@ -180,9 +179,10 @@ Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, cons
             }
         }
         if (sent) {
+            std::optional<DbStream> rows;
             if (each) {
                 PQsetSingleRowMode(link);
-                t_streaming.append(link);
+                rows.emplace(link);
             }
             try {
                 while (PGresult* r = PQgetResult(link)) {
@@ -203,12 +203,9 @@ Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, cons
                 }
             } catch (...) {
                 drain(link);
-                if (each)
-                    t_streaming.removeOne(link);
                 throw;
             }
-            if (each)
-                t_streaming.removeOne(link);
+            rows.reset();
             if (!failed) {
                 if (!inTx && !isRead(sql))
                     DbOperation::recorded();
@@ -232,10 +229,24 @@ Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, cons
                 continue;
         }
         if (lost || lostState(state))
-            openTransactions().remove(name);
+            openTransactions().markLost(name);
         throw DbError::ofStatement(error, lost, inTx, !isRead(sql));
     }
 }
+
+} // namespace DbLink
+
+DbStream::DbStream(pg_conn* link) : m_link(link)
+{
+    DbLink::t_streaming.append(link);
+}
+
+DbStream::~DbStream()
+{
+    DbLink::t_streaming.removeOne(m_link);
+}
+
+namespace DbLink {
 
 bool onLibpq(const QSqlDatabase& db)
 {

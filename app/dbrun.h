@@ -24,8 +24,8 @@ using Result = std::unique_ptr<PGresult, ResultFree>;
 using RowSink = std::function<void(const PGresult*)>;
 
 // Runs a statement through libpq on the named connection, by the rules of Db::query: a broken link is opened
-// again outside a transaction and reported lost inside one, a read that failed with the link is tried once
-// more on a new one, a statement the server no longer holds is prepared again. Without `each` the whole result
+// again outside a transaction and reported lost inside one (readyLink), a read that failed with the link is tried
+// once more on a new one, a statement the server no longer holds is prepared again. Without `each` the whole result
 // comes back; with it, each row goes to `each` as it arrives and nothing comes back.
 Result runOnLink(const QString& name, QSqlDatabase& db, const QString& sql, const QVariantList& params,
                  const RowSink* each);

@@ -40,7 +40,7 @@ QStringList Tdm::TablesTheUpgradeChanges()
             QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
             QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
             QStringLiteral("suspext"),   QStringLiteral("ncpag"),        QStringLiteral("configuracao"),
-            QStringLiteral("ncdevida")};
+            QStringLiteral("ncdevida"),  QStringLiteral("sessoes")};
 }
 
 namespace {
@@ -123,6 +123,9 @@ QStringList pendingChanges(const Db& db)
                                   "valor NUMERIC(19,4), iva INTEGER, cliente INTEGER, nome VARCHAR(50), caixa INTEGER, "
                                   "datahora TIMESTAMP, nc INTEGER, UNIQUE (doc, numero))")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncdevida_caixa ON ncdevida (caixa) WHERE nc IS NULL");
+    // ... nor which station a till's run serves.
+    if (!db.tableHasColumn(QStringLiteral("sessoes"), QStringLiteral("caixa")))
+        changes << QStringLiteral("ALTER TABLE sessoes ADD COLUMN IF NOT EXISTS caixa INTEGER");
     return changes;
 }
 
@@ -171,12 +174,12 @@ int Tdm::NextIdxServer()
     return idx.toInt();
 }
 
-int Tdm::RegisterSession(int userId, const QString& userName)
+int Tdm::RegisterSession(int userId, const QString& userName, std::optional<int> station)
 {
     const QVariant id = cn.scalar(
-        QStringLiteral("INSERT INTO sessoes (entrada, userid, username) VALUES (now() AT TIME ZONE 'UTC', ?, ?) "
-                       "RETURNING sessao"),
-        {userId, userName});
+        QStringLiteral("INSERT INTO sessoes (entrada, userid, username, caixa) VALUES (now() AT TIME ZONE 'UTC', ?, ?, "
+                       "?) RETURNING sessao"),
+        {userId, userName, station ? QVariant(*station) : QVariant(QMetaType::fromType<int>())});
     run().SessionId = id.toInt();
     cn.setApplicationName(SessionName(run().SessionId));
     return run().SessionId;
@@ -231,6 +234,10 @@ void Tdm::StartKeepAlive()
 void Tdm::ttpingTimer()
 {
     m_ttping.setInterval(60000);
+    // While rows go through the link as they come (a backup's table), a statement on it would stop them, and the run
+    // is plainly alive: the next tick writes its sign.
+    if (cn.streaming())
+        return;
     // The tick also fires while a dialog of an operation is open: its sign of life is none of that operation's, and
     // what it says of a failure says nothing of what the operation recorded.
     const DbOperationAside aside;
@@ -244,7 +251,8 @@ void Tdm::ttpingTimer()
             tick();
         } catch (const DbError& e) {
             // The server ended the session since the last tick (a restart): the link opens again for the next
-            // statement, and a tick written twice is the one moment written once.
+            // statement, and a tick written twice is the one moment written once. Inside an operation's transaction
+            // it does not: the tick fails as its own, and the operation, which can no longer be recorded, tells it.
             if (e.kind() != DbError::Kind::ConnectionLost)
                 throw;
             tick();

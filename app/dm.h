@@ -39,8 +39,8 @@ public:
     int NextIdxServer();
 
     // Adds the run's row to sessoes; its number becomes SessionId. The main connection then carries the
-    // session's name (SessionName) on the server for as long as the run lives.
-    int RegisterSession(int userId, const QString& userName);
+    // session's name (SessionName) on the server for as long as the run lives. A till's run names its station.
+    int RegisterSession(int userId, const QString& userName, std::optional<int> station = std::nullopt);
     static QString SessionName(int sessao);
     // Removes from every per-session work table the rows of runs that are over: a killed run leaves its sale
     // lines, selections and listings behind, and its successor on that workstation has a new session number.

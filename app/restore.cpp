@@ -367,10 +367,11 @@ RestoreResult restoreTables(const Db& file, const Db& server, const Script& scri
                                      "clientes deixariam de corresponder aos documentos. Nada foi alterado."),
                       disagree.join(u'\n'));
 
-    PGconn* link = serverLink(server);
     sqlite3* h = fileLink(file);
     const int total = int(plan.size());
     Transaction tx(server);
+    // Taken once the transaction is open: its BEGIN may have had to open the link again.
+    PGconn* link = serverLink(server);
     noStatementTimeout(server);
     for (int i = 0; i < total; ++i) {
         const TableRestore& t = plan[i];

@@ -167,7 +167,8 @@ void Startup::continueStartup(const IniFile& ini)
             return;
     }
 
-    m_dm.RegisterSession(::run().CurrentUserId, ::run().CurrentUserName);
+    m_dm.RegisterSession(::run().CurrentUserId, ::run().CurrentUserName,
+                         ::run().StartMode == 1 ? std::optional(settings().StationNumber) : std::nullopt);
     m_dm.ClearLeftWork();
     m_dm.StartKeepAlive();
 

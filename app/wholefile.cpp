@@ -2,6 +2,7 @@
 
 #include "app/filecheck.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -46,25 +47,6 @@ bool syncFile(const QString& path)
     return ::close(fd) == 0 && ok;
 }
 
-// A name split at its last slash: its folder as the system finds it (links followed, ".." taken from where the folder
-// really is), and the name in it. Nothing when the folder cannot be found (errno says why).
-std::optional<std::pair<QString, QString>> inFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-    char* real = ::realpath(QFile::encodeName(folder).constData(), nullptr);
-    if (!real)
-        return std::nullopt;
-    const QString resolved = QFile::decodeName(real);
-    std::free(real);
-    return std::pair{resolved, path.mid(slash + 1)};
-}
-
-QString joined(const QString& folder, const QString& name)
-{
-    return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
-}
-
 // The folder of a name the links were followed to (its folder resolved: no "..", no link).
 QString folderOf(const QString& path)
 {
@@ -86,28 +68,92 @@ bool syncFolder(const QString& folder, int file)
     return synced;
 }
 
-// The file a name leads to through its links, as the system opens it: each link read as it stands, relative to the
-// folder it is in, to the first name that is no link (a link whose end is missing names the file to write). The
-// folder is the one the system resolves, never the name's text cleaned: "../x" in a link reached through a linked
-// folder leads beside where that folder really is. Empty when the links go round or a folder is missing (errno says
-// why).
-QString endOfLinks(const QString& path)
+// Whom the user is told a file or a link is of: its login name, or its number where the machine has none.
+QString userName(uid_t uid)
 {
-    QString at = path;
-    std::vector<char> target(PATH_MAX + 1);
-    for (int link = 0; link < 40; ++link) {
-        const std::optional<std::pair<QString, QString>> where = inFolder(at);
-        if (!where)
+    const passwd* pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+// Whether the system follows a link of `owner` in `folder`, with the protection Debian turns on (fs.protected_symlinks
+// = 1), whatever this machine's setting: in a sticky folder everyone may write (as /tmp), only a link of the
+// follower's or of the folder's owner, so that no other user's link there leads a write onto the follower's files.
+bool followed(const struct stat& folder, uid_t owner)
+{
+    return owner == ::geteuid() || (folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
+           owner == folder.st_uid;
+}
+
+// The file a name leads to, as the system opens it: each part of the name in turn, from the current folder or the
+// root, every link on the way read where it stands and followed as the system follows it (relative to the folder it
+// is in, ".." from where that folder really is), to the first name that is no link in a folder that is none (a link
+// whose end is missing names the file to write). Its folder is the one the system resolves, never the name's text
+// cleaned. Empty when the links go round or a folder is missing (errno says why), or when a link is one the system
+// would not follow: `refusal` then says so, whole.
+QString endOfLinks(const QString& path, QString& refusal)
+{
+    QByteArray at; // the folder reached, with no link and no "..": empty for the root
+    if (!path.startsWith(u'/')) {
+        char* here = ::getcwd(nullptr, 0);
+        if (!here)
             return {};
-        at = joined(where->first, where->second);
-        const ssize_t size = ::readlink(QFile::encodeName(at).constData(), target.data(), target.size());
-        if (size < 0)
-            return at;
-        const QString to = QFile::decodeName(QByteArray(target.data(), qsizetype(size)));
-        at = QDir::isAbsolutePath(to) ? to : joined(where->first, to);
+        at = here;
+        std::free(here);
+        if (at == "/")
+            at.clear();
     }
-    errno = ELOOP;
-    return {};
+    QByteArrayList parts = QFile::encodeName(path).split('/');
+    std::vector<char> target(PATH_MAX + 1);
+    for (int links = 0; !parts.isEmpty();) {
+        const QByteArray part = parts.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            at.truncate(std::max<qsizetype>(0, at.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray name = at + '/' + part;
+        const bool last = std::all_of(parts.cbegin(), parts.cend(), [](const QByteArray& p) { return p.isEmpty(); });
+        struct stat st = {};
+        if (::lstat(name.constData(), &st) != 0) {
+            if (errno != ENOENT || !last)
+                return {};
+            at = name; // a file to make
+            break;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct stat folder = {};
+            if (++links > 40) {
+                errno = ELOOP;
+                return {};
+            }
+            if (::stat(at.isEmpty() ? "/" : at.constData(), &folder) != 0)
+                return {};
+            if (!followed(folder, st.st_uid)) {
+                refusal = QStringLiteral("\"%1\" é uma ligação de outro utilizador (%2), numa pasta em que todos podem "
+                                         "escrever: não foi seguida, e nada foi gravado.")
+                              .arg(QDir::toNativeSeparators(QFile::decodeName(name)), userName(st.st_uid));
+                return {};
+            }
+            const ssize_t size = ::readlink(name.constData(), target.data(), target.size());
+            if (size < 0)
+                return {};
+            if (size_t(size) >= target.size()) {
+                errno = ENAMETOOLONG;
+                return {};
+            }
+            if (target[0] == '/')
+                at.clear();
+            parts = QByteArray(target.data(), size).split('/') + parts;
+            continue;
+        }
+        if (!last && !S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return {};
+        }
+        at = name;
+    }
+    return QFile::decodeName(at.isEmpty() ? QByteArray("/") : at);
 }
 
 // Whether the file's user has left it writable to the one running the program. The system answers (access lists
@@ -133,14 +179,17 @@ bool lockedBySystem(const QByteArray& name)
     return locked;
 }
 
-// Whether a user other than the file's owner may not replace it in its folder: a folder with the sticky bit (as the
-// system's temporary folder) lets only a file's owner, the folder's and root rename over it.
+// Whether a file of another user's is kept from this one in its folder. A sticky folder (as the system's temporary
+// folder) lets only a file's owner, the folder's and root replace it; and, with the protection Debian turns on
+// (fs.protected_regular = 2) whatever this machine's setting, a file another user made there, in a folder its group or
+// everyone may write, is not filled with this user's data, root's included, unless it is the folder owner's.
 bool keptByStickyFolder(const QString& folder, const struct stat& file)
 {
     struct stat dir = {};
     const uid_t me = ::geteuid();
-    return ::stat(QFile::encodeName(folder).constData(), &dir) == 0 && dir.st_mode & S_ISVTX && me != 0 &&
-           file.st_uid != me && dir.st_uid != me;
+    if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || !(dir.st_mode & S_ISVTX) || file.st_uid == me)
+        return false;
+    return (me != 0 && dir.st_uid != me) || (file.st_uid != dir.st_uid && dir.st_mode & (S_IWGRP | S_IWOTH));
 }
 
 // What stands under a name that is no regular file, as the user is told it; empty for a regular file.
@@ -505,11 +554,14 @@ QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, cons
 
 } // namespace
 
-WholeFile::WholeFile(const QString& path, Access access, Content content) : m_path(endOfLinks(path)), m_content(content)
+WholeFile::WholeFile(const QString& path, Access access, Content content) : m_content(content)
 {
+    QString refusal;
+    m_path = endOfLinks(path, refusal);
     if (m_path.isEmpty()) {
+        m_error = refusal.isEmpty() ? systemError() : refusal;
+        m_refused = !refusal.isEmpty();
         m_path = path;
-        m_error = systemError();
         return;
     }
     const QByteArray name = QFile::encodeName(m_path);
@@ -538,10 +590,9 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_pa
     }
     if (exists && keptByStickyFolder(folder, old)) {
         m_refused = true;
-        m_error =
-            QStringLiteral("O ficheiro \"%1\" é de outro utilizador, numa pasta em que só o dono de cada ficheiro "
-                           "o pode substituir: não foi substituído.")
-                .arg(shown);
+        m_error = QStringLiteral("O ficheiro \"%1\" é de outro utilizador (%2), numa pasta em que só o dono de cada "
+                                 "ficheiro o pode substituir: não foi substituído.")
+                      .arg(shown, userName(old.st_uid));
         return;
     }
     // A file that replaces another, or a private one, is made for this user alone and then given its access whole; a
@@ -626,7 +677,7 @@ QString WholeFile::writeError() const
 
 bool WholeFile::commit(bool replace)
 {
-    if (m_lock < 0 || m_committed)
+    if (m_lock < 0 || m_named)
         return false;
     if (m_file.isOpen()) {
         const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
@@ -639,7 +690,7 @@ bool WholeFile::commit(bool replace)
     const QByteArray from = QFile::encodeName(m_partial);
     const QByteArray to = QFile::encodeName(m_path);
     if (!syncFile(m_partial)) {
-        m_error = systemError();
+        m_error = QStringLiteral("o disco não confirmou o que foi escrito (%1)").arg(systemError());
         return false;
     }
     if (m_content != Content::Written) {
@@ -654,14 +705,30 @@ bool WholeFile::commit(bool replace)
         m_error = systemError();
         return false;
     }
-    if (replace)
-        m_committed = true;
+    m_named = true;
+    m_committed = replace;
     if (!syncFolder(folderOf(m_path), m_lock)) {
-        m_error = QStringLiteral("o disco não confirmou a gravação da pasta (%1): o ficheiro pode não ter ficado nele")
-                      .arg(systemError());
+        const QString why = systemError();
+        // A name taken beside the partial file (with nothing to replace) is given back as it was; one the partial file
+        // was renamed to holds it now, whatever it held.
+        takeBack();
+        m_error = m_named ? QStringLiteral("o disco não confirmou a gravação da pasta (%1): o ficheiro pode não ter "
+                                           "ficado nele")
+                                .arg(why)
+                          : QStringLiteral("o disco não confirmou a gravação da pasta (%1)").arg(why);
         return false;
     }
     return true;
+}
+
+void WholeFile::takeBack()
+{
+    // Only a name this file took beside its partial file, while it is still this file: the partial is this run's.
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat named = {}, own = {};
+    if (m_named && !m_committed && ::lstat(name.constData(), &named) == 0 && ::fstat(m_lock, &own) == 0 &&
+        named.st_dev == own.st_dev && named.st_ino == own.st_ino && ::unlink(name.constData()) == 0)
+        m_named = false;
 }
 
 bool WholeFile::write(const QString& path, const QByteArray& bytes, QString* error, Access access)

@@ -14,7 +14,10 @@
 // write it: whoever could before still can and nobody else newly can, its owner and group kept where the system lets
 // them be and, where not, kept through entries of its access list; where that cannot be exact, or the file is one its
 // user may not write, one the system keeps (immutable, append-only), another's in a folder that lets only owners
-// replace files, or a name that is no file (a folder, a FIFO, a device), it is refused, saying why, not replaced.
+// replace files, or a name that is no file (a folder, a FIFO, a device), it is refused, saying why, not replaced. Links
+// and files other users left in sticky folders are taken as the system takes them under Debian's protections, whatever
+// this machine's setting: another user's link in one everyone may write is not followed, and another user's file in one
+// its group or everyone may write is not filled, unless either is the folder owner's.
 //
 // The file written beside the name is a partial file, named ".<name>.<twelve letters or digits>.tavix-partial", that
 // this run holds locked from the moment it is made until it took the name or is gone. A partial file left by a run
@@ -56,10 +59,16 @@ public:
     const QString& path() const { return m_path; }
 
     // Makes what was written durable, reads it back as its content asks, gives it the name in one step and makes the
-    // name durable too. False (errorString() says why): the name as it was or, where only its folder's sync failed,
-    // taken but not known to be on the disk. With `replace` false, a file already under the name stays, and this one
-    // does not take it.
+    // name durable too. False (errorString() says why): the name as it was or, where only its folder's sync failed
+    // after it replaced a file, taken (tookName()) but not known to be on the disk. With `replace` false, a file
+    // already under the name stays, and this one does not take it; a name it took whose folder's sync failed is given
+    // back.
     bool commit(bool replace = true);
+    // Whether the name holds this file, since a commit.
+    bool tookName() const { return m_named; }
+    // Gives a name taken without replacing a file (commit(false)) back to no file, while it is still this file; a name
+    // this file took in place of another's keeps it.
+    void takeBack();
 
     // `bytes` written whole under `path` in one call; false with the reason in `error` (a refusal's whole sentence, or
     // what failed) leaves the name as it was.
@@ -83,6 +92,7 @@ private:
     Content m_content;
     int m_lock = -1; // the partial file, held locked for as long as it is ours
     bool m_refused = false;
-    bool m_committed = false;
+    bool m_committed = false; // the partial file took the name: it is no longer under its own
+    bool m_named = false;     // the name holds this file
     QString m_error;
 };

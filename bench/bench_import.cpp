@@ -8,6 +8,7 @@
 #include "app/dm.h"
 #include "backoffice/invoicingimport.h"
 #include "bench/benchsupport.h"
+#include "tests/support/sourcedir.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,7 +40,7 @@ public:
     explicit InvoicingDb(int products) : m_name(QStringLiteral("bench_impfact_%1").arg(getpid()))
     {
         bench::admin(QStringLiteral("CREATE DATABASE %1").arg(m_name));
-        QFile f(QStringLiteral(TAVIX_SOURCE_DIR "/scripts/invoicing.sql"));
+        QFile f(sourcePath(QStringLiteral("scripts/invoicing.sql")));
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read scripts/invoicing.sql");
         m_db = Db::open(bench::server(m_name), QStringLiteral("cnfact"));

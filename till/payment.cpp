@@ -240,7 +240,8 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     std::exception_ptr failure;
     QString why;
     bool asShown = false;
-    bool unknown = false; // the link was lost in or after its commit
+    bool unknown = false;               // the link was lost in or after its commit
+    std::optional<DocumentKey> settled; // the claim a line carries was issued or given up on another screen
     try {
         const RecordedSale r = RecordSale(
             paid,
@@ -258,6 +259,10 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
         why = e.message();
         asShown = true;
         unknown = e.noneLeft();
+    } catch (const ClaimSettled& e) {
+        failure = std::current_exception();
+        why = e.message();
+        settled = e.sale();
     } catch (const DbError& e) {
         failure = std::current_exception();
         why = e.message();
@@ -274,8 +279,13 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
     // Nothing was written, or nobody knows: the sale goes back to the kind it was keyed as, and the screen shows what
     // the session holds (nothing, once a commit whose answer was lost has taken its lines).
     sale().CurrentDocType = kindBefore;
+    bool dropped = false; // the line of a claim settled elsewhere left the screen
     if (!asShown) {
         try {
+            if (settled) {
+                m_till.forgetSettledClaim(*settled);
+                dropped = true;
+            }
             m_till.refreshLines();
             m_till.RecalcTotals();
             // A sale gone in with what it owes its customer leaves that on the screen, to be issued.
@@ -290,7 +300,10 @@ bool TillPayments::record(DocKind kindBefore, const Payment& paid, LinePrices pr
         std::rethrow_exception(failure);
     // The customer's display announced the payment: it shows the sale still owed before the operator hears why not.
     m_till.showSaleOnDisplay();
-    m_till.tell(Notice::error(NotRecorded(creditNote ? Attempted::CreditNote : Attempted::Sale, unknown, owes) + why));
+    m_till.tell(
+        Notice::error((dropped ? QStringLiteral("A nota de crédito não foi emitida e sai do ecrã.\n")
+                               : NotRecorded(creditNote ? Attempted::CreditNote : Attempted::Sale, unknown, owes)) +
+                      why));
     return false;
 }
 
@@ -609,7 +622,9 @@ void TillPayments::issueCreditNote()
         s.NewCreditNoteValue = note->amount;
         if (s.NewCreditNoteValue <= Money()) {
             m_till.tell(Notice::error(QStringLiteral("O valor da nota de crédito deve ser superior a zero!")));
-            letOwedGo();
+            // The operator's slip, not the customer's choice: what the sale owes stays owed, on the screen.
+            if (m_issuedBy)
+                m_till.showOwedNote();
             return;
         }
         addCreditNoteLine(s.NewCreditNoteValue, note->vat);
@@ -647,18 +662,21 @@ std::optional<OwedNote> TillPayments::voucherOwed(Money paidWithNotes)
     const Settings& st = settings();
     if (paidWithNotes > Money() && !st.DiscountOnDifference)
         return std::nullopt;
-    // Asked, the percentage of the last note is offered again.
+    const Notice zero = Notice::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!"));
+    // Asked, the percentage of the last note is offered again. A zero keyed is the operator's slip: the dialog comes
+    // back, and only its cancel, the customer's choice, gives the discount up.
     std::optional<CreditNoteAmount> note = CreditNoteAmount{st.CreditNoteDiscount, st.CreditNoteVat};
     if (st.CreditNoteMode == 2) {
         m_till.stopLoginTimeout();
-        note = m_host.askCreditNotePercent(s.NewCreditNotePercent);
+        while ((note = m_host.askCreditNotePercent(s.NewCreditNotePercent)) && note->amount.isZero())
+            m_till.tell(zero);
     }
     m_till.RestartLoginTimeout();
     if (!note)
         return std::nullopt;
     s.NewCreditNotePercent = note->amount;
     if (s.NewCreditNotePercent.isZero()) {
-        m_till.tell(Notice::error(QStringLiteral("O valor da percentagem de desconto deve ser superior a zero!")));
+        m_till.tell(zero);
         return std::nullopt;
     }
     // What stays with the shop is rounded to the cent; the note is the rest of the amount paid.

@@ -475,16 +475,7 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
             continue;
         const QVariant nc = owed.first().value(0);
         if (!nc.isNull())
-            throw DbError(nc.toInt() == 0
-                              ? QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente foi dispensada: "
-                                               "limpe o consumo.")
-                                    .arg(key.doc.code())
-                                    .arg(key.numero)
-                              : QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente já foi emitida: é "
-                                               "a nota de crédito %3. Limpe o consumo.")
-                                    .arg(key.doc.code())
-                                    .arg(key.numero)
-                                    .arg(nc.toInt()));
+            throw ClaimSettled(key, nc.toInt());
         m_owed << key;
     }
     return held;
@@ -533,6 +524,19 @@ SaleNotAsShown::SaleNotAsShown(bool noneLeft)
                                          "de registar os artigos de novo.")
                         : QStringLiteral("Anule a venda e registe os artigos de novo."))),
       m_noneLeft(noneLeft)
+{
+}
+
+ClaimSettled::ClaimSettled(const DocumentKey& sale, int issuedAs)
+    : DbError(issuedAs == 0 ? QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente foi dispensada.")
+                                  .arg(sale.doc.code())
+                                  .arg(sale.numero)
+                            : QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente já foi emitida: é a "
+                                             "nota de crédito %3.")
+                                  .arg(sale.doc.code())
+                                  .arg(sale.numero)
+                                  .arg(issuedAs)),
+      m_sale(sale)
 {
 }
 

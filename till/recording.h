@@ -28,6 +28,18 @@ private:
     bool m_noneLeft = false;
 };
 
+// The refusal of a credit note for what a sale owed its customer, issued or given up since (on another screen that
+// showed it too): nothing was written, and the line that carries it is no claim any more.
+class ClaimSettled : public DbError
+{
+public:
+    ClaimSettled(const DocumentKey& sale, int issuedAs);
+    DocumentKey sale() const { return m_sale; }
+
+private:
+    DocumentKey m_sale;
+};
+
 // The rule of the till's money. Every money claim on the till (a line, a credit note handed over, a credit note's
 // value, the excess of a payment with credit notes) belongs to the one sale on the screen that made it and to that
 // sale's customer; a document records exactly the claims its own sale holds and names, nothing else; a refusal leaves

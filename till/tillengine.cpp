@@ -249,8 +249,14 @@ void TillEngine::showOwedNote()
 {
     if (hasLines())
         return;
-    // The oldest note this till's sales owe that no other screen or parked sale holds. A line of this session the
-    // screen does not show is no sale's, and holds nothing.
+    // The oldest note this till's sales owe, or one a line of this station's earlier runs holds, that no other screen
+    // or parked sale holds. A station runs once: what its earlier runs held is this run's, even if one of them is still
+    // alive after all (the note's lock issues it once). A line of this session the screen does not show is no sale's,
+    // and holds nothing.
+    const QString earlierRun =
+        QStringLiteral("EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = c.sessao AND s.caixa = ? AND s.sessao < ?)");
+    const int station = settings().StationNumber;
+    const int session = run().SessionId;
     const WorkRowsWrite workRows;
     showAdded(m_db.rows(
         QStringLiteral(
@@ -259,14 +265,24 @@ void TillEngine::showOwedNote()
             "origemcli, "
             "origemnome) SELECT ?, 0, ?, 1, o.valor, COALESCE(o.iva, ?), o.valor, 0, o.valor, 0, 0, 0, '', 0, 0, 0, 0, "
             "0, 0, ?, 0, o.doc, o.numero, NULLIF(o.cliente, 0), CASE WHEN o.cliente = 0 THEN NULL ELSE o.nome END "
-            "FROM ncdevida o WHERE o.caixa = ? AND ") +
-            OwedAndStanding +
-            QStringLiteral(
-                " AND NOT EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND c.origemnum = "
-                "o.numero AND c.sessao <> ?) AND NOT EXISTS (SELECT 1 FROM suspext x WHERE x.origemdoc = "
-                "o.doc AND x.origemnum = o.numero) ORDER BY o.datahora, o.doc, o.numero LIMIT 1 RETURNING *"),
-        {run().SessionId, QStringLiteral("Nota de crédito"), settings().CreditNoteVat, op().CurrentOperatorId,
-         settings().StationNumber, run().SessionId}));
+            "FROM ncdevida o WHERE (o.caixa = ? OR EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND "
+            "c.origemnum = o.numero AND ") +
+            earlierRun + QStringLiteral(")) AND ") + OwedAndStanding +
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND c.origemnum = "
+                           "o.numero AND c.sessao <> ? AND NOT ") +
+            earlierRun +
+            QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM suspext x WHERE x.origemdoc = o.doc AND x.origemnum = "
+                           "o.numero) ORDER BY o.datahora, o.doc, o.numero LIMIT 1 RETURNING *"),
+        {session, QStringLiteral("Nota de crédito"), settings().CreditNoteVat, op().CurrentOperatorId, station, station,
+         session, session, station, session}));
+}
+
+void TillEngine::forgetSettledClaim(const DocumentKey& sale)
+{
+    const WorkRowsWrite workRows;
+    m_db.exec(QStringLiteral("DELETE FROM consumo WHERE sessao = ? AND id = ANY(?::int[]) AND origemdoc = ? AND "
+                             "origemnum = ?"),
+              {run().SessionId, IdArray(lineIds()), sale.doc.code(), sale.numero});
 }
 
 void TillEngine::forgetSaleKeepingOwed()

@@ -4,6 +4,7 @@
 #include "app/db.h"
 #include "app/money.h"
 #include "till/codedecoder.h"
+#include "till/saledata.h"
 #include "till/tillhost.h"
 
 #include <QDateTime>
@@ -62,8 +63,10 @@ public:
     void refreshLines(int focusId = -1);
     // On an empty screen, the oldest credit note this till's sales owe their customers that no screen or parked sale
     // holds comes onto it as its line, to be issued: it was kept with its sale through a lost answer, a refusal or a
-    // till closed.
+    // till closed. What a line of this station's earlier runs holds is this run's: a station runs once.
     void showOwedNote();
+    // The lines on the screen that carry the credit note `sale` owed, issued or given up elsewhere since, go.
+    void forgetSettledClaim(const DocumentKey& sale);
     // Shows the lines a recovery of a parked sale put in the session (consumo.suspenso), and no other.
     void showRecalledLines();
     // The lines a recovery wrote, from its own answer: the sale shown is the one taken back, with no reading after it.

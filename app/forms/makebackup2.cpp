@@ -277,6 +277,11 @@ void Tmakebackup2::Button1Click()
         accept();
         return;
     }
+    if (!r.unconfirmed.isEmpty()) {
+        // Written and named, though the disk did not confirm it: the earlier copies are not as they were.
+        Ui::warning(r.unconfirmed);
+        return;
+    }
     // Nothing was written: the last good backup stays as it was.
     QStringList lines{QStringLiteral("A cópia de segurança não foi feita; as cópias anteriores ficaram como estavam.")};
     for (const QString& t : r.missingInFile)

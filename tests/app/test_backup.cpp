@@ -1,6 +1,10 @@
 #include "app/backup.h"
 #include "app/clock.h"
+#include "app/dm.h"
 #include "app/dockind.h"
+#include "app/globals.h"
+#include "tests/support/refusedsync.h"
+#include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
@@ -8,11 +12,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -704,6 +711,117 @@ TEST_F(BackupTest, ATableThatFailsFailsTheBackupAndLeavesTheLastGoodFiles)
     EXPECT_EQ(files(), before);
     EXPECT_EQ(fingerprint(path(FullFile)), last);
     EXPECT_EQ(fingerprint(QDir(disk.path()).filePath(QStringLiteral("Backup.db"))), last);
+}
+
+// The server ends the backup's link while it reads, and the window's keep-alive ticks there on that same link: between
+// two tables, where the tick fails as its own, or inside a table's copy, where the tick lets the rows go on and waits
+// for the next minute. No table is read on a link opened again, outside the moment the others were read at: the run
+// fails, told as a lost link, and every file stays as the last good run left it.
+TEST_F(BackupTest, ABackupWhoseLinkIsLostWhileItReadsIsNoFileOfTwoMoments)
+{
+    seed();
+    // Enough sale lines for the window to take its events in the middle of their copy.
+    db().exec(QStringLiteral("INSERT INTO vendas (numero, doc, codigo, qtd) SELECT g, 'VD', 7, 1 FROM "
+                             "generate_series(1, 40000) g"));
+    ASSERT_TRUE(backup().ok());
+    const std::string last = fingerprint(path(FullFile));
+    const std::string before = files();
+    const QString name = QStringLiteral("copia");
+    for (const bool insideCopy : {false, true}) {
+        SCOPED_TRACE(insideCopy);
+        ScriptedUi ui;
+        const Db server = TestDb::open(databaseName(), name);
+        Tdm keepAlive;
+        keepAlive.cn = server;
+        const int id = keepAlive.RegisterSession(1, QStringLiteral("ana"));
+        const int pid = server.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        bool ended = false;
+        const auto endAndTick = [&] {
+            if (ended)
+                return;
+            ended = true;
+            // Returns once the server process has ended.
+            EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+            keepAlive.ttpingTimer();
+        };
+        Observer obs;
+        if (insideCopy) {
+            obs.busy = endAndTick;
+        } else {
+            obs.progress = [&](const QString& table, int, int) {
+                if (table.compare(QStringLiteral("vendas"), Qt::CaseInsensitive) == 0)
+                    endAndTick();
+            };
+        }
+        QString told;
+        try {
+            const BackupResult r = runBackup(server, m_dir.path(), obs);
+            EXPECT_FALSE(r.ok());
+            told = r.failed.join(u'\n');
+        } catch (const DbError& e) {
+            told = e.message();
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(told.contains(QStringLiteral("Perdeu-se a ligação ao servidor de base de dados")))
+            << told.toStdString();
+        EXPECT_EQ(ui.shown().size(), insideCopy ? 0 : 1) << ui.texts().join(u'|').toStdString();
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
+        EXPECT_EQ(files(), before);
+        EXPECT_EQ(fingerprint(path(FullFile)), last);
+        keepAlive.DeleteSession();
+        Db::remove(name);
+    }
+}
+
+// A disk that will not sync the backup folder is told as what is there. Where the snapshot's name is not confirmed, it
+// is given back: the backup was not made, and every earlier copy is as it was. Where the cumulative file's is not (the
+// snapshot's was), both hold this run's copy, and the run says so, not that the earlier copies stayed.
+TEST_F(BackupTest, AFolderTheDiskWillNotSyncIsToldAsWhatIsThere)
+{
+    seed();
+    Clock::set(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    ASSERT_TRUE(backup().ok());
+    const std::string last = fingerprint(path(FullFile));
+    const QString folder = QFileInfo(path(QStringLiteral("db"))).canonicalFilePath();
+    const QString disk = QString::fromLocal8Bit(std::strerror(EIO));
+    db().exec(QStringLiteral("UPDATE familias SET descricao = 'Mudou' WHERE codigo = 1"));
+    Clock::set(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
+    const std::string before = files();
+    {
+        const RefusedSync refusing(folder, EIO); // the first sync of the run's: the snapshot's name
+        const BackupResult r = backup();
+        EXPECT_EQ(refusing.refused(), 1);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.snapshot, QString());
+        EXPECT_EQ(r.unconfirmed, QString());
+        EXPECT_EQ(
+            r.snapshotError.toStdString(),
+            QStringLiteral("Não foi possível criar a cópia \"BAK_2024-05-06_07h08m10.db\": o disco não confirmou a "
+                           "gravação da pasta (%1).")
+                .arg(disk)
+                .toStdString());
+    }
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(fingerprint(path(FullFile)), last);
+    {
+        const RefusedSync refusing(folder, EIO, 1); // the cumulative file's name, after the snapshot's
+        const BackupResult r = backup();
+        EXPECT_EQ(refusing.refused(), 1);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.snapshotError, QString());
+        EXPECT_EQ(r.unconfirmed.toStdString(),
+                  QStringLiteral("O ficheiro \"db/full.db\" foi substituído por esta cópia de segurança e a cópia "
+                                 "\"BAK_2024-05-06_07h08m10.db\" foi criada, mas o disco não confirmou a gravação da "
+                                 "pasta (%1): o ficheiro pode não ter ficado nele.")
+                      .arg(disk)
+                      .toStdString());
+        EXPECT_EQ(r.snapshot, path(QStringLiteral("db/BAK_2024-05-06_07h08m10.db")));
+    }
+    QStringList now = QString::fromStdString(before).split(u' ') << QStringLiteral("BAK_2024-05-06_07h08m10.db");
+    now.sort();
+    EXPECT_EQ(files(), now.join(u' ').toStdString());
+    EXPECT_NE(fingerprint(path(FullFile)), last);
+    EXPECT_EQ(fingerprint(path(QStringLiteral("db/BAK_2024-05-06_07h08m10.db"))), fingerprint(path(FullFile)));
 }
 
 // A template whose making fails is not left behind: the next run makes it again and backs up.

@@ -1,5 +1,6 @@
 #include "app/clock.h"
 #include "app/connectionfailure.h"
+#include "app/copyin.h"
 #include "app/db.h"
 #include "app/dm.h"
 #include "app/dockind.h"
@@ -1001,8 +1002,11 @@ TEST_F(DataModule, NextIdxServerIncreasesAndLeavesNoRows)
 
 TEST_F(DataModule, SessionRowLivesWhileTheRunDoes)
 {
+    const int till = m_dm.RegisterSession(0, QStringLiteral("caixa"), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT caixa FROM sessoes WHERE sessao = ?"), {till}).toInt(), 2);
     const int id = m_dm.RegisterSession(3, QStringLiteral("ana"));
     EXPECT_EQ(run().SessionId, id);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT caixa FROM sessoes WHERE sessao = ?"), {id}).isNull());
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
     m_dm.ttpingTimer();
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
@@ -1164,6 +1168,116 @@ TEST_F(DataModule, AKeepAliveThatReconnectsSaysNothing)
     Db::remove(name);
 }
 
+// The server ends the link inside an operation's transaction and the keep-alive ticks before the operation speaks again
+// (its dialog or wait window open): no statement runs on a new link, whichever way it is sent, until the operation
+// ends its transaction, nor on a link opened again by its name meanwhile. The tick fails as its own; the operation
+// fails whole, told that nothing was recorded; after its rollback the next statement opens the link again.
+TEST_F(DataModule, ALinkLostInsideATransactionOpensAgainOnlyOnceItsOwnerEndsIt)
+{
+    ScriptedUi ui;
+    const QString name = QStringLiteral("lost-in-transaction");
+    const Db c = TestDb::open(databaseName(), name);
+    m_dm.cn = c;
+    const int id = m_dm.RegisterSession(1, QStringLiteral("ana"));
+    c.exec(QStringLiteral("CREATE TABLE marcas (x INTEGER)"));
+    const struct
+    {
+        const char* path;
+        std::function<void()> run;
+    } paths[] = {
+        {"the driver", [&] { c.query(QStringLiteral("INSERT INTO marcas VALUES (?)"), {2}); }},
+        {"libpq", [&] { c.exec(QStringLiteral("INSERT INTO marcas VALUES (?)"), {3}); }},
+        {"a read", [&] { c.scalar(QStringLiteral("SELECT count(*) FROM marcas")); }},
+        {"a streaming read",
+         [&] { c.forEachRow(QStringLiteral("SELECT x FROM marcas"), {}, [](const DbStreamRow&) {}); }},
+        {"a held read", [&] { c.readHeld(QStringLiteral("SELECT x FROM marcas")); }},
+        {"a COPY",
+         [&] {
+             CopyIn in(c, QStringLiteral("marcas"), {QStringLiteral("x")});
+             in.row({4});
+             in.finish();
+         }},
+        {"a transaction joined", [&] { c.transact([&] { c.exec(QStringLiteral("INSERT INTO marcas VALUES (5)")); }); }},
+        {"BEGIN", [&] { c.begin(); }},
+    };
+    const auto eachPathIsRefused = [&] {
+        for (const auto& p : paths) {
+            SCOPED_TRACE(p.path);
+            try {
+                p.run();
+                ADD_FAILURE() << "ran outside the transaction";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.message().toStdString();
+                EXPECT_TRUE(e.message().endsWith(QStringLiteral("Nada foi gravado."))) << e.message().toStdString();
+            }
+        }
+    };
+    const std::optional<Notice> told = failureOf([&] {
+        Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO marcas VALUES (1)"));
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"),
+                                {c.scalar(QStringLiteral("SELECT pg_backend_pid()"))})
+                        .toBool()); // returns once the server process has ended
+        m_dm.ttpingTimer();
+        eachPathIsRefused();
+        TestDb::open(databaseName(), name); // a link of that name opened again meanwhile
+        eachPathIsRefused();
+        t.commit();
+    });
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->text, QStringLiteral("Perdeu-se a ligação ao servidor de base de dados antes de a operação ser "
+                                         "gravada. Nada foi gravado."));
+    ASSERT_EQ(ui.shown().size(), 1) << ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.texts().first().startsWith(QStringLiteral("Este posto não conseguiu dar sinal de vida")));
+    EXPECT_TRUE(ui.texts().first().endsWith(QStringLiteral("\nPerdeu-se a ligação ao servidor de base de dados.")))
+        << ui.texts().first().toStdString();
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
+
+    // Ended, it lets the link open again for the next statement.
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM marcas")).toInt(), 0);
+    m_dm.ttpingTimer();
+    EXPECT_EQ(ui.shown().size(), 1);
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id}).isNull());
+    c.exec(QStringLiteral("DROP TABLE marcas"));
+    m_dm.DeleteSession();
+    Db::remove(name);
+}
+
+// The keep-alive ticks while rows go through its link as they come (a streamed read, a COPY such as a backup's or an
+// import's): a statement would stop them, or wait for ever behind them. The tick lets them go on and says nothing; the
+// next one writes the sign of life.
+TEST_F(DataModule, AKeepAliveLetsRowsOnTheirWayThroughItsLinkGoOn)
+{
+    ScriptedUi ui;
+    const int id = m_dm.RegisterSession(1, QStringLiteral("ana"));
+    const Db c = db();
+    c.exec(QStringLiteral("CREATE TEMP TABLE passagem (x INTEGER)"));
+    c.exec(QStringLiteral("INSERT INTO passagem VALUES (1)"));
+    int read = 0;
+    c.forEachRow(QStringLiteral("SELECT x FROM passagem"), {}, [&](const DbStreamRow&) {
+        ++read;
+        m_dm.ttpingTimer();
+    });
+    EXPECT_EQ(read, 1);
+    {
+        CopyIn in(c, QStringLiteral("passagem"), {QStringLiteral("x")});
+        in.row({2});
+        m_dm.ttpingTimer();
+        in.row({3});
+        in.finish();
+    }
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT string_agg(x::text, ',' ORDER BY x) FROM passagem")).toString(),
+              QStringLiteral("1,2,3"));
+    const auto signOfLife = [&] {
+        return db().scalar(QStringLiteral("SELECT saida FROM sessoes WHERE sessao = ?"), {id});
+    };
+    EXPECT_TRUE(signOfLife().isNull());
+    m_dm.ttpingTimer();
+    EXPECT_FALSE(signOfLife().isNull());
+    m_dm.DeleteSession();
+}
+
 // The keep-alive's timer also fires inside the box it shows: one failing server gives one box at a time.
 TEST_F(DataModule, KeepAliveShowsOneBoxAtATime)
 {
@@ -1205,8 +1319,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
 // A database from before purchase and sale lines recorded the stock they moved, stock moved outside documents was
 // kept, sales recorded the credit notes they issued, receipts what they changed on their invoices and credit notes
 // and account payments what they changed on their tickets, a credit note's line on a till or parked the sale it
-// follows and the customer it was keyed for, a till's listed credit notes the document they pay, and the shop kept its
-// time zone, gets the columns and the tables.
+// follows and the customer it was keyed for, a till's listed credit notes the document they pay, the shop kept its
+// time zone, and a till's run named its station, gets the columns and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -1238,6 +1352,7 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
          "origemnome"},
         {"ALTER TABLE ncpag DROP COLUMN IF EXISTS doc", "ncpag", "doc"},
         {"ALTER TABLE configuracao DROP COLUMN IF EXISTS fusohorario", "configuracao", "fusohorario"},
+        {"ALTER TABLE sessoes DROP COLUMN IF EXISTS caixa", "sessoes", "caixa"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

@@ -732,11 +732,12 @@ TEST_F(StartupTest, BackOfficeWithoutUsersNeedsNoLogin)
         EXPECT_EQ(w.events, expected);
         EXPECT_TRUE(::run().LoginOk);
         EXPECT_EQ(::run().CurrentUserId, 0);
-        const auto row = shop->check.rows("SELECT userid, username, entrada, saida FROM sessoes WHERE sessao = ?",
-                                          {::run().SessionId});
+        const auto row = shop->check.rows(
+            "SELECT userid, username, entrada, saida, caixa FROM sessoes WHERE sessao = ?", {::run().SessionId});
         ASSERT_EQ(row.size(), 1);
         EXPECT_EQ(row[0].value(0).toInt(), 0);
         EXPECT_EQ(row[0].value(1).toString(), QString());
+        EXPECT_TRUE(row[0].value(4).isNull()); // the back office serves no station
         // The run starts by the server's clock, whatever this workstation's says.
         const QDateTime server = shop->check.scalar("SELECT now() AT TIME ZONE 'UTC'").toDateTime();
         EXPECT_LE(qAbs(row[0].value(2).toDateTime().secsTo(server)), 60);
@@ -793,8 +794,10 @@ TEST_F(StartupTest, BackOfficeWithUsersSignsOneIn)
     EXPECT_TRUE(ui.shown().isEmpty());
 }
 
+// A till's run names its station ("Numero do posto") on its session row: its next run takes over what it held.
 TEST_F(StartupTest, TillRunsBetweenSessionRegistrationAndClose)
 {
+    shop->writeIni(QStringLiteral("[OPCOES]\r\nNumero do posto=3\r\n"));
     struct Case
     {
         const char* name;
@@ -809,7 +812,7 @@ TEST_F(StartupTest, TillRunsBetweenSessionRegistrationAndClose)
         int rowsDuringSale = -1;
         w.onSignIn = [&] { op().CurrentOperatorId = c.operatorId; };
         w.onSalesScreen = [&] {
-            rowsDuringSale = count("SELECT count(*) FROM sessoes WHERE sessao = ?", {::run().SessionId});
+            rowsDuringSale = count("SELECT count(*) FROM sessoes WHERE sessao = ? AND caixa = 3", {::run().SessionId});
         };
         EXPECT_EQ(start(w), Startup::Result::TillDone);
         QStringList expected{kCaption, "access", "entry timer", "backdrop", "sign in"};

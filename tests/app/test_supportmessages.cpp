@@ -1,5 +1,6 @@
 #include "app/datalink.h"
 #include "app/supportmessages.h"
+#include "tests/support/sourcedir.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ protected:
             return;
         s_serverDb = TestDb::create();
         Db s = TestDb::open(s_serverDb, QStringLiteral("msgsetup"));
-        QFile f(QStringLiteral(TAVIX_SOURCE_DIR "/scripts/messageserver.sql"));
+        QFile f(sourcePath(QStringLiteral("scripts/messageserver.sql")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         for (const QString& batch : QString::fromUtf8(f.readAll()).split(QStringLiteral("\nGO\n")))
             if (!batch.trimmed().isEmpty())

@@ -4,6 +4,7 @@
 #include "app/wholefile.h"
 #include "tests/support/accesslist.h"
 #include "tests/support/asuser.h"
+#include "tests/support/refusedsync.h"
 
 #include <QDir>
 #include <QFile>
@@ -507,16 +508,18 @@ TEST(WholeFile, TheShopsSettingsAndDataLinkFilesAreWrittenAsEveryOther)
 
 namespace {
 
-// The people of the access table: the file's owner, the user it is shared with, a member of its group (which the owner
-// is not in) and one in both the shared user's own group and the file's; root besides. Ids no user or group of the
-// machine has.
+// The people of the access table: the file's owner (in a group of its own besides), the user it is shared with, a
+// member of its group (which the owner is not in) and one in both the shared user's own group and the file's; root
+// besides. Ids no user or group of the machine has.
 struct People
 {
     static constexpr uid_t Base = 47100;
-    const gid_t group = Base + 10;
-    const uid_t squashed = Base + 9; // whom a network share takes root for
+    static constexpr uid_t Last = Base + 11;
+    static constexpr gid_t group = Base + 10;
+    static constexpr gid_t ownersGroup = Base + 11; // a group the owner is in, and no one else
+    const uid_t squashed = Base + 9;                // whom a network share takes root for
     const TestUser root{0, 0, {}};
-    const TestUser owner{Base + 1, Base + 1, {}};
+    const TestUser owner{Base + 1, Base + 1, {Base + 11}};
     const TestUser shared{Base + 2, Base + 2, {}};
     const TestUser member{Base + 3, Base + 3, {Base + 10}};
     const TestUser other{Base + 4, Base + 4, {Base + 2, Base + 10}};
@@ -527,7 +530,7 @@ struct People
     }
     bool idsFree() const
     {
-        for (uid_t id = Base; id <= Base + 10; ++id)
+        for (uid_t id = Base; id <= Last; ++id)
             if (::getpwuid(id) || ::getgrgid(id))
                 return false;
         return true;
@@ -542,14 +545,16 @@ struct People
     {
         return QStringLiteral("--map=0/%1:@0/@%1 --chown-deny --chgrp-deny").arg(squashed).split(u' ');
     }
-    // A stick whose filesystem keeps no owners, modes or access lists (vfat, exFAT), as the desktop mounts one for the
-    // owner: every file the owner's, 0644, every folder 0755, and no change of mode, owner or group let through.
-    QStringList noModes() const
+    // A stick whose filesystem keeps no owners, modes or access lists (vfat, exFAT), as the kernel's drivers answer
+    // for it: every file `user`'s, 0644, every folder 0755; a change of mode answered done and left unmade, one of
+    // owner or group refused, no access list taken. The desktop mounts one for its user; a stick mounted for all
+    // (in /mnt) is root's.
+    QStringList noModes(const TestUser& user) const
     {
-        return QStringLiteral("--force-user=%1 --force-group=%2 --perms=0644,a+D --chmod-deny --chown-deny "
+        return QStringLiteral("--force-user=%1 --force-group=%2 --perms=0644,a+D --chmod-ignore --chown-deny "
                               "--chgrp-deny --xattr-none")
-            .arg(owner.uid)
-            .arg(owner.gid)
+            .arg(user.uid)
+            .arg(user.gid)
             .split(u' ');
     }
 };
@@ -558,7 +563,7 @@ struct People
 #define TAVIX_REQUIRE_PEOPLE_AND_SHARES(people)                                                                        \
     do {                                                                                                               \
         TAVIX_REQUIRE(::geteuid() == 0, "only root can make the files and users of the access table");                 \
-        TAVIX_REQUIRE((people).idsFree(), "the ids " << People::Base << " to " << People::Base + 10                    \
+        TAVIX_REQUIRE((people).idsFree(), "the ids " << People::Base << " to " << People::Last                         \
                                                      << " belong to users or groups of this machine");                 \
         TAVIX_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty(),                             \
                       "bindfs is not installed (scripts/bootstrap installs it)");                                      \
@@ -694,12 +699,28 @@ struct Place
         failed += mounts.back()->error();
         folders << at(to);
     }
-    // A link of the place, named `relative`, to `to`.
-    void link(const char* to, const QString& relative)
+    // A link of the place, named `relative`, to `to`, left by `owner` (root by default).
+    void link(const char* to, const QString& relative, uid_t owner = 0, gid_t group = 0)
     {
-        if (::symlink(to, QFile::encodeName(at(relative)).constData()) != 0)
+        const QByteArray path = QFile::encodeName(at(relative));
+        if (::symlink(to, path.constData()) != 0 || ::lchown(path.constData(), owner, group) != 0)
             failed += QStringLiteral("link %1: %2 ").arg(relative, QString::fromLocal8Bit(std::strerror(errno)));
+        if (owner != 0) {
+            othersLink = at(relative);
+            othersLinkOwner = owner;
+        }
     }
+    // The place's own folder made as udisks2 makes /media/<user> for a stick it mounts: root's, 0700, and `user` may
+    // enter it and list it through an entry of its access list.
+    void mediaFolderOf(uid_t user)
+    {
+        if (::chmod(QFile::encodeName(dir.path()).constData(), 0700) != 0)
+            failed += QStringLiteral("media folder: %1 ").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        failed += setAcl(dir.path(), QStringLiteral("u::rwx,u:%1:rx,g::-,m::rx,o::-").arg(user));
+    }
+
+    QString othersLink; // the link a user other than root left
+    uid_t othersLinkOwner = 0;
 };
 
 // What a writer of the table is told: written, or refused saying why. Each refusal's sentence is the one that is true
@@ -713,23 +734,30 @@ enum class Told {
     NoAccessLists,  // its owner or group would change, on a filesystem without access lists
     NotItsMode,     // the filesystem will not give the new file the old one's permissions
     NotOwnersAlone, // the filesystem will not leave a private file its owner's alone
-    NoNewFile,      // the folder lets the writer make no file (the system's own words)
+    NoNewFile,      // the folder lets the writer make no file, or not even reach it (the system's own words)
+    OthersLink,     // the name leads through a link another user left in a folder everyone may write
+    NotSynced,      // the disk would not sync what was written: the name as it was
+    Unconfirmed,    // the name taken, but the disk would not sync its folder
 };
 
-QString told(Told said, const QString& path, bool wasThere)
+// What the writer is told, for a name whose file was there or not, of `owner`, in a place whose link of another user's
+// is `at`, on a disk whose refused syncs answer `syncError`.
+QString told(Told said, const QString& path, bool wasThere, uid_t owner, const Place& at, int syncError)
 {
     const QString what = QStringLiteral("O ficheiro \"%1\" ").arg(path);
     const QString notPut =
         what + (wasThere ? QStringLiteral("não foi substituído: ") : QStringLiteral("não foi gravado: "));
     const QString movedAway = QStringLiteral("gravado por este utilizador, mudaria de dono ou de grupo, e ");
+    const QString disk = QString::fromLocal8Bit(std::strerror(syncError));
     switch (said) {
     case Told::Written:
         return QStringLiteral("gravado");
     case Told::ReadOnly:
         return what + QStringLiteral("está protegido contra escrita: não foi substituído.");
     case Told::OwnersOnly:
-        return what + QStringLiteral("é de outro utilizador, numa pasta em que só o dono de cada ficheiro o pode "
-                                     "substituir: não foi substituído.");
+        return what + QStringLiteral("é de outro utilizador (%1), numa pasta em que só o dono de cada ficheiro o pode "
+                                     "substituir: não foi substituído.")
+                          .arg(owner);
     case Told::KeptBySystem:
         return what + QStringLiteral("está protegido pelo sistema contra alterações (imutável ou só para acrescentar): "
                                      "não foi substituído.");
@@ -747,6 +775,16 @@ QString told(Told said, const QString& path, bool wasThere)
                             .arg(QString::fromLocal8Bit(std::strerror(EPERM)));
     case Told::NoNewFile:
         return QString::fromLocal8Bit(std::strerror(EACCES));
+    case Told::OthersLink:
+        return QStringLiteral("\"%1\" é uma ligação de outro utilizador (%2), numa pasta em que todos podem escrever: "
+                              "não foi seguida, e nada foi gravado.")
+            .arg(at.othersLink)
+            .arg(at.othersLinkOwner);
+    case Told::NotSynced:
+        return QStringLiteral("o disco não confirmou o que foi escrito (%1)").arg(disk);
+    case Told::Unconfirmed:
+        return QStringLiteral("o disco não confirmou a gravação da pasta (%1): o ficheiro pode não ter ficado nele")
+            .arg(disk);
     }
     return {};
 }
@@ -755,13 +793,14 @@ QString told(Told said, const QString& path, bool wasThere)
 
 // The writer's promise, held by trying: for each way a shop keeps a file (its owner's alone, its group's, shared
 // through an access list with second users or groups, a mask, open to all, through links, in a folder two users share,
-// on a filesystem that records owners of its own, keeps no access lists or no modes, kept by the system) and each
-// writer (root, its owner, the user it is shared with, a member of its group), everyone tries to read and to write it
-// before and after the write. A file written over gives the same answers after as before; a file made new gives those
-// of a file the writer makes there as any other program does (all to all, less what the user's mask or the folder's
-// default list takes), or, for a private one, its writer's alone. The file is the new one where it was written and the
-// old one where it was refused; the writer is told what the row says, in the sentence true of what was there; the
-// folder holds what it held, and the new name where one was made.
+// in a sticky folder beside another user's link or file, on a filesystem that records owners of its own, keeps no
+// access lists or no modes, kept by the system, on a disk that will not sync) and each writer (root, its owner, the
+// user it is shared with, a member of its group), everyone tries to read and to write it before and after the write.
+// A file written over gives the same answers after as before; a file made new gives those of a file the writer makes
+// there as any other program does (all to all, less what the user's mask or the folder's default list takes), or, for
+// a private one, its writer's alone, as far as the filesystem keeps modes. The file is the new one where it was written
+// (its name taken, if not confirmed) and the old one where it was refused; the writer is told what the row says, in
+// the sentence true of what was there; the folder holds what it held, and the new name where one was made.
 TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
 {
     const People p;
@@ -789,6 +828,8 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
         std::array<Told, 4> said; // to root, the owner, the user it is shared with, the member of its group
         mode_t userMask = 022;
         Access access = Access::AsBefore;
+        const char* refusedSync = nullptr; // the disk refuses to sync this folder of the place, or a file so named
+        int syncError = 0;
     };
     // The owner's file, in a folder everyone may write, as the system keeps it (`flags`).
     const auto inOpenFolder = [&](gid_t group, mode_t mode, const QString& acl = QString(), int flags = 0) {
@@ -816,15 +857,41 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
         };
     };
     // A folder on a filesystem of its own shown by bindfs with `options`, empty or with a file its owner left there.
-    const auto onShare = [&](const QStringList& options, mode_t fileMode = 0) {
+    const auto onShare = [&](const QStringList& options, mode_t fileMode = 0, gid_t group = People::group) {
         return [=, &name](Place& at) {
             at.folder(QStringLiteral("disco"), 0, 0, 0777);
             if (fileMode)
-                at.file(at.at(QStringLiteral("disco/folha.csv")), a, g, fileMode);
+                at.file(at.at(QStringLiteral("disco/folha.csv")), a, group, fileMode);
             at.mount(QStringLiteral("disco"), QStringLiteral("pasta"), options);
         };
     };
+    // The desktop's stick (vfat, exFAT) mounted for the owner, in the folder udisks2 makes for it.
+    const auto onDesktopStick = [&](mode_t fileMode = 0) {
+        return [=, &p](Place& at) {
+            at.mediaFolderOf(a);
+            onShare(p.noModes(p.owner), fileMode)(at);
+        };
+    };
+    // In a sticky folder of `folderOwner`'s with `mode`, a link that `owner` left to the owner's file (or to a name
+    // where none is) in a folder of the owner's that its group shares.
+    const auto linkInStickyFolder = [&](uid_t folderOwner, mode_t mode, uid_t owner, mode_t fileMode = 0660) {
+        return [=, &name](Place& at) {
+            at.folder(QStringLiteral("casa"), a, g, 0770);
+            if (fileMode)
+                at.file(at.at(QStringLiteral("casa/folha.csv")), a, g, fileMode);
+            at.folder(QStringLiteral("pasta"), folderOwner, g, mode);
+            at.link("../casa/folha.csv", name, owner, g);
+        };
+    };
+    // A file of `owner`'s in a sticky folder of `folderOwner`'s with `mode`, of the group.
+    const auto inStickyFolder = [&](uid_t folderOwner, mode_t mode, uid_t owner, mode_t fileMode) {
+        return [=, &name](Place& at) {
+            at.folder(QStringLiteral("pasta"), folderOwner, g, mode);
+            at.file(at.at(name), owner, g, fileMode);
+        };
+    };
     const uint b = p.shared.uid, d = p.other.uid, bg = p.shared.gid;
+    const uid_t m = p.member.uid;
     const QString sharedFolder = QStringLiteral("u::rwx,u:%1:rwx,g::rwx,m::rwx,o::-").arg(b);
     const Row rows[] = {
         {"its owner's alone", inOpenFolder(g, 0600), {Written, Written, ReadOnly, ReadOnly}},
@@ -848,6 +915,9 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
         {"read by everyone but its group, shared with a second user",
          inOpenFolder(g, 0664, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::r").arg(b)),
          {Written, AccessNotKept, AccessNotKept, ReadOnly}},
+        {"of a group its owner is in, read by everyone but that group, shared with a second user",
+         inOpenFolder(p.ownersGroup, 0664, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::r").arg(b)),
+         {Written, Written, AccessNotKept, ReadOnly}},
         {"through a link into another folder",
          [&](Place& at) {
              at.folder(QStringLiteral("pasta"), 0, 0, 0777);
@@ -865,22 +935,45 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
              at.link("../comum/folha.csv", QStringLiteral("dados/lojas/loja1/folha.csv"));
              at.folders << at.dir.path();
          },
-         {Written, Written, OwnersOnly, OwnersOnly}},
-        {"in a folder its owner shares with a second user and the group",
+         {OwnersOnly, Written, OwnersOnly, OwnersOnly}},
+        // Links in a folder everyone may write: followed only when the follower's or the folder owner's.
+        {"through a link the user it is shared with left in a folder everyone may write (root's, sticky: as /tmp)",
+         linkInStickyFolder(0, 01777, b),
+         {OthersLink, OthersLink, NoNewFile, OthersLink}},
+        {"through a link to no file, left by the user it is shared with in a folder everyone may write",
+         linkInStickyFolder(0, 01777, b, 0),
+         {OthersLink, OthersLink, NoNewFile, OthersLink}},
+        {"through a link of the folder's owner in a folder everyone may write",
+         linkInStickyFolder(a, 01777, a),
+         {Written, Written, NoNewFile, Written}},
+        {"through a link a member left in a sticky folder only its group may write",
+         linkInStickyFolder(a, 01770, m),
+         {Written, Written, NoNewFile, Written}},
+        {"through a folder that is a link the user it is shared with left in a folder everyone may write",
          [&](Place& at) {
-             inGroupFolder(02770, sharedFolder)(at);
-             at.file(at.at(name), a, g, 0660, QStringLiteral("u::rw,u:%1:rw,g::rw,m::rw,o::-").arg(b));
+             at.failed += ::chmod(QFile::encodeName(at.dir.path()).constData(), 01777) == 0 ? "" : "sticky place";
+             at.folder(QStringLiteral("casa"), a, g, 0770);
+             at.file(at.at(QStringLiteral("casa/folha.csv")), a, g, 0660);
+             at.link("casa", QStringLiteral("pasta"), b, b);
+             at.folders << at.dir.path();
          },
-         {Written, Written, Written, Written}},
-        {"without a list of its own, in a folder whose default list gives a second user",
-         inGroupFolder(02775, QStringLiteral("u::rwx,u:%1:rwx,g::rwx,m::rwx,o::rx").arg(b), 0640),
-         {Written, Written, ReadOnly, ReadOnly}},
-        {"in a folder where only a file's owner may replace it (sticky)",
-         [&](Place& at) {
-             at.folder(QStringLiteral("pasta"), 0, 0, 01777);
-             at.file(at.at(name), a, g, 0666);
-         },
+         {OthersLink, OthersLink, NoNewFile, OthersLink}},
+        // Files in sticky folders: another user's is not filled with this user's data where others may write.
+        {"another user's, in a folder everyone may write (root's, sticky: as /tmp)",
+         inStickyFolder(0, 01777, a, 0666),
+         {OwnersOnly, Written, OwnersOnly, OwnersOnly}},
+        {"the folder owner's, in a folder everyone may write (sticky)",
+         inStickyFolder(a, 01777, a, 0666),
          {Written, Written, OwnersOnly, OwnersOnly}},
+        {"a member's, in a sticky folder its group shares",
+         inStickyFolder(a, 01770, m, 0666),
+         {OwnersOnly, OwnersOnly, NoNewFile, Written}},
+        {"the folder owner's, in a sticky folder its group shares",
+         inStickyFolder(a, 01770, a, 0660),
+         {Written, Written, NoNewFile, OwnersOnly}},
+        {"a member's, in a sticky folder only its owner may write",
+         inStickyFolder(a, 01755, m, 0666),
+         {Written, Written, OwnersOnly, NoNewFile}},
         {"on a share that records every file as its owner's and group's (cifs uid=, a stick mounted for one)",
          [&](Place& at) {
              at.folder(QStringLiteral("disco"), 0, 0, 0777);
@@ -894,18 +987,43 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
         {"its group's, on a share without access lists",
          onShare({QStringLiteral("--xattr-none")}, 0660),
          {Written, NoAccessLists, ReadOnly, NoAccessLists}},
+        {"of a group its owner is in, on a share without access lists",
+         onShare({QStringLiteral("--xattr-none")}, 0660, p.ownersGroup),
+         {Written, Written, ReadOnly, ReadOnly}},
         {"open to everyone, on a share without access lists",
          onShare({QStringLiteral("--xattr-none")}, 0666),
          {Written, Written, Written, Written}},
-        {"on a stick whose filesystem keeps no modes (vfat, exFAT)",
-         onShare(p.noModes(), 0644),
-         {Written, Written, ReadOnly, ReadOnly}},
+        {"on the desktop's stick (vfat, exFAT), in the folder made for its user",
+         onDesktopStick(0644),
+         {Written, Written, NoNewFile, NoNewFile}},
         {"immutable",
          inOpenFolder(g, 0666, QString(), FS_IMMUTABLE_FL),
          {KeptBySystem, KeptBySystem, KeptBySystem, KeptBySystem}},
         {"append-only",
          inOpenFolder(g, 0666, QString(), FS_APPEND_FL),
          {KeptBySystem, KeptBySystem, KeptBySystem, KeptBySystem}},
+        // A disk that will not sync what was written, or the folder that names it.
+        {"open to everyone, the disk refusing to sync what was written",
+         inOpenFolder(g, 0666),
+         {NotSynced, NotSynced, NotSynced, NotSynced},
+         022,
+         Access::AsBefore,
+         ".tavix-partial",
+         EIO},
+        {"open to everyone, the disk refusing to sync its folder",
+         inOpenFolder(g, 0666),
+         {Unconfirmed, Unconfirmed, Unconfirmed, Unconfirmed},
+         022,
+         Access::AsBefore,
+         "pasta",
+         ENOSPC},
+        {"open to everyone, on a filesystem that cannot sync a folder",
+         inOpenFolder(g, 0666),
+         {Written, Written, Written, Written},
+         022,
+         Access::AsBefore,
+         "pasta",
+         EINVAL},
         // Files made new.
         {"made new in a folder its group shares (setgid), the users' mask 002",
          inGroupFolder(02775),
@@ -922,27 +1040,37 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
         {"made new in a folder others may write in but not list",
          [&](Place& at) { at.folder(QStringLiteral("pasta"), 0, 0, 0733); },
          {Written, Written, Written, Written}},
+        {"made new in a folder everyone may write, the disk refusing to sync the folder",
+         [&](Place& at) { at.folder(QStringLiteral("pasta"), 0, 0, 0777); },
+         {Unconfirmed, Unconfirmed, Unconfirmed, Unconfirmed},
+         022,
+         Access::AsBefore,
+         "pasta",
+         EIO},
         {"made new on a share that records every file as one owner's (cifs uid=)",
          onShare(p.stick()),
          {Written, Written, Written, Written},
          002},
         {"made new on a share that takes root for nobody", onShare(p.squash()), {Written, Written, Written, Written}},
-        {"made new on a stick whose filesystem keeps no modes (vfat, exFAT)",
-         onShare(p.noModes()),
-         {Written, Written, NoNewFile, NoNewFile}},
+        {"made new on the desktop's stick (vfat, exFAT)", onDesktopStick(), {Written, Written, NoNewFile, NoNewFile}},
         {"a backup made new in a folder whose default list gives its group and a second user",
          inGroupFolder(02770, sharedFolder),
          {Written, Written, Written, Written},
          022,
          Access::Private},
-        {"a backup made new on a stick whose filesystem keeps no modes",
-         onShare(p.noModes()),
-         {NotOwnersAlone, NotOwnersAlone, NoNewFile, NoNewFile},
+        {"a backup made new on the desktop's stick (vfat, exFAT)",
+         onDesktopStick(),
+         {Written, Written, NoNewFile, NoNewFile},
          022,
          Access::Private},
-        {"a backup written over on a stick whose filesystem keeps no modes",
-         onShare(p.noModes(), 0644),
-         {NotOwnersAlone, NotOwnersAlone, ReadOnly, ReadOnly},
+        {"a backup written over on the desktop's stick (vfat, exFAT)",
+         onDesktopStick(0644),
+         {Written, Written, NoNewFile, NoNewFile},
+         022,
+         Access::Private},
+        {"a backup made new on a stick mounted for all (vfat, exFAT in /mnt)",
+         onShare(p.noModes(p.root)),
+         {Written, NoNewFile, NoNewFile, NoNewFile},
          022,
          Access::Private},
     };
@@ -956,18 +1084,18 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
             row.make(at);
             ASSERT_EQ(at.failed.toStdString(), "");
             const QString path = at.at(name);
-            struct stat st;
+            struct stat st = {};
             const bool wasThere = ::stat(QFile::encodeName(path).constData(), &st) == 0;
             const QString before = accessMatrix(p, path);
             const QString listed = listing(at.folders);
-            // What a file the writer makes here as any other program makes one gives, or, for a private one, its
-            // writer's alone; and the folders with it.
+            // What a file the writer makes here as any other program makes one gives (a private one with its writer's
+            // permissions alone, as far as the filesystem keeps them); and the folders with it.
             QString asNew = before, listedNew = listed;
             if (!wasThere) {
                 const std::optional<QByteArray> made = runAs(writer, [&] {
                     ::umask(row.userMask);
-                    const int fd =
-                        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                          row.access == Access::Private ? 0600 : 0666);
                     return QByteArray(fd >= 0 && ::close(fd) == 0 ? "1" : "0");
                 });
                 if (made == "1") {
@@ -977,22 +1105,24 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
                                     [&] { return QByteArray::number(::unlink(QFile::encodeName(path).constData())); }),
                               QByteArray("0"));
                 }
-                if (row.access == Access::Private) {
-                    QStringList only;
-                    for (const auto& [who, user] : p.everyone())
-                        only << QLatin1String(who) + (user == &writer || user == &p.root ? u":rw" : u":--");
-                    asNew = only.join(u' ');
-                }
             }
+            std::optional<RefusedSync> refusing;
+            if (row.refusedSync)
+                refusing.emplace(*row.refusedSync == '.'
+                                     ? QString(QLatin1String(row.refusedSync))
+                                     : QFileInfo(at.at(QLatin1String(row.refusedSync))).canonicalFilePath(),
+                                 row.syncError);
             const std::optional<QByteArray> said = runAs(writer, [&] {
                 ::umask(row.userMask);
                 QString error;
                 return WholeFile::write(path, "esta semana\n", &error, row.access) ? QByteArray("gravado")
                                                                                    : error.toUtf8();
             });
+            refusing.reset();
             ASSERT_TRUE(said.has_value());
-            const bool written = row.said[w] == Written;
-            EXPECT_EQ(said->toStdString(), told(row.said[w], path, wasThere).toStdString());
+            const bool written = row.said[w] == Written || row.said[w] == Unconfirmed;
+            EXPECT_EQ(said->toStdString(),
+                      told(row.said[w], path, wasThere, st.st_uid, at, row.syncError).toStdString());
             EXPECT_EQ(readWhole(path), written    ? QByteArray("esta semana\n")
                                        : wasThere ? QByteArray("semana passada\n")
                                                   : QByteArray("(nenhum)"));
@@ -1002,11 +1132,97 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
     }
 }
 
+namespace {
+
+// A system setting as this machine has it, for a failure's trace.
+QString sysctl(const char* name)
+{
+    return QString::fromLatin1(readWhole(QStringLiteral("/proc/sys/fs/") + QLatin1String(name)).trimmed());
+}
+
+} // namespace
+
+// In a folder everyone may write (root's, sticky: as /tmp), another user got to a name first. The backup's copy to that
+// folder, and an export to it, by root or by the shop's user, follow no link of that user's onto the user's own files
+// (the shop's settings stay whole), and fill no file of that user's with the shop's data; a link of the writer's own is
+// followed. The same whatever this machine's own protections of links and files say (read here, never changed).
+TEST(WholeFile, ALinkOrAFileAnotherUserLeftInAFolderEveryoneMayWriteTakesNothingOfTheShop)
+{
+    const People p;
+    TAVIX_REQUIRE(::geteuid() == 0, "only root can leave links and files as another user");
+    TAVIX_REQUIRE(p.idsFree(), "the ids " << People::Base << " to " << People::Last << " belong to this machine");
+    SCOPED_TRACE(testing::Message() << "this machine: fs.protected_symlinks = "
+                                    << sysctl("protected_symlinks").toStdString()
+                                    << ", fs.protected_regular = " << sysctl("protected_regular").toStdString());
+    const TestUser& user = p.owner;
+    const uid_t other = p.shared.uid;
+    struct Case
+    {
+        const char* what;
+        const char* name;   // in the shared folder
+        const char* linkTo; // a link to this, or another user's file
+        uid_t owner;        // of the link or file; 0: the writer's
+        bool copy;          // the backup's copy, or an export
+        bool written;
+    };
+    const Case cases[] = {
+        {"an export to another user's link to the settings", "vendas.csv", "../casa/Tavix.ini", other, false, false},
+        {"the backup's copy to another user's link to the settings", "Backup.db", "../casa/Tavix.ini", other, true,
+         false},
+        {"an export to another user's file", "vendas.csv", nullptr, other, false, false},
+        {"the backup's copy over another user's file", "Backup.db", nullptr, other, true, false},
+        {"an export to a link of the writer's own", "vendas.csv", "../casa/Tavix.ini", 0, false, true},
+        {"the backup's copy to a link of the writer's own", "Backup.db", "../casa/Tavix.ini", 0, true, true},
+    };
+    for (const TestUser* writer : {&p.root, &user}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", by " << (writer == &user ? "the user" : "root"));
+            Place at;
+            at.folder(QStringLiteral("casa"), user.uid, user.gid, 0700);
+            at.file(at.at(QStringLiteral("casa/Tavix.ini")), user.uid, user.gid, 0600);
+            at.folder(QStringLiteral("loja/db"), user.uid, user.gid, 0700);
+            at.folder(QStringLiteral("partilha"), 0, 0, 01777);
+            const QString name = at.at(QStringLiteral("partilha/") + QLatin1String(c.name));
+            const uid_t owner = c.owner ? c.owner : writer->uid;
+            if (c.linkTo)
+                at.link(c.linkTo, QStringLiteral("partilha/") + QLatin1String(c.name), owner, owner);
+            else
+                at.file(name, owner, owner, 0666);
+            ASSERT_EQ(at.failed.toStdString(), "");
+            ASSERT_TRUE(put(at.at(QStringLiteral("loja/db/full.db")), "esta semana\n"));
+            ASSERT_EQ(
+                ::chown(QFile::encodeName(at.at(QStringLiteral("loja/db/full.db"))).constData(), user.uid, user.gid),
+                0);
+            const QString listed = listing({at.at(QStringLiteral("partilha")), at.at(QStringLiteral("casa"))});
+            const std::optional<QByteArray> done = runAs(*writer, [&] {
+                const bool ok =
+                    c.copy ? Backup::copyToFolder(at.at(QStringLiteral("loja")), at.at(QStringLiteral("partilha/")))
+                           : WholeFile::write(name, "esta semana\n");
+                return QByteArray(ok ? "1" : "0");
+            });
+            EXPECT_EQ(done, QByteArray(c.written ? "1" : "0"));
+            const QString settings = at.at(QStringLiteral("casa/Tavix.ini"));
+            EXPECT_EQ(readWhole(c.linkTo ? settings : name),
+                      c.written ? QByteArray("esta semana\n") : QByteArray("semana passada\n"));
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(c.linkTo ? settings : name).constData(), &st), 0);
+            // A backup's copy is its writer's alone; the settings written over by root stay the user's.
+            EXPECT_EQ(st.st_uid, !c.linkTo ? owner : c.written && c.copy ? writer->uid : user.uid);
+            EXPECT_EQ(st.st_mode & 07777, c.linkTo ? mode_t(0600) : mode_t(0666));
+            if (!c.written) {
+                EXPECT_EQ(listing({at.at(QStringLiteral("partilha")), at.at(QStringLiteral("casa"))}).toStdString(),
+                          listed.toStdString());
+            }
+        }
+    }
+}
+
 // The backup's copy to a folder whose filesystem records its files as another's (a network share that takes root for
-// nobody, a stick mounted for one user) is written there, also over the copy of the week before, or refused with the
-// folder as it was: its partial file, made by this run, is this run's whoever the filesystem says owns it, and the
-// partial file a killed run of the same user left there, recorded as the share records that user's files, goes. A copy
-// only its writer may read cannot be made where its writer would not be its owner: that is refused.
+// nobody, a stick mounted for one user, the desktop's vfat or exFAT stick) is written there, also over the copy of the
+// week before, or refused with the folder as it was: its partial file, made by this run, is this run's whoever the
+// filesystem says owns it, and the partial file a killed run of the same user left there, recorded as the share records
+// that user's files, goes. A copy only its writer may read cannot be made where its writer would not be its owner: that
+// is refused.
 TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolderAsItWas)
 {
     const People p;
@@ -1018,8 +1234,11 @@ TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolde
         QStringList options;
         const TestUser& writer;
         bool made;
+        bool desktop = false; // in the folder the desktop makes for the owner's stick
     };
     const Case cases[] = {
+        {"root, on the owner's stick on the desktop (vfat, exFAT)", p.noModes(p.owner), p.root, true, true},
+        {"the owner, on its stick on the desktop (vfat, exFAT)", p.noModes(p.owner), p.owner, true, true},
         {"root, on a share that takes root for nobody", squash, p.root, true},
         {"its user, on a share that takes root for nobody", squash, p.member, true},
         {"root, on a stick mounted for the owner", stick, p.root, true},
@@ -1029,6 +1248,8 @@ TEST(WholeFile, ABackupCopyToAShareThatRecordsAnotherOwnerIsMadeOrLeavesTheFolde
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Place at;
+        if (c.desktop)
+            at.mediaFolderOf(p.owner.uid);
         at.folder(QStringLiteral("loja/db"), 0, 0, 0755);
         at.file(at.at(QStringLiteral("loja/db/full.db")), 0, 0, 0644);
         at.folder(QStringLiteral("disco"), 0, 0, 0777);

@@ -1,4 +1,5 @@
 #include "app/db.h"
+#include "tests/support/sourcedir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,9 +79,8 @@ protected:
         // As ./run starts it: from the checkout.
         if (!script.isEmpty())
             p.setWorkingDirectory(QFileInfo(script).absolutePath() + QStringLiteral("/.."));
-        p.start(
-            QStringLiteral("bash"),
-            {script.isEmpty() ? QStringLiteral(TAVIX_SOURCE_DIR "/scripts/shop.sh") : script, QStringLiteral("--x")});
+        p.start(QStringLiteral("bash"),
+                {script.isEmpty() ? sourcePath(QStringLiteral("scripts/shop.sh")) : script, QStringLiteral("--x")});
         p.waitForFinished(180000);
         *out = QString::fromLocal8Bit(p.readAll());
         QFile probe(tmp.filePath(QStringLiteral("probe")));
@@ -136,7 +136,7 @@ TEST_F(ShopFolder, FirstRunInAPrivateFolder)
         QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QString clone = tmp.filePath(QStringLiteral("tavix"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("git"), {QStringLiteral("clone"), QStringLiteral("-q"),
-                                                        QStringLiteral(TAVIX_SOURCE_DIR), clone}),
+                                                        QString::fromUtf8(tavixSourceDir), clone}),
               0);
     script = clone + QStringLiteral("/scripts/shop.sh");
     shop = clone + QStringLiteral("/var/shop");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/sourcedir.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -7,7 +9,7 @@
 // Expected texts kept as files under tests/<folder>/golden; TAVIX_UPDATE_GOLDEN=1 writes them from the run.
 inline QByteArray golden(const QString& folder, const QString& name, const QByteArray& actual)
 {
-    const QString file = QStringLiteral(TAVIX_SOURCE_DIR "/tests/") + folder + QStringLiteral("/golden/") + name;
+    const QString file = sourcePath(QStringLiteral("tests/") + folder + QStringLiteral("/golden/") + name);
     if (qEnvironmentVariableIntValue("TAVIX_UPDATE_GOLDEN") == 1) {
         QFile out(file);
         if (out.open(QIODevice::WriteOnly))

@@ -1,4 +1,5 @@
 #include "tests/support/testdb.h"
+#include "tests/support/sourcedir.h"
 
 #include "app/dm.h"
 
@@ -61,7 +62,7 @@ QString TestDb::createInvoicing()
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("f_%1_%2").arg(getpid()).arg(++counter);
     adminDb().exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-    QFile f(QStringLiteral(TAVIX_SOURCE_DIR "/scripts/invoicing.sql"));
+    QFile f(sourcePath(QStringLiteral("scripts/invoicing.sql")));
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Não foi possível ler %1.").arg(f.fileName()));
     const QString connection = QStringLiteral("testdb-invoicing-setup");

@@ -1,6 +1,7 @@
 #include "app/devices/document.h"
 #include "app/devices/printer.h"
 #include "tests/app/devices/hostiletext.h"
+#include "tests/support/linkrelay.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/workfolder.h"
 #include "tests/till/test_cashfixture.h"
@@ -48,6 +49,7 @@ public:
     int waitSteps = 0;
     int stepped = 0;
     bool waitOpen = false;
+    std::function<void()> duringStep; // what happens while the wait window takes its events at a step
 
     std::optional<Money> askOpeningFloat() override { return next(Dialog::OpeningFloat).amount; }
     std::optional<CashMovement> askMovement() override
@@ -68,7 +70,12 @@ public:
         waitSteps = steps;
         waitOpen = true;
     }
-    void stepWait() override { ++stepped; }
+    void stepWait() override
+    {
+        ++stepped;
+        if (duringStep)
+            duringStep();
+    }
     void closeWait() override { waitOpen = false; }
 
 private:
@@ -424,6 +431,75 @@ TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
     m_host.answers = {choice(2)};
     m_cash->closeCashSession();
     EXPECT_EQ(m_ui.texts(), QStringList{QStringLiteral("A sessão ainda não foi aberta")});
+}
+
+// The server ends the till's link at a step of the closing's wait window, where the keep-alive ticks on that same link:
+// nothing of the closing runs on a link opened again. The session stays open as it was, the operator hears that
+// nothing was recorded, and no ticket prints. Had the link gone with the COMMIT's answer instead, the operator hears
+// that nobody knows whether the closing was recorded.
+TEST_F(CashTillTest, AClosingWhoseLinkIsLostInItsWaitWindowIsToldAsItIs)
+{
+    addSession(44, 2, M("100"));
+    addDoc("TK", 1, M("10"), 0, 1, 1, 44);
+    LinkRelay relay;
+    const QString name = QStringLiteral("caixa");
+    const Db link = Db::open(relay.params(databaseName()), name);
+    dm->cn = link;
+    {
+        TillEngine till(&m_tillHost, link);
+        CashTill cash(till, m_host, link);
+        const QString nothing = QStringLiteral("Perdeu-se a ligação ao servidor de base de dados. Nada foi gravado.");
+        const struct
+        {
+            int step;       // of the wait window, where the keep-alive ticks
+            bool linkEnded; // there, by the server; else the COMMIT's answer is lost
+            QString told;
+            int status;
+        } cases[] = {
+            {1, true, nothing, 1},
+            {5, true, nothing, 1},
+            {9, true, nothing, 1}, // the last, before the session's row is written
+            {5, false,
+             QStringLiteral("Perdeu-se a ligação ao servidor de base de dados ao gravar a operação. Confirme se ficou "
+                            "gravada antes de a repetir."),
+             0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.step);
+            SCOPED_TRACE(c.linkEnded);
+            db().exec(QStringLiteral("UPDATE caixa SET status = 1, closecx = '' WHERE idcx = 44"));
+            m_ui.clear();
+            clearPrinted();
+            m_host.stepped = 0;
+            const int pid = link.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            if (!c.linkEnded)
+                relay.arm(LinkRelay::Fault::LostAfter, 1, LinkRelay::Counting::Commits);
+            m_host.duringStep = [&] {
+                if (m_host.stepped != c.step)
+                    return;
+                if (c.linkEnded) { // returns once the server process has ended
+                    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+                }
+                dm->ttpingTimer();
+            };
+            m_host.answers = {choice(2)};
+            cash.closeCashSession();
+            m_host.duringStep = {};
+            EXPECT_EQ(relay.disarm(), !c.linkEnded);
+            ASSERT_FALSE(m_ui.texts().isEmpty());
+            // Its sentence; the server's words may follow beneath.
+            EXPECT_EQ(m_ui.texts().last().section(u'\n', 0, 0).toStdString(), c.told.toStdString());
+            // The keep-alive's own box, when its tick met the lost link.
+            EXPECT_EQ(m_ui.texts().size(), c.linkEnded ? 2 : 1) << m_ui.texts().join(u'|').toStdString();
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM caixa WHERE idcx = 44")).toInt(), c.status);
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT closecx FROM caixa WHERE idcx = 44")).toString(),
+                      c.status == 0 ? QStringLiteral("Ana") : QString());
+            EXPECT_TRUE(printed().isEmpty());
+            EXPECT_FALSE(m_host.waitOpen);
+        }
+    }
+    dm->cn = db();
+    Db::remove(name);
 }
 
 TEST_F(CashTillTest, QueryAndCancelWriteNothing)

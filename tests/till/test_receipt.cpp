@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "tests/app/devices/hostiletext.h"
 #include "tests/support/golden.h"
+#include "tests/support/sourcedir.h"
 #include "tests/till/test_recordingfixture.h"
 #include "till/receipt.h"
 
@@ -241,7 +242,7 @@ TEST_F(Receipt, TypedAndStoredTextNeverDrivesThePrinter)
 // ticket names the seller and its NIF at the head, above the ticket's number.
 TEST_F(Receipt, ANewShopFollowingTheReadmeHeadsItsTicketsWithItsNameAndNif)
 {
-    QFile readme(QStringLiteral(TAVIX_SOURCE_DIR "/README.md"));
+    QFile readme(sourcePath(QStringLiteral("README.md")));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
     const QString section =

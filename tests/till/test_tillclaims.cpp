@@ -220,7 +220,7 @@ TEST_F(OwedNotes, ASaleRefusedNamesTheNoteItWillOwe)
 
 // Maria's excess of 10,00 waits on till 1's screen after the server refused its note. "Limpar" takes the goods keyed
 // below it and leaves the note, which the sale still owes. A second till of the shop shows it too (a copy of the
-// line): till 1 issues it, and the second till's note is refused, for it was issued; emptied, that copy goes. A note
+// line): till 1 issues it, and the second till's note is refused, for it was issued, and that copy goes. A note
 // owed by a sale cancelled since goes when the sale is emptied.
 TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
 {
@@ -258,8 +258,6 @@ TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
     EXPECT_EQ(number("nc"), 1);
     EXPECT_TRUE(m_ui.texts().join(u'\n').contains(QStringLiteral("já foi emitida: é a nota de crédito 1")))
         << m_ui.texts().join(u'\n').toStdString();
-    engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
-    other.emptySale();
     EXPECT_FALSE(other.hasLines());
     run().SessionId = Session;
 
@@ -270,6 +268,167 @@ TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
     engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
     till->emptySale();
     EXPECT_FALSE(till->hasLines());
+}
+
+// What Maria's ticket owes her is given up only where she gives it up: the customer list or the value dialog of the
+// note cancelled. A value of 0,00 keyed in the value dialog is the operator's slip: the till says so, and the note
+// stays owed, on the screen at once and again after the till's next start, until it is issued to her.
+TEST_F(OwedNotes, OnlyTheCustomerGivesUpWhatTheSaleOwes)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> answer; // the note's dialogs after the sale
+        bool owed;
+    } cases[] = {
+        {"the value keyed as zero",
+         [this] {
+             host.onCustomer(PD::CustomerList, pick(20));
+             host.onCreditNote(PD::CreditNoteValue, [](Money) { return CreditNoteAmount{Money(), 23}; });
+         },
+         true},
+        {"the customer list cancelled", [this] { host.cancel(PD::CustomerList); }, false},
+        {"the value dialog cancelled",
+         [this] {
+             host.onCustomer(PD::CustomerList, pick(20));
+             host.cancel(PD::CreditNoteValue);
+         },
+         false},
+    };
+    int note = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        till->ClearSale();
+        const int tk = number("tk") + 1;
+        const int nc = number("nc") + 1;
+        addCreditNote(++note, "60");
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        host.onCreditNotes([note](Money) {
+            listCreditNote(note, "60");
+            return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+        });
+        c.answer();
+        m_ui.clear();
+        payments->payWithCreditNotes();
+        EXPECT_TRUE(host.allAnswered());
+        EXPECT_FALSE(document("TK", tk).isEmpty());
+        EXPECT_EQ(number("nc"), nc - 1);
+        const QVariant claim =
+            db().scalar(QStringLiteral("SELECT nc FROM ncdevida WHERE doc = 'TK' AND numero = ?"), {tk});
+        EXPECT_EQ(claim.isNull(), c.owed) << claim.toInt();
+        EXPECT_EQ(m_ui.texts(),
+                  c.owed ? QStringList({"O valor da nota de crédito deve ser superior a zero!"}) : QStringList());
+        for (const char* when : {"at once", "at the next start"}) {
+            SCOPED_TRACE(when);
+            if (std::string(when) != "at once") {
+                till->closeSale();
+                till->openSale();
+            }
+            EXPECT_EQ(till->hasLines(), c.owed);
+        }
+        if (!c.owed)
+            continue;
+        EXPECT_EQ(sale().TillTotal, m("10"));
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        EXPECT_EQ(col(document("NC", nc), "total"), m("-10"));
+        EXPECT_EQ(document("NC", nc).value(QStringLiteral("cliente")).toInt(), 20);
+        EXPECT_FALSE(till->hasLines());
+    }
+}
+
+// The discount for the next purchase asked as a percentage: 0 % keyed is a slip, said, and the percentage asked again,
+// for the discount is still the customer's; the dialog cancelled gives it up.
+TEST_F(OwedNotes, AZeroPercentIsAskedAgain)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<CreditNoteAmount> second; // the answer after 0 %
+        const char* issued;                     // the note's total, or none
+    } cases[] = {
+        {"then 10 %", CreditNoteAmount{m("10"), 23}, "-5"},
+        {"then cancelled", std::nullopt, nullptr},
+    };
+    settings().CreditNoteMode = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int nc = number("nc") + 1;
+        keyed({11, "Vinho", "4", "12.5", "50"});
+        host.accept(PD::CashConfirm);
+        host.onCreditNote(PD::CreditNotePercent, [](Money) { return CreditNoteAmount{Money(), 23}; });
+        host.onCreditNote(PD::CreditNotePercent, [&c](Money) { return c.second; });
+        if (c.issued)
+            host.onCustomer(PD::CustomerList, pick(20));
+        m_ui.clear();
+        payments->payCash();
+        EXPECT_TRUE(host.allAnswered());
+        EXPECT_EQ(m_ui.texts(), QStringList({"O valor da percentagem de desconto deve ser superior a zero!"}));
+        if (c.issued)
+            EXPECT_EQ(col(document("NC", nc), "total"), m(c.issued));
+        else
+            EXPECT_EQ(number("nc"), nc - 1);
+        EXPECT_FALSE(till->hasLines());
+    }
+}
+
+// Maria's excess of 10,00 is on till 1's screen, its note refused by a full disk, and the till is killed: its run's
+// line holds the note. A run of till 2 that starts then does not take it. Till 1's next run shows it at once, and
+// issues it to her. An hour later the dead run turns out alive after all and presses "Nota de Crédito" on its old
+// line: refused, for it was issued, and the line leaves its screen; she holds one note of 10,00.
+TEST_F(OwedNotes, AStationsNextRunTakesWhatItsDeadRunHeld)
+{
+    db().exec(QStringLiteral("DELETE FROM sessoes"));
+    const auto startRun = [](int sessao, int station) {
+        db().exec(QStringLiteral("INSERT INTO sessoes (sessao, entrada, caixa) VALUES (?, now(), ?)"),
+                  {sessao, station});
+        run().SessionId = sessao;
+        settings().StationNumber = station;
+    };
+    startRun(Session, 1);
+    payWithANoteOfMore(7, [] { atDocument("refuse", "NC"); });
+    healed();
+    ASSERT_EQ(till->lines().size(), 1);
+    const int dead = till->currentLineId();
+
+    const auto screen = [this] {
+        auto t = std::make_unique<TillEngine>(engine.get(), m_link);
+        t->setDisplayWriter([](int, const QString&) {});
+        t->CheckCashSession();
+        return t;
+    };
+    startRun(7, 2);
+    const std::unique_ptr<TillEngine> other = screen();
+    other->openSale();
+    EXPECT_FALSE(other->hasLines());
+
+    startRun(8, 1);
+    const std::unique_ptr<TillEngine> next = screen();
+    next->openSale();
+    ASSERT_EQ(next->lines().size(), 1);
+    EXPECT_EQ(Money::fromSql(next->lines()[0].value(QStringLiteral("valor"))), m("10"));
+    EXPECT_EQ(sale().TillTotal, m("10"));
+    TillPayments nextPayments(*next, host, m_link);
+    nextPayments.setDisplayWriter([](int, const QString&) {});
+    host.onCustomer(PD::CustomerList, pick(20));
+    nextPayments.refundWithCreditNote();
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_EQ(col(document("NC", 1), "total"), m("-10"));
+    EXPECT_EQ(document("NC", 1).value(QStringLiteral("cliente")).toInt(), 20);
+    EXPECT_FALSE(next->hasLines());
+
+    run().SessionId = Session;
+    ASSERT_EQ(till->lineIds(), QList<int>({dead}));
+    till->RecalcTotals();
+    m_ui.clear();
+    host.onCustomer(PD::CustomerList, pick(20));
+    payments->refundWithCreditNote();
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_EQ(m_ui.texts(), QStringList({"A nota de crédito não foi emitida e sai do ecrã.\nA nota de crédito que a "
+                                         "venda TK 1 devia ao cliente já foi emitida: é a nota de crédito 1."}));
+    EXPECT_FALSE(till->hasLines());
+    EXPECT_EQ(count("consumo"), 0);
 }
 
 // A cash ticket's commit reaches the server and its answer is lost while the link stays down: the till cannot read

@@ -1,11 +1,13 @@
 #include "app/forms/makebackup2.h"
 #include "app/forms/segura.h"
 #include "app/settings.h"
+#include "tests/support/refusedsync.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -98,6 +102,28 @@ TEST_F(BackupWindow, AFailedRunSaysWhichTableAndWhyAndThatTheLastCopiesStayed)
         << ui.texts().first().toStdString();
     EXPECT_TRUE(ui.texts().first().contains(QStringLiteral("division by zero"))) << ui.texts().first().toStdString();
     EXPECT_FALSE(QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("db/full.db"))));
+    delete w;
+}
+
+// A run whose cumulative file took its name, though the disk did not confirm its folder, is not told as a run that
+// left the earlier copies as they were: the window says what was replaced and made, and that the disk did not confirm
+// it.
+TEST_F(BackupWindow, ARunTheDiskDidNotConfirmSaysWhatWasReplaced)
+{
+    auto* w = backupWindow();
+    w->Button1->click();
+    ui.clear();
+    const QString folder = QFileInfo(QDir(m_dir.path()).filePath(QStringLiteral("db"))).canonicalFilePath();
+    {
+        const RefusedSync refusing(folder, EIO, 1); // the snapshot's name confirmed, the cumulative file's not
+        w->Button1->click();
+        EXPECT_EQ(refusing.refused(), 1);
+    }
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts().first().startsWith(
+        QStringLiteral("O ficheiro \"db/full.db\" foi substituído por esta cópia de segurança e a cópia \"BAK_")))
+        << ui.texts().first().toStdString();
+    EXPECT_FALSE(ui.texts().first().contains(QStringLiteral("ficaram como estavam")));
     delete w;
 }
 

@@ -1,5 +1,7 @@
 #include "app/controls/datefield.h"
 #include "app/devices/document.h"
+#include "app/dm.h"
+#include "app/forms/aguarde.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "backoffice/forms/documentdetail.h"
@@ -11,10 +13,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -36,6 +41,23 @@ protected:
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(from);
         w->findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(to);
+        return w;
+    }
+
+    // The closings' window listing the session of 14/05/2026, still open at till 1, for the manager "Gerente".
+    static std::unique_ptr<Tfechocaixa> sessionOpenAtATill()
+    {
+        db().exec(QStringLiteral("DELETE FROM caixa"));
+        db().exec(QStringLiteral("INSERT INTO caixa (data, dataopen, opencx, saldoinicial, idcx, caixa, status) "
+                                 "VALUES (?, ?, 'Ana', 50, 3, 1, 1)"),
+                  {Day, QDateTime(Day, QTime(9, 0))});
+        addDoc({"TK", 1, "10"});
+        run().CurrentUserName = QStringLiteral("Gerente");
+        auto w = std::make_unique<Tfechocaixa>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(QStringLiteral("01/05/2026"));
+        w->findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(QStringLiteral("31/05/2026"));
+        w->btokClick();
         return w;
     }
 
@@ -234,17 +256,8 @@ TEST_F(DocumentListWindow, AConversionWhosePrintoutFailsSaysTheTicketWasConverte
 TEST_F(DocumentListWindow, ClosingAsksAndWarnsWhileATillHasTheSessionOpen)
 {
     TAVIX_REQUIRE_DB();
-    db().exec(QStringLiteral("DELETE FROM caixa"));
-    db().exec(QStringLiteral("INSERT INTO caixa (data, dataopen, opencx, saldoinicial, idcx, caixa, status) "
-                             "VALUES (?, ?, 'Ana', 50, 3, 1, 1)"),
-              {Day, QDateTime(Day, QTime(9, 0))});
-    addDoc({"TK", 1, "10"});
-    run().CurrentUserName = QStringLiteral("Gerente");
-    Tfechocaixa w;
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.findChild<QLineEdit*>(QStringLiteral("datainicial"))->setText(QStringLiteral("01/05/2026"));
-    w.findChild<QLineEdit*>(QStringLiteral("datafinal"))->setText(QStringLiteral("31/05/2026"));
-    w.btokClick();
+    const auto window = sessionOpenAtATill();
+    Tfechocaixa& w = *window;
     ASSERT_EQ(w.sessions().size(), 1);
     {
         ScriptedUi ui;
@@ -262,6 +275,51 @@ TEST_F(DocumentListWindow, ClosingAsksAndWarnsWhileATillHasTheSessionOpen)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM caixa")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT closecx FROM caixa")).toString(), QStringLiteral("Gerente"));
     EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT num FROM caixa"))), Mo("60"));
+}
+
+// The server ends the back office's link at a step of the closing's wait window, where the keep-alive ticks on that
+// same link: nothing of the closing runs on a link opened again. The session stays as it was, the operator hears that
+// nothing was recorded, and no ticket prints.
+TEST_F(DocumentListWindow, AClosingWhoseLinkIsLostInItsWaitWindowRecordsNothingOfIt)
+{
+    TAVIX_REQUIRE_DB();
+    const auto window = sessionOpenAtATill();
+    Tfechocaixa& w = *window;
+    ASSERT_EQ(w.sessions().size(), 1);
+    Tdm keepAlive;
+    keepAlive.cn = db();
+    const QString cutter = QStringLiteral("cutter");
+    const Db other = TestDb::open(databaseName(), cutter);
+    for (const int step : {1, 9}) {
+        SCOPED_TRACE(step);
+        QFile::remove(DocumentTextFile);
+        const int pid = db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        // Looks at the wait window each time it takes its events.
+        bool ended = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const auto* wait = w.findChild<Taguarde*>();
+            if (ended || !wait || wait->pb->value() != step)
+                return;
+            ended = true;
+            // Returns once the server process has ended.
+            EXPECT_TRUE(other.scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+            keepAlive.ttpingTimer();
+        });
+        watch.start(0);
+        ScriptedUi ui;
+        ui.answer(Ui::Answer::Yes);
+        Ui::guarded([&] { w.fechoClick(); });
+        watch.stop();
+        ASSERT_TRUE(ended);
+        ASSERT_EQ(ui.shown().size(), 3) << ui.texts().join(u'|').toStdString();
+        EXPECT_TRUE(ui.texts()[1].startsWith(QStringLiteral("Este posto não conseguiu dar sinal de vida")));
+        EXPECT_EQ(ui.texts()[2], QStringLiteral("Perdeu-se a ligação ao servidor de base de dados. Nada foi gravado."));
+        EXPECT_EQ(other.scalar(QStringLiteral("SELECT status FROM caixa")).toInt(), 1);
+        EXPECT_TRUE(other.scalar(QStringLiteral("SELECT closecx FROM caixa")).isNull());
+        EXPECT_FALSE(QFile::exists(DocumentTextFile));
+    }
+    Db::remove(cutter);
 }
 
 // Each list shows its own columns and orders; TAVIX_SCREENSHOTS=folder saves how each one looks.
