@@ -356,8 +356,6 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
          steps({key(0, 11), with(voucher, Fault::DiskFull, "ncemitida", {Recorded, Nothing})}),
          [] { return empty(0); }},
         {"the till closed with a sale on it", {}, steps({key(0, 11)}), [&] { return close; }},
-        // The keep-alive ticks at each step of the closing's wait window, inside its transaction.
-        {"the cash session closed", {}, steps({key(0, 11), pay(0, Way::Cash)}), [&] { return closing; }},
         {"a till killed with a note owed on its screen, started again at once", owing("15"), owedOnTheScreen,
          [] {
              Op kill;
@@ -504,6 +502,8 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              return ops;
          },
          [] { return note(2, Op::Return, "0", 20); }},
+        // The keep-alive ticks at each step of the closing's wait window, inside its transaction.
+        {"the cash session closed", {}, steps({key(0, 11), pay(0, Way::Cash)}), [&] { return closing; }},
         {"the cash session closed as the server ends its link inside the closing",
          {},
          steps({key(0, 11), pay(0, Way::Cash)}),

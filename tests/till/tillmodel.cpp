@@ -473,7 +473,7 @@ void TillMoney::startRun(Till& t, bool open)
             t.tdm = std::make_unique<Tdm>();
             t.tdm->cn = t.db;
             use(t);
-            t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number));
+            t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number), t.number);
             m_runs[t.session] = t.number;
             // The clean-up of runs that are over, a statement a table, holds none of the faults looked for here.
             m_relay->hold(true);
@@ -1690,7 +1690,8 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
     Money held = total;
     for (const Item& g : gone)
         held -= g.valor;
-    if (t.sale.TillTotal != total && t.sale.TillTotal != held)
+    const bool over = op.kind == Op::Close && till == Ghost; // a run that ended shows nothing more
+    if (!over && t.sale.TillTotal != total && t.sale.TillTotal != held)
         return fail("till " + std::to_string(till + 1) + " shows a total of " + str4(t.sale.TillTotal) + " for " +
                     describe(now));
     // A stray line comes only from an insert whose answer was lost; what takes every line of the session takes it.
