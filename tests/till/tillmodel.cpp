@@ -1508,11 +1508,11 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
                 const Money valor = -attempts[1].docs[0].total;
                 Item line{0, valor, 23, attempts[0].recorded.front(), op.customer, nameOf(op.customer)};
                 inserted.push_back(line);
-                // Refused, or its outcome not known, the note comes back at once: its own line, or the claim read
-                // from where the sale keeps it. A value keyed as nothing is a slip the operator may mend at once.
+                // Refused, its outcome not known, or its value keyed as nothing (a slip), the note comes back at once:
+                // its own line, or the claim read from where the sale keeps it.
                 if (!attempts[1].present && !attempts[1].givenUp) {
                     allowed.push_back({line});
-                    mustSurface = !op.zeroValue;
+                    mustSurface = true;
                 }
             } else if (attempts[0].told == Told::Unknown && attempts[0].docs[0].owes) {
                 // Gone in though nobody knew: what it owes is on the screen at once.
