@@ -210,8 +210,8 @@ TEST_F(TillMoneyRows, AKeepAliveThatFailsInsideADialogSaysNothingOfTheOperation)
 
 // The back office's backup reads the shop on till 1's link, one table at a time, the keep-alive ticking between them.
 // As it is about to read the sale lines, till 2 sells a bottle, and the server ends the backup's link (a restart) just
-// before a tick. The backup is the shop of one moment, or no file is written: never the new sale's lines without its
-// document.
+// before a tick. The backup is the shop of one moment, or no file is written and the link's loss is told: never the new
+// sale's lines without its document.
 TEST_F(TillMoneyRows, ABackupWhoseLinkIsEndedInsideItsReadIsOneMomentOrNothing)
 {
     TAVIX_REQUIRE_DB();
@@ -228,20 +228,26 @@ TEST_F(TillMoneyRows, ABackupWhoseLinkIsEndedInsideItsReadIsOneMomentOrNothing)
     };
     const QTemporaryDir shop;
     std::optional<Backup::BackupResult> written;
+    QString told;
     try {
         written = Backup::runBackup(m_tills[0].db, shop.path(), obs);
-    } catch (const DbError&) {
-        // Told as its own failure: nothing written.
+        told = written->failed.join(u'\n');
+    } catch (const DbError& e) {
+        told = e.message();
     }
     ASSERT_TRUE(cut);
     if (written && written->ok()) {
-        const Db file = Backup::openFile(written->snapshot, QStringLiteral("copia"));
-        EXPECT_EQ(file.scalar(QStringLiteral("SELECT COUNT(*) FROM \"_vendas\" v WHERE NOT EXISTS (SELECT 1 FROM "
-                                             "\"_documentos\" d WHERE d.doc = v.doc AND d.numero = v.numero)"))
-                      .toInt(),
-                  0);
+        {
+            const Db file = Backup::openFile(written->snapshot, QStringLiteral("copia"));
+            EXPECT_EQ(file.scalar(QStringLiteral("SELECT COUNT(*) FROM \"_vendas\" v WHERE NOT EXISTS (SELECT 1 "
+                                                 "FROM \"_documentos\" d WHERE d.doc = v.doc AND d.numero = v.numero)"))
+                          .toInt(),
+                      0);
+        }
         Db::remove(QStringLiteral("copia"));
     } else {
+        // Told as it is: the link went, and nothing was written.
+        EXPECT_TRUE(told.contains(QStringLiteral("Perdeu-se a ligação"))) << str(told);
         EXPECT_TRUE(QDir(shop.filePath(QStringLiteral("db"))).entryList({QStringLiteral("BAK_*")}).isEmpty());
         EXPECT_FALSE(QFile::exists(shop.filePath(Backup::FullFile)));
     }
