@@ -302,6 +302,11 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
         return std::vector<Op>{
             key(0, 11), with(pay(0, Way::Notes, {fresh}, 20), Fault::DiskFull, "ncemitida", {Recorded, Nothing})};
     };
+    const auto owedThen = [&](std::vector<Op> more) {
+        std::vector<Op> ops = owedOnTheScreen();
+        ops.insert(ops.end(), more.begin(), more.end());
+        return ops;
+    };
     const auto office = [&](Op::Kind kind) {
         Op o;
         o.kind = kind;
@@ -426,12 +431,7 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              p.zeroValue = true;
              return p;
          }},
-        {"a note owed, parked and taken back at the other till", owing("15"),
-         [&] {
-             std::vector<Op> ops = owedOnTheScreen();
-             ops.push_back(park);
-             return ops;
-         },
+        {"a note owed, parked and taken back at the other till", owing("15"), [&] { return owedThen({park}); },
          [&] {
              Op recall = recallNewest();
              recall.till = 1;
@@ -461,30 +461,14 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
              return cancel;
          }},
         {"a sale emptied around a note owed by a sale the back office cancelled", owing("15"),
-         [&] {
-             std::vector<Op> ops = owedOnTheScreen();
-             ops.push_back(office(Op::Cancel));
-             return ops;
-         },
-         [] { return empty(0); }},
+         [&] { return owedThen({office(Op::Cancel)}); }, [] { return empty(0); }},
         {"the other till emptied while a note owed by a sale reactivated waits for its own till", owing("15"),
          [&] {
-             std::vector<Op> ops = owedOnTheScreen();
-             ops.push_back(office(Op::Cancel));
-             ops.push_back(empty(0));
-             ops.push_back(key(0, 12));
-             ops.push_back(office(Op::Reactivate));
-             ops.push_back(key(1, 12));
-             return ops;
+             return owedThen({office(Op::Cancel), empty(0), key(0, 12), office(Op::Reactivate), key(1, 12)});
          },
          [] { return empty(1); }},
         {"a note owed by a ticket made into a cash sale, issued", owing("15"),
-         [&] {
-             std::vector<Op> ops = owedOnTheScreen();
-             ops.push_back(office(Op::Convert));
-             return ops;
-         },
-         [] { return note(0, Op::Return, "0", 20); }},
+         [&] { return owedThen({office(Op::Convert)}); }, [] { return note(0, Op::Return, "0", 20); }},
         {"a note owed issued while the back office cancels its sale", owing("15"), owedOnTheScreen,
          [&] {
              Op issue = note(0, Op::Return, "0", 20);
@@ -494,18 +478,10 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
         // The till killed and started again at once while its old run was alive after all: both screens show the
         // note, which is issued once.
         {"a note owed on two screens of its station, issued by the old run", owing("15"),
-         [&] {
-             std::vector<Op> ops = owedOnTheScreen();
-             ops.push_back(revived());
-             return ops;
-         },
-         [] { return note(2, Op::Return, "0", 20); }},
+         [&] { return owedThen({revived()}); }, [] { return note(2, Op::Return, "0", 20); }},
         {"a note owed on two screens of its station, issued by the new run first", owing("15"),
          [&] {
-             std::vector<Op> ops = owedOnTheScreen();
-             ops.push_back(revived());
-             ops.push_back(note(0, Op::Return, "0", 20));
-             return ops;
+             return owedThen({revived(), note(0, Op::Return, "0", 20)});
          },
          [] { return note(2, Op::Return, "0", 20); }},
         // The keep-alive ticks at each step of the closing's wait window, inside its transaction.

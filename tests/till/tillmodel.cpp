@@ -959,17 +959,11 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
         out.push_back(a);
         break;
     }
-    case Op::Open: {
-        Attempt a;
-        a.what = "the cash session's opening";
-        a.opening = true;
-        out.push_back(a);
-        break;
-    }
+    case Op::Open:
     case Op::Closing: {
         Attempt a;
-        a.what = "the cash closing";
-        a.closing = true;
+        a.what = op.kind == Op::Open ? "the cash session's opening" : "the cash closing";
+        (op.kind == Op::Open ? a.opening : a.closing) = true;
         out.push_back(a);
         break;
     }
