@@ -572,7 +572,9 @@ QByteArray TillMoney::printed() const
 
 void TillMoney::endLink(int till)
 {
-    db().exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = ?"),
+    // Named by its run's session, which runs of other tests' databases may share.
+    db().exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = ? "
+                             "AND datname = current_database()"),
               {Tdm::SessionName(m_tills[till].session)});
 }
 
