@@ -253,13 +253,16 @@ TEST_F(TillMoneyRows, ABackupWhoseLinkIsEndedInsideItsReadIsOneMomentOrNothing)
     }
 }
 
-// Each operation of the till's money meets faults (a full disk, a lock held too long, the link lost before a statement
-// or its answer lost after it) at every statement it sends in turn, reads, BEGIN and COMMIT included, from the first to
-// its last, the kinds of fault taking turns, and each kind at each of its COMMITs; after each, the books hold what the
-// model holds and every word told is true. TAVIX_TILL_MODEL_SWEEP plays each kind at every statement.
-TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
+class TillMoneyFaults : public TillMoney
 {
-    TAVIX_REQUIRE_DB();
+protected:
+    // Plays each operation of the till's money with faults at every statement, or (`atCommits`) what a sale owes its
+    // customer through the lives of the sale and of the tills, and two tills racing, with each fault at each COMMIT.
+    void sweepCases(bool atCommits);
+};
+
+void TillMoneyFaults::sweepCases(bool atCommits)
+{
     const auto every = qEnvironmentVariableIsSet("TAVIX_TILL_MODEL_SWEEP") ? Sweep::Every : Sweep::Statements;
     int fresh = 0; // the note handed over, issued before each turn
     const auto issue = [&](const char* value) { return [this, &fresh, value] { fresh = seedNote(recfx::m(value)); }; };
@@ -331,6 +334,7 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
         std::function<void()> prepare;
         std::function<std::vector<Op>()> setUp;
         std::function<Op()> op;
+        bool everyStatement = false; // of those played at each COMMIT, one played at every statement too
     };
     const auto steps = [](std::vector<Op> ops) { return [ops] { return ops; }; };
     const Case cases[] = {
@@ -367,13 +371,6 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
          steps({key(0, 11), with(voucher, Fault::DiskFull, "ncemitida", {Recorded, Nothing})}),
          [] { return empty(0); }},
         {"the till closed with a sale on it", {}, steps({key(0, 11)}), [&] { return close; }},
-        {"a till killed with a note owed on its screen, started again at once", owing("15"), owedOnTheScreen,
-         [] {
-             Op kill;
-             kill.kind = Op::Kill;
-             kill.soon = true;
-             return kill;
-         }},
     };
     // Two tills racing inside one step: what one lists or picks, the other takes while its dialog is open; and steps
     // the operator should not take.
@@ -425,6 +422,14 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
          steps({key(0, 13), park, with(key(0, 11), Fault::LostAfter, "consumo", {})}),
          recallNewest},
         // What a sale owes its customer, through every life of the sale and of the tills.
+        {"a till killed with a note owed on its screen, started again at once", owing("15"), owedOnTheScreen,
+         [] {
+             Op kill;
+             kill.kind = Op::Kill;
+             kill.soon = true;
+             return kill;
+         },
+         true},
         {"the note of an excess keyed as nothing", issue("15"), steps({key(0, 11)}),
          [&] {
              Op p = pay(0, Way::Notes, {fresh}, 20);
@@ -498,14 +503,36 @@ TEST_F(TillMoney, FaultsMeetEveryStatementOfEachOperation)
     int offset = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!sweep(c.prepare, c.setUp, c.op, offset++, every))
+        if (!atCommits && !sweep(c.prepare, c.setUp, c.op, offset, every))
             return;
+        ++offset;
     }
     for (const auto& c : odd) {
         SCOPED_TRACE(c.name);
-        if (!sweep(c.prepare, c.setUp, c.op, offset++, every == Sweep::Every ? every : Sweep::Commits))
+        if (atCommits && !sweep(c.prepare, c.setUp, c.op, offset,
+                                every == Sweep::Every || c.everyStatement ? every : Sweep::Commits))
             return;
+        ++offset;
     }
+}
+
+// Each operation of the till's money meets faults (a full disk, a lock held too long, the link lost before a statement
+// or its answer lost after it) at every statement it sends in turn, reads, BEGIN and COMMIT included, from the first to
+// its last, the kinds of fault taking turns, and each kind at each of its COMMITs; after each, the books hold what the
+// model holds and every word told is true. TAVIX_TILL_MODEL_SWEEP plays each kind at every statement.
+TEST_F(TillMoneyFaults, MeetEveryStatementOfEachOperation)
+{
+    TAVIX_REQUIRE_DB();
+    sweepCases(false);
+}
+
+// What a sale owes its customer, parked, taken back elsewhere, kept through a slip, a kill and the station's next run,
+// shown on two screens, or its sale cancelled, reactivated or converted in the back office; the other till racing
+// inside a step's dialog; the cash closing: each fault at each COMMIT (TAVIX_TILL_MODEL_SWEEP: at every statement).
+TEST_F(TillMoneyFaults, MeetEachCommitOfWhatASaleOwesTheOtherTillAndTheBackOffice)
+{
+    TAVIX_REQUIRE_DB();
+    sweepCases(true);
 }
 
 // Random sequences on two tills of sales paid every way with their vouchers and excess notes, credit notes, goods
