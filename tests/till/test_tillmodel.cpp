@@ -422,14 +422,6 @@ void TillMoneyFaults::sweepCases(bool atCommits)
          steps({key(0, 13), park, with(key(0, 11), Fault::LostAfter, "consumo", {})}),
          recallNewest},
         // What a sale owes its customer, through every life of the sale and of the tills.
-        {"a till killed with a note owed on its screen, started again at once", owing("15"), owedOnTheScreen,
-         [] {
-             Op kill;
-             kill.kind = Op::Kill;
-             kill.soon = true;
-             return kill;
-         },
-         true},
         {"the note of an excess keyed as nothing", issue("15"), steps({key(0, 11)}),
          [&] {
              Op p = pay(0, Way::Notes, {fresh}, 20);
@@ -499,6 +491,14 @@ void TillMoneyFaults::sweepCases(bool atCommits)
              o.cutAt = 3;
              return o;
          }},
+        {"a till killed with a note owed on its screen, started again at once", owing("15"), owedOnTheScreen,
+         [] {
+             Op kill;
+             kill.kind = Op::Kill;
+             kill.soon = true;
+             return kill;
+         },
+         true},
     };
     int offset = 0;
     for (const auto& c : cases) {

@@ -36,10 +36,13 @@
 // Two tills of one shop played against a model of the money on them: every line, credit note handed over, credit
 // note's value and excess belongs to the sale on the screen that made it and to its customer, every document records
 // exactly the claims its sale holds and names, what a recorded sale owes its customer (the excess of its notes, a
-// discount voucher) is recorded with it and issued once, and every outcome is told as recorded, nothing recorded or
-// not known, truly. A fault may meet a step: a full disk, a lock held too long, the link lost before a statement
-// reaches the server or its answer lost after it, at the n-th statement the till sends (reads, BEGIN and COMMIT
-// included, through the relay the tills' links pass), or at the n-th row it writes to the books.
+// discount voucher) is recorded with it, comes back to its own station's screen until issued once (through a park, a
+// kill and the station's next run, a slip, the back office's cancels, reactivations and conversions of its sale), a
+// cash closing counts what its session filed, and every outcome is told as recorded, nothing recorded or not known,
+// truly. A fault may meet a step: a full disk, a lock held too long, the link lost before a statement reaches the
+// server or its answer lost after it, at the n-th statement the till sends (reads, BEGIN and COMMIT included, through
+// the relay the tills' links pass), or at the n-th row it writes to the books; or the server ends the link while the
+// keep-alive ticks in one of the step's dialogs.
 namespace tillmodel {
 
 using DocId = std::pair<QString, int>;
@@ -143,7 +146,7 @@ struct Op
     bool tick = false;         // the keep-alive ticks while each dialog is open
     int cutAt = 0;             // the server ends the till's link as the keep-alive ticks in this dialog (1: the first)
     FaultPlan fault;
-    std::vector<Op> race;     // the other till's steps, played while this step's payment or recall dialog is open
+    std::vector<Op> race;     // the other till's or the back office's steps, played while a dialog of this step is open
     std::vector<Told> expect; // a fixed row's word on each of its attempts
 
     std::string describe() const;
@@ -515,7 +518,8 @@ private:
     std::vector<std::pair<int, Item>> sessionLines(int session) const;
     bool matches(const Expected& e, const DocId& id, std::string& why);
     void apply(const Expected& e, const DocId& id);
-    // The line of the oldest claim owed by the till's station that no line holds, if any.
+    // The line of the oldest claim owed by the till's station, or held by a line of its station's earlier runs, that no
+    // other line holds, if any.
     std::optional<Item> surfacing(int till) const;
     // The line a claim owed by `sale` comes back on a screen as.
     Item owedLine(const DocId& sale) const;
