@@ -740,8 +740,12 @@ TEST_F(BackupTest, ABackupWhoseLinkIsLostWhileItReadsIsNoFileOfTwoMoments)
             if (ended)
                 return;
             ended = true;
-            // Returns once the server process has ended.
-            EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+            // Between two tables, this returns once the server process has ended. Inside a copy it does not wait: the
+            // process may be sending its last words into a link this run is not reading while it waits here.
+            EXPECT_TRUE(db().scalar(insideCopy ? QStringLiteral("SELECT pg_terminate_backend(?)")
+                                               : QStringLiteral("SELECT pg_terminate_backend(?, 30000)"),
+                                    {pid})
+                            .toBool());
             keepAlive.ttpingTimer();
         };
         Observer obs;
