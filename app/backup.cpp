@@ -407,18 +407,32 @@ QString folderWithSlash(const QString& path)
     return p;
 }
 
-bool copyToFolder(const QString& shopFolder, const QString& destination)
+bool copyToFolder(const QString& shopFolder, const QString& destination, QString* why)
 {
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     // The cumulative file holds the data; the template next to it is empty.
     const QString source = QDir(shopFolder).filePath(FullFile);
-    if (destination.isEmpty() || !QFileInfo(source).isFile() || !QFileInfo(destination).isDir())
-        return false;
+    if (!QFileInfo(source).isFile())
+        return failed(QStringLiteral("Ainda não há cópia de segurança (\"%1\") para copiar.").arg(FullFile));
+    if (destination.isEmpty() || !QFileInfo(destination).isDir())
+        return failed(QStringLiteral("A pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(destination)));
     // The copy's own partial file first: it tells whom the folder records as the owner of this user's files, and so
     // which leftovers of killed runs are this user's on a share that records another owner.
     WholeFile copy(destination + CopyName, WholeFile::Access::Private);
     WholeFile::removeLeftovers(QFileInfo(copy.path()).path(), {QFileInfo(copy.path()).fileName()},
                                copy.recordedOwner());
-    return copyPrivately(source, copy, true);
+    if (copyPrivately(source, copy, true))
+        return true;
+    const QString shown = QDir::toNativeSeparators(copy.path());
+    // Replaced, though the disk did not confirm it: the copy of the week before is gone.
+    if (copy.tookName())
+        return failed(
+            QStringLiteral("A cópia \"%1\" foi substituída por esta, mas %2.").arg(shown, copy.errorString()));
+    return failed(failedWith(QStringLiteral("Não foi possível gravar a cópia \"%1\"").arg(shown), copy.errorString()));
 }
 
 } // namespace Backup

@@ -156,7 +156,7 @@ BackupResult runBackup(const Db& server, const QString& folder, const Observer& 
 // The destination folder of the copy to a folder as stored: ending in a slash.
 QString folderWithSlash(const QString& path);
 // Copies the shop's cumulative backup file into the folder as "Backup.db", replacing an older copy; a failed
-// copy leaves no half file.
-bool copyToFolder(const QString& shopFolder, const QString& destination);
+// copy leaves no half file. False with what happened, as the user is told it, in `why`.
+bool copyToFolder(const QString& shopFolder, const QString& destination, QString* why = nullptr);
 
 } // namespace Backup

@@ -613,6 +613,8 @@ void TillPayments::issueCreditNote()
         return;
     }
     if (bare) {
+        // The note a sale owes is proposed at what it owes, and issued at nothing else.
+        const Money owed = s.NewCreditNoteValue;
         const std::optional<CreditNoteAmount> note = m_host.askCreditNoteValue(s.NewCreditNoteValue);
         m_till.RestartLoginTimeout();
         if (!note) {
@@ -620,8 +622,16 @@ void TillPayments::issueCreditNote()
             return;
         }
         s.NewCreditNoteValue = note->amount;
-        if (s.NewCreditNoteValue <= Money()) {
-            m_till.tell(Notice::error(QStringLiteral("O valor da nota de crédito deve ser superior a zero!")));
+        std::optional<QString> slip;
+        if (s.NewCreditNoteValue <= Money())
+            slip = QStringLiteral("O valor da nota de crédito deve ser superior a zero!");
+        else if (m_issuedBy && s.NewCreditNoteValue != owed)
+            slip = QStringLiteral("O valor da nota de crédito é o que a venda %1 %2 deve ao cliente: %3.")
+                       .arg(m_issuedBy->doc.code())
+                       .arg(m_issuedBy->numero)
+                       .arg(owed.formatEuro());
+        if (slip) {
+            m_till.tell(Notice::error(*slip));
             // The operator's slip, not the customer's choice: what the sale owes stays owed, on the screen.
             if (m_issuedBy)
                 m_till.showOwedNote();

@@ -469,13 +469,22 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
                     .arg(key.doc.code())
                     .arg(key.numero));
         const QList<QSqlRecord> owed =
-            m_db.rows(QStringLiteral("SELECT nc FROM ncdevida WHERE doc = ? AND numero = ? FOR UPDATE"),
+            m_db.rows(QStringLiteral("SELECT nc, valor FROM ncdevida WHERE doc = ? AND numero = ? FOR UPDATE"),
                       {key.doc.code(), key.numero});
         if (owed.isEmpty())
             continue;
-        const QVariant nc = owed.first().value(0);
+        const DbRow row(owed.first());
+        const QVariant nc = row.value(QStringLiteral("nc"));
         if (!nc.isNull())
             throw ClaimSettled(key, nc.toInt());
+        // Issued at what the sale owes: more would be credit made from nothing, less a claim given up by the till.
+        const Money claim = row.toMoney(QStringLiteral("valor"));
+        if (l.valor != claim)
+            throw DbError(QStringLiteral("A nota de crédito que a venda %1 %2 deve ao cliente é de %3, e não de %4: "
+                                         "nada foi gravado.")
+                              .arg(key.doc.code())
+                              .arg(key.numero)
+                              .arg(claim.formatEuro(), l.valor.formatEuro()));
         m_owed << key;
     }
     return held;

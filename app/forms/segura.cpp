@@ -65,12 +65,13 @@ void Tsegura::btstartClick()
 {
     for (QPushButton* b : {btcaminho, btstart, btcancel})
         b->setEnabled(false);
-    const bool ok = Backup::copyToFolder(folder, settings().BackupFolder);
+    QString why;
+    const bool ok = Backup::copyToFolder(folder, settings().BackupFolder, &why);
     for (QPushButton* b : {btcaminho, btstart, btcancel})
         b->setEnabled(true);
     if (ok)
         Ui::show({QStringLiteral("Confirmação"), QStringLiteral("Segurança teve sucesso"), Ui::Icon::Information,
                   Ui::Buttons::Ok});
     else
-        Ui::error(QStringLiteral("Erro a efectuar a segurança"));
+        Ui::error(QStringLiteral("Erro a efectuar a segurança") + (why.isEmpty() ? QString() : u'\n' + why));
 }

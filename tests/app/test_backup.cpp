@@ -740,8 +740,12 @@ TEST_F(BackupTest, ABackupWhoseLinkIsLostWhileItReadsIsNoFileOfTwoMoments)
             if (ended)
                 return;
             ended = true;
-            // Returns once the server process has ended.
-            EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+            // Between two tables, this returns once the server process has ended. Inside a copy it does not wait: the
+            // process may be sending its last words into a link this run is not reading while it waits here.
+            EXPECT_TRUE(db().scalar(insideCopy ? QStringLiteral("SELECT pg_terminate_backend(?)")
+                                               : QStringLiteral("SELECT pg_terminate_backend(?, 30000)"),
+                                    {pid})
+                            .toBool());
             keepAlive.ttpingTimer();
         };
         Observer obs;
@@ -822,6 +826,28 @@ TEST_F(BackupTest, AFolderTheDiskWillNotSyncIsToldAsWhatIsThere)
     EXPECT_EQ(files(), now.join(u' ').toStdString());
     EXPECT_NE(fingerprint(path(FullFile)), last);
     EXPECT_EQ(fingerprint(path(QStringLiteral("db/BAK_2024-05-06_07h08m10.db"))), fingerprint(path(FullFile)));
+
+    // The copy to a stick: its folder not confirmed after the copy of the week before was replaced is told as replaced.
+    QTemporaryDir stick;
+    ASSERT_TRUE(copyToFolder(m_dir.path(), stick.path() + u'/'));
+    const QString copy = QDir(stick.path()).filePath(QStringLiteral("Backup.db"));
+    const std::string weekBefore = fingerprint(copy);
+    db().exec(QStringLiteral("UPDATE familias SET descricao = 'Mudou outra vez' WHERE codigo = 1"));
+    Clock::set(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 11)));
+    ASSERT_TRUE(backup().ok());
+    QString why;
+    {
+        const RefusedSync refusing(QFileInfo(stick.path()).canonicalFilePath(), EIO, 0);
+        EXPECT_FALSE(copyToFolder(m_dir.path(), stick.path() + u'/', &why));
+        EXPECT_EQ(refusing.refused(), 1);
+    }
+    EXPECT_EQ(why.toStdString(),
+              QStringLiteral("A cópia \"%1\" foi substituída por esta, mas o disco não confirmou a gravação da pasta "
+                             "(%2): o ficheiro pode não ter ficado nele.")
+                  .arg(copy, disk)
+                  .toStdString());
+    EXPECT_NE(fingerprint(copy), weekBefore);
+    EXPECT_EQ(fingerprint(copy), fingerprint(path(FullFile)));
 }
 
 // A template whose making fails is not left behind: the next run makes it again and backs up.

@@ -1195,12 +1195,20 @@ TEST(WholeFile, ALinkOrAFileAnotherUserLeftInAFolderEveryoneMayWriteTakesNothing
                 0);
             const QString listed = listing({at.at(QStringLiteral("partilha")), at.at(QStringLiteral("casa"))});
             const std::optional<QByteArray> done = runAs(*writer, [&] {
-                const bool ok =
-                    c.copy ? Backup::copyToFolder(at.at(QStringLiteral("loja")), at.at(QStringLiteral("partilha/")))
-                           : WholeFile::write(name, "esta semana\n");
-                return QByteArray(ok ? "1" : "0");
+                QString why;
+                const bool ok = c.copy ? Backup::copyToFolder(at.at(QStringLiteral("loja")),
+                                                              at.at(QStringLiteral("partilha/")), &why)
+                                       : WholeFile::write(name, "esta semana\n", &why);
+                return ok ? QByteArray("1") : "0" + why.toUtf8();
             });
-            EXPECT_EQ(done, QByteArray(c.written ? "1" : "0"));
+            ASSERT_TRUE(done.has_value());
+            EXPECT_EQ(done->left(1), QByteArray(c.written ? "1" : "0"));
+            // The refusal says whose the name is, the backup's copy's as an export's.
+            if (!c.written)
+                EXPECT_TRUE(QString::fromUtf8(*done).contains(c.linkTo
+                                                                  ? QStringLiteral("é uma ligação de outro utilizador")
+                                                                  : QStringLiteral("é de outro utilizador")))
+                    << done->toStdString();
             const QString settings = at.at(QStringLiteral("casa/Tavix.ini"));
             EXPECT_EQ(readWhole(c.linkTo ? settings : name),
                       c.written ? QByteArray("esta semana\n") : QByteArray("semana passada\n"));

@@ -271,8 +271,9 @@ TEST_F(OwedNotes, ANoteOwedStaysUntilIssuedAndIsIssuedOnce)
 }
 
 // What Maria's ticket owes her is given up only where she gives it up: the customer list or the value dialog of the
-// note cancelled. A value of 0,00 keyed in the value dialog is the operator's slip: the till says so, and the note
-// stays owed, on the screen at once and again after the till's next start, until it is issued to her.
+// note cancelled. A value of 0,00 keyed in the value dialog, or any other than the 10,00 owed, is the operator's slip:
+// the till says so, and the note stays owed, on the screen at once and again after the till's next start, until it is
+// issued to her, at 10,00.
 TEST_F(OwedNotes, OnlyTheCustomerGivesUpWhatTheSaleOwes)
 {
     const struct
@@ -280,13 +281,20 @@ TEST_F(OwedNotes, OnlyTheCustomerGivesUpWhatTheSaleOwes)
         const char* name;
         std::function<void()> answer; // the note's dialogs after the sale
         bool owed;
+        const char* told = ""; // the slip, as the operator hears it
     } cases[] = {
         {"the value keyed as zero",
          [this] {
              host.onCustomer(PD::CustomerList, pick(20));
              host.onCreditNote(PD::CreditNoteValue, [](Money) { return CreditNoteAmount{Money(), 23}; });
          },
-         true},
+         true, "O valor da nota de crédito deve ser superior a zero!"},
+        {"a value other than what the sale owes",
+         [this] {
+             host.onCustomer(PD::CustomerList, pick(20));
+             host.onCreditNote(PD::CreditNoteValue, [](Money) { return CreditNoteAmount{m("20"), 23}; });
+         },
+         true, "O valor da nota de crédito é o que a venda TK %1 deve ao cliente: 10,00 €."},
         {"the customer list cancelled", [this] { host.cancel(PD::CustomerList); }, false},
         {"the value dialog cancelled",
          [this] {
@@ -316,8 +324,10 @@ TEST_F(OwedNotes, OnlyTheCustomerGivesUpWhatTheSaleOwes)
         const QVariant claim =
             db().scalar(QStringLiteral("SELECT nc FROM ncdevida WHERE doc = 'TK' AND numero = ?"), {tk});
         EXPECT_EQ(claim.isNull(), c.owed) << claim.toInt();
-        EXPECT_EQ(m_ui.texts(),
-                  c.owed ? QStringList({"O valor da nota de crédito deve ser superior a zero!"}) : QStringList());
+        QString told = QString::fromUtf8(c.told);
+        if (told.contains(QStringLiteral("%1")))
+            told = told.arg(tk);
+        EXPECT_EQ(m_ui.texts(), c.owed ? QStringList({told}) : QStringList());
         for (const char* when : {"at once", "at the next start"}) {
             SCOPED_TRACE(when);
             if (std::string(when) != "at once") {
@@ -334,6 +344,45 @@ TEST_F(OwedNotes, OnlyTheCustomerGivesUpWhatTheSaleOwes)
         EXPECT_EQ(col(document("NC", nc), "total"), m("-10"));
         EXPECT_EQ(document("NC", nc).value(QStringLiteral("cliente")).toInt(), 20);
         EXPECT_FALSE(till->hasLines());
+    }
+}
+
+// Whatever path put the owed note's line on a screen at another amount, the note's own transaction issues it at what
+// the sale owes, or not at all: more would be credit made from nothing, less a claim given up by the till.
+TEST_F(OwedNotes, ANoteOwedIsIssuedAtWhatItsSaleOwesOrNotAtAll)
+{
+    const int tk = number("tk") + 1;
+    const int nc = number("nc") + 1;
+    addCreditNote(40, "60");
+    keyed({11, "Vinho", "4", "12.5", "50"});
+    host.onCreditNotes([](Money) {
+        listCreditNote(40, "60");
+        return std::optional(CreditNotesPayment{m("60"), m("10"), true});
+    });
+    host.cancel(PD::CustomerList);
+    m_ui.clear();
+    payments->payWithCreditNotes();
+    // Given up in its dialog, the claim is put back owed, as a stale screen would still hold it.
+    db().exec(QStringLiteral("UPDATE ncdevida SET nc = NULL WHERE doc = 'TK' AND numero = ?"), {tk});
+    till->closeSale();
+    till->openSale();
+    ASSERT_TRUE(till->hasLines());
+    for (const char* value : {"20", "5"}) {
+        SCOPED_TRACE(value);
+        db().exec(QStringLiteral("UPDATE consumo SET valor = ?, preco = ?, preco2 = ? WHERE origemdoc = 'TK' AND "
+                                 "origemnum = ?"),
+                  {QVariant::fromValue(m(value)), QVariant::fromValue(m(value)), QVariant::fromValue(m(value)), tk});
+        till->refreshLines();
+        till->RecalcTotals();
+        m_ui.clear();
+        host.onCustomer(PD::CustomerList, pick(20));
+        payments->refundWithCreditNote();
+        EXPECT_EQ(number("nc"), nc - 1);
+        EXPECT_TRUE(
+            db().scalar(QStringLiteral("SELECT nc FROM ncdevida WHERE doc = 'TK' AND numero = ?"), {tk}).isNull());
+        EXPECT_TRUE(m_ui.texts().join(u'|').contains(
+            QStringLiteral("A nota de crédito que a venda TK %1 deve ao cliente é de 10,00 €").arg(tk)))
+            << m_ui.texts().join(u'|').toStdString();
     }
 }
 

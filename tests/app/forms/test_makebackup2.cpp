@@ -206,7 +206,8 @@ TEST(BackupToFolder, CopiesTheCumulativeFileAndStoresTheFolderWithASlash)
     settings().BackupFolder = QDir(disk.path()).filePath(QStringLiteral("nao-existe/"));
     ui.clear();
     s.btstart->click();
-    EXPECT_EQ(ui.texts(), QStringList({"Erro a efectuar a segurança"}));
+    EXPECT_EQ(ui.texts(), QStringList({QStringLiteral("Erro a efectuar a segurança\nA pasta \"%1\" não existe.")
+                                           .arg(QDir(disk.path()).filePath(QStringLiteral("nao-existe/")))}));
 }
 
 } // namespace
