@@ -428,6 +428,12 @@ void TillMoneyFaults::sweepCases(bool atCommits)
              p.zeroValue = true;
              return p;
          }},
+        {"the note of an excess keyed at another value", issue("15"), steps({key(0, 11)}),
+         [&] {
+             Op p = pay(0, Way::Notes, {fresh}, 20);
+             p.otherValue = true;
+             return p;
+         }},
         {"a note owed, parked and taken back at the other till", owing("15"), [&] { return owedThen({park}); },
          [&] {
              Op recall = recallNewest();

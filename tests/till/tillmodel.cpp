@@ -133,7 +133,7 @@ Money voucherOf(Money paid, Money percent)
 
 Item goodsItem(int product, Money valor, int iva)
 {
-    return Item{product, valor, iva, std::nullopt, 0};
+    return Item{product, valor, iva, std::nullopt, 0, {}};
 }
 
 Item itemOf(const QSqlRecord& r)
@@ -231,6 +231,8 @@ std::string Op::describe() const
             o << ", the note that follows given up";
         if (zeroValue)
             o << ", the note's value keyed as nothing";
+        if (otherValue)
+            o << ", the note's value keyed as another";
         break;
     case Bare:
         o << " of " << str(amount);
@@ -857,8 +859,8 @@ std::vector<Attempt> TillMoney::plan(Till& t, const Op& op)
             Attempt x;
             x.what = owes->tipo == 1 ? "the note of the excess" : "the discount voucher";
             x.givenUp = op.giveUpNote;
-            // A value keyed as nothing issues nothing.
-            x.valid = !op.zeroValue;
+            // A value keyed as nothing, or as other than what the sale owes, issues nothing.
+            x.valid = !op.zeroValue && !op.otherValue;
             Expected n;
             n.doc = QStringLiteral("NC");
             n.total = -owes->valor;
@@ -1028,9 +1030,11 @@ void TillMoney::perform(Till& t, const Op& op)
         // The note that follows the sale goes to the customer picked for it, unless the operator gives it up.
         if (!op.giveUpNote && (op.way == Way::Notes || (op.voucher && !op.cashSale)))
             h.plan.customers << customer(op.customer);
-        h.plan.proposedValue = !op.zeroValue;
+        h.plan.proposedValue = !op.zeroValue && !op.otherValue;
         if (op.zeroValue)
             h.plan.noteValue = CreditNoteAmount{Money(), 23};
+        if (op.otherValue) // more than any sale here owes
+            h.plan.noteValue = CreditNoteAmount{recfx::m("999.99"), 23};
         switch (op.way) {
         case Way::Cash:
             t.payments->payCash();
@@ -1198,6 +1202,10 @@ void TillMoney::perform(Till& t, const Op& op)
         use(t);
         break;
     }
+    case Op::Cancel:
+    case Op::Reactivate:
+    case Op::Convert:
+        break; // the back office's, played by office()
     }
 }
 
@@ -1281,13 +1289,19 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
     // What was told, by what it speaks of: the note that follows a sale, or the operation itself. A receipt or stock
     // of the invoicing database that failed after a commit says that it was recorded.
     QStringList main, follow;
-    bool slip = false; // the note's value keyed as nothing, refused by its dialog
+    bool slip = false; // the note's value keyed as nothing or as another, refused by its dialog
     for (const Notice& n : told) {
         if (n.kind != Notice::Kind::Error && n.kind != Notice::Kind::Warning)
             continue;
         if (n.text.contains(QStringLiteral("deve ser superior a zero"))) {
             if (!op.zeroValue)
                 return fail("told \"" + str(n.text) + "\" of a value nobody keyed as nothing");
+            slip = true;
+            continue;
+        }
+        if (n.text.contains(QStringLiteral("O valor da nota de crédito é o que a venda"))) {
+            if (!op.otherValue)
+                return fail("told \"" + str(n.text) + "\" of a value nobody keyed as another");
             slip = true;
             continue;
         }
@@ -1504,7 +1518,8 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
                 const Money valor = -attempts[1].docs[0].total;
                 Item line{0, valor, 23, attempts[0].recorded.front(), op.customer, nameOf(op.customer)};
                 inserted.push_back(line);
-                // Refused, its outcome not known, or its value keyed as nothing (a slip), the note comes back at once:
+                // Refused, its outcome not known, or its value keyed as nothing or another (a slip), the note comes back
+                // at once:
                 // its own line, or the claim read from where the sale keeps it.
                 if (!attempts[1].present && !attempts[1].givenUp) {
                     allowed.push_back({line});
@@ -2486,7 +2501,9 @@ Op TillMoney::randomOp(std::mt19937& random)
             if (op.way == Way::Notes) {
                 op.notes = notesFor(total(), true);
                 op.issueExcess = pick(5) != 0;
-                op.zeroValue = pick(4) == 0;
+                const int slip = pick(6);
+                op.zeroValue = slip == 0;
+                op.otherValue = slip == 1;
                 if (op.notes.empty())
                     op.way = Way::Cash;
             } else if (op.way == Way::Split || op.way == Way::SplitInvoice) {

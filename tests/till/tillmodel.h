@@ -134,6 +134,7 @@ struct Op
     bool onDifference = false; // and it is given on the part not paid with credit notes
     bool giveUpNote = false;   // the operator cancels the customer list of the note that follows the sale
     bool zeroValue = false;    // and keys its value as nothing (a slip)
+    bool otherValue = false;   // or keys a value other than what the sale owes (a slip too)
     std::vector<bool> restock; // Return: the answer to each question whether goods go back into stock (yes past it)
     DocId target;              // Cancel, Reactivate, Convert: the sale
     bool stock = true;         // Cancel: its goods go back into stock; Reactivate: they are taken out again
