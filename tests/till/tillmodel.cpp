@@ -1518,9 +1518,8 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
                 const Money valor = -attempts[1].docs[0].total;
                 Item line{0, valor, 23, attempts[0].recorded.front(), op.customer, nameOf(op.customer)};
                 inserted.push_back(line);
-                // Refused, its outcome not known, or its value keyed as nothing or another (a slip), the note comes back
-                // at once:
-                // its own line, or the claim read from where the sale keeps it.
+                // Refused, its outcome not known, or its value keyed as nothing or another (a slip), the note comes
+                // back at once: its own line, or the claim read from where the sale keeps it.
                 if (!attempts[1].present && !attempts[1].givenUp) {
                     allowed.push_back({line});
                     mustSurface = true;
