@@ -40,7 +40,7 @@ QStringList Tdm::TablesTheUpgradeChanges()
             QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
             QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
             QStringLiteral("suspext"),   QStringLiteral("ncpag"),        QStringLiteral("configuracao"),
-            QStringLiteral("ncdevida"),  QStringLiteral("sessoes")};
+            QStringLiteral("ncdevida"),  QStringLiteral("sessoes"),      QStringLiteral("cf")};
 }
 
 namespace {
@@ -123,6 +123,10 @@ QStringList pendingChanges(const Db& db)
                                   "valor NUMERIC(19,4), iva INTEGER, cliente INTEGER, nome VARCHAR(50), caixa INTEGER, "
                                   "datahora TIMESTAMP, nc INTEGER, UNIQUE (doc, numero))")
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ncdevida_caixa ON ncdevida (caixa) WHERE nc IS NULL");
+    // ... nor the key that keeps a purchase saved again after a lost answer from being recorded twice.
+    if (!db.tableHasColumn(QStringLiteral("cf"), QStringLiteral("chave")))
+        changes << QStringLiteral("ALTER TABLE CF ADD COLUMN IF NOT EXISTS chave VARCHAR(36)")
+                << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS cf_chave ON CF (chave)");
     // ... nor which station a till's run serves.
     if (!db.tableHasColumn(QStringLiteral("sessoes"), QStringLiteral("caixa")))
         changes << QStringLiteral("ALTER TABLE sessoes ADD COLUMN IF NOT EXISTS caixa INTEGER");

@@ -8,7 +8,11 @@
 
 int nextMasterCode(const Db& db, const MasterTable& t)
 {
-    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(codigo), 0) + 1 FROM %1").arg(t.table)).toInt();
+    QStringList highest{QStringLiteral("(SELECT MAX(codigo) FROM %1)").arg(t.table)};
+    for (const QString& sql : t.namedBy)
+        highest << QLatin1Char('(') + sql + QLatin1Char(')');
+    return db.scalar(QStringLiteral("SELECT COALESCE(GREATEST(%1), 0) + 1").arg(highest.join(QStringLiteral(", "))))
+        .toInt();
 }
 
 SaveRule keepCodeWhileUsed(const QList<RemovalGuard>& guards, const QString& field)

@@ -63,6 +63,9 @@ struct MasterTable
     QMap<QString, QString> captions = {};
     // Columns whose values a refusal never tells (stored hashes of secrets).
     QStringList secrets = {};
+    // Where a removed row's code lives on (documents keep it with the name they printed): statements giving the
+    // highest code named there. A new row's code is above them too, so nothing it names is ever another's.
+    QStringList namedBy = {};
 };
 
 // A row as an editor showed it for modifying. The modify writes only the columns the user changed from it, so what
@@ -88,7 +91,7 @@ struct SaveOutcome
 // rows would be left naming no row. `field` is the editor field the refusal is about.
 SaveRule keepCodeWhileUsed(const QList<RemovalGuard>& guards, const QString& field);
 
-// The code proposed for a new row: highest code + 1, or 1 for an empty table.
+// The code proposed for a new row: highest code + 1 (of the table and of what names its codes), or 1.
 int nextMasterCode(const Db& db, const MasterTable& t);
 
 // Adds a row or modifies the row keyed by originalCode, in one transaction (a modify writes only the columns

@@ -3,15 +3,45 @@
 #include "app/dbrow.h"
 
 namespace {
+RemovalGuard guard(const QString& sql, const char* message)
+{
+    return {sql, QString::fromUtf8(message)};
+}
+
 RemovalGuard guard(const char* sql, const char* message)
 {
-    return {QString::fromUtf8(sql), QString::fromUtf8(message)};
+    return guard(QString::fromUtf8(sql), message);
 }
 
 InvoicingMirror mirror(const char* table, QList<QPair<QString, QString>> columns,
                        QList<QPair<QString, QVariant>> insertOnly = {})
 {
     return {QString::fromUtf8(table), std::move(columns), std::move(insertOnly)};
+}
+
+// A count that stops at the first row of `table` where `where` (one '?' = the code) holds.
+QString namedIn(const char* table, const char* where)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT 1) n")
+        .arg(QLatin1String(table), QLatin1String(where));
+}
+
+// A size or a colour stays while anything names it: a product sold in it, a balance kept in it, a purchase or a sale
+// that moved that balance (their undo moves it again), a sale parked or on a till. Removed, its code would go to the
+// next one added, which would inherit all of it. `refused` opens each message; `products`, `stock` end two of them.
+QList<RemovalGuard> sizeOrColourGuards(const char* column, const char* productTable, const char* refused,
+                                       const char* products, const char* stock)
+{
+    const QByteArray where = QByteArray(column) + "=?";
+    const auto named = [&](const char* table, const char* why) {
+        return RemovalGuard{namedIn(table, where.constData()), QString::fromUtf8(refused) + QString::fromUtf8(why)};
+    };
+    return {named("ExistenciasCT", stock),
+            named(productTable, products),
+            named("CFExtCT", "consta de compras a fornecedores."),
+            named("vendas", "consta de vendas."),
+            named("suspext", "consta de vendas suspensas."),
+            named("consumo", "está numa venda em curso.")};
 }
 
 // The table with its editor's captions of the columns besides the description.
@@ -35,7 +65,9 @@ const MasterTable& CodeTables::familias()
         QStringLiteral("Atenção, já existe uma família com o mesmo código."),
         {},
         {guard("SELECT COUNT(codigo) AS nrecs FROM subfamilias WHERE familia=?",
-               "Atenção, esta família não pode ser removida porque existem subfamílias a utilizarem esta família.")},
+               "Atenção, esta família não pode ser removida porque existem subfamílias a utilizarem esta família."),
+         guard("SELECT COUNT(*) FROM produtos WHERE familia=?",
+               "Atenção, esta família não pode ser removida porque existem produtos agregados a esta família.")},
         mirror("Familias", {kCode, kDescription},
                {{QStringLiteral("margem1"), 0}, {QStringLiteral("margem2"), 0}, {QStringLiteral("margem3"), 0}}),
     };
@@ -51,7 +83,13 @@ const MasterTable& CodeTables::unidades()
         QStringLiteral("Atenção, já existe uma unidade com o mesmo código."),
         {},
         {guard("SELECT COUNT(*) FROM produtos WHERE unidade=?",
-               "Atenção, esta unidade não pode ser removida porque existem produtos agragados")},
+               "Atenção, esta unidade não pode ser removida porque existem produtos agragados"),
+         guard(namedIn("vendas", "? IN (unidade1, unidade2)"),
+               "Atenção, esta unidade não pode ser removida porque consta de vendas."),
+         guard(namedIn("suspext", "? IN (unid1, unid2)"),
+               "Atenção, esta unidade não pode ser removida porque consta de vendas suspensas."),
+         guard(namedIn("consumo", "? IN (unid1, unid2)"),
+               "Atenção, esta unidade não pode ser removida porque está numa venda em curso.")},
         mirror("Unidades", {kCode, kDescription}),
     };
     return t;
@@ -95,7 +133,10 @@ const MasterTable& CodeTables::subfamilias()
             QStringLiteral("Atenção, já existe uma subfamília com o mesmo código."),
             {},
             {guard("SELECT COUNT(*) FROM vendas WHERE codigo IN (SELECT codigo FROM produtos WHERE subfamilia=?)",
-                   "Atenção, esta subfamília tem produtos associados que já foram movimentados")},
+                   "Atenção, esta subfamília tem produtos associados que já foram movimentados"),
+             guard("SELECT COUNT(*) FROM produtos WHERE subfamilia=?",
+                   "Atenção, esta subfamília não pode ser removida porque existem produtos agregados a esta "
+                   "subfamília.")},
             std::nullopt,
             {{QStringLiteral("SELECT COUNT(*) FROM familias WHERE codigo=? AND codigo > 0"), QStringLiteral("familia"),
               QStringLiteral("Tem de escolher a família da subfamília.")}},
@@ -123,15 +164,30 @@ const MasterTable& CodeTables::tipospagamento()
 
 const MasterTable& CodeTables::cores()
 {
-    static const MasterTable t = captioned(
-        {QStringLiteral("cores"), {QStringLiteral("descricao"), QStringLiteral("cor")}, {}, {}, {}, {}, std::nullopt},
-        {{QStringLiteral("cor"), QStringLiteral("Cor")}});
+    static const MasterTable t =
+        captioned({QStringLiteral("cores"),
+                   {QStringLiteral("descricao"), QStringLiteral("cor")},
+                   {},
+                   {},
+                   {},
+                   sizeOrColourGuards("cor", "produtos_cores", "Atenção, esta cor não pode ser removida porque ",
+                                      "existem produtos com esta cor.", "existem produtos com stock nesta cor."),
+                   std::nullopt},
+                  {{QStringLiteral("cor"), QStringLiteral("Cor")}});
     return t;
 }
 
 const MasterTable& CodeTables::tamanhos()
 {
-    static const MasterTable t{QStringLiteral("tamanhos"), kDescriptionOnly, {}, {}, {}, {}, std::nullopt};
+    static const MasterTable t{
+        QStringLiteral("tamanhos"),
+        kDescriptionOnly,
+        {},
+        {},
+        {},
+        sizeOrColourGuards("tamanho", "produtos_tamanhos", "Atenção, este tamanho não pode ser removido porque ",
+                           "existem produtos com este tamanho.", "existem produtos com stock neste tamanho."),
+        std::nullopt};
     return t;
 }
 

@@ -40,6 +40,13 @@ const MasterTable& Employees::table()
          {QStringLiteral("foto"), QStringLiteral("Foto")},
          {QStringLiteral("obs"), QStringLiteral("Observações")}},
         {QStringLiteral("password")},
+        // One without documents may go; the lines, sessions, cash movements and clockings that name it keep its code,
+        // which no new employee takes.
+        {QStringLiteral("SELECT MAX(emp) FROM documentos"), QStringLiteral("SELECT MAX(empid) FROM vendas"),
+         QStringLiteral("SELECT MAX(empid) FROM marcacoes"), QStringLiteral("SELECT MAX(empid) FROM caixa"),
+         QStringLiteral("SELECT MAX(empid) FROM saidascaixa"), QStringLiteral("SELECT MAX(empid) FROM entradascaixa"),
+         QStringLiteral("SELECT MAX(empid) FROM suspenso"), QStringLiteral("SELECT MAX(empid) FROM suspext"),
+         QStringLiteral("SELECT MAX(empid) FROM consumo")},
     };
     return t;
 }

@@ -517,8 +517,9 @@ QString remove(const Db& db, int code, const std::optional<QString>& shown)
         refusal = removalRefusal(db, code);
         if (!refusal.isEmpty())
             return;
+        // Every row that names it goes with it: the next product given its code starts with nothing of this one.
         for (const char* table : {"propext", "existencias", "ExistenciasCT", "produtos_tamanhos", "produtos_cores",
-                                  "produtos_edicoes", "ExistenciasJR", "movstock", "produtos"})
+                                  "produtos_edicoes", "ExistenciasJR", "movstock", "folhaservicos", "produtos"})
             db.exec(QStringLiteral("DELETE FROM %1 WHERE codigo=?").arg(QLatin1String(table)), {code});
     });
     return refusal;

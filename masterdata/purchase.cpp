@@ -236,14 +236,14 @@ Money addStock(const Db& db, int codigo, const Money& qtd)
     return n > 0 ? qtd : Money();
 }
 
-// The products of the stored version and of the new one.
-QList<int> productsOf(const Db& db, const Purchase& p)
+// The products of the stored version `numero` (0: none) and of the new one.
+QList<int> productsOf(const Db& db, const Purchase& p, int numero)
 {
     QList<int> products;
     for (const PurchaseLine& l : p.lines())
         products << l.codigo;
-    if (p.numero != 0)
-        for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM CFExt WHERE numero = ?"), {p.numero}))
+    if (numero != 0)
+        for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM CFExt WHERE numero = ?"), {numero}))
             products << DbRow(r).toInt(QStringLiteral("codigo"));
     return products;
 }
@@ -267,6 +267,7 @@ std::optional<Purchase> load(const Db& db, int numero)
     p.dpercent = int(money(h, "dpercent").units());
     p.ivaincluido = h.value(QStringLiteral("ivaincluido")).toInt() != 0;
     p.versao = h.value(QStringLiteral("versao")).toString();
+    p.chave = h.value(QStringLiteral("chave")).toString();
     for (const QSqlRecord& r :
          db.rows(QStringLiteral("SELECT * FROM CFExt WHERE numero = ? ORDER BY autof"), {numero})) {
         PurchaseLine l;
@@ -309,6 +310,11 @@ std::optional<Purchase> load(const Db& db, int numero)
 static int saveOnce(const Db& db, const Purchase& p)
 {
     int numero = p.numero;
+    // A new document whose earlier save was recorded, its answer lost: this save is that document's save again. (One
+    // still being recorded holds its key: this one's header waits for it, and is refused once it is in.)
+    const bool recordedUnseen = numero == 0 && !p.chave.isEmpty();
+    if (recordedUnseen)
+        numero = db.scalar(QStringLiteral("SELECT numero FROM CF WHERE chave = ?"), {p.chave}).toInt();
     QSet<int> ownPrice;
     // The stored version is locked, so a cancel or a save on another workstation waits for this save or goes
     // first; a save that went first leaves a version this editor did not open.
@@ -317,25 +323,26 @@ static int saveOnce(const Db& db, const Purchase& p)
         if (!stored.isValid())
             throw DbError(
                 QStringLiteral("A compra nº %1 já não existe (foi anulada entretanto); não foi gravada.").arg(numero));
-        if (stored.toString() != p.versao)
+        if (!recordedUnseen && stored.toString() != p.versao)
             throw DbError(QStringLiteral("A compra nº %1 foi alterada noutro posto depois de ter sido aberta: abra-a "
                                          "de novo. Não foi gravada.")
                               .arg(numero));
     }
+    const bool again = numero != 0;
     // The stock rows in product order, then the number last, as a till's sale locks them.
-    lockStock(db, productsOf(db, p));
+    lockStock(db, productsOf(db, p, numero));
     // The products the lines name, held after them: one removed while the editor kept its line, or whose code went
     // to another product since, is refused.
     QList<ProductStore::NamedProduct> named;
     for (const PurchaseLine& l : p.lines())
         named << ProductStore::NamedProduct{l.codigo, l.descricao};
     QSet<int> stored;
-    if (numero != 0)
+    if (again)
         for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT codigo FROM CFExt WHERE numero = ?"), {numero}))
             stored << DbRow(r).toInt(QStringLiteral("codigo"));
     if (const QString gone = ProductStore::holdProducts(db, named, stored); !gone.isEmpty())
         throw DbError(gone);
-    if (numero == 0) {
+    if (!again) {
         numero = nextDocumentNumber(db, DocKind::Purchase);
     } else {
         recordUndone(db, numero, -1);
@@ -347,9 +354,10 @@ static int saveOnce(const Db& db, const Purchase& p)
     }
     const PurchaseTotals totals = p.totals();
     db.exec(QStringLiteral("INSERT INTO CF (Numero, Cliente, Nome, Data, Liquido, Total, Anulado, dpercent, "
-                           "descontos, ivaincluido) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+                           "descontos, ivaincluido, chave) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"),
             {numero, p.cliente, p.nome, p.data, totals.net.toVariant(), totals.total().toVariant(),
-             Money::fromUnits(p.dpercent).toVariant(), totals.discount.toVariant(), p.ivaincluido ? 1 : 0});
+             Money::fromUnits(p.dpercent).toVariant(), totals.discount.toVariant(), p.ivaincluido ? 1 : 0,
+             p.chave.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(p.chave)});
     // A product with a split is on one line whose quantity is the split's total (checked before): the line adds
     // it to the product's balance and its rows to the size and colour balances.
     for (const PurchaseLine& l : p.lines()) {
@@ -397,7 +405,7 @@ static int saveOnce(const Db& db, const Purchase& p)
                     {s.produto, s.qtd.toVariant(), s.cor, s.tamanho});
         }
     }
-    if (p.numero != 0)
+    if (again)
         recordUndone(db, numero, +1);
     return numero;
 }
@@ -415,9 +423,7 @@ static bool cancelOnce(const Db& db, int numero, const QDate& workDate, int user
 {
     if (!lockDocumentVersion(db, QStringLiteral("CF"), QStringLiteral("numero"), numero).isValid())
         return false;
-    Purchase stored;
-    stored.numero = numero;
-    lockStock(db, productsOf(db, stored));
+    lockStock(db, productsOf(db, Purchase(), numero));
     db.exec(QStringLiteral("INSERT INTO \"CF Anuladas\" (Numero, Cliente, Nome, Data, Liquido, Total, dpercent, "
                            "descontos, dataanul, \"user\") "
                            "SELECT Numero, Cliente, Nome, Data, Liquido, Total, dpercent, descontos, ?, ? "

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QUuid>
 #include <QVariant>
 
 #include <optional>
@@ -74,6 +75,9 @@ public:
     int dpercent = 0; // supplier discount, whole percent
     bool ivaincluido = false;
     QString versao; // the stored document's version when it was loaded: a save refuses one changed since
+    // Names the document from its first save on, kept with it: a save again after one whose answer was lost (the
+    // link gone with its COMMIT) finds what that one recorded, if it did, instead of recording it twice.
+    QString chave = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     const QList<PurchaseLine>& lines() const { return m_lines; }
     // Adds the line (given a new key) or replaces the line with the same key; returns the key.
@@ -114,14 +118,14 @@ namespace Purchases {
 
 // The saved document, with its lines in keying order and its split; nothing when it is not there.
 std::optional<Purchase> load(const Db& db, int numero);
-// Writes the document in one transaction and returns its number: a new one takes the next "CF" number; a
-// saved one (refused when it was cancelled, or saved on another workstation since it was loaded) first takes
-// back the stock its stored version added. Then the lines add their quantities
-// (products not sold by editions that have a balance row; a product with a split adds the split's total
-// once) and record what they added, the split adds to the size and colour balances (rows created when
-// missing), and products whose last purchase is not later than the document take its prices and supplier
-// (a product whose price the stored version set keeps its previous purchase price). A saved one saved again on a
-// later day than its lines' date changes the stock on the day it is really done, for the stock on a date
+// Writes the document in one transaction and returns its number: a new one takes the next "CF" number (one whose
+// earlier save was recorded though its answer was lost is that document, saved again); a saved one (refused when it was
+// cancelled, or saved on another workstation since it was loaded) first takes back the stock its stored version added.
+// Then the lines add their quantities (products not sold by editions that have a balance row; a product with a split
+// adds the split's total once) and record what they added, the split adds to the size and colour balances (rows created
+// when missing), and products whose last purchase is not later than the document take its prices and supplier (a
+// product whose price the stored version set keeps its previous purchase price). A saved one saved again on a later day
+// than its lines' date changes the stock on the day it is really done, for the stock on a date
 // (StockAdjustment::recordUndone).
 int save(const Db& db, const Purchase& p);
 // Moves the document to "CF Anuladas" / "CFExt Anuladas" and takes back the stock its save added, in one

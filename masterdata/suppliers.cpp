@@ -45,6 +45,11 @@ const MasterTable& Suppliers::table()
         QStringLiteral("nome"),
         {},
         ContactCaptions({{QStringLiteral("ivaincluido"), QStringLiteral("IVA")}}),
+        {},
+        // A supplier named only by purchases and notes may go; they keep its code, which no new supplier takes.
+        {QStringLiteral("SELECT MAX(cliente) FROM CF"), QStringLiteral("SELECT MAX(cliente) FROM \"CF Anuladas\""),
+         QStringLiteral("SELECT MAX(fornecedor) FROM guiasforn"),
+         QStringLiteral("SELECT MAX(fornecedor) FROM guiasdev")},
     };
     return t;
 }

@@ -106,15 +106,49 @@ void TEuroEdit::focusOutEvent(QFocusEvent* e)
     QLineEdit::focusOutEvent(e);
 }
 
-void TEuroEdit::DoExit()
+std::optional<QString> TEuroEdit::ShownText(const QString& typed) const
 {
     // The program-wide PriceDecimals is only read here: 0 means whole euros.
+    return NormalisedText(typed, settings().PriceDecimals);
+}
+
+QString TEuroEdit::RefusalText(const QString& typed) const
+{
+    return QLatin1Char('"') + typed + QStringLiteral("\" não pode ser convertido em Euros!");
+}
+
+void TEuroEdit::DoExit()
+{
     const QString typed = text();
-    if (const auto shown = NormalisedText(typed, settings().PriceDecimals)) {
+    if (const auto shown = ShownText(typed)) {
         setText(*shown);
     } else {
-        Ui::error(QLatin1Char('"') + typed + QStringLiteral("\" não pode ser convertido em Euros!"));
+        Ui::error(RefusalText(typed));
         QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
     }
     Q_EMIT OnExit();
+}
+
+QString TQuantityEdit::Shown(const QString& fourDecimals)
+{
+    QString t = fourDecimals;
+    const qsizetype sep = t.indexOf(DecimalSeparator());
+    if (sep < 0)
+        return t;
+    qsizetype end = t.size();
+    while (end > sep + 3 && t[end - 1] == u'0')
+        --end;
+    return t.left(end);
+}
+
+std::optional<QString> TQuantityEdit::ShownText(const QString& typed) const
+{
+    static_assert(Money::Scale == 10000, "quantities keep four decimals");
+    const std::optional<QString> fixed = NormalisedText(typed, 4);
+    return fixed ? std::optional<QString>(Shown(*fixed)) : std::nullopt;
+}
+
+QString TQuantityEdit::RefusalText(const QString& typed) const
+{
+    return QLatin1Char('"') + typed + QStringLiteral("\" não é uma quantidade!");
 }

@@ -37,7 +37,27 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     virtual void DoExit();
+    // What the box shows for a typed text on leaving it; nothing when the text is refused, with this message.
+    virtual std::optional<QString> ShownText(const QString& typed) const;
+    virtual QString RefusalText(const QString& typed) const;
 
 private:
     TAlignment m_alignment = taRightJustify;
+};
+
+// An edit box for a quantity (a stock to add, which may be negative): typed as an amount, and kept to the four
+// decimals every quantity is stored with, whatever the price decimals, so a weight keeps its grams.
+class TQuantityEdit : public TEuroEdit
+{
+    Q_OBJECT
+public:
+    using TEuroEdit::TEuroEdit;
+
+    // A quantity in fixed form (plain or with thousand separators, four decimals) as these boxes show it: with two
+    // decimals, or more where the quantity has them ("2,5000" becomes "2,50", "-0,1250" "-0,125").
+    static QString Shown(const QString& fourDecimals);
+
+protected:
+    std::optional<QString> ShownText(const QString& typed) const override;
+    QString RefusalText(const QString& typed) const override;
 };

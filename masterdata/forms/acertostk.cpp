@@ -48,6 +48,12 @@ Money amountOf(const QString& text)
     return Money::parse(text.trimmed()).value_or(Money());
 }
 
+// A balance or a quantity added: a weight shows its grams.
+QString quantity(const Money& q)
+{
+    return TQuantityEdit::Shown(q.toPlain(4));
+}
+
 void focusLater(QWidget* w)
 {
     QMetaObject::invokeMethod(
@@ -78,7 +84,7 @@ Tacertostk::Tacertostk(QWidget* parent) : TcsEZForm(parent), m_db(Tdm::MainConne
     stock->setObjectName(QStringLiteral("stock"));
     stock->setReadOnly(true);
     stock->setAlignment(Qt::AlignRight);
-    adicional = new TEuroEdit(produto);
+    adicional = new TQuantityEdit(produto);
     adicional->setObjectName(QStringLiteral("adicional"));
     adicional->setText(QStringLiteral("0"));
     total = new QLineEdit(produto);
@@ -139,7 +145,7 @@ Tacertostk::Tacertostk(QWidget* parent) : TcsEZForm(parent), m_db(Tdm::MainConne
 
     codigo->lookup = [this](int) { return codigoExit(); };
     new FocusInWatcher(adicional, [this] { total->setText(QStringLiteral("0")); });
-    connect(adicional, &TEuroEdit::OnExit, this, [this] { Ui::guarded([this] { updateTotal(); }); });
+    connect(adicional, &TQuantityEdit::OnExit, this, [this] { Ui::guarded([this] { updateTotal(); }); });
     connect(confirmar, &QPushButton::clicked, this, [this] { Ui::guarded([this] { confirmarClick(); }); });
     connect(sair, &QPushButton::clicked, this, &QDialog::reject);
     EZSetup();
@@ -195,13 +201,13 @@ bool Tacertostk::codigoExit()
         balance = StockAdjustment::lookup(m_db, code).value_or(StockAdjustment::ProductStock{}).existencia;
     }
     m_shownCode = code;
-    stock->setText(balance.value_or(Money()).toPlain(2));
+    stock->setText(quantity(balance.value_or(Money())));
     return true;
 }
 
 void Tacertostk::updateTotal()
 {
-    total->setText((amountOf(stock->text()) + adicional->Amount().value_or(Money())).toPlain(2));
+    total->setText(quantity(amountOf(stock->text()) + adicional->Amount().value_or(Money())));
 }
 
 void Tacertostk::confirmarClick()
@@ -227,7 +233,7 @@ void Tacertostk::confirmarClick()
     const auto done = StockAdjustment::apply(m_db, data->date(), code, lbldescricao->text(), *added);
     if (!done)
         return stop(codigo, QStringLiteral("Atenção, este produto não movimenta stocks!!"));
-    total->setText(done->total.toPlain(2));
+    total->setText(quantity(done->total));
 
     refreshList();
     for (int row = lista->rowCount() - 1; row >= 0; --row) {
@@ -253,8 +259,9 @@ void Tacertostk::refreshList()
     lista->setRowCount(int(records.size()));
     for (int i = 0; i < records.size(); ++i) {
         const StockAdjustment::Record& rec = records[i];
-        const QStringList cells{QString::number(rec.codigo), rec.descricao, rec.stkinicial.format(2),
-                                rec.adicional.format(2), rec.total.format(2)};
+        const QStringList cells{
+            QString::number(rec.codigo), rec.descricao, TQuantityEdit::Shown(rec.stkinicial.format(4)),
+            TQuantityEdit::Shown(rec.adicional.format(4)), TQuantityEdit::Shown(rec.total.format(4))};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c != 1)

@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class TDateField;
-class TEuroEdit;
+class TQuantityEdit;
 
 // "Acerto de Stock": adds a counted difference to a product's balance; the adjustments of the date in the
 // date field are listed beneath. Stays open for any number of them.
@@ -26,7 +26,7 @@ public:
     ListingCodeField* codigo;
     QLabel* lbldescricao;
     QLineEdit* stock;
-    TEuroEdit* adicional;
+    TQuantityEdit* adicional;
     QLineEdit* total;
     TDateField* data;
     QPushButton* confirmar;

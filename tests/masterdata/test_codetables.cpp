@@ -19,7 +19,8 @@ protected:
         DbTest::SetUp();
         settings().InvoicingLink = false;
         for (const char* t :
-             {"familias", "subfamilias", "unidades", "iva", "produtos", "vendas", "documentos", "cores", "tamanhos"})
+             {"familias", "subfamilias", "unidades", "iva", "produtos", "vendas", "documentos", "cores", "tamanhos",
+              "produtos_tamanhos", "produtos_cores", "ExistenciasCT", "CFExtCT", "suspext", "consumo"})
             db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     }
     void TearDown() override { settings().InvoicingLink = false; }
@@ -131,16 +132,27 @@ TEST_F(CodeTablesTest, SubfamilyNeedsAnExistingFamily)
 
 TEST_F(CodeTablesTest, RemovalGuards)
 {
-    db().exec("INSERT INTO familias (codigo, descricao) VALUES (1, 'Com sub'), (2, 'Livre')");
-    db().exec("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Vendida', 1), (2, 'Parada', 1)");
-    db().exec("INSERT INTO unidades (codigo, descricao) VALUES (1, 'UN'), (2, 'CX')");
+    db().exec("INSERT INTO familias (codigo, descricao) VALUES (1, 'Com sub'), (2, 'Livre'), (3, 'Papelaria')");
+    db().exec("INSERT INTO subfamilias (codigo, descricao, familia) VALUES (1, 'Vendida', 1), (2, 'Parada', 1), "
+              "(3, 'Vazia', 1)");
+    db().exec("INSERT INTO unidades (codigo, descricao) VALUES (1, 'UN'), (2, 'CX'), (3, 'KG'), (4, 'LT'), (5, 'MT')");
     db().exec("INSERT INTO iva (codigo, descricao, factor) VALUES (23, 'Normal', 23), (6, 'Reduzida', 6)");
-    db().exec("INSERT INTO produtos (codigo, descricao, subfamilia, unidade) VALUES (10, 'Água', 1, 1), "
-              "(11, 'Sumo', 2, 1)");
-    // The sold line carries 23% whatever the product's own rate.
-    db().exec("INSERT INTO vendas (doc, numero, codigo, iva) VALUES ('TK', 1, 10, 23)");
+    db().exec("INSERT INTO produtos (codigo, descricao, familia, subfamilia, unidade) VALUES (10, 'Água', 0, 1, 1), "
+              "(11, 'Sumo', 0, 2, 1), (12, 'Caneta', 3, 0, 1)");
+    // The sold line carries 23% whatever the product's own rate, and the units the product had then.
+    db().exec("INSERT INTO vendas (doc, numero, codigo, iva, unidade1, unidade2, tamanho, cor) VALUES "
+              "('TK', 1, 10, 23, 1, 3, 3, 0)");
     db().exec("INSERT INTO documentos (doc, numero, pagamento) VALUES ('TK', 1, 4)");
-    db().exec("INSERT INTO cores (codigo, descricao, cor) VALUES (1, 'Amarelo', 65535)");
+    db().exec("INSERT INTO suspext (codigo, unid1, tamanho) VALUES (11, 4, 4)");
+    db().exec("INSERT INTO consumo (sessao, codigo, unid2, tamanho) VALUES (1, 11, 5, 5)");
+    db().exec("INSERT INTO cores (codigo, descricao, cor) VALUES (1, 'Amarelo', 65535), (2, 'Azul', 0), "
+              "(3, 'Verde', 0)");
+    db().exec("INSERT INTO tamanhos (codigo, descricao) VALUES (1, 'S'), (2, 'M'), (3, 'L'), (4, 'XL'), (5, 'XXL'), "
+              "(6, 'XS'), (7, '3XL')");
+    db().exec("INSERT INTO produtos_tamanhos (codigo, tamanho) VALUES (11, 1)");
+    db().exec("INSERT INTO CFExtCT (numero, produto, qtd, tamanho, cor) VALUES (1, 11, 2, 2, 3)");
+    db().exec("INSERT INTO ExistenciasCT (codigo, existencia, cor, tamanho) VALUES (11, 0, 2, 7)");
+    db().exec("INSERT INTO produtos_cores (codigo, cor) VALUES (11, 3)");
 
     struct Case
     {
@@ -156,12 +168,33 @@ TEST_F(CodeTablesTest, RemovalGuards)
         {CodeTables::subfamilias(), 1, "Atenção, esta subfamília tem produtos associados que já foram movimentados"},
         {CodeTables::tipospagamento(), 4,
          "Atenção, este tipo de pagamento não pode ser removido porque existem vendas agregadas"},
+        // Removed, a code named by its products, a sale, a purchase or a balance would go to the next row added.
+        {CodeTables::familias(), 3,
+         "Atenção, esta família não pode ser removida porque existem produtos agregados a esta família."},
+        {CodeTables::subfamilias(), 2, // its product was never sold
+         "Atenção, esta subfamília não pode ser removida porque existem produtos agregados a esta subfamília."},
+        {CodeTables::unidades(), 3, "Atenção, esta unidade não pode ser removida porque consta de vendas."},
+        {CodeTables::unidades(), 4, "Atenção, esta unidade não pode ser removida porque consta de vendas suspensas."},
+        {CodeTables::unidades(), 5, "Atenção, esta unidade não pode ser removida porque está numa venda em curso."},
+        {CodeTables::tamanhos(), 1,
+         "Atenção, este tamanho não pode ser removido porque existem produtos com este tamanho."},
+        {CodeTables::tamanhos(), 7,
+         "Atenção, este tamanho não pode ser removido porque existem produtos com stock neste tamanho."},
+        {CodeTables::tamanhos(), 2,
+         "Atenção, este tamanho não pode ser removido porque consta de compras a fornecedores."},
+        {CodeTables::tamanhos(), 3, "Atenção, este tamanho não pode ser removido porque consta de vendas."},
+        {CodeTables::tamanhos(), 4, "Atenção, este tamanho não pode ser removido porque consta de vendas suspensas."},
+        {CodeTables::tamanhos(), 5, "Atenção, este tamanho não pode ser removido porque está numa venda em curso."},
+        {CodeTables::cores(), 2,
+         "Atenção, esta cor não pode ser removida porque existem produtos com stock nesta cor."},
+        {CodeTables::cores(), 3, "Atenção, esta cor não pode ser removida porque existem produtos com esta cor."},
         {CodeTables::familias(), 2, ""},
         {CodeTables::unidades(), 2, ""},
         {CodeTables::iva(), 6, ""},
-        {CodeTables::subfamilias(), 2, ""}, // its product was never sold
+        {CodeTables::subfamilias(), 3, ""},
         {CodeTables::tipospagamento(), 5, ""},
         {CodeTables::cores(), 1, ""},
+        {CodeTables::tamanhos(), 6, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table.table.toStdString() + " " + std::to_string(c.code));
@@ -171,7 +204,6 @@ TEST_F(CodeTablesTest, RemovalGuards)
         EXPECT_EQ(removeMasterRow(db(), c.table, c.code), QString::fromUtf8(c.refusal));
         EXPECT_EQ(count(before), *c.refusal ? 1 : 0);
     }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM produtos WHERE subfamilia=2"), 1); // its products keep the code
 }
 
 TEST(WindowsColours, ConvertBothWays)

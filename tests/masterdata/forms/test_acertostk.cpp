@@ -153,4 +153,39 @@ TEST_F(AcertoStk, ChecksUnknownCodesAndProductsWhoseStockIsNotManaged)
     EXPECT_EQ(rows(f.lista), QStringList{"2 Lápis 0,00 -2,00 -2,00"});
 }
 
+// Cheese sold by weight: what is typed as "Adicional" keeps its grams, to the four decimals every quantity has,
+// whatever the price decimals; the balance, the total and the record show them.
+TEST_F(AcertoStk, AWeightAddedKeepsItsGrams)
+{
+    TAVIX_REQUIRE_DB();
+    db().exec("INSERT INTO produtos (codigo, descricao, balanca) VALUES (3, 'Queijo', 1)");
+    db().exec("INSERT INTO existencias (codigo, existencia) VALUES (3, 2.5)");
+    Tacertostk f;
+    f.show();
+    f.data->setText("15/03/2026");
+    f.codigo->setText("3");
+    leave(f.codigo);
+    EXPECT_EQ(f.stock->text(), "2,50");
+    f.adicional->setText("-0,125");
+    leave(f.adicional);
+    EXPECT_EQ(f.adicional->text(), "-0,125");
+    EXPECT_EQ(f.total->text(), "2,375");
+    f.confirmar->click();
+    EXPECT_EQ(balance(3), "2.3750");
+    EXPECT_EQ(db().scalar("SELECT adicional::text FROM acertostk WHERE codigo = 3").toString(), "-0.1250");
+    EXPECT_EQ(rows(f.lista), QStringList{"3 Queijo 2,50 -0,125 2,375"});
+
+    // Past four decimals a quantity is rounded as it is stored; a text that is no quantity is refused.
+    f.adicional->setText("0,00005");
+    leave(f.adicional);
+    EXPECT_EQ(f.adicional->text(), "0,00");
+    f.adicional->setText("0,00015");
+    leave(f.adicional);
+    EXPECT_EQ(f.adicional->text(), "0,0002");
+    EXPECT_TRUE(m_ui.shown().isEmpty()) << m_ui.texts().join('|').toStdString();
+    f.adicional->setText("-");
+    leave(f.adicional);
+    EXPECT_EQ(m_ui.texts(), QStringList{"\"-\" não é uma quantidade!"});
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "masterdata/forms/procfornecedores.h"
 #include "masterdata/forms/rptcompras.h"
 #include "tests/app/report/reporttest.h"
+#include "tests/support/linkrelay.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
@@ -238,6 +239,66 @@ TEST_F(PurchaseForms, EditorKeysLinesAndSavesThePurchase)
     EXPECT_EQ(e.CurrentDocNumber, 1);
     EXPECT_EQ(stock(1), m("14"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT cliente FROM CF WHERE numero = 1")).toInt(), 5);
+}
+
+// The link goes with the first save's COMMIT: the answer is lost after the server got it, or the COMMIT before. The
+// editor is told nobody knows and stays open on its "#"; saved again, the purchase is recorded once.
+TEST_F(PurchaseForms, ASaveAgainAfterALostCommitRecordsThePurchaseOnce)
+{
+    TAVIX_REQUIRE_DB();
+    LinkRelay relay;
+    const QString name = QStringLiteral("compra");
+    const Db link = Db::open(relay.params(databaseName()), name);
+    TeditCF::LineDialogHook = [](TeditPRF& d) {
+        d.codigo->setText(QStringLiteral("1"));
+        ASSERT_TRUE(d.codigoExit());
+        d.qtd->setText(QStringLiteral("4"));
+        ASSERT_TRUE(d.btokClick());
+    };
+    const struct
+    {
+        LinkRelay::Fault fault;
+        int recordedFirst; // purchases the first save left
+    } cases[] = {{LinkRelay::Fault::LostAfter, 1}, {LinkRelay::Fault::LostBefore, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.fault));
+        for (const char* t : {"CF", "CFExt"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        db().exec(QStringLiteral("UPDATE numdoc SET CF = 0"));
+        db().exec(QStringLiteral("UPDATE existencias SET existencia = 10 WHERE codigo = 1"));
+        m_ui.clear();
+        Purchase p;
+        p.data = run().WorkDate;
+        TeditCF e(link, p, nullptr);
+        e.cliente->setText(QStringLiteral("4"));
+        e.clienteExit();
+        e.btaddClick();
+
+        relay.arm(c.fault, 1, LinkRelay::Counting::Commits);
+        e.btok->click();
+        EXPECT_TRUE(relay.disarm());
+        ASSERT_EQ(m_ui.texts().size(), 1);
+        EXPECT_EQ(m_ui.texts().first().section(u'\n', 0, 0).toStdString(),
+                  "Perdeu-se a ligação ao servidor de base de dados ao gravar a operação. Confirme se ficou gravada "
+                  "antes de a repetir.");
+        EXPECT_EQ(e.numero->text(), QStringLiteral("#"));
+        EXPECT_FALSE(e.DocumentSaved);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CF")).toInt(), c.recordedFirst);
+
+        e.btok->click();
+        EXPECT_EQ(m_ui.texts().size(), 1) << m_ui.texts().join(u'|').toStdString();
+        EXPECT_TRUE(e.DocumentSaved);
+        EXPECT_EQ(e.CurrentDocNumber, 1);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(numero || ':' || cliente, ',') FROM CF")).toString(),
+                  QStringLiteral("1:4"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(numero || ':' || codigo || ':' || qtd::numeric(9, 2), "
+                                             "',') FROM CFExt"))
+                      .toString(),
+                  QStringLiteral("1:1:4.00"));
+        EXPECT_EQ(stock(1), m("14"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT CF FROM numdoc")).toInt(), 1);
+    }
+    Db::remove(name);
 }
 
 TEST_F(PurchaseForms, ListModifiesViewsAndCancelsTheSelectedPurchase)
