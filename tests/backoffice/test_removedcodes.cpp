@@ -61,8 +61,8 @@ protected:
         d.rec.codbarras = AutoBarcode(code);
         return d;
     }
-    // Each row's columns, joined by blanks.
-    static QStringList rows(const ReportRows& r, const QStringList& columns)
+    // Each row's columns, joined by blanks; the rows by "|".
+    static std::string rows(const ReportRows& r, const QStringList& columns)
     {
         QStringList out;
         for (int i = 0; i < r.rowCount(); ++i) {
@@ -73,14 +73,14 @@ protected:
             }
             out << cells.join(u' ');
         }
-        return out;
+        return out.join(u'|').toStdString();
     }
-    static QStringList sizesAtTheTill(int product)
+    static std::string sizesAtTheTill(int product)
     {
         QStringList out;
         for (const TouchPickers::Size& s : TouchPickers::ProductSizes(db(), product))
             out << QStringLiteral("%1 %2 %3").arg(s.tamanho).arg(s.descricao, s.precovenda1.toPlain(2));
-        return out;
+        return out.join(u'|').toStdString();
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(RemovedCodes, ASizeOrColourStockIsHeldInStaysAndTheNextOneAddedTakesANewC
     Purchases::save(db(), p);
 
     const QStringList columns{"codigo", "cordesc", "tamdesc", "existencia"};
-    const QStringList listed{"20 BRANCO XL 12"};
+    const std::string listed = "20 BRANCO XL 12";
     EXPECT_EQ(rows(colourSizeStock(db(), 0, 999999999, StockSign::Any), columns), listed);
 
     EXPECT_EQ(removeMasterRow(db(), CodeTables::tamanhos(), 4, QStringLiteral("XL")).toStdString(),
@@ -127,7 +127,7 @@ TEST_F(RemovedCodes, ASizeOrColourStockIsHeldInStaysAndTheNextOneAddedTakesANewC
 
     EXPECT_EQ(rows(colourSizeStock(db(), 0, 999999999, StockSign::Any), columns), listed);
     // The till offers the shirt's own sizes at their own prices, and sells XL from XL's stock.
-    EXPECT_EQ(sizesAtTheTill(20), (QStringList{"1 S 10,00", "2 M 10,00", "3 L 10,00", "4 XL 12,00"}));
+    EXPECT_EQ(sizesAtTheTill(20), "1 S 10,00|2 M 10,00|3 L 10,00|4 XL 12,00");
     EXPECT_EQ(TouchPickers::SizePrices(db(), 20, 4)[0], m("12"));
 }
 
@@ -141,7 +141,7 @@ TEST_F(RemovedCodes, AFamilyItsProductsUseStaysOnTheInventorySheetAndTheNextOneA
     product(pens);
 
     const QStringList columns{"codigo", "descfamilia", "existencia"};
-    const QStringList listed{"10 PAPELARIA 24"};
+    const std::string listed = "10 PAPELARIA 24";
     EXPECT_EQ(rows(inventorySheet(db(), 0, 999999), columns), listed);
 
     EXPECT_EQ(removeMasterRow(db(), CodeTables::familias(), 3, QStringLiteral("PAPELARIA")).toStdString(),
@@ -167,15 +167,15 @@ TEST_F(RemovedCodes, ARemovedProductLeavesTheServiceSheetSoTheNextOneGivenItsCod
         for (const QSqlRecord& r : db().rows(ServiceSheetQuery))
             out << r.value("descricao").toString() + u' ' + r.value("codbarras").toString() + u' ' +
                        Money::fromSql(r.value("precovenda")).toPlain(2);
-        return out;
+        return out.join(u'|').toStdString();
     };
-    EXPECT_EQ(sheet(), QStringList{"FOTOCOPIA A4 5600000000120 0,10"});
+    EXPECT_EQ(sheet(), "FOTOCOPIA A4 5600000000120 0,10");
 
     EXPECT_EQ(ProductStore::remove(db(), 12, QStringLiteral("FOTOCOPIA A4")), "");
     EXPECT_EQ(ProductStore::nextCode(db()), 12);
     product(product(12, "ENCADERNACAO", 0, "3.5"));
 
-    EXPECT_TRUE(sheet().isEmpty());
+    EXPECT_EQ(sheet(), "");
     EXPECT_FALSE(HasServiceSheet(db()));
     EXPECT_FALSE(ServiceSheets::onSheet(db(), 12));
 }
