@@ -34,15 +34,6 @@ void Tdm::openInvoicing(const QString& udlPath)
     cnfact = Db::openAtStart(Db::dataLinkParams(FindFileIgnoringCase(udlPath)), InvoicingConnection);
 }
 
-QStringList Tdm::TablesTheUpgradeChanges()
-{
-    return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
-            QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
-            QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
-            QStringLiteral("suspext"),   QStringLiteral("ncpag"),        QStringLiteral("configuracao"),
-            QStringLiteral("ncdevida"),  QStringLiteral("sessoes")};
-}
-
 namespace {
 
 // Whoever holds it changes the shop's tables; the others wait for it.

@@ -33,9 +33,6 @@ public:
     // (nothing changed then; *refusal says why). Workstations starting at once wait for one another's changes.
     // Throws DbError when the server refuses to say what is there.
     bool UpgradeProductSchema(std::optional<DbError>* refusal = nullptr);
-    // The tables the upgrade changes or makes, in lower case: the installer hands them to a role every login of
-    // the shop is a member of, so that whichever login starts first may change them.
-    static QStringList TablesTheUpgradeChanges();
     // A number unique across every run on the database.
     int NextIdxServer();
 
