@@ -675,8 +675,7 @@ TEST_F(DatabaseStepTest, AShopOfTheLastReleaseRunsNerbixOnceAndThenUpdatesAsItsL
     };
     std::optional<DbError> refusal;
     EXPECT_FALSE(start(&refusal));
-    ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->sqlState(), QStringLiteral("42501")); // the start-up then says to run Nerbix once
+    EXPECT_EQ(refusal ? refusal->sqlState() : QString(), QStringLiteral("42501")); // the start-up says: run Nerbix
 
     // A login gives a table of the last release's role a trigger of its own, which the next Nerbix would fire.
     {
@@ -710,9 +709,6 @@ TEST_F(DatabaseStepTest, AShopOfTheLastReleaseRunsNerbixOnceAndThenUpdatesAsItsL
                        {owner})
                   .toString(),
               QString());
-    // The login reads and writes as before, the identity sequences included.
-    u.exec(QStringLiteral("INSERT INTO sessoes (username) VALUES ('loja')"));
-    u.exec(QStringLiteral("INSERT INTO clientes (codigo, nome, telemovel) VALUES (7, 'Hans', '+351 912 345 678')"));
     // A later release's start-up changes any table, as this one does, and what it makes is the role's.
     {
         Transaction later(u);
@@ -732,6 +728,9 @@ TEST_F(DatabaseStepTest, AShopOfTheLastReleaseRunsNerbixOnceAndThenUpdatesAsItsL
                       .toString(),
                   u.quoteName(owner));
     }
+    // The login reads and writes as before, the identity sequences included.
+    u.exec(QStringLiteral("INSERT INTO sessoes (username) VALUES ('loja')"));
+    u.exec(QStringLiteral("INSERT INTO clientes (codigo, nome, telemovel) VALUES (7, 'Hans', '+351 912 345 678')"));
     Db::remove(QStringLiteral("nx-user"));
     EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
 }
