@@ -582,6 +582,19 @@ bool Db::tableHasColumn(const QString& table, const QString& column) const
         .isValid();
 }
 
+QHash<QString, int> Db::textWidths(const QString& table) const
+{
+    QHash<QString, int> widths;
+    for (const QSqlRecord& r :
+         rows(QStringLiteral("SELECT lower(a.attname), a.atttypmod - 4 FROM pg_attribute a JOIN pg_class c ON c.oid = "
+                             "a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND lower(c.relname) = "
+                             "lower(?) AND a.attnum > 0 AND NOT a.attisdropped AND a.atttypmod > 4 AND a.atttypid IN "
+                             "('varchar'::regtype, 'bpchar'::regtype)"),
+              {table}))
+        widths.insert(r.value(0).toString(), r.value(1).toInt());
+    return widths;
+}
+
 QString Db::quoteName(const QString& name) const
 {
     QString s = name;

@@ -3,6 +3,7 @@
 #include "app/money.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -387,6 +388,9 @@ public:
     static quint64 conflictRetries();
 
     bool tableHasColumn(const QString& table, const QString& column) const;
+    // How many characters each text column of a limited width in `table` takes, by its name in lower case; a
+    // column of any length (text, bytes) or of another kind is not there.
+    QHash<QString, int> textWidths(const QString& table) const;
 
     // Statements sent to the server by every connection of the program so far (for measurements).
     static quint64 roundTrips();

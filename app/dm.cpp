@@ -34,15 +34,6 @@ void Tdm::openInvoicing(const QString& udlPath)
     cnfact = Db::openAtStart(Db::dataLinkParams(FindFileIgnoringCase(udlPath)), InvoicingConnection);
 }
 
-QStringList Tdm::TablesTheUpgradeChanges()
-{
-    return {QStringLiteral("produtos"),  QStringLiteral("cfext"),        QStringLiteral("vendas"),
-            QStringLiteral("movstock"),  QStringLiteral("compensacoes"), QStringLiteral("ncpagdoc"),
-            QStringLiteral("ncemitida"), QStringLiteral("pagtickets"),   QStringLiteral("consumo"),
-            QStringLiteral("suspext"),   QStringLiteral("ncpag"),        QStringLiteral("configuracao"),
-            QStringLiteral("ncdevida"),  QStringLiteral("sessoes"),      QStringLiteral("cf")};
-}
-
 namespace {
 
 // Whoever holds it changes the shop's tables; the others wait for it.
@@ -130,6 +121,33 @@ QStringList pendingChanges(const Db& db)
     // ... nor which station a till's run serves.
     if (!db.tableHasColumn(QStringLiteral("sessoes"), QStringLiteral("caixa")))
         changes << QStringLiteral("ALTER TABLE sessoes ADD COLUMN IF NOT EXISTS caixa INTEGER");
+    // ... nor took whole what the invoicing program holds of its customers and suppliers, which the start-up import
+    // copies here and the editors copy back: each such column is as wide here as there. Never narrowed.
+    struct Width
+    {
+        const char* table;
+        const char* column;
+        int width; // 0: any length
+    };
+    static constexpr Width invoicingWidths[] = {
+        {"clientes", "localidade", 50},       {"clientes", "telefone", 16}, {"clientes", "fax", 50},
+        {"clientes", "telemovel", 16},        {"clientes", "obs", 0},       {"clientes", "contribuinte", 16},
+        {"fornecedores", "telefone", 16},     {"fornecedores", "fax", 16},  {"fornecedores", "telemovel", 16},
+        {"fornecedores", "contribuinte", 50},
+    };
+    for (const char* table : {"clientes", "fornecedores"}) {
+        const QHash<QString, int> now = db.textWidths(QLatin1String(table));
+        QStringList alter;
+        for (const Width& c : invoicingWidths) {
+            const int width = now.value(QLatin1String(c.column));
+            if (qstrcmp(c.table, table) == 0 && width > 0 && (c.width == 0 || width < c.width))
+                alter << QStringLiteral("ALTER COLUMN %1 TYPE %2")
+                             .arg(QLatin1String(c.column),
+                                  c.width == 0 ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(%1)").arg(c.width));
+        }
+        if (!alter.isEmpty())
+            changes << QStringLiteral("ALTER TABLE %1 %2").arg(QLatin1String(table), alter.join(QStringLiteral(", ")));
+    }
     return changes;
 }
 

@@ -28,13 +28,11 @@ public:
     void openInvoicing(const QString& udlPath = QStringLiteral("Fanvo.UDL"));
 
     // Adds the promotion columns to produtos, the stock a purchase or sale line moved to CFExt and vendas and the
-    // table of stock moved outside documents when missing, all in one transaction; false when a change is refused
+    // table of stock moved outside documents when missing, and widens the customers' and suppliers' texts to the
+    // invoicing program's, all in one transaction; false when a change is refused
     // (nothing changed then; *refusal says why). Workstations starting at once wait for one another's changes.
     // Throws DbError when the server refuses to say what is there.
     bool UpgradeProductSchema(std::optional<DbError>* refusal = nullptr);
-    // The tables the upgrade changes or makes, in lower case: the installer hands them to a role every login of
-    // the shop is a member of, so that whichever login starts first may change them.
-    static QStringList TablesTheUpgradeChanges();
     // A number unique across every run on the database.
     int NextIdxServer();
 

@@ -6,6 +6,7 @@
 #include "masterdata/stockadjustment.h"
 
 #include <QDate>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -22,6 +23,51 @@ constexpr int FetchRows = 2000;
 [[noreturn]] void refuse(const QString& reason)
 {
     throw DbError(DbError::Kind::ValueRefused, reason, QString());
+}
+
+// What to do about a row of the invoicing program that cannot come over.
+const QString FixTheRow =
+    QStringLiteral("\nCorrija essa linha no programa de facturação: a sincronização é feita de novo "
+                   "no próximo arranque do programa.");
+
+// How a table comes over: the target's columns in the order of the mapped values, each with the source column it
+// comes from (none where the value is the shop's own).
+struct Mapping
+{
+    QStringList targets;
+    QStringList sources;
+
+    // "target" where both names are the same, "target=source" where they differ, "target=" for the shop's own.
+    explicit Mapping(const char* spec)
+    {
+        for (const QString& c : QString::fromLatin1(spec).split(u' ')) {
+            const qsizetype eq = c.indexOf(u'=');
+            targets << (eq < 0 ? c : c.left(eq));
+            sources << (eq < 0 ? c : c.mid(eq + 1));
+        }
+    }
+    // The source columns read: each one named, and the code that names a row.
+    QStringList read() const
+    {
+        QStringList columns{QStringLiteral("codigo")};
+        for (const QString& c : sources)
+            if (!c.isEmpty() && !columns.contains(c))
+                columns << c;
+        return columns;
+    }
+};
+
+// Characters of a text as the server counts them for a column's width: blanks beyond it are dropped, not refused.
+qsizetype countedLength(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < end; ++i)
+        if (!text[i].isLowSurrogate())
+            ++n;
+    return n;
 }
 
 // One source table read through a cursor, a batch at a time, so that no table is ever held whole. Only the
@@ -66,7 +112,8 @@ public:
     bool atBatchEnd() const { return m_read % FetchRows == 0; }
     double done() const { return m_total > 0 ? double(m_read) / double(m_total) : 1.0; }
 
-    QVariant operator[](const char* column) const { return m_batch.value(indexOf(column)); }
+    QVariant operator[](const char* column) const { return value(QLatin1String(column)); }
+    QVariant value(const QString& column) const { return m_batch.value(int(m_columns.indexOf(column))); }
 
     // The value of a column as an amount this program holds; a larger one is refused.
     Money amount(const char* column) const
@@ -113,9 +160,48 @@ public:
         return v.isNull() ? QVariant() : QVariant(v.toString().left(4));
     }
 
-private:
-    int indexOf(const char* column) const { return int(m_columns.indexOf(QLatin1String(column))); }
+    // Refuses a row the shop's table cannot take as it is, naming it: a text wider than its column (`widths`, by
+    // target column), or a code that is missing or that an earlier row of the table took (`codes`). The code is
+    // the first target column.
+    void check(const QVariantList& values, const Mapping& m, const QHash<QString, int>& widths,
+               QSet<qint64>& codes) const
+    {
+        const QString code = (*this)["codigo"].toString();
+        const QString& keyColumn = m.sources.first();
+        if (values.first().isNull())
+            refuse(QStringLiteral("A facturação tem em \"%1\" uma linha sem código (coluna \"%2\").")
+                       .arg(m_table, keyColumn) +
+                   FixTheRow);
+        if (codes.contains(values.first().toLongLong())) {
+            if (keyColumn == QLatin1String("codigo"))
+                refuse(QStringLiteral("A facturação tem em \"%1\" mais do que uma linha com o código %2.")
+                           .arg(m_table, code) +
+                       FixTheRow);
+            refuse(QStringLiteral("A facturação tem em \"%1\", código %2, na coluna \"%3\", o valor %4, que dá o mesmo "
+                                  "código que outra linha dessa tabela.")
+                       .arg(m_table, code, keyColumn, value(keyColumn).toString()) +
+                   FixTheRow);
+        }
+        codes.insert(values.first().toLongLong());
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const int width = widths.value(m.targets[i]);
+            if (width <= 0 || values[i].metaType().id() != QMetaType::QString)
+                continue;
+            const QString text = values[i].toString();
+            const qsizetype length = countedLength(text);
+            constexpr qsizetype Shown = 60; // enough to find it by
+            if (length > width)
+                refuse(QStringLiteral("A facturação tem em \"%1\", código %2, na coluna \"%3\", um texto de %4 "
+                                      "caracteres, \"%5\", e a loja guarda no máximo %6 nessa coluna.")
+                           .arg(m_table, code, m.sources[i])
+                           .arg(length)
+                           .arg(text.size() > Shown ? text.left(Shown) + QChar(0x2026) : text)
+                           .arg(width) +
+                       FixTheRow);
+        }
+    }
 
+private:
     static std::optional<Money> exact(const QVariant& v)
     {
         if (v.isNull() || !v.isValid())
@@ -141,7 +227,8 @@ private:
     {
         refuse(QStringLiteral("A facturação tem em \"%1\", código %2, coluna \"%3\", o valor %4, que %5este programa "
                               "não consegue guardar.")
-                   .arg(m_table, (*this)["codigo"].toString(), QLatin1String(column), (*this)[column].toString(), how));
+                   .arg(m_table, (*this)["codigo"].toString(), QLatin1String(column), (*this)[column].toString(), how) +
+               FixTheRow);
     }
 
     Db m_fact;
@@ -158,15 +245,20 @@ QStringList words(const char* list)
     return QString::fromLatin1(list).split(u' ');
 }
 
-// Streams the mapped source rows of one table into `target` by COPY; `step` is the progress before it.
-void copy(const Db& local, const Db& fact, const QString& table, const QStringList& sourceColumns,
-          const QString& target, const QStringList& targetColumns,
-          const std::function<QVariantList(const Source&)>& map, const Progress& progress, int step)
+// Streams the mapped source rows of one table into `into` (the table `target` or a copy of it) by COPY; `step` is
+// the progress before it.
+void copy(const Db& local, const Db& fact, const QString& table, const Mapping& m, const QString& target,
+          const QString& into, const std::function<QVariantList(const Source&)>& map, const Progress& progress,
+          int step)
 {
-    Source source(fact, table, sourceColumns);
-    CopyIn in(local, target, targetColumns);
+    Source source(fact, table, m.read());
+    const QHash<QString, int> widths = local.textWidths(target);
+    QSet<qint64> codes;
+    CopyIn in(local, into, m.targets);
     while (source.next()) {
-        in.row(map(source));
+        const QVariantList values = map(source);
+        source.check(values, m, widths, codes);
+        in.row(values);
         if (progress && source.atBatchEnd())
             progress(step + source.done());
     }
@@ -199,9 +291,8 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
     struct Table
     {
         const char* source;
-        const char* sourceColumns;
         const char* target;
-        const char* targetColumns;
+        Mapping columns;
         std::function<QVariantList(const Source&)> map;
         std::optional<QStringList> kept = std::nullopt;
         bool removeGone = true;
@@ -213,39 +304,36 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
         if (local.tableHasColumn(QStringLiteral("produtos"), QString::fromLatin1(c)))
             productsKept << QString::fromLatin1(c);
     const Table tables[] = {
-        {"familias", "codigo descricao", "familias", "codigo descricao",
+        {"familias", "familias", Mapping("codigo descricao"),
          [](const Source& r) {
              return QVariantList{r["codigo"], r["descricao"]};
          }},
-        {"subfamilias", "codigo descricao familia", "subfamilias", "codigo descricao familia",
+        {"subfamilias", "subfamilias", Mapping("codigo descricao familia"),
          [](const Source& r) {
              return QVariantList{r["codigo"], r["descricao"], r["familia"]};
          }},
         // A rate is known by its percentage here: code and factor are the same whole number.
-        {"iva", "codigo factor descricao", "iva", "codigo factor descricao",
+        {"iva", "iva", Mapping("codigo=factor factor descricao"),
          [](const Source& r) {
              const int factor = r.whole("factor");
              return QVariantList{factor, factor, r["descricao"]};
          }},
-        {"unidades", "codigo descricao", "unidades", "codigo descricao",
+        {"unidades", "unidades", Mapping("codigo descricao"),
          [](const Source& r) {
              return QVariantList{r["codigo"], r["descricao"]};
          }},
         // The stock writers move balances by relative updates: a balance the source lacks starts at 0. What the
         // import moves is kept as the day's movement, so the stock on a date before it stays as it was.
-        {"existencias", "codigo stkmin stkmax existencia", "existencias", "codigo stkmin stkmax existencia",
+        {"existencias", "existencias", Mapping("codigo stkmin stkmax existencia"),
          [](const Source& r) {
              return QVariantList{r["codigo"], r.amountOrNull("stkmin"), r.amountOrNull("stkmax"),
                                  r.amount("existencia").toSql()};
          },
          std::nullopt, true, true},
         // Suppliers: the second postcode part is the shop's own.
-        {"fornecedores",
-         "codigo designacao morada codpostal localidade telefone1 fax telemovel email web datacriacao contribuinte "
-         "ivaincluido obs",
-         "fornecedores",
-         "codigo nome morada codpostal codpostal1 localidade telefone fax telemovel email web datacriacao "
-         "contribuinte ivaincluido obs",
+        {"fornecedores", "fornecedores",
+         Mapping("codigo nome=designacao morada codpostal codpostal1= localidade telefone=telefone1 fax telemovel "
+                 "email web datacriacao contribuinte ivaincluido obs"),
          [](const Source& r) {
              return QVariantList{
                  r["codigo"],     r["designacao"],       r["morada"],       r.first4("codpostal"),  QString(),
@@ -253,14 +341,11 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
                  r["web"],        r.date("datacriacao"), r["contribuinte"], r.whole("ivaincluido"), r["obs"]};
          },
          QStringList{QStringLiteral("codpostal1")}},
-        {"produtos",
-         "codigo descricao familia subfamilia unidade ivavenda fornecedor foto precocompra precovenda1 dataultcompra "
-         "ultprecocompra datacriacao obs retalho ivacompra codbarras devolucao referencia balanca precovenda2 "
-         "precovenda3",
-         "produtos",
-         "codigo descricao familia subfamilia unidade iva fornecedor foto precocompra precovenda dataultcompra "
-         "ultprecocompra datacriacao obs retalho composto ultprecovenda top ivacompra codbarras devolucao "
-         "datadevolucao referencia balanca precovenda2 precovenda3",
+        {"produtos", "produtos",
+         Mapping("codigo descricao familia subfamilia unidade iva=ivavenda fornecedor foto precocompra "
+                 "precovenda=precovenda1 dataultcompra ultprecocompra datacriacao obs retalho composto= "
+                 "ultprecovenda= top= ivacompra codbarras devolucao datadevolucao=devolucao referencia balanca "
+                 "precovenda2 precovenda3"),
          [&](const Source& r) {
              const int vat = r.whole("ivavenda");
              const QVariant returned = r.date("devolucao");
@@ -295,12 +380,9 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
         // Customers are added or updated, never removed. Their balances are this shop's own once they are
         // here: the sales and payments recorded here move them and never reach the invoicing program, so only
         // a customer new to the shop takes the invoicing program's balances.
-        {"Clientes",
-         "codigo nome morada codpostal localidade telefone1 fax telemovel email web obs datacriacao valormov "
-         "valordivida contribuinte",
-         "clientes",
-         "codigo nome morada codpostal localidade telefone fax telemovel email web obs datacriacao valormov "
-         "valordivida contribuinte",
+        {"Clientes", "clientes",
+         Mapping("codigo nome morada codpostal localidade telefone=telefone1 fax telemovel email web obs datacriacao "
+                 "valormov valordivida contribuinte"),
          [](const Source& r) {
              return QVariantList{r["codigo"],
                                  r["nome"],
@@ -312,7 +394,7 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
                                  r["telemovel"],
                                  r["email"],
                                  r["web"],
-                                 r["obs"].toString().left(50),
+                                 r["obs"],
                                  r.date("datacriacao"),
                                  r.amountOrNull("valormov"),
                                  r.amountOrNull("valordivida"),
@@ -331,11 +413,10 @@ void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress&
         progress(step);
     for (const Table& t : tables) {
         const QString target = QString::fromLatin1(t.target);
-        const QStringList columns = words(t.targetColumns);
+        const QStringList& columns = t.columns.targets;
         QString into = target;
         const auto copyRows = [&] {
-            copy(local, fact, QString::fromLatin1(t.source), words(t.sourceColumns), into, columns, t.map, progress,
-                 step);
+            copy(local, fact, QString::fromLatin1(t.source), t.columns, target, into, t.map, progress, step);
         };
         if (t.kept) {
             into = QStringLiteral("sync_") + target;

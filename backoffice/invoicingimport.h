@@ -24,13 +24,14 @@ using Progress = std::function<void(double step)>;
 // Replaces families, sub-families, VAT rates, units, stock balances, suppliers and products by the invoicing
 // rows and adds or updates the customers, in one transaction on `local`, reading one consistent picture of
 // `fact`; the rows stream through, no table is held whole. On any error nothing is replaced (DbError): also
-// when the source lacks a column the import reads, or holds a number this program cannot (ValueRefused, with
-// the reason). Kept for rows that already exist: the products' columns the invoicing program does not have
-// (sizes and colours, editions, variable price, promotion, best-seller, scale), the suppliers' second
-// postcode part and the customers' balances. The placeholder rows of code 0 are there afterwards. What the new
-// balances moved in each product's stock is recorded on the day it is done, as every change of the balances as they
-// stand that no document records. The read on `fact` ends before the shop's side is committed; a link to `local`
-// lost during that commit throws UnknownOutcome, since the server may have kept the import or not.
+// when the source lacks a column the import reads, or holds a row the shop cannot take as it is: a number this
+// program cannot hold, a text wider than its column here, a code missing or given twice (ValueRefused, naming the
+// table, the row's code and the column, and what to do). Kept for rows that already exist: the products' columns the
+// invoicing program does not have (sizes and colours, editions, variable price, promotion, best-seller, scale), the
+// suppliers' second postcode part and the customers' balances. The placeholder rows of code 0 are there afterwards.
+// What the new balances moved in each product's stock is recorded on the day it is done, as every change of the
+// balances as they stand that no document records. The read on `fact` ends before the shop's side is committed; a link
+// to `local` lost during that commit throws UnknownOutcome, since the server may have kept the import or not.
 void Run(const Db& local, const Db& fact, bool pricesIncludeVat, const Progress& progress = {});
 
 class UnknownOutcome : public DbError

@@ -2,7 +2,6 @@
 
 #include "app/connectionfailure.h"
 #include "app/datalink.h"
-#include "app/dm.h"
 #include "app/wholefile.h"
 #include "installer/passwordfile.h"
 
@@ -169,42 +168,42 @@ bool DatabaseStep::addLogin(const Db& db)
     return true;
 }
 
-void DatabaseStep::shareTables(const Db& db)
+bool DatabaseStep::shareTables(const Db& db)
 {
-    // The start-up adds columns and tables as the program grows, which only a table's owner and the schema's
-    // creators may do. Handed to one login, those tables would go from the login before with every right its owner
-    // had: they belong to a role of their own instead, and every login of the database is a member. The other
-    // tables stay the administrator's: the logins read and write them, no more.
+    // The start-up changes the shop's tables as the program grows, which only a table's owner and the schema's
+    // creators may do. Handed to one login, they would go from the login before with every right its owner had: they
+    // belong to a role of their own instead, and every login of the database is a member. All of them, so that no
+    // update ever needs the server's administrator: each table with its indexes and identity sequences, any other
+    // sequence or view, and the shop's own functions, which an update may replace. What an extension brought stays
+    // the extension's.
     const QString owner = ownerRoleName(m_in.database);
     const QVariant canLogin = db.scalar(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = ?"), {owner});
     if (canLogin.toBool()) { // someone's login: its rights are not ours to share
         m_errors << QStringLiteral("O utilizador \"%1\" já existe no servidor: as tabelas não lhe foram entregues.")
                         .arg(owner);
-        return;
+        return false;
     }
     if (!canLogin.isValid()) {
         const qsizetype listed = m_errors.size();
         runListed(db, QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(db.quoteName(owner)));
         if (m_errors.size() > listed)
-            return;
+            return false;
     }
-    const QStringList changed = Tdm::TablesTheUpgradeChanges();
-    QStringList marks;
-    for (qsizetype i = 0; i < changed.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString tables =
-        QStringLiteral("FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_roles r "
-                       "ON r.oid = c.relowner WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') "
-                       "AND r.rolname <> ? AND lower(c.relname) IN (%1)")
-            .arg(marks.join(QStringLiteral(", ")));
-    QVariantList params{owner};
-    for (const QString& t : changed)
-        params << t;
+    const QString objects = QStringLiteral(
+        "FROM (SELECT CASE c.relkind WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'S' THEN 'SEQUENCE' "
+        "ELSE 'TABLE' END AS kind, quote_ident(c.relname) AS name, c.relowner AS owner, c.oid, "
+        "'pg_class'::regclass AS catalog FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace "
+        "AND c.relkind IN ('r', 'p', 'v', 'm', 'S') AND NOT EXISTS (SELECT 1 FROM pg_depend t WHERE t.classid = "
+        "'pg_class'::regclass AND t.objid = c.oid AND t.deptype IN ('a', 'i')) "
+        "UNION ALL SELECT 'FUNCTION', quote_ident(p.proname) || '(' || pg_get_function_identity_arguments(p.oid) || "
+        "')', p.proowner, p.oid, 'pg_proc'::regclass FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace "
+        "AND p.prokind = 'f') o JOIN pg_roles r ON r.oid = o.owner WHERE r.rolname <> ? AND NOT EXISTS (SELECT 1 "
+        "FROM pg_depend e WHERE e.classid = o.catalog AND e.objid = o.oid AND e.deptype = 'e')");
     // A login an earlier installer or start-up handed one of them to keeps its rights as a member; a superuser
     // needs none.
     QStringList members = {m_in.user};
-    for (const QSqlRecord& r :
-         db.rows(QStringLiteral("SELECT DISTINCT r.rolname ") + tables + QStringLiteral(" AND NOT r.rolsuper"), params))
+    for (const QSqlRecord& r : db.rows(
+             QStringLiteral("SELECT DISTINCT r.rolname ") + objects + QStringLiteral(" AND NOT r.rolsuper"), {owner}))
         members << r.value(0).toString();
     members.removeDuplicates();
     for (const QString& member : members)
@@ -212,9 +211,10 @@ void DatabaseStep::shareTables(const Db& db)
             runListed(db, QStringLiteral("GRANT %1 TO %2").arg(db.quoteName(owner), db.quoteName(member)));
     // The tables the start-up makes are made as that role.
     runListed(db, QStringLiteral("GRANT CREATE ON SCHEMA public TO ") + db.quoteName(owner));
-    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT c.relname ") + tables, params))
-        runListed(db, QStringLiteral("ALTER TABLE public.%1 OWNER TO %2")
-                          .arg(db.quoteName(r.value(0).toString()), db.quoteName(owner)));
+    for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT o.kind, o.name ") + objects, {owner}))
+        runListed(db, QStringLiteral("ALTER %1 public.%2 OWNER TO %3")
+                          .arg(r.value(0).toString(), r.value(1).toString(), db.quoteName(owner)));
+    return true;
 }
 
 std::optional<Notice> DatabaseStep::namesRefusal() const
@@ -314,6 +314,19 @@ bool DatabaseStep::CreateDatabase()
     m_loginExisted = m_in.user == m_in.admin;
     const bool loginMade = !m_loginExisted && addLogin(csa);
 
+    // On a database that holds the shop's tables already, the script runs as the role that owns them: the
+    // administrator never writes into a table a login may have given a trigger, a rule or a default of its own.
+    // On a new one it runs as the administrator, who alone may turn on the server's modules, and hands all over.
+    const bool asOwner =
+        loginMade &&
+        csa.scalar(QStringLiteral("SELECT 1 FROM pg_class WHERE relnamespace = 'public'::regnamespace LIMIT 1"))
+            .isValid();
+    bool owning = false;
+    if (asOwner && shareTables(csa)) {
+        const qsizetype listed = m_errors.size();
+        runListed(csa, QStringLiteral("SET ROLE ") + csa.quoteName(ownerRoleName(m_in.database)));
+        owning = m_errors.size() == listed;
+    }
     while (m_script.ReadNextBatch()) {
         step();
         try {
@@ -324,7 +337,9 @@ bool DatabaseStep::CreateDatabase()
     }
     m_script.CloseScript();
 
-    if (loginMade)
+    if (owning)
+        runListed(csa, QStringLiteral("RESET ROLE"));
+    else if (loginMade && !asOwner)
         shareTables(csa);
 
     close();

@@ -58,8 +58,7 @@ public:
 
     // Role names the server keeps for itself (public, none, pg_..., current_user ...): no login of ours.
     static bool isReservedRoleName(const QString& name);
-    // The role that owns what the program's start-up changes (produtos) in that database, with every login of
-    // the database as its member.
+    // The role that owns every table of that database, with every login of the database as its member.
     static QString ownerRoleName(const QString& database);
     // Why the names typed cannot make a database, before anything is created.
     std::optional<Notice> namesRefusal() const;
@@ -77,9 +76,9 @@ private:
     // Creates the login when missing and gives it its rights; false, with nothing granted, when the login
     // could not be made.
     bool addLogin(const Db& db);
-    // Hands the tables the program's start-up changes to the owner role, of which the program's login and any
-    // login that owned one before become members.
-    void shareTables(const Db& db);
+    // Hands every table of the shop to the owner role, of which the program's login and any login that owned one
+    // before become members; false when there is no such role to hand them to.
+    bool shareTables(const Db& db);
     // libpq's password file as it is with the program's password in it; nothing when no line of ours belongs there
     // (the server's own authentication, no password), or, with the reason in `error`, when it cannot be read.
     std::optional<QByteArray> passwordFileWith(QString* error) const;

@@ -125,24 +125,24 @@ Teditclientes::Teditclientes(QWidget* parent)
     codpostal->setMaximumWidth(50);
     codpostal1 = digits(dados, "codpostal1", 3);
     codpostal1->setMaximumWidth(40);
-    localidade = text(dados, "localidade", 30);
+    localidade = text(dados, "localidade", 50);
     auto* postRow = new QHBoxLayout;
     postRow->addWidget(codpostal);
     postRow->addWidget(new QLabel(QStringLiteral("-"), dados));
     postRow->addWidget(codpostal1);
     postRow->addWidget(localidade, 1);
     f1->addRow(QStringLiteral("Cód. Postal"), postRow);
-    // The column holds 12 characters: a longer number is refused rather than cut.
-    contribuinte = digits(dados, "contribuinte", 12);
+    // As wide as the column, and the invoicing program's: a text longer than the box would be cut when shown.
+    contribuinte = digits(dados, "contribuinte", 16);
     contribuinte->setMaximumWidth(130);
     f1->addRow(QStringLiteral("Contribuinte"), contribuinte);
     pcontrol->addTab(dados, QStringLiteral("Dados do Cliente"));
 
     auto* contactos = new QWidget(pcontrol);
     auto* f2 = new QFormLayout(contactos);
-    telefone = digits(contactos, "telefone", 15);
-    fax = digits(contactos, "fax", 15);
-    telemovel = digits(contactos, "telemovel", 15);
+    telefone = digits(contactos, "telefone", 16);
+    fax = digits(contactos, "fax", 50);
+    telemovel = digits(contactos, "telemovel", 16);
     email = text(contactos, "email", 50);
     web = text(contactos, "web", 50);
     datacriacao = text(contactos, "datacriacao", 15);
@@ -171,7 +171,6 @@ Teditclientes::Teditclientes(QWidget* parent)
     debtRow->addWidget(new QLabel(QStringLiteral("€"), outras));
     debtRow->addStretch();
     f3->addRow(QStringLiteral("Valor Dívida"), debtRow);
-    // The column holds 50 characters.
     observacoes = new QPlainTextEdit(outras);
     // Tab leaves a memo, as in every field of the editor; Enter writes a new line.
     observacoes->setTabChangesFocus(true);

@@ -70,7 +70,9 @@ Teditfornecedores::Teditfornecedores(QWidget* parent)
     modoiva->addItems({QStringLiteral("IVA não incluido no preço dos produtos"),
                        QStringLiteral("IVA incluido no preço dos produtos")});
     addField(QStringLiteral("IVA"), modoiva);
-    contribuinte = text("contribuinte", 15, true);
+    // Each box takes what its column holds, as wide as the invoicing program's: a box shorter than a text it shows
+    // would cut it, and a save would write it back cut.
+    contribuinte = text("contribuinte", 50, true);
     contribuinte->setMaximumWidth(160);
     addField(QStringLiteral("Contribuinte"), contribuinte);
 
@@ -92,9 +94,9 @@ Teditfornecedores::Teditfornecedores(QWidget* parent)
     addField(QStringLiteral("Cód. Postal"), postcode);
 
     addSection(QStringLiteral("Contactos"));
-    telefone = text("telefone", 15, true);
-    fax = text("fax", 15, true);
-    telemovel = text("telemovel", 15, true);
+    telefone = text("telefone", 16, true);
+    fax = text("fax", 16, true);
+    telemovel = text("telemovel", 16, true);
     email = text("email", 50, false);
     web = text("web", 50, false);
     addField(QStringLiteral("Telefone"), telefone);

@@ -1,8 +1,12 @@
 #include "app/datalink.h"
+#include "app/dbrow.h"
 #include "app/invoicing.h"
 #include "app/money.h"
+#include "app/settings.h"
 #include "backoffice/invoicingimport.h"
+#include "masterdata/customers.h"
 #include "masterdata/productmirror.h"
+#include "masterdata/suppliers.h"
 #include "tests/support/testdb.h"
 
 #include <QDate>
@@ -207,51 +211,190 @@ TEST_F(InvoicingImportTest, TheLinkFileIsOpenedWhateverTheCaseOfItsName)
     EXPECT_EQ(fact().scalar("SELECT current_database()").toString(), s_fact);
 }
 
-// A source the import cannot read whole or a number this program cannot hold refuses the whole import with
-// the reason, and nothing local changes.
+// The invoicing program is the master of these rows: every text that fits its columns comes over whole, the widest
+// of every column the import copies and the customers and suppliers the shop's narrower columns once refused, and an
+// editor's save copies them back whole.
+TEST_F(InvoicingImportTest, EveryRowThatFitsTheInvoicingColumnsComesOverWholeAndGoesBackWhole)
+{
+    struct Copied
+    {
+        const char* source;
+        int code;
+        const char* target;
+        int localCode;
+        const char* columns; // "local=source", or one name where both are the same
+        bool savedBack;      // an editor copies them back
+    };
+    const Copied copied[] = {
+        {"familias", 3, "familias", 3, "descricao", false},
+        {"subfamilias", 4, "subfamilias", 4, "descricao", false},
+        {"iva", 1, "iva", 23, "descricao", false},
+        {"unidades", 1, "unidades", 1, "descricao", false},
+        // The supplier editor never writes the notes.
+        {"fornecedores", 8, "fornecedores", 8,
+         "nome=designacao morada localidade telefone=telefone1 fax telemovel email web contribuinte", true},
+        {"fornecedores", 8, "fornecedores", 8, "obs", false},
+        {"produtos", 10, "produtos", 10, "descricao obs codbarras referencia", true},
+        {"clientes", 5, "clientes", 5,
+         "nome morada localidade telefone=telefone1 fax telemovel email web obs contribuinte", true},
+    };
+    // The widest text each column takes, in letters the server counts as one character each but writes in two
+    // bytes; a column of any length gets a long text of several lines.
+    const auto widest = [](int width) {
+        const QString letters = QStringLiteral("Ação-Ébano+351 912\\N;\"0");
+        QString t;
+        for (int i = 0; t.size() < (width > 0 ? width : 3000); ++i)
+            t += i % 97 == 96 ? QChar(u'\n') : letters[i % letters.size()];
+        t[t.size() - 1] = u'Z';
+        return t;
+    };
+    struct Value
+    {
+        const Copied* table;
+        QString local, source, text;
+    };
+    QList<Value> values;
+    for (const Copied& c : copied) {
+        const QHash<QString, int> widths = fact().textWidths(QLatin1String(c.source));
+        for (const QString& pair : QString::fromLatin1(c.columns).split(u' ')) {
+            const QStringList names = pair.split(u'=');
+            const Value v{&c, names.first(), names.last(), widest(widths.value(names.last()))};
+            fact().exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE codigo = ?").arg(QLatin1String(c.source), v.source),
+                        {v.text, c.code});
+            values << v;
+        }
+    }
+    // Rows as a shop keys them in the invoicing program.
+    fact().exec("INSERT INTO clientes (codigo, nome, localidade, telemovel, contribuinte) VALUES "
+                "(7, 'Hans', 'Vila Franca do Campo, São Miguel', '+351 912 345 678', 'NL123456789B01')");
+    fact().exec("INSERT INTO fornecedores (codigo, designacao, telefone1, contribuinte) VALUES "
+                "(9, 'Lacticínios', '+351 296 123 45', 'ESX1234567800001')");
+
+    InvoicingImport::Run(db(), fact(), false);
+    const auto local = [](const Value& v) {
+        return db()
+            .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE codigo = ?").arg(v.local, QLatin1String(v.table->target)),
+                    {v.table->localCode})
+            .toString();
+    };
+    for (const Value& v : values)
+        EXPECT_EQ(local(v), v.text) << v.table->target << "." << qPrintable(v.local);
+    EXPECT_EQ(one("SELECT concat_ws('|', localidade, telemovel, contribuinte) FROM clientes WHERE codigo = 7"),
+              "Vila Franca do Campo, São Miguel|+351 912 345 678|NL123456789B01");
+    EXPECT_EQ(one("SELECT concat_ws('|', nome, telefone, contribuinte) FROM fornecedores WHERE codigo = 9"),
+              "Lacticínios|+351 296 123 45|ESX1234567800001");
+
+    // Back: the invoicing texts emptied, then each row saved as the editors save it (and the product as its editor).
+    for (const Value& v : values)
+        fact().exec(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(QLatin1String(v.table->source), v.source));
+    settings().InvoicingLink = true;
+    const auto saveAgain = [](const MasterTable& t, int code, const QVariantMap& row) {
+        const SaveOutcome saved = saveMasterRow(db(), t, SaveMode::Modify, code, row);
+        EXPECT_TRUE(saved.saved) << code;
+    };
+    const auto localRow = [](const char* table, int code) {
+        return DbRow(
+            db().rows(QStringLiteral("SELECT * FROM %1 WHERE codigo = ?").arg(QLatin1String(table)), {code}).first());
+    };
+    saveAgain(Customers::table(), 5, CustomerRow::read(localRow("clientes", 5)).values());
+    saveAgain(Suppliers::table(), 8, SupplierRow::read(localRow("fornecedores", 8)).values());
+    ProductMirror::write(fact(), db(), 10, {false, false, false});
+    settings().InvoicingLink = false;
+    for (const Value& v : values) {
+        if (!v.table->savedBack)
+            continue;
+        EXPECT_EQ(
+            fact()
+                .scalar(
+                    QStringLiteral("SELECT %1 FROM %2 WHERE codigo = ?").arg(v.source, QLatin1String(v.table->source)),
+                    {v.table->code})
+                .toString(),
+            v.text)
+            << v.table->source << "." << qPrintable(v.source);
+    }
+}
+
+// A source the import cannot read whole, or a row the shop cannot take as it is, refuses the whole import with the
+// reason, naming the row and what to do, and nothing local changes.
 TEST_F(InvoicingImportTest, ASourceItCannotHoldIsRefusedAndChangesNothing)
 {
+    const QString fix =
+        QStringLiteral("\nCorrija essa linha no programa de facturação: a sincronização é feita de novo "
+                       "no próximo arranque do programa.");
     struct Case
     {
-        const char* change;
-        const char* undo;
-        const char* reason;
+        std::vector<const char*> change;
+        std::vector<const char*> undo;
+        QString reason;
     };
     const Case cases[] = {
-        {"ALTER TABLE produtos DROP COLUMN precovenda1", "ALTER TABLE produtos ADD COLUMN precovenda1 NUMERIC(19,4)",
+        {{"ALTER TABLE produtos DROP COLUMN precovenda1"},
+         {"ALTER TABLE produtos ADD COLUMN precovenda1 NUMERIC(19,4)"},
          "A tabela \"produtos\" da facturação não tem a coluna \"precovenda1\"."},
-        {"ALTER TABLE clientes DROP COLUMN valordivida", "ALTER TABLE clientes ADD COLUMN valordivida NUMERIC(19,4)",
+        {{"ALTER TABLE clientes DROP COLUMN valordivida"},
+         {"ALTER TABLE clientes ADD COLUMN valordivida NUMERIC(19,4)"},
          "A tabela \"Clientes\" da facturação não tem a coluna \"valordivida\"."},
-        {"UPDATE produtos SET precovenda1 = 950000000000000 WHERE codigo = 11", nullptr,
+        {{"UPDATE produtos SET precovenda1 = 950000000000000 WHERE codigo = 11"},
+         {},
          "A facturação tem em \"produtos\", código 11, coluna \"precovenda1\", o valor 950000000000000.0000, que "
-         "este programa não consegue guardar."},
+         "este programa não consegue guardar." +
+             fix},
         // Fits alone, not once the VAT is added.
-        {"UPDATE produtos SET precovenda2 = 800000000000000 WHERE codigo = 10", nullptr,
+        {{"UPDATE produtos SET precovenda2 = 800000000000000 WHERE codigo = 10"},
+         {},
          "A facturação tem em \"produtos\", código 10, coluna \"precovenda2\", o valor 800000000000000.0000, que "
-         "com o IVA este programa não consegue guardar."},
-        {"UPDATE existencias SET existencia = 950000000000000", nullptr,
+         "com o IVA este programa não consegue guardar." +
+             fix},
+        {{"UPDATE existencias SET existencia = 950000000000000"},
+         {},
          "A facturação tem em \"existencias\", código 10, coluna \"existencia\", o valor 950000000000000.0000, "
-         "que este programa não consegue guardar."},
-        {"UPDATE clientes SET valordivida = -950000000000000", nullptr,
+         "que este programa não consegue guardar." +
+             fix},
+        {{"UPDATE clientes SET valordivida = -950000000000000"},
+         {},
          "A facturação tem em \"Clientes\", código 5, coluna \"valordivida\", o valor -950000000000000.0000, "
-         "que este programa não consegue guardar."},
+         "que este programa não consegue guardar." +
+             fix},
+        // A text wider than the invoicing program's column as it is known here (a later version of it).
+        {{"ALTER TABLE fornecedores ALTER COLUMN telemovel TYPE VARCHAR(20)",
+          "UPDATE fornecedores SET telemovel = '+351 912 345 678 90'"},
+         {"UPDATE fornecedores SET telemovel = NULL",
+          "ALTER TABLE fornecedores ALTER COLUMN telemovel TYPE VARCHAR(16)"},
+         "A facturação tem em \"fornecedores\", código 8, na coluna \"telemovel\", um texto de 19 caracteres, "
+         "\"+351 912 345 678 90\", e a loja guarda no máximo 16 nessa coluna." +
+             fix},
+        {{"ALTER TABLE clientes DROP CONSTRAINT clientes_pkey",
+          "ALTER TABLE clientes ALTER COLUMN codigo DROP NOT NULL", "INSERT INTO clientes (codigo) VALUES (NULL)"},
+         {"DELETE FROM clientes WHERE codigo IS NULL", "ALTER TABLE clientes ADD PRIMARY KEY (codigo)"},
+         "A facturação tem em \"Clientes\" uma linha sem código (coluna \"codigo\")." + fix},
+        {{"ALTER TABLE produtos DROP CONSTRAINT produtos_pkey",
+          "INSERT INTO produtos (codigo, descricao) VALUES (11, 'outra vez')"},
+         {"DELETE FROM produtos WHERE descricao = 'outra vez'", "ALTER TABLE produtos ADD PRIMARY KEY (codigo)"},
+         "A facturação tem em \"produtos\" mais do que uma linha com o código 11." + fix},
+        // Here a rate is its whole percentage: 13,9 and 13 would be one.
+        {{"INSERT INTO iva (codigo, descricao, factor) VALUES (3, 'Outra', 13)"},
+         {},
+         "A facturação tem em \"iva\", código 3, na coluna \"factor\", o valor 13.00, que dá o mesmo código que outra "
+         "linha dessa tabela." +
+             fix},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.change);
-        fact().exec(QString::fromUtf8(c.change));
+        SCOPED_TRACE(c.change.front());
+        for (const char* sql : c.change)
+            fact().exec(QString::fromUtf8(sql));
         try {
             InvoicingImport::Run(db(), fact(), false);
             ADD_FAILURE() << "imported";
         } catch (const DbError& e) {
             EXPECT_EQ(e.kind(), DbError::Kind::ValueRefused);
-            EXPECT_EQ(e.message(), QString::fromUtf8(c.reason));
+            EXPECT_EQ(e.message(), c.reason);
         }
-        if (c.undo)
-            fact().exec(QString::fromUtf8(c.undo));
-        SetUp();
         EXPECT_EQ(one("SELECT COUNT(*) FROM familias"), "0");
         EXPECT_EQ(one("SELECT string_agg(descricao, ',' ORDER BY codigo) FROM produtos"), "velho,só local");
         EXPECT_EQ(one("SELECT nome || valordivida::numeric(9,2) FROM clientes WHERE codigo=5"), "Ana3.00");
+        for (const char* sql : c.undo)
+            fact().exec(QString::fromUtf8(sql));
+        SetUp();
     }
 }
 

@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -139,10 +142,9 @@ TEST_F(DatabaseStepTest, NewDatabaseGetsTheSchemaAndALoginWithReadAndWriteRights
     u.exec(QStringLiteral("INSERT INTO produtos VALUES (1, 'x')"));
     EXPECT_EQ(u.exec(QStringLiteral("UPDATE produtos SET descricao = 'y'")), 1);
     EXPECT_EQ(u.exec(QStringLiteral("DELETE FROM sessoes")), 1);
-    // The program's start-up upgrade adds columns to produtos as this login.
+    // The program's start-up upgrade changes any table as this login.
     u.exec(QStringLiteral("ALTER TABLE produtos ADD COLUMN promocao INTEGER NULL"));
-    // Read and write, not more, on a table the start-up does not change.
-    EXPECT_THROW(u.exec(QStringLiteral("DROP TABLE familias")), DbError);
+    u.exec(QStringLiteral("ALTER TABLE familias ADD COLUMN promocao INTEGER NULL"));
 
     // The data-link file names the login without its password; libpq's password file holds it.
     const QString udl = dir.filePath(QStringLiteral("Tavix.UDL"));
@@ -621,6 +623,116 @@ TEST_F(DatabaseStepTest, ShippedScriptRunsCleanAndEveryLoginCanUpgradeItsSchema)
         upgradeAs(second.user);
         upgradeAs(first.user);
     }
+}
+
+// A shop whose database the last release's Nerbix made: its role owned only the tables that release's start-up
+// changed, and its customers' and suppliers' texts were narrower than the invoicing program's. Its first start of
+// this release is refused and says to run Nerbix once; once run, the shop's login takes this release's upgrade and
+// any later one, whatever table it changes. Nerbix, run again, writes into the shop's tables as their owner role,
+// never as the server's administrator: a trigger a login gave one of them runs with that role's rights alone.
+TEST_F(DatabaseStepTest, AShopOfTheLastReleaseRunsNerbixOnceAndThenUpdatesAsItsLogin)
+{
+    ScriptedUi ui;
+    const QString database = unique(QStringLiteral("loja"));
+    const DatabaseInputs in = inputs(database, unique(QStringLiteral("caixa")));
+    const QString owner = DatabaseStep::ownerRoleName(database);
+    const auto nerbix = [&] {
+        DatabaseStep s(in);
+        s.scriptPath = sourcePath(QStringLiteral("installer/DBScript.inf"));
+        ASSERT_TRUE(create(s));
+        EXPECT_TRUE(s.errors().isEmpty()) << s.errors().join(u'\n').toStdString();
+    };
+    nerbix();
+    {
+        // What the last release's Nerbix left: these tables its role's, the rest the administrator's.
+        const Db a = TestDb::open(database, QStringLiteral("nx-owner"));
+        const QStringList itsOwn = {"produtos", "cfext",        "vendas",     "movstock", "compensacoes",
+                                    "ncpagdoc", "ncemitida",    "pagtickets", "consumo",  "suspext",
+                                    "ncpag",    "configuracao", "ncdevida",   "sessoes"};
+        for (const QSqlRecord& r : a.rows(QStringLiteral("SELECT quote_ident(relname) FROM pg_class WHERE relnamespace "
+                                                         "= 'public'::regnamespace AND relkind = 'r' AND NOT "
+                                                         "(lower(relname) = ANY (string_to_array(?, ',')))"),
+                                          {itsOwn.join(u',')}))
+            a.exec(QStringLiteral("ALTER TABLE %1 OWNER TO postgres").arg(r.value(0).toString()));
+        a.exec(QStringLiteral("ALTER FUNCTION tavix_fold(text) OWNER TO postgres"));
+        a.exec(QStringLiteral("ALTER FUNCTION tavix_procura(text, text) OWNER TO postgres"));
+        a.exec(QStringLiteral("ALTER TABLE clientes ALTER COLUMN localidade TYPE VARCHAR(30), ALTER COLUMN telefone "
+                              "TYPE VARCHAR(15), ALTER COLUMN fax TYPE VARCHAR(15), ALTER COLUMN telemovel TYPE "
+                              "VARCHAR(15), ALTER COLUMN obs TYPE VARCHAR(50), ALTER COLUMN contribuinte TYPE "
+                              "VARCHAR(12)"));
+        a.exec(QStringLiteral("ALTER TABLE fornecedores ALTER COLUMN telefone TYPE VARCHAR(15), ALTER COLUMN fax TYPE "
+                              "VARCHAR(15), ALTER COLUMN telemovel TYPE VARCHAR(15), ALTER COLUMN contribuinte TYPE "
+                              "VARCHAR(15)"));
+    }
+    Db::remove(QStringLiteral("nx-owner"));
+    const auto start = [&](std::optional<DbError>* refusal) {
+        Tdm data;
+        data.cn = asUser(in.user, database);
+        const bool upgraded = data.UpgradeProductSchema(refusal);
+        data.cn = Db();
+        Db::remove(QStringLiteral("nx-user"));
+        return upgraded;
+    };
+    std::optional<DbError> refusal;
+    EXPECT_FALSE(start(&refusal));
+    EXPECT_EQ(refusal ? refusal->sqlState() : QString(), QStringLiteral("42501")); // the start-up says: run Nerbix
+
+    // A login gives a table of the last release's role a trigger of its own, which the next Nerbix would fire.
+    {
+        const Db u = asUser(in.user, database);
+        u.exec(QStringLiteral("CREATE TABLE quem (nome TEXT)"));
+        u.exec(QStringLiteral("CREATE FUNCTION quem() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO quem "
+                              "VALUES (current_user); RETURN NULL; END $$"));
+        u.exec(QStringLiteral("CREATE TRIGGER quem AFTER INSERT ON configuracao EXECUTE FUNCTION quem()"));
+    }
+    Db::remove(QStringLiteral("nx-user"));
+    nerbix();
+
+    refusal.reset();
+    EXPECT_TRUE(start(&refusal)) << (refusal ? refusal->message().toStdString() : std::string());
+    const Db u = asUser(in.user, database);
+    EXPECT_EQ(u.scalar(QStringLiteral("SELECT string_agg(DISTINCT nome, ',') FROM quem")).toString(), owner);
+    EXPECT_EQ(u.textWidths(QStringLiteral("clientes")).value(QStringLiteral("telemovel")), 16);
+    EXPECT_FALSE(u.textWidths(QStringLiteral("clientes")).contains(QStringLiteral("obs")));
+    EXPECT_EQ(u.textWidths(QStringLiteral("fornecedores")).value(QStringLiteral("contribuinte")), 50);
+    // Everything of the shop is the role's: tables with their indexes and identity sequences, and its functions.
+    EXPECT_EQ(
+        u.scalar(QStringLiteral("SELECT string_agg(relname, ',') FROM pg_class WHERE relnamespace = "
+                                "'public'::regnamespace AND relowner <> (SELECT oid FROM pg_roles WHERE rolname = ?)"),
+                 {owner})
+            .toString(),
+        QString());
+    EXPECT_EQ(u.scalar(QStringLiteral("SELECT string_agg(proname, ',') FROM pg_proc p WHERE pronamespace = "
+                                      "'public'::regnamespace AND proowner <> (SELECT oid FROM pg_roles WHERE rolname "
+                                      "= ?) AND NOT EXISTS (SELECT 1 FROM "
+                                      "pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e')"),
+                       {owner})
+                  .toString(),
+              QString());
+    // A later release's start-up changes any table, as this one does, and what it makes is the role's.
+    {
+        Transaction later(u);
+        const QString role =
+            u.scalar(QStringLiteral("SELECT r.rolname FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner WHERE "
+                                    "c.oid = 'produtos'::regclass"))
+                .toString();
+        EXPECT_EQ(role, owner);
+        u.exec(QStringLiteral("SET LOCAL ROLE ") + u.quoteName(role));
+        for (const QSqlRecord& r : u.rows(QStringLiteral("SELECT quote_ident(relname) FROM pg_class WHERE "
+                                                         "relnamespace = 'public'::regnamespace AND relkind = 'r'")))
+            u.exec(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS proxima INTEGER").arg(r.value(0).toString()));
+        u.exec(QStringLiteral("CREATE TABLE proxima (codigo INTEGER GENERATED BY DEFAULT AS IDENTITY)"));
+        EXPECT_EQ(u.scalar(QStringLiteral("SELECT relowner::regrole::text FROM pg_class WHERE oid = "
+                                          "'proxima'::regclass"))
+                      .toString(),
+                  u.quoteName(owner));
+    }
+    // The login reads and writes as before, the identity sequences included.
+    u.exec(QStringLiteral("INSERT INTO sessoes (username) VALUES ('loja')"));
+    u.exec(QStringLiteral("INSERT INTO clientes (codigo, nome, telemovel) VALUES (7, 'Hans', '+351 912 345 678')"));
+    Db::remove(QStringLiteral("nx-user"));
+    EXPECT_TRUE(ui.shown().isEmpty()) << ui.texts().join(u'\n').toStdString();
 }
 
 } // namespace
