@@ -432,7 +432,9 @@ TEST(WholeFile, WhatIsPutInThePartialFilesPlaceIsNeitherOpenedNorGivenTheName)
                            : file.errorString().toUtf8() + '\0' + QFileInfo(file.partialPath()).fileName().toUtf8();
             },
             5);
-        ASSERT_TRUE(said.has_value()) << "the writer waited";
+        EXPECT_TRUE(said.has_value()) << "the writer waited";
+        if (!said)
+            continue;
         const qsizetype cut = said->indexOf('\0');
         const QString partial = dir.filePath(QString::fromUtf8(said->mid(cut + 1)));
         EXPECT_EQ(said->left(cut).toStdString(),
@@ -1303,9 +1305,10 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
                     moments << moment + QByteArray(" ") + prober.ask(file).toUtf8();
                 });
                 QString error;
-                return (WholeFile::write(path, "esta semana\n", &error, row.access) ? QByteArray("gravado")
-                                                                                    : error.toUtf8()) +
-                       '\0' + moments.join('\n');
+                const QByteArray said = WholeFile::write(path, "esta semana\n", &error, row.access)
+                                            ? QByteArray("gravado")
+                                            : error.toUtf8();
+                return said + '\0' + moments.join('\n');
             });
             refusing.reset();
             ASSERT_TRUE(ran.has_value());
