@@ -441,8 +441,12 @@ TEST(WholeFile, WhatIsPutInThePartialFilesPlaceIsNeitherOpenedNorGivenTheName)
                   QStringLiteral("o ficheiro parcial \"%1\" foi trocado por outro enquanto era escrito")
                       .arg(partial)
                       .toStdString());
-        EXPECT_FALSE(QFileInfo(path).isSymLink());
-        EXPECT_EQ(readWhole(path), QByteArray("semana passada\n"));
+        struct stat st = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the name holds what was put in the partial file's place";
+        if (S_ISREG(st.st_mode)) {
+            EXPECT_EQ(readWhole(path), QByteArray("semana passada\n"));
+        }
         EXPECT_EQ(readWhole(other), QByteArray("de outro\n"));
         QStringList left = {QStringLiteral("folha.csv"), QStringLiteral("outro.txt"), QFileInfo(partial).fileName()};
         left.sort();
