@@ -436,7 +436,7 @@ TEST(WholeFile, WhatIsPutInThePartialFilesPlaceIsNeitherOpenedNorGivenTheName)
         if (!said)
             continue;
         const qsizetype cut = said->indexOf('\0');
-        const QString partial = dir.filePath(QString::fromUtf8(said->mid(cut + 1)));
+        const QString partial = cut < 0 ? QString() : dir.filePath(QString::fromUtf8(said->mid(cut + 1)));
         EXPECT_EQ(said->left(cut).toStdString(),
                   QStringLiteral("o ficheiro parcial \"%1\" foi trocado por outro enquanto era escrito")
                       .arg(partial)
@@ -451,8 +451,10 @@ TEST(WholeFile, WhatIsPutInThePartialFilesPlaceIsNeitherOpenedNorGivenTheName)
         QStringList left = {QStringLiteral("folha.csv"), QStringLiteral("outro.txt"), QFileInfo(partial).fileName()};
         left.sort();
         EXPECT_EQ(QDir(dir.path())
-                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
-                  left);
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+                      .join(u' ')
+                      .toStdString(),
+                  left.join(u' ').toStdString());
     }
 }
 
