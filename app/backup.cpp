@@ -428,10 +428,11 @@ bool copyToFolder(const QString& shopFolder, const QString& destination, QString
     if (copyPrivately(source, copy, true))
         return true;
     const QString shown = QDir::toNativeSeparators(copy.path());
-    // Replaced, though the disk did not confirm it: the copy of the week before is gone.
+    // Under the name, though the disk did not confirm it: the copy of the week before, if there was one, is gone.
     if (copy.tookName())
-        return failed(
-            QStringLiteral("A cópia \"%1\" foi substituída por esta, mas %2.").arg(shown, copy.errorString()));
+        return failed((copy.replacedAFile() ? QStringLiteral("A cópia \"%1\" foi substituída por esta, mas %2.")
+                                            : QStringLiteral("A cópia \"%1\" foi criada, mas %2."))
+                          .arg(shown, copy.errorString()));
     return failed(failedWith(QStringLiteral("Não foi possível gravar a cópia \"%1\"").arg(shown), copy.errorString()));
 }
 

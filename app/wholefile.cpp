@@ -37,16 +37,6 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Makes the bytes of the file at `path` durable, whoever wrote them (a library that takes a name writes its own).
-bool syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 // The folder of a name the links were followed to (its folder resolved: no "..", no link).
 QString folderOf(const QString& path)
 {
@@ -208,13 +198,18 @@ QString whatIsThere(mode_t mode)
     return S_ISREG(mode) ? QString() : QStringLiteral("algo que não é um ficheiro");
 }
 
-// What is wrong with the file written, read back as its content asks; empty when it is whole.
-QString contentFault(const QString& path, WholeFile::Content content)
+// What is wrong with the open file, read back as its content asks; empty when it is whole.
+QString contentFault(int fd, WholeFile::Content content)
 {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return systemError();
     // Unbuffered: the checks read small pieces here and there, each read from the file as asked.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (!file.open(own, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(own);
         return file.errorString();
+    }
     if (file.size() == 0)
         return QStringLiteral("ficou vazio");
     return content == WholeFile::Content::Zip ? zipFault(file) : pdfFault(file);
@@ -246,14 +241,31 @@ std::optional<QString> partialOf(const QString& file)
     return m.captured(1);
 }
 
+// Whether the name leads to the open file itself, no link and no other file put in its place; `open` takes its status.
+bool stillNamed(int fd, const QByteArray& name, struct stat& open)
+{
+    struct stat named = {};
+    return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
 // Whether the open file is the one under the name now, a regular file with that name only, of one of `owners` (this
 // user, or whom its folder records as the owner of this user's new files) or, with none given, of anyone's.
 bool isOwnPartial(int fd, const QByteArray& name, std::initializer_list<uid_t> owners = {})
 {
-    struct stat open = {}, named = {};
-    return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino && S_ISREG(open.st_mode) && open.st_nlink == 1 &&
+    struct stat open = {};
+    return stillNamed(fd, name, open) && S_ISREG(open.st_mode) && open.st_nlink == 1 &&
            (owners.size() == 0 || std::find(owners.begin(), owners.end(), open.st_uid) != owners.end());
+}
+
+// Removes the partial file's name while it is still the open file's: whoever may write its folder may have put
+// something else there, which is not this run's to remove.
+void removeOwnName(int fd, const QString& name)
+{
+    const QByteArray bytes = QFile::encodeName(name);
+    struct stat open = {};
+    if (stillNamed(fd, bytes, open))
+        ::unlink(bytes.constData());
 }
 
 bool noAccessLists(int error)
@@ -352,6 +364,14 @@ struct Permissions
     {
         return std::none_of(entries.cbegin(), entries.cend(),
                             [](const Entry& e) { return e.tag & (User | Group | Mask); });
+    }
+    // The same entries with nothing for the mask and others, and for the owner no more than `owner`.
+    Permissions shut(uint16_t owner) const
+    {
+        Permissions p = *this;
+        for (Entry& e : p.entries)
+            e.perm = e.tag == Owner ? uint16_t(e.perm & owner) : e.tag == Mask || e.tag == Others ? 0 : e.perm;
+        return p;
     }
     // The permission bits of the mode: the owner's, the group's (the mask of a list that has one), the others'.
     mode_t mode() const { return mode_t(of(Owner) << 6 | (minimal() ? of(OwnGroup) : of(Mask)) << 3 | of(Others)); }
@@ -478,7 +498,9 @@ bool setMode(int fd, mode_t mode)
 // whatever access list its folder hands down; for one replacing `old` at `oldName`, everyone what they had. Its owner
 // and group are kept where the system lets them be (it lets root, and a member of the group keep the group); where
 // not, the old owner and group keep theirs through entries of their own in its access list, and the file's new owner
-// and group get what they had. Empty, or why not; `refused` is set when why is the whole sentence to tell.
+// and group get what they had. No step opens it to anyone more than it will be open to once given all: it is never
+// open wider than as it was made or as it ends, whoever tries it in between. Empty, or why not; `refused` is set when
+// why is the whole sentence to tell.
 QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, const struct stat* old,
                    WholeFile::Access access, bool& refused)
 {
@@ -490,7 +512,13 @@ QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, cons
         return QStringLiteral("O ficheiro \"%1\" não foi %2: %3.")
             .arg(QDir::toNativeSeparators(shown), old ? QStringLiteral("substituído") : QStringLiteral("gravado"), why);
     };
-    QByteArray list; // the access list to give; empty: none
+    const auto notGiven = [&] {
+        return refusal((access == WholeFile::Access::AsBefore
+                            ? QStringLiteral("nesta pasta o novo ficheiro não pode ter as permissões do anterior (%1)")
+                            : QStringLiteral("nesta pasta não pode ficar só do seu dono (%1)"))
+                           .arg(systemError()));
+    };
+    std::optional<Permissions> list; // the access list to give; none: the mode says it all
     mode_t mode = S_IRUSR | S_IWUSR;
     if (access != WholeFile::Access::Private) {
         QString error;
@@ -501,7 +529,15 @@ QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, cons
             oldList.isEmpty() ? Permissions::fromMode(old->st_mode) : Permissions::fromList(oldList);
         if (!was)
             return QStringLiteral("a lista de acesso do ficheiro anterior não pôde ser lida");
-        [[maybe_unused]] const int owned = ::fchown(fd, ::geteuid() == 0 ? old->st_uid : uid_t(-1), old->st_gid);
+        struct stat made = {};
+        if (::fstat(fd, &made) != 0)
+            return systemError();
+        const bool giveOwner = ::geteuid() == 0 && made.st_uid != old->st_uid;
+        // Given to its owner, it is first narrowed to what that owner may do with it, which the mode it was made with
+        // would give it until its own comes.
+        if (giveOwner && access == WholeFile::Access::AsBefore && !setMode(fd, (S_IRUSR | S_IWUSR) & old->st_mode))
+            return notGiven();
+        [[maybe_unused]] const int owned = ::fchown(fd, giveOwner ? old->st_uid : uid_t(-1), old->st_gid);
         struct stat now = {};
         if (::fstat(fd, &now) != 0)
             return systemError();
@@ -510,7 +546,8 @@ QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, cons
             if (now.st_uid != old->st_uid)
                 return refusal(QStringLiteral("é de outro utilizador, e gravado por este deixaria de ser dele"));
         } else if (now.st_uid == old->st_uid && now.st_gid == old->st_gid) {
-            list = oldList;
+            if (!oldList.isEmpty())
+                list = was;
             mode = old->st_mode & 07777;
         } else {
             const std::optional<Permissions> moved =
@@ -520,35 +557,47 @@ QString giveAccess(int fd, const QString& shown, const QByteArray& oldName, cons
                 return refusal(QStringLiteral("gravado por este utilizador, mudaria de dono ou de grupo, e quem o "
                                               "podia abrir não ficaria com o mesmo acesso"));
             if (!moved->minimal())
-                list = moved->list();
+                list = moved;
             // A program that runs as its owner or group runs as that one, not as the new.
             mode = (old->st_mode & (S_ISUID | S_ISGID | S_ISVTX) & ~(now.st_uid != old->st_uid ? S_ISUID : 0) &
                     ~(now.st_gid != old->st_gid ? S_ISGID : 0)) |
                    moved->mode();
         }
     }
-    const auto notGiven = [&] {
-        return refusal((access == WholeFile::Access::AsBefore
-                            ? QStringLiteral("nesta pasta o novo ficheiro não pode ter as permissões do anterior (%1)")
-                            : QStringLiteral("nesta pasta não pode ficar só do seu dono (%1)"))
-                           .arg(systemError()));
-    };
-    // A list the folder handed down goes first: the file has the list it is given, or none. Only one it has is
-    // removed: a filesystem that records another as its owner lets no one else remove even a list it does not have.
-    if (::fgetxattr(fd, AccessList, nullptr, 0) >= 0 && ::fremovexattr(fd, AccessList) != 0 && errno != ENODATA) {
-        if (errno == EPERM)
-            return notGiven();
-        return systemError();
-    }
-    if (!setMode(fd, mode))
-        return notGiven();
-    if (!list.isEmpty() && ::fsetxattr(fd, AccessList, list.constData(), size_t(list.size()), 0) != 0) {
+    const auto giveList = [&](const Permissions& given) -> QString {
+        const QByteArray bytes = given.list();
+        if (::fsetxattr(fd, AccessList, bytes.constData(), size_t(bytes.size()), 0) == 0)
+            return {};
         if (noAccessLists(errno))
             return refusal(QStringLiteral("gravado por este utilizador, mudaria de dono ou de grupo, e esta pasta não "
                                           "guarda listas de acesso que deixem quem o podia abrir continuar a abri-lo"));
         return QStringLiteral("a lista de acesso do ficheiro anterior não pôde ser dada ao novo (%1)")
             .arg(systemError());
+    };
+    // The file has the list it is given, or none. A list the folder handed down (whose mask and others the mode the
+    // file was made with left empty) goes before the mode widens, where it is to have none; only one it has is
+    // removed: a filesystem that records another as its owner lets no one else remove even a list it does not have.
+    const bool listed = ::fgetxattr(fd, AccessList, nullptr, 0) >= 0;
+    if (!list && listed && ::fremovexattr(fd, AccessList) != 0 && errno != ENODATA) {
+        if (errno == EPERM)
+            return notGiven();
+        return systemError();
     }
+    // A list goes on before the mode, which it sets but for the bits the mode alone has. A file with none yet first
+    // takes it with nothing for its mask and others: some filesystems give a list's mode before the list itself, so
+    // that for an instant the group would have the mask's rights.
+    if (list && !listed) {
+        struct stat now = {};
+        if (::fstat(fd, &now) != 0)
+            return systemError();
+        if (const QString why = giveList(list->shut(uint16_t(now.st_mode >> 6 & 7))); !why.isEmpty())
+            return why;
+    }
+    if (list)
+        if (const QString why = giveList(*list); !why.isEmpty())
+            return why;
+    if (!setMode(fd, mode))
+        return notGiven();
     return {};
 }
 
@@ -605,7 +654,7 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_co
         // A new file of its own: two writers of one name never share a partial file. Made here, it is this run's,
         // whoever its filesystem records as its owner (a share that takes root for nobody, one mounted for another).
         const int fd =
-            ::open(partialBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, made);
+            ::open(partialBytes.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, made);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -644,7 +693,7 @@ WholeFile::WholeFile(const QString& path, Access access, Content content) : m_co
         }
     }
     if (!m_error.isEmpty()) {
-        ::unlink(QFile::encodeName(m_partial).constData());
+        removeOwnName(m_lock, m_partial);
         ::close(m_lock);
         m_lock = -1;
         m_partial.clear();
@@ -663,7 +712,7 @@ WholeFile::~WholeFile()
         return;
     m_file.close();
     if (!m_committed)
-        ::unlink(QFile::encodeName(m_partial).constData());
+        removeOwnName(m_lock, m_partial);
     ::close(m_lock);
 }
 
@@ -689,17 +738,26 @@ bool WholeFile::commit(bool replace)
     }
     const QByteArray from = QFile::encodeName(m_partial);
     const QByteArray to = QFile::encodeName(m_path);
-    if (!syncFile(m_partial)) {
+    // What is synced and read back is the file this run holds, never what its name leads to now: whoever may write the
+    // folder may have put a link or a FIFO there.
+    if (::fsync(m_lock) != 0) {
         m_error = QStringLiteral("o disco não confirmou o que foi escrito (%1)").arg(systemError());
         return false;
     }
+    struct stat own = {}, there = {};
+    if (!stillNamed(m_lock, from, own)) {
+        m_error = QStringLiteral("o ficheiro parcial \"%1\" foi trocado por outro enquanto era escrito")
+                      .arg(QDir::toNativeSeparators(m_partial));
+        return false;
+    }
     if (m_content != Content::Written) {
-        if (const QString fault = contentFault(m_partial, m_content); !fault.isEmpty()) {
+        if (const QString fault = contentFault(m_lock, m_content); !fault.isEmpty()) {
             m_error =
                 QStringLiteral("o que foi escrito ficou incompleto (%1), talvez por o disco estar cheio").arg(fault);
             return false;
         }
     }
+    m_replaced = replace && ::lstat(to.constData(), &there) == 0;
     // rename() replaces the name in one step; link() refuses a name already there.
     if (replace ? ::rename(from.constData(), to.constData()) != 0 : ::link(from.constData(), to.constData()) != 0) {
         m_error = systemError();
@@ -725,9 +783,8 @@ void WholeFile::takeBack()
 {
     // Only a name this file took beside its partial file, while it is still this file: the partial is this run's.
     const QByteArray name = QFile::encodeName(m_path);
-    struct stat named = {}, own = {};
-    if (m_named && !m_committed && ::lstat(name.constData(), &named) == 0 && ::fstat(m_lock, &own) == 0 &&
-        named.st_dev == own.st_dev && named.st_ino == own.st_ino && ::unlink(name.constData()) == 0)
+    struct stat own = {};
+    if (m_named && !m_committed && stillNamed(m_lock, name, own) && ::unlink(name.constData()) == 0)
         m_named = false;
 }
 

@@ -19,6 +19,11 @@
 // this machine's setting: another user's link in one everyone may write is not followed, and another user's file in one
 // its group or everyone may write is not filled, unless either is the folder owner's.
 //
+// While it is written, the file is open to no one its finished form shuts out: it has its owner, group, mode and
+// access list before its first byte, given in steps none of which opens it wider than it was made or than it ends. It
+// is synced and read back through what this run holds open, and takes the name only while its partial file's name
+// still leads to it (whoever may write the folder may put another file, a link or a FIFO there).
+//
 // The file written beside the name is a partial file, named ".<name>.<twelve letters or digits>.tavix-partial", that
 // this run holds locked from the moment it is made until it took the name or is gone. A partial file left by a run
 // killed half-way is known by that alone: removeLeftovers() removes it, and nothing else, without any list of names.
@@ -66,6 +71,8 @@ public:
     bool commit(bool replace = true);
     // Whether the name holds this file, since a commit.
     bool tookName() const { return m_named; }
+    // Whether the name held a file that this one replaced when it took it.
+    bool replacedAFile() const { return m_replaced; }
     // Gives a name taken without replacing a file (commit(false)) back to no file, while it is still this file; a name
     // this file took in place of another's keeps it.
     void takeBack();
@@ -94,5 +101,6 @@ private:
     bool m_refused = false;
     bool m_committed = false; // the partial file took the name: it is no longer under its own
     bool m_named = false;     // the name holds this file
+    bool m_replaced = false;  // and, taking it, replaced a file
     QString m_error;
 };

@@ -3,7 +3,7 @@
 #include "app/dm.h"
 #include "app/dockind.h"
 #include "app/globals.h"
-#include "tests/support/refusedsync.h"
+#include "tests/support/interposed.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
@@ -827,21 +827,29 @@ TEST_F(BackupTest, AFolderTheDiskWillNotSyncIsToldAsWhatIsThere)
     EXPECT_NE(fingerprint(path(FullFile)), last);
     EXPECT_EQ(fingerprint(path(QStringLiteral("db/BAK_2024-05-06_07h08m10.db"))), fingerprint(path(FullFile)));
 
-    // The copy to a stick: its folder not confirmed after the copy of the week before was replaced is told as replaced.
+    // The copy to a stick whose folder is not confirmed: the first, to a folder holding none, is told as made (it
+    // replaced nothing); the next, after the copy of the week before was replaced, as replaced.
     QTemporaryDir stick;
-    ASSERT_TRUE(copyToFolder(m_dir.path(), stick.path() + u'/'));
     const QString copy = QDir(stick.path()).filePath(QStringLiteral("Backup.db"));
+    const auto copyUnconfirmed = [&] {
+        QString why;
+        const RefusedSync refusing(QFileInfo(stick.path()).canonicalFilePath(), EIO, 0);
+        EXPECT_FALSE(copyToFolder(m_dir.path(), stick.path() + u'/', &why));
+        EXPECT_EQ(refusing.refused(), 1);
+        return why.toStdString();
+    };
+    EXPECT_EQ(
+        copyUnconfirmed(),
+        QStringLiteral("A cópia \"%1\" foi criada, mas o disco não confirmou a gravação da pasta (%2): o ficheiro "
+                       "pode não ter ficado nele.")
+            .arg(copy, disk)
+            .toStdString());
+    EXPECT_EQ(fingerprint(copy), fingerprint(path(FullFile)));
     const std::string weekBefore = fingerprint(copy);
     db().exec(QStringLiteral("UPDATE familias SET descricao = 'Mudou outra vez' WHERE codigo = 1"));
     Clock::set(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 11)));
     ASSERT_TRUE(backup().ok());
-    QString why;
-    {
-        const RefusedSync refusing(QFileInfo(stick.path()).canonicalFilePath(), EIO, 0);
-        EXPECT_FALSE(copyToFolder(m_dir.path(), stick.path() + u'/', &why));
-        EXPECT_EQ(refusing.refused(), 1);
-    }
-    EXPECT_EQ(why.toStdString(),
+    EXPECT_EQ(copyUnconfirmed(),
               QStringLiteral("A cópia \"%1\" foi substituída por esta, mas o disco não confirmou a gravação da pasta "
                              "(%2): o ficheiro pode não ter ficado nele.")
                   .arg(copy, disk)

@@ -4,22 +4,28 @@
 #include "app/wholefile.h"
 #include "tests/support/accesslist.h"
 #include "tests/support/asuser.h"
-#include "tests/support/refusedsync.h"
+#include "tests/support/interposed.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
 #include <memory>
+#include <optional>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -27,6 +33,7 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -385,6 +392,72 @@ TEST(WholeFile, ANameThatIsNoFileIsRefusedSayingWhatIsThere)
     ::close(listening);
 }
 
+// Whoever may write the folder may put something else under the partial file's name while it is written: a FIFO, a
+// link to another file, a file of its own. The writer syncs and checks the file it wrote, through what it holds open,
+// waits on nothing, and gives the name to nothing else: the write is refused, saying so, the file under the name and
+// the other file stay as they were, and what was put there is not the writer's to remove.
+TEST(WholeFile, WhatIsPutInThePartialFilesPlaceIsNeitherOpenedNorGivenTheName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("folha.csv"));
+    const QString other = dir.filePath(QStringLiteral("outro.txt"));
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const QByteArray& partial)> put;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QByteArray& partial) { return ::mkfifo(partial.constData(), 0666) == 0; }},
+        {"a link to another file",
+         [](const QByteArray& partial) { return ::symlink("outro.txt", partial.constData()) == 0; }},
+        {"a file of its own",
+         [](const QByteArray& partial) { return put(QFile::decodeName(partial), "do intruso\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : namesIn(dir.path()))
+            QFile::remove(dir.filePath(name));
+        ASSERT_TRUE(put(path, "semana passada\n") && put(other, "de outro\n"));
+        // In a child, so that a writer waiting on the FIFO is stopped.
+        const std::optional<QByteArray> said = inChild(
+            [&]() -> QByteArray {
+                WholeFile file(path);
+                if (!file.isOpen() || file.file().write("esta semana\n") != 12 || !file.file().flush())
+                    return QByteArray("not written");
+                const QByteArray partial = QFile::encodeName(file.partialPath());
+                if (::unlink(partial.constData()) != 0 || !c.put(partial))
+                    return QByteArray("not swapped");
+                return file.commit()
+                           ? QByteArray("gravado")
+                           : file.errorString().toUtf8() + '\0' + QFileInfo(file.partialPath()).fileName().toUtf8();
+            },
+            5);
+        EXPECT_TRUE(said.has_value()) << "the writer waited";
+        if (!said)
+            continue;
+        const qsizetype cut = said->indexOf('\0');
+        const QString partial = cut < 0 ? QString() : dir.filePath(QString::fromUtf8(said->mid(cut + 1)));
+        EXPECT_EQ(said->left(cut).toStdString(),
+                  QStringLiteral("o ficheiro parcial \"%1\" foi trocado por outro enquanto era escrito")
+                      .arg(partial)
+                      .toStdString());
+        struct stat st = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the name holds what was put in the partial file's place";
+        if (S_ISREG(st.st_mode)) {
+            EXPECT_EQ(readWhole(path), QByteArray("semana passada\n"));
+        }
+        EXPECT_EQ(readWhole(other), QByteArray("de outro\n"));
+        QStringList left = {QStringLiteral("folha.csv"), QStringLiteral("outro.txt"), QFileInfo(partial).fileName()};
+        left.sort();
+        EXPECT_EQ(QDir(dir.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+                      .join(u' ')
+                      .toStdString(),
+                  left.join(u' ').toStdString());
+    }
+}
+
 // What a run killed half-way left beside a name it was writing is known by its shape, its owner, its folder and that
 // no run holds it: only that is removed, with its journal. The partial file of a run still writing stays, and so does
 // every other file: a user's under a similar name, a link or a FIFO of that shape, one with a second name, one of a
@@ -570,33 +643,129 @@ struct People
     } while (0)
 
 // What each person may do with the file under `name`, found by trying: opening it to read and to write (nothing is
-// written), as that person, as "owner:rw shared:r- ...".
+// written), as that person, as "owner:rw shared:r- ...". Tried by a process of root's, with each person's ids and
+// groups in turn as the ones the system decides by (root's privileges go with root's id), and root's back after each.
+QByteArray tryEveryone(const People& people, const QString& name)
+{
+    QByteArrayList out;
+    const QByteArray path = QFile::encodeName(name);
+    for (const auto& [who, user] : people.everyone()) {
+        QByteArray can = "?";
+        if (::setgroups(user->groups.size(), user->groups.data()) == 0 && ::setegid(user->gid) == 0 &&
+            ::seteuid(user->uid) == 0) {
+            can.clear();
+            for (const int how : {O_RDONLY, O_WRONLY}) {
+                const int fd = ::open(path.constData(), how | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                can += fd < 0 ? '-' : how == O_RDONLY ? 'r' : 'w';
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(0, nullptr) != 0)
+            return "?";
+        out << QByteArray(who) + ':' + can;
+    }
+    return out.join(' ');
+}
+
+// The same, tried in a process of its own.
 QString accessMatrix(const People& people, const QString& name)
 {
-    // One process of root's tries for each person in turn, with that person's ids and groups as the ones the system
-    // decides by (root's privileges go with root's id), and root's back after each.
-    const std::optional<QByteArray> tried = runAs(people.root, [&] {
-        QByteArrayList out;
-        const QByteArray path = QFile::encodeName(name);
-        for (const auto& [who, user] : people.everyone()) {
-            QByteArray can = "?";
-            if (::setgroups(user->groups.size(), user->groups.data()) == 0 && ::setegid(user->gid) == 0 &&
-                ::seteuid(user->uid) == 0) {
-                can.clear();
-                for (const int how : {O_RDONLY, O_WRONLY}) {
-                    const int fd = ::open(path.constData(), how | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                    can += fd < 0 ? '-' : how == O_RDONLY ? 'r' : 'w';
-                    if (fd >= 0)
-                        ::close(fd);
-                }
-            }
-            if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(0, nullptr) != 0)
-                return QByteArray("?");
-            out << QByteArray(who) + ':' + can;
-        }
-        return out.join(' ');
-    });
+    const std::optional<QByteArray> tried = runAs(people.root, [&] { return tryEveryone(people, name); });
     return tried ? QString::fromLatin1(*tried) : QStringLiteral("?");
+}
+
+// The bytes up to the next end of line of what `fd` reads (without it); nothing once it is closed.
+std::optional<QByteArray> readLine(int fd)
+{
+    QByteArray line;
+    for (char c; ::read(fd, &c, 1) == 1;) {
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return std::nullopt;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A process of root's that tries who may open a file for a writer who is someone else, at each moment of its write:
+// asked a path, it answers with the file's access matrix.
+class Prober
+{
+public:
+    explicit Prober(const People& people)
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ends[0]);
+            while (const std::optional<QByteArray> path = readLine(ends[1]))
+                if (!writeAll(ends[1], tryEveryone(people, QFile::decodeName(*path)) + '\n'))
+                    break;
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        m_fd = m_pid > 0 ? ends[0] : -1;
+        if (m_fd < 0)
+            ::close(ends[0]);
+    }
+    ~Prober()
+    {
+        if (m_fd < 0)
+            return;
+        ::close(m_fd);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    Prober(const Prober&) = delete;
+    Prober& operator=(const Prober&) = delete;
+
+    QString ask(const QString& path) const
+    {
+        if (m_fd < 0 || !writeAll(m_fd, QFile::encodeName(path) + '\n'))
+            return QStringLiteral("?");
+        return QString::fromUtf8(readLine(m_fd).value_or("?"));
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_fd = -1;
+};
+
+// Who a moment's access matrix lets do more than the finished file's (`done`) does, each as "member:rw (then r-)",
+// but for root and `writer`; where `exact`, who may do other than that. Empty when no one.
+QString beyond(const QString& moment, const QString& done, const QString& writer, bool exact)
+{
+    const auto people = [](const QString& matrix) {
+        QMap<QString, QString> can;
+        for (const QString& entry : matrix.split(u' '))
+            can[entry.section(u':', 0, 0)] = entry.section(u':', 1);
+        return can;
+    };
+    const QMap<QString, QString> then = people(moment), end = people(done);
+    QStringList more;
+    for (auto it = then.cbegin(); it != then.cend(); ++it) {
+        const QString finished = end.value(it.key(), QStringLiteral("?"));
+        if (it.key() == u"root" || it.key() == writer || it.value() == finished)
+            continue;
+        bool wider = exact || it.value().size() != finished.size();
+        for (qsizetype i = 0; !wider && i < it.value().size(); ++i)
+            wider = it.value()[i] != u'-' && it.value()[i] != finished[i];
+        if (wider)
+            more << QStringLiteral("%1:%2 (finished %3)").arg(it.key(), it.value(), finished);
+    }
+    return more.join(u' ');
 }
 
 // Every name in the folders, hidden ones too, as root sees them.
@@ -908,6 +1077,12 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
         {"a named group whose mask leaves it reading",
          inOpenFolder(g, 0640, QStringLiteral("u::rw,g::r,g:%1:rw,m::r,o::-").arg(bg)),
          {Written, Written, ReadOnly, ReadOnly}},
+        {"of its group, shared through an access list with a second user, its group left out",
+         inOpenFolder(g, 0660, QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::-").arg(b)),
+         {Written, Written, Written, ReadOnly}},
+        {"of its group, shared through an access list with a second user, its group reading",
+         inOpenFolder(g, 0660, QStringLiteral("u::rw,u:%1:rw,g::r,m::rw,o::-").arg(b)),
+         {Written, Written, Written, ReadOnly}},
         {"its group's to write, its owner's only to read",
          inOpenFolder(g, 0460),
          {Written, ReadOnly, ReadOnly, Written}},
@@ -1024,6 +1199,14 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
          Access::AsBefore,
          "pasta",
          EINVAL},
+        {"its group's, in a folder its group shares whose default list gives the user it is shared with write",
+         inGroupFolder(02770, sharedFolder, 0660),
+         {Written, Written, ReadOnly, Written}},
+        {"a password file, its owner's alone",
+         inOpenFolder(g, 0600),
+         {Written, Written, ReadOnly, ReadOnly},
+         022,
+         Access::Secret},
         // Files made new.
         {"made new in a folder its group shares (setgid), the users' mask 002",
          inGroupFolder(02775),
@@ -1074,12 +1257,20 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
          022,
          Access::Private},
     };
-    const std::pair<const char*, const TestUser*> writers[] = {
-        {"root", &p.root}, {"the owner", &p.owner}, {"the user it is shared with", &p.shared}, {"a member", &p.member}};
+    const struct
+    {
+        const char* name;
+        QString who; // in the access matrix
+        const TestUser* user;
+    } writers[] = {{"root", QStringLiteral("root"), &p.root},
+                   {"the owner", QStringLiteral("owner"), &p.owner},
+                   {"the user it is shared with", QStringLiteral("shared"), &p.shared},
+                   {"a member", QStringLiteral("member"), &p.member}};
+    const Prober prober(p);
     for (const Row& row : rows) {
         for (size_t w = 0; w < std::size(writers); ++w) {
-            SCOPED_TRACE(testing::Message() << row.what << ", written by " << writers[w].first);
-            const TestUser& writer = *writers[w].second;
+            SCOPED_TRACE(testing::Message() << row.what << ", written by " << writers[w].name);
+            const TestUser& writer = *writers[w].user;
             Place at;
             row.make(at);
             ASSERT_EQ(at.failed.toStdString(), "");
@@ -1112,22 +1303,47 @@ TEST(WholeFile, EveryoneWhoCouldOpenAFileStillCanAndNobodyElseNewly)
                                      ? QString(QLatin1String(row.refusedSync))
                                      : QFileInfo(at.at(QLatin1String(row.refusedSync))).canonicalFilePath(),
                                  row.syncError);
-            const std::optional<QByteArray> said = runAs(writer, [&] {
+            // What the writer is told, then each moment of its write with who could open the file then.
+            const std::optional<QByteArray> ran = runAs(writer, [&]() -> QByteArray {
                 ::umask(row.userMask);
+                QByteArrayList moments;
+                const WriteMoments watch([&](const char* moment, const QString& file) {
+                    moments << moment + QByteArray(" ") + prober.ask(file).toUtf8();
+                });
                 QString error;
-                return WholeFile::write(path, "esta semana\n", &error, row.access) ? QByteArray("gravado")
-                                                                                   : error.toUtf8();
+                const QByteArray said = WholeFile::write(path, "esta semana\n", &error, row.access)
+                                            ? QByteArray("gravado")
+                                            : error.toUtf8();
+                return said + '\0' + moments.join('\n');
             });
             refusing.reset();
-            ASSERT_TRUE(said.has_value());
+            ASSERT_TRUE(ran.has_value());
+            const qsizetype cut = ran->indexOf('\0');
+            const QByteArray said = ran->left(cut);
+            const QByteArray moments = ran->mid(cut + 1);
             const bool written = row.said[w] == Written || row.said[w] == Unconfirmed;
-            EXPECT_EQ(said->toStdString(),
+            EXPECT_EQ(said.toStdString(),
                       told(row.said[w], path, wasThere, st.st_uid, at, row.syncError).toStdString());
             EXPECT_EQ(readWhole(path), written    ? QByteArray("esta semana\n")
                                        : wasThere ? QByteArray("semana passada\n")
                                                   : QByteArray("(nenhum)"));
-            EXPECT_EQ(accessMatrix(p, path).toStdString(), (written && !wasThere ? asNew : before).toStdString());
+            const QString after = accessMatrix(p, path);
+            EXPECT_EQ(after.toStdString(), (written && !wasThere ? asNew : before).toStdString());
             EXPECT_EQ(listing(at.folders).toStdString(), (written && !wasThere ? listedNew : listed).toStdString());
+            // At no moment of its write was the file open to anyone beyond those the finished file is open to (a name
+            // left empty: a file made new there), and from its first byte on, to exactly those.
+            const QString finished = QFileInfo::exists(path) ? after : asNew;
+            bool bytes = false;
+            for (const QByteArray& moment : moments.split('\n')) {
+                const qsizetype space = moment.indexOf(' ');
+                if (space < 0)
+                    continue;
+                const QByteArray what = moment.left(space);
+                bytes = bytes || what == "written";
+                EXPECT_EQ(
+                    beyond(QString::fromUtf8(moment.mid(space + 1)), finished, writers[w].who, bytes).toStdString(), "")
+                    << "when " << what.toStdString() << ", finished " << finished.toStdString();
+            }
         }
     }
 }
@@ -1398,3 +1614,116 @@ TEST(WholeFile, AWriteToldDoneIsOnTheStickPulledOutAtOnce)
         }
     }
 }
+
+namespace {
+
+// The race played for real, run on demand (TAVIX_WRITE_RACE=<writes>; it is no test otherwise): Ana's sheet is in the
+// shop's group, shared with Joana through its access list, which leaves the group out; root writes it over and over,
+// while a member of the group watches the folder and tries to open each partial file for writing as soon as it is made,
+// and writes into the one it gets once that has taken the name. Nobody the finished file shuts out may get it.
+class AMemberWatchingTheFolderGetsNoPartialFileItsListShutsOut : public testing::Test
+{
+public:
+    void TestBody() override
+    {
+        const People p;
+        TAVIX_REQUIRE(::geteuid() == 0, "only root can make the files and users of the race");
+        TAVIX_REQUIRE(p.idsFree(), "the ids " << People::Base << " to " << People::Last << " belong to this machine");
+        const int writes = std::max(1, qEnvironmentVariableIntValue("TAVIX_WRITE_RACE"));
+        Place at;
+        at.folder(QStringLiteral("pasta"), p.owner.uid, People::group, 02770);
+        const QString path = at.at(QStringLiteral("pasta/folha.csv"));
+        at.file(path, p.owner.uid, People::group, 0660,
+                QStringLiteral("u::rw,u:%1:rw,g::-,m::rw,o::-").arg(p.shared.uid));
+        ASSERT_EQ(at.failed.toStdString(), "");
+        const QByteArray folder = QFile::encodeName(at.at(QStringLiteral("pasta")));
+        int control[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control), 0);
+        const pid_t member = ::fork();
+        ASSERT_GE(member, 0);
+        if (member == 0) {
+            ::close(control[0]);
+            watch(p.member, folder, control[1]);
+            ::_exit(0);
+        }
+        ::close(control[1]);
+        char ready = 0;
+        ASSERT_EQ(::read(control[0], &ready, 1), 1);
+        ASSERT_EQ(ready, '+') << "the member could not watch the folder";
+        int got = 0, held = 0;
+        for (int i = 0; i < writes; ++i) {
+            QString why;
+            ASSERT_TRUE(WholeFile::write(path, "esta semana\n", &why)) << why.toStdString();
+            char answer = 0;
+            ASSERT_TRUE(::write(control[0], "?", 1) == 1 && ::read(control[0], &answer, 1) == 1);
+            got += answer == '1';
+            held += readWhole(path).contains("membro");
+        }
+        ::close(control[0]);
+        ::waitpid(member, nullptr, 0);
+        std::printf("The member got %d of %d partial files to write, and the file told written held what it wrote %d "
+                    "times.\n",
+                    got, writes, held);
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(held, 0);
+    }
+
+private:
+    // As `user`, answers '+' once it watches `folder`, then tries each partial file made there until it opens it for
+    // writing or the name is gone; the file it got, it writes into once that has taken its name. Asked '?', it answers
+    // whether it got the last one ('1') or not ('0').
+    static void watch(const TestUser& user, const QByteArray& folder, int control)
+    {
+        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+            ::setuid(user.uid) != 0)
+            return;
+        const int events = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (events < 0 || ::inotify_add_watch(events, folder.constData(), IN_CREATE) < 0 ||
+            ::write(control, "+", 1) != 1)
+            return;
+        bool gotLast = false;
+        for (;;) {
+            // Every partial file made before a question was asked is tried before it is answered.
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t size = ::read(events, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                const QByteArray name = folder + '/' + QByteArray(event->name);
+                if (event->len == 0 || !name.endsWith(".tavix-partial"))
+                    continue;
+                struct stat st = {};
+                int fd = -1;
+                while ((fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)) < 0 &&
+                       ::lstat(name.constData(), &st) == 0) {
+                }
+                if (fd < 0)
+                    continue;
+                gotLast = true;
+                while (::lstat(name.constData(), &st) == 0) {
+                }
+                [[maybe_unused]] const ssize_t n = ::pwrite(fd, "membro\n", 7, 0);
+                ::close(fd);
+            }
+            if (size > 0)
+                continue;
+            pollfd waiting[] = {{events, POLLIN, 0}, {control, POLLIN, 0}};
+            if (::poll(waiting, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (waiting[0].revents & POLLIN)
+                continue;
+            char asked = 0;
+            if (::read(control, &asked, 1) != 1 || ::write(control, gotLast ? "1" : "0", 1) != 1)
+                return;
+            gotLast = false;
+        }
+    }
+};
+
+[[maybe_unused]] const bool raceAsked =
+    qEnvironmentVariableIsSet("TAVIX_WRITE_RACE") &&
+    testing::RegisterTest(
+        "WholeFile", "AMemberWatchingTheFolderGetsNoPartialFileItsListShutsOut", nullptr, nullptr, __FILE__, __LINE__,
+        []() -> testing::Test* { return new AMemberWatchingTheFolderGetsNoPartialFileItsListShutsOut; });
+
+} // namespace

@@ -43,9 +43,9 @@ struct TestUser
     }
 };
 
-// Runs `work` in a child process that is `user` (root may become anyone): what it returned, or nothing when the child
-// could not become that user or did not end by itself.
-inline std::optional<QByteArray> runAs(const TestUser& user, const std::function<QByteArray()>& work)
+// Runs `work` in a child process: what it returned, or nothing when the child did not end by itself, or had not ended
+// after `seconds` (none: no limit).
+inline std::optional<QByteArray> inChild(const std::function<QByteArray()>& work, unsigned seconds = 0)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -55,9 +55,7 @@ inline std::optional<QByteArray> runAs(const TestUser& user, const std::function
         return std::nullopt;
     if (child == 0) {
         ::close(out[0]);
-        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
-            ::setuid(user.uid) != 0)
-            ::_exit(126);
+        ::alarm(seconds);
         const QByteArray said = work();
         for (qsizetype done = 0; done < said.size();) {
             const ssize_t n = ::write(out[1], said.constData() + done, size_t(said.size() - done));
@@ -83,4 +81,16 @@ inline std::optional<QByteArray> runAs(const TestUser& user, const std::function
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return said;
+}
+
+// Runs `work` in a child process that is `user` (root may become anyone): what it returned, or nothing when the child
+// could not become that user or did not end by itself.
+inline std::optional<QByteArray> runAs(const TestUser& user, const std::function<QByteArray()>& work)
+{
+    return inChild([&] {
+        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+            ::setuid(user.uid) != 0)
+            ::_exit(126);
+        return work();
+    });
 }

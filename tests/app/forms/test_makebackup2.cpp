@@ -1,7 +1,7 @@
 #include "app/forms/makebackup2.h"
 #include "app/forms/segura.h"
 #include "app/settings.h"
-#include "tests/support/refusedsync.h"
+#include "tests/support/interposed.h"
 #include "tests/support/scriptedui.h"
 #include "tests/support/testdb.h"
 
