@@ -48,9 +48,10 @@ struct RunSeen
     bool live = false;
 };
 
-// What the harness saw of a step beside what the till told: `faulted`, whether a fault met it; `cuts` and `losses`,
-// links lost in or after a COMMIT, and answers lost; what the printer took; the customer display before and after; a
-// dialog given up after its own error; the credit notes listed for the payment.
+// What the harness saw of a step beside what the till told: `faulted`, whether a fault met it (one it was armed with,
+// or the server ending its link inside its transaction); `cuts` and `losses`, links lost in or after a COMMIT, and
+// answers lost; what the printer took; the customer display before and after; a dialog given up after its own error;
+// the credit notes listed for the payment.
 struct Observed
 {
     bool faulted = false;

@@ -54,8 +54,9 @@ public:
     } plan;
     QList<Notice> told;
     QStringList dialogs;
-    bool gaveUp = false; // a dialog was given up after an error
-    bool handed = false; // the credit notes were listed for the payment
+    bool gaveUp = false;    // a dialog was given up after an error
+    bool handed = false;    // the credit notes were listed for the payment
+    bool cutInside = false; // the server ended the link while the operation's transaction was open
 
     void tell(const Notice& n) override { told.append(n); }
 

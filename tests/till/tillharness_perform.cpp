@@ -12,12 +12,16 @@ void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& ra
     h.plan = Host::Plan();
     h.gaveUp = false;
     h.handed = false;
+    h.cutInside = false;
     // The keep-alive ticks inside the step's dialogs; at the dialog `cutAt` the server has just ended the till's link
-    // (a restart), and the tick is the first to find it lost.
+    // (a restart), and the tick is the first to find it lost. Between two transactions it opens the link again and the
+    // operation goes on; inside one, the operation has lost its transaction.
     if (op.tick || op.cutAt)
-        h.plan.duringDialog = [this, &t, op, dialogs = 0]() mutable {
-            if (++dialogs == op.cutAt)
+        h.plan.duringDialog = [this, &t, &h, op, dialogs = 0]() mutable {
+            if (++dialogs == op.cutAt) {
+                h.cutInside = t.db.inTransaction();
                 endLink(op.till);
+            }
             t.tdm->ttpingTimer();
         };
     // The credit notes handed over, listed as the dialogs list them; then the other till does what races this step.

@@ -142,7 +142,7 @@ bool TillMoney::step(const Op& op)
     if ((op.kind == Op::Close || op.kind == Op::Kill) && !op.alive && !m_books.runEnded(op, session))
         return false;
     Observed seen;
-    seen.faulted = op.fault.kind != Fault::None;
+    seen.faulted = op.fault.kind != Fault::None || t.host->cutInside;
     seen.cuts = m_relay->cuts() - cuts;
     seen.losses = m_relay->losses() - losses;
     seen.printed = printed().mid(m_printMark);
