@@ -24,6 +24,7 @@ void TillAuditor::reset()
     issued.clear();
     converted.clear();
     sales = 0;
+    sessions = false;
     stock.clear();
     for (const int p : shop::Products)
         stock[p] = Money::parse(QLatin1String(shop::StartingStock)).value();
@@ -131,10 +132,15 @@ std::optional<Item> TillAuditor::surfacing(int till, int session) const
     return owedLine(oldest->second);
 }
 
-CashFigures TillAuditor::closingOf(int idcx) const
+bool TillAuditor::takes(int idcx) const
 {
-    // Each document not cancelled filed under the session, in the cents it was paid; the money of cash sales, tickets
-    // and receipts settled at once by its means, a split payment by its parts.
+    return !sessions || !closed.count(idcx);
+}
+
+CashFigures TillAuditor::closingOf(int idcx, bool office) const
+{
+    // Each document not cancelled filed under the session, in the cents it was paid (in the back office, only those
+    // paid); the money of cash sales, tickets and receipts settled at once by its means, a split payment by its parts.
     Money vd, tk, fa, nc, ci, cash, chq, deb, crd, ncr;
     const auto take = [&](int pagamento, Money valor) {
         Money* to[] = {nullptr, &cash, &chq, &deb, &crd, nullptr, nullptr, nullptr, &ncr};
@@ -150,7 +156,9 @@ CashFigures TillAuditor::closingOf(int idcx) const
                       : id.first == QStringLiteral("FA") ? &fa
                       : id.first == QStringLiteral("NC") ? &nc
                                                          : nullptr;
-        if (kind)
+        int pago = 0;
+        asNow(id, pago);
+        if (kind && (!office || pago == 1))
             *kind += total;
         if (e.tipo == 1 && e.pagamento == 6)
             ci += total;
@@ -203,6 +211,10 @@ bool TillAuditor::judge(const Op& op, std::vector<Attempt>& attempts, const Hear
     const QString words = heard.words();
     if (op.kind == Op::Settle)
         t.receiptNotesMayStay = heard.failed();
+    // Refused for want of a session only where the till's takes nothing: then nothing was recorded.
+    if (heard.noSession && takes(t.idcx))
+        return fail("told that the cash session is not open, where session " + std::to_string(t.idcx) +
+                    " takes what the till files");
     // A stale screen may hear that its lines are gone.
     if (attempts.empty() && !seen.faulted && heard.failed() && !t.screen.stale() && op.kind != Op::Recall &&
         op.kind != Op::Close && op.kind != Op::Kill)
@@ -217,8 +229,11 @@ bool TillAuditor::judge(const Op& op, std::vector<Attempt>& attempts, const Hear
         Attempt& a = attempts[i];
         const QStringList& about = i == 0 ? heard.main : heard.follow;
         a.told = about.isEmpty() ? Told::Recorded : toldBy(about.join(u'\n'));
-        // A dialog given up after its own error recorded nothing, whatever words the error had.
-        if (i == 0 && seen.gaveUp && a.told == Told::Untold)
+        // A dialog given up after its own error, or a step refused for want of a session, recorded nothing, whatever
+        // words it had.
+        if (i == 0 && (seen.gaveUp || heard.noSession) && a.told == Told::Untold)
+            a.told = Told::Nothing;
+        if (i == 0 && heard.noSession && a.told == Told::Recorded && heard.main.isEmpty())
             a.told = Told::Nothing;
     }
     if (attempts.size() > 1 && attempts[0].told != Told::Recorded)
@@ -279,6 +294,9 @@ bool TillAuditor::present(const Op& op, Attempt& a)
 {
     TillBook& t = tills[op.till];
     const std::string& what = a.what;
+    // Nothing is filed under a session that takes it no more, closed meanwhile included; it is opened anew.
+    const bool took = takes(t.idcx);
+    a.valid = a.valid && (took || a.opening);
     if (a.movement) {
         const QString table = a.movement->in ? QStringLiteral("entradascaixa") : QStringLiteral("saidascaixa");
         const QList<QSqlRecord> rows = m_db.rows(
@@ -325,6 +343,9 @@ bool TillAuditor::present(const Op& op, Attempt& a)
             return fail(what + " was recorded in part");
         a.present = matched != 0;
     }
+    if (a.present && !a.opening && !took)
+        return fail(what + " was recorded under cash session " + std::to_string(t.idcx) +
+                    ", closed, which takes nothing more");
     // Claims another till used or settled while this step's dialog was open are not this one's any more.
     if (!op.race.empty())
         for (const Expected& e : a.docs) {

@@ -91,6 +91,8 @@ public:
     std::map<int, int> converted; // ticket -> the cash sale it became
     int sales = 0;
     TillBook tills[3];
+    // "Utilizar sessoes": a closed cash session takes no document or cash movement more.
+    bool sessions = false;
 
     // A document the shop held before the tills started.
     void seeded(const QString& doc, int numero, Money total, int cliente, int tipo, int pagamento, Money deve);
@@ -109,8 +111,12 @@ public:
     // The line of the oldest claim owed by the till's station, or held by a line of its station's earlier runs, that no
     // other line holds, if any.
     std::optional<Item> surfacing(int till, int session) const;
-    // What a closing of the session finds now, as the documents filed under it and its cash movements stand.
-    CashFigures closingOf(int idcx) const;
+    // Whether the cash session takes documents and cash movements: open, or any session of the day without
+    // "Utilizar sessoes".
+    bool takes(int idcx) const;
+    // What a closing of the session finds now, as the documents filed under it and its cash movements stand: at the
+    // till, or in the back office, which counts only the documents paid.
+    CashFigures closingOf(int idcx, bool office = false) const;
     // The parked sales the books do not hold yet.
     std::vector<int> freshParked() const;
     // Whether the parked sale is still in the database.
@@ -145,6 +151,7 @@ private:
     bool matches(const Expected& e, const DocId& id, std::string& why) const;
     void apply(const Expected& e, const DocId& id);
     std::string officeRefusal(const Op& op, const std::vector<int>& notesIssued) const;
+    bool shut(const Op& op, const QString& told);
     void restate(const DocId& d, bool back);
     // The document as its second lives left it, and whether it reads paid.
     Expected asNow(const DocId& id, int& pago) const;

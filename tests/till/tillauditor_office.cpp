@@ -65,8 +65,25 @@ void TillAuditor::restate(const DocId& d, bool back)
         lines(docs.at({QStringLiteral("TK"), ticket->first}), true, back);
 }
 
+bool TillAuditor::shut(const Op& op, const QString& told)
+{
+    // The back office's closing counts what the session filed and paid, whoever still has it open.
+    if (!told.isEmpty())
+        return fail("the back office's closing was refused: \"" + str(told) + "\"");
+    const CashFigures got =
+        figuresOf(m_db.rows(QStringLiteral("SELECT * FROM caixa WHERE idcx = ?"), {op.idcx}).value(0, QSqlRecord()));
+    const CashFigures want = closingOf(op.idcx, true);
+    if (got != want)
+        return fail("the back office's closing wrote " + figuresText(got) +
+                    " where the session's documents and movements give " + figuresText(want));
+    closed[op.idcx] = want;
+    return true;
+}
+
 bool TillAuditor::office(const Op& op, const QString& told, int made)
 {
+    if (op.kind == Op::Shut)
+        return shut(op, told);
     const DocId d = op.target;
     const auto at = docs.find(d);
     if (at == docs.end())

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "backoffice/salesdocuments.h"
+#include "till/cashclosing.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -277,10 +278,23 @@ void TillHarness::endLink(int till)
               {Tdm::SessionName(m_tills[till].session)});
 }
 
+void TillHarness::useSessions(bool on)
+{
+    settings().UseCashSessions = on;
+}
+
 std::pair<QString, int> TillHarness::office(const Op& op)
 {
-    const DocKind kind = DocKind::fromSql(op.target.first);
     try {
+        if (op.kind == Op::Shut) {
+            // "Fechar" in the back office's list of cash closings: the session recomputed from what it filed, and
+            // closed, whoever still has it open.
+            const CashClosing closing(db(), op.idcx, Day, CashDesk::BackOffice);
+            const CashClosing::Result r =
+                closing.close(::op().CurrentOperatorName, Clock::now(), CashClosing::WhenClosed::Recompute);
+            return {r == CashClosing::Result::Closed ? QString() : QStringLiteral("sessão não encontrada"), 0};
+        }
+        const DocKind kind = DocKind::fromSql(op.target.first);
         if (op.kind == Op::Cancel)
             CancelDocument(db(), kind, op.target.second, op.stock, Day);
         else if (op.kind == Op::Reactivate)

@@ -207,6 +207,8 @@ protected:
 
     // Plays a step of a till; `race` plays what the other till or the back office does while its dialog is open.
     void perform(Till& t, const Op& op, const std::function<void()>& race);
+    // Whether the shop uses "Utilizar sessoes": a closed cash session takes nothing more.
+    static void useSessions(bool on);
     // Plays a step of the back office: its refusal, if any, and the cash sale a conversion made.
     std::pair<QString, int> office(const Op& op);
 

@@ -3,22 +3,34 @@
 #include "app/globals.h"
 #include "app/settings.h"
 
+#include <memory>
+#include <utility>
+
 // A step played on a till as its operator plays it: the buttons pressed, the dialogs answered by the step's plan.
 namespace tillmodel {
 
-void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& race)
+void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& raceNow)
 {
     Host& h = *t.host;
     h.plan = Host::Plan();
     h.gaveUp = false;
     h.handed = false;
     h.cutInside = false;
+    // What races the step is played once: as its first dialog opens, or where the step lets the other till in.
+    const auto race = [raceNow, raced = std::make_shared<bool>(false)] {
+        if (!std::exchange(*raced, true))
+            raceNow();
+    };
     // The keep-alive ticks inside the step's dialogs; at the dialog `cutAt` the server has just ended the till's link
     // (a restart), and the tick is the first to find it lost. Between two transactions it opens the link again and the
     // operation goes on; inside one, the operation has lost its transaction.
-    if (op.tick || op.cutAt)
-        h.plan.duringDialog = [this, &t, &h, op, dialogs = 0]() mutable {
-            if (++dialogs == op.cutAt) {
+    if (op.tick || op.cutAt || op.raceFirst)
+        h.plan.duringDialog = [this, &t, &h, op, race, dialogs = 0]() mutable {
+            if (++dialogs == 1 && op.raceFirst)
+                race();
+            if (!op.tick && !op.cutAt)
+                return;
+            if (dialogs == op.cutAt) {
                 h.cutInside = t.db.inTransaction();
                 endLink(op.till);
             }
@@ -93,6 +105,7 @@ void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& ra
     case Op::Cancel:
     case Op::Reactivate:
     case Op::Convert:
+    case Op::Shut:
         break; // the back office's, played by office()
     }
 }

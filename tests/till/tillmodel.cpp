@@ -169,7 +169,8 @@ bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, c
 bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& attempts, const Heard& heard,
                             const Observed& seen)
 {
-    const ScreenOutcome may = m_workload.screens(op, attempts, heard.failed());
+    const bool refused = heard.failed() || heard.noSession;
+    const ScreenOutcome may = m_workload.screens(op, attempts, refused);
     if (!may.wrong.empty())
         return fail(may.wrong);
     if (may.parks)
@@ -178,7 +179,7 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
         m_books.parked.erase(may.recalls);
     const bool present = !attempts.empty() && attempts.front().present;
     return m_books.screen(op, may, t.engine->lines(), t.sale.TillTotal, t.session, seen.losses) &&
-           m_books.listedAfter(op, present, heard.failed(), may.clears, seen.gaveUp, seen.handed, t.session);
+           m_books.listedAfter(op, present, refused, may.clears, seen.gaveUp, seen.handed, t.session);
 }
 
 bool TillMoney::consistent(const std::string& where)
@@ -192,6 +193,9 @@ bool TillMoney::consistent(const std::string& where)
 
 void TillMoney::play(unsigned seed, int steps)
 {
+    // Even seeds play a shop with "Utilizar sessoes" on, where a session closed takes nothing more.
+    useSessions(seed % 2 == 0);
+    m_books.sessions = seed % 2 == 0;
     std::mt19937 random(seed);
     m_story.clear();
     m_step = 0;
@@ -257,6 +261,15 @@ bool TillMoney::tidy()
     for (int till = 0; till < 3; ++till) {
         if (!live(till))
             continue;
+        // A till whose session takes nothing more opens a new one first.
+        if (till != Ghost && !m_books.takes(m_books.tills[till].idcx)) {
+            Op open;
+            open.kind = Op::Open;
+            open.till = till;
+            open.amount = recfx::m("50");
+            if (!step(open))
+                return false;
+        }
         for (int tries = 0; tries < 4; ++tries) {
             const Screen& s = m_books.tills[till].screen;
             if (s.empty() && m_books.tills[till].strays.empty() && s.listed.empty())

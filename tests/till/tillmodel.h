@@ -39,11 +39,12 @@ protected:
     // `everyStatement`: of those played at each COMMIT, one played at every statement too.
     struct SweepCase
     {
-        const char* name;
+        std::string name;
         std::function<void()> prepare;
         std::function<std::vector<Op>()> setUp;
         std::function<Op()> op;
         bool everyStatement = false;
+        bool sessions = false; // played with "Utilizar sessoes" on
     };
     class Sweeps;
     // Plays each operation of the till's money with faults at every statement, or (`atCommits`) what a sale owes its

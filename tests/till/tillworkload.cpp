@@ -88,6 +88,9 @@ void describeKind(std::ostringstream& o, const Op& op)
     case Op::Move:
         o << (op.in ? " in " : " out ") << str(op.amount);
         break;
+    case Op::Open:
+        o << " with " << str(op.amount);
+        break;
     default:
         break;
     }
@@ -118,8 +121,11 @@ std::string Op::describe() const
                                         "close the cash session",
                                         "cancel",
                                         "reactivate",
-                                        "convert into a cash sale"};
-    if (office())
+                                        "convert into a cash sale",
+                                        "close the cash session"};
+    if (kind == Shut)
+        o << "back office: " << kinds[kind] << " " << idcx << " (\"Fechar\")";
+    else if (office())
         o << "back office: " << kinds[kind] << " " << str(target);
     else if (till == 2)
         o << "the old run alive after all: " << kinds[kind];
@@ -146,7 +152,7 @@ std::string Op::describe() const
             o << " of " << str(fault.table);
     }
     if (!race.empty()) {
-        o << ", while its dialog is open {";
+        o << (raceFirst ? ", as its first dialog opens {" : ", while its dialog is open {");
         for (size_t i = 0; i < race.size(); ++i)
             o << (i ? "; " : "") << race[i].describe();
         o << "}";

@@ -57,10 +57,11 @@ struct Op
         Close,
         Kill,
         Closing,
-        // The back office's, on a sale of the tills'.
+        // The back office's, on a sale of the tills'; and its closing of a till's cash session ("Fechar").
         Cancel,
         Reactivate,
-        Convert
+        Convert,
+        Shut
     } kind = Key;
     int till = 0;
     int product = 11;      // Key
@@ -75,6 +76,7 @@ struct Op
     bool otherValue = false;   // or keys a value other than what the sale owes (a slip too)
     std::vector<bool> restock; // Return: the answer to each question whether goods go back into stock (yes past it)
     DocId target;              // Cancel, Reactivate, Convert: the sale
+    int idcx = 0;              // Shut: the cash session
     bool stock = true;         // Cancel: its goods go back into stock; Reactivate: they are taken out again
     Money amount;              // Bare: the note's value; SplitInvoice: the cash part; Move, Open: the cash
     int customer = 0;          // Bare, Return, Settle, Account, SplitInvoice, a cash sale's customer; the excess note's
@@ -86,6 +88,7 @@ struct Op
     int cutAt = 0;             // the server ends the till's link as the keep-alive ticks in this dialog (1: the first)
     FaultPlan fault;
     std::vector<Op> race;     // the other till's or the back office's steps, played while a dialog of this step is open
+    bool raceFirst = false;   // played as its first dialog opens
     std::vector<Told> expect; // a fixed row's word on each of its attempts
 
     bool office() const { return kind >= Cancel; }
@@ -118,12 +121,14 @@ struct Attempt
     std::vector<DocId> recorded;
 };
 
-// What the till told of a step, by what it speaks of: the note that follows a sale, or the operation itself; and
-// whether the note's value was keyed as a slip its dialog refused. `wrong`: words nobody may be told for the step.
+// What the till told of a step, by what it speaks of: the note that follows a sale, or the operation itself; whether
+// the note's value was keyed as a slip its dialog refused; whether the step was refused, nothing done, for want of a
+// cash session. `wrong`: words nobody may be told for the step.
 struct Heard
 {
     QStringList main, follow;
     bool slip = false;
+    bool noSession = false; // refused for want of a cash session that takes it
     std::string wrong;
     bool failed() const { return !(main.isEmpty() && follow.isEmpty()); }
     QString words() const { return (main + follow).join(u'\n'); }

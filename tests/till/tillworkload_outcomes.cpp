@@ -43,6 +43,10 @@ Heard TillWorkload::hear(const Op& op, const QList<Notice>& told) const
             if (!op.otherValue)
                 h.wrong = "told \"" + str(n.text) + "\" of a value nobody keyed as another";
             h.slip = true;
+        } else if (n.text == QStringLiteral("Falta abrir a sessão!") ||
+                   n.text == QStringLiteral("A sessão ainda não foi aberta") ||
+                   n.text == QStringLiteral("A sessão já foi fechada!")) {
+            h.noSession = true;
         } else if (toldBy(n.text) == Told::Contradicting) {
             h.wrong = "told \"" + str(n.text) + "\", which says both that nothing was recorded and that nobody knows";
         } else if (!n.text.contains(QStringLiteral("não foi impresso")) &&
@@ -86,6 +90,9 @@ std::vector<Attempt> TillWorkload::plan(const Op& op) const
 
 std::vector<Attempt> TillWorkload::planPay(const Op& op) const
 {
+    // The payment of an empty sale is none: the button does nothing.
+    if (m_books.tills[op.till].screen.empty())
+        return {};
     Attempt a;
     a.what = "the sale";
     Expected e = saleOf(op, a.valid);
@@ -373,7 +380,7 @@ void TillWorkload::keying(ScreenOutcome& may, const std::vector<Item>& before, c
 void TillWorkload::paying(ScreenOutcome& may, const Op& op, const std::vector<Attempt>& attempts) const
 {
     const Screen& s = m_books.tills[op.till].screen;
-    if (!attempts.front().present) {
+    if (attempts.empty() || !attempts.front().present) {
         may.allowed = {s.items};
         if (s.stale())
             may.allowed.push_back({});

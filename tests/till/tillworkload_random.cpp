@@ -60,6 +60,12 @@ Op TillWorkload::randomOp(std::mt19937& random, bool ghost)
         return op;
     }
     int bias = chooseBias(op, pick);
+    // A till whose session takes nothing more opens a new one, most often at once.
+    if (!m_books.takes(m_books.tills[op.till].idcx) && pick(3) != 0) {
+        op.kind = Op::Open;
+        op.amount = Money::fromUnits(50 + pick(100));
+        return op;
+    }
     Context c{m_books.tills[op.till].screen, {}};
     for (const auto& [n, valor] : m_books.notes)
         if (m_books.usable(n))
@@ -97,6 +103,15 @@ Op TillWorkload::randomOp(std::mt19937& random, bool ghost)
                 op.race = {cancel};
                 break;
             }
+    // Now and then the back office closes the till's session as the step's first dialog opens: what it records then
+    // goes under a session closed.
+    if (op.race.empty() && (op.kind == Op::Pay || op.kind == Op::Settle || op.kind == Op::Move) && pick(10) == 0) {
+        Op shut;
+        shut.kind = Op::Shut;
+        shut.idcx = m_books.tills[op.till].idcx;
+        op.race = {shut};
+        op.raceFirst = true;
+    }
     // Now and then the server ends the till's link as the keep-alive ticks in one of the step's dialogs.
     if (op.tick && pick(3) == 0)
         op.cutAt = 1 + pick(op.kind == Op::Closing ? 10 : 2);
@@ -418,6 +433,13 @@ void TillWorkload::fault(Op& op, const Context& c, Pick& pick)
 
 bool TillWorkload::officeOp(Op& op, Pick& pick) const
 {
+    // Now and then "Fechar" in the back office, on a session a till may still have open.
+    if (pick(4) == 0) {
+        op.kind = Op::Shut;
+        op.idcx = m_books.tills[pick(2)].idcx;
+        op.tick = false;
+        return true;
+    }
     // The tills' sales; most often one whose note is still owed, as it stands now.
     std::vector<DocId> sales, owing;
     for (const auto& [id, e] : m_books.docs)

@@ -34,6 +34,7 @@ public:
     std::vector<SweepCase> operations();
     std::vector<SweepCase> races();
     std::vector<SweepCase> lives();
+    std::vector<SweepCase> closings();
 
 private:
     // The note handed over, issued before each turn.
@@ -103,6 +104,29 @@ private:
         Op c = kind(Op::Closing);
         c.tick = true;
         return c;
+    }
+    // The steps after opening a session anew, where till 1's takes nothing more.
+    std::function<std::vector<Op>()> opened(std::vector<Op> then) const
+    {
+        return [this, then] {
+            std::vector<Op> ops;
+            if (!m.m_books.takes(m.m_books.tills[0].idcx)) {
+                Op open = kind(Op::Open);
+                open.amount = recfx::m("50");
+                ops.push_back(open);
+            }
+            ops.insert(ops.end(), then.begin(), then.end());
+            return ops;
+        };
+    }
+    // "Fechar" in the back office on till 1's session as the step's first dialog opens.
+    Op shutMeanwhile(Op op) const
+    {
+        Op shut = kind(Op::Shut);
+        shut.idcx = m.m_books.tills[0].idcx;
+        op.race = {shut};
+        op.raceFirst = true;
+        return op;
     }
 
     TillMoney& m;
@@ -304,12 +328,58 @@ std::vector<TillMoney::SweepCase> TillMoney::Sweeps::lives()
     };
 }
 
+std::vector<TillMoney::SweepCase> TillMoney::Sweeps::closings()
+{
+    // "Fechar" in the back office on a session a till still has open: without "Utilizar sessoes" the till goes on
+    // filing under it, and closes it again counting all; with it, the session takes nothing more, and the till opens
+    // another.
+    Op out = kind(Op::Move);
+    out.in = false;
+    out.amount = recfx::m("10");
+    std::vector<SweepCase> cases;
+    for (const bool sessions : {false, true}) {
+        const std::string with = sessions ? ", with sessions" : ", without sessions";
+        const auto named = [&with](const char* what) { return what + with; };
+        cases.push_back({named("a sale paid in cash as the back office closes its session"),
+                         {},
+                         opened({key(0, 11)}),
+                         [this] { return shutMeanwhile(pay(0, Way::Cash)); },
+                         false,
+                         sessions});
+        cases.push_back({named("invoices settled as the back office closes the session"), [this] { oneOwing("7.5"); },
+                         opened({}), [this] { return shutMeanwhile(settle(0, 30)); }, false, sessions});
+        cases.push_back({named("cash taken out as the back office closes the session"),
+                         {},
+                         opened({}),
+                         [this, out] { return shutMeanwhile(out); },
+                         false,
+                         sessions});
+        cases.push_back({named("the till closing a session the back office closed"),
+                         {},
+                         [this] {
+                             std::vector<Op> ops = opened({key(0, 11), pay(0, Way::Cash)})();
+                             Op shut = kind(Op::Shut);
+                             shut.idcx = m.m_books.tills[0].idcx;
+                             ops.push_back(shut);
+                             ops.push_back(key(0, 12));
+                             ops.push_back(pay(0, Way::DebitCard));
+                             return ops;
+                         },
+                         closing,
+                         false,
+                         sessions});
+    }
+    return cases;
+}
+
 void TillMoney::sweepCases(bool atCommits)
 {
     const auto every = qEnvironmentVariableIsSet("TAVIX_TILL_MODEL_SWEEP") ? Sweep::Every : Sweep::Statements;
     Sweeps s(*this);
     std::vector<SweepCase> odd = s.races();
     for (SweepCase& c : s.lives())
+        odd.push_back(std::move(c));
+    for (SweepCase& c : s.closings())
         odd.push_back(std::move(c));
     int offset = 0;
     for (const SweepCase& c : s.operations()) {
@@ -320,6 +390,8 @@ void TillMoney::sweepCases(bool atCommits)
     }
     for (const SweepCase& c : odd) {
         SCOPED_TRACE(c.name);
+        useSessions(c.sessions);
+        m_books.sessions = c.sessions;
         if (atCommits && !sweep(c.prepare, c.setUp, c.op, offset,
                                 every == Sweep::Every || c.everyStatement ? every : Sweep::Commits))
             return;
