@@ -321,7 +321,11 @@ ScreenOutcome TillWorkload::screens(const Op& op, const std::vector<Attempt>& at
     ScreenOutcome may;
     switch (op.kind) {
     case Op::Key:
-        keying(may, before, goodsItem(op.product), failed);
+        // A line is keyed only under a session that takes it.
+        if (!m_books.takes(m_books.tills[op.till].idcx))
+            may.allowed = {before};
+        else
+            keying(may, before, goodsItem(op.product), failed);
         break;
     case Op::Pay:
         paying(may, op, attempts);
