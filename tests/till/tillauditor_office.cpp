@@ -67,7 +67,10 @@ void TillAuditor::restate(const DocId& d, bool back)
 
 bool TillAuditor::shut(const Op& op, const QString& told)
 {
-    // The back office's closing counts what the session filed and paid, whoever still has it open.
+    // The back office's closing counts what the session filed and paid, whoever still has it open; while a till's
+    // transaction holds the session, it waits, and gives up with nothing written.
+    if (told.contains(QStringLiteral("ocupado por outro posto")))
+        return true;
     if (!told.isEmpty())
         return fail("the back office's closing was refused: \"" + str(told) + "\"");
     const CashFigures got =

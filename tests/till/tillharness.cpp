@@ -283,6 +283,25 @@ void TillHarness::useSessions(bool on)
     settings().UseCashSessions = on;
 }
 
+QString TillHarness::shutElsewhere(int idcx)
+{
+    // Another workstation waits for a row a till holds no longer than a moment.
+    const QString name = QStringLiteral("retaguarda");
+    QString told;
+    {
+        const Db office = TestDb::open(databaseName(), name);
+        office.exec(QStringLiteral("SET lock_timeout = '300ms'"));
+        try {
+            CashClosing(office, idcx, Day, CashDesk::BackOffice)
+                .close(::op().CurrentOperatorName, Clock::now(), CashClosing::WhenClosed::Recompute);
+        } catch (const DbError& e) {
+            told = e.message();
+        }
+    }
+    Db::remove(name);
+    return told;
+}
+
 std::pair<QString, int> TillHarness::office(const Op& op)
 {
     try {

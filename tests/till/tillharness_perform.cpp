@@ -58,6 +58,8 @@ void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& ra
             return std::nullopt;
         }
     };
+    if (op.raceAt)
+        m_relay->meanwhile(op.raceAt, [this, idcx = op.race.front().idcx] { m_elsewhere = shutElsewhere(idcx); });
     switch (op.kind) {
     case Op::Key:
         t.engine->AddProductByCode(op.product);

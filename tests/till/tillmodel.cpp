@@ -121,12 +121,24 @@ bool TillMoney::step(const Op& op)
     const bool parkedBefore = m_books.parked.count(op.parked) != 0;
     if (op.fault.kind != Fault::None)
         arm(t, op.fault);
-    perform(t, op, [this, &t, op] { race(t, op); });
+    perform(t, op, [this, &t, op] {
+        if (!op.raceAt)
+            race(t, op);
+    });
     bool met = true;
     if (op.fault.kind != Fault::None)
         met = disarm(t, op.fault);
-    m_met = met;
+    // The back office's closing at a statement of the step: played before the step's first COMMIT, it counted the
+    // books as they were before the step.
+    const bool elsewhere = op.raceAt && m_relay->ranMeanwhile();
+    m_met = op.raceAt ? elsewhere : met;
     leave(t);
+    if (elsewhere) {
+        m_story.back() += " (the back office's closing ran" +
+                          (m_elsewhere.isEmpty() ? std::string() : ", told \"" + str(m_elsewhere) + "\"") + ")";
+        if (!m_books.office(op.race.front(), m_elsewhere, 0))
+            return false;
+    }
     if (op.kind == Op::Kill && op.alive)
         m_books.runGoesOn(op.till);
     if (m_raceFailed)
@@ -226,7 +238,10 @@ bool TillMoney::sweep(const std::function<void()>& prepare, const std::function<
                     return false;
         m_quiet = false;
         Op op = make();
-        op.fault = {f, at, QString(), true, counting};
+        if (f == Fault::None)
+            op.raceAt = at; // the back office's closing, at each statement in turn
+        else
+            op.fault = {f, at, QString(), true, counting};
         if (!step(op))
             return false;
         met = m_met;
@@ -245,6 +260,8 @@ bool TillMoney::sweep(const std::function<void()>& prepare, const std::function<
     };
     const std::vector<Fault> refusals{Fault::DiskFull, Fault::LockTimeout};
     const std::vector<Fault> losses{Fault::LostBefore, Fault::LostAfter};
+    if (how == Sweep::Meanwhile)
+        return each({Fault::None}, Counting::Every);
     if (how == Sweep::Every) {
         for (const Fault f : {Fault::DiskFull, Fault::LockTimeout, Fault::LostBefore, Fault::LostAfter})
             if (!each({f}, Counting::Every))

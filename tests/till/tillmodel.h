@@ -30,9 +30,10 @@ protected:
     // Plays the step `make` gives after `setUp` (`prepare` first), meeting faults at its statements in turn, from the
     // first until one it no longer reaches: a refusal (a full disk, a lock, in turn) at each one, the link lost
     // (before, after, in turn) at each one that ends its transaction, and each fault at each COMMIT; `Commits`: only
-    // the last; `Every`: each fault at each statement. After each, what it left on the screens is issued or emptied.
-    // False once the model found the till breaking the rule.
-    enum class Sweep { Statements, Commits, Every };
+    // the last; `Every`: each fault at each statement; `Meanwhile`: no fault, the back office closing the step's race's
+    // session at each statement in turn, up to the step's first COMMIT. After each, what it left on the screens is
+    // issued or emptied. False once the model found the till breaking the rule.
+    enum class Sweep { Statements, Commits, Every, Meanwhile };
     bool sweep(const std::function<void()>& prepare, const std::function<std::vector<Op>()>& setUp,
                const std::function<Op()>& make, int offset, Sweep how);
     // A step the sweeps play: what each of its turns prepares in the books, the steps before it, and that step;
@@ -44,7 +45,8 @@ protected:
         std::function<std::vector<Op>()> setUp;
         std::function<Op()> op;
         bool everyStatement = false;
-        bool sessions = false; // played with "Utilizar sessoes" on
+        bool sessions = false;  // played with "Utilizar sessoes" on
+        bool meanwhile = false; // its race played at each statement in turn, in place of faults
     };
     class Sweeps;
     // Plays each operation of the till's money with faults at every statement, or (`atCommits`) what a sale owes its

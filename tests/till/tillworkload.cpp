@@ -152,7 +152,10 @@ std::string Op::describe() const
             o << " of " << str(fault.table);
     }
     if (!race.empty()) {
-        o << (raceFirst ? ", as its first dialog opens {" : ", while its dialog is open {");
+        if (raceAt)
+            o << ", as its statement " << raceAt << " is on its way {";
+        else
+            o << (raceFirst ? ", as its first dialog opens {" : ", while its dialog is open {");
         for (size_t i = 0; i < race.size(); ++i)
             o << (i ? "; " : "") << race[i].describe();
         o << "}";

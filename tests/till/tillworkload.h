@@ -89,6 +89,7 @@ struct Op
     FaultPlan fault;
     std::vector<Op> race;     // the other till's or the back office's steps, played while a dialog of this step is open
     bool raceFirst = false;   // played as its first dialog opens
+    int raceAt = 0;           // or, the back office's closing alone, as the step's raceAt-th statement is on its way
     std::vector<Told> expect; // a fixed row's word on each of its attempts
 
     bool office() const { return kind >= Cancel; }

@@ -103,14 +103,18 @@ Op TillWorkload::randomOp(std::mt19937& random, bool ghost)
                 op.race = {cancel};
                 break;
             }
-    // Now and then the back office closes the till's session as the step's first dialog opens: what it records then
-    // goes under a session closed.
+    // Now and then the back office closes the till's session while the step is under way: what it records then goes
+    // under a session closed.
     if (op.race.empty() && (op.kind == Op::Pay || op.kind == Op::Settle || op.kind == Op::Move) && pick(10) == 0) {
         Op shut;
         shut.kind = Op::Shut;
         shut.idcx = m_books.tills[op.till].idcx;
         op.race = {shut};
-        op.raceFirst = true;
+        // As its first dialog opens, or from another workstation at one of its statements.
+        if (pick(2) == 0)
+            op.raceFirst = true;
+        else
+            op.raceAt = 1 + pick(12);
     }
     // Now and then the server ends the till's link as the keep-alive ticks in one of the step's dialogs.
     if (op.tick && pick(3) == 0)
