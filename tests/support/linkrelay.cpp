@@ -365,9 +365,7 @@ bool LinkRelay::Impl::statement(Link& l, const QByteArray& messages, const QByte
     std::function<void()> now;
     {
         const std::lock_guard lock(armed);
-        if (work && !held && commit)
-            work = nullptr;
-        else if (work && !held && ++workSeen >= workAt) {
+        if (work && !held && ++workSeen >= workAt) {
             now = std::exchange(work, nullptr);
             workRan = true;
         }

@@ -48,8 +48,8 @@ public:
     bool disarm();
     bool met() const;
     // Another workstation's work, done as the `at`-th statement sent from now on is about to reach the server, which it
-    // reaches once the work is done; never once a COMMIT went by first. `work` runs on the relay's own thread, and
-    // takes a link of its own to the server, not through the relay.
+    // reaches once the work is done. `work` runs on the relay's own thread, and takes a link of its own to the server,
+    // not through the relay.
     void meanwhile(int at, std::function<void()> work);
     // Whether the work ran; it is forgotten either way.
     bool ranMeanwhile();

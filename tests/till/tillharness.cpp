@@ -283,19 +283,30 @@ void TillHarness::useSessions(bool on)
     settings().UseCashSessions = on;
 }
 
-QString TillHarness::shutElsewhere(int idcx)
+QString TillHarness::booksMark(const Db& db)
+{
+    return db
+        .scalar(QStringLiteral("SELECT (SELECT count(*) FROM documentos) || '/' || (SELECT count(*) FROM "
+                               "saidascaixa) || '/' || (SELECT count(*) FROM entradascaixa)"))
+        .toString();
+}
+
+std::optional<QString> TillHarness::shutElsewhere(int idcx, const QString& mark)
 {
     // Another workstation waits for a row a till holds no longer than a moment.
     const QString name = QStringLiteral("retaguarda");
-    QString told;
+    std::optional<QString> told;
     {
         const Db office = TestDb::open(databaseName(), name);
         office.exec(QStringLiteral("SET lock_timeout = '300ms'"));
-        try {
-            CashClosing(office, idcx, Day, CashDesk::BackOffice)
-                .close(::op().CurrentOperatorName, Clock::now(), CashClosing::WhenClosed::Recompute);
-        } catch (const DbError& e) {
-            told = e.message();
+        if (booksMark(office) == mark) {
+            told = QString();
+            try {
+                CashClosing(office, idcx, Day, CashDesk::BackOffice)
+                    .close(::op().CurrentOperatorName, Clock::now(), CashClosing::WhenClosed::Recompute);
+            } catch (const DbError& e) {
+                told = e.message();
+            }
         }
     }
     Db::remove(name);

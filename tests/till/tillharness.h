@@ -212,15 +212,17 @@ protected:
     // Plays a step of the back office: its refusal, if any, and the cash sale a conversion made.
     std::pair<QString, int> office(const Op& op);
     // The back office's "Fechar" on the session, from another workstation with a link of its own (run on the relay's
-    // thread, as a statement of a till's step is on its way): its refusal, if any.
-    static QString shutElsewhere(int idcx);
+    // thread, as a statement of a till's step is on its way): its refusal, if any; nothing while the step has recorded
+    // something since `mark`, the books as it began.
+    static std::optional<QString> shutElsewhere(int idcx, const QString& mark);
+    static QString booksMark(const Db& db);
 
     // The tills: both stations' runs, and the run of a station alive after all.
     Till m_tills[3];
     // Every run's session, and its station.
     std::map<int, int> m_runs;
-    // What the back office was told of its closing at a statement of the last step.
-    QString m_elsewhere;
+    // What the back office was told of its closing at a statement of the last step, where it closed.
+    std::optional<QString> m_elsewhere;
     std::unique_ptr<LinkRelay> m_relay;
     CustomerDisplayPty m_display;
 

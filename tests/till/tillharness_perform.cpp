@@ -58,8 +58,11 @@ void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& ra
             return std::nullopt;
         }
     };
+    m_elsewhere.reset();
     if (op.raceAt)
-        m_relay->meanwhile(op.raceAt, [this, idcx = op.race.front().idcx] { m_elsewhere = shutElsewhere(idcx); });
+        m_relay->meanwhile(op.raceAt, [this, idcx = op.race.front().idcx, mark = booksMark(db())] {
+            m_elsewhere = shutElsewhere(idcx, mark);
+        });
     switch (op.kind) {
     case Op::Key:
         t.engine->AddProductByCode(op.product);

@@ -128,15 +128,15 @@ bool TillMoney::step(const Op& op)
     bool met = true;
     if (op.fault.kind != Fault::None)
         met = disarm(t, op.fault);
-    // The back office's closing at a statement of the step: played before the step's first COMMIT, it counted the
+    // The back office's closing at a statement of the step, played while the step had recorded nothing: it counted the
     // books as they were before the step.
-    const bool elsewhere = op.raceAt && m_relay->ranMeanwhile();
+    const bool elsewhere = op.raceAt && m_relay->ranMeanwhile() && m_elsewhere;
     m_met = op.raceAt ? elsewhere : met;
     leave(t);
     if (elsewhere) {
         m_story.back() += " (the back office's closing ran" +
-                          (m_elsewhere.isEmpty() ? std::string() : ", told \"" + str(m_elsewhere) + "\"") + ")";
-        if (!m_books.office(op.race.front(), m_elsewhere, 0))
+                          (m_elsewhere->isEmpty() ? std::string() : ", told \"" + str(*m_elsewhere) + "\"") + ")";
+        if (!m_books.office(op.race.front(), *m_elsewhere, 0))
             return false;
     }
     if (op.kind == Op::Kill && op.alive)

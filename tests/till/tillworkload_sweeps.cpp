@@ -119,13 +119,14 @@ private:
             return ops;
         };
     }
-    // "Fechar" in the back office on till 1's session as the step's first dialog opens.
-    Op shutMeanwhile(Op op) const
+    // "Fechar" in the back office on till 1's session as the step's first dialog opens, or (`raceFirst` false) at a
+    // statement the sweep chooses.
+    Op shutMeanwhile(Op op, bool raceFirst = true) const
     {
         Op shut = kind(Op::Shut);
         shut.idcx = m.m_books.tills[0].idcx;
         op.race = {shut};
-        op.raceFirst = true;
+        op.raceFirst = raceFirst;
         return op;
     }
 
@@ -369,6 +370,18 @@ std::vector<TillMoney::SweepCase> TillMoney::Sweeps::closings()
                          false,
                          sessions});
     }
+    // With sessions, at each statement of a settlement and of a cash movement up to its COMMIT: the closing waits for
+    // the transaction that holds the session, or the transaction finds the session closed.
+    cases.push_back({"invoices settled as the back office closes the session at each of its statements",
+                     [this] { oneOwing("7.5"); }, opened({}), [this] { return shutMeanwhile(settle(0, 30), false); },
+                     false, true, true});
+    cases.push_back({"cash taken out as the back office closes the session at each of its statements",
+                     {},
+                     opened({}),
+                     [this, out] { return shutMeanwhile(out, false); },
+                     false,
+                     true,
+                     true});
     return cases;
 }
 
@@ -392,8 +405,10 @@ void TillMoney::sweepCases(bool atCommits)
         SCOPED_TRACE(c.name);
         useSessions(c.sessions);
         m_books.sessions = c.sessions;
-        if (atCommits && !sweep(c.prepare, c.setUp, c.op, offset,
-                                every == Sweep::Every || c.everyStatement ? every : Sweep::Commits))
+        const Sweep how = c.meanwhile                                 ? Sweep::Meanwhile
+                          : every == Sweep::Every || c.everyStatement ? every
+                                                                      : Sweep::Commits;
+        if (atCommits && !sweep(c.prepare, c.setUp, c.op, offset, how))
             return;
         ++offset;
     }
