@@ -156,8 +156,12 @@ CashFigures TillAuditor::closingOf(int idcx, bool office) const
                       : id.first == QStringLiteral("FA") ? &fa
                       : id.first == QStringLiteral("NC") ? &nc
                                                          : nullptr;
+        // The back office counts a document paid as the closing reads it: an invoice as it stood before the receipts
+        // that settled it, any other as it stands.
         int pago = 0;
         asNow(id, pago);
+        if (id.first == QStringLiteral("FA"))
+            pago = e.tipo == 0 ? 1 : 0;
         if (kind && (!office || pago == 1))
             *kind += total;
         if (e.tipo == 1 && e.pagamento == 6)
