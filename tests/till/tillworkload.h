@@ -180,6 +180,7 @@ private:
     std::vector<int> notesFor(Money amount, bool cover, const Context& c, Pick& pick) const;
     void payment(Op& op, const Context& c, Pick& pick) const;
     void noteUsedMeanwhile(Op& op) const;
+    static void otherTillFirst(Op& op);
     bool recall(Op& op, const Context& c, Pick& pick) const;
     bool settlement(Op& op, const Context& c, Pick& pick) const;
     void fault(Op& op, const Context& c, Pick& pick);

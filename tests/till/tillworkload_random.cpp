@@ -345,6 +345,17 @@ void TillWorkload::noteUsedMeanwhile(Op& op) const
     op.race.push_back(other);
 }
 
+void TillWorkload::otherTillFirst(Op& op)
+{
+    // The other till takes the same parked sale, or settles the same customer's invoices, first.
+    Op other;
+    other.kind = op.kind;
+    other.till = 1 - op.till;
+    other.parked = op.parked;
+    other.customer = op.customer;
+    op.race.push_back(other);
+}
+
 bool TillWorkload::recall(Op& op, const Context& c, Pick& pick) const
 {
     // Now and then over a sale being keyed, which it must not join.
@@ -356,13 +367,8 @@ bool TillWorkload::recall(Op& op, const Context& c, Pick& pick) const
     op.parked = at->first;
     op.tick = false;
     // Now and then the other till takes the same parked sale first.
-    if (c.s.empty() && m_books.tills[1 - op.till].screen.empty() && pick(4) == 0) {
-        Op other;
-        other.kind = Op::Recall;
-        other.till = 1 - op.till;
-        other.parked = op.parked;
-        op.race.push_back(other);
-    }
+    if (c.s.empty() && m_books.tills[1 - op.till].screen.empty() && pick(4) == 0)
+        otherTillFirst(op);
     return true;
 }
 
@@ -386,11 +392,7 @@ bool TillWorkload::settlement(Op& op, const Context& c, Pick& pick) const
     if (!op.notes.empty() && pick(4) == 0) {
         noteUsedMeanwhile(op);
     } else if (pick(4) == 0) {
-        Op other;
-        other.kind = Op::Settle;
-        other.till = 1 - op.till;
-        other.customer = op.customer;
-        op.race.push_back(other);
+        otherTillFirst(op);
     }
     return true;
 }
