@@ -32,7 +32,8 @@ void TillAuditor::reset()
     for (const int c : shop::Customers)
         debt[c] = Money();
     for (int i = 0; i < 3; ++i)
-        tills[i] = TillBook{i < 2 ? i + 1 : 0, i < 2 ? 100 + i : 0};
+        tills[i] = TillBook{i < 2 ? i + 1 : 0};
+    sessionStation = {{100, 1}, {101, 2}};
 }
 
 void TillAuditor::seeded(const QString& doc, int numero, Money total, int cliente, int tipo, int pagamento, Money deve)
@@ -134,7 +135,15 @@ std::optional<Item> TillAuditor::surfacing(int till, int session) const
 
 bool TillAuditor::takes(int idcx) const
 {
-    return !sessions || !closed.count(idcx);
+    return idcx != 0 && (!sessions || !closed.count(idcx));
+}
+
+int TillAuditor::filesUnder(int till) const
+{
+    for (const auto& [idcx, station] : sessionStation)
+        if (station == tills[till].station && (!sessions || !closed.count(idcx)))
+            return idcx;
+    return 0;
 }
 
 CashFigures TillAuditor::closingOf(int idcx, bool office) const
@@ -216,8 +225,8 @@ bool TillAuditor::judge(const Op& op, std::vector<Attempt>& attempts, const Hear
     if (op.kind == Op::Settle)
         t.receiptNotesMayStay = heard.failed();
     // Refused for want of a session only where the till's takes nothing: then nothing was recorded.
-    if (heard.noSession && takes(t.idcx))
-        return fail("told that the cash session is not open, where session " + std::to_string(t.idcx) +
+    if (heard.noSession && filing(op.till))
+        return fail("told that the cash session is not open, where session " + std::to_string(filesUnder(op.till)) +
                     " takes what the till files");
     // A stale screen may hear that its lines are gone.
     if (attempts.empty() && !seen.faulted && heard.failed() && !t.screen.stale() && op.kind != Op::Recall &&
@@ -299,38 +308,39 @@ bool TillAuditor::present(const Op& op, Attempt& a)
     TillBook& t = tills[op.till];
     const std::string& what = a.what;
     // Nothing is filed under a session that takes it no more, closed meanwhile included; it is opened anew.
-    const bool took = takes(t.idcx);
+    const int idcx = filesUnder(op.till);
+    const bool took = takes(idcx);
     a.valid = a.valid && (took || a.opening);
     if (a.movement) {
         const QString table = a.movement->in ? QStringLiteral("entradascaixa") : QStringLiteral("saidascaixa");
         const QList<QSqlRecord> rows = m_db.rows(
-            QStringLiteral("SELECT COALESCE(SUM(valor), 0), COUNT(*) FROM %1 WHERE idcx = ?").arg(table), {t.idcx});
-        Money& was = a.movement->in ? moved[t.idcx].first : moved[t.idcx].second;
+            QStringLiteral("SELECT COALESCE(SUM(valor), 0), COUNT(*) FROM %1 WHERE idcx = ?").arg(table), {idcx});
+        Money& was = a.movement->in ? moved[idcx].first : moved[idcx].second;
         const Money sum = Money::fromSql(rows.first().value(0));
         a.present = sum != was;
         if (a.present && sum - was != a.movement->amount)
             return fail(what + " moved another amount");
         was = sum;
     } else if (a.opening) {
-        const QVariant idcx =
+        const QVariant opened =
             m_db.scalar(QStringLiteral("SELECT MAX(idcx) FROM caixa WHERE caixa = ? AND data = ? AND status = 1"),
                         {t.station, m_day});
-        a.present = idcx.isValid() && !idcx.isNull();
+        a.present = opened.isValid() && !opened.isNull() && !sessionStation.count(opened.toInt());
         if (a.present) {
-            t.idcx = idcx.toInt();
-            floats[t.idcx] = op.amount;
+            sessionStation[opened.toInt()] = t.station;
+            floats[opened.toInt()] = op.amount;
         }
     } else if (a.closing) {
         // Closed now: the session's row holds this closing's moment, and then every figure the documents give.
-        const CashFigures got =
-            figuresOf(m_db.rows(QStringLiteral("SELECT * FROM caixa WHERE idcx = ?"), {t.idcx}).value(0, QSqlRecord()));
-        a.present = got.dataclose == Clock::now();
+        const QList<QSqlRecord> row = m_db.rows(QStringLiteral("SELECT * FROM caixa WHERE idcx = ?"), {idcx});
+        const CashFigures got = row.isEmpty() ? CashFigures() : figuresOf(row.first());
+        a.present = !row.isEmpty() && got.dataclose == Clock::now();
         if (a.present) {
-            const CashFigures want = closingOf(t.idcx);
+            const CashFigures want = closingOf(idcx);
             if (got != want)
                 return fail(what + " wrote " + figuresText(got) + " where the session's documents and movements give " +
                             figuresText(want));
-            closed[t.idcx] = want;
+            closed[idcx] = want;
         }
     } else {
         size_t matched = 0;
@@ -348,7 +358,7 @@ bool TillAuditor::present(const Op& op, Attempt& a)
         a.present = matched != 0;
     }
     if (a.present && !a.opening && !took)
-        return fail(what + " was recorded under cash session " + std::to_string(t.idcx) +
+        return fail(what + " was recorded under cash session " + std::to_string(idcx) +
                     ", closed, which takes nothing more");
     // Claims another till used or settled while this step's dialog was open are not this one's any more.
     if (!op.race.empty())

@@ -20,13 +20,12 @@
 // what its session filed; every outcome is told as recorded, nothing recorded or not known, truly.
 namespace tillmodel {
 
-// What the model holds of one till: its station, the cash session it files under, its screen, the lines its session
-// holds that no sale on the screen made (a line whose insert's answer the link lost), its session's VAT summary (that
-// of the last document it recorded with lines).
+// What the model holds of one till: its station, its screen, the lines its session holds that no sale on the screen
+// made (a line whose insert's answer the link lost), its session's VAT summary (that of the last document it recorded
+// with lines).
 struct TillBook
 {
     int station = 0;
-    int idcx = 0;
     Screen screen{};
     std::vector<Item> strays{};
     std::map<int, Money> summary{};
@@ -84,6 +83,7 @@ public:
     std::map<int, std::vector<Item>> parked;
     std::map<int, std::pair<Money, Money>> moved; // idcx: in, out
     std::map<int, CashFigures> closed;            // idcx: its last closing
+    std::map<int, int> sessionStation;            // idcx: the station whose cash session it is
     std::map<int, Money> floats;                  // idcx: its opening float, when not nothing
     // What recorded sales owe their customers, until issued (the note that did), or let go by the operator.
     std::map<DocId, Owed> owed;
@@ -114,6 +114,10 @@ public:
     // Whether the cash session takes documents and cash movements: open, or any session of the day without
     // "Utilizar sessoes".
     bool takes(int idcx) const;
+    // The cash session the till files under, as it finds it: the first of its station's sessions of the day, with
+    // "Utilizar sessoes" the first open one; 0 for none. Whether that session takes what the till files.
+    int filesUnder(int till) const;
+    bool filing(int till) const { return takes(filesUnder(till)); }
     // What a closing of the session finds now, as the documents filed under it and its cash movements stand: at the
     // till, or in the back office, which counts only the documents paid.
     CashFigures closingOf(int idcx, bool office = false) const;

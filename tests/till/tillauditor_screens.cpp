@@ -182,7 +182,7 @@ bool TillAuditor::runEnded(const Op& op, int session)
 void TillAuditor::runGoesOn(int till)
 {
     tills[Ghost] = std::move(tills[till]);
-    tills[till] = TillBook{tills[Ghost].station, tills[Ghost].idcx};
+    tills[till] = TillBook{tills[Ghost].station};
 }
 
 } // namespace tillmodel

@@ -279,7 +279,7 @@ bool TillMoney::tidy()
         if (!live(till))
             continue;
         // A till whose session takes nothing more opens a new one first.
-        if (till != Ghost && !m_books.takes(m_books.tills[till].idcx)) {
+        if (till != Ghost && !m_books.filing(till)) {
             Op open;
             open.kind = Op::Open;
             open.till = till;

@@ -120,7 +120,7 @@ std::vector<Attempt> TillWorkload::planPay(const Op& op) const
     n.cliente = op.customer;
     n.pagamento = 7;
     n.tipo = 1;
-    n.idcx = m_books.tills[op.till].idcx;
+    n.idcx = m_books.filesUnder(op.till);
     n.followUp = true;
     n.lines.insert(lineOf(0, 23, owes->valor, owes->valor, true, Money()));
     n.vat[23] = owes->valor;
@@ -137,7 +137,7 @@ Expected TillWorkload::saleOf(const Op& op, bool& valid) const
     bool goods = false, values = false;
     Expected e;
     e.doc = op.cashSale ? QStringLiteral("VD") : QStringLiteral("TK");
-    e.idcx = t.idcx;
+    e.idcx = m_books.filesUnder(op.till);
     e.cliente = op.cashSale ? op.customer : 0;
     for (const Item& g : s.items) {
         if (g.isValue()) {
@@ -244,7 +244,7 @@ std::vector<Attempt> TillWorkload::planNote(const Op& op) const
     e.cliente = op.customer;
     e.pagamento = 7;
     e.tipo = 1;
-    e.idcx = t.idcx;
+    e.idcx = m_books.filesUnder(op.till);
     std::vector<Item> lines = s.items;
     if (op.kind == Op::Bare) {
         lines = {Item{0, op.amount, 23, std::nullopt, op.customer, shop::nameOf(op.customer)}};
@@ -294,7 +294,7 @@ Attempt TillWorkload::planSettle(const Op& op) const
     e.doc = QStringLiteral("RC");
     e.cliente = op.customer;
     e.pagamento = 9;
-    e.idcx = m_books.tills[op.till].idcx;
+    e.idcx = m_books.filesUnder(op.till);
     // Each invoice is asked for in its cents; the debt goes down by what it owed.
     Money due;
     for (const auto& [numero, invoice] : m_books.invoices)
@@ -322,7 +322,7 @@ ScreenOutcome TillWorkload::screens(const Op& op, const std::vector<Attempt>& at
     switch (op.kind) {
     case Op::Key:
         // A line is keyed only under a session that takes it.
-        if (!m_books.takes(m_books.tills[op.till].idcx))
+        if (!m_books.filing(op.till))
             may.allowed = {before};
         else
             keying(may, before, goodsItem(op.product), failed);

@@ -61,7 +61,7 @@ Op TillWorkload::randomOp(std::mt19937& random, bool ghost)
     }
     int bias = chooseBias(op, pick);
     // A till whose session takes nothing more opens a new one, most often at once.
-    if (!m_books.takes(m_books.tills[op.till].idcx) && pick(3) != 0) {
+    if (!m_books.filing(op.till) && pick(3) != 0) {
         op.kind = Op::Open;
         op.amount = Money::fromUnits(50 + pick(100));
         return op;
@@ -105,10 +105,11 @@ Op TillWorkload::randomOp(std::mt19937& random, bool ghost)
             }
     // Now and then the back office closes the till's session while the step is under way: what it records then goes
     // under a session closed.
-    if (op.race.empty() && (op.kind == Op::Pay || op.kind == Op::Settle || op.kind == Op::Move) && pick(10) == 0) {
+    if (op.race.empty() && (op.kind == Op::Pay || op.kind == Op::Settle || op.kind == Op::Move) &&
+        m_books.filing(op.till) && pick(10) == 0) {
         Op shut;
         shut.kind = Op::Shut;
-        shut.idcx = m_books.tills[op.till].idcx;
+        shut.idcx = m_books.filesUnder(op.till);
         op.race = {shut};
         // As its first dialog opens, or from another workstation at one of its statements.
         if (pick(2) == 0)
@@ -442,9 +443,10 @@ bool TillWorkload::officeOp(Op& op, Pick& pick) const
     // Now and then "Fechar" in the back office, on a session a till may still have open.
     if (pick(4) == 0) {
         op.kind = Op::Shut;
-        op.idcx = m_books.tills[pick(2)].idcx;
+        op.idcx = m_books.filesUnder(pick(2));
         op.tick = false;
-        return true;
+        if (op.idcx)
+            return true;
     }
     // The tills' sales; most often one whose note is still owed, as it stands now.
     std::vector<DocId> sales, owing;

@@ -110,7 +110,7 @@ private:
     {
         return [this, then] {
             std::vector<Op> ops;
-            if (!m.m_books.takes(m.m_books.tills[0].idcx)) {
+            if (!m.m_books.filing(0)) {
                 Op open = kind(Op::Open);
                 open.amount = recfx::m("50");
                 ops.push_back(open);
@@ -124,7 +124,7 @@ private:
     Op shutMeanwhile(Op op, bool raceFirst = true) const
     {
         Op shut = kind(Op::Shut);
-        shut.idcx = m.m_books.tills[0].idcx;
+        shut.idcx = m.m_books.filesUnder(0);
         op.race = {shut};
         op.raceFirst = raceFirst;
         return op;
@@ -360,7 +360,7 @@ std::vector<TillMoney::SweepCase> TillMoney::Sweeps::closings()
                          [this] {
                              std::vector<Op> ops = opened({key(0, 11), pay(0, Way::Cash)})();
                              Op shut = kind(Op::Shut);
-                             shut.idcx = m.m_books.tills[0].idcx;
+                             shut.idcx = m.m_books.filesUnder(0);
                              ops.push_back(shut);
                              ops.push_back(key(0, 12));
                              ops.push_back(pay(0, Way::DebitCard));
