@@ -227,6 +227,8 @@ protected:
     CustomerDisplayPty m_display;
 
 private:
+    // The keep-alive's ticks, the server ending the link, and what races the step, met in its dialogs or statements.
+    void meetInDialogs(Till& t, const Op& op, const std::function<void()>& race);
     void performPay(Till& t, const Op& op, const std::function<std::optional<Money>(Money, NotesFor)>& hand);
     void performRecall(Till& t, const Op& op, const std::function<void()>& race);
     void performSettle(Till& t, const Op& op, const std::function<std::optional<Money>(Money, NotesFor)>& hand,

@@ -9,21 +9,12 @@
 // A step played on a till as its operator plays it: the buttons pressed, the dialogs answered by the step's plan.
 namespace tillmodel {
 
-void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& raceNow)
+void TillHarness::meetInDialogs(Till& t, const Op& op, const std::function<void()>& race)
 {
-    Host& h = *t.host;
-    h.plan = Host::Plan();
-    h.gaveUp = false;
-    h.handed = false;
-    h.cutInside = false;
-    // What races the step is played once: as its first dialog opens, or where the step lets the other till in.
-    const auto race = [raceNow, raced = std::make_shared<bool>(false)] {
-        if (!std::exchange(*raced, true))
-            raceNow();
-    };
     // The keep-alive ticks inside the step's dialogs; at the dialog `cutAt` the server has just ended the till's link
     // (a restart), and the tick is the first to find it lost. Between two transactions it opens the link again and the
     // operation goes on; inside one, the operation has lost its transaction.
+    Host& h = *t.host;
     if (op.tick || op.cutAt || op.raceFirst)
         h.plan.duringDialog = [this, &t, &h, op, race, dialogs = 0]() mutable {
             if (++dialogs == 1 && op.raceFirst)
@@ -36,6 +27,27 @@ void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& ra
             }
             t.tdm->ttpingTimer();
         };
+    // The back office's closing from another workstation, at a statement of the step.
+    m_elsewhere.reset();
+    if (op.raceAt)
+        m_relay->meanwhile(op.raceAt, [this, idcx = op.race.front().idcx, mark = booksMark(db())] {
+            m_elsewhere = shutElsewhere(idcx, mark);
+        });
+}
+
+void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& raceNow)
+{
+    Host& h = *t.host;
+    h.plan = Host::Plan();
+    h.gaveUp = false;
+    h.handed = false;
+    h.cutInside = false;
+    // What races the step is played once: as its first dialog opens, or where the step lets the other till in.
+    const auto race = [raceNow, raced = std::make_shared<bool>(false)] {
+        if (!std::exchange(*raced, true))
+            raceNow();
+    };
+    meetInDialogs(t, op, race);
     // The credit notes handed over, listed as the dialogs list them; then the other till does what races this step.
     const auto hand = [&t, &h, op, race](Money amount, NotesFor f) -> std::optional<Money> {
         try {
@@ -58,11 +70,6 @@ void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& ra
             return std::nullopt;
         }
     };
-    m_elsewhere.reset();
-    if (op.raceAt)
-        m_relay->meanwhile(op.raceAt, [this, idcx = op.race.front().idcx, mark = booksMark(db())] {
-            m_elsewhere = shutElsewhere(idcx, mark);
-        });
     switch (op.kind) {
     case Op::Key:
         t.engine->AddProductByCode(op.product);

@@ -128,17 +128,11 @@ bool TillMoney::step(const Op& op)
     bool met = true;
     if (op.fault.kind != Fault::None)
         met = disarm(t, op.fault);
-    // The back office's closing at a statement of the step, played while the step had recorded nothing: it counted the
-    // books as they were before the step.
     const bool elsewhere = op.raceAt && m_relay->ranMeanwhile() && m_elsewhere;
     m_met = op.raceAt ? elsewhere : met;
     leave(t);
-    if (elsewhere) {
-        m_story.back() += " (the back office's closing ran" +
-                          (m_elsewhere->isEmpty() ? std::string() : ", told \"" + str(*m_elsewhere) + "\"") + ")";
-        if (!m_books.office(op.race.front(), *m_elsewhere, 0))
-            return false;
-    }
+    if (elsewhere && !closedElsewhere(op))
+        return false;
     if (op.kind == Op::Kill && op.alive)
         m_books.runGoesOn(op.till);
     if (m_raceFailed)
@@ -167,6 +161,15 @@ bool TillMoney::step(const Op& op)
     if (op.kind == Op::Close && op.till == Ghost)
         endRun(t);
     return ok && (m_quiet || consistent(m_where));
+}
+
+bool TillMoney::closedElsewhere(const Op& op)
+{
+    // The back office's closing at a statement of the step, played while the step had recorded nothing: it counted the
+    // books as they were before the step.
+    m_story.back() += " (the back office's closing ran" +
+                      (m_elsewhere->isEmpty() ? std::string() : ", told \"" + str(*m_elsewhere) + "\"") + ")";
+    return m_books.office(op.race.front(), *m_elsewhere, 0);
 }
 
 bool TillMoney::resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, const QList<Notice>& told,

@@ -69,6 +69,7 @@ private:
     bool fail(const std::string& what);
     // The other till's or the back office's steps, played while a dialog of this step is open.
     void race(Till& t, const Op& op);
+    bool closedElsewhere(const Op& op);
     bool resolve(Till& t, const Op& op, std::vector<Attempt>& attempts, const QList<Notice>& told,
                  const Observed& seen);
     bool screenAfter(Till& t, const Op& op, const std::vector<Attempt>& attempts, const Heard& heard,
