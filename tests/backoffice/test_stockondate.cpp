@@ -1,17 +1,10 @@
 #include "app/clock.h"
-#include "app/dbrow.h"
 #include "app/globals.h"
-#include "app/report/reportformat.h"
-#include "app/report/reportrows.h"
 #include "backoffice/accountpayment.h"
-#include "backoffice/invoicingimport.h"
-#include "backoffice/productlistings.h"
 #include "backoffice/salesdocuments.h"
 #include "masterdata/deliverynotes.h"
-#include "masterdata/directentry.h"
 #include "masterdata/product.h"
 #include "masterdata/purchase.h"
-#include "masterdata/returnnotes.h"
 #include "masterdata/stockadjustment.h"
 #include "masterdata/suppliernotes.h"
 #include "tests/backoffice/stockdayauditor.h"
@@ -19,17 +12,9 @@
 #include "tests/backoffice/stockshop.h"
 #include "tests/support/testdb.h"
 #include "till/documentcustomer.h"
-#include "till/recording.h"
-
-#include <QSqlRecord>
-#include <QStringList>
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
 #include <functional>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
