@@ -201,6 +201,10 @@ DbError DbError::fromSql(const QSqlError& e, bool connectionLost)
          "Nada foi gravado: tente de novo."},
         {"40001", Kind::Conflict, "A operação entrou em conflito com outro posto e foi anulada.",
          "Nada foi gravado: tente de novo."},
+        // A statement of the transaction that was not the operation's to tell failed before (the keep-alive's sign of
+        // life, in an operation's dialog), and the server ended the transaction with it.
+        {"25P02", Kind::Other, "A operação foi anulada pelo servidor depois de um passo anterior ter falhado.",
+         "Nada foi gravado: tente de novo."},
         {"22", Kind::ValueRefused, "A base de dados recusou um dos valores."},
         {"53100", Kind::ServerFull, "O disco do servidor de base de dados está cheio e o servidor recusou a operação.",
          "Nada foi gravado: liberte espaço nesse disco (ou peça-o a quem administra o servidor) e repita a operação.",

@@ -1279,6 +1279,42 @@ TEST_F(DataModule, AKeepAliveLetsRowsOnTheirWayThroughItsLinkGoOn)
 }
 
 // The keep-alive's timer also fires inside the box it shows: one failing server gives one box at a time.
+// The server refuses the keep-alive's sign of life inside an operation's transaction (its disk full as the run's row is
+// written, a cash closing's wait window open): the tick fails as its own, and the operation, whose transaction the
+// refusal ended, fails whole, told that nothing was recorded.
+TEST_F(DataModule, ATickRefusedInsideAnOperationLeavesItToldThatNothingWasRecorded)
+{
+    ScriptedUi ui;
+    const QString name = QStringLiteral("refused-tick");
+    const Db c = TestDb::open(databaseName(), name);
+    m_dm.cn = c;
+    m_dm.RegisterSession(1, QStringLiteral("ana"));
+    c.exec(QStringLiteral("CREATE TABLE marcas (x INTEGER)"));
+    db().exec(QStringLiteral("CREATE FUNCTION disco_cheio() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION USING "
+                             "ERRCODE = '53100', MESSAGE = 'could not extend file'; END $$ LANGUAGE plpgsql"));
+    db().exec(QStringLiteral(
+        "CREATE TRIGGER disco_cheio BEFORE UPDATE ON sessoes FOR EACH ROW EXECUTE FUNCTION disco_cheio()"));
+    const std::optional<Notice> told = failureOf([&] {
+        Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO marcas VALUES (1)"));
+        m_dm.ttpingTimer();
+        c.exec(QStringLiteral("INSERT INTO marcas VALUES (2)"));
+        t.commit();
+    });
+    db().exec(QStringLiteral("DROP TRIGGER disco_cheio ON sessoes"));
+    db().exec(QStringLiteral("DROP FUNCTION disco_cheio()"));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->text.startsWith(QStringLiteral("A operação foi anulada pelo servidor depois de um passo anterior "
+                                                     "ter falhado. Nada foi gravado: tente de novo.")))
+        << told->text.toStdString();
+    ASSERT_EQ(ui.shown().size(), 1) << ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.texts().first().startsWith(QStringLiteral("Este posto não conseguiu dar sinal de vida")));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM marcas")).toInt(), 0);
+    c.exec(QStringLiteral("DROP TABLE marcas"));
+    m_dm.DeleteSession();
+    Db::remove(name);
+}
+
 TEST_F(DataModule, KeepAliveShowsOneBoxAtATime)
 {
     ScriptedUi ui;

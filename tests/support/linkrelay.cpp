@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -118,6 +119,10 @@ struct LinkRelay::Impl
     Counting counting = Counting::Every;
     bool met = false;
     bool held = false;
+    std::function<void()> work; // another workstation's, at the statement `workAt`
+    int workAt = 0;
+    int workSeen = 0;
+    bool workRan = false;
 
     void run();
     bool readServer(Link& l);
@@ -196,6 +201,22 @@ bool LinkRelay::met() const
 {
     const std::lock_guard lock(d->armed);
     return d->met;
+}
+
+void LinkRelay::meanwhile(int at, std::function<void()> work)
+{
+    const std::lock_guard lock(d->armed);
+    d->work = std::move(work);
+    d->workAt = at;
+    d->workSeen = 0;
+    d->workRan = false;
+}
+
+bool LinkRelay::ranMeanwhile()
+{
+    const std::lock_guard lock(d->armed);
+    d->work = nullptr;
+    return d->workRan;
 }
 
 void LinkRelay::hold(bool held)
@@ -341,8 +362,13 @@ bool LinkRelay::Impl::statement(Link& l, const QByteArray& messages, const QByte
     ++statements;
     Fault f = Fault::None;
     const bool commit = startsWithWord(text, "COMMIT") || startsWithWord(text, "END");
+    std::function<void()> now;
     {
         const std::lock_guard lock(armed);
+        if (work && !held && ++workSeen >= workAt) {
+            now = std::exchange(work, nullptr);
+            workRan = true;
+        }
         const bool refusal = fault == Fault::DiskFull || fault == Fault::LockTimeout;
         const bool counts = counting == Counting::Every || commit || (counting == Counting::Ending && l.state == 'I');
         if (fault != Fault::None && !held && counts && ++seen >= at && !(refusal && startsWithWord(text, "ROLLBACK"))) {
@@ -351,6 +377,8 @@ bool LinkRelay::Impl::statement(Link& l, const QByteArray& messages, const QByte
             met = true;
         }
     }
+    if (now)
+        now();
     switch (f) {
     case Fault::None:
         l.toServer += messages;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // A relay between the program's links and the throwaway server, on a unix socket of its own, standing where a
@@ -46,6 +47,12 @@ public:
     // Disarms; whether the armed statement was met.
     bool disarm();
     bool met() const;
+    // Another workstation's work, done as the `at`-th statement sent from now on is about to reach the server, which it
+    // reaches once the work is done. `work` runs on the relay's own thread, and takes a link of its own to the server,
+    // not through the relay.
+    void meanwhile(int at, std::function<void()> work);
+    // Whether the work ran; it is forgotten either way.
+    bool ranMeanwhile();
     // While held, statements go by uncounted (another till's, between two of the armed till's).
     void hold(bool held);
     // Statements sent through the relay so far.
