@@ -1420,11 +1420,12 @@ TEST(WholeFile, ALinkOrAFileAnotherUserLeftInAFolderEveryoneMayWriteTakesNothing
             ASSERT_TRUE(done.has_value());
             EXPECT_EQ(done->left(1), QByteArray(c.written ? "1" : "0"));
             // The refusal says whose the name is, the backup's copy's as an export's.
-            if (!c.written)
+            if (!c.written) {
                 EXPECT_TRUE(QString::fromUtf8(*done).contains(c.linkTo
                                                                   ? QStringLiteral("é uma ligação de outro utilizador")
                                                                   : QStringLiteral("é de outro utilizador")))
                     << done->toStdString();
+            }
             const QString settings = at.at(QStringLiteral("casa/Tavix.ini"));
             EXPECT_EQ(readWhole(c.linkTo ? settings : name),
                       c.written ? QByteArray("esta semana\n") : QByteArray("semana passada\n"));
