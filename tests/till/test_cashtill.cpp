@@ -502,6 +502,49 @@ TEST_F(CashTillTest, AClosingWhoseLinkIsLostInItsWaitWindowIsToldAsItIs)
     Db::remove(name);
 }
 
+// The closing commits, and the link is then lost while the till reads the row back for its ticket, the server taking no
+// new link (it is stopping): the operator hears that the session was closed and that its ticket was not printed, never
+// the server's refusal alone. The session is closed with its figures.
+TEST_F(CashTillTest, AClosingRecordedWhoseTicketIsLostIsToldClosed)
+{
+    addSession(44, 2, M("100"));
+    addDoc("TK", 1, M("10"), 0, 1, 1, 44);
+    LinkRelay relay;
+    const QString name = QStringLiteral("caixa");
+    const Db link = Db::open(relay.params(databaseName()), name);
+    // The server takes no new link to the shop's database, as while it stops.
+    const QString admin = QStringLiteral("admin");
+    const Db server = TestDb::open(QStringLiteral("postgres"), admin);
+    const QString refuse = QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(db().quoteName(databaseName()));
+    {
+        TillEngine till(&m_tillHost, link);
+        CashTill cash(till, m_host, link);
+        m_host.duringStep = [&] {
+            // The last step, before the row is written: the UPDATE and the COMMIT go through, the reading after them
+            // does not.
+            if (m_host.stepped != CashTill::ClosingSteps)
+                return;
+            server.exec(refuse.arg(QStringLiteral("false")));
+            relay.arm(LinkRelay::Fault::LostBefore, 2, LinkRelay::Counting::Ending);
+        };
+        m_host.answers = {choice(2)};
+        cash.closeCashSession();
+        m_host.duringStep = {};
+        server.exec(refuse.arg(QStringLiteral("true")));
+        EXPECT_TRUE(relay.disarm());
+    }
+    ASSERT_EQ(m_ui.texts().size(), 1) << m_ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(m_ui.texts().first().startsWith(
+        QStringLiteral("Caixa fechada com sucesso, mas o talão do fecho não foi impresso:\n")))
+        << m_ui.texts().first().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM caixa WHERE idcx = 44")).toInt(), 0);
+    EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT tk FROM caixa WHERE idcx = 44"))), M("10"));
+    EXPECT_TRUE(printed().isEmpty());
+    EXPECT_FALSE(m_host.waitOpen);
+    Db::remove(name);
+    Db::remove(admin);
+}
+
 TEST_F(CashTillTest, QueryAndCancelWriteNothing)
 {
     addSession(45, 2, M("100"));

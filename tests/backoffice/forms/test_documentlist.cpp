@@ -322,6 +322,56 @@ TEST_F(DocumentListWindow, AClosingWhoseLinkIsLostInItsWaitWindowRecordsNothingO
     Db::remove(cutter);
 }
 
+// "Fechar" commits the closing; the link is then lost while the window reads the row back for its ticket, and the
+// server takes no new link (it is stopping). The manager hears that the session was closed and that its ticket was not
+// printed, then that the list was not read again: never the server's refusal alone. The session is closed.
+TEST_F(DocumentListWindow, AClosingRecordedWhoseTicketIsLostIsToldClosed)
+{
+    TAVIX_REQUIRE_DB();
+    const auto window = sessionOpenAtATill();
+    Tfechocaixa& w = *window;
+    ASSERT_EQ(w.sessions().size(), 1);
+    const QString cutter = QStringLiteral("cutter");
+    const Db other = TestDb::open(databaseName(), cutter);
+    // The server takes no new link to the shop's database, as while it stops.
+    const QString admin = QStringLiteral("admin");
+    const Db server = TestDb::open(QStringLiteral("postgres"), admin);
+    const QString refuse =
+        QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(other.quoteName(databaseName()));
+    QFile::remove(DocumentTextFile);
+    const int pid = db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    // Looks at the wait window each time it takes its events: its last step comes after the commit.
+    bool ended = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto* wait = w.findChild<Taguarde*>();
+        if (ended || !wait || wait->pb->value() != wait->pb->maximum())
+            return;
+        ended = true;
+        server.exec(refuse.arg(QStringLiteral("false")));
+        // Returns once the server process has ended.
+        EXPECT_TRUE(other.scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+    });
+    watch.start(0);
+    ScriptedUi ui;
+    ui.answer(Ui::Answer::Yes);
+    Ui::guarded([&] { w.fechoClick(); });
+    watch.stop();
+    server.exec(refuse.arg(QStringLiteral("true")));
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(ui.shown().size(), 3) << ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(
+        ui.texts()[1].startsWith(QStringLiteral("Caixa fechada com sucesso, mas o talão do fecho não foi impresso:\n")))
+        << ui.texts()[1].toStdString();
+    EXPECT_TRUE(ui.texts()[2].startsWith(QStringLiteral("A caixa foi fechada, mas a lista não foi lida de novo:\n")))
+        << ui.texts()[2].toStdString();
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT status FROM caixa")).toInt(), 0);
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT closecx FROM caixa")).toString(), QStringLiteral("Gerente"));
+    EXPECT_FALSE(QFile::exists(DocumentTextFile));
+    Db::remove(cutter);
+    Db::remove(admin);
+}
+
 // Each list shows its own columns and orders; TAVIX_SCREENSHOTS=folder saves how each one looks.
 TEST_F(DocumentListWindow, EveryListShowsItsOwnColumns)
 {
