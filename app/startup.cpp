@@ -208,14 +208,14 @@ std::optional<Notice> StationInUse(int station, const QList<LiveRun>& live, cons
     }
     if (where.isEmpty())
         return std::nullopt;
-    QString text = QStringLiteral("O posto %1 já está em uso: o Tavix está a correr como posto %1 %2.\n")
+    QString text = QStringLiteral("O posto %1 já está em uso: o Tavix está a correr como posto %1 %2.\n\n")
                        .arg(station)
                        .arg(where.join(QStringLiteral(", e ")));
     if (here)
         text += QStringLiteral("Se o abriu duas vezes neste computador, feche um dos dois. ");
-    text += QStringLiteral("Cada caixa precisa de um número de posto só seu: a sessão e o fecho de caixa e as notas de "
+    text += QStringLiteral("Cada caixa precisa de um número de posto só seu: a sessão de caixa, o fecho e as notas de "
                            "crédito por emitir são do posto. Dê a esta caixa outro número em Configuração > Aplicação, "
-                           "página \"Frontoffice\", campo \"Número do posto\", e volte a abrir o programa.\n"
+                           "página \"Frontoffice\", campo \"Número do posto\", e volte a abrir o programa.\n\n"
                            "Até lá pode vender: o que está no ecrã de cada caixa fica nesse ecrã.");
     return Notice::warning(text);
 }

@@ -681,7 +681,8 @@ TEST_F(OwedNotes, ANoteInItsSalesDialogsIsItsTillsAlone)
     openStations({0});
     liveHolder(m_relay->params(databaseName()), 0);
     std::unique_ptr<Run> other;
-    host.onCustomer(PD::CustomerList, [&] {
+    m_ui.clear();
+    payWithANoteOfMore(7, {}, [&] {
         const TillSale during = sale();
         other = startRun(0);
         EXPECT_FALSE(other->till->hasLines()) << "a starting till took the note its sale's till is issuing";
@@ -690,15 +691,6 @@ TEST_F(OwedNotes, ANoteInItsSalesDialogsIsItsTillsAlone)
         sale() = during;
         return std::optional(DocumentCustomer{20, QStringLiteral("Maria")});
     });
-    addCreditNote(7, "60");
-    keyed({11, "Vinho", "4", "12.5", "50"});
-    host.onCreditNotes([](Money) {
-        listCreditNote(7, "60");
-        return std::optional(CreditNotesPayment{m("60"), m("10"), true});
-    });
-    host.onCreditNote(PD::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
-    m_ui.clear();
-    payments->payWithCreditNotes();
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(m_ui.texts(), QStringList());
     EXPECT_EQ(col(document("NC", 1), "total"), m("-10"));
@@ -717,7 +709,8 @@ TEST_F(OwedNotes, ANoteIssuedElsewhereMeanwhileIsToldSo)
     liveHolder(m_relay->params(databaseName()), 0);
     const int pid = m_link.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
     std::unique_ptr<Run> other;
-    host.onCustomer(PD::CustomerList, [&] {
+    m_ui.clear();
+    payWithANoteOfMore(7, {}, [&] {
         const TillSale during = sale();
         // Returns once the server process has ended.
         EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
@@ -735,15 +728,6 @@ TEST_F(OwedNotes, ANoteIssuedElsewhereMeanwhileIsToldSo)
         keepAlive.ttpingTimer();
         return std::optional(DocumentCustomer{20, QStringLiteral("Maria")});
     });
-    addCreditNote(7, "60");
-    keyed({11, "Vinho", "4", "12.5", "50"});
-    host.onCreditNotes([](Money) {
-        listCreditNote(7, "60");
-        return std::optional(CreditNotesPayment{m("60"), m("10"), true});
-    });
-    host.onCreditNote(PD::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
-    m_ui.clear();
-    payments->payWithCreditNotes();
     EXPECT_TRUE(host.allAnswered());
     EXPECT_EQ(
         m_ui.texts().join(u'|').toStdString(),
