@@ -109,6 +109,7 @@ bool TillMoney::step(const Op& op)
         return m_books.office(op, told, made) && (m_quiet || consistent(m_where));
     }
     use(t);
+    m_books.tills[op.till].run = t.session;
     std::vector<Attempt> attempts = m_workload.plan(op);
     t.host->told.clear();
     t.host->dialogs.clear();
@@ -185,7 +186,7 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
                             const Observed& seen)
 {
     const bool refused = heard.failed() || heard.noSession;
-    const ScreenOutcome may = m_workload.screens(op, attempts, refused);
+    const ScreenOutcome may = m_workload.screens(op, attempts, heard);
     if (!may.wrong.empty())
         return fail(may.wrong);
     if (may.parks)

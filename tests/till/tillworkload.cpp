@@ -19,7 +19,8 @@ Told toldBy(const QString& words)
         words.contains(QStringLiteral("Não se sabe se")) || words.contains(QStringLiteral("Confirme se ficou gravad"));
     const bool nothing = words.contains(QStringLiteral("Nada foi gravado")) ||
                          words.contains(QStringLiteral("não foi registad")) ||
-                         words.contains(QStringLiteral("não foi emitid"));
+                         words.contains(QStringLiteral("não foi emitid")) ||
+                         words.contains(QStringLiteral("foi emitida entretanto noutro ecrã"));
     if (unknown && nothing)
         return Told::Contradicting;
     return unknown ? Told::Unknown : nothing ? Told::Nothing : Told::Untold;

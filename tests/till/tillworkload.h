@@ -130,6 +130,7 @@ struct Heard
     QStringList main, follow;
     bool slip = false;
     bool noSession = false; // refused for want of a cash session that takes it
+    bool settled = false;   // the note's line leaves the screen: issued elsewhere, or its sale cancelled
     std::string wrong;
     bool failed() const { return !(main.isEmpty() && follow.isEmpty()); }
     QString words() const { return (main + follow).join(u'\n'); }
@@ -162,7 +163,7 @@ public:
     // What the till told of the step.
     Heard hear(const Op& op, const QList<Notice>& told) const;
     // The screens the step may leave, once the books took what it recorded.
-    ScreenOutcome screens(const Op& op, const std::vector<Attempt>& attempts, bool failed) const;
+    ScreenOutcome screens(const Op& op, const std::vector<Attempt>& attempts, const Heard& heard) const;
 
     // A random step the tills can take now; `ghost`: whether a run of a station alive after all goes on.
     Op randomOp(std::mt19937& random, bool ghost);
@@ -194,7 +195,7 @@ private:
     Attempt planSettle(const Op& op) const;
     void keying(ScreenOutcome& may, const std::vector<Item>& before, const Item& line, bool failed) const;
     void paying(ScreenOutcome& may, const Op& op, const std::vector<Attempt>& attempts) const;
-    void noting(ScreenOutcome& may, const Op& op, bool present, bool failed) const;
+    void noting(ScreenOutcome& may, const Op& op, bool present, bool failed, bool settled) const;
     void parking(ScreenOutcome& may, const std::vector<Item>& before, bool failed) const;
     void recalling(ScreenOutcome& may, const Op& op, const std::vector<Item>& before, bool failed) const;
 
