@@ -140,6 +140,9 @@ public:
     bool runEnded(const Op& op, int session);
     // The run alive after all takes the till's place beside the new run of its station.
     void runGoesOn(int till);
+    // A run that starts while another run of its station goes on is warned at its start (`inUse`) that the station is
+    // in use; no other run is.
+    bool started(int session, const QString& inUse) const;
 
     // A step of the back office on a sale of the tills': `told`, its refusal when it refused it; `made`, the cash sale
     // a conversion made.

@@ -166,6 +166,14 @@ void TillHarness::startRun(Till& t, bool open)
     if (dm == t.tdm.get())
         dm = nullptr;
     t.tdm.reset();
+    // A program takes longer to start than the other tills' keep-alive to open a link the server lost: they are live.
+    m_relay->hold(true);
+    for (Till& other : m_tills)
+        if (&other != &t && other.tdm) {
+            use(other);
+            other.tdm->ttpingTimer();
+        }
+    m_relay->hold(false);
     // A start that cannot reach the server, or that the server refuses, ends there; the operator starts the program
     // again.
     t.connection = QStringLiteral("caixa%1-%2").arg(t.number).arg(++m_started);
@@ -177,6 +185,8 @@ void TillHarness::startRun(Till& t, bool open)
             use(t);
             t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number), t.number);
             t.liveAtStart = run().RunsLiveAtStart;
+            const std::optional<Notice> inUse = StationInUse(t.number, t.tdm->liveAtStart(), Tdm::ThisMachine());
+            t.inUse = inUse ? inUse->text : QString();
             m_runs[t.session] = TillRun{t.number, ++m_lives};
             // The clean-up of runs that are over, a statement a table, holds none of the faults looked for here.
             m_relay->hold(true);

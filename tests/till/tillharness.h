@@ -2,6 +2,7 @@
 
 #include "app/dm.h"
 #include "app/notice.h"
+#include "app/startup.h"
 #include "tests/support/linkrelay.h"
 #include "tests/till/customerdisplay.h"
 #include "tests/till/test_recordingfixture.h"
@@ -169,6 +170,7 @@ struct Till
     int number = 0;
     int session = 0;
     QList<int> liveAtStart; // as its program found them at its start
+    QString inUse;          // the warning at its start that its station is in use, if any
     QString connection;
     Db db;
     TillSale sale;

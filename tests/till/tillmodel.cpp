@@ -136,6 +136,8 @@ bool TillMoney::step(const Op& op)
         return false;
     if (op.kind == Op::Kill && op.alive)
         m_books.runGoesOn(op.till);
+    if ((op.kind == Op::Kill || (op.kind == Op::Close && op.till != Ghost)) && !m_books.started(t.session, t.inUse))
+        return false;
     if (m_raceFailed)
         return false;
     m_workload.met(op, met);
@@ -216,6 +218,20 @@ void TillMoney::play(unsigned seed, int steps)
     m_story.clear();
     m_step = 0;
     m_story.push_back("seed " + std::to_string(seed));
+    // Every third seed plays the shop as installed: both tills at station 0, the default, no cash session open.
+    if (seed % 3 == 0) {
+        m_story.back() += ", both tills at station 0";
+        for (int i = 0; i < 2; ++i) {
+            endRun(m_tills[i]);
+            m_tills[i].number = m_books.tills[i].station = 0;
+        }
+        for (int i = 0; i < 2; ++i)
+            startRun(m_tills[i], false);
+    }
+    m_where = m_story.back();
+    for (int i = 0; i < 2; ++i)
+        if (!m_books.started(m_tills[i].session, m_tills[i].inUse))
+            return;
     if (!consistent("seed " + std::to_string(seed) + ", the shop as it starts"))
         return;
     for (int i = 0; i < steps; ++i) {

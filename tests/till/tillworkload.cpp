@@ -77,7 +77,8 @@ void describeKind(std::ostringstream& o, const Op& op)
         o << " " << op.parked;
         break;
     case Op::Kill:
-        o << (op.soon ? ", started again at once" : ", started again long after")
+        o << (op.powerCut ? ", its power cut" : "")
+          << (op.soon ? ", started again at once" : ", started again long after")
           << (op.alive ? ", the old run alive after all" : "");
         break;
     case Op::Cancel:

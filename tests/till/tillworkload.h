@@ -84,6 +84,7 @@ struct Op
     bool in = true;            // Move
     bool soon = false;         // Kill: the till is started again at once, its dead run still looking alive
     bool alive = false;        // and that run was not dead after all: its screen goes on
+    bool powerCut = false;     // Kill: its computer lost its power, and the server ended its link
     bool tick = false;         // the keep-alive ticks while each dialog is open
     int cutAt = 0;             // the server ends the till's link as the keep-alive ticks in this dialog (1: the first)
     FaultPlan fault;
