@@ -131,7 +131,7 @@ struct Heard
     QStringList main, follow;
     bool slip = false;
     bool noSession = false; // refused for want of a cash session that takes it
-    bool settled = false;   // the note's line leaves the screen: issued elsewhere, or its sale cancelled
+    bool settled = false;   // told that the note issued elsewhere, or whose sale was cancelled, leaves the screen
     std::string wrong;
     bool failed() const { return !(main.isEmpty() && follow.isEmpty()); }
     QString words() const { return (main + follow).join(u'\n'); }

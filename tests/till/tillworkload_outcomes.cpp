@@ -54,7 +54,8 @@ Heard TillWorkload::hear(const Op& op, const QList<Notice>& told) const
                    !n.text.contains(QStringLiteral("sinal de vida"))) {
             (n.text.contains(QStringLiteral("que se lhe segue")) ? h.follow : h.main) << n.text;
             h.settled = h.settled || n.text.contains(QStringLiteral("sai do ecrã")) ||
-                        n.text.contains(QStringLiteral("noutro ecrã"));
+                        n.text.contains(QStringLiteral("noutro ecrã")) ||
+                        n.text.contains(QStringLiteral("foi anulada entretanto"));
         }
         if (!h.wrong.empty())
             return h;
