@@ -174,6 +174,11 @@ QList<std::pair<QString, QString>> ConnectionParams::sessionSettings() const
         {QStringLiteral("idle_in_transaction_session_timeout"), QString::number(IdleInTransactionTimeoutMs)},
         // The day's sums and listings cross the JIT's cost threshold and would spend more compiling than running.
         {QStringLiteral("jit"), QStringLiteral("off")},
+        // The server's side of the link probes too: a workstation whose computer lost its power is noticed, and its
+        // session ended, within a minute, so that its station's next run takes over what it held.
+        {QStringLiteral("tcp_keepalives_idle"), QString::number(KeepAliveIdleSeconds)},
+        {QStringLiteral("tcp_keepalives_interval"), QString::number(KeepAliveIntervalSeconds)},
+        {QStringLiteral("tcp_keepalives_count"), QString::number(KeepAliveCount)},
     };
     const int statement = qBound(0, statementTimeoutSeconds, MaxStatementTimeoutSeconds);
     if (statement > 0)

@@ -6,6 +6,9 @@
 #include "app/notice.h"
 #include "app/settings.h"
 
+#include <QSysInfo>
+#include <QTimeZone>
+
 Tdm* dm = nullptr;
 
 Tdm::Tdm(QObject* parent) : QObject(parent)
@@ -148,6 +151,11 @@ QStringList pendingChanges(const Db& db)
         if (!alter.isEmpty())
             changes << QStringLiteral("ALTER TABLE %1 %2").arg(QLatin1String(table), alter.join(QStringLiteral(", ")));
     }
+    // ... nor on which computer a run is, nor which run recorded the sale that owes a credit note.
+    if (!db.tableHasColumn(QStringLiteral("sessoes"), QStringLiteral("maquina")))
+        changes << QStringLiteral("ALTER TABLE sessoes ADD COLUMN IF NOT EXISTS maquina VARCHAR(255)");
+    if (!db.tableHasColumn(QStringLiteral("ncdevida"), QStringLiteral("sessaovenda")))
+        changes << QStringLiteral("ALTER TABLE ncdevida ADD COLUMN IF NOT EXISTS sessaovenda INTEGER");
     return changes;
 }
 
@@ -196,14 +204,32 @@ int Tdm::NextIdxServer()
     return idx.toInt();
 }
 
-int Tdm::RegisterSession(int userId, const QString& userName, std::optional<int> station)
+int Tdm::RegisterSession(int userId, const QString& userName, std::optional<int> station, const QString& machine)
 {
     const QVariant id = cn.scalar(
-        QStringLiteral("INSERT INTO sessoes (entrada, userid, username, caixa) VALUES (now() AT TIME ZONE 'UTC', ?, ?, "
-                       "?) RETURNING sessao"),
-        {userId, userName, station ? QVariant(*station) : QVariant(QMetaType::fromType<int>())});
+        QStringLiteral("INSERT INTO sessoes (entrada, userid, username, caixa, maquina) VALUES (now() AT TIME ZONE "
+                       "'UTC', ?, ?, ?, ?) RETURNING sessao"),
+        {userId, userName, station ? QVariant(*station) : QVariant(QMetaType::fromType<int>()), machine});
     run().SessionId = id.toInt();
     cn.setApplicationName(SessionName(run().SessionId));
+    // Read once the name is carried: two runs starting together see at least one another.
+    m_liveAtStart.clear();
+    run().RunsLiveAtStart.clear();
+    for (const QSqlRecord& r :
+         cn.rows(QStringLiteral("SELECT sessao, caixa, maquina, entrada FROM sessoes s WHERE sessao <> ? AND ") +
+                     LiveRunCondition(QStringLiteral("s.sessao")) + QStringLiteral(" ORDER BY sessao"),
+                 {run().SessionId})) {
+        const DbRow row(r);
+        LiveRun live;
+        live.sessao = row.toInt(QStringLiteral("sessao"));
+        if (!row.value(QStringLiteral("caixa")).isNull())
+            live.caixa = row.toInt(QStringLiteral("caixa"));
+        live.maquina = row.toString(QStringLiteral("maquina"));
+        live.entrada = row.value(QStringLiteral("entrada")).toDateTime();
+        live.entrada.setTimeZone(QTimeZone::utc());
+        m_liveAtStart << live;
+        run().RunsLiveAtStart << live.sessao;
+    }
     return run().SessionId;
 }
 
@@ -214,6 +240,18 @@ const QString SessionNamePrefix = QStringLiteral("tavix-sessao-");
 QString Tdm::SessionName(int sessao)
 {
     return SessionNamePrefix + QString::number(sessao);
+}
+
+QString Tdm::LiveRunCondition(const QString& sessao)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.datname = current_database() AND "
+                          "a.application_name = '%1' || (%2))")
+        .arg(SessionNamePrefix, sessao);
+}
+
+QString Tdm::ThisMachine()
+{
+    return QSysInfo::machineHostName();
 }
 
 void Tdm::ClearLeftWork()
@@ -230,13 +268,13 @@ void Tdm::ClearLeftWork()
     // workstation's time zone, and those may differ too.
     Transaction t(cn);
     for (const QString& table : tables)
-        cn.exec(
-            QStringLiteral("DELETE FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = w.sessao "
-                           "AND (COALESCE(s.saida, s.entrada) > (now() AT TIME ZONE 'UTC') - make_interval(mins => ?) "
-                           "OR EXISTS (SELECT 1 FROM pg_stat_activity a "
-                           "WHERE a.datname = current_database() AND a.application_name = ? || s.sessao)))")
-                .arg(cn.quoteName(table)),
-            {RunOverAfterMinutes, SessionNamePrefix});
+        cn.exec(QString(QStringLiteral(
+                            "DELETE FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = w.sessao "
+                            "AND (COALESCE(s.saida, s.entrada) > (now() AT TIME ZONE 'UTC') - make_interval(mins => "
+                            "?) OR ") +
+                        LiveRunCondition(QStringLiteral("s.sessao")) + QStringLiteral("))"))
+                    .arg(cn.quoteName(table)),
+                {RunOverAfterMinutes});
     t.commit();
 }
 

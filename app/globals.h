@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 // The run's own state, shared by every window: who is working, on which date, in which session.
 struct RunState
 {
-    int SessionId = 0;     // row of sessoes added at start-up
+    int SessionId = 0; // row of sessoes added at start-up
+    // The other runs that were live when this one registered: none of them ended before this run began, so what they
+    // hold, alive or not, is never this run's (their own next runs take it).
+    QList<int> RunsLiveAtStart;
     int CurrentUserId = 0; // back-office user, 0 without login
     QString CurrentUserName;
     QDate WorkDate;    // chosen in the access dialog

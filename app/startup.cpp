@@ -169,6 +169,10 @@ void Startup::continueStartup(const IniFile& ini)
 
     m_dm.RegisterSession(::run().CurrentUserId, ::run().CurrentUserName,
                          ::run().StartMode == 1 ? std::optional(settings().StationNumber) : std::nullopt);
+    if (::run().StartMode == 1)
+        if (const std::optional<Notice> inUse =
+                StationInUse(settings().StationNumber, m_dm.liveAtStart(), Tdm::ThisMachine()))
+            m_windows.tell(*inUse);
     m_dm.ClearLeftWork();
     m_dm.StartKeepAlive();
 
@@ -185,6 +189,35 @@ void Startup::continueStartup(const IniFile& ini)
     }
 
     FileUnderSessionZero(m_dm.cn);
+}
+
+std::optional<Notice> StationInUse(int station, const QList<LiveRun>& live, const QString& thisMachine)
+{
+    QStringList where;
+    bool here = false;
+    for (const LiveRun& r : live) {
+        if (r.caixa != station)
+            continue;
+        const bool same = !r.maquina.isEmpty() && r.maquina.compare(thisMachine, Qt::CaseInsensitive) == 0;
+        here = here || same;
+        const QString computer = same                  ? QStringLiteral("neste computador (%1)").arg(r.maquina)
+                                 : r.maquina.isEmpty() ? QStringLiteral("noutro computador")
+                                                       : QStringLiteral("no computador %1").arg(r.maquina);
+        where << computer + QStringLiteral(", aberto a ") +
+                     r.entrada.toLocalTime().toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm"));
+    }
+    if (where.isEmpty())
+        return std::nullopt;
+    QString text = QStringLiteral("O posto %1 já está em uso: o Tavix está a correr como posto %1 %2.\n\n")
+                       .arg(station)
+                       .arg(where.join(QStringLiteral(", e ")));
+    if (here)
+        text += QStringLiteral("Se o abriu duas vezes neste computador, feche um dos dois. ");
+    text += QStringLiteral("Cada caixa precisa de um número de posto só seu: a sessão de caixa, o fecho e as notas de "
+                           "crédito por emitir são do posto. Dê a esta caixa outro número em Configuração > Aplicação, "
+                           "página \"Frontoffice\", campo \"Número do posto\", e volte a abrir o programa.\n\n"
+                           "Até lá pode vender: o que está no ecrã de cada caixa fica nesse ecrã.");
+    return Notice::warning(text);
 }
 
 void Startup::placeholderRows()

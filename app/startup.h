@@ -2,6 +2,7 @@
 
 #include "app/notice.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,12 @@ void InsertPlaceholderRows(const Db& db);
 // Cash rows and documents written before cash sessions were numbered, or by writers that file none, go under
 // session 0. Every start runs it.
 void FileUnderSessionZero(const Db& db);
+
+struct LiveRun;
+// What a till's run starting as `station` is told when other live runs already serve it (`live`, the runs live at its
+// start): which computers, since when, and what to change. Nothing when none does. The start goes on: two tills left
+// at the default station 0 still sell.
+std::optional<Notice> StationInUse(int station, const QList<LiveRun>& live, const QString& thisMachine);
 
 // The windows the start-up opens, supplied by the program's forms (or by tests, which answer for them).
 class StartupWindows

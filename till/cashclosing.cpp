@@ -257,6 +257,21 @@ CashClosing::Result CashClosing::close(const QString& operatorName, const QDateT
     return Result::Closed;
 }
 
+Notice ClosedSessionNotice(const std::function<void()>& printTicket)
+{
+    const QString closed = QStringLiteral("Caixa fechada com sucesso");
+    QString why;
+    try {
+        printTicket();
+        return Notice::information(closed);
+    } catch (const DbError& e) {
+        why = e.message();
+    } catch (const PlainError& e) { // the document file
+        why = e.message();
+    }
+    return Notice::warning(closed + QStringLiteral(", mas o talão do fecho não foi impresso:\n") + why);
+}
+
 namespace {
 
 const QString SessionColumns = QStringLiteral(

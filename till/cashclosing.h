@@ -2,6 +2,7 @@
 
 #include "app/db.h"
 #include "app/money.h"
+#include "app/notice.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -100,6 +101,11 @@ private:
     QDate m_day;
     CashDesk m_desk;
 };
+
+// What the user hears once a closing is recorded: "Caixa fechada com sucesso"; and where `printTicket` (reading the row
+// back, printing it) then fails, that the ticket was not printed, and why. A failure after the commit never reads as
+// the closing's own.
+Notice ClosedSessionNotice(const std::function<void()>& printTicket);
 
 // Every session of the date range, open or closed, by day.
 QList<CashSessionRow> CashSessionsBetween(const Db& db, const QDate& from, const QDate& to);

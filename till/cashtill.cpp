@@ -182,9 +182,9 @@ void CashTill::closeSession()
         m_till.RestartLoginTimeout();
         return;
     }
-    PrintCashClosingTicket();
+    const Notice closed = ClosedSessionNotice([this] { PrintCashClosingTicket(); });
     wait.close();
-    m_till.tell(Notice::information(QStringLiteral("Caixa fechada com sucesso")));
+    m_till.tell(closed);
 }
 
 void CashTill::PrintCashClosingTicket()

@@ -440,22 +440,30 @@ void TillPayments::settle(Settled how)
 
     // The sale is recorded and off the screen's work rows: what follows can fail only on its own, and says so.
     const bool excess = owes && owes->kind == OwedNote::Excess;
+    std::optional<ClaimSettled> settled; // issued or given up on another screen meanwhile, or its sale cancelled
     const std::optional<Notice> failure = failureOf([&] {
-        if (owes && owes->kind == OwedNote::Voucher) {
-            m_till.ClearSaleLines();
-            issueVoucher(*owes);
-        }
-        // The credit note for the excess follows at once: the operator stays signed in for it.
-        m_till.ClearSale(excess);
+        try {
+            if (owes && owes->kind == OwedNote::Voucher) {
+                m_till.ClearSaleLines();
+                issueVoucher(*owes);
+            }
+            // The credit note for the excess follows at once: the operator stays signed in for it.
+            m_till.ClearSale(excess);
 
-        if (excess) {
-            s.NewCreditNoteValue = owes->valor;
-            issueCreditNote();
+            if (excess) {
+                s.NewCreditNoteValue = owes->valor;
+                issueCreditNote();
+            }
+        } catch (const ClaimSettled& e) {
+            settled = e;
         }
     });
-    if (failure) {
-        m_till.tell(Notice::error(NotRecorded(Attempted::FollowingCreditNote, DbOperation::outcomeUnknown(), owes) +
-                                  failure->text));
+    if (failure || settled) {
+        // Nothing is kept for this screen of a note settled elsewhere: its line has gone.
+        m_till.tell(
+            settled ? Notice::error(FollowingNoteSettled(*settled, owes))
+                    : Notice::error(NotRecorded(Attempted::FollowingCreditNote, DbOperation::outcomeUnknown(), owes) +
+                                    failure->text));
         // The screen shows the note's line left over, to be issued later as this sale's note, or nothing; a note that
         // never reached the screen is put on it from where the sale keeps it.
         if (!m_till.guarded([this] {

@@ -439,10 +439,7 @@ QList<DocumentKey> SaleRecorder::holdIssuers(const SaleInput& in, const QList<Sa
                                        .toInt()
                                  : 0;
             if (sale == 0)
-                throw DbError(
-                    QStringLiteral("A venda %1 %2, a que esta nota de crédito se segue, foi anulada entretanto.")
-                        .arg(l.follows->doc.code())
-                        .arg(l.follows->numero));
+                throw ClaimSettled::cancelled(*l.follows);
             key = DocumentKey{DocKind::CashSale, sale};
         }
         if (std::none_of(held.cbegin(), held.cend(),
@@ -526,6 +523,19 @@ QString NotRecorded(Attempted what, bool unknown, const std::optional<OwedNote>&
     return {};
 }
 
+QString FollowingNoteSettled(const ClaimSettled& settled, const std::optional<OwedNote>& owed)
+{
+    const QString note = owed ? QStringLiteral("A ") + OwedNoteName(*owed) : QStringLiteral("A nota de crédito");
+    // Just put on this screen after its sale, it was issued by no earlier try of this one.
+    if (settled.issuedAs())
+        return QStringLiteral("A venda foi registada. %1 que se lhe segue foi emitida entretanto noutro ecrã: é a nota "
+                              "de crédito %2.")
+            .arg(note)
+            .arg(*settled.issuedAs());
+    return QStringLiteral("A venda foi registada. %1 que se lhe segue não foi emitida e sai do ecrã:\n").arg(note) +
+           settled.message();
+}
+
 SaleNotAsShown::SaleNotAsShown(bool noneLeft)
     : DbError(QStringLiteral("As linhas desta venda guardadas no servidor já não são as que estão no ecrã (a ligação "
                              "ao servidor pode ter sido interrompida). ") +
@@ -537,16 +547,32 @@ SaleNotAsShown::SaleNotAsShown(bool noneLeft)
 }
 
 ClaimSettled::ClaimSettled(const DocumentKey& sale, int issuedAs)
-    : DbError(issuedAs == 0 ? QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente foi dispensada.")
-                                  .arg(sale.doc.code())
-                                  .arg(sale.numero)
-                            : QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente já foi emitida: é a "
-                                             "nota de crédito %3.")
-                                  .arg(sale.doc.code())
-                                  .arg(sale.numero)
-                                  .arg(issuedAs)),
-      m_sale(sale)
+    : ClaimSettled(sale,
+                   issuedAs == 0
+                       ? QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente foi dispensada.")
+                             .arg(sale.doc.code())
+                             .arg(sale.numero)
+                       : QStringLiteral("A nota de crédito que a venda %1 %2 devia ao cliente já foi emitida: "
+                                        "é a nota de crédito %3.")
+                             .arg(sale.doc.code())
+                             .arg(sale.numero)
+                             .arg(issuedAs),
+                   issuedAs == 0 ? std::nullopt : std::optional(issuedAs))
 {
+}
+
+ClaimSettled::ClaimSettled(const DocumentKey& sale, const QString& why, std::optional<int> issuedAs)
+    : DbError(why), m_sale(sale), m_issuedAs(issuedAs)
+{
+}
+
+ClaimSettled ClaimSettled::cancelled(const DocumentKey& sale)
+{
+    return ClaimSettled(sale,
+                        QStringLiteral("A venda %1 %2, a que esta nota de crédito se segue, foi anulada entretanto.")
+                            .arg(sale.doc.code())
+                            .arg(sale.numero),
+                        std::nullopt);
 }
 
 void SaleRecorder::writeSale(const SaleInput& in, RecordedSale& r)
@@ -707,10 +733,11 @@ void SaleRecorder::writeDocument(const SaleInput& in, RecordedSale& r, const Mov
     // What the sale owes its customer goes in with it: a sale recorded always has it, until its note is issued.
     if (in.Owes && in.Owes->valor > Money() && !in.isCreditNote()) {
         with << QStringLiteral("o AS (INSERT INTO ncdevida (doc, numero, tipo, valor, iva, cliente, nome, caixa, "
-                               "datahora) VALUES (?, ?::int, ?::int, ?, ?::int, ?::int, ?, ?::int, ?))");
+                               "datahora, sessaovenda) VALUES (?, ?::int, ?::int, ?, ?::int, ?::int, ?, ?::int, ?, "
+                               "?::int))");
         params << in.CurrentDocType.code() << r.number << int(in.Owes->kind) << money(in.Owes->valor)
                << (in.Owes->iva ? QVariant(*in.Owes->iva) : QVariant(QMetaType::fromType<int>())) << in.DocCustomerCode
-               << in.DocCustomerName << in.Station << now;
+               << in.DocCustomerName << in.Station << now << in.SessionId;
     }
     for (qsizetype i = 0; i < m_owed.size(); ++i) {
         with << QStringLiteral("od%1 AS (UPDATE ncdevida SET nc = ?::int WHERE doc = ? AND numero = ? AND nc IS NULL)")

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -29,15 +30,24 @@ private:
 };
 
 // The refusal of a credit note for what a sale owed its customer, issued or given up since (on another screen that
-// showed it too): nothing was written, and the line that carries it is no claim any more.
+// showed it too), or whose sale was cancelled since: nothing was written, and the line that carries it is no claim any
+// more.
 class ClaimSettled : public DbError
 {
 public:
+    // Issued as note `issuedAs`, or given up (0).
     ClaimSettled(const DocumentKey& sale, int issuedAs);
+    // The sale was cancelled since (in the back office).
+    static ClaimSettled cancelled(const DocumentKey& sale);
     DocumentKey sale() const { return m_sale; }
+    // The note that issued it, where one did.
+    std::optional<int> issuedAs() const { return m_issuedAs; }
 
 private:
+    ClaimSettled(const DocumentKey& sale, const QString& why, std::optional<int> issuedAs);
+
     DocumentKey m_sale;
+    std::optional<int> m_issuedAs;
 };
 
 // The rule of the till's money. Every money claim on the till (a line, a credit note handed over, a credit note's
@@ -135,6 +145,9 @@ QString OwedNoteName(const OwedNote& owed);
 // again; or, when the link was lost in or after its commit (`unknown`), that nobody knows, and to check before doing it
 // again. The credit note the sale owes its customer, `owed`, is named with its amount, and where it is kept.
 QString NotRecorded(Attempted what, bool unknown, const std::optional<OwedNote>& owed = std::nullopt);
+// What the operator is told when the credit note that follows a sale just recorded was issued or given up on another
+// screen meanwhile, or its sale cancelled: it leaves this screen, and nothing of it is kept for it.
+QString FollowingNoteSettled(const ClaimSettled& settled, const std::optional<OwedNote>& owed);
 
 // The till's RecordSale: records the sale of the till's state paid as `paid`, moves the invoicing database's stock when
 // that link is on and prints the document (a failure of either goes to `tell` as it happens; the sale stays recorded).

@@ -4,6 +4,7 @@
 #include "app/dbrow.h"
 #include "app/devices/display.h"
 #include "app/devices/document.h"
+#include "app/dm.h"
 #include "app/globals.h"
 #include "app/inifile.h"
 #include "app/settings.h"
@@ -249,32 +250,46 @@ void TillEngine::showOwedNote()
 {
     if (hasLines())
         return;
-    // The oldest note this till's sales owe, or one a line of this station's earlier runs holds, that no other screen
-    // or parked sale holds. A station runs once: what its earlier runs held is this run's, even if one of them is still
-    // alive after all (the note's lock issues it once). A line of this session the screen does not show is no sale's,
-    // and holds nothing.
-    const QString earlierRun =
-        QStringLiteral("EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = c.sessao AND s.caixa = ? AND s.sessao < ?)");
+    // The oldest note this till's sales owe, or one a line of a run that is over holds (of this station, or of an
+    // earlier version, whose runs named none), that no other screen or parked sale holds. A live run's note is never
+    // taken, whatever the station numbers; nor that of a run live when this one began: its own next run takes it. A
+    // note in the dialogs after its sale is its sale's run's while that run lives. Should a run taken for over be alive
+    // after all, the note's lock issues it once. A line of this session the screen does not show holds nothing.
     const int station = settings().StationNumber;
     const int session = run().SessionId;
+    const QVariant liveAtStart = IdArray(run().RunsLiveAtStart);
+    const auto over = [&](const QString& sessao, QVariantList& params) -> QString {
+        params << session << liveAtStart;
+        return QStringLiteral("(%1 < ? AND %1 <> ALL(?::int[]) AND NOT %2)").arg(sessao, Tdm::LiveRunCondition(sessao));
+    };
+    const auto stationsRunOver = [&](const QString& sessao, QVariantList& params) -> QString {
+        params << station;
+        const QString sql = QStringLiteral("EXISTS (SELECT 1 FROM sessoes s WHERE s.sessao = %1 AND (s.caixa = ? OR "
+                                           "s.caixa IS NULL) AND ")
+                                .arg(sessao);
+        return sql + over(QStringLiteral("s.sessao"), params) + u')';
+    };
+    QVariantList params{
+        session, QStringLiteral("Nota de crédito"), settings().CreditNoteVat, op().CurrentOperatorId, station, session};
+    QString sql = QStringLiteral(
+        "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, unid2, qtd2, "
+        "comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, origemdoc, origemnum, origemcli, "
+        "origemnome) SELECT ?, 0, ?, 1, o.valor, COALESCE(o.iva, ?), o.valor, 0, o.valor, 0, 0, 0, '', 0, 0, 0, 0, 0, "
+        "0, ?, 0, o.doc, o.numero, NULLIF(o.cliente, 0), CASE WHEN o.cliente = 0 THEN NULL ELSE o.nome END FROM "
+        "ncdevida o WHERE ((o.caixa = ? AND (o.sessaovenda IS NULL OR o.sessaovenda = ? OR ");
+    sql += over(QStringLiteral("o.sessaovenda"), params);
+    sql += QStringLiteral(")) OR EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND c.origemnum = o.numero "
+                          "AND ");
+    sql += stationsRunOver(QStringLiteral("c.sessao"), params);
+    sql += QStringLiteral(")) AND ") + OwedAndStanding +
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND c.origemnum = "
+                          "o.numero AND c.sessao <> ? AND NOT ");
+    params << session;
+    sql += stationsRunOver(QStringLiteral("c.sessao"), params);
+    sql += QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM suspext x WHERE x.origemdoc = o.doc AND x.origemnum = "
+                          "o.numero) ORDER BY o.datahora, o.doc, o.numero LIMIT 1 RETURNING *");
     const WorkRowsWrite workRows;
-    showAdded(m_db.rows(
-        QStringLiteral(
-            "INSERT INTO consumo (sessao, codigo, descricao, qtd, valor, iva, preco, desconto, preco2, unid1, unid2, "
-            "qtd2, comentario, tamcor, tamanho, cor, pr1, pr2, pr3, empid, dcomercial, origemdoc, origemnum, "
-            "origemcli, "
-            "origemnome) SELECT ?, 0, ?, 1, o.valor, COALESCE(o.iva, ?), o.valor, 0, o.valor, 0, 0, 0, '', 0, 0, 0, 0, "
-            "0, 0, ?, 0, o.doc, o.numero, NULLIF(o.cliente, 0), CASE WHEN o.cliente = 0 THEN NULL ELSE o.nome END "
-            "FROM ncdevida o WHERE (o.caixa = ? OR EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND "
-            "c.origemnum = o.numero AND ") +
-            earlierRun + QStringLiteral(")) AND ") + OwedAndStanding +
-            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM consumo c WHERE c.origemdoc = o.doc AND c.origemnum = "
-                           "o.numero AND c.sessao <> ? AND NOT ") +
-            earlierRun +
-            QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM suspext x WHERE x.origemdoc = o.doc AND x.origemnum = "
-                           "o.numero) ORDER BY o.datahora, o.doc, o.numero LIMIT 1 RETURNING *"),
-        {session, QStringLiteral("Nota de crédito"), settings().CreditNoteVat, op().CurrentOperatorId, station, station,
-         session, session, station, session}));
+    showAdded(m_db.rows(sql, params));
 }
 
 void TillEngine::forgetSettledClaim(const DocumentKey& sale)

@@ -63,7 +63,8 @@ public:
     void refreshLines(int focusId = -1);
     // On an empty screen, the oldest credit note this till's sales owe their customers that no screen or parked sale
     // holds comes onto it as its line, to be issued: it was kept with its sale through a lost answer, a refusal or a
-    // till closed. What a line of this station's earlier runs holds is this run's: a station runs once.
+    // till closed. A station runs once: what a run of it that is over held is its next run's, at once; a live run's
+    // screen is never another's.
     void showOwedNote();
     // The lines on the screen that carry the credit note `sale` owed, issued or given up elsewhere since, go.
     void forgetSettledClaim(const DocumentKey& sale);

@@ -226,15 +226,22 @@ void Tfechocaixa::fechoClick()
     const CashClosing closing(closingDb(), s->idcx, s->data, CashDesk::BackOffice);
     closing.close(closer, Clock::now(), CashClosing::WhenClosed::Recompute, step);
     step();
-    const QStringList ticket =
-        closing.ticket(settings().ClosingFamily, settings().CompanyName, settings().CompanyTaxNo);
-    if (!ticket.isEmpty())
-        PrintCashDocument(ticket, false);
+    const Notice closed = ClosedSessionNotice([&] {
+        const QStringList ticket =
+            closing.ticket(settings().ClosingFamily, settings().CompanyName, settings().CompanyTaxNo);
+        if (!ticket.isEmpty())
+            PrintCashDocument(ticket, false);
+    });
     wait.reset();
     QApplication::processEvents();
-    Ui::info(QStringLiteral("Caixa fechada com sucesso"));
-    btokClick();
-    locate(s->idcx, s->data);
+    Ui::tell(closed);
+    // The list read again after the commit: its failure is said as the list's.
+    try {
+        btokClick();
+        locate(s->idcx, s->data);
+    } catch (const DbError& e) {
+        Ui::error(QStringLiteral("A caixa foi fechada, mas a lista não foi lida de novo:\n") + e.message());
+    }
 }
 
 void Tfechocaixa::confirmarClick()

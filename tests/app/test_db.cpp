@@ -1356,7 +1356,8 @@ TEST_F(DataModule, UpgradeAddsThePromotionColumnsOnce)
 // kept, sales recorded the credit notes they issued, receipts what they changed on their invoices and credit notes
 // and account payments what they changed on their tickets, a credit note's line on a till or parked the sale it
 // follows and the customer it was keyed for, a till's listed credit notes the document they pay, the shop kept its
-// time zone, and a till's run named its station, gets the columns and the tables.
+// time zone, a till's run named its station and its computer, and an owed note the run that recorded its sale, gets the
+// columns and the tables.
 TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
 {
     Db d = db();
@@ -1389,6 +1390,8 @@ TEST_F(DataModule, UpgradeAddsWhatRecordsTheStockMoved)
         {"ALTER TABLE ncpag DROP COLUMN IF EXISTS doc", "ncpag", "doc"},
         {"ALTER TABLE configuracao DROP COLUMN IF EXISTS fusohorario", "configuracao", "fusohorario"},
         {"ALTER TABLE sessoes DROP COLUMN IF EXISTS caixa", "sessoes", "caixa"},
+        {"ALTER TABLE sessoes DROP COLUMN IF EXISTS maquina", "sessoes", "maquina"},
+        {"ALTER TABLE ncdevida DROP COLUMN IF EXISTS sessaovenda", "ncdevida", "sessaovenda"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

@@ -831,6 +831,95 @@ TEST_F(StartupTest, TillRunsBetweenSessionRegistrationAndClose)
     EXPECT_TRUE(ui.shown().isEmpty());
 }
 
+// A till that starts as a station another live run serves is told so at its start: which station, on which computer
+// and since when, and what to change ("Número do posto"). It starts all the same: two tills left at the default 0 still
+// sell. A run of the station that is over, or a live run of another station, tells nothing.
+TEST_F(StartupTest, ASecondLiveRunOfAStationIsToldWhereItIsInUse)
+{
+    const struct
+    {
+        const char* name;
+        const char* ini;     // the starting till's settings
+        int otherStation;    // of the run already there
+        const char* machine; // where that run is; none: this computer
+        bool otherLive;
+        QStringList told; // what the warning says, in part; nothing when there is none
+    } cases[] = {
+        {"two tills of a new shop, both at the default 0",
+         "",
+         0,
+         "caixa-b",
+         true,
+         {"O posto 0 já está em uso: o Tavix está a correr como posto 0 no computador caixa-b, aberto a ",
+          "Configuração > Aplicação, página \"Frontoffice\", campo \"Número do posto\"", "Até lá pode vender"}},
+        {"a till started twice on this computer",
+         "[OPCOES]\r\nNumero do posto=3\r\n",
+         3,
+         nullptr,
+         true,
+         {"O posto 3 já está em uso: o Tavix está a correr como posto 3 neste computador (",
+          "Se o abriu duas vezes neste computador, feche um dos dois.", "\"Número do posto\""}},
+        {"a live run of another station", "", 1, "caixa-b", true, {}},
+        {"a run of the station that is over", "", 0, "caixa-b", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shop->writeIni(QString::fromUtf8(c.ini));
+        const QString connection = QStringLiteral("other-run");
+        Tdm other;
+        other.cn = TestDb::open(shop->database, connection);
+        const int session = other.RegisterSession(0, QString(), c.otherStation,
+                                                  c.machine ? QString::fromLatin1(c.machine) : Tdm::ThisMachine());
+        const auto live = [&] {
+            return shop->check
+                .scalar(QStringLiteral("SELECT ") + Tdm::LiveRunCondition(QStringLiteral("?::int")), {session})
+                .toBool();
+        };
+        if (!c.otherLive) {
+            other.cn = Db();
+            Db::remove(connection);
+            QElapsedTimer waited;
+            waited.start();
+            while (live() && waited.elapsed() < 30000)
+                QThread::msleep(10);
+            ASSERT_FALSE(live());
+        }
+        ::run() = RunState{};
+        op() = OperatorState{};
+        ui.clear();
+        FakeWindows w(ui);
+        w.mode = 1;
+        w.onSignIn = [&] { op().CurrentOperatorId = 3; };
+        EXPECT_EQ(start(w), Startup::Result::TillDone);
+        EXPECT_TRUE(w.events.contains(QStringLiteral("sales screen")));
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(ui.texts(), QStringList());
+        } else {
+            ASSERT_EQ(ui.texts().size(), 1);
+            EXPECT_EQ(ui.shown().first().icon, Ui::Icon::Warning);
+            for (const QString& part : c.told)
+                EXPECT_TRUE(ui.texts().first().contains(part)) << ui.texts().first().toStdString();
+        }
+        other.cn = Db();
+        Db::remove(connection);
+    }
+}
+
+// A till whose computer loses its power sends nothing more: the server's side of its link probes it too, so that the
+// server ends its session within a minute and its station's next run takes over what it held.
+TEST_F(StartupTest, TheServerProbesAWorkstationsLink)
+{
+    TAVIX_REQUIRE_AUTH_SERVER();
+    TestAuthServer::start();
+    const Db link = Db::open(TestAuthServer::admin(), QStringLiteral("probed"));
+    EXPECT_EQ(link.scalar(QStringLiteral("SELECT concat_ws(' ', current_setting('tcp_keepalives_idle'), "
+                                         "current_setting('tcp_keepalives_interval'), "
+                                         "current_setting('tcp_keepalives_count'))"))
+                  .toString(),
+              QStringLiteral("30 10 3"));
+    Db::remove(QStringLiteral("probed"));
+}
+
 TEST_F(StartupTest, CashRowsWithoutSessionNumberGetZero)
 {
     const Db& db = shop->check;

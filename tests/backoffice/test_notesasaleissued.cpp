@@ -179,7 +179,7 @@ TEST_F(NotesASaleIssued, TheCreditNotesListKeepsTheExcessWithItsSale)
 
 // The server refused the excess at first; it stayed on the screen and is issued later with "Nota de Crédito". It is
 // still the sale's note, whatever became of the sale meanwhile: cancelled with it, or not issued at all when the sale
-// was cancelled first.
+// was cancelled first, and then owed no more: its line leaves the screen.
 TEST_F(NotesASaleIssued, AnExcessIssuedLaterStillGoesWithItsSale)
 {
     TAVIX_REQUIRE_DB();
@@ -212,11 +212,11 @@ TEST_F(NotesASaleIssued, AnExcessIssuedLaterStillGoesWithItsSale)
             // Issued now, it would be credit that no sale stands behind.
             EXPECT_TRUE(document("NC", 1).isEmpty());
             EXPECT_EQ(m_ui.texts().join(u'\n').toStdString(),
-                      QStringLiteral("A nota de crédito não foi emitida e continua no ecrã.\nA venda TK %1, a que "
+                      QStringLiteral("A nota de crédito não foi emitida e sai do ecrã.\nA venda TK %1, a que "
                                      "esta nota de crédito se segue, foi anulada entretanto.")
                           .arg(tk)
                           .toStdString());
-            EXPECT_TRUE(till->hasLines());
+            EXPECT_FALSE(till->hasLines());
             EXPECT_EQ(credit(), "60.00");
             continue;
         }
@@ -235,7 +235,7 @@ TEST_F(NotesASaleIssued, AnExcessIssuedLaterStillGoesWithItsSale)
 // A note the server refused after its sale stays on the screen as a line, and that line knows its sale wherever it
 // goes: parked and taken back on this till or on another, or still there when the till starts again, the note issued
 // from it is the sale's. Cancelling the sale cancels it while unused and is refused once it was spent; a sale cancelled
-// before its note is issued issues none.
+// before its note is issued issues none, and its line leaves the screen.
 TEST_F(NotesASaleIssued, ANoteLeftOnTheScreenIsItsSalesWhereverItIsIssued)
 {
     TAVIX_REQUIRE_DB();
@@ -306,7 +306,7 @@ TEST_F(NotesASaleIssued, ANoteLeftOnTheScreenIsItsSalesWhereverItIsIssued)
             EXPECT_TRUE(document("NC", 1).isEmpty());
             EXPECT_TRUE(m_ui.texts().join(u'\n').contains(QStringLiteral("foi anulada entretanto")))
                 << m_ui.texts().join(u'\n').toStdString();
-            EXPECT_TRUE(till->hasLines());
+            EXPECT_FALSE(till->hasLines());
             break;
         case SpendThenCancel:
             ASSERT_EQ(note(1), "0 0") << m_ui.texts().join(u'\n').toStdString();

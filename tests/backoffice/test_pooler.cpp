@@ -112,7 +112,8 @@ TEST_F(ThroughPooler, ARunsNameIsOnTheServerWhileItsLinkIsOpen)
     clearTables({"sessoes"});
     Tdm d;
     d.cn = link(QStringLiteral("pooled-run"));
-    const QString name = Tdm::SessionName(d.RegisterSession(1, QStringLiteral("ana")));
+    const int session = d.RegisterSession(1, QStringLiteral("ana"));
+    const QString name = Tdm::SessionName(session);
     const auto carried = [&] {
         return db()
             .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
@@ -120,10 +121,18 @@ TEST_F(ThroughPooler, ARunsNameIsOnTheServerWhileItsLinkIsOpen)
                     {name})
             .toInt();
     };
+    // As the till and the clean-up ask it.
+    const auto live = [&] {
+        return db()
+            .scalar(QStringLiteral("SELECT ") + Tdm::LiveRunCondition(QStringLiteral("?::int")), {session})
+            .toBool();
+    };
     EXPECT_EQ(carried(), 1);
+    EXPECT_TRUE(live());
     dropServerSession(d.cn);
     d.cn.scalar(QStringLiteral("SELECT 1"));
     EXPECT_EQ(carried(), 1);
+    EXPECT_TRUE(live());
 
     Db::remove(QStringLiteral("pooled-run"));
     QElapsedTimer waited;
@@ -131,6 +140,7 @@ TEST_F(ThroughPooler, ARunsNameIsOnTheServerWhileItsLinkIsOpen)
     while (carried() > 0 && waited.elapsed() < 30000)
         QThread::msleep(20);
     EXPECT_EQ(carried(), 0) << "a pooled server session kept the name of a run that is over";
+    EXPECT_FALSE(live());
 }
 
 // A start finds out by itself whether a pooler stands between it and the server and, through one, whether each of

@@ -436,8 +436,10 @@ TEST_F(CashTillTest, ClosingTheTillsSessionAndClosingItAgain)
 // The server ends the till's link at a step of the closing's wait window, where the keep-alive ticks on that same link:
 // nothing of the closing runs on a link opened again. The session stays open as it was, the operator hears that
 // nothing was recorded, and no ticket prints. Had the link gone with the COMMIT's answer instead, the operator hears
-// that nobody knows whether the closing was recorded.
-TEST_F(CashTillTest, AClosingWhoseLinkIsLostInItsWaitWindowIsToldAsItIs)
+// that nobody knows whether the closing was recorded. Had it gone after the COMMIT, as the till reads the row back for
+// its ticket, the server taking no new link (it is stopping), the operator hears that the session was closed and that
+// its ticket was not printed, never the server's refusal alone.
+TEST_F(CashTillTest, AClosingWhoseLinkIsLostIsToldAsItWent)
 {
     addSession(44, 2, M("100"));
     addDoc("TK", 1, M("10"), 0, 1, 1, 44);
@@ -445,61 +447,77 @@ TEST_F(CashTillTest, AClosingWhoseLinkIsLostInItsWaitWindowIsToldAsItIs)
     const QString name = QStringLiteral("caixa");
     const Db link = Db::open(relay.params(databaseName()), name);
     dm->cn = link;
+    const QString admin = QStringLiteral("admin");
+    const Db server = TestDb::open(QStringLiteral("postgres"), admin);
+    const QString newLinks =
+        QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(db().quoteName(databaseName()));
     {
         TillEngine till(&m_tillHost, link);
         CashTill cash(till, m_host, link);
         const QString nothing = QStringLiteral("Perdeu-se a ligação ao servidor de base de dados. Nada foi gravado.");
+        enum Loss { Ended, CommitAnswer, TicketRead };
         const struct
         {
-            int step;       // of the wait window, where the keep-alive ticks
-            bool linkEnded; // there, by the server; else the COMMIT's answer is lost
+            int step;  // of the wait window, where the keep-alive ticks
+            Loss loss; // the link ended there by the server; or, armed there, the COMMIT's answer or the reading after
+                       // it
             QString told;
             int status;
         } cases[] = {
-            {1, true, nothing, 1},
-            {5, true, nothing, 1},
-            {9, true, nothing, 1}, // the last, before the session's row is written
-            {5, false,
+            {1, Ended, nothing, 1},
+            {5, Ended, nothing, 1},
+            {9, Ended, nothing, 1}, // the last, before the session's row is written
+            {5, CommitAnswer,
              QStringLiteral("Perdeu-se a ligação ao servidor de base de dados ao gravar a operação. Confirme se ficou "
                             "gravada antes de a repetir."),
              0},
+            {9, TicketRead, QStringLiteral("Caixa fechada com sucesso, mas o talão do fecho não foi impresso:"), 0},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.step);
-            SCOPED_TRACE(c.linkEnded);
-            db().exec(QStringLiteral("UPDATE caixa SET status = 1, closecx = '' WHERE idcx = 44"));
+            SCOPED_TRACE(int(c.loss));
+            db().exec(QStringLiteral("UPDATE caixa SET status = 1, closecx = '', tk = 0 WHERE idcx = 44"));
             m_ui.clear();
             clearPrinted();
             m_host.stepped = 0;
             const int pid = link.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-            if (!c.linkEnded)
+            if (c.loss == CommitAnswer)
                 relay.arm(LinkRelay::Fault::LostAfter, 1, LinkRelay::Counting::Commits);
             m_host.duringStep = [&] {
                 if (m_host.stepped != c.step)
                     return;
-                if (c.linkEnded) { // returns once the server process has ended
+                if (c.loss == Ended) { // returns once the server process has ended
                     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
                 }
                 dm->ttpingTimer();
+                // The UPDATE and the COMMIT go through; the reading after them does not, nor a link opened again.
+                if (c.loss == TicketRead) {
+                    server.exec(newLinks.arg(QStringLiteral("false")));
+                    relay.arm(LinkRelay::Fault::LostBefore, 2, LinkRelay::Counting::Ending);
+                }
             };
             m_host.answers = {choice(2)};
             cash.closeCashSession();
             m_host.duringStep = {};
-            EXPECT_EQ(relay.disarm(), !c.linkEnded);
+            server.exec(newLinks.arg(QStringLiteral("true")));
+            EXPECT_EQ(relay.disarm(), c.loss != Ended);
             ASSERT_FALSE(m_ui.texts().isEmpty());
             // Its sentence; the server's words may follow beneath.
             EXPECT_EQ(m_ui.texts().last().section(u'\n', 0, 0).toStdString(), c.told.toStdString());
             // The keep-alive's own box, when its tick met the lost link.
-            EXPECT_EQ(m_ui.texts().size(), c.linkEnded ? 2 : 1) << m_ui.texts().join(u'|').toStdString();
+            EXPECT_EQ(m_ui.texts().size(), c.loss == Ended ? 2 : 1) << m_ui.texts().join(u'|').toStdString();
             EXPECT_EQ(db().scalar(QStringLiteral("SELECT status FROM caixa WHERE idcx = 44")).toInt(), c.status);
             EXPECT_EQ(db().scalar(QStringLiteral("SELECT closecx FROM caixa WHERE idcx = 44")).toString(),
                       c.status == 0 ? QStringLiteral("Ana") : QString());
+            EXPECT_EQ(Money::fromSql(db().scalar(QStringLiteral("SELECT tk FROM caixa WHERE idcx = 44"))),
+                      c.status == 0 ? M("10") : Money());
             EXPECT_TRUE(printed().isEmpty());
             EXPECT_FALSE(m_host.waitOpen);
         }
     }
     dm->cn = db();
     Db::remove(name);
+    Db::remove(admin);
 }
 
 TEST_F(CashTillTest, QueryAndCancelWriteNothing)

@@ -54,9 +54,10 @@ protected:
     {
         return [code] { return DocumentCustomer{code, QStringLiteral("Maria")}; };
     }
-    // A 50,00 ticket keyed and paid with note `note` of 60,00, its excess of 10,00 issued as a new note for customer
-    // 20; `beforePaying` runs just before the button is pressed.
-    void payWithANoteOfMore(int note, const std::function<void()>& beforePaying = {})
+    // A 50,00 ticket keyed and paid with note `note` of 60,00, its excess of 10,00 issued as a new note for the
+    // customer the list answers (20); `beforePaying` runs just before the button is pressed.
+    void payWithANoteOfMore(int note, const std::function<void()>& beforePaying = {},
+                            std::function<std::optional<DocumentCustomer>()> customer = pick(20))
     {
         using D = tillfx::ScriptedPayments::Dialog;
         addCreditNote(note, "60");
@@ -65,7 +66,7 @@ protected:
             listCreditNote(note, "60");
             return std::optional(CreditNotesPayment{m("60"), m("10"), true});
         });
-        host.onCustomer(D::CustomerList, pick(20));
+        host.onCustomer(D::CustomerList, std::move(customer));
         host.onCreditNote(D::CreditNoteValue, [](Money proposed) { return CreditNoteAmount{proposed, 23}; });
         if (beforePaying)
             beforePaying();

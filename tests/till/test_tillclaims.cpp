@@ -1,4 +1,6 @@
+#include "app/dm.h"
 #include "tests/support/linkrelay.h"
+#include "tests/support/pooler.h"
 #include "tests/till/test_paymentsfixture.h"
 #include "tests/till/tillfixture.h"
 #include "till/payment.h"
@@ -6,7 +8,9 @@
 #include "till/suspended.h"
 #include "till/tillengine.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -63,6 +67,125 @@ protected:
                       .arg(QLatin1String(doc)));
     }
     static void healed() { db().exec(QStringLiteral("DROP TRIGGER IF EXISTS falha ON documentos")); }
+
+    // The till of session 5 (`till`, `payments`) on a link of `p`: a run that is live, at `station` (none: a run of
+    // the last release, which named none), on the computer "caixa-a". Later runs registered get higher numbers.
+    void liveHolder(const ConnectionParams& p, std::optional<int> station)
+    {
+        payments.reset();
+        till.reset();
+        m_link = Db();
+        Db::remove(QStringLiteral("caixa"));
+        m_link = Db::open(p, QStringLiteral("caixa"));
+        db().exec(QStringLiteral("DELETE FROM sessoes WHERE sessao = ?"), {Session});
+        db().exec(QStringLiteral("INSERT INTO sessoes (sessao, entrada, caixa, maquina) VALUES (?, now() AT TIME ZONE "
+                                 "'UTC', ?, 'caixa-a')"),
+                  {Session, station ? QVariant(*station) : QVariant(QMetaType::fromType<int>())});
+        db().exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('sessoes', 'sessao'), GREATEST(?, (SELECT "
+                                 "MAX(sessao) FROM sessoes)))"),
+                  {Session});
+        m_link.setApplicationName(Tdm::SessionName(Session));
+        settings().StationNumber = station.value_or(1);
+        run().SessionId = Session;
+        run().RunsLiveAtStart.clear();
+        till = std::make_unique<TillEngine>(engine.get(), m_link);
+        till->setDisplayWriter([](int, const QString&) {});
+        till->CheckCashSession();
+        payments = std::make_unique<TillPayments>(*till, host, m_link);
+        payments->setDisplayWriter([](int, const QString&) {});
+    }
+    // The holder's program is killed: its link closes, and the server, or the pooler, lets its session go.
+    void killHolder()
+    {
+        payments.reset();
+        till.reset();
+        m_link = Db();
+        Db::remove(QStringLiteral("caixa"));
+        ASSERT_TRUE(over(Session));
+    }
+    // Waits, a while at most, until no link carries the run's name.
+    static bool over(int session)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        const QString live = QStringLiteral("SELECT ") + Tdm::LiveRunCondition(QStringLiteral("?::int"));
+        while (db().scalar(live, {session}).toBool()) {
+            if (waited.elapsed() > 30000)
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    // Another run of the program, started as the program starts: a link of its own, its session registered with the
+    // computer it names, its sales screen opened at `station`.
+    struct Run
+    {
+        QString connection;
+        Db link;
+        Tdm tdm;
+        int session = 0;
+        QList<int> liveAtStart;
+        int station = 0;
+        tillfx::ScriptedPayments dialogs;
+        std::unique_ptr<TillEngine> till;
+        std::unique_ptr<TillPayments> payments;
+    };
+    std::unique_ptr<Run> startRun(int station)
+    {
+        auto r = std::make_unique<Run>();
+        r->connection = QStringLiteral("run%1").arg(++m_runs);
+        r->link = TestDb::open(databaseName(), r->connection);
+        r->tdm.cn = r->link;
+        r->station = station;
+        r->session = r->tdm.RegisterSession(0, QString(), station, QStringLiteral("caixa-%1").arg(m_runs));
+        r->liveAtStart = run().RunsLiveAtStart;
+        r->till = std::make_unique<TillEngine>(engine.get(), r->link);
+        r->till->setDisplayWriter([](int, const QString&) {});
+        r->payments = std::make_unique<TillPayments>(*r->till, r->dialogs, r->link);
+        r->payments->setDisplayWriter([](int, const QString&) {});
+        use(*r);
+        r->till->CheckCashSession();
+        r->till->openSale();
+        return r;
+    }
+    static void use(const Run& r)
+    {
+        run().SessionId = r.session;
+        run().RunsLiveAtStart = r.liveAtStart;
+        settings().StationNumber = r.station;
+        sale() = TillSale();
+    }
+    static void endRun(std::unique_ptr<Run>& r)
+    {
+        if (!r)
+            return;
+        const QString connection = r->connection;
+        r.reset();
+        Db::remove(connection);
+    }
+    // Its operator keys bread and empties the sale ("Limpar todo o consumo"), which brings a note owed onto its
+    // screen.
+    void emptiesItsSale(Run& r)
+    {
+        use(r);
+        r.till->CheckCashSession();
+        addLine({12, "Pão", "2", "1", "2"}, r.session, r.link);
+        r.till->reopenLines();
+        engine->accept(tillfx::ScriptedHost::Dialog::Confirm);
+        r.till->emptySale();
+    }
+    // The open cash sessions of the other stations the tests start.
+    static void openStations(std::initializer_list<int> stations)
+    {
+        for (const int st : stations)
+            db().exec(
+                QStringLiteral("INSERT INTO caixa (data, idcx, caixa, empid, status, saldoinicial) VALUES (?, ?, ?, "
+                               "3, 1, 0)"),
+                {Day, 200 + st, st});
+    }
+
+    int m_runs = 0;
     // No new link reaches the server while it is down; the link already open stays.
     void linkDown(bool down) const
     {
@@ -478,6 +601,160 @@ TEST_F(OwedNotes, AStationsNextRunTakesWhatItsDeadRunHeld)
                                          "venda TK 1 devia ao cliente já foi emitida: é a nota de crédito 1."}));
     EXPECT_FALSE(till->hasLines());
     EXPECT_EQ(count("consumo"), 0);
+}
+
+// Maria's excess of 10,00 waits on till A's screen after the server refused its note; A's run is live. Till B starts
+// at A's station (both left at the default 0; the same till started twice on one machine; or through a pooler), and
+// its operator empties a sale: B never takes the note. A is killed: B, which began while A lived, still does not; A's
+// next run, started then, shows it at once and issues it to Maria. A run of the last release named no station: once
+// it is over, it is an earlier run of every station, and the first run of this release at any station takes it.
+TEST_F(OwedNotes, ANoteOnALiveTillsScreenIsNoOtherLiveTills)
+{
+    const std::optional<ConnectionParams> pooler = TestPooler::start();
+    if (!pooler && qEnvironmentVariableIsSet("CI"))
+        FAIL() << "pgbouncer is not installed (scripts/bootstrap installs it)";
+    openStations({0, 3, 5});
+    const struct
+    {
+        const char* name;
+        std::optional<int> holder; // A's station
+        int other;                 // B's
+        int next;                  // the run started after A was killed
+        bool pooled;
+    } cases[] = {
+        {"two tills of a new shop, both at the default 0", 0, 0, 0, false},
+        {"a till started twice on one machine", 3, 3, 3, false},
+        {"two tills at 0 through a pooler", 0, 0, 0, true},
+        {"a run of the last release, which named no station", std::nullopt, 3, 5, false},
+    };
+    int note = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pooled && !pooler)
+            continue;
+        ConnectionParams p = c.pooled ? *pooler : m_relay->params(databaseName());
+        p.database = databaseName();
+        liveHolder(p, c.holder);
+        const int tk = number("tk") + 1;
+        const int nc = number("nc") + 1;
+        payWithANoteOfMore(++note, [] { atDocument("refuse", "NC"); });
+        healed();
+        ASSERT_EQ(till->lines().size(), 1);
+        if (!c.holder) // written as the last release wrote it
+            db().exec(QStringLiteral("UPDATE ncdevida SET sessaovenda = NULL"));
+
+        std::unique_ptr<Run> other = startRun(c.other);
+        EXPECT_FALSE(other->till->hasLines()) << "a starting till took the note on a live till's screen";
+        emptiesItsSale(*other);
+        EXPECT_FALSE(other->till->hasLines()) << "\"Limpar\" took the note on a live till's screen";
+
+        killHolder();
+        emptiesItsSale(*other);
+        EXPECT_FALSE(other->till->hasLines()) << "a till that began while the other lived took its note";
+
+        std::unique_ptr<Run> next = startRun(c.next);
+        if (next->till->lines().size() != 1) {
+            ADD_FAILURE() << "the next run's screen holds " << next->till->lines().size() << " lines, not the note";
+        } else {
+            EXPECT_EQ(Money::fromSql(next->till->lines()[0].value(QStringLiteral("valor"))), m("10"));
+            next->dialogs.onCustomer(PD::CustomerList, pick(20));
+            next->payments->refundWithCreditNote();
+            EXPECT_TRUE(next->dialogs.allAnswered());
+            EXPECT_EQ(col(document("NC", nc), "total"), m("-10"));
+            EXPECT_EQ(document("NC", nc).value(QStringLiteral("cliente")).toInt(), 20);
+            EXPECT_EQ(
+                db().scalar(QStringLiteral("SELECT doc || ' ' || numero FROM ncemitida WHERE nc = ?"), {nc}).toString(),
+                QStringLiteral("TK %1").arg(tk));
+        }
+        EXPECT_EQ(number("nc"), nc);
+        endRun(next);
+        endRun(other);
+        db().exec(QStringLiteral("DELETE FROM consumo"));
+    }
+    EXPECT_TRUE(host.allAnswered());
+}
+
+// Maria's ticket is recorded at till A (station 0) and A's operator is in the dialogs of the note it owes her: till B,
+// also at 0, starts meanwhile and does not take it; A issues it.
+TEST_F(OwedNotes, ANoteInItsSalesDialogsIsItsTillsAlone)
+{
+    openStations({0});
+    liveHolder(m_relay->params(databaseName()), 0);
+    std::unique_ptr<Run> other;
+    m_ui.clear();
+    payWithANoteOfMore(7, {}, [&] {
+        const TillSale during = sale();
+        other = startRun(0);
+        EXPECT_FALSE(other->till->hasLines()) << "a starting till took the note its sale's till is issuing";
+        run().SessionId = Session;
+        run().RunsLiveAtStart.clear();
+        sale() = during;
+        return std::optional(DocumentCustomer{20, QStringLiteral("Maria")});
+    });
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(m_ui.texts(), QStringList());
+    EXPECT_EQ(col(document("NC", 1), "total"), m("-10"));
+    EXPECT_EQ(document("NC", 1).value(QStringLiteral("cliente")).toInt(), 20);
+    EXPECT_FALSE(till->hasLines());
+    endRun(other);
+}
+
+// While A's operator is in the dialogs of the note Maria's ticket owes her, the server ends A's link (a restart): until
+// A's keep-alive opens it again, A shows no sign of life, and a run of its station that starts then takes the note and
+// issues it. A's note is refused, and A says that the note was issued elsewhere, as which note: nothing is kept for
+// its screen.
+TEST_F(OwedNotes, ANoteIssuedElsewhereMeanwhileIsToldSo)
+{
+    openStations({0});
+    liveHolder(m_relay->params(databaseName()), 0);
+    const int pid = m_link.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    std::unique_ptr<Run> other;
+    m_ui.clear();
+    payWithANoteOfMore(7, {}, [&] {
+        const TillSale during = sale();
+        // Returns once the server process has ended.
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
+        other = startRun(0);
+        EXPECT_EQ(other->till->lines().size(), 1);
+        other->dialogs.onCustomer(PD::CustomerList, pick(20));
+        other->payments->refundWithCreditNote();
+        EXPECT_EQ(number("nc"), 1);
+        run().SessionId = Session;
+        run().RunsLiveAtStart.clear();
+        settings().StationNumber = 0;
+        sale() = during;
+        Tdm keepAlive;
+        keepAlive.cn = m_link;
+        keepAlive.ttpingTimer();
+        return std::optional(DocumentCustomer{20, QStringLiteral("Maria")});
+    });
+    EXPECT_TRUE(host.allAnswered());
+    EXPECT_EQ(
+        m_ui.texts().join(u'|').toStdString(),
+        "A venda foi registada. A nota de crédito de 10,00 € (o excesso das notas de crédito entregues) que se lhe "
+        "segue foi emitida entretanto noutro ecrã: é a nota de crédito 1.");
+    EXPECT_FALSE(till->hasLines());
+    EXPECT_EQ(number("nc"), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM consumo WHERE sessao = ?"), {Session}).toInt(), 0);
+    endRun(other);
+}
+
+// Maria's excess waits on the screen after the server refused its note, and the back office cancels her ticket: the
+// press of "Nota de Crédito" that finds it so says it, and the note's line leaves the screen, for nothing is owed.
+TEST_F(OwedNotes, ANoteWhoseSaleWasCancelledLeavesTheScreen)
+{
+    payWithANoteOfMore(7, [] { atDocument("refuse", "NC"); });
+    healed();
+    ASSERT_EQ(till->lines().size(), 1);
+    db().exec(QStringLiteral("UPDATE documentos SET anulado = 1 WHERE doc = 'TK' AND numero = 1"));
+    m_ui.clear();
+    host.onCustomer(PD::CustomerList, pick(20));
+    payments->refundWithCreditNote();
+    EXPECT_EQ(m_ui.texts(), QStringList({"A nota de crédito não foi emitida e sai do ecrã.\nA venda TK 1, a que esta "
+                                         "nota de crédito se segue, foi anulada entretanto."}));
+    EXPECT_FALSE(till->hasLines());
+    EXPECT_EQ(count("consumo"), 0);
+    EXPECT_EQ(number("nc"), 0);
 }
 
 // A cash ticket's commit reaches the server and its answer is lost while the link stays down: the till cannot read

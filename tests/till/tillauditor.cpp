@@ -4,6 +4,8 @@
 #include "app/dbrow.h"
 #include "app/settings.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <sstream>
 
@@ -108,10 +110,16 @@ Item TillAuditor::owedLine(const DocId& sale) const
 
 std::optional<Item> TillAuditor::surfacing(int till, int session) const
 {
-    const int station = tills[till].station;
-    // A station runs once: the lines of its earlier runs are this run's, and hold nothing against it, whatever station
-    // owes them; a line of this session the screen does not show is no sale's. Any other line, of a screen or of a
-    // parked sale, holds what it carries.
+    const auto self = m_runs.find(session);
+    if (self == m_runs.end())
+        return std::nullopt;
+    // A run holds what the sales it recorded owe and what the lines of its screen carry, while it goes on; once over,
+    // that passes to its station's next runs. A line of this session the screen does not show is no sale's.
+    const auto ours = [&](int other) {
+        const auto run = m_runs.find(other);
+        return other == session || (run != m_runs.end() && run->second.passesTo(self->second));
+    };
+    // Any other line, of a screen or of a parked sale, holds what it carries.
     std::set<DocId> held, inherited;
     for (const QSqlRecord& r :
          m_db.rows(QStringLiteral("SELECT sessao, origemdoc, origemnum FROM consumo WHERE origemnum IS NOT NULL AND "
@@ -119,14 +127,12 @@ std::optional<Item> TillAuditor::surfacing(int till, int session) const
                                   "origemnum IS NOT NULL"),
                    {session})) {
         const QVariant other = r.value(0);
-        const auto run = other.isNull() ? m_runs.end() : m_runs.find(other.toInt());
-        const bool earlier = run != m_runs.end() && run->second == station && run->first < session;
-        (earlier ? inherited : held).insert({r.value(1).toString(), r.value(2).toInt()});
+        (!other.isNull() && ours(other.toInt()) ? inherited : held).insert({r.value(1).toString(), r.value(2).toInt()});
     }
     std::optional<std::pair<int, DocId>> oldest;
     for (const auto& [sale, o] : owed)
-        if ((o.station == station || inherited.count(sale)) && issuable(sale) && !held.count(sale) &&
-            (!oldest || o.order < oldest->first))
+        if (((o.station == tills[till].station && ours(o.run)) || inherited.count(sale)) && issuable(sale) &&
+            !held.count(sale) && (!oldest || o.order < oldest->first))
             oldest = std::pair(o.order, sale);
     if (!oldest)
         return std::nullopt;
@@ -232,6 +238,20 @@ bool TillAuditor::judge(const Op& op, std::vector<Attempt>& attempts, const Hear
     if (attempts.empty() && !seen.faulted && heard.failed() && !t.screen.stale() && op.kind != Op::Recall &&
         op.kind != Op::Close && op.kind != Op::Kill)
         return fail("told \"" + str(words) + "\" where nothing could fail");
+    // A note's line that leaves the screen is told why, truly: its sale cancelled, or the note that issued its claim.
+    static const QRegularExpression cancelledSale(
+        QStringLiteral("A venda (\\w+) (\\d+), a que esta nota de crédito se segue, foi anulada entretanto"));
+    static const QRegularExpression issuedAs(
+        QStringLiteral("(?:já foi emitida|entretanto noutro ecrã): é a nota de crédito (\\d+)"));
+    for (const QString& w : heard.main + heard.follow) {
+        const QRegularExpressionMatch sale = cancelledSale.match(w);
+        if (sale.hasMatch() && standing({sale.captured(1), sale.captured(2).toInt()}))
+            return fail("told \"" + str(w) + "\" of a sale that stands");
+        const QRegularExpressionMatch note = issuedAs.match(w);
+        if (note.hasMatch() && std::none_of(issued.begin(), issued.end(),
+                                            [&note](const auto& i) { return i.second == note.captured(1).toInt(); }))
+            return fail("told \"" + str(w) + "\", where that note issued no sale's claim");
+    }
     // Not known: the link was lost in or after a commit, or the screen shows lines that left the session meanwhile.
     const bool mayNotKnow = seen.cuts > 0 || t.screen.stale();
     if (!mayNotKnow && toldBy(words) == Told::Unknown)

@@ -26,6 +26,7 @@ namespace tillmodel {
 struct TillBook
 {
     int station = 0;
+    int run = 0; // the session of the run the till is now
     Screen screen{};
     std::vector<Item> strays{};
     std::map<int, Money> summary{};
@@ -65,9 +66,9 @@ struct Observed
 class TillAuditor
 {
 public:
-    // `runs`: every run's session and its station; `day`: the working date; `fail` tells the failure found, and answers
+    // `runs`: every run by its session; `day`: the working date; `fail` tells the failure found, and answers
     // false.
-    TillAuditor(Db db, const std::map<int, int>& runs, QDate day, std::function<bool(const std::string&)> fail)
+    TillAuditor(Db db, const std::map<int, TillRun>& runs, QDate day, std::function<bool(const std::string&)> fail)
         : m_db(std::move(db)), m_runs(runs), m_day(day), m_fail(std::move(fail))
     {
     }
@@ -108,8 +109,8 @@ public:
     bool issuable(const DocId& sale) const;
     // The line a claim owed by `sale` comes back on a screen as.
     Item owedLine(const DocId& sale) const;
-    // The line of the oldest claim owed by the till's station, or held by a line of its station's earlier runs, that no
-    // other line holds, if any.
+    // The line of the oldest claim the till's run holds, or that passed to it from a run that is over, that no other
+    // line holds, if any.
     std::optional<Item> surfacing(int till, int session) const;
     // Whether the cash session takes documents and cash movements: open, or any session of the day without
     // "Utilizar sessoes".
@@ -139,6 +140,9 @@ public:
     bool runEnded(const Op& op, int session);
     // The run alive after all takes the till's place beside the new run of its station.
     void runGoesOn(int till);
+    // A run that starts while another run of its station goes on is warned at its start (`inUse`) that the station is
+    // in use; no other run is.
+    bool started(int session, const QString& inUse) const;
 
     // A step of the back office on a sale of the tills': `told`, its refusal when it refused it; `made`, the cash sale
     // a conversion made.
@@ -175,7 +179,7 @@ private:
     bool parkedSales() const;
 
     Db m_db;
-    const std::map<int, int>& m_runs;
+    const std::map<int, TillRun>& m_runs;
     QDate m_day;
     std::function<bool(const std::string&)> m_fail;
     // The documents of a step not yet the model's, by kind, each given to the attempt that asked for one of its kind.

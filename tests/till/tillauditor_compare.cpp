@@ -181,23 +181,28 @@ bool TillAuditor::payments() const
 bool TillAuditor::claims()
 {
     // What each recorded sale owes its customer is recorded with it, and issued once or still owed; nothing else is.
-    std::map<DocId, std::tuple<int, Money, int, int, int, int>> kept; // tipo, valor, iva, cliente, caixa, nc (-1 NULL)
+    // tipo, valor, iva, cliente, caixa, nc (-1 NULL), the run that recorded the sale
+    std::map<DocId, std::tuple<int, Money, int, int, int, int, int>> kept;
     for (const QSqlRecord& row :
          m_db.rows(QStringLiteral("SELECT doc, numero, tipo, valor, COALESCE(iva, 0) AS iva, cliente, caixa, "
-                                  "COALESCE(nc, -1) AS nc FROM ncdevida"))) {
+                                  "COALESCE(nc, -1) AS nc, COALESCE(sessaovenda, 0) AS run FROM ncdevida"))) {
         const DbRow r(row);
         const DocId id{r.toString(QStringLiteral("doc")), r.toInt(QStringLiteral("numero"))};
         if (kept.count(id))
             return fail(str(id) + " owes its customer twice");
         kept[id] = {r.toInt(QStringLiteral("tipo")),  r.toMoney(QStringLiteral("valor")),
                     r.toInt(QStringLiteral("iva")),   r.toInt(QStringLiteral("cliente")),
-                    r.toInt(QStringLiteral("caixa")), r.toInt(QStringLiteral("nc"))};
+                    r.toInt(QStringLiteral("caixa")), r.toInt(QStringLiteral("nc")),
+                    r.toInt(QStringLiteral("run"))};
     }
     for (const auto& [sale, o] : owed) {
         const auto at = kept.find(sale);
         if (at == kept.end())
             return fail(str(sale) + " owes its customer " + str(o.valor) + ", which is kept nowhere");
-        const auto& [tipo, valor, iva, cliente, caixa, nc] = at->second;
+        const auto& [tipo, valor, iva, cliente, caixa, nc, run] = at->second;
+        if (run != o.run)
+            return fail(str(sale) + " is kept as recorded by run " + std::to_string(run) + ", not by run " +
+                        std::to_string(o.run));
         if (tipo != o.tipo || valor != o.valor || iva != o.vat || cliente != o.customer || caixa != o.station)
             return fail(str(sale) + " is kept owing " + str4(valor) + " (kind " + std::to_string(tipo) + ", VAT " +
                         std::to_string(iva) + ", customer " + std::to_string(cliente) + ", till " +

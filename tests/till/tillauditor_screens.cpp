@@ -179,6 +179,22 @@ bool TillAuditor::runEnded(const Op& op, int session)
     return true;
 }
 
+bool TillAuditor::started(int session, const QString& inUse) const
+{
+    const TillRun& self = m_runs.at(session);
+    std::string beside;
+    for (const auto& [other, r] : m_runs)
+        if (r.began < self.began && (!r.ended || r.ended > self.began) && r.station == self.station)
+            beside += " " + std::to_string(other);
+    const bool shared = !beside.empty();
+    const std::string station = self.station ? std::to_string(*self.station) : "none";
+    if (shared != inUse.contains(QStringLiteral("O posto %1 já está em uso").arg(QString::fromStdString(station))))
+        return fail("run " + std::to_string(session) + " of station " + station +
+                    (shared ? " started beside live run" + beside + " of its station, and was not warned"
+                            : " was warned at its start: \"" + str(inUse) + "\""));
+    return true;
+}
+
 void TillAuditor::runGoesOn(int till)
 {
     tills[Ghost] = std::move(tills[till]);

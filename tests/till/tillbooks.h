@@ -64,6 +64,21 @@ DocumentCustomer customer(int code);
 std::string nameOf(int code);
 } // namespace shop
 
+// A run of the program on a till as the shop lived it: its station (none for a run of the last release, which named
+// none), and when it began and ended among the runs' starts and ends (`ended` 0: it goes on).
+struct TillRun
+{
+    std::optional<int> station;
+    int began = 0;
+    int ended = 0;
+    // What a run that is over held is its station's next runs': those that began after it ended. A run of the last
+    // release is every station's.
+    bool passesTo(const TillRun& next) const
+    {
+        return ended != 0 && ended < next.began && (!station || station == next.station);
+    }
+};
+
 // A claim on a till's screen: goods keyed (a product), or a credit note's value (codigo 0) keyed for a customer (0:
 // chosen when the note is issued) by code and name, following the sale whose excess or voucher it is where there is
 // one.
@@ -122,6 +137,7 @@ struct Owed
     int vat = 0;      // 0: none recorded (an excess, whose rate is chosen when it is issued)
     int customer = 0; // 0: a ticket's, whoever the note is issued to
     int station = 0;
+    int run = 0;   // the run that recorded the sale: its own while it goes on
     int order = 0; // the order the sales were recorded in
 };
 

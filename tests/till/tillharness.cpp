@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QThread>
 
 namespace tillmodel {
 
@@ -146,6 +147,7 @@ void TillHarness::startTills()
 
     m_relay = std::make_unique<LinkRelay>();
     m_runs.clear();
+    m_lives = 0;
     for (int i = 0; i < 2; ++i) {
         m_tills[i].number = i + 1;
         startRun(m_tills[i], false);
@@ -164,6 +166,14 @@ void TillHarness::startRun(Till& t, bool open)
     if (dm == t.tdm.get())
         dm = nullptr;
     t.tdm.reset();
+    // A program takes longer to start than the other tills' keep-alive to open a link the server lost: they are live.
+    m_relay->hold(true);
+    for (Till& other : m_tills)
+        if (&other != &t && other.tdm) {
+            use(other);
+            other.tdm->ttpingTimer();
+        }
+    m_relay->hold(false);
     // A start that cannot reach the server, or that the server refuses, ends there; the operator starts the program
     // again.
     t.connection = QStringLiteral("caixa%1-%2").arg(t.number).arg(++m_started);
@@ -174,7 +184,10 @@ void TillHarness::startRun(Till& t, bool open)
             t.tdm->cn = t.db;
             use(t);
             t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number), t.number);
-            m_runs[t.session] = t.number;
+            t.liveAtStart = run().RunsLiveAtStart;
+            const std::optional<Notice> inUse = StationInUse(t.number, t.tdm->liveAtStart(), Tdm::ThisMachine());
+            t.inUse = inUse ? inUse->text : QString();
+            m_runs[t.session] = TillRun{t.number, ++m_lives};
             // The clean-up of runs that are over, a statement a table, holds none of the faults looked for here.
             m_relay->hold(true);
             const auto counted = qScopeGuard([this] { m_relay->hold(false); });
@@ -215,6 +228,18 @@ void TillHarness::endRun(Till& t)
     t.db = Db();
     if (!t.connection.isEmpty())
         Db::remove(t.connection);
+    const auto ran = m_runs.find(t.session);
+    if (ran == m_runs.end() || ran->second.ended)
+        return;
+    // The run is over once the server has let its link go; a program started again takes longer than that.
+    for (int i = 0; i < 500 && TestDb::server() &&
+                    db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE application_name = ? AND datname "
+                                               "= current_database()"),
+                                {Tdm::SessionName(t.session)})
+                        .isValid();
+         ++i)
+        QThread::msleep(10);
+    ran->second.ended = ++m_lives;
 }
 
 void TillHarness::TearDown()
@@ -232,6 +257,7 @@ void TillHarness::use(Till& t)
 {
     sale() = t.sale;
     run().SessionId = t.session;
+    run().RunsLiveAtStart = t.liveAtStart;
     settings().StationNumber = t.number;
 }
 

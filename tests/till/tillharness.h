@@ -2,6 +2,7 @@
 
 #include "app/dm.h"
 #include "app/notice.h"
+#include "app/startup.h"
 #include "tests/support/linkrelay.h"
 #include "tests/till/customerdisplay.h"
 #include "tests/till/test_recordingfixture.h"
@@ -168,6 +169,8 @@ struct Till
 {
     int number = 0;
     int session = 0;
+    QList<int> liveAtStart; // as its program found them at its start
+    QString inUse;          // the warning at its start that its station is in use, if any
     QString connection;
     Db db;
     TillSale sale;
@@ -219,8 +222,8 @@ protected:
 
     // The tills: both stations' runs, and the run of a station alive after all.
     Till m_tills[3];
-    // Every run's session, and its station.
-    std::map<int, int> m_runs;
+    // Every run, by its session.
+    std::map<int, TillRun> m_runs;
     // What the back office was told of its closing at a statement of the last step, where it closed.
     std::optional<QString> m_elsewhere;
     std::unique_ptr<LinkRelay> m_relay;
@@ -236,6 +239,7 @@ private:
     void performRestart(Till& t, const Op& op);
 
     int m_started = 0; // runs started, which name their links
+    int m_lives = 0;   // the runs' starts and ends, in turn
 };
 
 } // namespace tillmodel

@@ -274,6 +274,9 @@ void TillHarness::performRestart(Till& t, const Op& op)
     // with no sign of life); started again at once, its run still looks alive, and the station's new run owns what it
     // held. Or the old run was only frozen: it goes on beside the new one.
     leave(t);
+    // Its computer lost its power: the server, finding the link dead, ends it.
+    if (op.powerCut)
+        endLink(op.till);
     if (!op.soon)
         db().exec(QStringLiteral("DELETE FROM sessoes WHERE sessao = ?"), {t.session});
     if (op.alive) {

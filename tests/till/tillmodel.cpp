@@ -109,6 +109,7 @@ bool TillMoney::step(const Op& op)
         return m_books.office(op, told, made) && (m_quiet || consistent(m_where));
     }
     use(t);
+    m_books.tills[op.till].run = t.session;
     std::vector<Attempt> attempts = m_workload.plan(op);
     t.host->told.clear();
     t.host->dialogs.clear();
@@ -135,6 +136,8 @@ bool TillMoney::step(const Op& op)
         return false;
     if (op.kind == Op::Kill && op.alive)
         m_books.runGoesOn(op.till);
+    if ((op.kind == Op::Kill || (op.kind == Op::Close && op.till != Ghost)) && !m_books.started(t.session, t.inUse))
+        return false;
     if (m_raceFailed)
         return false;
     m_workload.met(op, met);
@@ -185,7 +188,7 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
                             const Observed& seen)
 {
     const bool refused = heard.failed() || heard.noSession;
-    const ScreenOutcome may = m_workload.screens(op, attempts, refused);
+    const ScreenOutcome may = m_workload.screens(op, attempts, heard);
     if (!may.wrong.empty())
         return fail(may.wrong);
     if (may.parks)
@@ -215,6 +218,20 @@ void TillMoney::play(unsigned seed, int steps)
     m_story.clear();
     m_step = 0;
     m_story.push_back("seed " + std::to_string(seed));
+    // Every third seed plays the shop as installed: both tills at station 0, the default, no cash session open.
+    if (seed % 3 == 0) {
+        m_story.back() += ", both tills at station 0";
+        for (int i = 0; i < 2; ++i) {
+            endRun(m_tills[i]);
+            m_tills[i].number = m_books.tills[i].station = 0;
+        }
+        for (int i = 0; i < 2; ++i)
+            startRun(m_tills[i], false);
+    }
+    m_where = m_story.back();
+    for (int i = 0; i < 2; ++i)
+        if (!m_books.started(m_tills[i].session, m_tills[i].inUse))
+            return;
     if (!consistent("seed " + std::to_string(seed) + ", the shop as it starts"))
         return;
     for (int i = 0; i < steps; ++i) {

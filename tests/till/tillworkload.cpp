@@ -19,7 +19,8 @@ Told toldBy(const QString& words)
         words.contains(QStringLiteral("Não se sabe se")) || words.contains(QStringLiteral("Confirme se ficou gravad"));
     const bool nothing = words.contains(QStringLiteral("Nada foi gravado")) ||
                          words.contains(QStringLiteral("não foi registad")) ||
-                         words.contains(QStringLiteral("não foi emitid"));
+                         words.contains(QStringLiteral("não foi emitid")) ||
+                         words.contains(QStringLiteral("foi emitida entretanto noutro ecrã"));
     if (unknown && nothing)
         return Told::Contradicting;
     return unknown ? Told::Unknown : nothing ? Told::Nothing : Told::Untold;
@@ -76,7 +77,8 @@ void describeKind(std::ostringstream& o, const Op& op)
         o << " " << op.parked;
         break;
     case Op::Kill:
-        o << (op.soon ? ", started again at once" : ", started again long after")
+        o << (op.powerCut ? ", its power cut" : "")
+          << (op.soon ? ", started again at once" : ", started again long after")
           << (op.alive ? ", the old run alive after all" : "");
         break;
     case Op::Cancel:

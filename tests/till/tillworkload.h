@@ -84,6 +84,7 @@ struct Op
     bool in = true;            // Move
     bool soon = false;         // Kill: the till is started again at once, its dead run still looking alive
     bool alive = false;        // and that run was not dead after all: its screen goes on
+    bool powerCut = false;     // Kill: its computer lost its power, and the server ended its link
     bool tick = false;         // the keep-alive ticks while each dialog is open
     int cutAt = 0;             // the server ends the till's link as the keep-alive ticks in this dialog (1: the first)
     FaultPlan fault;
@@ -130,6 +131,7 @@ struct Heard
     QStringList main, follow;
     bool slip = false;
     bool noSession = false; // refused for want of a cash session that takes it
+    bool settled = false;   // told that the note issued elsewhere, or whose sale was cancelled, leaves the screen
     std::string wrong;
     bool failed() const { return !(main.isEmpty() && follow.isEmpty()); }
     QString words() const { return (main + follow).join(u'\n'); }
@@ -162,7 +164,7 @@ public:
     // What the till told of the step.
     Heard hear(const Op& op, const QList<Notice>& told) const;
     // The screens the step may leave, once the books took what it recorded.
-    ScreenOutcome screens(const Op& op, const std::vector<Attempt>& attempts, bool failed) const;
+    ScreenOutcome screens(const Op& op, const std::vector<Attempt>& attempts, const Heard& heard) const;
 
     // A random step the tills can take now; `ghost`: whether a run of a station alive after all goes on.
     Op randomOp(std::mt19937& random, bool ghost);
@@ -194,7 +196,7 @@ private:
     Attempt planSettle(const Op& op) const;
     void keying(ScreenOutcome& may, const std::vector<Item>& before, const Item& line, bool failed) const;
     void paying(ScreenOutcome& may, const Op& op, const std::vector<Attempt>& attempts) const;
-    void noting(ScreenOutcome& may, const Op& op, bool present, bool failed) const;
+    void noting(ScreenOutcome& may, const Op& op, bool present, bool failed, bool settled) const;
     void parking(ScreenOutcome& may, const std::vector<Item>& before, bool failed) const;
     void recalling(ScreenOutcome& may, const Op& op, const std::vector<Item>& before, bool failed) const;
 

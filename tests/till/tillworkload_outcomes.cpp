@@ -53,6 +53,9 @@ Heard TillWorkload::hear(const Op& op, const QList<Notice>& told) const
                    !n.text.contains(QStringLiteral("stock da facturação")) &&
                    !n.text.contains(QStringLiteral("sinal de vida"))) {
             (n.text.contains(QStringLiteral("que se lhe segue")) ? h.follow : h.main) << n.text;
+            h.settled = h.settled || n.text.contains(QStringLiteral("sai do ecrã")) ||
+                        n.text.contains(QStringLiteral("noutro ecrã")) ||
+                        n.text.contains(QStringLiteral("foi anulada entretanto"));
         }
         if (!h.wrong.empty())
             return h;
@@ -162,6 +165,7 @@ std::optional<Owed> TillWorkload::paidBy(const Op& op, Expected& e, bool& valid)
     // How the sale is paid, and what it owes its customer beside it: the excess of its notes, or the voucher for the
     // next purchase.
     const int station = m_books.tills[op.till].station;
+    const int run = m_books.tills[op.till].run;
     const Money total = e.total;
     const Money named = m_books.worth(op.notes);
     switch (op.way) {
@@ -171,14 +175,14 @@ std::optional<Owed> TillWorkload::paidBy(const Op& op, Expected& e, bool& valid)
     case Way::CreditCard:
         e.pagamento = int(op.way) + 1;
         if (op.voucher)
-            return Owed{2, voucherOf(total, recfx::m("10")), 23, e.cliente, station};
+            return Owed{2, voucherOf(total, recfx::m("10")), 23, e.cliente, station, run};
         break;
     case Way::Notes:
         e.pagamento = 8;
         nameNotes(e, op, m_books.notes);
         valid = valid && named >= total;
         if (named > total && op.issueExcess)
-            return Owed{1, named - total, 0, e.cliente, station};
+            return Owed{1, named - total, 0, e.cliente, station, run};
         break;
     case Way::Split:
         e.pagamento = 9;
@@ -186,7 +190,7 @@ std::optional<Owed> TillWorkload::paidBy(const Op& op, Expected& e, bool& valid)
         paidInParts(e, toCents(total) - named, named);
         valid = valid && named <= toCents(total);
         if (op.voucher && (named.isZero() || op.onDifference))
-            return Owed{2, voucherOf(total - named, recfx::m("10")), 23, e.cliente, station};
+            return Owed{2, voucherOf(total - named, recfx::m("10")), 23, e.cliente, station, run};
         break;
     case Way::Account:
         e.doc = QStringLiteral("FA");
@@ -313,8 +317,9 @@ Attempt TillWorkload::planSettle(const Op& op) const
     return a;
 }
 
-ScreenOutcome TillWorkload::screens(const Op& op, const std::vector<Attempt>& attempts, bool failed) const
+ScreenOutcome TillWorkload::screens(const Op& op, const std::vector<Attempt>& attempts, const Heard& heard) const
 {
+    const bool failed = heard.failed() || heard.noSession;
     const Screen& s = m_books.tills[op.till].screen;
     const std::vector<Item>& before = s.items;
     const bool present = !attempts.empty() && attempts.front().present;
@@ -332,7 +337,7 @@ ScreenOutcome TillWorkload::screens(const Op& op, const std::vector<Attempt>& at
         break;
     case Op::Bare:
     case Op::Return:
-        noting(may, op, present, failed);
+        noting(may, op, present, failed, heard.settled);
         break;
     case Op::Park:
         parking(may, before, failed);
@@ -398,8 +403,9 @@ void TillWorkload::paying(ScreenOutcome& may, const Op& op, const std::vector<At
         Item line{0, valor, 23, attempts[0].recorded.front(), op.customer, shop::nameOf(op.customer)};
         may.inserted.push_back(line);
         // Refused, its outcome not known, or its value keyed as nothing or another (a slip), the note comes back at
-        // once: its own line, or the claim read from where the sale keeps it.
-        if (!attempts[1].present && !attempts[1].givenUp) {
+        // once: its own line, or the claim read from where the sale keeps it; issued meanwhile on another screen that
+        // showed it, nothing of it is kept for this one.
+        if (!attempts[1].present && !attempts[1].givenUp && m_books.issuable(attempts[0].recorded.front())) {
             may.allowed.push_back({line});
             may.mustSurface = true;
         }
@@ -410,7 +416,7 @@ void TillWorkload::paying(ScreenOutcome& may, const Op& op, const std::vector<At
     }
 }
 
-void TillWorkload::noting(ScreenOutcome& may, const Op& op, bool present, bool failed) const
+void TillWorkload::noting(ScreenOutcome& may, const Op& op, bool present, bool failed, bool settled) const
 {
     const Screen& s = m_books.tills[op.till].screen;
     const std::vector<Item>& before = s.items;
@@ -429,12 +435,17 @@ void TillWorkload::noting(ScreenOutcome& may, const Op& op, bool present, bool f
     may.allowed = {before};
     if (s.stale())
         may.allowed.push_back({});
-    // Refused for a claim another screen issued or its customer gave up since, the line of it goes.
+    // Refused for a claim another screen issued or its customer gave up since, or whose sale the back office
+    // cancelled, the line of it leaves the screen: nothing is owed any more.
     std::vector<Item> kept;
     for (const Item& i : before)
-        if (!i.follows || !m_books.issued.count(*i.follows))
+        if (!i.follows || m_books.issuable(*i.follows))
             kept.push_back(i);
-    if (kept.size() != before.size())
+    if (settled && kept.size() == before.size())
+        may.wrong = "told that the note leaves the screen, where it is still owed";
+    else if (settled)
+        may.allowed = {kept};
+    else if (kept.size() != before.size())
         may.allowed.push_back(kept);
 }
 

@@ -260,6 +260,7 @@ bool TillWorkload::ranged(Op& op, int r, Context& c, Pick& pick) const
         op.kind = pick(2) == 0 ? Op::Close : Op::Kill;
         op.soon = op.soon || pick(2) == 0;
         op.alive = op.kind == Op::Kill && op.soon && pick(4) == 0;
+        op.powerCut = op.kind == Op::Kill && !op.alive && pick(3) == 0;
         op.tick = false;
     } else {
         if (s.empty() && m_books.tills[op.till].strays.empty())

@@ -99,6 +99,19 @@ private:
         kill.alive = true;
         return kill;
     }
+    static Op closed(int till)
+    {
+        Op close = kind(Op::Close);
+        close.till = till;
+        return close;
+    }
+    static Op killed(int till)
+    {
+        Op kill = kind(Op::Kill);
+        kill.till = till;
+        kill.soon = true;
+        return kill;
+    }
     static Op closing()
     {
         Op c = kind(Op::Closing);
@@ -303,12 +316,14 @@ std::vector<TillMoney::SweepCase> TillMoney::Sweeps::lives()
              issue.race = {office(Op::Cancel)};
              return issue;
          }},
-        // The till killed and started again at once while its old run was alive after all: both screens show the
-        // note, which is issued once.
-        {"a note owed on two screens of its station, issued by the old run", owing("15"), owedThen(steps({revived()})),
+        // The till killed and started again at once while its old run was alive after all: the note stays on the old
+        // run's screen, and the new one, begun while it lived, never takes it; once the old run is closed, the
+        // station's run begun after that does.
+        {"a note owed on the screen of a run alive after all, issued there", owing("15"), owedThen(steps({revived()})),
          [] { return note(2, Op::Return, "0", 20); }},
-        {"a note owed on two screens of its station, issued by the new run first", owing("15"),
-         owedThen(steps({revived(), note(0, Op::Return, "0", 20)})), [] { return note(2, Op::Return, "0", 20); }},
+        {"a note owed on the screen of a run alive after all, issued by its station's run begun after it closed",
+         owing("15"), owedThen(steps({revived(), closed(Ghost), empty(0), killed(0)})),
+         [] { return note(0, Op::Return, "0", 20); }},
         // The keep-alive ticks at each step of the closing's wait window, inside its transaction.
         {"the cash session closed", {}, steps({key(0, 11), pay(0, Way::Cash)}), closing},
         {"the cash session closed as the server ends its link inside the closing",

@@ -278,9 +278,12 @@ TEST_F(DocumentListWindow, ClosingAsksAndWarnsWhileATillHasTheSessionOpen)
 }
 
 // The server ends the back office's link at a step of the closing's wait window, where the keep-alive ticks on that
-// same link: nothing of the closing runs on a link opened again. The session stays as it was, the operator hears that
-// nothing was recorded, and no ticket prints.
-TEST_F(DocumentListWindow, AClosingWhoseLinkIsLostInItsWaitWindowRecordsNothingOfIt)
+// same link. Before the commit, nothing of the closing runs on a link opened again: the session stays as it was, the
+// manager hears that nothing was recorded, and no ticket prints. At the last step, after the commit, the server takes
+// no new link either (it is stopping), so the row cannot be read back for the ticket: the manager hears that the
+// session was closed and that its ticket was not printed, then that the list was not read again, never the server's
+// refusal alone.
+TEST_F(DocumentListWindow, AClosingWhoseLinkIsLostIsToldAsItWent)
 {
     TAVIX_REQUIRE_DB();
     const auto window = sessionOpenAtATill();
@@ -290,8 +293,27 @@ TEST_F(DocumentListWindow, AClosingWhoseLinkIsLostInItsWaitWindowRecordsNothingO
     keepAlive.cn = db();
     const QString cutter = QStringLiteral("cutter");
     const Db other = TestDb::open(databaseName(), cutter);
-    for (const int step : {1, 9}) {
-        SCOPED_TRACE(step);
+    const QString admin = QStringLiteral("admin");
+    const Db server = TestDb::open(QStringLiteral("postgres"), admin);
+    const QString newLinks =
+        QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(other.quoteName(databaseName()));
+    const QString nothing = QStringLiteral("Perdeu-se a ligação ao servidor de base de dados. Nada foi gravado.");
+    const QString sign = QStringLiteral("Este posto não conseguiu dar sinal de vida");
+    const struct
+    {
+        int step;
+        QStringList told; // after the question, each box as it begins
+        int status;
+    } cases[] = {
+        {1, {sign, nothing}, 1},
+        {9, {sign, nothing}, 1}, // the last before the commit
+        {10,
+         {sign, QStringLiteral("Caixa fechada com sucesso, mas o talão do fecho não foi impresso:\n"),
+          QStringLiteral("A caixa foi fechada, mas a lista não foi lida de novo:\n")},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
         QFile::remove(DocumentTextFile);
         const int pid = db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
         // Looks at the wait window each time it takes its events.
@@ -299,9 +321,11 @@ TEST_F(DocumentListWindow, AClosingWhoseLinkIsLostInItsWaitWindowRecordsNothingO
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             const auto* wait = w.findChild<Taguarde*>();
-            if (ended || !wait || wait->pb->value() != step)
+            if (ended || !wait || wait->pb->value() != c.step)
                 return;
             ended = true;
+            if (c.step == wait->pb->maximum())
+                server.exec(newLinks.arg(QStringLiteral("false")));
             // Returns once the server process has ended.
             EXPECT_TRUE(other.scalar(QStringLiteral("SELECT pg_terminate_backend(?, 30000)"), {pid}).toBool());
             keepAlive.ttpingTimer();
@@ -311,15 +335,18 @@ TEST_F(DocumentListWindow, AClosingWhoseLinkIsLostInItsWaitWindowRecordsNothingO
         ui.answer(Ui::Answer::Yes);
         Ui::guarded([&] { w.fechoClick(); });
         watch.stop();
+        server.exec(newLinks.arg(QStringLiteral("true")));
         ASSERT_TRUE(ended);
-        ASSERT_EQ(ui.shown().size(), 3) << ui.texts().join(u'|').toStdString();
-        EXPECT_TRUE(ui.texts()[1].startsWith(QStringLiteral("Este posto não conseguiu dar sinal de vida")));
-        EXPECT_EQ(ui.texts()[2], QStringLiteral("Perdeu-se a ligação ao servidor de base de dados. Nada foi gravado."));
-        EXPECT_EQ(other.scalar(QStringLiteral("SELECT status FROM caixa")).toInt(), 1);
-        EXPECT_TRUE(other.scalar(QStringLiteral("SELECT closecx FROM caixa")).isNull());
+        ASSERT_EQ(ui.texts().size(), c.told.size() + 1) << ui.texts().join(u'|').toStdString();
+        for (int i = 0; i < c.told.size(); ++i)
+            EXPECT_TRUE(ui.texts()[i + 1].startsWith(c.told[i])) << ui.texts()[i + 1].toStdString();
+        EXPECT_EQ(other.scalar(QStringLiteral("SELECT status FROM caixa")).toInt(), c.status);
+        EXPECT_EQ(other.scalar(QStringLiteral("SELECT closecx FROM caixa")).toString(),
+                  c.status == 0 ? QStringLiteral("Gerente") : QString());
         EXPECT_FALSE(QFile::exists(DocumentTextFile));
     }
     Db::remove(cutter);
+    Db::remove(admin);
 }
 
 // Each list shows its own columns and orders; TAVIX_SCREENSHOTS=folder saves how each one looks.
