@@ -255,7 +255,7 @@ bool TillAuditor::judge(const Op& op, std::vector<Attempt>& attempts, const Hear
     // A note on the screen that another screen issued meanwhile: the till that lost the race is told so, by the note
     // that issued it, and keeps nothing of it, unless a fault stopped the press first.
     m_lostRace = false;
-    if ((op.kind == Op::Return || op.kind == Op::Bare) && !seen.faulted && seen.cuts == 0 && !t.screen.stale()) {
+    if ((op.kind == Op::Return || op.kind == Op::Bare) && !seen.met && seen.cuts == 0 && !t.screen.stale()) {
         std::vector<int> elsewhere;
         for (const Item& i : t.screen.items)
             if (i.follows && issued.count(*i.follows) && issued.at(*i.follows) != 0)

@@ -55,6 +55,7 @@ struct RunSeen
 struct Observed
 {
     bool faulted = false;
+    bool met = false; // and a fault did meet it (a row fault counts as met)
     int cuts = 0;
     int losses = 0;
     QByteArray printed;

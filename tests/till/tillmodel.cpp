@@ -157,6 +157,7 @@ bool TillMoney::step(const Op& op)
         return false;
     Observed seen;
     seen.faulted = op.fault.kind != Fault::None || t.host->cutInside;
+    seen.met = (op.fault.kind != Fault::None && met) || t.host->cutInside;
     seen.cuts = m_relay->cuts() - cuts;
     seen.losses = m_relay->losses() - losses;
     seen.printed = printed().mid(m_printMark);
