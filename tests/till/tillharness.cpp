@@ -167,13 +167,14 @@ void TillHarness::startRun(Till& t, bool open, int lapsing)
         dm = nullptr;
     t.tdm.reset();
     // A program takes longer to start than the other tills' keep-alive to open a link the server lost: they are live.
-    m_relay->hold(true);
+    // Held already where the run starts inside another till's step.
+    const bool held = m_relay->hold(true);
     for (Till& other : m_tills)
         if (&other != &t && other.tdm && (lapsing < 0 || &other != &m_tills[lapsing])) {
             use(other);
             other.tdm->ttpingTimer();
         }
-    m_relay->hold(false);
+    m_relay->hold(held);
     // A start that cannot reach the server, or that the server refuses, ends there; the operator starts the program
     // again.
     t.connection = QStringLiteral("caixa%1-%2").arg(t.number).arg(++m_started);
@@ -193,7 +194,7 @@ void TillHarness::startRun(Till& t, bool open, int lapsing)
             m_runs[t.session] = TillRun{station, ++m_lives};
             // The clean-up of runs that are over, a statement a table, holds none of the faults looked for here.
             m_relay->hold(true);
-            const auto counted = qScopeGuard([this] { m_relay->hold(false); });
+            const auto counted = qScopeGuard([this, held] { m_relay->hold(held); });
             t.tdm->ClearLeftWork();
             break;
         } catch (const DbError&) {

@@ -245,6 +245,8 @@ void TillMoney::play(unsigned seed, int steps)
 bool TillMoney::atStations(int first, int second)
 {
     const int stations[] = {first, second};
+    if (m_where.empty())
+        m_where = "the tills as they start";
     if (m_tills[0].number != first || m_tills[1].number != second) {
         m_where = "both tills started again at stations " + std::to_string(first) + " and " + std::to_string(second);
         for (int i = 0; i < 2; ++i) {

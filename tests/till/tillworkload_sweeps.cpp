@@ -342,8 +342,18 @@ std::vector<TillMoney::SweepCase> TillMoney::Sweeps::lives()
         {"a note owed on the screen of a run alive after all, issued by its station's run begun after it closed",
          owing("15"), owedThen(steps({revived(), closed(Ghost), empty(0), killed(0)})),
          [] { return note(0, Op::Return, "0", 20); }},
-        // Till 1's link lost unnoticed as a second run of its station starts: till 1 looks over, and the new run shows
-        // the note on its screen and issues it. Till 1, pressing, lost the race: it is told so, and keeps nothing.
+        // Till 1's link lost unnoticed inside the dialogs of the note on its screen, as a second run of its station
+        // starts: till 1 looks over, and the new run shows the note and issues it. Till 1 finishes its dialogs: it lost
+        // the race, is told so, and keeps nothing.
+        {"a note owed on the screen of a till taken for over inside the note's dialogs, issued by its station's second "
+         "run",
+         owing("15"), owedThen(nothing),
+         [] {
+             Op issue = note(0, Op::Return, "0", 20);
+             issue.race = {beside(true), note(Ghost, Op::Return, "0", 20)};
+             return issue;
+         }},
+        // The same between two steps: till 1 presses once the new run has issued the note.
         {"a note owed on the screen of a till taken for over as its station's second run starts, issued there first",
          owing("15"), owedThen(steps({beside(true), note(Ghost, Op::Return, "0", 20)})),
          [] { return note(0, Op::Return, "0", 20); }},
