@@ -219,10 +219,10 @@ bool LinkRelay::ranMeanwhile()
     return d->workRan;
 }
 
-void LinkRelay::hold(bool held)
+bool LinkRelay::hold(bool held)
 {
     const std::lock_guard lock(d->armed);
-    d->held = held;
+    return std::exchange(d->held, held);
 }
 
 int LinkRelay::statements() const

@@ -53,8 +53,8 @@ public:
     void meanwhile(int at, std::function<void()> work);
     // Whether the work ran; it is forgotten either way.
     bool ranMeanwhile();
-    // While held, statements go by uncounted (another till's, between two of the armed till's).
-    void hold(bool held);
+    // While held, statements go by uncounted (another till's, between two of the armed till's). Whether they were.
+    bool hold(bool held);
     // Statements sent through the relay so far.
     int statements() const;
 

@@ -252,6 +252,24 @@ bool TillAuditor::judge(const Op& op, std::vector<Attempt>& attempts, const Hear
                                             [&note](const auto& i) { return i.second == note.captured(1).toInt(); }))
             return fail("told \"" + str(w) + "\", where that note issued no sale's claim");
     }
+    // A note on the screen that another screen issued meanwhile: the till that lost the race is told so, by the note
+    // that issued it, and keeps nothing of it, unless a fault stopped the press first.
+    m_lostRace = false;
+    if ((op.kind == Op::Return || op.kind == Op::Bare) && !seen.met && seen.cuts == 0 && !t.screen.stale()) {
+        std::vector<int> elsewhere;
+        for (const Item& i : t.screen.items)
+            if (i.follows && issued.count(*i.follows) && issued.at(*i.follows) != 0)
+                elsewhere.push_back(issued.at(*i.follows));
+        const auto namesOne = [&](const QString& w) {
+            const QRegularExpressionMatch note = issuedAs.match(w);
+            return note.hasMatch() && std::count(elsewhere.begin(), elsewhere.end(), note.captured(1).toInt());
+        };
+        const QStringList all = heard.main + heard.follow;
+        if (!elsewhere.empty() && std::none_of(all.begin(), all.end(), namesOne))
+            return fail("told \"" + str(words) + "\" of a note on the screen another screen issued meanwhile as note " +
+                        std::to_string(elsewhere.front()) + ", without naming it");
+        m_lostRace = !elsewhere.empty();
+    }
     // Not known: the link was lost in or after a commit, or the screen shows lines that left the session meanwhile.
     const bool mayNotKnow = seen.cuts > 0 || t.screen.stale();
     if (!mayNotKnow && toldBy(words) == Told::Unknown)

@@ -55,6 +55,7 @@ struct RunSeen
 struct Observed
 {
     bool faulted = false;
+    bool met = false; // and a fault did meet it (a row fault counts as met)
     int cuts = 0;
     int losses = 0;
     QByteArray printed;
@@ -184,6 +185,8 @@ private:
     std::function<bool(const std::string&)> m_fail;
     // The documents of a step not yet the model's, by kind, each given to the attempt that asked for one of its kind.
     std::map<QString, std::vector<int>> m_fresh;
+    // The step pressed a note another screen issued meanwhile, and nothing faulted it.
+    bool m_lostRace = false;
 };
 
 } // namespace tillmodel

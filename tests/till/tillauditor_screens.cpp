@@ -60,8 +60,15 @@ bool TillAuditor::screen(const Op& op, ScreenOutcome may, const QList<QSqlRecord
     std::vector<Item> now;
     for (const QSqlRecord& r : shown)
         now.push_back(itemOf(r));
-    const bool over = op.kind == Op::Close && till == Ghost; // a run that ended shows nothing more
+    const bool over = op.endsGhost(); // a run that ended shows nothing more
     widen(may, till, session, over);
+    // The till that lost the race for a note keeps nothing of it.
+    if (m_lostRace)
+        std::erase_if(may.allowed, [this](const std::vector<Item>& a) {
+            return std::any_of(a.begin(), a.end(), [this](const Item& i) {
+                return i.follows && issued.count(*i.follows) && issued.at(*i.follows);
+            });
+        });
     if (std::none_of(may.allowed.begin(), may.allowed.end(),
                      [&](const std::vector<Item>& a) { return bag(a) == bag(now); })) {
         std::string allowed;
@@ -99,6 +106,11 @@ bool TillAuditor::screen(const Op& op, ScreenOutcome may, const QList<QSqlRecord
         held -= g.valor;
     if (!over && total != sum && total != held)
         return fail("till " + std::to_string(till + 1) + " shows a total of " + str4(total) + " for " + describe(now));
+    // What a run that ended left in its session is no screen's: it passes with the run.
+    if (over) {
+        t.strays.clear();
+        return true;
+    }
     // A stray line comes only from an insert whose answer was lost; what takes every line of the session takes it.
     std::vector<Item> strays;
     for (const auto& [id, item] : lines)
@@ -184,7 +196,7 @@ bool TillAuditor::started(int session, const QString& inUse) const
     const TillRun& self = m_runs.at(session);
     std::string beside;
     for (const auto& [other, r] : m_runs)
-        if (r.began < self.began && (!r.ended || r.ended > self.began) && r.station == self.station)
+        if (r.liveAt(self.began) && r.station == self.station)
             beside += " " + std::to_string(other);
     const bool shared = !beside.empty();
     const std::string station = self.station ? std::to_string(*self.station) : "none";

@@ -21,8 +21,9 @@ namespace tillmodel {
 
 using DocId = std::pair<QString, int>;
 
-// The two stations' tills are the first two; the third is the run of a station that was killed and started again at
-// once while it was alive after all (frozen, not dead): its screen still works until its program is closed.
+// The two stations' tills are the first two; the third is a station's second run: the run that was killed and started
+// again at once while it was alive after all (frozen, not dead), whose screen still works until its program is closed;
+// or the program started a second time on a till's computer.
 inline constexpr int Ghost = 2;
 
 inline std::string str(const QString& s)
@@ -65,17 +66,24 @@ std::string nameOf(int code);
 } // namespace shop
 
 // A run of the program on a till as the shop lived it: its station (none for a run of the last release, which named
-// none), and when it began and ended among the runs' starts and ends (`ended` 0: it goes on).
+// none), and when it began and ended among the runs' starts and ends (`ended` 0: it goes on); when its link was lost
+// unnoticed, and when its keep-alive opened it again: meanwhile it looked over.
 struct TillRun
 {
     std::optional<int> station;
     int began = 0;
     int ended = 0;
-    // What a run that is over held is its station's next runs': those that began after it ended. A run of the last
-    // release is every station's.
+    int lapsed = 0;
+    int back = 0;
+    bool liveAt(int moment) const
+    {
+        return began < moment && (!ended || ended > moment) && !(lapsed && lapsed < moment && (!back || back > moment));
+    }
+    // What a run that is over, or looked so, held is its station's next runs': those that began while it was not
+    // live. A run of the last release is every station's.
     bool passesTo(const TillRun& next) const
     {
-        return ended != 0 && ended < next.began && (!station || station == next.station);
+        return began < next.began && !liveAt(next.began) && (!station || station == next.station);
     }
 };
 

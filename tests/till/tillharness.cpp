@@ -154,7 +154,7 @@ void TillHarness::startTills()
     }
 }
 
-void TillHarness::startRun(Till& t, bool open)
+void TillHarness::startRun(Till& t, bool open, int lapsing)
 {
     // A run of the program, started as the program starts: its link, its session registered, the work left by runs
     // that are over cleared, its sales screen.
@@ -167,13 +167,14 @@ void TillHarness::startRun(Till& t, bool open)
         dm = nullptr;
     t.tdm.reset();
     // A program takes longer to start than the other tills' keep-alive to open a link the server lost: they are live.
-    m_relay->hold(true);
+    // Held already where the run starts inside another till's step.
+    const bool held = m_relay->hold(true);
     for (Till& other : m_tills)
-        if (&other != &t && other.tdm) {
+        if (&other != &t && other.tdm && (lapsing < 0 || &other != &m_tills[lapsing])) {
             use(other);
             other.tdm->ttpingTimer();
         }
-    m_relay->hold(false);
+    m_relay->hold(held);
     // A start that cannot reach the server, or that the server refuses, ends there; the operator starts the program
     // again.
     t.connection = QStringLiteral("caixa%1-%2").arg(t.number).arg(++m_started);
@@ -183,14 +184,17 @@ void TillHarness::startRun(Till& t, bool open)
             t.tdm = std::make_unique<Tdm>();
             t.tdm->cn = t.db;
             use(t);
-            t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number), t.number);
+            const std::optional<int> station = t.lastRelease ? std::nullopt : std::optional(t.number);
+            t.session = t.tdm->RegisterSession(0, QStringLiteral("caixa%1").arg(t.number), station);
             t.liveAtStart = run().RunsLiveAtStart;
-            const std::optional<Notice> inUse = StationInUse(t.number, t.tdm->liveAtStart(), Tdm::ThisMachine());
+            // The last release warned of nothing.
+            const std::optional<Notice> inUse =
+                station ? StationInUse(t.number, t.tdm->liveAtStart(), Tdm::ThisMachine()) : std::nullopt;
             t.inUse = inUse ? inUse->text : QString();
-            m_runs[t.session] = TillRun{t.number, ++m_lives};
+            m_runs[t.session] = TillRun{station, ++m_lives};
             // The clean-up of runs that are over, a statement a table, holds none of the faults looked for here.
             m_relay->hold(true);
-            const auto counted = qScopeGuard([this] { m_relay->hold(false); });
+            const auto counted = qScopeGuard([this, held] { m_relay->hold(held); });
             t.tdm->ClearLeftWork();
             break;
         } catch (const DbError&) {
@@ -212,6 +216,29 @@ void TillHarness::startRun(Till& t, bool open)
             t.engine->openSale();
     });
     leave(t);
+}
+
+void TillHarness::startBeside(const Op& op)
+{
+    Till& second = m_tills[Ghost];
+    if (live(Ghost))
+        endRun(second);
+    second = Till();
+    second.number = m_tills[op.beside].number;
+    second.lastRelease = op.lastRelease;
+    // The server lost the till's link, and its keep-alive has not found it yet: the new run finds it over. It ticks
+    // once the new run has started.
+    Till& lapsing = m_tills[op.beside];
+    if (op.lapse) {
+        endLink(op.beside);
+        m_runs[lapsing.session].lapsed = ++m_lives;
+    }
+    startRun(second, true, op.lapse ? op.beside : -1);
+    if (op.lapse) {
+        m_runs[lapsing.session].back = ++m_lives;
+        use(lapsing);
+        lapsing.tdm->ttpingTimer();
+    }
 }
 
 void TillHarness::endRun(Till& t)

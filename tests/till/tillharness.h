@@ -169,8 +169,9 @@ struct Till
 {
     int number = 0;
     int session = 0;
-    QList<int> liveAtStart; // as its program found them at its start
-    QString inUse;          // the warning at its start that its station is in use, if any
+    QList<int> liveAtStart;   // as its program found them at its start
+    QString inUse;            // the warning at its start that its station is in use, if any
+    bool lastRelease = false; // a run of the last release: its session names no station
     QString connection;
     Db db;
     TillSale sale;
@@ -200,7 +201,10 @@ protected:
     void leave(Till& t);
     void arm(Till& t, const FaultPlan& f);
     bool disarm(Till& t, const FaultPlan& f);
-    void startRun(Till& t, bool open);
+    // `lapsing`: the till whose keep-alive has not ticked since its link was lost.
+    void startRun(Till& t, bool open, int lapsing = -1);
+    // A second run of a station on the station's second run's till.
+    void startBeside(const Op& op);
     // The run's program ends: its objects and its link go.
     void endRun(Till& t);
     // The server ends the till's link, as a restart does.

@@ -119,6 +119,8 @@ void TillHarness::perform(Till& t, const Op& op, const std::function<void()>& ra
     case Op::Convert:
     case Op::Shut:
         break; // the back office's, played by office()
+    case Op::Start:
+        break; // started before the step, by startBeside()
     }
 }
 
@@ -279,6 +281,9 @@ void TillHarness::performRestart(Till& t, const Op& op)
         endLink(op.till);
     if (!op.soon)
         db().exec(QStringLiteral("DELETE FROM sessoes WHERE sessao = ?"), {t.session});
+    // A station's second run is not started again: it ends once its step is judged.
+    if (op.till == Ghost)
+        return;
     if (op.alive) {
         endRun(m_tills[Ghost]);
         m_tills[Ghost] = std::move(t);

@@ -100,6 +100,10 @@ bool TillMoney::step(const Op& op)
     }
     Till& t = m_tills[op.till];
     ++m_step;
+    if (op.kind == Op::Start) {
+        startBeside(op);
+        m_books.tills[Ghost] = TillBook{m_books.tills[op.beside].station};
+    }
     Clock::set(Now.addSecs(m_step));
     m_where = "step " + std::to_string(m_step) + " (" + op.describe() + ")";
     m_story.push_back(std::to_string(m_step) + ". " + op.describe());
@@ -136,7 +140,8 @@ bool TillMoney::step(const Op& op)
         return false;
     if (op.kind == Op::Kill && op.alive)
         m_books.runGoesOn(op.till);
-    if ((op.kind == Op::Kill || (op.kind == Op::Close && op.till != Ghost)) && !m_books.started(t.session, t.inUse))
+    if ((op.kind == Op::Start || ((op.kind == Op::Kill || op.kind == Op::Close) && op.till != Ghost)) &&
+        !m_books.started(t.session, t.inUse))
         return false;
     if (m_raceFailed)
         return false;
@@ -152,6 +157,7 @@ bool TillMoney::step(const Op& op)
         return false;
     Observed seen;
     seen.faulted = op.fault.kind != Fault::None || t.host->cutInside;
+    seen.met = (op.fault.kind != Fault::None && met) || t.host->cutInside;
     seen.cuts = m_relay->cuts() - cuts;
     seen.losses = m_relay->losses() - losses;
     seen.printed = printed().mid(m_printMark);
@@ -160,8 +166,8 @@ bool TillMoney::step(const Op& op)
     seen.gaveUp = t.host->gaveUp;
     seen.handed = t.host->handed;
     const bool ok = resolve(t, played, attempts, told, seen);
-    // The run alive after all, closed, is over.
-    if (op.kind == Op::Close && op.till == Ghost)
+    // The station's second run, closed or killed, is over.
+    if (op.endsGhost())
         endRun(t);
     return ok && (m_quiet || consistent(m_where));
 }
@@ -196,7 +202,8 @@ bool TillMoney::screenAfter(Till& t, const Op& op, const std::vector<Attempt>& a
     if (may.recalls)
         m_books.parked.erase(may.recalls);
     const bool present = !attempts.empty() && attempts.front().present;
-    return m_books.screen(op, may, t.engine->lines(), t.sale.TillTotal, t.session, seen.losses) &&
+    return m_books.screen(op, may, op.endsGhost() ? QList<QSqlRecord>() : t.engine->lines(), t.sale.TillTotal,
+                          t.session, seen.losses) &&
            m_books.listedAfter(op, present, refused, may.clears, seen.gaveUp, seen.handed, t.session);
 }
 
@@ -219,19 +226,11 @@ void TillMoney::play(unsigned seed, int steps)
     m_step = 0;
     m_story.push_back("seed " + std::to_string(seed));
     // Every third seed plays the shop as installed: both tills at station 0, the default, no cash session open.
-    if (seed % 3 == 0) {
+    if (seed % 3 == 0)
         m_story.back() += ", both tills at station 0";
-        for (int i = 0; i < 2; ++i) {
-            endRun(m_tills[i]);
-            m_tills[i].number = m_books.tills[i].station = 0;
-        }
-        for (int i = 0; i < 2; ++i)
-            startRun(m_tills[i], false);
-    }
     m_where = m_story.back();
-    for (int i = 0; i < 2; ++i)
-        if (!m_books.started(m_tills[i].session, m_tills[i].inUse))
-            return;
+    if (!(seed % 3 == 0 ? atStations(0, 0) : atStations(1, 2)))
+        return;
     if (!consistent("seed " + std::to_string(seed) + ", the shop as it starts"))
         return;
     for (int i = 0; i < steps; ++i) {
@@ -241,6 +240,27 @@ void TillMoney::play(unsigned seed, int steps)
             return;
         }
     }
+}
+
+bool TillMoney::atStations(int first, int second)
+{
+    const int stations[] = {first, second};
+    if (m_where.empty())
+        m_where = "the tills as they start";
+    if (m_tills[0].number != first || m_tills[1].number != second) {
+        m_where = "both tills started again at stations " + std::to_string(first) + " and " + std::to_string(second);
+        for (int i = 0; i < 2; ++i) {
+            endRun(m_tills[i]);
+            m_tills[i].number = stations[i];
+            m_books.tills[i] = TillBook{stations[i]}; // a new run's session holds nothing
+        }
+        for (int i = 0; i < 2; ++i)
+            startRun(m_tills[i], false);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (!m_books.started(m_tills[i].session, m_tills[i].inUse))
+            return false;
+    return true;
 }
 
 bool TillMoney::sweep(const std::function<void()>& prepare, const std::function<std::vector<Op>()>& setUp,

@@ -45,8 +45,9 @@ protected:
         std::function<std::vector<Op>()> setUp;
         std::function<Op()> op;
         bool everyStatement = false;
-        bool sessions = false;  // played with "Utilizar sessoes" on
-        bool meanwhile = false; // its race played at each statement in turn, in place of faults
+        bool sessions = false;    // played with "Utilizar sessoes" on
+        bool meanwhile = false;   // its race played at each statement in turn, in place of faults
+        bool stationZero = false; // both tills at station 0, the default, as the shop is installed
     };
     class Sweeps;
     // Plays each operation of the till's money with faults at every statement, or (`atCommits`) what a sale owes its
@@ -55,6 +56,9 @@ protected:
     // A credit note issued earlier, still to be used; an invoice a customer owes.
     int seedNote(Money value);
     void seedInvoice(int customer, Money value);
+    // Both tills' programs started again at these stations, unless they are there; false once a run's start was not as
+    // the rule has it.
+    bool atStations(int first, int second);
     // Issues or empties what the tills' screens and sessions hold.
     bool tidy();
 

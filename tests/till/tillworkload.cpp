@@ -124,13 +124,17 @@ std::string Op::describe() const
                                         "cancel",
                                         "reactivate",
                                         "convert into a cash sale",
-                                        "close the cash session"};
+                                        "close the cash session",
+                                        "start"};
     if (kind == Shut)
         o << "back office: " << kinds[kind] << " " << idcx << " (\"Fechar\")";
     else if (office())
         o << "back office: " << kinds[kind] << " " << str(target);
+    else if (kind == Start)
+        o << (lastRelease ? "a run of the last release on till " : "a second run of the station of till ") << beside + 1
+          << (lapse ? " starts, as that till's link is lost unnoticed" : " starts");
     else if (till == 2)
-        o << "the old run alive after all: " << kinds[kind];
+        o << "the station's second run: " << kinds[kind];
     else
         o << "till " << till + 1 << ": " << kinds[kind];
     describeKind(o, *this);

@@ -61,7 +61,9 @@ struct Op
         Cancel,
         Reactivate,
         Convert,
-        Shut
+        Shut,
+        // A second run of a station started on the till of run `beside`, its station's (none: of the last release).
+        Start
     } kind = Key;
     int till = 0;
     int product = 11;      // Key
@@ -85,6 +87,9 @@ struct Op
     bool soon = false;         // Kill: the till is started again at once, its dead run still looking alive
     bool alive = false;        // and that run was not dead after all: its screen goes on
     bool powerCut = false;     // Kill: its computer lost its power, and the server ended its link
+    int beside = 0;            // Start: the till whose station the run shares
+    bool lapse = false;        // and that till's link was lost unnoticed as it started: it looked over
+    bool lastRelease = false;  // Start: a run of the last release, which names no station
     bool tick = false;         // the keep-alive ticks while each dialog is open
     int cutAt = 0;             // the server ends the till's link as the keep-alive ticks in this dialog (1: the first)
     FaultPlan fault;
@@ -93,7 +98,9 @@ struct Op
     int raceAt = 0;           // or, the back office's closing alone, as the step's raceAt-th statement is on its way
     std::vector<Told> expect; // a fixed row's word on each of its attempts
 
-    bool office() const { return kind >= Cancel; }
+    bool office() const { return kind >= Cancel && kind <= Shut; }
+    // The station's second run, killed or closed: it is over, and not started again.
+    bool endsGhost() const { return (kind == Close || kind == Kill) && till == 2; }
     // Credit notes handed over for a payment.
     bool usesNotes() const;
     std::string describe() const;

@@ -363,6 +363,7 @@ ScreenOutcome TillWorkload::screens(const Op& op, const std::vector<Attempt>& at
     }
     case Op::Close:
     case Op::Kill:
+    case Op::Start:
         // A new run shows at once what its station's sales owe, its dead run's included.
         may.allowed = {{}};
         may.clears = true;

@@ -105,6 +105,16 @@ private:
         close.till = till;
         return close;
     }
+    // A second run of till 1's station, started on the second run's till: `lapse`, as till 1's link is lost unnoticed;
+    // `lastRelease`, of the last release.
+    static Op beside(bool lapse, bool lastRelease = false)
+    {
+        Op start = kind(Op::Start);
+        start.till = Ghost;
+        start.lapse = lapse;
+        start.lastRelease = lastRelease;
+        return start;
+    }
     static Op killed(int till)
     {
         Op kill = kind(Op::Kill);
@@ -260,6 +270,14 @@ std::vector<TillMoney::SweepCase> TillMoney::Sweeps::lives()
     const Op park = kind(Op::Park);
     const auto nothing = [] { return std::vector<Op>(); };
     return {
+        // Both tills at the default station 0, side by side: the note on one's screen is never the other's.
+        {"a note owed on the screen of one of two tills at station 0, the other's sale emptied", owing("15"),
+         [this] {
+             std::vector<Op> ops = owedOnTheScreen();
+             ops.push_back(key(1, 12));
+             return opened(ops)();
+         },
+         [] { return empty(1); }, false, false, false, true},
         {"the note of an excess keyed as nothing", issue("15"), steps({key(0, 11)}),
          [this] {
              Op p = pay(0, Way::Notes, {fresh}, 20);
@@ -324,6 +342,32 @@ std::vector<TillMoney::SweepCase> TillMoney::Sweeps::lives()
         {"a note owed on the screen of a run alive after all, issued by its station's run begun after it closed",
          owing("15"), owedThen(steps({revived(), closed(Ghost), empty(0), killed(0)})),
          [] { return note(0, Op::Return, "0", 20); }},
+        // Till 1's link lost unnoticed inside the dialogs of the note on its screen, as a second run of its station
+        // starts: till 1 looks over, and the new run shows the note and issues it. Till 1 finishes its dialogs: it lost
+        // the race, is told so, and keeps nothing.
+        {"a note owed on the screen of a till taken for over inside the note's dialogs, issued by its station's second "
+         "run",
+         owing("15"), owedThen(nothing),
+         [] {
+             Op issue = note(0, Op::Return, "0", 20);
+             issue.race = {beside(true), note(Ghost, Op::Return, "0", 20)};
+             return issue;
+         }},
+        // The same between two steps: till 1 presses once the new run has issued the note.
+        {"a note owed on the screen of a till taken for over as its station's second run starts, issued there first",
+         owing("15"), owedThen(steps({beside(true), note(Ghost, Op::Return, "0", 20)})),
+         [] { return note(0, Op::Return, "0", 20); }},
+        // A run of the last release, which named no station, killed with a note owed on its screen: the first run of
+        // this release at any station started after it shows the note at once.
+        {"a note owed on the screen of a run of the last release, killed, shown by another station's run begun after",
+         owing("15"),
+         [this] {
+             Op kill = killed(Ghost);
+             return std::vector<Op>{
+                 beside(false, true), key(Ghost, 11),
+                 with(pay(Ghost, Way::Notes, {fresh}, 20), Fault::DiskFull, "ncemitida", {Recorded, Nothing}), kill};
+         },
+         [] { return closed(1); }},
         // The keep-alive ticks at each step of the closing's wait window, inside its transaction.
         {"the cash session closed", {}, steps({key(0, 11), pay(0, Way::Cash)}), closing},
         {"the cash session closed as the server ends its link inside the closing",
@@ -418,6 +462,8 @@ void TillMoney::sweepCases(bool atCommits)
     }
     for (const SweepCase& c : odd) {
         SCOPED_TRACE(c.name);
+        if (!(c.stationZero ? atStations(0, 0) : atStations(1, 2)))
+            return;
         useSessions(c.sessions);
         m_books.sessions = c.sessions;
         const Sweep how = c.meanwhile                                 ? Sweep::Meanwhile
