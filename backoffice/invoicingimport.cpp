@@ -38,9 +38,9 @@ struct Mapping
     QStringList sources;
 
     // "target" where both names are the same, "target=source" where they differ, "target=" for the shop's own.
-    explicit Mapping(const char* spec)
+    explicit Mapping(const char* mapped)
     {
-        for (const QString& c : QString::fromLatin1(spec).split(u' ')) {
+        for (const QString& c : QString::fromLatin1(mapped).split(u' ')) {
             const qsizetype eq = c.indexOf(u'=');
             targets << (eq < 0 ? c : c.left(eq));
             sources << (eq < 0 ? c : c.mid(eq + 1));
