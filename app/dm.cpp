@@ -213,7 +213,6 @@ int Tdm::RegisterSession(int userId, const QString& userName, std::optional<int>
     run().SessionId = id.toInt();
     cn.setApplicationName(SessionName(run().SessionId));
     // Read once the name is carried: two runs starting together see at least one another.
-    m_liveAtStart.clear();
     run().RunsLiveAtStart.clear();
     for (const QSqlRecord& r :
          cn.rows(QStringLiteral("SELECT sessao, caixa, maquina, entrada FROM sessoes s WHERE sessao <> ? AND ") +
@@ -227,8 +226,7 @@ int Tdm::RegisterSession(int userId, const QString& userName, std::optional<int>
         live.maquina = row.toString(QStringLiteral("maquina"));
         live.entrada = row.value(QStringLiteral("entrada")).toDateTime();
         live.entrada.setTimeZone(QTimeZone::utc());
-        m_liveAtStart << live;
-        run().RunsLiveAtStart << live.sessao;
+        run().RunsLiveAtStart << live;
     }
     return run().SessionId;
 }

@@ -2,21 +2,10 @@
 
 #include "app/db.h"
 
-#include <QDateTime>
-#include <QList>
 #include <QObject>
 #include <QTimer>
 
 #include <optional>
-
-// Another run of the program that is live: its link carries its name on the server (Tdm::SessionName).
-struct LiveRun
-{
-    int sessao = 0;
-    std::optional<int> caixa; // the station it serves; none for the back office and for runs of earlier versions
-    QString maquina;          // the computer it runs on, as it recorded it; empty for earlier versions
-    QDateTime entrada;        // its start, by the server's clock
-};
 
 // The program's data module: its database connections, the session registration with its keep-alive,
 // the server-wide number allocator and the one schema upgrade.
@@ -49,7 +38,7 @@ public:
 
     // Adds the run's row to sessoes, with the computer it runs on; its number becomes SessionId. The main connection
     // then carries the session's name (SessionName) on the server for as long as the run lives. A till's run names its
-    // station. The other runs live at that moment are kept (liveAtStart, RunState::RunsLiveAtStart): what one of them
+    // station. The other runs live at that moment are kept (RunState::RunsLiveAtStart): what one of them
     // holds is never this run's, even once it is over, for it did not end before this run began.
     int RegisterSession(int userId, const QString& userName, std::optional<int> station = std::nullopt,
                         const QString& machine = ThisMachine());
@@ -59,7 +48,6 @@ public:
     // through a pooler in session mode, once the pooler has handed that server session back (its DISCARD ALL takes the
     // name).
     static QString LiveRunCondition(const QString& sessao);
-    const QList<LiveRun>& liveAtStart() const { return m_liveAtStart; }
     static QString ThisMachine();
     // Removes from every per-session work table the rows of runs that are over: a killed run leaves its sale
     // lines, selections and listings behind, and its successor on that workstation has a new session number.
@@ -80,7 +68,6 @@ public Q_SLOTS:
 private:
     QTimer m_ttping;
     bool m_reporting = false;
-    QList<LiveRun> m_liveAtStart;
 };
 
 extern Tdm* dm;

@@ -171,7 +171,7 @@ void Startup::continueStartup(const IniFile& ini)
                          ::run().StartMode == 1 ? std::optional(settings().StationNumber) : std::nullopt);
     if (::run().StartMode == 1)
         if (const std::optional<Notice> inUse =
-                StationInUse(settings().StationNumber, m_dm.liveAtStart(), Tdm::ThisMachine()))
+                StationInUse(settings().StationNumber, ::run().RunsLiveAtStart, Tdm::ThisMachine()))
             m_windows.tell(*inUse);
     m_dm.ClearLeftWork();
     m_dm.StartKeepAlive();

@@ -257,7 +257,10 @@ void TillEngine::showOwedNote()
     // after all, the note's lock issues it once. A line of this session the screen does not show holds nothing.
     const int station = settings().StationNumber;
     const int session = run().SessionId;
-    const QVariant liveAtStart = IdArray(run().RunsLiveAtStart);
+    QList<int> liveRuns;
+    for (const LiveRun& r : run().RunsLiveAtStart)
+        liveRuns << r.sessao;
+    const QVariant liveAtStart = IdArray(liveRuns);
     const auto over = [&](const QString& sessao, QVariantList& params) -> QString {
         params << session << liveAtStart;
         return QStringLiteral("(%1 < ? AND %1 <> ALL(?::int[]) AND NOT %2)").arg(sessao, Tdm::LiveRunCondition(sessao));

@@ -125,7 +125,7 @@ protected:
         Db link;
         Tdm tdm;
         int session = 0;
-        QList<int> liveAtStart;
+        QList<LiveRun> liveAtStart;
         int station = 0;
         tillfx::ScriptedPayments dialogs;
         std::unique_ptr<TillEngine> till;

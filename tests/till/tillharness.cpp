@@ -189,7 +189,7 @@ void TillHarness::startRun(Till& t, bool open, int lapsing)
             t.liveAtStart = run().RunsLiveAtStart;
             // The last release warned of nothing.
             const std::optional<Notice> inUse =
-                station ? StationInUse(t.number, t.tdm->liveAtStart(), Tdm::ThisMachine()) : std::nullopt;
+                station ? StationInUse(t.number, run().RunsLiveAtStart, Tdm::ThisMachine()) : std::nullopt;
             t.inUse = inUse ? inUse->text : QString();
             m_runs[t.session] = TillRun{station, ++m_lives};
             // The clean-up of runs that are over, a statement a table, holds none of the faults looked for here.

@@ -169,9 +169,9 @@ struct Till
 {
     int number = 0;
     int session = 0;
-    QList<int> liveAtStart;   // as its program found them at its start
-    QString inUse;            // the warning at its start that its station is in use, if any
-    bool lastRelease = false; // a run of the last release: its session names no station
+    QList<LiveRun> liveAtStart; // as its program found them at its start
+    QString inUse;              // the warning at its start that its station is in use, if any
+    bool lastRelease = false;   // a run of the last release: its session names no station
     QString connection;
     Db db;
     TillSale sale;
